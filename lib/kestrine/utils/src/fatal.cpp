@@ -1,0 +1,18 @@
+#include "kestrine/utils/fatal.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "kestrine/utils/log.h"
+
+namespace kestrine {
+
+void fatal(std::string_view message, std::source_location where) {
+  flush_log();
+  std::fprintf(stderr, "internal error: %.*s (%s:%u)\n", static_cast<int>(message.size()),
+               message.data(), where.file_name(), static_cast<unsigned>(where.line()));
+  std::fflush(stderr);
+  std::abort();
+}
+
+} // namespace kestrine
