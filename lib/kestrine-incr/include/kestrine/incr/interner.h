@@ -1,0 +1,136 @@
+// Interned values: every distinct value gets one small, stable `Id` for the life of the
+// database.
+//
+//   InternedIngredient<CaseInsensitiveName> names{storage, "SymKey"};
+//   Id a = names.intern(db, "Foo");    // Id { value: 1 }
+//   Id b = names.intern(db, "FOO");    // the same id: equal by the type's equality
+//   names.data(db, a)                  // "Foo", the first spelling interned
+//
+// `InternTable` is the table itself (no dependency tracking); `InternedIngredient` adds the
+// read reports that make it a table of the database. Interning takes one shard's mutex for
+// the whole lookup-or-insert, so equal values interned at once on two threads get one id;
+// `data` takes no lock. Values are boxed once and never moved, copied or freed while the
+// table lives.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include <absl/container/flat_hash_set.h>
+#include <absl/hash/hash.h>
+
+#include "kestrine/incr/database.h"
+#include "kestrine/incr/id.h"
+#include "kestrine/incr/ingredient.h"
+#include "kestrine/incr/seg_vec.h"
+
+namespace kestrine::incr {
+
+template <class T, class Hash = absl::Hash<T>, class Eq = std::equal_to<T>>
+class InternTable {
+public:
+  InternTable() = default;
+  InternTable(const InternTable&) = delete;
+  ~InternTable() {
+    uint32_t n = slots_.reserved();
+    for (uint32_t i = 0; i < n; ++i)
+      delete slots_.slot(i).load(std::memory_order_relaxed);
+  }
+
+  /// The id of `value`, interning it on first use (the value is moved into the box).
+  Id intern(T value, std::source_location where = std::source_location::current()) {
+    size_t h = Hash{}(value);
+    Shard& shard = shards_[h >> (sizeof(size_t) * 8 - kShardBits)];
+    std::lock_guard lock(shard.mutex);
+    if (auto it = shard.set.find(Probe{&value, h}); it != shard.set.end())
+      return (*it)->id;
+    uint32_t index = slots_.reserve();
+    Box* box = new Box{std::move(value), Id::from_index(index, where), h};
+    slots_.slot(index).store(box, std::memory_order_release);
+    shard.set.insert(box);
+    return box->id;
+  }
+
+  /// The value `id` was issued for; `id` must come from this table. Lock-free.
+  const T& data(Id id) const { return slots_.find(id.index())->load(std::memory_order_acquire)->value; }
+  /// Number of values interned.
+  uint32_t size() const { return slots_.reserved(); }
+
+private:
+  static constexpr int kShardBits = 4;
+  struct Box {
+    T value;
+    Id id;
+    size_t hash;
+  };
+  struct Probe {
+    const T* value;
+    size_t hash;
+  };
+  struct BoxHash {
+    using is_transparent = void;
+    size_t operator()(const Box* b) const { return b->hash; }
+    size_t operator()(const Probe& p) const { return p.hash; }
+  };
+  struct BoxEq {
+    using is_transparent = void;
+    bool operator()(const Box* a, const Box* b) const { return a == b; }
+    bool operator()(const Box* a, const Probe& p) const { return a->hash == p.hash && Eq{}(a->value, *p.value); }
+    bool operator()(const Probe& p, const Box* a) const { return (*this)(a, p); }
+  };
+  struct alignas(64) Shard {
+    std::mutex mutex;
+    absl::flat_hash_set<Box*, BoxHash, BoxEq> set;
+  };
+
+  mutable SegVec<std::atomic<Box*>> slots_;
+  std::array<Shard, size_t{1} << kShardBits> shards_;
+};
+
+/// An interned type as a table of the database. `IdT` is `Id` or a `TypedId<Tag>`.
+template <class T, class IdT = Id, class Hash = absl::Hash<T>, class Eq = std::equal_to<T>>
+class InternedIngredient final : public Ingredient {
+public:
+  InternedIngredient(DatabaseStorage& storage, std::string_view name)
+      : Ingredient(storage, IngredientKind::Interned, name) {}
+
+  /// The id of `value`, interning it on first use; records a read of the table.
+  IdT intern(Database& db, T value, std::source_location where = std::source_location::current()) {
+    report_read(db);
+    return wrap(table_.intern(std::move(value), where));
+  }
+  /// The value of `id`; records a read of the table. Lock-free.
+  const T& data(Database& db, IdT id) {
+    report_read(db);
+    return table_.data(unwrap(id));
+  }
+  uint32_t size() const { return table_.size(); }
+
+  /// Interned values never change.
+  bool maybe_changed_after(Database&, std::optional<Id>, Revision r) override { return reset_revision_ > r; }
+
+private:
+  static IdT wrap(Id id) {
+    if constexpr (std::is_same_v<IdT, Id>)
+      return id;
+    else
+      return IdT::from_id(id);
+  }
+  static Id unwrap(IdT id) {
+    if constexpr (std::is_same_v<IdT, Id>)
+      return id;
+    else
+      return id.as_id();
+  }
+  void report_read(Database& db) {
+    db.runtime().report_tracked_read(DependencyIndex::for_table(index()), Durability::HIGH, reset_revision_);
+  }
+
+  InternTable<T, Hash, Eq> table_;
+  Revision reset_revision_ = Revision::start();
+};
+
+} // namespace kestrine::incr
