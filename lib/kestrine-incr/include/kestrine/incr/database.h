@@ -112,7 +112,8 @@ public:
   DatabaseOf(DatabaseOf& parent, SnapshotTag tag) : Database(parent, tag) {}
 
   S& storage() { return static_cast<S&>(Database::storage()); }
-  /// A new handle for another thread.
+  /// A new handle for another thread; call it on the thread that owns this handle, while
+  /// it runs no query.
   D snapshot() { return D(static_cast<D&>(*this), kSnapshot); }
 };
 

@@ -85,6 +85,12 @@ public:
   /// Marks the running query untracked and unwinds with Cancelled::WriterWaiting.
   [[noreturn]] void unwind_cancelled();
 
+  /// Number of runtimes of this database blocked on another's claim (takes the graph lock).
+  size_t blocked_runtimes() const {
+    std::lock_guard lock(shared_->graph_mutex);
+    return shared_->graph.blocked_count();
+  }
+
   LocalState& local_state() { return local_; }
   SharedState& shared() { return *shared_; }
   RuntimeStats& stats() { return stats_; }
