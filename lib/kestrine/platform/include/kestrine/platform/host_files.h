@@ -1,0 +1,36 @@
+// Opening files named by Windows-syntax paths on this machine.
+//
+// A path from a project file is split by Windows rules and its components joined with
+// "/". Where a component's exact spelling does not exist, a directory entry equal to it
+// ignoring ASCII case is used, because the file systems those projects come from ignore
+// case:
+//
+//   resolve_host_path("..\\Source\\Spring.inc")  -> "../source/spring.inc" (if so spelled)
+//
+// Drive letters, shares and device paths have no meaning here and resolve to an error.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "kestrine/utils/error.h"
+
+namespace kestrine::platform {
+
+/// Files larger than this are refused by `read_host_file` unless the caller says otherwise.
+inline constexpr size_t kDefaultMaxFileBytes = 64u << 20;
+
+/// The host path of an existing file or directory, or an error naming the path.
+/// "." components are dropped and ".." steps back one resolved component.
+Result<std::string> resolve_host_path(std::string_view windows_path);
+
+/// Whether `resolve_host_path` finds something there.
+bool host_path_exists(std::string_view windows_path);
+
+/// The bytes of a file. Fails for a missing path, a directory ("Failed to read directory
+/// as file: <path>") and a file over `max_bytes`.
+Result<std::string> read_host_file(std::string_view windows_path,
+                                   size_t max_bytes = kDefaultMaxFileBytes);
+
+} // namespace kestrine::platform

@@ -1,0 +1,36 @@
+// The set of defined conditional symbols, compared without regard to ASCII case.
+//
+//   DefineSet defines;
+//   defines.insert("Debug");
+//   defines.contains("DEBUG") == true
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <absl/container/flat_hash_set.h>
+
+namespace kestrine {
+
+class DefineSet {
+public:
+  /// No effect when the name is already present.
+  void insert(std::string_view name);
+  void remove(std::string_view name);
+  /// False for the empty set and the empty name. Does not allocate.
+  bool contains(std::string_view name) const;
+  size_t size() const { return names_.size(); }
+
+private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const;
+  };
+  struct Eq {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  absl::flat_hash_set<std::string, Hash, Eq> names_;
+};
+
+} // namespace kestrine

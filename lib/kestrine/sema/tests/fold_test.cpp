@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "kestrine/sema/define_set.h"
+#include "kestrine/sema/literal_text.h"
+#include "kestrine/sema/sema.h"
+
+namespace kestrine {
+namespace {
+
+using K = ConstValue::Kind;
+
+struct Fixture {
+  MemorySourceStore store;
+  SourceFile file = store.add("U.pas", "CompilerVersion 35 2.5 'ab' 'c' $7FFFFFFF 4294967296");
+  Sema sema{store, file, [] {
+              CompilerOptions o = CompilerOptions::defaults();
+              o.compiler_version = env::CompilerVersion::Delphi11;
+              return o;
+            }()};
+  TypedExpr name(std::string_view n, bool conditional = false) {
+    return sema.resolve_designator(nullptr, n, {}, false, conditional, false);
+  }
+  TypedExpr lit(uint8_t kind, uint32_t offset, uint32_t len) { return sema.literal_value(kind, offset + 1, len); }
+};
+
+TEST(Fold, CompilerVersionComparison) {
+  Fixture f;
+  TypedExpr v = f.sema.binary_op(BinOp::GreaterEqual, f.name("compilerversion"), f.lit(0, 16, 2));
+  ASSERT_TRUE(v.value);
+  EXPECT_EQ(*v.value, ConstValue::boolean(true));
+  v = f.sema.binary_op(BinOp::Less, f.name("CompilerVersion"), f.lit(1, 19, 3));
+  EXPECT_EQ(*v.value, ConstValue::boolean(false));
+}
+
+TEST(Fold, OperatorsAndTypes) {
+  Fixture f;
+  TypedExpr big = f.lit(0, 32, 9);
+  EXPECT_EQ(big.value->kind, K::Integer);
+  TypedExpr bigger = f.lit(0, 42, 10);
+  EXPECT_EQ(bigger.value->kind, K::Int64);
+  TypedExpr sum = f.sema.binary_op(BinOp::Add, big, f.lit(0, 16, 2));
+  EXPECT_EQ(sum.value->kind, K::Int64);
+  EXPECT_EQ(sum.value->i, 2147483647LL + 35);
+  EXPECT_EQ(f.sema.binary_op(BinOp::Div, f.lit(0, 16, 2), TypedExpr::constant(ConstValue::integer(0), 0)).value->kind,
+            K::Error);
+  TypedExpr s = f.sema.binary_op(BinOp::Add, f.lit(2, 23, 4), f.lit(2, 28, 3));
+  EXPECT_EQ(*s.value, ConstValue::string("abc"));
+  EXPECT_EQ(f.lit(2, 28, 3).ty, f.name("Char").ty);
+  EXPECT_EQ(*f.sema.unary_op(UnaryOp::Not, f.name("False")).value, ConstValue::boolean(true));
+  EXPECT_FALSE(f.sema.binary_op(BinOp::Add, f.name("Unknown"), f.lit(0, 16, 2)).value);
+}
+
+TEST(Fold, SpecialRoutinesOnlyInConditions) {
+  Fixture f;
+  EXPECT_EQ(f.name("Defined", true).special, SpecialRoutine::Defined);
+  EXPECT_EQ(f.name("SIZEOF", true).special, SpecialRoutine::SizeOf);
+  EXPECT_EQ(f.name("Defined", false).special, SpecialRoutine::None);
+  EXPECT_EQ(f.sema.size_of_value(f.name("Pointer")).value->i, 4);
+  f.sema.options().platform = env::Platform::Win64;
+  EXPECT_EQ(f.sema.size_of_value(f.name("Pointer")).value->i, 8);
+}
+
+TEST(Scopes, BlockNeedsRoutineScope) {
+  Fixture f;
+  EXPECT_FALSE(f.sema.in_routine_scope());
+  f.sema.push_scope(ScopeRequest::pseudo_routine("initialization@"));
+  f.sema.push_scope(ScopeRequest::block());
+  EXPECT_TRUE(f.sema.in_routine_scope());
+  f.sema.pop_scope();
+  f.sema.pop_scope();
+  EXPECT_FALSE(f.sema.in_routine_scope());
+  EXPECT_DEATH(f.sema.pop_scope(), "Cannot end global scope");
+  EXPECT_DEATH(f.sema.push_scope(ScopeRequest::block()), "Expect local scope for with/block scope");
+}
+
+TEST(DefineSet, IgnoresAsciiCase) {
+  DefineSet d;
+  EXPECT_FALSE(d.contains("X"));
+  d.insert("iOSSimulator");
+  EXPECT_TRUE(d.contains("IOSSIMULATOR"));
+  d.remove("iossimulator");
+  EXPECT_FALSE(d.contains("iOSSimulator"));
+  EXPECT_FALSE(d.contains(""));
+}
+
+TEST(LiteralText, Values) {
+  using namespace sema_literals;
+  EXPECT_EQ(integer_literal_value("$FF"), 255u);
+  EXPECT_EQ(integer_literal_value("%1010"), 10u);
+  EXPECT_EQ(integer_literal_value("1_000"), 1000u);
+  EXPECT_EQ(integer_literal_value("12a"), std::nullopt);
+  EXPECT_EQ(real_literal_value("2.5E3"), 2500.0);
+  EXPECT_EQ(string_literal_value("'It''s'#13#$41^M"), std::string("It's\rA\r"));
+  EXPECT_EQ(string_literal_value("'open"), std::nullopt);
+}
+
+} // namespace
+} // namespace kestrine

@@ -1,0 +1,37 @@
+// Writing the XML of one documentation comment back as finished comment lines.
+//
+// With prefix "/// " and the default options,
+//
+//   <summary>Gets the value of <c>Name</c>.</summary>
+//
+// becomes (each line ended by "\r\n")
+//
+//   /// <summary>
+//   ///   Gets the value of <c>Name</c>.
+//   /// </summary>
+//
+// Block elements get their own lines and an indented body, running text is refilled to
+// the maximum line length, inline elements stay in the flow, and "code" is copied line
+// by line. Widths count bytes, prefix and indentation included.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kestrine/utils/error.h"
+#include "kestrine/xmldoc/formatter_options.h"
+
+namespace kestrine::xmldoc {
+
+struct FormatContext {
+  std::optional<std::string> line_prefix; // written at the start of every line
+  std::optional<std::string> image_base;  // directory that img sources are made relative to
+};
+
+/// The formatted text, or the first fault of the XML as a one-line message. Pure; no
+/// partial output on failure. Empty or blank input gives the empty text.
+Result<std::string> format_xml_doc(std::string_view xml, const FormatContext& context,
+                                   const FormatterOptions& options);
+
+} // namespace kestrine::xmldoc

@@ -1,0 +1,109 @@
+#include "kestrine/xmldoc/cref.h"
+
+#include <gtest/gtest.h>
+
+#include "kestrine/xmldoc/cref_token.h"
+
+namespace kestrine::xmldoc {
+namespace {
+
+std::string parsed(std::string_view text) {
+  auto cref = Cref::parse(text);
+  return cref ? display(*cref) : "error: " + cref.error().display();
+}
+
+const std::string kTObject = R"(SimpleName { ident: "TObject", type_param_list: None })";
+std::string simple(std::string_view name) {
+  return "SimpleName { ident: \"" + std::string(name) + "\", type_param_list: None }";
+}
+std::string type(std::string_view name) { return "Type(Simple(" + simple(name) + "))"; }
+
+TEST(Cref, ParsesTheGrammar) {
+  struct Case {
+    std::string_view text;
+    std::string expected;
+  } cases[] = {
+      {"TObject", "Cref { path: [" + kTObject + "] }"},
+      {"System.Classes|TStrings.Add",
+       R"(Cref { unit_qualifier: "System.Classes", path: [)" + simple("TStrings") + ", " +
+           simple("Add") + "] }"},
+      {" TDictionary < TKey , TValue > . Add ",
+       R"(Cref { path: [SimpleName { ident: "TDictionary", type_param_list: Some(TypeParamList { style: Angle, type_params: ["TKey", "TValue"] }) }, )" +
+           simple("Add") + "] }"},
+      {"TDictionary{TKey,TValue}.Add",
+       R"(Cref { path: [SimpleName { ident: "TDictionary", type_param_list: Some(TypeParamList { style: Brace, type_params: ["TKey", "TValue"] }) }, )" +
+           simple("Add") + "] }"},
+      {"Create()", "Cref { path: [" + simple("Create") +
+                       "], signature: Signature { param_types: [], result_type: None } }"},
+      {"Create(Integer, string)", "Cref { path: [" + simple("Create") +
+                                      "], signature: Signature { param_types: [" + type("Integer") +
+                                      ", " + type("string") + "], result_type: None } }"},
+      {"Create(System.Integer)",
+       "Cref { path: [" + simple("Create") + "], signature: Signature { param_types: [Type(Qualified([" +
+           simple("System") + ", " + simple("Integer") + "]))], result_type: None } }"},
+      {"Create(array of const, ARRAY OF CONST, array of Integer, void, VOID, &void, voids)",
+       "Cref { path: [" + simple("Create") +
+           "], signature: Signature { param_types: [Variant, Variant, OpenArray(Simple(" +
+           simple("Integer") + ")), Void, Void, Void, " + type("voids") + "], result_type: None } }"},
+      {"Implicit(Integer)~TObject",
+       "Cref { path: [" + simple("Implicit") + "], signature: Signature { param_types: [" +
+           type("Integer") + "], result_type: Some(Simple(" + kTObject + ")) } }"},
+      {"TObject.&Const", "Cref { path: [" + kTObject + ", " + simple("Const") + "] }"},
+      {"&&Create", "Cref { path: [" + simple("Create") + "] }"},
+      {"\t\n\f\rA_1", "Cref { path: [" + simple("A_1") + "] }"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parsed(c.text), c.expected) << c.text;
+}
+
+TEST(Cref, Messages) {
+  struct Case {
+    std::string_view text, message;
+  } cases[] = {
+      {"", "Expected identifier, got Eof"},
+      {"  ", "Expected identifier, got Eof"},
+      {"TList.Add(Integer)|Create", "Expected Bar, got LParen"},
+      {"|Create", "Expected identifier, got Bar"},
+      {"System|TObject|Create", "Expected Eof, got Bar"},
+      {"System|", "Expected identifier, got Eof"},
+      {"System.|X", "Expected identifier, got Bar"},
+      {"TList<TPair<TKey,TValue>>", "Expected RAngle, got LAngle"},
+      {"TList<System.Integer>", "Expected RAngle, got Dot"},
+      {"TList<>", "Expected identifier, got RAngle"},
+      {"TList<T", "Expected RAngle, got Eof"},
+      {"TList<T}", "Expected RAngle, got RBrace"},
+      {"TList<T>>", "Expected Eof, got RAngle"},
+      {"Create(", "Expected identifier, got Eof"},
+      {"Create(Integer", "Expected RParen, got Eof"},
+      {"Create(Integer,)", "Expected identifier, got RParen"},
+      {"Create(array Integer)", "Expected Of, got Ident(\"Integer\")"},
+      {"Create(array of array of Integer)", "Expected identifier, got Array"},
+      {"Create~TObject", "Expected Eof, got Tilde"},
+      {"Create(Integer).Free", "Expected Eof, got Dot"},
+      {"TObject.Const", "Expected identifier, got Const"},
+      {"of", "Expected identifier, got Of"},
+      {"Create&", "Invalid identifier: 38"},
+      {"& Create", "Invalid identifier: 38"},
+      {"&1", "Invalid identifier: 38"},
+      {"1Create", "Invalid token: 49"},
+      {"T:TObject", "Invalid token: 58"},
+      {"$", "Invalid token: 36"},
+      {"\v", "Invalid token: 11"},
+      {"\xC3\xA4", "Invalid token: 195"},
+      {"TObject Create", "Expected Eof, got Ident(\"Create\")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parsed(c.text), "error: " + std::string(c.message)) << c.text;
+}
+
+TEST(Cref, TokensAndEquality) {
+  auto tokens = tokenize_cref("&array array");
+  ASSERT_TRUE(tokens);
+  ASSERT_EQ(tokens->size(), 3u);
+  EXPECT_EQ(display((*tokens)[0]), "Ident(\"array\")");
+  EXPECT_EQ((*tokens)[1].kind, CrefTokenKind::Array);
+  EXPECT_EQ((*tokens)[2].kind, CrefTokenKind::Eof);
+  EXPECT_NE((CrefToken{CrefTokenKind::Ident, "a"}), (CrefToken{CrefTokenKind::Ident, "A"}));
+  EXPECT_EQ(*Cref::parse("A<T>.B(T)"), *Cref::parse("A < T > . B ( T )"));
+}
+
+} // namespace
+} // namespace kestrine::xmldoc

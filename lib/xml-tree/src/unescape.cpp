@@ -1,0 +1,107 @@
+#include "xml_tree/unescape.h"
+
+#include <fmt/format.h>
+
+namespace xml_tree {
+
+std::optional<char> predefined_entity(std::string_view name) {
+  if (name == "lt") return '<';
+  if (name == "gt") return '>';
+  if (name == "amp") return '&';
+  if (name == "apos") return '\'';
+  if (name == "quot") return '"';
+  return std::nullopt;
+}
+
+std::optional<char32_t> character_reference(std::string_view name) {
+  if (name.size() < 2 || name[0] != '#') return std::nullopt;
+  bool hex = name[1] == 'x';
+  std::string_view digits = name.substr(hex ? 2 : 1);
+  if (digits.empty()) return std::nullopt;
+  uint32_t value = 0;
+  for (char c : digits) {
+    uint32_t d;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return std::nullopt;
+    value = value * (hex ? 16 : 10) + d;
+    if (value > 0x10FFFF) return std::nullopt;
+  }
+  bool is_char = value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value <= 0xD7FF) ||
+                 (value >= 0xE000 && value <= 0xFFFD) || value >= 0x10000;
+  if (!is_char) return std::nullopt;
+  return static_cast<char32_t>(value);
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::expected<std::string, XmlError> unescape(std::string_view raw, size_t offset) {
+  std::string out;
+  out.reserve(raw.size());
+  size_t p = 0;
+  while (p < raw.size()) {
+    size_t amp = raw.find('&', p);
+    if (amp == std::string_view::npos) {
+      out.append(raw.substr(p));
+      break;
+    }
+    out.append(raw.substr(p, amp - p));
+    size_t semi = raw.find(';', amp + 1);
+    if (semi == std::string_view::npos)
+      return std::unexpected(
+          XmlError{offset + amp, "Unterminated reference: '&' without a closing ';'"});
+    std::string_view name = raw.substr(amp + 1, semi - amp - 1);
+    if (auto c = predefined_entity(name)) {
+      out += *c;
+    } else if (auto cp = character_reference(name)) {
+      append_utf8(out, *cp);
+    } else if (!name.empty() && name[0] == '#') {
+      return std::unexpected(
+          XmlError{offset + amp, fmt::format("Invalid character reference '&{};'", name)});
+    } else {
+      return std::unexpected(
+          XmlError{offset + amp, fmt::format("Unknown entity reference '&{};'", name)});
+    }
+    p = semi + 1;
+  }
+  return out;
+}
+
+std::string escape_xml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '\'': out += "&apos;"; break;
+    case '"': out += "&quot;"; break;
+    default: out += c;
+    }
+  }
+  return out;
+}
+
+} // namespace xml_tree

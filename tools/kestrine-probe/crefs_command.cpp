@@ -1,0 +1,97 @@
+// `kestrine-probe crefs [--allow CREF]... FILE...`: parses every `cref` attribute in
+// the "///" comments of the given units and prints each one that fails, with its message:
+//
+//   Source/Base/Spring.pas:812: cref "TList<T>.Add(T": Expected RParen, got Eof
+//
+// The XML of a comment is read with the streaming reader, which reads on past
+// malformed markup, so crefs of broken comments are checked too. A failing cref whose
+// text (as written in the attribute) is given with --allow is a known fault of the
+// units: it is printed, marked "(allowed)", and does not fail the run. The run ends with
+// one line "files N, lines N, bytes N, crefs N, cref errors N, allowed N, MB/s X". Exit
+// status 1 when a cref failed or a file could not be read, 2 for bad arguments.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "doc_comment_blocks.h"
+#include "kestrine/xmldoc/cref.h"
+#include "read_file.h"
+#include "xml_tree/attribute_reader.h"
+#include "xml_tree/unescape.h"
+#include "xml_tree/xml_reader.h"
+
+namespace {
+constexpr std::string_view kUsage = "usage: kestrine-probe crefs [--allow CREF]... FILE...\n";
+}
+
+int run_crefs_command(int argc, char** argv) {
+  using namespace kestrine;
+  std::vector<std::string> files;
+  std::vector<std::string_view> allowed;
+  for (int i = 0; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--allow" && i + 1 < argc) {
+      allowed.push_back(argv[++i]);
+    } else if (arg.starts_with("--")) {
+      fmt::print(stderr, "kestrine-probe crefs: unknown option {}\n{}", arg, kUsage);
+      return 2;
+    } else {
+      files.emplace_back(arg);
+    }
+  }
+  if (files.empty()) {
+    fmt::print(stderr, "kestrine-probe crefs: no files given\n{}", kUsage);
+    return 2;
+  }
+
+  uint64_t n_files = 0, lines = 0, bytes = 0, crefs = 0, failed = 0, known = 0;
+  bool unreadable = false;
+  auto t0 = std::chrono::steady_clock::now();
+  for (const std::string& path : files) {
+    auto text = probe::read_file(path);
+    if (!text) {
+      fmt::print("{}\n", text.error().display());
+      unreadable = true;
+      continue;
+    }
+    ++n_files;
+    bytes += text->size();
+    for (char c : *text) lines += c == '\n';
+    for (const probe::DocBlock& block : probe::doc_comment_blocks(*text)) {
+      xml_tree::XmlReader reader(block.text);
+      for (;;) {
+        auto ev = reader.next();
+        if (!ev) continue; // malformed markup: read on
+        if (ev->kind == xml_tree::EventKind::Eof) break;
+        if (ev->kind != xml_tree::EventKind::Start && ev->kind != xml_tree::EventKind::Empty)
+          continue;
+        xml_tree::AttributeReader attrs(ev->attributes_text(), ev->attributes_offset());
+        for (auto attr = attrs.next(); attr && *attr; attr = attrs.next()) {
+          if ((*attr)->key != "cref") continue;
+          ++crefs;
+          size_t line = block.first_line;
+          for (size_t k = 0; k < (*attr)->offset; ++k) line += block.text[k] == '\n';
+          auto value = xml_tree::unescape((*attr)->raw_value);
+          auto cref =
+              value ? xmldoc::Cref::parse(*value) : std::unexpected(value.error().to_error());
+          if (!cref) {
+            bool is_known =
+                std::find(allowed.begin(), allowed.end(), (*attr)->raw_value) != allowed.end();
+            ++(is_known ? known : failed);
+            fmt::print("{}:{}: cref \"{}\": {}{}\n", path, line, (*attr)->raw_value,
+                       cref.error().display(), is_known ? " (allowed)" : "");
+          }
+        }
+      }
+    }
+  }
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  fmt::print("files {}, lines {}, bytes {}, crefs {}, cref errors {}, allowed {}, MB/s {:.1f}\n",
+             n_files, lines, bytes, crefs, failed, known, secs > 0 ? bytes / secs / 1e6 : 0.0);
+  return failed > 0 || unreadable ? 1 : 0;
+}
