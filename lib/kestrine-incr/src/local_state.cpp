@@ -179,6 +179,10 @@ std::pair<DatabaseKeyIndex, uint32_t> LocalState::disambiguate(uint64_t data_has
   return {top.key(), top.disambiguate(data_hash)};
 }
 
+bool LocalState::is_active(DatabaseKeyIndex key) const {
+  return stack_ && std::any_of(stack_->begin(), stack_->end(), [&](const ActiveQuery& q) { return q.key() == key; });
+}
+
 std::vector<DatabaseKeyIndex> LocalState::keys() const {
   std::vector<DatabaseKeyIndex> out;
   if (stack_)

@@ -34,6 +34,8 @@ std::vector<ItemId> Parse::execute(ParseDb& db, SourceId src) {
     ItemId id = db.s().items.new_struct(db, std::move(item));
     if (colon != std::string::npos)
       db.s().items.set_late(db, id, &Item::tag, static_cast<uint32_t>(std::stoul(entry.substr(colon + 1))));
+    if (db.s().read_doc_first)
+      db.s().item_doc.fetch(db, id);
     if (docs)
       db.s().item_doc.specify(db, id, "doc of " + db.s().items.data(db, id).name);
     out.push_back(id);

@@ -91,7 +91,8 @@ struct ParseStorage : incr::DatabaseStorage {
   incr::DerivedIngredient<Lengthy> lengthy{*this};
   incr::DerivedIngredient<LengthDoc> length_doc{*this};
   std::atomic<int> runs_parse{0}, runs_value{0}, runs_sum{0}, runs_tag{0}, runs_doc{0}, runs_length{0};
-  bool group_items = false; // Parse also creates a Group after the items
+  bool group_items = false;     // Parse also creates a Group after the items
+  bool read_doc_first = false;  // Parse reads each item's doc before specifying it
 };
 
 struct ParseDb : incr::DatabaseOf<ParseDb, ParseStorage> {

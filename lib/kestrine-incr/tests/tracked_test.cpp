@@ -72,6 +72,16 @@ TEST_F(Tracked, SpecifiedValueFetchedBeforeItsCreatorIsValidatedIsRight) {
   EXPECT_EQ(s().runs_doc, 1);
 }
 
+TEST_F(Tracked, CreatorReadingItsSpecifiedValueBeforeSpecifyingIsNoCycle) {
+  s().read_doc_first = true;
+  ItemId a = items()[0];
+  EXPECT_EQ(s().item_doc.fetch(db, a), "doc of a");
+  db.set_source(src, "a=1:5; b=2; c=3");
+  EXPECT_EQ(items()[0], a) << "the parse ran again and read the doc before specifying it";
+  EXPECT_EQ(s().item_doc.fetch(db, a), "doc of a");
+  EXPECT_EQ(s().runs_parse, 2);
+}
+
 TEST_F(Tracked, EqualFieldsKeepTheIdsAndBackdate) {
   std::vector<ItemId> before = items();
   EXPECT_EQ(s().sum.fetch(db, src), 3);

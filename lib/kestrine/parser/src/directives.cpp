@@ -319,8 +319,9 @@ std::optional<Diagnostic> Parser::include_file(const FileNameArg& name, const To
   if (resolved == sema_.file()) return Diagnostic::recursive_include(path);
   for (const IncludeFrame& frame : include_stack_)
     if (frame.saved_file == resolved) return Diagnostic::recursive_include(path);
-  log::debug(kDirectiveLogTarget, "{} Resolved file `{}` to `{}`", sema_.file_location(directive.start).display(),
-             path, sema_.file_path(resolved));
+  if (log_enabled(Level::Debug, kDirectiveLogTarget))
+    log::debug(kDirectiveLogTarget, "{} Resolved file `{}` to `{}`", sema_.file_location(directive.start).display(),
+               path, sema_.file_path(resolved));
   std::optional<std::string_view> text = sema_.source_text(resolved);
   if (!text) return Diagnostic::read_error(sema_.file_path(resolved));
   std::optional<SourcePos> base = sema_.add_include_region(resolved, text->size(), directive.start, directive.len);

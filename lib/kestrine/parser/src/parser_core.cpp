@@ -129,11 +129,13 @@ static GuardedOutcome run_guarded(Parser& parser, Fn&& fn) {
     fn();
     return {};
   } catch (const KibitzStop& stop) {
-    log::debug(kParseLogTarget, "thread '{}' stopped the parse at {} (kibitz mode {})", thread_name(),
+    if (log_enabled(Level::Debug, kParseLogTarget))
+      log::debug(kParseLogTarget, "thread '{}' stopped the parse at {} (kibitz mode {})", thread_name(),
                parser.current_location().display(), static_cast<int>(stop.mode));
     return {stop.mode, nullptr};
   } catch (...) {
-    log::debug(kParseLogTarget, "thread '{}' unwound the parse at {}", thread_name(),
+    if (log_enabled(Level::Debug, kParseLogTarget))
+      log::debug(kParseLogTarget, "thread '{}' unwound the parse at {}", thread_name(),
                parser.current_location().display());
     return {std::nullopt, std::current_exception()};
   }

@@ -28,6 +28,7 @@ TEST(Expressions, PrecedenceAndAssociativityShowInTheValues) {
   for (const Case& c : cases) {
     ExprRun run(c.text, ParseMode::plain(false));
     EXPECT_EQ(run.diagnostics(), "") << c.text;
+    EXPECT_FALSE(run.left_over) << c.text;
     ASSERT_TRUE(run.expr.value.value) << c.text;
     EXPECT_EQ(*run.expr.value.value, c.value) << c.text;
   }
@@ -132,13 +133,53 @@ TEST(Expressions, TwoTokenOperatorsAndUnary) {
 TEST(Expressions, ArgumentsAndSetConstructors) {
   ExprRun run("Foo(Bar := 1, x:10:2, [], [1, 2..5, ], a.type)");
   EXPECT_EQ(run.diagnostics(), "");
-  std::string tree = run.dump();
-  // The named argument's name and the width and precision stay inside the argument list.
-  EXPECT_NE(tree.find("Ident 'Bar'\n              Assign ':='\n"), std::string::npos) << tree;
-  EXPECT_NE(tree.find("SetConstructor\n                OpenBracket '['\n                CloseBracket ']'"),
-            std::string::npos) << tree;
-  // A reserved word after a dot is a member name and enters the tree as an identifier.
-  EXPECT_NE(tree.find("Ident 'type'"), std::string::npos) << tree;
+  // The named argument's name, width and precision stay in the argument list; a reserved
+  // word after a dot is a member name and enters the tree as an identifier.
+  EXPECT_EQ(run.dump(), "ParenExpr\n"
+                        "  CallExpr\n"
+                        "    NamePart\n"
+                        "      Ident 'Foo'\n"
+                        "    ArgumentList\n"
+                        "      OpenParen '('\n"
+                        "      Ident 'Bar'\n"
+                        "      Assign ':='\n"
+                        "      Literal\n"
+                        "        IntegerLiteral '1'\n"
+                        "      Comma ','\n"
+                        "      NamePart\n"
+                        "        Ident 'x'\n"
+                        "      Colon ':'\n"
+                        "      Literal\n"
+                        "        IntegerLiteral '10'\n"
+                        "      Colon ':'\n"
+                        "      Literal\n"
+                        "        IntegerLiteral '2'\n"
+                        "      Comma ','\n"
+                        "      SetConstructor\n"
+                        "        OpenBracket '['\n"
+                        "        CloseBracket ']'\n"
+                        "      Comma ','\n"
+                        "      SetConstructor\n"
+                        "        OpenBracket '['\n"
+                        "        Literal\n"
+                        "          IntegerLiteral '1'\n"
+                        "        Comma ','\n"
+                        "        Literal\n"
+                        "          IntegerLiteral '2'\n"
+                        "        DotDot '..'\n"
+                        "        Literal\n"
+                        "          IntegerLiteral '5'\n"
+                        "        Comma ','\n"
+                        "        CloseBracket ']'\n"
+                        "      Comma ','\n"
+                        "      MemberAccess\n"
+                        "        NamePart\n"
+                        "          Ident 'a'\n"
+                        "        Dot '.'\n"
+                        "        NamePart\n"
+                        "          Ident 'type'\n"
+                        "      CloseParen ')'\n"
+                        "  EndOfFile ''\n");
 }
 
 TEST(Expressions, Errors) {

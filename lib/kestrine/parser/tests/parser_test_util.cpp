@@ -11,7 +11,9 @@ ParseResults ParseRun::parse(MainSourceKind kind) {
   GuardedOutcome out = parser.parse_file_guarded(kind);
   EXPECT_TRUE(out.ok()) << "the parse unwound";
   ParseResults results = std::move(parser).finish_file();
-  if (results.tree) EXPECT_EQ(verify_syntax_tree(*results.tree), std::nullopt);
+  if (results.tree) {
+    EXPECT_EQ(verify_syntax_tree(*results.tree), std::nullopt);
+  }
   return results;
 }
 
@@ -58,7 +60,7 @@ ExprRun::ExprRun(std::string text, ParseMode mode) : run(std::move(text)) {
   parser.read_first_token();
   Checkpoint root = parser.start_node(NodeKind::ParenExpr);
   expr = parser.expression(0);
-  EXPECT_TRUE(parser.at(TokenKind::EndOfFile)) << "tokens left after the expression";
+  left_over = !parser.at(TokenKind::EndOfFile);
   while (!parser.at(TokenKind::EndOfFile)) parser.bump();
   parser.bump();
   parser.finish_node(root);

@@ -36,6 +36,7 @@ struct ExprRun {
   ParsedExpr expr;
   SyntaxTree tree;
   SemaResults results;
+  bool left_over = false; ///< tokens followed the expression
   explicit ExprRun(std::string text, ParseMode mode = ParseMode::plain(true));
   std::string dump() { return run.dump(tree, *results.source_map); }
   std::string diagnostics() { return run.diagnostics(results); }

@@ -63,8 +63,11 @@ std::optional<SourcePos> Sema::add_include_region(SourceFile file, uint64_t leng
 FileLocation Sema::file_location(SourcePos pos) {
   if (pos == 0) return {file_path(file_), 0, 0};
   FileOffset at = source_map_->resolve_offset(pos);
-  LineMap map(file_text(at.file));
-  LineCol lc = map.line_col(at.offset);
+  const LineMap* map = nullptr;
+  for (const auto& [file, lines] : line_maps_)
+    if (file == at.file) map = &lines;
+  if (!map) map = &line_maps_.emplace_back(at.file, LineMap(file_text(at.file))).second;
+  LineCol lc = map->line_col(at.offset);
   return {file_path(at.file), lc.line, lc.column};
 }
 

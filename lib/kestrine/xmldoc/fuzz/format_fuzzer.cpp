@@ -2,8 +2,8 @@
 // width (0 to 60, 255: none) and the rest is the comment's XML.
 //
 // Formatting never crashes; a result that is not empty ends with the line ending and
-// every line starts with the prefix; and formatting the result again (with the prefix
-// taken off) gives the same text.
+// every line starts with the prefix; and, with FORMAT_FUZZ_IDEMPOTENT set, formatting
+// a well-formed comment's result again (with the prefix taken off) gives the same text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "kestrine/xmldoc/format_xml_doc.h"
+#include "xml_tree/parse.h"
 
 using namespace kestrine::xmldoc;
 
@@ -44,8 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto once = format_xml_doc(xml, context, options);
   if (!once) return 0;
   if (!once->empty() && once->back() != '\n') std::abort();
-  // A text holding CR or an unclosed element does not come back the same way.
+  // Idempotence holds for well-formed comments at widths that leave room for text; a
+  // lone CR in code stays inside its line and reads back as a line break.
   if (xml.find('\r') != std::string_view::npos) return 0;
+  if (options.max_line_length && *options.max_line_length < 12) return 0;
+  if (!xml_tree::parse_elements(xml)) return 0;
   std::string again = strip(*once);
   auto twice = format_xml_doc(again, context, options);
   if (twice && *twice != *once && std::getenv("FORMAT_FUZZ_IDEMPOTENT")) {

@@ -223,6 +223,25 @@ private:
     return value;
   }
 
+  /// A raw value made fit to stand between double quotes on one comment line: a '"'
+  /// (possible when the source quoted with apostrophes) and line breaks and tabs
+  /// become references, which the tree reads back as the same characters.
+  static std::string quotable(std::string value) {
+    if (value.find_first_of("\"\t\n\r") == std::string::npos) return value;
+    std::string out;
+    out.reserve(value.size() + 8);
+    for (char c : value) {
+      switch (c) {
+      case '"': out += "&quot;"; break;
+      case '\t': out += "&#x9;"; break;
+      case '\n': out += "&#xA;"; break;
+      case '\r': out += "&#xD;"; break;
+      default: out += c;
+      }
+    }
+    return out;
+  }
+
   Result<void> write_attributes(const Event& ev) {
     xml_tree::AttributeReader attrs(ev.attributes_text(), ev.attributes_offset());
     bool is_img = ev.name() == "img" && context_.image_base;
@@ -236,13 +255,8 @@ private:
         auto converted = image_source((*attr)->raw_value, (*attr)->offset);
         if (!converted) return std::unexpected(std::move(converted.error()));
         value = std::move(*converted);
-      } else if (value.find('"') != std::string::npos) {
-        // A value quoted with apostrophes may hold '"'; it is written between double
-        // quotes, so the quote becomes a reference.
-        std::string quoted;
-        for (char c : value) quoted += c == '"' ? std::string_view("&quot;") : std::string_view(&c, 1);
-        value = std::move(quoted);
       }
+      value = quotable(std::move(value));
       if (writer_.exceeds(key.size() + value.size() + 4))
         writer_.new_line();
       else
@@ -291,7 +305,9 @@ private:
     replace_no_break_spaces(run);
     std::string_view rest = run;
     bool punct = false;
-    if (!rest.empty() && is_ascii_punct(rest[0]) && rest[0] != '&') {
+    // Punctuation sticks to what stands before it on the line; on a fresh line there is
+    // nothing to stick to, and the run is laid out as it would be after whitespace.
+    if (!rest.empty() && is_ascii_punct(rest[0]) && rest[0] != '&' && writer_.has_content()) {
       writer_.put_char(rest[0]);
       rest.remove_prefix(1);
       punct = true;

@@ -63,8 +63,12 @@ typename DerivedIngredient<Q>::MemoT* DerivedIngredient<Q>::store_memo(Id id, Me
 template <class Q>
 void DerivedIngredient<Q>::validate_assigner(Db& db, const MemoT& memo) {
   // Verifies the assigning query, or runs it again (which may specify this key anew);
-  // when it is verified, its output edges mark this memo verified.
-  db.maybe_changed_after(memo.revisions.origin.assigner, memo.verified_at.load());
+  // when it is verified, its output edges mark this memo verified. An assigner running on
+  // this thread right now is left alone: it has not specified this key in this run (yet).
+  DatabaseKeyIndex assigner = memo.revisions.origin.assigner;
+  if (db.runtime().local_state().is_active(assigner))
+    return;
+  db.maybe_changed_after(assigner, memo.verified_at.load());
 }
 
 template <class Q>

@@ -145,6 +145,8 @@ public:
   bool query_in_progress() const { return stack_ && !stack_->empty(); }
   /// Number of records (0 while lent).
   size_t depth() const { return stack_ ? stack_->size() : 0; }
+  /// Whether a record for `key` is on the stack (a linear scan; for slow paths).
+  bool is_active(DatabaseKeyIndex key) const;
   /// The recorded key of every record, bottom first (for tests and diagnostics).
   std::vector<DatabaseKeyIndex> keys() const;
 

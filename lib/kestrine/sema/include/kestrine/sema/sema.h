@@ -30,6 +30,7 @@
 #include "kestrine/sema/names.h"
 #include "kestrine/sema/source_store.h"
 #include "kestrine/sema/typed_expr.h"
+#include "kestrine/source/line_map.h"
 #include "kestrine/source/source_map.h"
 
 namespace kestrine {
@@ -200,6 +201,7 @@ private:
   std::shared_ptr<SourceMap> source_map_;
   std::vector<Scope> scopes_;
   std::vector<Symbol> symbols_; // id = index + 1
+  std::vector<std::pair<SourceFile, LineMap>> line_maps_; // built on first use
   Sym unit_sym_ = 0;
   SemaResults results_;
 };

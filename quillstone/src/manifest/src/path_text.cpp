@@ -1,0 +1,62 @@
+#include "quillstone/manifest/path_text.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+#include <vector>
+
+#include "kestrine/platform/windows_path.h"
+
+namespace quillstone::manifest {
+
+using kestrine::platform::parse_windows_path;
+using kestrine::platform::PathPrefixKind;
+
+std::string absolute_path_text(std::string_view base, std::string_view path) {
+  auto parts = parse_windows_path(path);
+  std::vector<std::string_view> components;
+  auto push = [&](std::string_view c) {
+    if (c == "..") {
+      if (!components.empty()) components.pop_back();
+    } else {
+      components.push_back(c);
+    }
+  };
+  if (parts.prefix_kind != PathPrefixKind::None) {
+    std::string out(parts.prefix);
+    for (auto c : parts.components) push(c);
+    for (auto c : components) {
+      out += '\\';
+      out += c;
+    }
+    if (components.empty() && parts.has_root) out += '\\';
+    return out;
+  }
+  if (!parts.has_root)
+    for (auto c : parse_windows_path(base).components) push(c);
+  for (auto c : parts.components) push(c);
+  std::string out;
+  for (auto c : components) {
+    out += '/';
+    out += c;
+  }
+  return out.empty() ? "/" : out;
+}
+
+std::optional<std::string> parent_path_text(std::string_view path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string_view::npos || slash + 1 == path.size()) return std::nullopt;
+  if (slash == 0) return std::string("/");
+  return std::string(path.substr(0, slash));
+}
+
+std::optional<std::string> current_folder() {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size())) return std::string(buffer.data());
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+} // namespace quillstone::manifest

@@ -1,0 +1,48 @@
+#include "quillstone/manifest/doc_project.h"
+
+#include <gtest/gtest.h>
+
+namespace quillstone::manifest {
+namespace {
+
+TEST(ExpandPlaceholders, ReplacesInOrder) {
+  DocProject p;
+  p.author = "X";
+  p.email = "";
+  p.summary = "S";
+  p.copyright = "(c)";
+  p.comment = "C";
+  struct Case {
+    std::string_view text, expected;
+  };
+  const Case cases[] = {
+      {"By <%Author%> (<%Email%>)", "By X ()"},
+      {"<%author%> <%Title%> <%TopicTitle%>", "<%author%> <%Title%> <%TopicTitle%>"},
+      {"<%Summary%><%Copyright%><%Comment%><%Summary%>", "S(c)CS"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(expand_placeholders(p, c.text), c.expected) << c.text;
+
+  // Later steps see what earlier ones inserted, but a step does not rescan its own output.
+  p.author = "<%Email%>|<%Author%>";
+  p.email = "e@x";
+  EXPECT_EQ(expand_placeholders(p, "<%Author%>"), "e@x|<%Author%>");
+}
+
+TEST(DocProjectDescribe, ShowsEveryFieldByName) {
+  DocProject p;
+  p.title = "A \"quoted\" title";
+  p.theme = Theme::Learn;
+  p.target_platform = TargetPlatform::Win64x;
+  p.sources.source = {"a\\b.dpr"};
+  p.outputs.output = {ChmOutput{true, "x.chm"}};
+  std::string d = describe(p);
+  EXPECT_TRUE(d.starts_with("DocProject { manifest_version: \"\", title: \"A \\\"quoted\\\" title\""));
+  for (std::string_view part : {"theme: Learn", "target_platform: Win64x", "compiler_version: Delphi1",
+                                "file_name_policy: Auto", "show_property_accessors: false",
+                                "sources: Sources { source: [\"a\\\\b.dpr\"] }",
+                                "Chm { active: true, output_file_name: \"x.chm\" }"})
+    EXPECT_NE(d.find(part), std::string::npos) << part << " in " << d;
+}
+
+} // namespace
+} // namespace quillstone::manifest
