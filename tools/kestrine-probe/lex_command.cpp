@@ -1,4 +1,15 @@
-#include "lex_command.h"
+// `kestrine-probe lex [--stats] FILE...`: the lexer over whole files.
+//
+// Without --stats it prints every token of every file, one per line:
+//
+//   Source/Spring.pas
+//     0..4 Unit `unit`
+//     4..5 Whitespace ` `
+//
+// With --stats one line per file and a total (files, bytes, tokens, MB/s of lexing
+// alone). Either way it checks that each file's tokens tile it exactly and exits 1 when
+// one does not or a file cannot be read.
+#include <algorithm>
 
 #include <chrono>
 #include <cstdio>
@@ -7,6 +18,8 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+
+#include "commands.h"
 #include <fmt/format.h>
 
 #include "kestrine/lexer/lexer.h"
@@ -129,13 +142,19 @@ int run_lex(const LexOptions& options) {
 
 } // namespace
 
-void add_lex_command(CLI::App& app, int& exit_code) {
-  auto options = std::make_shared<LexOptions>();
-  CLI::App* lex = app.add_subcommand(
-      "lex", "Print each file's tokens; fail when they do not tile a file");
-  lex->add_flag("--stats", options->stats, "One summary line per file and a total instead");
-  lex->add_option("FILE", options->files, "Source files")->required();
-  lex->callback([options, &exit_code] { exit_code = run_lex(*options); });
-}
-
 } // namespace kestrine::probe
+
+int run_lex_command(int argc, char** argv) {
+  kestrine::probe::LexOptions options;
+  CLI::App lex{"Print each file's tokens; fail when they do not tile a file", "kestrine-probe lex"};
+  lex.add_flag("--stats", options.stats, "One summary line per file and a total instead");
+  lex.add_option("FILE", options.files, "Source files")->required();
+  std::vector<std::string> args(argv, argv + argc);
+  std::reverse(args.begin(), args.end()); // CLI11 takes the arguments last first
+  try {
+    lex.parse(args);
+  } catch (const CLI::ParseError& e) {
+    return lex.exit(e) == 0 ? 0 : 2;
+  }
+  return kestrine::probe::run_lex(options);
+}

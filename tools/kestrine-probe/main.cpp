@@ -1,15 +1,46 @@
-// kestrine-probe: runs front-end stages over source files, for developers, tests and
-// benchmarks. Each subcommand lives in its own file and adds itself to the command line
-// here; `kestrine-probe --help` lists them.
-#include <CLI/CLI.hpp>
+// kestrine-probe: runs stages of the front end and the project model over files, for
+// developers, tests and benchmarks. Each subcommand lives in its own file:
+//
+//   kestrine-probe lex --stats Source/*.pas
+//   kestrine-probe msbuild scan Packages
+#include <cstdio>
+#include <string_view>
 
-#include "lex_command.h"
+#include "commands.h"
+
+namespace {
+
+struct Command {
+  std::string_view name;
+  int (*run)(int argc, char** argv);
+  std::string_view summary;
+};
+
+constexpr Command kCommands[] = {
+    {"lex", run_lex_command, "print each file's tokens; fail when they do not tile a file"},
+    {"parse", run_parse_command, "parse units and print their syntax diagnostics"},
+    {"docfmt", run_docfmt_command, "format every /// comment block and check idempotence"},
+    {"crefs", run_crefs_command, "parse every cref of the units' comments"},
+    {"env", run_env_command, "print a Delphi installation and its environment as JSON"},
+    {"msbuild", run_msbuild_command, "evaluate or scan MSBuild project files"},
+};
+
+int usage(FILE* out) {
+  std::fprintf(out, "usage: kestrine-probe COMMAND [ARGS...]\n\ncommands:\n");
+  for (const Command& c : kCommands)
+    std::fprintf(out, "  %-8.*s %.*s\n", static_cast<int>(c.name.size()), c.name.data(),
+                 static_cast<int>(c.summary.size()), c.summary.data());
+  return out == stdout ? 0 : 2;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Runs stages of the Delphi front end over source files."};
-  app.require_subcommand(1);
-  int exit_code = 0;
-  kestrine::probe::add_lex_command(app, exit_code);
-  CLI11_PARSE(app, argc, argv);
-  return exit_code;
+  if (argc < 2) return usage(stderr);
+  std::string_view name = argv[1];
+  if (name == "--help" || name == "-h") return usage(stdout);
+  for (const Command& c : kCommands)
+    if (c.name == name) return c.run(argc - 2, argv + 2);
+  std::fprintf(stderr, "kestrine-probe: unknown command '%s'\n", argv[1]);
+  return usage(stderr);
 }

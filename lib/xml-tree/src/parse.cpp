@@ -46,6 +46,9 @@ std::string_view predefined_text(char c) {
   return kChars.substr(kChars.find(c), 1);
 }
 
+// Deeper trees are refused: releasing one recurses once per level.
+constexpr size_t kMaxDepth = 1024;
+
 class TreeBuilder {
 public:
   explicit TreeBuilder(std::string_view xml) : reader_(xml) {}
@@ -106,6 +109,8 @@ private:
   Result<void> handle(const Event& ev) {
     switch (ev.kind) {
     case EventKind::Start: {
+      if (open_.size() >= kMaxDepth)
+        return std::unexpected(Error::format("Elements nested deeper than {} levels", kMaxDepth));
       auto e = start_element(ev);
       if (!e) return std::unexpected(std::move(e.error()));
       open_.push_back(std::move(*e));

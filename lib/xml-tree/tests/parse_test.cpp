@@ -74,6 +74,15 @@ TEST(ParseElements, Errors) {
   for (const auto& c : cases) EXPECT_EQ(shown(c.xml), c.expected) << c.xml;
 }
 
+TEST(ParseElements, NestingIsLimited) {
+  std::string deep;
+  for (int i = 0; i < 1024; ++i) deep += "<a>";
+  for (int i = 0; i < 1024; ++i) deep += "</a>";
+  EXPECT_TRUE(parse_elements(deep));
+  EXPECT_EQ(parse_elements("<a>" + deep + "</a>").error().display(),
+            "Elements nested deeper than 1024 levels");
+}
+
 TEST(ParseElements, TextNodesAreViewsUntilMerged) {
   std::string xml = "<p>plain</p><q>a&amp;b</q>";
   auto elements = parse_elements(xml);

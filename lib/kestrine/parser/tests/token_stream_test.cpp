@@ -75,6 +75,7 @@ TEST(TokenStream, ExpectReportsAndDoesNotConsume) {
     parser.read_first_token();
     TokenKind before = parser.current().kind;
     parser.expect(c.expected);
+    if (parser.sema().diagnostics().empty()) fprintf(stderr, "kind before %d after %d\n", (int)before, (int)parser.current().kind);
     EXPECT_EQ(parser.current().kind, before) << c.text;
     ASSERT_EQ(parser.sema().diagnostics().size(), 1u) << c.text;
     EXPECT_EQ(parser.sema().diagnostics()[0].diagnostic.message, c.message);

@@ -35,15 +35,15 @@ std::string ExpectedItem::display() const {
 
 std::string DiagnosticKind::message() const {
   switch (tag_) {
-#define KESTRINE_DIAG_TEXT_None() std::string(before)
-#define KESTRINE_DIAG_TEXT_Text() fmt::format("{}{}{}", before, text_, after)
-#define KESTRINE_DIAG_TEXT_Path() fmt::format("{}{}{}", before, text_, after)
-#define KESTRINE_DIAG_TEXT_Line() fmt::format("{}{}{}", before, line_, after)
-#define KESTRINE_DIAG_TEXT_Expected() fmt::format("{}{} expected but {}{}", before, expected_.display(), text_, after)
-#define KESTRINE_DIAG_TEXT_UserMessage()                                                         \
+#define KESTRINE_DIAG_TEXT_None(before, after) std::string(before)
+#define KESTRINE_DIAG_TEXT_Text(before, after) fmt::format("{}{}{}", before, text_, after)
+#define KESTRINE_DIAG_TEXT_Path(before, after) fmt::format("{}{}{}", before, text_, after)
+#define KESTRINE_DIAG_TEXT_Line(before, after) fmt::format("{}{}{}", before, line_, after)
+#define KESTRINE_DIAG_TEXT_Expected(before, after) fmt::format("{}{} expected but {}{}", before, expected_.display(), text_, after)
+#define KESTRINE_DIAG_TEXT_UserMessage(before, after)                                                         \
   fmt::format("{}{}{}", kSeverityLetters[static_cast<uint8_t>(severity_) & 3], before, text_)
 #define KESTRINE_DIAGNOSTIC(name, shape, before, after)                                          \
-  case Tag::name: return KESTRINE_DIAG_TEXT_##shape();
+  case Tag::name: return KESTRINE_DIAG_TEXT_##shape(before, after);
 #include "kestrine/types/diagnostic_kinds.def"
 #undef KESTRINE_DIAGNOSTIC
   }

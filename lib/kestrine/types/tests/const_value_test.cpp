@@ -141,7 +141,7 @@ TEST(ConstValueArith, LogicAndShifts) {
 
 TEST(ConstValueOrdinal, Conversions) {
   EXPECT_EQ(to_ordinal32(I(-3)), -3);
-  EXPECT_EQ(to_ordinal32(L(1) << 0), 1);
+  EXPECT_EQ(to_ordinal32(L(1)), 1);
   EXPECT_EQ(to_ordinal32(L(int64_t{1} << 40)), std::nullopt);
   EXPECT_EQ(to_ordinal64(L(int64_t{1} << 40)), int64_t{1} << 40);
   EXPECT_EQ(to_ordinal32(S("A")), 65);

@@ -37,11 +37,12 @@ TEST(Types, ShallowKinds) {
 }
 
 TEST(Types, BooleanTypes) {
-  const auto& wb = *TyData::boolean(BoolKind::WordBool).get<TyData::Ordinal>();
+  TyData word_bool = TyData::boolean(BoolKind::WordBool), long_bool = TyData::boolean(BoolKind::LongBool);
+  const auto& wb = *word_bool.get<TyData::Ordinal>();
   EXPECT_EQ(wb.repr, OrdRepr::UInt16);
   EXPECT_EQ(wb.high, 65535);
   EXPECT_EQ(wb.sub, 2);
-  const auto& lb = *TyData::boolean(BoolKind::LongBool).get<TyData::Ordinal>();
+  const auto& lb = *long_bool.get<TyData::Ordinal>();
   EXPECT_EQ(lb.repr, OrdRepr::UInt32);
   EXPECT_EQ(lb.high, 4294967295);
 }

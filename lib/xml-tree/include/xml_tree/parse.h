@@ -6,8 +6,8 @@
 // Whitespace touching the start or end tag of the enclosing element is trimmed (except
 // in "pre" and "code"), text split by comments or references is merged into one node,
 // the references lt, gt, amp, apos and quot and numeric character references stand for
-// their characters, and only whitespace may stand outside every element. Errors are
-// one-line messages; no partial tree is returned.
+// their characters, and only whitespace may stand outside every element. Elements nest
+// at most 1024 deep. Errors are one-line messages; no partial tree is returned.
 #pragma once
 
 #include <string_view>

@@ -73,22 +73,41 @@ struct SymKind {
   SymId next_overload;                             ///< Method, Property: 0 at the chain's end
   std::optional<ConstValue> value;                 ///< Constant, ResourceString; Param default
 
-  static SymKind simple(Tag t) { return SymKind{.tag = t}; }
-  static SymKind constant(ConstValue v) { return SymKind{.tag = Tag::Constant, .value = std::move(v)}; }
-  static SymKind resource_string(ConstValue v) {
-    return SymKind{.tag = Tag::ResourceString, .value = std::move(v)};
+  static SymKind simple(Tag t) {
+    SymKind k;
+    k.tag = t;
+    return k;
   }
-  static SymKind field(bool is_class) { return SymKind{.tag = Tag::Field, .is_class = is_class}; }
-  static SymKind method(MethodKind k, SymId next = {}) {
-    return SymKind{.tag = Tag::Method, .method_kind = k, .next_overload = next};
+  static SymKind constant(ConstValue v) { return with_value(Tag::Constant, std::move(v)); }
+  static SymKind resource_string(ConstValue v) { return with_value(Tag::ResourceString, std::move(v)); }
+  static SymKind field(bool is_class) {
+    SymKind k = simple(Tag::Field);
+    k.is_class = is_class;
+    return k;
+  }
+  static SymKind method(MethodKind m, SymId next = {}) {
+    SymKind k = simple(Tag::Method);
+    k.method_kind = m;
+    k.next_overload = next;
+    return k;
   }
   static SymKind property(bool is_class, SymId next = {}) {
-    return SymKind{.tag = Tag::Property, .is_class = is_class, .next_overload = next};
+    SymKind k = simple(Tag::Property);
+    k.is_class = is_class;
+    k.next_overload = next;
+    return k;
   }
   static SymKind param(ParamModifier m, std::optional<ConstValue> default_value = std::nullopt) {
-    return SymKind{.tag = Tag::Param, .modifier = m, .value = std::move(default_value)};
+    SymKind k = simple(Tag::Param);
+    k.modifier = m;
+    k.value = std::move(default_value);
+    return k;
   }
-  static SymKind type_param(uint8_t ordinal) { return SymKind{.tag = Tag::TypeParam, .ordinal = ordinal}; }
+  static SymKind type_param(uint8_t ordinal) {
+    SymKind k = simple(Tag::TypeParam);
+    k.ordinal = ordinal;
+    return k;
+  }
 
   bool is_unit() const { return tag == Tag::Unit; }
   bool is_type() const { return tag == Tag::Type; }
@@ -111,6 +130,13 @@ struct SymKind {
   const std::optional<ConstValue>& const_value() const;
 
   friend bool operator==(const SymKind&, const SymKind&) = default;
+
+private:
+  static SymKind with_value(Tag t, ConstValue v) {
+    SymKind k = simple(t);
+    k.value = std::move(v);
+    return k;
+  }
 };
 std::string_view sym_kind_name(SymKind::Tag t);
 

@@ -1,0 +1,10 @@
+// The probe's subcommands. Each takes the arguments that follow its name and returns
+// the process exit code: 0 on success, 1 when the run found a fault, 2 on a usage error.
+#pragma once
+
+int run_lex_command(int argc, char** argv);
+int run_parse_command(int argc, char** argv);
+int run_docfmt_command(int argc, char** argv);
+int run_crefs_command(int argc, char** argv);
+int run_env_command(int argc, char** argv);
+int run_msbuild_command(int argc, char** argv);
