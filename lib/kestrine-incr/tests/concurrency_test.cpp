@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "conc_db.h"
+#include "parse_db.h"
 #include "kestrine/utils/log.h"
 
 namespace conc {
@@ -359,3 +360,40 @@ TEST(Soak, ReadersAgreeWithAnOracleWhileAWriterChangesInputs) {
 
 } // namespace
 } // namespace conc
+
+namespace parse_conc {
+
+// A creator running again sets the late fields of structs that another thread reads at the
+// same time, in the same revision: each read sees the old or the new value, without a race.
+TEST(LateFields, SetWhileAnotherThreadReads) {
+  parse::ParseDb db;
+  std::string text, changed;
+  for (int i = 0; i < 300; ++i) {
+    text += fmt::format("i{}=1:{};", i, i);
+    changed += fmt::format("i{}=1:{};", i, i + 1000);
+  }
+  parse::SourceId src = db.add_source(text);
+  std::vector<parse::ItemId> ids = db.s().parse.fetch(db, src);
+  db.set_source(src, changed);
+  auto s1 = std::make_unique<parse::ParseDb>(db, kestrine::incr::kSnapshot);
+  auto s2 = std::make_unique<parse::ParseDb>(db, kestrine::incr::kSnapshot);
+  std::atomic<bool> done{false};
+  int bad = 0;
+  std::thread reader([&] {
+    while (!done)
+      for (int i = 0; i < 300; ++i) {
+        uint32_t tag = s2->s().items.late(*s2, ids[i], &parse::Item::tag);
+        bad += tag != static_cast<uint32_t>(i) && tag != static_cast<uint32_t>(i + 1000);
+      }
+  });
+  std::thread creator([&] {
+    EXPECT_EQ(s1->s().parse.fetch(*s1, src), ids) << "equal fields: the same ids";
+    done = true;
+  });
+  creator.join();
+  reader.join();
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(s2->s().items.late(*s2, ids[7], &parse::Item::tag), 1007u);
+}
+
+} // namespace parse_conc
