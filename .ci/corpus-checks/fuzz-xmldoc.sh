@@ -14,20 +14,25 @@ flags=(-std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
   -I lib/compact-text/include -I lib/kestrine/utils/include -I lib/xml-tree/include
   -I lib/kestrine/xmldoc/include $(pkg-config --cflags libxml-2.0)
   -I lib/kestrine/xmldoc/fuzz/compat)
-support=(lib/compact-text/src/*.cpp lib/kestrine/utils/src/error.cpp
-  lib/kestrine/utils/src/log.cpp lib/kestrine/utils/src/xml_escape.cpp lib/xml-tree/src/*.cpp)
-xmldoc=(lib/kestrine/xmldoc/src/*.cpp)
+sources=(lib/compact-text/src/*.cpp lib/kestrine/utils/src/error.cpp lib/kestrine/utils/src/log.cpp
+  lib/kestrine/utils/src/xml_escape.cpp lib/xml-tree/src/*.cpp lib/kestrine/xmldoc/src/*.cpp
+  lib/xml-tree/tests/libxml2_oracle.cpp)
 libs=(-lfmt $(pkg-config --libs libxml-2.0))
 
-build() { # name sources...
-  local name=$1
-  shift
-  clang++ "${flags[@]}" "$@" "${support[@]}" "${libs[@]}" -o "$out/$name"
-}
-build cref_fuzzer lib/kestrine/xmldoc/fuzz/cref_fuzzer.cpp "${xmldoc[@]}" &
-build xml_reader_fuzzer lib/xml-tree/fuzz/xml_reader_fuzzer.cpp lib/xml-tree/tests/libxml2_oracle.cpp &
-build format_fuzzer lib/kestrine/xmldoc/fuzz/format_fuzzer.cpp "${xmldoc[@]}" &
-wait %1 && wait %2 && wait %3 || { echo "fuzz-xmldoc.sh: building the fuzzers failed" >&2; exit 1; }
+# Each library source is compiled once, two at a time, into one archive.
+mkdir -p "$out/obj"
+export FUZZ_FLAGS="${flags[*]}" FUZZ_OBJ="$out/obj"
+printf '%s\0' "${sources[@]}" | xargs -0 -P 2 -I{} sh -c \
+  'o="$FUZZ_OBJ/$(echo "{}" | tr / _).o"; clang++ $FUZZ_FLAGS -c "{}" -o "$o"' ||
+  { echo "fuzz-xmldoc.sh: building the fuzzers failed" >&2; exit 1; }
+rm -f "$out/libfuzzsupport.a"
+ar rcs "$out/libfuzzsupport.a" "$out"/obj/*.o
+for target in lib/kestrine/xmldoc/fuzz/cref_fuzzer.cpp lib/xml-tree/fuzz/xml_reader_fuzzer.cpp \
+  lib/kestrine/xmldoc/fuzz/format_fuzzer.cpp; do
+  clang++ "${flags[@]}" "$target" "$out/libfuzzsupport.a" "${libs[@]}" \
+    -o "$out/$(basename "$target" .cpp)" ||
+    { echo "fuzz-xmldoc.sh: building the fuzzers failed" >&2; exit 1; }
+done
 
 # Seeds: crefs and comment blocks of the corpus, a few hundred small files.
 seeds="$out/seeds"

@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "commands.h"
 #include "doc_comment_blocks.h"
 #include "kestrine/xmldoc/cref.h"
 #include "read_file.h"

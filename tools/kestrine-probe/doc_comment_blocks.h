@@ -18,9 +18,9 @@
 namespace kestrine::probe {
 
 struct DocBlock {
-  size_t first_line = 0;  // 1-based
-  std::string indent;     // what precedes the first line's "///"
-  std::string text;       // the comment's XML
+  size_t first_line = 0; // 1-based
+  std::string indent;    // what precedes the first line's "///"
+  std::string text;      // the comment's XML
 };
 
 std::vector<DocBlock> doc_comment_blocks(std::string_view source);

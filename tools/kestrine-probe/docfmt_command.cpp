@@ -23,6 +23,7 @@
 
 #include <fmt/format.h>
 
+#include "commands.h"
 #include "doc_comment_blocks.h"
 #include "kestrine/xmldoc/format_xml_doc.h"
 #include "read_file.h"
@@ -33,8 +34,10 @@ namespace {
 using namespace kestrine;
 
 int usage(std::string_view problem) {
-  fmt::print(stderr, "kestrine-probe docfmt: {}\nusage: kestrine-probe docfmt [--width N] "
-                     "[--eol lf|crlf] FILE...\n", problem);
+  fmt::print(stderr,
+             "kestrine-probe docfmt: {}\nusage: kestrine-probe docfmt [--width N] "
+             "[--eol lf|crlf] FILE...\n",
+             problem);
   return 2;
 }
 
@@ -167,9 +170,9 @@ int run_docfmt_command(int argc, char** argv) {
       auto after = signature(reread);
       if (!before || !after || *before != *after) {
         ++errors;
-        report(before && !after
-                   ? fmt::format("formatted comment is not well-formed: {}", after.error().display())
-                   : std::string("text or attributes changed"));
+        report(before && !after ? fmt::format("formatted comment is not well-formed: {}",
+                                              after.error().display())
+                                : std::string("text or attributes changed"));
       }
     }
   }

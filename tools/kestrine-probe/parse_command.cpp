@@ -47,8 +47,10 @@ struct Counts {
   double seconds = 0;
   std::string line() const {
     double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
-    return fmt::format("files {}, lines {}, bytes {}, syntax errors {}, MB/s {:.1f}", files, lines, bytes, syntax,
-                       seconds > 0 ? mb / seconds : 0.0);
+    // Diagnostics of semantic analysis are counted apart, shown once there are any.
+    std::string semantic_part = semantic > 0 ? fmt::format(", semantic {}", semantic) : std::string();
+    return fmt::format("files {}, lines {}, bytes {}, syntax errors {}{}, MB/s {:.1f}", files, lines, bytes, syntax,
+                       semantic_part, seconds > 0 ? mb / seconds : 0.0);
   }
 };
 

@@ -1,8 +1,9 @@
 // libFuzzer target of the XML reader and the element tree.
 //
 // The reader always makes progress, its events lie inside the input in order, and it
-// keeps reading after errors; the tree never crashes; and whenever libxml2 finds the
-// input well-formed, the tree accepts it with the same elements, attributes and text.
+// keeps reading after errors; the tree and the DOM never crash; and whenever libxml2
+// finds the input well-formed, the tree accepts it with the same elements, attributes
+// and text, and the DOM accepts it too (unless a namespace prefix is undeclared).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "../tests/libxml2_oracle.h"
 #include "xml_tree/attribute_reader.h"
+#include "xml_tree/dom.h"
 #include "xml_tree/parse.h"
 #include "xml_tree/xml_reader.h"
 
@@ -43,6 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   (void)parse_elements(text);
+  auto dom = Document::parse(text);
+  if (!dom && text.find("<!DOCTYPE") == std::string_view::npos &&
+      text.find('\0') == std::string_view::npos &&
+      dom.error().display().find("namespace prefix") == std::string::npos &&
+      testing::libxml2_outline(text)) {
+    std::fprintf(stderr, "libxml2 accepts, the DOM fails: %s\n", dom.error().display().c_str());
+    std::abort();
+  }
   std::string problem = testing::disagreement(text);
   if (!problem.empty()) {
     std::fprintf(stderr, "%s\n", problem.c_str());

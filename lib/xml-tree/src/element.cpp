@@ -60,7 +60,8 @@ std::string quoted(std::string_view text) {
 }
 
 std::string display(const XmlNode& node) {
-  if (auto* t = std::get_if<XmlNode::Text>(&node.value)) return "Text(" + quoted(t->text.view()) + ")";
+  if (auto* t = std::get_if<XmlNode::Text>(&node.value))
+    return "Text(" + quoted(t->text.view()) + ")";
   if (auto* c = std::get_if<XmlNode::CData>(&node.value))
     return "CData(" + quoted(c->text.view()) + ")";
   return "Element(" + display(std::get<Element>(node.value)) + ")";

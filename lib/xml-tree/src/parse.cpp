@@ -216,9 +216,7 @@ Result<AttributeMap> parse_attributes(std::string_view attributes_text, size_t o
   return map;
 }
 
-Result<std::vector<Element>> parse_elements(std::string_view xml) {
-  return TreeBuilder(xml).run();
-}
+Result<std::vector<Element>> parse_elements(std::string_view xml) { return TreeBuilder(xml).run(); }
 
 Result<Element> parse_root_element(std::string_view xml) {
   auto elements = parse_elements(xml);

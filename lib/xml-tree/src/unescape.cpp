@@ -32,8 +32,9 @@ std::optional<char32_t> character_reference(std::string_view name) {
     value = value * (hex ? 16 : 10) + d;
     if (value > 0x10FFFF) return std::nullopt;
   }
-  bool is_char = value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value <= 0xD7FF) ||
-                 (value >= 0xE000 && value <= 0xFFFD) || value >= 0x10000;
+  bool is_char = value == 0x9 || value == 0xA || value == 0xD ||
+                 (value >= 0x20 && value <= 0xD7FF) || (value >= 0xE000 && value <= 0xFFFD) ||
+                 value >= 0x10000;
   if (!is_char) return std::nullopt;
   return static_cast<char32_t>(value);
 }

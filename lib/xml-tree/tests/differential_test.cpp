@@ -28,7 +28,9 @@ public:
 private:
   bool chance(int percent) { return std::uniform_int_distribution<int>(0, 99)(rng_) < percent; }
   size_t below(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
-  std::string pick(std::initializer_list<const char*> items) { return *(items.begin() + below(items.size())); }
+  std::string pick(std::initializer_list<const char*> items) {
+    return *(items.begin() + below(items.size()));
+  }
 
   std::string name() {
     if (chance(3)) return pick({"1a", "-x", "a b", "", "a<"});

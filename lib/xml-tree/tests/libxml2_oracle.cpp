@@ -49,9 +49,11 @@ void outline_tree(const Element& e, std::string& out) {
   out += e.name.view();
   // libxml2 lists namespace declarations apart from the other attributes.
   for (const auto& [key, value] : e.attributes)
-    if (key.view() == "xmlns" || key.view().starts_with("xmlns:")) out.append(" ").append(key.view());
+    if (key.view() == "xmlns" || key.view().starts_with("xmlns:"))
+      out.append(" ").append(key.view());
   for (const auto& [key, value] : e.attributes)
-    if (!(key.view() == "xmlns" || key.view().starts_with("xmlns:"))) out.append(" ").append(key.view());
+    if (!(key.view() == "xmlns" || key.view().starts_with("xmlns:")))
+      out.append(" ").append(key.view());
   out += '>';
   for (const XmlNode& child : e.children) {
     if (const Element* c = child.element())
@@ -70,8 +72,9 @@ std::optional<std::string> libxml2_outline(std::string_view doc) {
   xmlSetGenericErrorFunc(nullptr, silent);
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt) return std::nullopt;
-  xmlDocPtr d = xmlCtxtReadMemory(ctxt, doc.data(), static_cast<int>(doc.size()), "doc.xml", "UTF-8",
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlDocPtr d =
+      xmlCtxtReadMemory(ctxt, doc.data(), static_cast<int>(doc.size()), "doc.xml", "UTF-8",
+                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   bool well_formed = d && ctxt->wellFormed;
   std::optional<std::string> out;
   if (well_formed) {

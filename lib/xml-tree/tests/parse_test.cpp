@@ -33,7 +33,8 @@ TEST(ParseElements, TrimmingMergingAndReferences) {
       {"<pre>  Hello  </pre>", el("pre", "Text(\"  Hello  \")")},
       {"<code>  Hello  </code>", el("code", "Text(\"  Hello  \")")},
       {"<p>   </p>", el("p")},
-      {"<p>a <b>x</b> c</p>", el("p", "Text(\"a \"), Element(" + el("b", "Text(\"x\")") + "), Text(\" c\")")},
+      {"<p>a <b>x</b> c</p>",
+       el("p", "Text(\"a \"), Element(" + el("b", "Text(\"x\")") + "), Text(\" c\")")},
       {"<list>\n  <item>1</item>\n  <item>2</item>\n</list>",
        el("list", "Element(" + el("item", "Text(\"1\")") + "), Text(\"\\n  \"), Element(" +
                       el("item", "Text(\"2\")") + ")")},
@@ -42,7 +43,8 @@ TEST(ParseElements, TrimmingMergingAndReferences) {
       {"<p>&lt;tag&gt;</p>", el("p", "Text(\"<tag>\")")},
       {"<p> &lt; </p>", el("p", "Text(\"<\")")},
       // Character references stand for their characters.
-      {"<p>&#65;&#x2014;b</p>", el("p", "Text(\"A\xE2\x80\x94" "b\")")},
+      {"<p>&#65;&#x2014;b</p>", el("p", "Text(\"A\xE2\x80\x94"
+                                        "b\")")},
       {"<p a=\"&#65;&amp;\tb\"/>", el("p", "", "\"a\": \"A&\\tb\"")},
       {"<p><![CDATA[ x ]]>y</p>", el("p", "CData(\" x \"), Text(\"y\")")},
       {"<p><![CDATA[]]></p>", el("p", "CData(\"\")")},

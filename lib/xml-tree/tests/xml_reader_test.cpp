@@ -11,8 +11,8 @@ namespace xml_tree {
 namespace {
 
 const char* kind_name(EventKind k) {
-  static const char* names[] = {"Start", "End", "Empty", "Text", "CData", "Comment",
-                                "Decl",  "PI",  "DocType", "Ref", "Eof"};
+  static const char* names[] = {"Start", "End", "Empty",   "Text", "CData", "Comment",
+                                "Decl",  "PI",  "DocType", "Ref",  "Eof"};
   return names[static_cast<int>(k)];
 }
 
@@ -56,7 +56,8 @@ TEST(XmlReader, ErrorsAndReadingOn) {
   struct Case {
     std::string_view xml, expected;
   } cases[] = {
-      {"<a></b>x", "Start(a)@0-3 error@3: Mismatched end tag: expected </a>, found </b> Text(x)@7-8"},
+      {"<a></b>x",
+       "Start(a)@0-3 error@3: Mismatched end tag: expected </a>, found </b> Text(x)@7-8"},
       {"</a>", "error@0: Unexpected end tag </a>: no element is open"},
       {"<a>x & y</a>",
        "Start(a)@0-3 Text(x )@3-5 error@5: Unescaped '&': a reference must have the form "

@@ -48,6 +48,7 @@ void Parser::process_directive(const Token& token) {
   uint32_t saved_offset = lexer_.offset();
   uint32_t saved_end = lexer_.window_end();
   size_t saved_includes = include_stack_.size();
+  size_t saved_pending = pending_trivia_;
 
   uint32_t paren = payload.style() == BlockCommentToken::kParenStar ? 1 : 0;
   uint32_t body_start = token.offset + 2 + paren;
@@ -67,7 +68,10 @@ void Parser::process_directive(const Token& token) {
   auto restore = [&] {
     tree_ = std::move(tree);
     trivia_.resize(std::min(trivia_.size(), saved_trivia));
-    if (include_stack_.size() == saved_includes) lexer_.set_window(saved_offset, saved_end);
+    if (include_stack_.size() == saved_includes) {
+      lexer_.set_window(saved_offset, saved_end);
+      pending_trivia_ = saved_pending; // a peek inside the directive counted nothing
+    }
     lex_mode_ = saved_mode;
     angle_depth_ = saved_angle;
     current_ = saved_current;
@@ -353,8 +357,13 @@ void Parser::end_include() {
   file_base_ = frame.saved_file_base;
   lexer_ = Lexer(sema_.file_text(file_));
   lexer_.set_window(std::min(frame.saved_offset, frame.saved_window_end), frame.saved_window_end);
+  // Trivia still pending at the end of the included text (the include directive itself
+  // among them, when the file held no token) stay in the tree, after what was pending at
+  // the directive: dropping them would lose text of the unit.
+  std::vector<TriviaEntry> included = std::move(trivia_);
   trivia_ = std::move(frame.saved_trivia);
-  pending_trivia_ = frame.saved_pending_trivia;
+  trivia_.insert(trivia_.end(), included.begin(), included.end());
+  pending_trivia_ = frame.saved_pending_trivia + (frame.saved_pending_trivia ? included.size() : 0);
 }
 
 } // namespace kestrine

@@ -47,6 +47,20 @@ BinOp Parser::binary_operator() {
 }
 
 ParsedExpr Parser::expression(uint8_t min_precedence) {
+  struct DepthGuard {
+    Parser& p;
+    explicit DepthGuard(Parser& parser) : p(parser) { ++p.expr_depth_; }
+    ~DepthGuard() {
+      if (--p.expr_depth_ == 0) p.nesting_overflow_ = false;
+    }
+  } guard(*this);
+  if (expr_depth_ > kMaxExpressionDepth) {
+    // Too deep to follow: one diagnostic here; the enclosing levels report nothing more.
+    Checkpoint node = start_node(NodeKind::ExprError);
+    if (!nesting_overflow_) report_at_current(Diagnostic::nesting_too_deep(kMaxExpressionDepth));
+    nesting_overflow_ = true;
+    return {TypedExpr::unknown(), finish_node(node)};
+  }
   if (completing_here()) {
     if (!is_expr_kind(sema_.kibitz_context().completion_kind)) complete(CompletionKind::expr(ExprContext::Normal));
     kibitz_abort();
@@ -88,8 +102,14 @@ ParsedExpr Parser::operator_loop(ParsedExpr left, uint8_t min_precedence) {
   }
 }
 
+void Parser::check_string_literal() {
+  if (at(TokenKind::StringLiteral) && !StringLiteralToken{current_.sub_kind}.well_formed())
+    report_at_current(Diagnostic::unterminated_string());
+}
+
 ParsedExpr Parser::literal(uint8_t kind) {
   Checkpoint node = start_node(NodeKind::Literal);
+  if (kind == 2) check_string_literal();
   SourcePos start = current_.start;
   uint32_t len = current_.len;
   bump();

@@ -336,6 +336,7 @@ std::string expected_text(uint8_t kind, uint8_t sub_kind) {
 } // namespace
 
 void Parser::error_expected(TokenKind kind, uint8_t sub_kind) {
+  if (nesting_overflow_ && expr_depth_ > 0) return;
   std::string found;
   switch (current_.kind) {
   case TokenKind::IntegerLiteral: found = "number"; break;

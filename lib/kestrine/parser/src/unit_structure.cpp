@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "kestrine/parser/parser.h"
-#include "kestrine/sema/literal_text.h"
+#include "kestrine/syntax/literals.h"
 
 namespace kestrine {
 
@@ -204,6 +204,7 @@ std::optional<std::string> Parser::in_file_path() {
   expect(TokenKind::In);
   std::optional<std::string> text;
   if (at(TokenKind::StringLiteral)) {
+    check_string_literal();
     text = sema_.range_text(current_.start, current_.len);
     bump();
   } else {
@@ -211,7 +212,7 @@ std::optional<std::string> Parser::in_file_path() {
   }
   finish_node(node);
   if (!text) return std::nullopt;
-  return sema_literals::string_literal_value(*text);
+  return parse_string_literal(*text);
 }
 
 void Parser::program_parameters() {

@@ -196,11 +196,25 @@ TEST(Expressions, Errors) {
       {"a.begin", ""},
       {"&begin + 1", ""},
       {"procedure", "1:1: E2029 Expression expected but 'procedure' found\n"},
+      {"'open + 1", "1:1: E2052 Unterminated string\n"},
+      {"'ok'#13", ""},
   };
   for (const Case& c : cases) {
     ExprRun run(c.text);
     EXPECT_EQ(run.diagnostics(), c.diagnostics) << c.text;
   }
+}
+
+TEST(Expressions, DeepNestingGetsOneDiagnostic) {
+  // Deep enough to overflow the stack if it were followed.
+  std::string text(200000, '(');
+  text += "1";
+  text += std::string(200000, ')');
+  ExprRun run(text);
+  EXPECT_EQ(run.diagnostics(), "1:401: E9001 Expressions nested more than 400 deep\n");
+  std::string unary(200000, '-');
+  ExprRun minus(unary + "1");
+  EXPECT_EQ(minus.diagnostics(), "1:401: E9001 Expressions nested more than 400 deep\n");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The bundled sample project parses without a single diagnostic: its deliberate faults
 // are in documentation comments, not in the syntax.
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,40 @@ TEST(SampleProject, ParsesWithoutDiagnostics) {
     }
   }
   EXPECT_EQ(files, 8u);
+}
+
+} // namespace
+} // namespace kestrine
+
+namespace kestrine {
+namespace {
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  return buf.str();
+}
+
+// A program with a documentation comment, an include that only defines a symbol, a
+// disabled branch and a uses clause with a path: every byte of the unit in the tree.
+TEST(GoldenTree, ProgramWithIncludeAndDisabledBranch) {
+  DiskSourceStore store;
+  Result<SourceFile> file = store.open("tests/fixtures/demo.dpr");
+  ASSERT_TRUE(file) << file.error().display();
+  Parser parser(Sema(store, *file, CompilerOptions::defaults()), ParseMode::plain(true));
+  ASSERT_TRUE(parser.parse_file_guarded(MainSourceKind::Program).ok());
+  ParseResults results = std::move(parser).finish_file();
+  EXPECT_TRUE(results.sema.diagnostics.empty());
+  ASSERT_TRUE(results.tree);
+  const SourceMap& map = *results.sema.source_map;
+  std::string dump = dump_syntax_tree(*results.tree, [&](uint32_t start, uint32_t len) -> std::string_view {
+    FileOffset at = map.resolve_offset(start);
+    return store.text(at.file)->substr(at.offset, len);
+  });
+  EXPECT_EQ(dump, read_all("tests/fixtures/demo.tree"));
+  ASSERT_EQ(results.sema.uses.size(), 2u); // Slow and Common
+  EXPECT_EQ(results.sema.uses[0].path, "lib/Slow.pas");
 }
 
 } // namespace

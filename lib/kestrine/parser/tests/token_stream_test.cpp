@@ -75,7 +75,6 @@ TEST(TokenStream, ExpectReportsAndDoesNotConsume) {
     parser.read_first_token();
     TokenKind before = parser.current().kind;
     parser.expect(c.expected);
-    if (parser.sema().diagnostics().empty()) fprintf(stderr, "kind before %d after %d\n", (int)before, (int)parser.current().kind);
     EXPECT_EQ(parser.current().kind, before) << c.text;
     ASSERT_EQ(parser.sema().diagnostics().size(), 1u) << c.text;
     EXPECT_EQ(parser.sema().diagnostics()[0].diagnostic.message, c.message);
@@ -137,6 +136,66 @@ TEST(TokenStream, CancellationUnwindsThroughTheGuardQuietly) {
   // A stop is no crash: nothing at error level.
   for (const auto& record : sink->records()) EXPECT_NE(record.level, Level::Error) << record.message;
   EXPECT_EQ(sink->count_containing("unwound the parse"), 1u);
+}
+
+TEST(TokenStream, CursorTokenAndRelex) {
+  ParseRun run("abc def");
+  run.mode = ParseMode::cursor(KibitzMode::Hover, run.main, 3);
+  Parser parser = run.make_parser();
+  parser.read_first_token();
+  ParsedIdent name = parser.identifier(IdentMode::Plain);
+  EXPECT_EQ(name.name.view(), "abc");
+  EXPECT_TRUE(name.at_cursor);
+  EXPECT_TRUE(parser.at(TokenKind::Kibitz));
+  parser.relex_current();
+  EXPECT_EQ(parser.identifier(IdentMode::Plain).name.view(), "def");
+  // The end of the cursor's file is still the cursor token.
+  EXPECT_TRUE(parser.at(TokenKind::Kibitz));
+}
+
+TEST(TokenStream, LookaheadDecisions) {
+  struct Case {
+    const char* text;
+    bool not_subrange, not_field_label, not_type_args;
+  } cases[] = {
+      {"TFoo;", true, true, true},
+      {"A.B..C", false, true, true},
+      {"Low(X)..High(X)", false, true, true},
+      {"-1..5", false, true, true},
+      {"Point.X: 1", true, false, true},
+      {"<Integer, TList<string>>(x)", true, true, false},
+      {"<b) or (c > d)", true, true, true},
+      {"< 31", true, true, true},
+  };
+  for (const Case& c : cases) {
+    ParseRun run(c.text);
+    Parser parser = run.make_parser();
+    parser.read_first_token();
+    EXPECT_EQ(parser.is_not_subrange(), c.not_subrange) << c.text;
+    EXPECT_EQ(parser.is_not_field_label(), c.not_field_label) << c.text;
+    EXPECT_EQ(parser.is_not_type_args(), c.not_type_args) << c.text;
+    // The parser's own stream is untouched.
+    EXPECT_EQ(parser.current().offset, 0u) << c.text;
+  }
+}
+
+using ParserDeathTest = ::testing::Test;
+
+TEST(ParserDeathTest, GrammarBugsStop) {
+  EXPECT_DEATH(
+      {
+        ParseRun run("unit U;");
+        Parser parser = run.make_parser();
+        Checkpoint c = parser.start_node(NodeKind::UnitFile);
+      },
+      "Checkpoint has not been defused");
+  EXPECT_DEATH(
+      {
+        ParseRun run("unit U;");
+        Parser parser = run.make_parser();
+        parser.kibitz_abort();
+      },
+      "Expect kibitz mode");
 }
 
 } // namespace

@@ -32,6 +32,9 @@ Diagnostic Diagnostic::file_not_found(std::string_view path) {
 Diagnostic Diagnostic::read_error(std::string_view path) {
   return make(DiagnosticKind::ReadError, fmt::format("x2041 Read error on '{}'", path));
 }
+Diagnostic Diagnostic::nesting_too_deep(uint32_t limit) {
+  return make(DiagnosticKind::NestingTooDeep, fmt::format("E9001 Expressions nested more than {} deep", limit));
+}
 Diagnostic Diagnostic::user_message(uint8_t severity, std::string_view text) {
   static constexpr char kLetters[] = {'H', 'W', 'E', 'F'};
   if (severity > 3) severity = 0;

@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 
 #include "builtin_names.h"
-#include "kestrine/sema/literal_text.h"
 #include "kestrine/source/line_map.h"
+#include "kestrine/syntax/literals.h"
 #include "kestrine/utils/fatal.h"
 
 namespace kestrine {
@@ -188,7 +188,7 @@ TypedExpr Sema::literal_value(uint8_t kind, SourcePos start, uint32_t length) {
   std::string text = range_text(start, length);
   switch (kind) {
   case 0: {
-    auto v = sema_literals::integer_literal_value(text);
+    auto v = parse_int_literal(text);
     if (!v) return TypedExpr::constant(ConstValue::error("invalid integer"), kInteger);
     uint64_t n = *v;
     Ty ty = n <= 127 ? kShortInt : n <= 255 ? kByte : n <= 32767 ? kSmallInt : n <= 65535 ? kWord
@@ -196,12 +196,12 @@ TypedExpr Sema::literal_value(uint8_t kind, SourcePos start, uint32_t length) {
     return TypedExpr::constant(ConstValue::integer(static_cast<int64_t>(n)), ty);
   }
   case 1: {
-    auto v = sema_literals::real_literal_value(text);
+    auto v = parse_real_literal(text);
     if (!v) return TypedExpr::constant(ConstValue::error("invalid real"), kExtended);
     return TypedExpr::constant(ConstValue::extended(*v), kExtended);
   }
   case 2: {
-    auto v = sema_literals::string_literal_value(text);
+    auto v = parse_string_literal(text);
     if (!v) return TypedExpr::constant(ConstValue::error("invalid string"), kString);
     // One character up to U+FFFF (one to three UTF-8 bytes) is a Char.
     size_t chars = 0;

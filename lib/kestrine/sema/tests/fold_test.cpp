@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "kestrine/sema/define_set.h"
-#include "kestrine/sema/literal_text.h"
 #include "kestrine/sema/sema.h"
 
 namespace kestrine {
@@ -81,17 +80,6 @@ TEST(DefineSet, IgnoresAsciiCase) {
   d.remove("iossimulator");
   EXPECT_FALSE(d.contains("iOSSimulator"));
   EXPECT_FALSE(d.contains(""));
-}
-
-TEST(LiteralText, Values) {
-  using namespace sema_literals;
-  EXPECT_EQ(integer_literal_value("$FF"), 255u);
-  EXPECT_EQ(integer_literal_value("%1010"), 10u);
-  EXPECT_EQ(integer_literal_value("1_000"), 1000u);
-  EXPECT_EQ(integer_literal_value("12a"), std::nullopt);
-  EXPECT_EQ(real_literal_value("2.5E3"), 2500.0);
-  EXPECT_EQ(string_literal_value("'It''s'#13#$41^M"), std::string("It's\rA\r"));
-  EXPECT_EQ(string_literal_value("'open"), std::nullopt);
 }
 
 } // namespace

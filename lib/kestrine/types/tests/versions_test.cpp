@@ -39,6 +39,14 @@ TEST(Versions, PlatformAvailabilityAndArcTables) {
   EXPECT_FALSE(has_autorefcount(V(17), P(13)));
 }
 
+TEST(Versions, DisplayAndBdsVersions) {
+  EXPECT_EQ(env::display_name(CompilerVersion::Delphi101), "Delphi 10.1");
+  EXPECT_EQ(env::bds_version(CompilerVersion::Delphi7), std::nullopt);
+  EXPECT_EQ(env::bds_version(CompilerVersion::DelphiXE6), 14);
+  EXPECT_EQ(env::bds_version(CompilerVersion::Delphi13), 37);
+  EXPECT_EQ(env::name(Platform::iOSSimulatorArm64), "iOSSimulatorArm64");
+}
+
 TEST(Versions, BitnessPredicates) {
   EXPECT_TRUE(is_64bit(Platform::Win64x));
   EXPECT_FALSE(is_lp64(Platform::Win64x));

@@ -72,8 +72,7 @@ struct AsciiCaseEq {
   using is_transparent = void;
   static std::string_view view(std::string_view s) { return s; }
   static std::string_view view(const compact_text::CompactText& t) { return t.view(); }
-  template <class A, class B>
-  bool operator()(const A& a, const B& b) const {
+  template <class A, class B> bool operator()(const A& a, const B& b) const {
     std::string_view x = view(a), y = view(b);
     if (x.size() != y.size()) return false;
     for (size_t i = 0; i < x.size(); ++i)

@@ -15,8 +15,7 @@ struct CodePointRange {
 
 #include "unicode_tables.inc"
 
-template <size_t N>
-bool in_ranges(const CodePointRange (&ranges)[N], char32_t c) {
+template <size_t N> bool in_ranges(const CodePointRange (&ranges)[N], char32_t c) {
   auto it = std::upper_bound(std::begin(ranges), std::end(ranges), c,
                              [](char32_t v, const CodePointRange& r) { return v < r.first; });
   return it != std::begin(ranges) && c <= std::prev(it)->last;

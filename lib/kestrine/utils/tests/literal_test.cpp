@@ -39,7 +39,7 @@ TEST(PascalLiteral, CharacterClasses) {
   EXPECT_TRUE(is_literal_char(U'\''));
   EXPECT_FALSE(is_literal_char(0x1F));
   EXPECT_TRUE(is_literal_char(0x4E00));
-  EXPECT_TRUE(is_literal_char(0x2160)); // Roman numeral one, Nl
+  EXPECT_TRUE(is_literal_char(0x2160));  // Roman numeral one, Nl
   EXPECT_FALSE(is_literal_char(0x00B7)); // middle dot, Po
   EXPECT_FALSE(is_literal_char(0xE000));
   EXPECT_FALSE(is_literal_char(0x0378));

@@ -2,8 +2,8 @@
 // width (0 to 60, 255: none) and the rest is the comment's XML.
 //
 // Formatting never crashes; a result that is not empty ends with the line ending and
-// every line starts with the prefix; and, with FORMAT_FUZZ_IDEMPOTENT set, formatting
-// a well-formed comment's result again (with the prefix taken off) gives the same text.
+// every line starts with the prefix; and formatting a well-formed comment's result again
+// (with the prefix taken off) gives the same text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!xml_tree::parse_elements(xml)) return 0;
   std::string again = strip(*once);
   auto twice = format_xml_doc(again, context, options);
-  if (twice && *twice != *once && std::getenv("FORMAT_FUZZ_IDEMPOTENT")) {
+  if (twice && *twice != *once) {
     std::fprintf(stderr, "not idempotent:\n%s---\n%s---\n", once->c_str(), twice->c_str());
     std::abort();
   }

@@ -8,8 +8,7 @@ namespace {
 
 std::string quoted(std::string_view s) { return fmt::format("\"{}\"", s); }
 
-template <class T, class F>
-std::string list(const std::vector<T>& items, F&& show) {
+template <class T, class F> std::string list(const std::vector<T>& items, F&& show) {
   std::string out = "[";
   for (size_t i = 0; i < items.size(); ++i) {
     if (i) out += ", ";
@@ -18,8 +17,7 @@ std::string list(const std::vector<T>& items, F&& show) {
   return out + "]";
 }
 
-template <class T, class F>
-std::string optional(const std::optional<T>& value, F&& show) {
+template <class T, class F> std::string optional(const std::optional<T>& value, F&& show) {
   return value ? "Some(" + show(*value) + ")" : std::string("None");
 }
 
@@ -32,8 +30,9 @@ std::string display(const TypeParamList& l) {
 }
 
 std::string display(const SimpleName& n) {
-  return fmt::format("SimpleName {{ ident: {}, type_param_list: {} }}", quoted(n.ident.view()),
-                     optional(n.type_param_list, [](const TypeParamList& l) { return display(l); }));
+  return fmt::format(
+      "SimpleName {{ ident: {}, type_param_list: {} }}", quoted(n.ident.view()),
+      optional(n.type_param_list, [](const TypeParamList& l) { return display(l); }));
 }
 
 std::string display(const CrefName& n) {

@@ -149,7 +149,8 @@ Result<CrefParamType> CrefParser::parse_param_type() {
   const CrefToken& cur = current();
   if (is(cur, CrefTokenKind::Array)) {
     advance();
-    if (auto of = expect({CrefTokenKind::Of, {}}); !of) return std::unexpected(std::move(of.error()));
+    if (auto of = expect({CrefTokenKind::Of, {}}); !of)
+      return std::unexpected(std::move(of.error()));
     if (is(current(), CrefTokenKind::Const)) {
       advance();
       return CrefParamType{CrefParamType::Variant{}};

@@ -40,9 +40,9 @@ CrefTokenKind punctuation(char c) {
 } // namespace
 
 std::string_view token_kind_name(CrefTokenKind kind) {
-  static constexpr std::string_view kNames[] = {
-      "Dot",    "Bar",   "Comma", "LParen", "RParen", "LAngle", "RAngle", "LBrace",
-      "RBrace", "Tilde", "Array", "Of",     "Const",  "Ident",  "Eof"};
+  static constexpr std::string_view kNames[] = {"Dot",    "Bar",    "Comma",  "LParen", "RParen",
+                                                "LAngle", "RAngle", "LBrace", "RBrace", "Tilde",
+                                                "Array",  "Of",     "Const",  "Ident",  "Eof"};
   return kNames[static_cast<size_t>(kind)];
 }
 

@@ -22,6 +22,7 @@ using xml_tree::XmlReader;
 
 constexpr std::string_view kLogTarget = "kestrine_xmldoc::fmt";
 constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+constexpr size_t kMaxDepth = 1024;
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
@@ -64,9 +65,7 @@ public:
       if (!ev) return reader_error(ev.error());
       Result<void> ok;
       switch (ev->kind) {
-      case EventKind::Start:
-        ok = ev->name() == "br" ? start_br() : start_tag(*ev);
-        break;
+      case EventKind::Start: ok = ev->name() == "br" ? start_br() : start_tag(*ev); break;
       case EventKind::End: ok = end_tag(*ev); break;
       case EventKind::Empty: ok = empty_tag(*ev); break;
       case EventKind::Text: ok = text(*ev); break;
@@ -110,13 +109,15 @@ private:
   }
 
   Result<void> start_tag(const Event& ev) {
+    // Each level indents every line below it, so deep nesting would grow the output
+    // with the square of the input.
+    if (open_formats_.size() >= kMaxDepth)
+      return fail("Elements nested deeper than {} levels", kMaxDepth);
     std::string_view name = ev.name();
     TagFormat f = options_.tag_format(name).value_or(TagFormat::expanded(true));
     bool space = pending_space_ && f.is_inline() && writer_.has_content();
     size_t need = name.size() + 2 + (space ? 1 : 0);
-    if (touches_text(f.is_inline())) {
-      // stays on the line
-    } else if (writer_.exceeds(need))
+    if (!touches_text(f.is_inline()) && writer_.exceeds(need))
       writer_.new_line();
     else if (space)
       writer_.put_char(' ');

@@ -16,21 +16,46 @@ std::shared_ptr<const TagFormatTable> default_table() {
     const TagFormat compact = TagFormat::compact(), expanded = TagFormat::expanded(true),
                     pre = TagFormat::preformatted(), in = TagFormat::inline_format();
     const KnownTag tags[] = {
-        {"author", compact},       {"since", compact},      {"version", compact},
-        {"threadsafety", compact}, {"event", compact},      {"exclude", compact},
-        {"term", compact},         {"description", compact},
-        {"summary", expanded},     {"remarks", expanded},   {"exception", expanded},
-        {"permission", expanded},  {"returns", expanded},   {"value", expanded},
-        {"param", expanded},       {"typeparam", expanded}, {"example", expanded},
-        {"note", expanded},        {"list", expanded},      {"listheader", expanded},
-        {"item", expanded},        {"para", expanded},      {"preliminary", expanded},
-        {"seealso", expanded},     {"p", expanded},
+        {"author", compact},
+        {"since", compact},
+        {"version", compact},
+        {"threadsafety", compact},
+        {"event", compact},
+        {"exclude", compact},
+        {"term", compact},
+        {"description", compact},
+        {"summary", expanded},
+        {"remarks", expanded},
+        {"exception", expanded},
+        {"permission", expanded},
+        {"returns", expanded},
+        {"value", expanded},
+        {"param", expanded},
+        {"typeparam", expanded},
+        {"example", expanded},
+        {"note", expanded},
+        {"list", expanded},
+        {"listheader", expanded},
+        {"item", expanded},
+        {"para", expanded},
+        {"preliminary", expanded},
+        {"seealso", expanded},
+        {"p", expanded},
         {"code", pre},
-        {"br", in},  {"c", in},   {"see", in}, {"b", in},        {"i", in},
-        {"u", in},   {"a", in},   {"img", in}, {"paramref", in}, {"typeparamref", in},
+        {"br", in},
+        {"c", in},
+        {"see", in},
+        {"b", in},
+        {"i", in},
+        {"u", in},
+        {"a", in},
+        {"img", in},
+        {"paramref", in},
+        {"typeparamref", in},
     };
     auto t = std::make_shared<TagFormatTable>();
-    for (const KnownTag& k : tags) t->emplace(compact_text::CompactText::from_static(k.name), k.format);
+    for (const KnownTag& k : tags)
+      t->emplace(compact_text::CompactText::from_static(k.name), k.format);
     return t;
   }();
   return table;

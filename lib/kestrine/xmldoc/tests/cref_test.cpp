@@ -16,6 +16,12 @@ const std::string kTObject = R"(SimpleName { ident: "TObject", type_param_list: 
 std::string simple(std::string_view name) {
   return "SimpleName { ident: \"" + std::string(name) + "\", type_param_list: None }";
 }
+/// `name` with the type parameters TKey and TValue in the given style.
+std::string generic(std::string_view name, std::string_view style) {
+  return "SimpleName { ident: \"" + std::string(name) +
+         "\", type_param_list: Some(TypeParamList { style: " + std::string(style) +
+         R"(, type_params: ["TKey", "TValue"] }) })";
+}
 std::string type(std::string_view name) { return "Type(Simple(" + simple(name) + "))"; }
 
 TEST(Cref, ParsesTheGrammar) {
@@ -24,27 +30,26 @@ TEST(Cref, ParsesTheGrammar) {
     std::string expected;
   } cases[] = {
       {"TObject", "Cref { path: [" + kTObject + "] }"},
-      {"System.Classes|TStrings.Add",
-       R"(Cref { unit_qualifier: "System.Classes", path: [)" + simple("TStrings") + ", " +
-           simple("Add") + "] }"},
+      {"System.Classes|TStrings.Add", R"(Cref { unit_qualifier: "System.Classes", path: [)" +
+                                          simple("TStrings") + ", " + simple("Add") + "] }"},
       {" TDictionary < TKey , TValue > . Add ",
-       R"(Cref { path: [SimpleName { ident: "TDictionary", type_param_list: Some(TypeParamList { style: Angle, type_params: ["TKey", "TValue"] }) }, )" +
-           simple("Add") + "] }"},
+       "Cref { path: [" + generic("TDictionary", "Angle") + ", " + simple("Add") + "] }"},
       {"TDictionary{TKey,TValue}.Add",
-       R"(Cref { path: [SimpleName { ident: "TDictionary", type_param_list: Some(TypeParamList { style: Brace, type_params: ["TKey", "TValue"] }) }, )" +
-           simple("Add") + "] }"},
+       "Cref { path: [" + generic("TDictionary", "Brace") + ", " + simple("Add") + "] }"},
       {"Create()", "Cref { path: [" + simple("Create") +
                        "], signature: Signature { param_types: [], result_type: None } }"},
       {"Create(Integer, string)", "Cref { path: [" + simple("Create") +
                                       "], signature: Signature { param_types: [" + type("Integer") +
                                       ", " + type("string") + "], result_type: None } }"},
-      {"Create(System.Integer)",
-       "Cref { path: [" + simple("Create") + "], signature: Signature { param_types: [Type(Qualified([" +
-           simple("System") + ", " + simple("Integer") + "]))], result_type: None } }"},
+      {"Create(System.Integer)", "Cref { path: [" + simple("Create") +
+                                     "], signature: Signature { param_types: [Type(Qualified([" +
+                                     simple("System") + ", " + simple("Integer") +
+                                     "]))], result_type: None } }"},
       {"Create(array of const, ARRAY OF CONST, array of Integer, void, VOID, &void, voids)",
        "Cref { path: [" + simple("Create") +
            "], signature: Signature { param_types: [Variant, Variant, OpenArray(Simple(" +
-           simple("Integer") + ")), Void, Void, Void, " + type("voids") + "], result_type: None } }"},
+           simple("Integer") + ")), Void, Void, Void, " + type("voids") +
+           "], result_type: None } }"},
       {"Implicit(Integer)~TObject",
        "Cref { path: [" + simple("Implicit") + "], signature: Signature { param_types: [" +
            type("Integer") + "], result_type: Some(Simple(" + kTObject + ")) } }"},
@@ -91,7 +96,8 @@ TEST(Cref, Messages) {
       {"\xC3\xA4", "Invalid token: 195"},
       {"TObject Create", "Expected Eof, got Ident(\"Create\")"},
   };
-  for (const auto& c : cases) EXPECT_EQ(parsed(c.text), "error: " + std::string(c.message)) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(parsed(c.text), "error: " + std::string(c.message)) << c.text;
 }
 
 TEST(Cref, TokensAndEquality) {

@@ -10,8 +10,10 @@ namespace kestrine::xml_writer {
 namespace {
 
 TEST(XmlEscape, ReplacesOnlyItsCharacters) {
-  EXPECT_EQ(escape_text("a<b && c>d \"q\" 'a'\t\n").view(), "a&lt;b &amp;&amp; c&gt;d \"q\" 'a'\t\n");
-  EXPECT_EQ(escape_attr_value("\"x\"\t\n\r'<&>").view(), "&quot;x&quot;&#x9;&#xA;&#xD;'&lt;&amp;&gt;");
+  EXPECT_EQ(escape_text("a<b && c>d \"q\" 'a'\t\n").view(),
+            "a&lt;b &amp;&amp; c&gt;d \"q\" 'a'\t\n");
+  EXPECT_EQ(escape_attr_value("\"x\"\t\n\r'<&>").view(),
+            "&quot;x&quot;&#x9;&#xA;&#xD;'&lt;&amp;&gt;");
   EXPECT_EQ(escape_text("&amp;").view(), "&amp;amp;");
   EXPECT_EQ(escape_text("").view(), "");
   EXPECT_EQ(escape_attr_value("").view(), "");

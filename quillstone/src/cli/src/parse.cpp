@@ -144,8 +144,9 @@ CLI::Validator job_count(Painter err) {
   return CLI::Validator(
       [err](std::string& value) -> std::string {
         auto parsed = parse_job_count(value);
-        if (auto* message = std::get_if<std::string>(&parsed))
-          return fmt::format("invalid value '{}': {}", err.paint(value, kInvalidStyle), *message);
+        if (!parsed)
+          return fmt::format("invalid value '{}': {}", err.paint(value, kInvalidStyle),
+                             message(parsed.error()));
         return {};
       },
       "");
@@ -178,7 +179,7 @@ struct Values {
   }
   std::optional<size_t> job_count() const {
     if (!jobs_opt || jobs_opt->count() == 0) return std::nullopt;
-    return std::get<size_t>(parse_job_count(jobs));
+    return parse_job_count(jobs).value_or(1);
   }
   std::optional<Lint> lint() const {
     if (!allow_opt || allow_opt->count() == 0) return std::nullopt;
@@ -201,9 +202,9 @@ public:
       : out_painter_{colors.out}, err_painter_{colors.err},
         app_(std::string(kShortAbout), std::string(kProgramName)) {
     app_.formatter(std::make_shared<HelpFormatter>(out_painter_));
+    app_.set_help_flag("-h,--help", "Print help");
     app_.set_version_flag("-V,--version", std::string(kProgramName) + " " + std::string(kProductVersion),
                           "Print version");
-    app_.set_help_flag("-h,--help", "Print help");
     app_.require_subcommand(1);
 
     build_ = app_.add_subcommand("build", "Build documentation for Delphi projects");
@@ -324,9 +325,10 @@ private:
 
   // `quillstone help [SUBCOMMAND...]`: the help of the last subcommand named.
   ParseExit help_for_topics() {
+    auto formatter = app_.get_formatter();
     if (help_topics_.empty()) {
       app_.description(std::string(kLongAbout));
-      return ParseExit{0, app_.help(), ""};
+      return ParseExit{0, formatter->make_help(&app_, std::string(kProgramName), CLI::AppFormatMode::Normal), ""};
     }
     CLI::App* target = &app_;
     std::string name(kProgramName);
@@ -338,7 +340,7 @@ private:
       target = sub;
       name += " " + sub->get_name();
     }
-    return ParseExit{0, target->help(name), ""};
+    return ParseExit{0, formatter->make_help(target, name, CLI::AppFormatMode::Normal), ""};
   }
 
   static void add_manifest_path(CLI::App* sub, Values& v) {
@@ -356,10 +358,11 @@ private:
                       ->check(one_of({"cref_unresolved"}, err_painter_));
   }
   static void add_verbosity(CLI::App* sub, Values& v, bool with_quiet) {
+    CLI::Option* quiet = nullptr;
+    if (with_quiet)
+      quiet = sub->add_flag("-q,--quiet", v.quiet, "Suppress all messages except for warnings and errors");
     CLI::Option* verbose = sub->add_flag("-v,--verbose", v.verbose, std::string(kVerboseHelp));
-    if (with_quiet) {
-      CLI::Option* quiet =
-          sub->add_flag("-q,--quiet", v.quiet, "Suppress all messages except for warnings and errors");
+    if (quiet) {
       quiet->excludes(verbose);
       verbose->excludes(quiet);
     }
@@ -381,23 +384,31 @@ private:
 
 } // namespace
 
-std::variant<size_t, std::string> parse_job_count(std::string_view text) {
+std::string_view message(CountError error) {
+  switch (error) {
+  case CountError::Empty: return "cannot parse integer from empty string";
+  case CountError::InvalidDigit: return "invalid digit found in string";
+  case CountError::TooLarge: return "number too large to fit in target type";
+  case CountError::Zero: return "number would be zero for non-zero type";
+  }
+  return "invalid digit found in string";
+}
+
+std::expected<size_t, CountError> parse_job_count(std::string_view text) {
   std::string_view digits = text;
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  if (digits.empty()) {
-    if (text.empty()) return std::string("cannot parse integer from empty string");
-    return std::string("invalid digit found in string");
-  }
+  if (digits.empty())
+    return std::unexpected(text.empty() ? CountError::Empty : CountError::InvalidDigit);
   size_t value = 0;
   bool overflow = false;
   for (char c : digits) {
-    if (c < '0' || c > '9') return std::string("invalid digit found in string");
+    if (c < '0' || c > '9') return std::unexpected(CountError::InvalidDigit);
     size_t digit = static_cast<size_t>(c - '0');
     if (value > (std::numeric_limits<size_t>::max() - digit) / 10) overflow = true;
-    else value = value * 10 + digit;
+    else if (!overflow) value = value * 10 + digit;
   }
-  if (overflow) return std::string("number too large to fit in target type");
-  if (value == 0) return std::string("number would be zero for non-zero type");
+  if (overflow) return std::unexpected(CountError::TooLarge);
+  if (value == 0) return std::unexpected(CountError::Zero);
   return value;
 }
 

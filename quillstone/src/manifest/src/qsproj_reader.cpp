@@ -464,7 +464,9 @@ private:
       if (!*attr) break;
       auto value = xml_tree::unescape((*attr)->raw_value, (*attr)->offset);
       if (!value) return std::unexpected(value.error().to_error());
-      const Setting* s = find_setting("@" + std::string((*attr)->key));
+      std::string key = "@";
+      key += (*attr)->key;
+      const Setting* s = find_setting(key);
       if (!s) continue;
       if (auto r = mark(*s); !r) return std::unexpected(r.error());
       project.*s->text = std::move(*value);

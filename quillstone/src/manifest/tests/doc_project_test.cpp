@@ -6,12 +6,12 @@ namespace quillstone::manifest {
 namespace {
 
 TEST(ExpandPlaceholders, ReplacesInOrder) {
+  // Moved in rather than assigned from literals, which trips a false -Wrestrict in g++ 12.
   DocProject p;
-  p.author = "X";
-  p.email = "";
-  p.summary = "S";
-  p.copyright = "(c)";
-  p.comment = "C";
+  p.summary = std::string("S");
+  p.author = std::string("X");
+  p.copyright = std::string("(c)");
+  p.comment = std::string("C");
   struct Case {
     std::string_view text, expected;
   };
@@ -23,8 +23,8 @@ TEST(ExpandPlaceholders, ReplacesInOrder) {
   for (const auto& c : cases) EXPECT_EQ(expand_placeholders(p, c.text), c.expected) << c.text;
 
   // Later steps see what earlier ones inserted, but a step does not rescan its own output.
-  p.author = "<%Email%>|<%Author%>";
-  p.email = "e@x";
+  p.author = std::string("<%Email%>|<%Author%>");
+  p.email = std::string("e@x");
   EXPECT_EQ(expand_placeholders(p, "<%Author%>"), "e@x|<%Author%>");
 }
 

@@ -55,6 +55,10 @@ struct ParseResults {
   std::optional<SyntaxTree> tree;
 };
 
+/// Deepest nesting of expressions the parser follows; deeper text gets one E9001
+/// diagnostic instead of exhausting the stack.
+inline constexpr uint32_t kMaxExpressionDepth = 400;
+
 /// Called once per element of every list loop and once per directive; may unwind the
 /// parse (the query engine's cancellation).
 using CancelCheck = std::function<void()>;
@@ -233,6 +237,8 @@ private:
   BinOp binary_operator();
   UnaryOp unary_operator() const;
   void skip_block();
+  /// E2052 at the current string literal when one of its parts is not closed.
+  void check_string_literal();
   void drop_pending_trivia();
 
   Sema sema_;
@@ -255,6 +261,8 @@ private:
   LexMode lex_mode_ = LexMode::Normal;
   uint8_t angle_depth_ = 0;
   CancelCheck cancel_check_;
+  uint32_t expr_depth_ = 0;       ///< nesting of `expression` calls
+  bool nesting_overflow_ = false; ///< the limit was hit; errors of the enclosing levels are dropped
   std::optional<SyntaxTree> finished_tree_;
 };
 

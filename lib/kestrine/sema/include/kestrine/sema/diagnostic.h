@@ -25,6 +25,7 @@ enum class DiagnosticKind : uint8_t {
   FileNotFound = 22,           ///< x1026
   UserMessage = 23,            ///< {$MESSAGE}: H/W/E/F1054
   ReadError = 24,              ///< x2041
+  NestingTooDeep = 25,         ///< E9001: more nested expressions than the parser follows
 };
 
 struct Diagnostic {
@@ -39,6 +40,7 @@ struct Diagnostic {
   static Diagnostic recursive_include(std::string_view path);
   static Diagnostic file_not_found(std::string_view path);
   static Diagnostic read_error(std::string_view path);
+  static Diagnostic nesting_too_deep(uint32_t limit);
   /// Severity 0..3 gives the letters H, W, E, F.
   static Diagnostic user_message(uint8_t severity, std::string_view text);
 

@@ -34,7 +34,9 @@ struct TagFormat {
 
   static TagFormat inline_format() { return {Kind::Inline, {}}; }
   static TagFormat compact() { return {Kind::Block, {BlockStyle::Kind::Compact, false}}; }
-  static TagFormat expanded(bool indent) { return {Kind::Block, {BlockStyle::Kind::Expanded, indent}}; }
+  static TagFormat expanded(bool indent) {
+    return {Kind::Block, {BlockStyle::Kind::Expanded, indent}};
+  }
   static TagFormat preformatted() { return {Kind::Block, {BlockStyle::Kind::Preformatted, false}}; }
 
   bool is_inline() const { return kind == Kind::Inline; }

@@ -9,6 +9,7 @@
 // (and tests) decide what to do with them.
 #pragma once
 
+#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,10 +40,15 @@ struct HelpColors {
 /// command line gives the help as an error, status 2.
 std::variant<Args, ParseExit> parse_args(std::span<const std::string> argv, HelpColors colors = {});
 
+/// Why a text is not a job count.
+enum class CountError : unsigned char { Empty, InvalidDigit, TooLarge, Zero };
+
+/// "cannot parse integer from empty string", "invalid digit found in string", "number
+/// too large to fit in target type", "number would be zero for non-zero type".
+std::string_view message(CountError error);
+
 /// Parses a job count: decimal digits with an optional leading "+", at least 1, fitting
-/// in a machine word. The error is the number parser's text ("invalid digit found in
-/// string", "cannot parse integer from empty string", "number would be zero for non-zero
-/// type", "number too large to fit in target type").
-std::variant<size_t, std::string> parse_job_count(std::string_view text);
+/// in a machine word.
+std::expected<size_t, CountError> parse_job_count(std::string_view text);
 
 } // namespace quillstone::cli

@@ -1,0 +1,49 @@
+// Ordered iteration over the keys of an FST map that an automaton accepts.
+//
+//   fst::IgnoreCaseSubsequence a("lb");
+//   fst::Stream s = map.search(a);
+//   while (s.next()) use(s.key(), s.value());   // "label" 3, "listbox" 9, ...
+//
+// Keys come in ascending byte order. The walk is depth first with an explicit stack, so
+// it needs no recursion and its memory grows only with the longest key.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fst {
+
+class Automaton;
+class Map;
+
+class Stream {
+public:
+  /// Walks `map` with `automaton`; both must outlive the stream.
+  Stream(const Map& map, const Automaton& automaton);
+
+  /// Moves to the next accepted key; false at the end (and from then on).
+  bool next();
+  /// The current key; valid until the next call of `next`.
+  std::string_view key() const { return std::string_view(key_.data(), key_len_); }
+  uint64_t value() const { return value_; }
+
+private:
+  struct Frame {
+    uint64_t node;
+    uint64_t state;
+    uint64_t output; // sum of the outputs from the root to this node
+    uint32_t arc;    // next arc to follow
+    bool visited;    // finality already checked
+  };
+
+  const Map* map_;
+  const Automaton* automaton_;
+  std::vector<Frame> stack_;
+  std::string key_;
+  size_t key_len_ = 0;
+  uint64_t value_ = 0;
+};
+
+} // namespace fst

@@ -1,0 +1,75 @@
+// The byte format of an FST map (internal).
+//
+//   header   "qfst" 0x01 0x00 0x00 0x00
+//   nodes    children before parents; a node's address is its last byte (its header
+//            byte) and it is read towards lower addresses
+//   trailer  root address (u64 LE), key count (u64 LE), FNV-1a of all bytes before
+//            the checksum (u32 LE)
+//
+// Node, in reading order:
+//   compact  header 0b1F00'0000 (F = final with output 0), input byte; one arc without
+//            output to the node directly below (address - 2)
+//   general  header bits: 0 final, 1 final output present, 2-5 output width (0..8),
+//            6 has arcs; [arc count - 1] [target width 1..8] [final output, LEB128]
+//            inputs (ascending), then per arc: target delta (address - target, target
+//            width bytes), output (output width bytes); multi-byte fields least
+//            significant byte first.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace fst::format {
+
+inline constexpr uint8_t kMagic[8] = {'q', 'f', 's', 't', 1, 0, 0, 0};
+inline constexpr uint64_t kHeaderSize = 8;
+inline constexpr uint64_t kTrailerSize = 20;
+
+inline constexpr uint8_t kCompact = 0x80;
+inline constexpr uint8_t kCompactFinal = 0x40;
+inline constexpr uint8_t kFinal = 0x01;
+inline constexpr uint8_t kFinalOutput = 0x02;
+inline constexpr uint8_t kHasArcs = 0x40;
+inline constexpr int kOutputWidthShift = 2;
+inline constexpr uint8_t kOutputWidthMask = 0x0F;
+
+/// A decoded node: where its fields are, not copies of them.
+struct Node {
+  uint64_t address;
+  uint64_t low; // lowest byte of the node
+  bool final;
+  uint64_t final_output;
+  uint32_t arcs;
+  uint8_t output_width;
+  uint8_t target_width;
+  bool compact;
+  uint64_t inputs; // address of input 0; input i is at inputs - i
+  uint64_t data;   // address of arc 0's first byte; arc i starts at data - i * stride
+};
+
+struct Arc {
+  uint64_t target;
+  uint64_t output;
+};
+
+/// Decodes the node at `address`, reading no byte below `floor` nor past the end of
+/// `bytes`. False when the header or the node's extent is malformed. Constant time: the
+/// arcs themselves are checked by `check_arcs`.
+bool decode(std::span<const uint8_t> bytes, uint64_t address, uint64_t floor, Node& node);
+
+/// Whether the inputs of `n` ascend strictly and every target lies below the node and
+/// not below `floor`. Linear in the arcs.
+bool check_arcs(std::span<const uint8_t> bytes, const Node& n, uint64_t floor);
+
+inline uint8_t input(std::span<const uint8_t> bytes, const Node& n, uint32_t i) {
+  return bytes[n.inputs - i];
+}
+
+Arc arc(std::span<const uint8_t> bytes, const Node& n, uint32_t i);
+
+/// The arc of `n` with input `byte`, by binary search; false when there is none.
+bool find(std::span<const uint8_t> bytes, const Node& n, uint8_t byte, Arc& out);
+
+uint32_t fnv1a(std::span<const uint8_t> bytes);
+
+} // namespace fst::format

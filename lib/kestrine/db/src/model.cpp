@@ -1,0 +1,312 @@
+#include "kestrine/db/model.h"
+
+#include "kestrine/db/storage.h"
+#include "kestrine/utils/fatal.h"
+
+namespace kestrine::db {
+
+namespace {
+using Tag = SymKind::Tag;
+
+const TyData& data_of(Database& db, TyId ty) { return db.ty_data(ty).data; }
+
+// The `ty` of a symbol of one of `tags`.
+std::optional<TyId> ty_if(Database& db, SymId sym, std::initializer_list<Tag> tags) {
+  Tag t = db.sym_data(sym).kind.tag;
+  for (Tag want : tags)
+    if (t == want)
+      return db.sym_ty(sym);
+  return std::nullopt;
+}
+} // namespace
+
+// ---- Symbols ----
+
+SymId new_sym(Database& db, std::string_view name, SymKind kind, Visibility visibility, SymFlags flags, TyId ty,
+              SymId parent) {
+  SymId s = db.new_sym(Sym{db.intern_sym_name(CompactText(name)), std::move(kind), visibility, flags, {}, parent});
+  if (ty)
+    db.set_sym_ty(s, ty);
+  return s;
+}
+
+std::string_view sym_name(Database& db, SymId sym) { return db.sym_name_data(db.sym_data(sym).name); }
+
+std::string sym_display_name(Database& db, SymId sym) {
+  const Sym& s = db.sym_data(sym);
+  return display_name(s.kind, db.sym_name_data(s.name));
+}
+
+std::optional<TyId> sym_declared_ty(Database& db, SymId sym) { return ty_if(db, sym, {Tag::Type}); }
+std::optional<TyId> sym_declared_or_unit_ty(Database& db, SymId sym) { return ty_if(db, sym, {Tag::Type, Tag::Unit}); }
+std::optional<TyId> sym_declared_or_namespace_ty(Database& db, SymId sym) {
+  return ty_if(db, sym, {Tag::Type, Tag::Namespace});
+}
+TyId sym_method_ty(Database& db, SymId sym) { return ty_if(db, sym, {Tag::Method}).value_or(TyId()); }
+
+ObjectDefId sym_object_def(Database& db, SymId sym) {
+  std::optional<TyId> ty = sym_declared_ty(db, sym);
+  return ty && *ty ? ty_object_def(db, *ty) : ObjectDefId();
+}
+
+ProcDefId sym_proc_def(Database& db, SymId sym) {
+  Tag t = db.sym_data(sym).kind.tag;
+  TyId ty = db.sym_ty(sym);
+  if (!ty)
+    return {};
+  switch (t) {
+  case Tag::Method: return ty_proc_def(db, ty);
+  case Tag::Type:
+    if (ProcDefId p = ty_proc_def(db, ty))
+      return p;
+    if (ObjectDefId def = ty_object_def(db, ty))
+      return object_def_invoke_signature(db, def);
+    return {};
+  case Tag::Var:
+  case Tag::TypedConstant:
+  case Tag::Field: return db.ty_data(ty).sym ? ProcDefId() : ty_proc_def(db, ty);
+  default: return {};
+  }
+}
+
+UnitId sym_unit(Database& db, SymId sym) {
+  for (SymId s = sym; s; s = db.sym_data(s).parent) {
+    if (db.sym_data(s).kind.tag != Tag::Unit)
+      continue;
+    if (TyId ty = db.sym_ty(s))
+      if (UnitId u = ty_unit(db, ty))
+        return u;
+  }
+  return {};
+}
+
+std::vector<SymId> sym_type_param_list(Database& db, SymId sym) {
+  const TypeParams& params = db.sym_type_params(sym);
+  return params ? std::vector<SymId>(params->begin(), params->end()) : std::vector<SymId>();
+}
+size_t sym_type_param_count(Database& db, SymId sym) {
+  const TypeParams& params = db.sym_type_params(sym);
+  return params ? params->size() : 0;
+}
+
+// ---- Types ----
+
+bool ty_is_error(Database& db, TyId ty) { return data_of(db, ty).tag() == TyData::Tag::Error; }
+UnitId ty_unit(Database& db, TyId ty) {
+  const auto* u = data_of(db, ty).get<TyData::Unit>();
+  return u ? u->unit : UnitId();
+}
+ObjectDefId ty_object_def(Database& db, TyId ty) {
+  const auto* o = data_of(db, ty).get<TyData::Object>();
+  return o ? o->def : ObjectDefId();
+}
+ProcDefId ty_proc_def(Database& db, TyId ty) {
+  const auto* p = data_of(db, ty).get<TyData::Proc>();
+  return p ? p->def : ProcDefId();
+}
+EnumDefId ty_enum_def(Database& db, TyId ty) {
+  const auto* o = data_of(db, ty).get<TyData::Ordinal>();
+  return o && o->kind == OrdKind::Enum ? o->enum_def : EnumDefId();
+}
+EnumDefId ty_ordinal_enum_def(Database& db, TyId ty) {
+  if (const auto* s = data_of(db, ty).get<TyData::Set>(); s && s->element) {
+    const Ty& element = db.ty_data(s->element);
+    const auto* o = element.data.get<TyData::Ordinal>();
+    return !element.sym && o && o->kind == OrdKind::Enum ? o->enum_def : EnumDefId();
+  }
+  return ty_enum_def(db, ty);
+}
+TypeArgsId ty_type_args(Database& db, TyId ty) {
+  const TyData& d = data_of(db, ty);
+  if (const auto* o = d.get<TyData::Object>())
+    return o->args;
+  if (const auto* p = d.get<TyData::Proc>())
+    return p->args;
+  if (const auto* g = d.get<TyData::GenericInstance>())
+    return g->args;
+  return {};
+}
+std::optional<std::pair<SymNameId, TypeArgsId>> ty_as_generic_instance(Database& db, TyId ty) {
+  if (const auto* g = data_of(db, ty).get<TyData::GenericInstance>())
+    return std::pair{g->name, g->args};
+  return std::nullopt;
+}
+
+ProcDefId object_def_invoke_signature(Database& db, ObjectDefId def) {
+  const ObjectDef& d = db.object_def_data(def);
+  if (!d.is_method_reference())
+    return {};
+  SymId invoke = d.members.get("Invoke", 0);
+  if (!invoke || db.sym_data(invoke).kind.tag != Tag::Method)
+    return {};
+  TyId ty = db.sym_ty(invoke);
+  return ty ? ty_proc_def(db, ty) : ProcDefId();
+}
+
+std::optional<std::pair<ProcDefId, TypeArgsId>> ty_proc_signature(Database& db, TyId ty) {
+  const TyData& d = data_of(db, ty);
+  if (const auto* p = d.get<TyData::Proc>())
+    return std::pair{p->def, p->args};
+  if (const auto* o = d.get<TyData::Object>())
+    if (ProcDefId invoke = object_def_invoke_signature(db, o->def))
+      return std::pair{invoke, o->args};
+  return std::nullopt;
+}
+
+const SymTable* ty_member_table(Database& db, TyId ty) {
+  const TyData& d = data_of(db, ty);
+  switch (d.tag()) {
+  case TyData::Tag::Ordinal: {
+    const auto& o = *d.get<TyData::Ordinal>();
+    return o.kind == OrdKind::Enum && o.sub == 1 && o.enum_def ? &db.enum_def_data(o.enum_def).members : nullptr;
+  }
+  case TyData::Tag::Object: return &db.object_def_data(d.get<TyData::Object>()->def).members;
+  case TyData::Tag::Unit: return &db.unit_data(d.get<TyData::Unit>()->unit).symbol_table;
+  case TyData::Tag::Scope: return d.get<TyData::Scope>()->table.get();
+  default: return nullptr;
+  }
+}
+
+TyKind ty_kind(Database& db, TyId ty) {
+  const TyData& d = data_of(db, ty);
+  if (std::optional<TyKind> k = shallow_ty_kind(d))
+    return *k;
+  if (const auto* o = d.get<TyData::Object>())
+    return object_ty_kind(db.object_def_data(o->def).kind);
+  // A GenericInstance: classify what it stands for (a cycle of instances is Void).
+  TyId root = ty_instance_root(db, ty);
+  return root ? ty_kind(db, root) : TyKind::Void;
+}
+
+SymId ty_instance_sym(Database& db, TyId ty) {
+  const auto* g = data_of(db, ty).get<TyData::GenericInstance>();
+  if (!g)
+    return {};
+  uint8_t arity = g->args ? static_cast<uint8_t>(db.type_args_data(g->args).types.size()) : 0;
+  TyId scope = ty;
+  UnitId unit;
+  for (int guard = 0; scope && guard < 1 << 16; ++guard) { // the chain is short; the guard stops a loop
+    if (UnitId u = ty_unit(db, scope)) {
+      unit = u;
+      break;
+    }
+    scope = db.ty_data(scope).scope;
+  }
+  if (!unit)
+    return {};
+  SymId found = unit_find_in_used_units(db, unit, db.sym_name_data(g->name), arity);
+  return found && db.sym_data(found).kind.tag == Tag::Type ? found : SymId();
+}
+
+SymId ty_decl_sym(Database& db, TyId ty) {
+  if (SymId s = db.ty_data(ty).sym)
+    return s;
+  return ty_instance_sym(db, ty);
+}
+
+TyId ty_resolve_instance(Database& db, TyId ty) {
+  const auto* g = data_of(db, ty).get<TyData::GenericInstance>();
+  if (!g)
+    return ty;
+  TypeArgsId args = g->args;
+  SymId sym = ty_decl_sym(db, ty);
+  if (!sym)
+    return ty;
+  TyId generic = db.sym_ty(sym);
+  if (!generic)
+    return ty;
+  if (!args)
+    return generic;
+  return db.generic_instance_resolve(db.intern_generic_instance(GenericInstance{generic, args}));
+}
+
+TyId ty_instance_root(Database& db, TyId ty) {
+  // Every step resolves one GenericInstance by name; a chain longer than the number of
+  // types ever created must repeat itself.
+  for (uint32_t steps = 0, limit = db.storage().ty_table.size(); steps <= limit; ++steps) {
+    if (data_of(db, ty).tag() != TyData::Tag::GenericInstance)
+      return ty;
+    TyId next = ty_resolve_instance(db, ty);
+    if (!next || next == ty)
+      return {};
+    ty = next;
+  }
+  return {};
+}
+
+// ---- Units ----
+
+std::string_view unit_name(Database& db, UnitId unit) { return db.unit_info_data(db.unit_data(unit).info).name; }
+bool unit_is_system(Database& db, UnitId unit) { return is_system_unit_name(unit_name(db, unit)); }
+bool unit_is_sysinit(Database& db, UnitId unit) { return is_sysinit_unit_name(unit_name(db, unit)); }
+
+SymId unit_find_in_used_units(Database& db, UnitId unit, std::string_view name, uint8_t arity) {
+  auto search = [&](UnitId u) -> SymId {
+    const std::vector<UnitInfoId>& uses = db.unit_data(u).uses;
+    for (auto it = uses.rbegin(); it != uses.rend(); ++it)
+      if (SymId s = db.unit_data(db.unit(*it)).decls.get(name, arity))
+        return s;
+    return {};
+  };
+  if (SymId s = search(unit))
+    return s;
+  if (UnitId intf = db.unit_intf(unit))
+    return search(intf);
+  return {};
+}
+
+UnitModuleId unit_module_of(Database& db, UnitInfoId info) { return db.unit_module(db.unit(info)); }
+
+std::optional<UnitInfoId> find_unit_in_group(Database& db, PackageId package, std::string_view name) {
+  auto in = [&](PackageId p) -> std::optional<UnitInfoId> {
+    const PackageUnits& units = db.package_units(p);
+    auto it = units.find(name);
+    return it == units.end() ? std::nullopt : std::optional(it->second);
+  };
+  if (auto found = in(package))
+    return found;
+  for (ProjectId project : db.project_group_package_projects(incr::NoKey{}))
+    if (auto found = in(db.project_package(project)))
+      return found;
+  return std::nullopt;
+}
+
+LineColRange file_loc_line_col_range(Database& db, const FileLoc& loc) {
+  const LineMap& lines = db.source_file_line_map(SourceFileId::from_u32(loc.file.id)).map;
+  return lines.range_line_cols(loc.start, loc.length);
+}
+
+std::string diagnostic_log_line(Database& db, const Diagnostic& diagnostic) {
+  return diagnostic.log_line(db.source_file_path(diagnostic.range.file));
+}
+
+namespace {
+void visit_symbol(Database& db, SymId sym, const std::function<void(SymId)>& visit) {
+  const Sym& s = db.sym_data(sym);
+  KESTRINE_ASSERT(s.kind.tag != Tag::Unit, "assertion failed: !sym.kind.is_unit()");
+  if (SymId next = s.kind.overload_next())
+    visit_symbol(db, next, visit);
+  visit(sym);
+  if (s.kind.tag != Tag::Type)
+    return;
+  TyId ty = db.sym_ty(sym);
+  if (!ty || db.ty_data(ty).sym != sym)
+    return; // an alias opens nothing
+  if (const SymTable* members = ty_member_table(db, ty))
+    for (const auto& e : *members)
+      visit_symbol(db, e.sym, visit);
+}
+} // namespace
+
+void walk_symbols(Database& db, UnitId unit, const std::function<void(SymId)>& visit) {
+  visit(db.unit_data(unit).sym);
+  if (UnitId intf = db.unit_intf(unit))
+    for (const auto& e : db.unit_data(intf).decls)
+      visit_symbol(db, e.sym, visit);
+  for (const auto& e : db.unit_data(unit).decls)
+    visit_symbol(db, e.sym, visit);
+}
+
+std::string sym_key_text(Database&, SymId) { kestrine::fatal("not yet implemented: documentation IDs"); }
+
+} // namespace kestrine::db

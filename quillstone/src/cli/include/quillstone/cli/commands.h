@@ -1,0 +1,30 @@
+// The runs of the four subcommands, one per file under src/commands/.
+//
+// Each takes its record and returns success or the error the program entry reports.
+// Until the generator, the checker and the server are built, each loads what it can
+// (the documentation project of `build`, `check` and `open`; the product version of
+// `server`) and then fails with "The <name> subcommand is not available in this build".
+#pragma once
+
+#include "kestrine/utils/error.h"
+#include "quillstone/cli/args.h"
+
+namespace quillstone::cli {
+
+namespace build {
+kestrine::Result<void> run(BuildCmd cmd);
+}
+namespace check {
+kestrine::Result<void> run(CheckCmd cmd);
+}
+namespace open {
+kestrine::Result<void> run(OpenCmd cmd);
+}
+namespace server {
+kestrine::Result<void> run(ServerCmd cmd);
+}
+
+/// The error of a subcommand whose work is not part of this build.
+kestrine::Error not_available(std::string_view subcommand);
+
+} // namespace quillstone::cli

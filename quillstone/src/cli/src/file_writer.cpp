@@ -1,0 +1,160 @@
+#include "quillstone/cli/file_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "kestrine/utils/fatal.h"
+
+namespace quillstone::cli {
+
+struct NonBlockingFileWriter::State {
+  int fd = -1;
+  size_t capacity = 0;
+
+  std::mutex mu;
+  std::condition_variable has_work;  // worker waits for lines or a stop request
+  std::condition_variable has_room;  // stop waits for room
+  std::condition_variable progressed; // flush and stop wait for the worker
+  std::deque<std::string> queue;
+  bool stop_requested = false;   // a stop request is queued behind the lines
+  bool stopped = false;          // the worker confirmed
+  uint64_t queued = 0;           // lines accepted so far
+  uint64_t written = 0;          // lines written so far
+  std::thread worker;
+  bool started = false;
+
+  ~State() {
+    if (fd >= 0) ::close(fd);
+  }
+
+  void write_all(const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+      ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return; // a failing disk loses lines; nothing to report them to
+      }
+      done += static_cast<size_t>(n);
+    }
+  }
+
+  void run() {
+    std::unique_lock lock(mu);
+    for (;;) {
+      has_work.wait(lock, [&] { return !queue.empty() || stop_requested; });
+      std::deque<std::string> batch;
+      batch.swap(queue);
+      bool stopping = stop_requested;
+      lock.unlock();
+      has_room.notify_all();
+      std::string text;
+      for (auto& line : batch) text += line;
+      write_all(text);
+      if (stopping) ::fdatasync(fd);
+      lock.lock();
+      written += batch.size();
+      if (stopping && queue.empty()) {
+        stopped = true;
+        progressed.notify_all();
+        return;
+      }
+      progressed.notify_all();
+    }
+  }
+};
+
+kestrine::Result<std::shared_ptr<NonBlockingFileWriter>> NonBlockingFileWriter::open(
+    const std::string& directory, const std::string& file_name, size_t capacity, bool start_worker) {
+  std::error_code ec;
+  std::filesystem::create_directories(directory, ec);
+  if (ec) return kestrine::fail("failed to create log directory: {}", ec.message());
+  std::string path = directory;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += file_name;
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return kestrine::fail("failed to create initial log file: {}", std::strerror(errno));
+  auto state = std::make_shared<State>();
+  state->fd = fd;
+  state->capacity = capacity;
+  std::shared_ptr<NonBlockingFileWriter> writer(new NonBlockingFileWriter(state));
+  if (start_worker) writer->start();
+  return writer;
+}
+
+NonBlockingFileWriter::~NonBlockingFileWriter() {
+  std::unique_lock lock(state_->mu);
+  if (state_->started && !state_->stop_requested) {
+    lock.unlock();
+    stop();
+  }
+}
+
+void NonBlockingFileWriter::start() {
+  std::lock_guard lock(state_->mu);
+  if (state_->started) return;
+  try {
+    // The thread keeps the state alive, so a worker left behind by `stop` stays valid.
+    state_->worker = std::thread([state = state_] { state->run(); });
+  } catch (const std::system_error& e) {
+    kestrine::fatal(std::string("failed to start the log writer thread: ") + e.what());
+  }
+  state_->started = true;
+}
+
+bool NonBlockingFileWriter::try_send(std::string line) {
+  bool was_empty;
+  {
+    std::lock_guard lock(state_->mu);
+    if (state_->stop_requested || state_->queue.size() >= state_->capacity) return false;
+    // The worker only sleeps on an empty queue, so only the first line wakes it.
+    was_empty = state_->queue.empty();
+    state_->queue.push_back(std::move(line));
+    ++state_->queued;
+  }
+  if (was_empty) state_->has_work.notify_one();
+  return true;
+}
+
+bool NonBlockingFileWriter::flush(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(state_->mu);
+  if (!state_->started) return state_->queue.empty();
+  uint64_t target = state_->queued;
+  return state_->progressed.wait_for(lock, timeout, [&] {
+    return state_->written >= target || state_->stopped;
+  });
+}
+
+NonBlockingFileWriter::StopResult NonBlockingFileWriter::stop() {
+  std::unique_lock lock(state_->mu);
+  if (state_->stopped) return StopResult::Confirmed;
+  if (!state_->stop_requested) {
+    // The stop request needs a place in the queue like a line does.
+    bool room = state_->has_room.wait_for(lock, kStopSendTimeout, [&] {
+      return state_->queue.size() < state_->capacity;
+    });
+    if (!room) return StopResult::SendTimedOut;
+    state_->stop_requested = true;
+    state_->has_work.notify_one();
+  }
+  if (!state_->started) return StopResult::ConfirmTimedOut;
+  bool confirmed = state_->progressed.wait_for(lock, kStopConfirmTimeout, [&] { return state_->stopped; });
+  std::thread worker = std::move(state_->worker);
+  lock.unlock();
+  if (worker.joinable()) {
+    if (confirmed) worker.join();
+    else worker.detach();
+  }
+  return confirmed ? StopResult::Confirmed : StopResult::ConfirmTimedOut;
+}
+
+} // namespace quillstone::cli

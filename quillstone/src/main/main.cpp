@@ -1,0 +1,87 @@
+// The process entry of `quillstone`: legacy form or command line, logging, dispatch,
+// the report of a failed subcommand and the exit status.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "kestrine/utils/log.h"
+#include "quillstone/cli/error_report.h"
+#include "quillstone/cli/legacy_args.h"
+#include "quillstone/cli/logging.h"
+#include "quillstone/cli/parse.h"
+#include "quillstone/cli/run.h"
+#include "quillstone/cli/terminal.h"
+
+namespace {
+
+using namespace quillstone::cli;
+
+void write_to(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+// An exception nobody caught is an internal fault: report it, log it, write out the
+// queued log lines and end with a status other than 1 and 2.
+[[noreturn]] void on_internal_fault() {
+  std::string message = "uncaught exception";
+  if (auto e = std::current_exception()) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+      message = ex.what();
+    } catch (...) {
+    }
+  }
+  std::string description = "panicked at <unknown location>:\n" + message;
+  write_to(2, description + "\n");
+  kestrine::log::error("quillstone", "{}", description);
+  kestrine::flush_log();
+  std::abort();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv, argv + argc);
+  std::optional<Args> args = parse_legacy_args(arguments);
+  if (!args) {
+    auto parsed = parse_args(arguments, HelpColors{help_colors_enabled(1), help_colors_enabled(2)});
+    if (auto* exit = std::get_if<ParseExit>(&parsed)) {
+      write_to(1, exit->out);
+      write_to(2, exit->err);
+      return exit->status;
+    }
+    args = std::get<Args>(std::move(parsed));
+  }
+
+  std::set_terminate(on_internal_fault);
+
+  auto guard = init_logging(*args);
+  if (!guard) {
+    write_to(2, guard.error().display() + "\n");
+    return 1;
+  }
+
+  auto result = run(std::move(*args));
+  std::string report;
+  if (!result) {
+    report = format_error_report(result.error());
+    kestrine::log::debug("quillstone", "{}", report);
+  }
+  if (*guard) (*guard)->release();
+
+  if (!result) {
+    write_to(2, "Error: " + report + "\n");
+    return 1;
+  }
+  return 0;
+}

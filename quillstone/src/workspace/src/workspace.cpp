@@ -1,0 +1,148 @@
+#include "quillstone/workspace/workspace.h"
+
+#include "kestrine/env/ide_environment.h"
+#include "kestrine/env/installation.h"
+#include "kestrine/msbuild/project_file_system.h"
+#include "kestrine/msbuild/property_eval.h"
+#include "kestrine/msbuild/xml_document.h"
+#include "kestrine/platform/host_files.h"
+#include "kestrine/platform/unicode.h"
+#include "kestrine/utils/fatal.h"
+#include "kestrine/utils/log.h"
+#include "quillstone/manifest/path_text.h"
+#include "quillstone/workspace/toolchain_conversion.h"
+
+namespace quillstone::workspace {
+namespace {
+
+using kestrine::Result;
+namespace env = kestrine::env;
+namespace msbuild = kestrine::msbuild;
+
+std::vector<std::string> split_list(const std::string* text) {
+  std::vector<std::string> out;
+  if (!text) return out;
+  std::string_view rest = *text;
+  while (true) {
+    size_t semi = rest.find(';');
+    std::string_view piece = kestrine::platform::trim_unicode_space(rest.substr(0, semi));
+    if (!piece.empty()) out.emplace_back(piece);
+    if (semi == std::string_view::npos) break;
+    rest.remove_prefix(semi + 1);
+  }
+  return out;
+}
+
+// The final component of a host path, and its stem (text before the last "." unless the
+// name only begins with one).
+std::string_view file_name(std::string_view path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view file_stem(std::string_view path) {
+  std::string_view name = file_name(path);
+  size_t dot = name.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// `path` with the extension of its final component replaced by (or extended with) `ext`.
+std::string with_extension(std::string_view path, std::string_view ext) {
+  std::string_view name = file_name(path);
+  size_t dot = name.rfind('.');
+  size_t keep = dot == std::string_view::npos || dot == 0 ? path.size()
+                                                          : path.size() - name.size() + dot;
+  return std::string(path.substr(0, keep)) + "." + std::string(ext);
+}
+
+// Evaluates a project file for one configuration and platform. Never fails: a file that
+// cannot be read or parsed gives empty properties.
+BuildConfiguration evaluate_build_configuration(const std::string& project_file,
+                                                std::string_view configuration,
+                                                env::Platform platform,
+                                                const env::EnvVarMap& variables) {
+  BuildConfiguration config{std::string(configuration), platform, {}};
+  msbuild::HostProjectFileSystem files;
+  auto text = files.read_text(project_file);
+  if (text) {
+    auto document = msbuild::XmlDocument::parse(*text);
+    if (document) {
+      env::EnvVarMap globals;
+      globals.insert("Config", std::string(configuration));
+      globals.insert("Platform", std::string(env::name(platform)));
+      msbuild::PropertyEvalInput input{project_file, files, std::move(globals), variables};
+      config.properties = msbuild::evaluate_properties(std::move(*document), input);
+    }
+  }
+  if (kestrine::log_enabled(kestrine::Level::Debug, kLogTarget)) {
+    std::string dump;
+    for (const auto& [key, value] : config.properties) {
+      if (!dump.empty()) dump += ", ";
+      dump += fmt::format("\"{}\": \"{}\"", key.view(), value);
+    }
+    kestrine::log::debug(kLogTarget, "{} {{{}}}", project_file, dump);
+  }
+  return config;
+}
+
+ToolchainSettings load_toolchain(const manifest::DocProject& project,
+                                 const kestrine::platform::Registry& registry) {
+  ToolchainSettings settings;
+  settings.compiler_version = to_compiler_version(project.compiler_version);
+  settings.platform = to_platform(project.target_platform);
+  settings.use_library_paths = project.global_search_paths;
+  auto installation = env::reg::open_installation_key(registry, settings.compiler_version, std::nullopt);
+  if (!installation) {
+    kestrine::log::debug(kLogTarget, "No installation of {}: {}", env::display_name(settings.compiler_version),
+                         installation.error().display());
+    return settings;
+  }
+  if (auto vars = env::fs::read_ide_environment(*installation)) settings.variables = std::move(*vars);
+  else kestrine::log::warn(kLogTarget, "{}", vars.error().display());
+  if (settings.use_library_paths) {
+    if (auto paths = installation->library_paths(settings.platform)) settings.library_paths = std::move(*paths);
+    else kestrine::log::warn(kLogTarget, "{}", paths.error().display());
+  }
+  return settings;
+}
+
+} // namespace
+
+std::vector<std::string> BuildConfiguration::defines() const {
+  return split_list(properties.get("DCC_Define"));
+}
+
+std::vector<std::string> BuildConfiguration::unit_search_path() const {
+  return split_list(properties.get("DCC_UnitSearchPath"));
+}
+
+Result<Workspace> Workspace::create(manifest::DocProject project, std::string manifest_path,
+                                    const kestrine::platform::Registry& registry) {
+  auto base_dir = manifest::parent_path_text(manifest_path);
+  if (!base_dir) kestrine::fatal("Expect parent directory for the manifest file");
+
+  Workspace ws;
+  ws.toolchain_ = load_toolchain(project, registry);
+  for (const std::string& source : project.sources.source) {
+    std::string joined = manifest::absolute_path_text(*base_dir, source);
+    auto main_source = kestrine::platform::resolve_host_path(joined);
+    if (!main_source) return kestrine::fail("File not found: {}", joined);
+
+    ResolvedProject resolved;
+    resolved.name = std::string(file_stem(joined));
+    resolved.main_source = *main_source;
+    resolved.project_file = *main_source;
+    if (auto dproj = kestrine::platform::resolve_host_path(with_extension(*main_source, "dproj"))) {
+      resolved.project_file = *dproj;
+      resolved.configurations.push_back(evaluate_build_configuration(
+          *dproj, kConfiguration, ws.toolchain_.platform, ws.toolchain_.variables));
+    }
+    ws.projects_.push_back(std::move(resolved));
+  }
+  ws.project_ = std::move(project);
+  ws.manifest_path_ = std::move(manifest_path);
+  ws.base_dir_ = std::move(*base_dir);
+  return ws;
+}
+
+} // namespace quillstone::workspace
