@@ -20,6 +20,7 @@ sources=(lib/compact-text/src/*.cpp lib/kestrine/utils/src/error.cpp lib/kestrin
 libs=(-lfmt $(pkg-config --libs libxml-2.0))
 
 # Each library source is compiled once, two at a time, into one archive.
+rm -rf "$out/obj"
 mkdir -p "$out/obj"
 export FUZZ_FLAGS="${flags[*]}" FUZZ_OBJ="$out/obj"
 printf '%s\0' "${sources[@]}" | xargs -0 -P 2 -I{} sh -c \

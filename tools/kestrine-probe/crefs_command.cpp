@@ -65,6 +65,7 @@ int run_crefs_command(int argc, char** argv) {
     for (char c : *text) lines += c == '\n';
     for (const probe::DocBlock& block : probe::doc_comment_blocks(*text)) {
       xml_tree::XmlReader reader(block.text);
+      size_t line = block.first_line, counted = 0; // line of byte `counted`
       for (;;) {
         auto ev = reader.next();
         if (!ev) continue; // malformed markup: read on
@@ -75,8 +76,7 @@ int run_crefs_command(int argc, char** argv) {
         for (auto attr = attrs.next(); attr && *attr; attr = attrs.next()) {
           if ((*attr)->key != "cref") continue;
           ++crefs;
-          size_t line = block.first_line;
-          for (size_t k = 0; k < (*attr)->offset; ++k) line += block.text[k] == '\n';
+          for (; counted < (*attr)->offset; ++counted) line += block.text[counted] == '\n';
           auto value = xml_tree::unescape((*attr)->raw_value);
           auto cref =
               value ? xmldoc::Cref::parse(*value) : std::unexpected(value.error().to_error());

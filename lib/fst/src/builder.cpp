@@ -129,6 +129,7 @@ std::vector<uint8_t> Builder::finish() {
 uint64_t Builder::compile(const Pending& node) {
   uint64_t h = mix(node.final ? 1 : 2, node.final_output);
   for (const Arc& a : node.arcs) h = mix(mix(mix(h, a.input), a.output), a.target);
+  h ^= h >> 31; // the slot index takes the low bits
   const size_t mask = registry_.size() - 1;
   size_t i = h & mask;
   while (registry_[i].address != 0) {

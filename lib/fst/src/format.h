@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <span>
 
+#include "fst/stream.h"
+
 namespace fst::format {
 
 inline constexpr uint8_t kMagic[8] = {'q', 'f', 's', 't', 1, 0, 0, 0};
@@ -33,19 +35,7 @@ inline constexpr uint8_t kHasArcs = 0x40;
 inline constexpr int kOutputWidthShift = 2;
 inline constexpr uint8_t kOutputWidthMask = 0x0F;
 
-/// A decoded node: where its fields are, not copies of them.
-struct Node {
-  uint64_t address;
-  uint64_t low; // lowest byte of the node
-  bool final;
-  uint64_t final_output;
-  uint32_t arcs;
-  uint8_t output_width;
-  uint8_t target_width;
-  bool compact;
-  uint64_t inputs; // address of input 0; input i is at inputs - i
-  uint64_t data;   // address of arc 0's first byte; arc i starts at data - i * stride
-};
+using Node = detail::Node;
 
 struct Arc {
   uint64_t target;

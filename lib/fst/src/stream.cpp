@@ -8,19 +8,17 @@ namespace fst {
 
 Stream::Stream(const Map& map, const Automaton& automaton) : map_(&map), automaton_(&automaton) {
   const uint64_t start = automaton.start();
-  if (automaton.can_match(start)) stack_.push_back({map.root_, start, 0, 0, false});
+  format::Node root;
+  // The root was checked when the map was opened.
+  if (automaton.can_match(start) && format::decode(*map.bytes_, map.root_, format::kHeaderSize, root))
+    stack_.push_back({root, start, 0, 0, false});
 }
 
 bool Stream::next() {
   const std::span<const uint8_t> bytes = *map_->bytes_;
   while (!stack_.empty()) {
     Frame& f = stack_.back();
-    format::Node n;
-    // Nodes were checked when the map was opened; a failure here ends the walk.
-    if (!format::decode(bytes, f.node, format::kHeaderSize, n)) {
-      stack_.clear();
-      return false;
-    }
+    const format::Node& n = f.node;
     if (!f.visited) {
       f.visited = true;
       if (n.final && automaton_->is_match(f.state)) {
@@ -38,11 +36,17 @@ bool Stream::next() {
     const uint64_t state = automaton_->next(f.state, byte);
     if (!automaton_->can_match(state)) continue;
     const format::Arc a = format::arc(bytes, n, i);
+    format::Node child;
+    // Nodes were checked when the map was opened; a failure here ends the walk.
+    if (!format::decode(bytes, a.target, format::kHeaderSize, child)) {
+      stack_.clear();
+      return false;
+    }
     const size_t depth = stack_.size();
     if (key_.size() < depth) key_.resize(depth);
     key_[depth - 1] = char(byte);
     const uint64_t output = f.output + a.output;
-    stack_.push_back({a.target, state, output, 0, false}); // invalidates f
+    stack_.push_back({child, state, output, 0, false}); // invalidates f
   }
   return false;
 }

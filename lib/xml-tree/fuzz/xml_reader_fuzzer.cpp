@@ -2,8 +2,8 @@
 //
 // The reader always makes progress, its events lie inside the input in order, and it
 // keeps reading after errors; the tree and the DOM never crash; and whenever libxml2
-// finds the input well-formed, the tree accepts it with the same elements, attributes
-// and text, and the DOM accepts it too (unless a namespace prefix is undeclared).
+// finds the input well-formed, the tree and the DOM accept it with the same elements,
+// attributes and text (the DOM may refuse an undeclared namespace prefix).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -45,14 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   (void)parse_elements(text);
-  auto dom = Document::parse(text);
-  if (!dom && text.find("<!DOCTYPE") == std::string_view::npos &&
-      text.find('\0') == std::string_view::npos &&
-      dom.error().display().find("namespace prefix") == std::string::npos &&
-      testing::libxml2_outline(text)) {
-    std::fprintf(stderr, "libxml2 accepts, the DOM fails: %s\n", dom.error().display().c_str());
-    std::abort();
-  }
+  (void)Document::parse(text);
   std::string problem = testing::disagreement(text);
   if (!problem.empty()) {
     std::fprintf(stderr, "%s\n", problem.c_str());

@@ -1,5 +1,8 @@
 #include "xml_tree/dom.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include <fmt/format.h>
 
 #include "xml_tree/attribute_reader.h"
@@ -139,7 +142,7 @@ public:
 
   kestrine::Result<std::unique_ptr<DomData>> run() {
     data_->nodes.emplace_back();
-    scopes_.push_back({{"xml", std::string(kXmlNamespace)}});
+    bindings_["xml"].push_back(std::string(kXmlNamespace));
     open_.push_back(0);
     bool seen_root = false;
     for (;;) {
@@ -270,17 +273,19 @@ private:
     return &data_->nodes[data_->nodes[open_.back()].last_child].text;
   }
 
+  /// The namespace bound to `prefix` ("" for the default namespace) where the reader
+  /// stands, or null.
   const std::string* lookup(std::string_view prefix) const {
-    for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope)
-      for (const Binding& b : *scope)
-        if (b.prefix == prefix) return &b.uri;
-    return nullptr;
+    auto it = bindings_.find(std::string(prefix));
+    if (it == bindings_.end() || it->second.empty()) return nullptr;
+    return &it->second.back();
   }
 
   kestrine::Result<void> element(const Event& e) {
     if (auto bad = utf8_error(e.content)) return fail_at(e.start + 1 + *bad, "Invalid UTF-8");
     std::vector<DomAttribute> attrs;
     std::vector<Binding> scope;
+    std::unordered_set<std::string_view> seen;
     AttributeReader reader(e.attributes_text(), e.attributes_offset());
     for (;;) {
       auto a = reader.next();
@@ -290,9 +295,8 @@ private:
       if (!value) return fail_at((*a)->offset, value.error().message);
       if (auto bad = utf8_error(*value)) return fail_at((*a)->offset, "Invalid UTF-8");
       std::string normalized = normalize_attribute((*a)->raw_value, *value);
-      for (const DomAttribute& other : attrs)
-        if (other.qualified_name == (*a)->key)
-          return fail_at((*a)->offset, fmt::format("Duplicate attribute '{}'", (*a)->key));
+      if (!seen.insert((*a)->key).second)
+        return fail_at((*a)->offset, fmt::format("Duplicate attribute '{}'", (*a)->key));
       DomAttribute attr;
       attr.qualified_name = std::string((*a)->key);
       size_t colon = attr.qualified_name.find(':');
@@ -306,7 +310,8 @@ private:
         scope.push_back({attr.local_name, attr.value});
       attrs.push_back(std::move(attr));
     }
-    scopes_.push_back(std::move(scope));
+    for (Binding& b : scope) bindings_[b.prefix].push_back(std::move(b.uri));
+    declared_.push_back(std::move(scope));
     for (DomAttribute& a : attrs) {
       if (a.prefix.empty() || a.prefix == "xmlns") continue;
       const std::string* uri = lookup(a.prefix);
@@ -345,7 +350,8 @@ private:
 
   void close() {
     open_.pop_back();
-    scopes_.pop_back();
+    for (const Binding& b : declared_.back()) bindings_[b.prefix].pop_back();
+    declared_.pop_back();
   }
 
   std::string_view text_;
@@ -353,7 +359,10 @@ private:
   XmlReader reader_;
   std::unique_ptr<DomData> data_;
   std::vector<uint32_t> open_;
-  std::vector<std::vector<Binding>> scopes_;
+  // Namespace bindings in scope: each prefix with the URIs bound to it, innermost last,
+  // and what each open element declared, to undo when it closes.
+  std::unordered_map<std::string, std::vector<std::string>> bindings_;
+  std::vector<std::vector<Binding>> declared_;
   bool last_text_ = false; // the last child of the open element is a text node
 };
 

@@ -1,6 +1,7 @@
 #include "xml_tree/parse.h"
 
 #include <optional>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -198,6 +199,7 @@ private:
 
 Result<AttributeMap> parse_attributes(std::string_view attributes_text, size_t offset) {
   AttributeMap map;
+  std::unordered_set<std::string_view> seen;
   AttributeReader reader(attributes_text, offset);
   for (;;) {
     auto attr = reader.next();
@@ -210,8 +212,11 @@ Result<AttributeMap> parse_attributes(std::string_view attributes_text, size_t o
     if (!value) return std::unexpected(value.error().to_error());
     if (auto ok = check_utf8(*value, value_offset, "an attribute value"); !ok)
       return std::unexpected(std::move(ok.error()));
-    if (map.insert(CompactText((*attr)->key), std::move(*value)))
+    // A set finds duplicates, so that a tag with very many attributes costs no more
+    // than linear time.
+    if (!seen.insert((*attr)->key).second)
       return std::unexpected(Error::format("Duplicate '{}' attribute", (*attr)->key));
+    map.append_new(CompactText((*attr)->key), std::move(*value));
   }
   return map;
 }

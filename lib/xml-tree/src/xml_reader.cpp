@@ -1,7 +1,5 @@
 #include "xml_tree/xml_reader.h"
 
-#include <cstring>
-
 #include <fmt/format.h>
 
 namespace xml_tree {
@@ -60,14 +58,8 @@ ReadResult XmlReader::next() {
   if (c == '<') return read_markup();
   if (c == '&') return read_reference();
   size_t start = pos_;
-  const char* base = text_.data();
   size_t end = start;
-  while (end < text_.size() && base[end] != '<' && base[end] != '&') {
-    const void* lt = std::memchr(base + end, '<', text_.size() - end);
-    size_t stop = lt ? static_cast<const char*>(lt) - base : text_.size();
-    const void* amp = std::memchr(base + end, '&', stop - end);
-    end = amp ? static_cast<const char*>(amp) - base : stop;
-  }
+  while (end < text_.size() && text_[end] != '<' && text_[end] != '&') ++end;
   pos_ = end;
   return Event{EventKind::Text, text_.substr(start, end - start), start, end, 0};
 }

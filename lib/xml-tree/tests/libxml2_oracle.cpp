@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include "xml_tree/dom.h"
 #include "xml_tree/parse.h"
 
 namespace xml_tree::testing {
@@ -64,6 +65,26 @@ void outline_tree(const Element& e, std::string& out) {
   out += "</>";
 }
 
+void outline_dom(const Node& node, std::string& out) {
+  for (std::optional<Node> child = node.first_child(); child; child = child->next_sibling()) {
+    if (child->is_element()) {
+      out += '<';
+      out += child->qualified_name();
+      for (const DomAttribute& a : child->attributes())
+        if (a.qualified_name == "xmlns" || a.prefix == "xmlns")
+          out.append(" ").append(a.qualified_name);
+      for (const DomAttribute& a : child->attributes())
+        if (!(a.qualified_name == "xmlns" || a.prefix == "xmlns"))
+          out.append(" ").append(a.qualified_name);
+      out += '>';
+      outline_dom(*child, out);
+      out += "</>";
+    } else if (child->is_text()) {
+      add_text(*child->text(), out);
+    }
+  }
+}
+
 void silent(void*, const char*, ...) {}
 
 } // namespace
@@ -95,6 +116,17 @@ std::optional<std::string> tree_outline(std::string_view doc) {
   return out;
 }
 
+std::optional<std::string> dom_outline(std::string_view doc) {
+  auto d = Document::parse(doc);
+  if (!d) {
+    if (d.error().display().starts_with("Unknown namespace prefix")) return "prefix";
+    return std::nullopt;
+  }
+  std::string out;
+  outline_dom(d->root(), out);
+  return out;
+}
+
 std::string disagreement(std::string_view doc) {
   if (doc.find("<!DOCTYPE") != std::string_view::npos) return {};
   // libxml2 may stop reading at a NUL byte and miss what follows.
@@ -106,6 +138,12 @@ std::string disagreement(std::string_view doc) {
     return "libxml2 accepts, the tree fails: " + (err ? std::string("?") : err.error().display());
   }
   if (oracle && *oracle != *ours) return "outlines differ: libxml2 " + *oracle + ", tree " + *ours;
+  if (oracle) {
+    auto dom = dom_outline(doc);
+    if (!dom) return "libxml2 accepts, the DOM fails: " + Document::parse(doc).error().display();
+    if (*dom != "prefix" && *dom != *oracle)
+      return "outlines differ: libxml2 " + *oracle + ", DOM " + *dom;
+  }
   return {};
 }
 

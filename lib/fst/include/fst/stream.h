@@ -18,6 +18,24 @@ namespace fst {
 class Automaton;
 class Map;
 
+namespace detail {
+
+/// A node as decoded from the map's bytes: where its fields are (internal).
+struct Node {
+  uint64_t address;
+  uint64_t low; // lowest byte of the node
+  uint64_t final_output;
+  uint64_t inputs; // address of input 0; input i is at inputs - i
+  uint64_t data;   // address of arc 0's first byte; arc i starts at data - i * stride
+  uint32_t arcs;
+  uint8_t output_width;
+  uint8_t target_width;
+  bool final;
+  bool compact;
+};
+
+} // namespace detail
+
 class Stream {
 public:
   /// Walks `map` with `automaton`; both must outlive the stream.
@@ -31,7 +49,7 @@ public:
 
 private:
   struct Frame {
-    uint64_t node;
+    detail::Node node;
     uint64_t state;
     uint64_t output; // sum of the outputs from the root to this node
     uint32_t arc;    // next arc to follow

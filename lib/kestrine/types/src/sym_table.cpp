@@ -1,6 +1,7 @@
 #include "kestrine/types/sym_table.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kestrine::types {
 
@@ -8,26 +9,76 @@ namespace {
 
 constexpr char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
-constexpr uint64_t kPrime = 0x100000001b3ull;
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
 
-uint64_t feed(uint64_t h, std::string_view bytes) {
-  for (char c : bytes)
-    h = (h ^ static_cast<unsigned char>(fold(c))) * kPrime;
-  return h;
+// Lowers the ASCII capitals of eight bytes at once; other bytes stay as they are.
+uint64_t fold_word(uint64_t w) {
+  uint64_t low7 = w & ~kHighs;
+  uint64_t ge_a = low7 + (0x80 - 'A') * kOnes;      // high bit: byte >= 'A'
+  uint64_t gt_z = low7 + (0x80 - 'Z' - 1) * kOnes;  // high bit: byte > 'Z'
+  uint64_t upper = ge_a & ~gt_z & ~w & kHighs;      // ASCII bytes in 'A'..'Z'
+  return w | (upper >> 2);                          // 0x80 >> 2 == 0x20
 }
 
-// Spreads the bits so that the table's low and high hash bits both vary.
-uint64_t finish(uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdull;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ull;
-  h ^= h >> 33;
-  return h;
+uint64_t mix(uint64_t h, uint64_t word) {
+  h ^= word;
+  h *= 0x9e3779b97f4a7c15ull;
+  return h ^ (h >> 29);
 }
+
+// Hashes a byte stream given in pieces eight folded bytes at a time; where the pieces
+// are split does not change the hash.
+class FoldedHasher {
+public:
+  void feed(std::string_view bytes) {
+    const char* p = bytes.data();
+    size_t n = bytes.size();
+    while (n > 0 && fill_ > 0) {
+      push_byte(*p++);
+      --n;
+    }
+    for (; n >= 8; p += 8, n -= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      h_ = mix(h_, fold_word(w));
+    }
+    while (n-- > 0)
+      push_byte(*p++);
+  }
+  uint64_t finish(uint8_t arity) {
+    uint64_t h = mix(h_, pending_ ^ (uint64_t{fill_} << 56));
+    h = mix(h, arity);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
+  }
+
+private:
+  void push_byte(char c) {
+    pending_ |= uint64_t{static_cast<unsigned char>(fold(c))} << (8 * fill_);
+    if (++fill_ == 8) {
+      h_ = mix(h_, pending_);
+      pending_ = 0;
+      fill_ = 0;
+    }
+  }
+  uint64_t h_ = 0xcbf29ce484222325ull;
+  uint64_t pending_ = 0;
+  uint8_t fill_ = 0;
+};
 
 bool iequals_prefix(std::string_view text, std::string_view prefix) {
-  for (size_t i = 0; i < prefix.size(); ++i)
+  size_t i = 0;
+  for (; i + 8 <= prefix.size(); i += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, text.data() + i, 8);
+    std::memcpy(&b, prefix.data() + i, 8);
+    if (a != b && fold_word(a) != fold_word(b))
+      return false;
+  }
+  for (; i < prefix.size(); ++i)
     if (fold(text[i]) != fold(prefix[i]))
       return false;
   return true;
@@ -40,9 +91,10 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 }
 
 uint64_t name_key_hash(std::string_view name, std::string_view suffix, uint8_t arity) {
-  uint64_t h = feed(feed(0xcbf29ce484222325ull, name), suffix);
-  h = (h ^ arity) * kPrime;
-  return finish(h);
+  FoldedHasher h;
+  h.feed(name);
+  h.feed(suffix);
+  return h.finish(arity);
 }
 
 bool SymTable::SlotEq::operator()(const Slot& a, const Probe& p) const {
@@ -67,6 +119,7 @@ SymId SymTable::insert_replace(std::string_view name, uint8_t arity, SymId sym) 
     return previous;
   }
   entries_.push_back({NameKey{compact_text::CompactText(name), arity}, sym});
+  hashes_.push_back(p.hash);
   index_.insert(Slot{p.hash, static_cast<uint32_t>(entries_.size() - 1)});
   return {};
 }
@@ -76,6 +129,7 @@ SymTable::MoveResult SymTable::insert_moving(std::string_view name, uint8_t arit
   const Slot* s = find(p);
   if (!s) {
     entries_.push_back({NameKey{compact_text::CompactText(name), arity}, sym});
+    hashes_.push_back(p.hash);
     index_.insert(Slot{p.hash, static_cast<uint32_t>(entries_.size() - 1)});
     return {SymId(), entries_.size() - 1};
   }
@@ -85,13 +139,13 @@ SymTable::MoveResult SymTable::insert_moving(std::string_view name, uint8_t arit
   if (position + 1 == entries_.size())
     return {previous, position};
   // Renumber the entries that move up, then the moved entry.
-  for (size_t i = position + 1; i < entries_.size(); ++i) {
-    const NameKey& k = entries_[i].key;
-    find(probe(k.name, {}, k.arity))->position = static_cast<uint32_t>(i - 1);
-  }
+  s->position = UINT32_MAX; // out of the way while the others move up
+  for (size_t i = position + 1; i < entries_.size(); ++i)
+    index_.find(PositionProbe{hashes_[i], static_cast<uint32_t>(i)})->position = static_cast<uint32_t>(i - 1);
   s->position = static_cast<uint32_t>(entries_.size() - 1);
-  std::rotate(entries_.begin() + static_cast<ptrdiff_t>(position),
-              entries_.begin() + static_cast<ptrdiff_t>(position) + 1, entries_.end());
+  auto at = [&](auto& v) { return v.begin() + static_cast<ptrdiff_t>(position); };
+  std::rotate(at(entries_), at(entries_) + 1, entries_.end());
+  std::rotate(at(hashes_), at(hashes_) + 1, hashes_.end());
   return {previous, position};
 }
 

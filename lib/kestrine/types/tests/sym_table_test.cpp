@@ -86,6 +86,15 @@ TEST(SymTable, HashAgreesWithEquality) {
   EXPECT_EQ(name_key_hash("Foo", {}, 2), name_key_hash("fOO", {}, 2));
   EXPECT_EQ(name_key_hash("FooAttribute", {}, 0), name_key_hash("foo", "attribute", 0));
   EXPECT_NE(name_key_hash("Foo", {}, 0), name_key_hash("Foo", {}, 1));
+  // However the bytes are split between name and suffix, and whatever their case.
+  std::string_view text = "TVeryLongQualifiedMemberNameOfSomeClassAttribute";
+  for (size_t cut = 0; cut <= text.size(); ++cut)
+    EXPECT_EQ(name_key_hash(text.substr(0, cut), text.substr(cut), 0),
+              name_key_hash("tverylongqualifiedmembernameofsomeclassattribute", {}, 0))
+        << cut;
+  // Bytes outside A-Z never fold: '@' (0x40), '[' (0x5B) and non-ASCII bytes.
+  EXPECT_NE(name_key_hash("@[\xC1", {}, 0), name_key_hash("`{\xE1", {}, 0));
+  EXPECT_NE(name_key_hash("AAAAAAAA\xC1", {}, 0), name_key_hash("aaaaaaaa\xE1", {}, 0));
   EXPECT_TRUE((NameKey{"Ab", 1} == NameKey{"aB", 1}));
   EXPECT_FALSE((NameKey{"Ab", 1} == NameKey{"Ab", 0}));
 }

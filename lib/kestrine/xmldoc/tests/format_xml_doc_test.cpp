@@ -106,6 +106,8 @@ const Golden kGoldens[] = {
      "b</p>",
      {5},
      "/// <p>\n///   a\n///   b\n/// </p>\n"},
+    {"CR LF in text is whitespace", "<p>a\r\n  b\r\n</p>", {},
+     "/// <p>\n///   a b\n/// </p>\n"},
     {"pre is refilled", "<pre>  a   b  </pre>", {}, "/// <pre>\n///   a b\n/// </pre>\n"},
     {"br ends the line",
      "<p>line<br/>next <br>dropped</br>last</p>",

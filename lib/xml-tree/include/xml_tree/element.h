@@ -61,6 +61,10 @@ public:
   /// Replaces the value of an existing `name` in place and gives the old value, or
   /// appends the pair and gives none.
   std::optional<std::string> insert(CompactText name, std::string value);
+  /// Appends a pair whose name the caller knows to be new; does not search.
+  void append_new(CompactText name, std::string value) {
+    pairs_.emplace_back(std::move(name), std::move(value));
+  }
   /// The value of `name` (byte-exact, linear search), or null.
   const std::string* get(std::string_view name) const;
 

@@ -95,16 +95,24 @@ private:
     uint8_t arity;
     const std::vector<Entry>* entries;
   };
+  /// Finds the slot of the entry at a known position.
+  struct PositionProbe {
+    uint64_t hash;
+    uint32_t position;
+  };
   struct SlotHash {
     using is_transparent = void;
     size_t operator()(const Slot& s) const { return s.hash; }
     size_t operator()(const Probe& p) const { return p.hash; }
+    size_t operator()(const PositionProbe& p) const { return p.hash; }
   };
   struct SlotEq {
     using is_transparent = void;
     bool operator()(const Slot& a, const Slot& b) const { return a.position == b.position; }
     bool operator()(const Slot& a, const Probe& p) const;
     bool operator()(const Probe& p, const Slot& a) const { return (*this)(a, p); }
+    bool operator()(const Slot& a, const PositionProbe& p) const { return a.position == p.position; }
+    bool operator()(const PositionProbe& p, const Slot& a) const { return a.position == p.position; }
   };
   Probe probe(std::string_view name, std::string_view suffix, uint8_t arity) const {
     return {name_key_hash(name, suffix, arity), name, suffix, arity, &entries_};
@@ -112,6 +120,7 @@ private:
   const Slot* find(const Probe& p) const;
 
   std::vector<Entry> entries_;
+  std::vector<uint64_t> hashes_; // of entries_, position by position
   absl::flat_hash_set<Slot, SlotHash, SlotEq> index_;
 };
 
