@@ -6,16 +6,17 @@
 
 namespace fst {
 
-Stream::Stream(const Map& map, const Automaton& automaton) : map_(&map), automaton_(&automaton) {
+Stream::Stream(const Map& map, const Automaton& automaton)
+    : bytes_(map.bytes_), automaton_(&automaton) {
   const uint64_t start = automaton.start();
   format::Node root;
   // The root was checked when the map was opened.
-  if (automaton.can_match(start) && format::decode(*map.bytes_, map.root_, format::kHeaderSize, root))
+  if (automaton.can_match(start) && format::decode(*bytes_, map.root_, format::kHeaderSize, root))
     stack_.push_back({root, start, 0, 0, false});
 }
 
 bool Stream::next() {
-  const std::span<const uint8_t> bytes = *map_->bytes_;
+  const std::span<const uint8_t> bytes = *bytes_;
   while (!stack_.empty()) {
     Frame& f = stack_.back();
     const format::Node& n = f.node;

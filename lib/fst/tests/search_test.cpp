@@ -86,6 +86,12 @@ TEST(FstSearch, IgnoreCaseSubsequence) {
   EXPECT_EQ(collect(map.search(empty)), symbols());
 }
 
+TEST(FstSearch, StreamOutlivesItsMap) {
+  const IgnoreCaseSubsequence q("b");
+  Stream s = build_map({{"ab", 1}, {"b", 2}, {"c", 3}}).search(q);
+  EXPECT_EQ(collect(std::move(s)), (Entries{{"ab", 1}, {"b", 2}}));
+}
+
 TEST(FstUnion, YieldsEachKeyOnceLowestStreamFirst) {
   const Map m0 = build_map({{"a", 1}, {"c", 2}, {"d", 3}});
   const Map m1;

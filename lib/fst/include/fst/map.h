@@ -44,8 +44,8 @@ public:
 
   /// Every key in ascending byte order.
   Stream keys() const { return Stream(*this, always_); }
-  /// The keys `automaton` accepts, in ascending byte order; `automaton` must outlive
-  /// the stream.
+  /// The keys `automaton` accepts, in ascending byte order. The stream keeps the bytes
+  /// alive; `automaton` must outlive it.
   Stream search(const Automaton& automaton) const { return Stream(*this, automaton); }
 
   /// The encoded form, as `open` took it.

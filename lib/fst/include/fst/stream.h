@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,8 @@ struct Node {
 
 class Stream {
 public:
-  /// Walks `map` with `automaton`; both must outlive the stream.
+  /// Walks `map` with `automaton`. The stream shares the map's bytes; `automaton` must
+  /// outlive it.
   Stream(const Map& map, const Automaton& automaton);
 
   /// Moves to the next accepted key; false at the end (and from then on).
@@ -56,7 +58,7 @@ private:
     bool visited;    // finality already checked
   };
 
-  const Map* map_;
+  std::shared_ptr<const std::vector<uint8_t>> bytes_;
   const Automaton* automaton_;
   std::vector<Frame> stack_;
   std::string key_;

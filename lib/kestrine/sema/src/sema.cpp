@@ -30,6 +30,8 @@ struct Sema::Symbol {
   std::string name;
   uint8_t kind = kOtherSym;
   uint16_t flags = 0;
+  Ty ty = 0;
+  bool hidden = false; ///< declared in a block that has closed
 };
 
 std::string FileLocation::display() const { return fmt::format("{}:{}:{}", path, line + 1, column + 1); }
@@ -90,6 +92,7 @@ void Sema::push_scope(ScopeRequest request) {
   if (request.kind == K::With || request.kind == K::Block) {
     if (!scopes_.back().is_routine()) fatal("Expect local scope for with/block scope");
     ++scopes_.back().block_depth;
+    block_marks_.push_back(symbols_.size());
     return;
   }
   scopes_.push_back({request.kind, request.ty, std::move(request.name), 0});
@@ -99,6 +102,10 @@ void Sema::pop_scope() {
   Scope& top = scopes_.back();
   if (top.is_routine() && top.block_depth > 0) {
     --top.block_depth;
+    if (!block_marks_.empty()) {
+      for (size_t i = block_marks_.back(); i < symbols_.size(); ++i) symbols_[i].hidden = true;
+      block_marks_.pop_back();
+    }
     return;
   }
   if (scopes_.size() == 1) fatal("Cannot end global scope");
@@ -110,7 +117,7 @@ size_t Sema::scope_depth() const { return scopes_.size(); }
 
 const Sema::Symbol* Sema::lookup(std::string_view name) const {
   for (auto it = symbols_.rbegin(); it != symbols_.rend(); ++it)
-    if (iequals(it->name, name)) return &*it;
+    if (!it->hidden && iequals(it->name, name)) return &*it;
   return nullptr;
 }
 
@@ -291,6 +298,52 @@ bool Sema::record_cursor_target(const TypedExpr& value, KibitzMode) {
   kibitz_.sym = value.sym;
   kibitz_.expr_ty = value.ty;
   return true;
+}
+
+// ---- statements --------------------------------------------------------------------
+
+Sym Sema::declare_local_var(const ParsedIdent& name) { return new_sym(std::string(name.name.view()), kOtherSym); }
+
+void Sema::set_sym_ty(Sym sym, Ty ty) {
+  if (sym != 0 && sym <= symbols_.size()) symbols_[sym - 1].ty = ty;
+}
+
+Ty Sema::sym_ty(Sym sym) const { return sym != 0 && sym <= symbols_.size() ? symbols_[sym - 1].ty : 0; }
+
+Sym Sema::resolve_name(const ParsedIdent& name) {
+  const Symbol* s = lookup(name.name.view());
+  Sym sym = s ? static_cast<Sym>(s - symbols_.data()) + 1 : 0;
+  if (name.at_cursor) kibitz_.sym = sym;
+  return sym;
+}
+
+Ty Sema::expr_type(const TypedExpr& value) const { return value.ty != 0 ? value.ty : sym_ty(value.sym); }
+
+TypedExpr Sema::typed_expr(TypedExpr value) const {
+  value.ty = expr_type(value);
+  return value;
+}
+
+Ty Sema::for_in_element_type(const TypedExpr& collection) const {
+  switch (expr_type(collection)) {
+  case kString: case kWideString: return kChar;
+  case kAnsiString: case kShortString: return kAnsiChar;
+  default: return 0;
+  }
+}
+
+void Sema::truncate_diagnostics(size_t count) {
+  if (count < results_.diagnostics.size()) results_.diagnostics.resize(count);
+}
+
+void Sema::truncate_include_regions(size_t count) {
+  std::span<const IncludeRegion> regions = source_map_->regions();
+  if (count >= regions.size()) return;
+  // Positions are handed out in order, so adding the kept regions again gives them back.
+  auto map = std::make_shared<SourceMap>(source_map_->main_file());
+  for (size_t i = 0; i < count; ++i)
+    (void)map->add_region(regions[i].file, regions[i].length, regions[i].directive_pos, regions[i].directive_length);
+  source_map_ = std::move(map);
 }
 
 SemaResults Sema::finish() && {

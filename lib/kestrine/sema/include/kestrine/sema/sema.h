@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "kestrine/sema/compiler_options.h"
+#include "kestrine/sema/declarations.h"
 #include "kestrine/sema/diagnostic.h"
 #include "kestrine/sema/kibitz.h"
 #include "kestrine/sema/names.h"
@@ -185,10 +186,118 @@ public:
   /// Stores the value's symbol and type as the cursor target; true when one was stored.
   bool record_cursor_target(const TypedExpr& value, KibitzMode mode);
 
+  // ---- Statements: variables they declare, and lengths for body snapshots ----
+  /// Declares a variable a statement introduces (inline `var`/`const`, `for var`, the
+  /// `E` of `on E: T do`) into the innermost block; it disappears when the block closes.
+  Sym declare_local_var(const ParsedIdent& name);
+  void set_sym_ty(Sym sym, Ty ty);
+  /// 0 for an unknown symbol or one without a type.
+  Ty sym_ty(Sym sym) const;
+  /// Looks a simple name up in the current scopes; 0 when not found. A name that ends at
+  /// the cursor is stored as the completion context's `sym`.
+  Sym resolve_name(const ParsedIdent& name);
+  /// The value's type, or its symbol's; 0 when unknown.
+  Ty expr_type(const TypedExpr& value) const;
+  TypedExpr typed_expr(TypedExpr value) const;
+  /// The type of the elements a for-in loop over the collection yields; 0 when unknown.
+  Ty for_in_element_type(const TypedExpr& collection) const;
+  size_t diagnostic_count() const { return results_.diagnostics.size(); }
+  size_t include_region_count() const { return source_map_->regions().size(); }
+  /// Drops what was added after the counts were taken (a failed body skip scan).
+  void truncate_diagnostics(size_t count);
+  void truncate_include_regions(size_t count);
+
   /// Consumes the context and returns what was collected.
   SemaResults finish() &&;
 
+  // ---- Declarations (the declaration grammar's operations) ----------------------
+  // This first version keeps what the parse itself needs: symbols with their kind (so
+  // that `classify_name` tells a GUID constant from an attribute type), the type
+  // sections' forward declarations, the members of structured types (so that a method
+  // implementation finds its declaration) and the routines waiting for a body. Type
+  // operations hand out fresh ids without type data.
+  Sym declare(const DeclAttributes& prelude, const ParsedIdent& name, DeclKind kind, uint8_t extra = 0);
+  void set_sym_ty(Sym sym, Ty ty);
+  void set_constant_value(Sym sym, const TypedExpr& value);
+  Ty expr_type(const TypedExpr& value) const { return value.ty; }
+  Ty builtin_type_a(); ///< untyped
+  Ty builtin_type_b(); ///< string
+  Ty builtin_type_c(); ///< untyped file
+  void begin_type_section(SourcePos start);
+  /// True when the cursor's target was completed in this section.
+  bool end_type_section();
+  /// The forward declaration of `name` with `arity` in the innermost type section, taken
+  /// over; 0 when there is none.
+  Sym complete_forward_type(const DeclAttributes& prelude, const ParsedIdent& name, uint32_t arity);
+  /// forward kind: 0 class, 1 packed class, 2 interface, 3 dispinterface.
+  Ty add_to_decl_group(Sym sym, uint8_t forward_kind);
+  bool decl_group_has(Sym sym) const;
+  void mark_decl_group(Sym sym);
+  Ty forward_type_ref(Sym declaring, std::string_view name);
+  Ty find_scope_type(std::string_view name) const;
+  Sym complete_type_name(std::string_view name, bool attribute);
+  bool is_enclosing_type(Sym sym) const;
+  void declare_type_params(Sym sym, const std::vector<GenericParamGroupDecl>& groups);
+  void declare_scope_type_params(const std::vector<GenericParamGroupDecl>& groups);
+  Ty resolve_type_name(Ty prefix, std::string_view name, std::span<const Ty> type_args, bool attribute);
+  Ty intern_type_args(std::span<const Ty> types);
+  Ty new_pointer_type(Sym sym, Ty target);
+  Ty new_file_type(Sym sym, Ty element);
+  Ty new_set_type(Sym sym, Ty base);
+  Ty new_array_type(Sym sym, Ty index, Ty element);
+  Ty new_dynamic_array_type(Sym sym, Ty element);
+  Ty new_open_array_type(Ty element);
+  Ty new_array_of_const_type();
+  Ty new_short_string_type(Sym sym, const TypedExpr& length);
+  Ty new_subrange_type(Sym sym, const TypedExpr& low, const TypedExpr& high);
+  /// mode: 0 anonymous, 1 unscoped, 2 scoped.
+  Ty new_enum_type(Sym sym, uint8_t mode);
+  Ty new_error_type(Sym sym);
+  void set_enum_value(Sym element, int64_t value);
+  void declare_in_enclosing_scope(Sym element, TextSpan name_range);
+  /// The symbol's type; a new structured type of `kind` when it has none.
+  Ty sym_type(Sym sym, ObjectKind kind);
+  void set_implicit_base();
+  void set_object_flag(uint8_t bit);
+  void set_object_base(Ty base);
+  void set_object_interfaces(std::vector<Ty> interfaces);
+  void set_helper_target(Ty target);
+  Ty set_class_ref_type(Sym sym, Ty target);
+  Ty declare_type_copy(Sym sym, Ty ty);
+  Ty declare_code_page_string(Sym sym, Ty ty, const std::optional<ConstValue>& value);
+  Sym declare_invoke_method(Sym type_sym, bool is_function);
+  /// The routine's procedural type; for a symbol also its type.
+  Ty declare_method(Sym sym, const RoutineSignature& signature);
+  bool is_abstract_routine(Ty routine) const;
+  void set_visibility(Visibility visibility);
+  void set_property_signature(Sym property, const std::vector<ParamDecl>& params, Ty ty);
+  void set_default_property(Sym property);
+  void add_method_resolution(Ty interface_ty, std::string_view interface_method, std::string_view method);
+  Sym lookup_in_current_type(std::string_view name) const;
+  Ty current_type() const;
+  /// A routine or type of this unit: in `container`'s members, or among the unit's own
+  /// declarations outside types when `container` is 0. Never a routine of another unit.
+  Sym lookup_routine_name(Ty container, std::string_view name, uint32_t arity) const;
+  /// The structured type whose members a qualifier names; 0 when none.
+  Ty member_container(Sym sym) const;
+  /// The declared overload of `sym`'s routine with the same parameters (and result);
+  /// its routine type, 0 when none.
+  Ty match_declared_routine(Sym sym, const RoutineSignature& signature) const;
+  void record_param_locations(Ty routine, const RoutineSignature& signature);
+  Sym type_owner(Ty ty) const;
+  void insert_seen_id(Sym sym);
+  void remove_seen_id(Sym sym);
+  bool is_seen_id(Sym sym) const;
+  AttributeValue make_attribute(Ty ty, std::vector<AttributeArg> args);
+  AttributeArg make_attribute_arg(const TypedExpr& value);
+  // ---- end of the declaration operations ----------------------------------------
+
 private:
+  struct DeclState;
+  DeclState& decl();
+  const DeclState* decl_if() const { return decl_.get(); }
+  std::shared_ptr<DeclState> decl_; // created on first use
+
   struct Scope;
   struct Symbol;
   Sym new_sym(std::string name, uint8_t kind);
@@ -204,6 +313,8 @@ private:
   std::vector<std::pair<SourceFile, LineMap>> line_maps_; // built on first use
   Sym unit_sym_ = 0;
   SemaResults results_;
+  // Statements: symbol count at each open block or with scope.
+  std::vector<size_t> block_marks_;
 };
 
 } // namespace kestrine
