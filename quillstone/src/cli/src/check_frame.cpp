@@ -6,6 +6,7 @@
 #include "quillstone/cli/jobs.h"
 #include "quillstone/cli/runner.h"
 #include "quillstone/manifest/load.h"
+#include "quillstone/workspace/workspace.h"
 
 namespace quillstone::cli::check {
 

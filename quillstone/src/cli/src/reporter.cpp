@@ -129,10 +129,9 @@ void Reporter::print_diagnostic(const ReportLine& line) {
     last_was_warning_ = false;
     break;
   case ReportLine::Kind::Warning:
-    if (!last_was_warning_) bar_->println("");
-    bar_->println(fmt::format("{} {}", warning_style_.paint(line.label(), console_.colors),
-                              line.message));
-    bar_->println("");
+    // One empty line opens a run of warnings, and one follows each.
+    bar_->println(fmt::format("{}{} {}\n", last_was_warning_ ? "" : "\n",
+                              warning_style_.paint(line.label(), console_.colors), line.message));
     last_was_warning_ = true;
     break;
   case ReportLine::Kind::Error:

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "quillstone/docgen/canceled.h"
+#include "quillstone/workspace/workspace.h"
 
 namespace quillstone::cli::check {
 namespace {
@@ -18,7 +19,7 @@ using E = DocgenEvent;
 
 const std::string kSample = std::string(QUILLSTONE_SAMPLE_DIR) + "/Sample.qsproj";
 
-struct Run {
+struct Screen {
   std::shared_ptr<progress::MemoryTerminal> term =
       std::make_shared<progress::MemoryTerminal>(false, 80);
   ReporterConsole console() const {
@@ -51,7 +52,7 @@ std::string lines_without_time(std::string text) {
 }
 
 TEST(CheckFrame, NoProblemEndsWithTheFinishedLineAndSuccess) {
-  Run run;
+  Screen run;
   CheckCmd cmd;
   cmd.manifest_path = kSample;
   auto result = run_with_analysis(cmd, reporting({}), run.console());
@@ -75,7 +76,7 @@ TEST(CheckFrame, ProblemsAreWarningsAndTheirCountTheError) {
       {true, {"a\n--> A.pas:1:2: x", "b"}, "2 errors found.", "Warning: a\n--> A.pas:1:2: x\nWarning: b\n"},
   };
   for (const auto& c : cases) {
-    Run run;
+    Screen run;
     CheckCmd cmd;
     cmd.manifest_path = kSample;
     cmd.quiet = c.quiet;
@@ -93,8 +94,12 @@ TEST(CheckFrame, FailuresBeforeAndDuringTheWork) {
   fs::path dir = fs::temp_directory_path() / fmt::format("qs_check_{}", ::getpid());
   fs::create_directories(dir);
   std::string broken = (dir / "Broken.qsproj").string();
-  std::ofstream(broken) << "<Project Version=\"1.0\"><Title>T</Title><Sources>"
-                           "<Source>Missing.dpk</Source></Sources></Project>";
+  {
+    std::ifstream in(kSample);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    text.replace(text.find("AcmeCore.dpk"), 12, "Missing.dpk");
+    std::ofstream(broken) << text;
+  }
 
   struct Case {
     std::string manifest;
@@ -111,12 +116,14 @@ TEST(CheckFrame, FailuresBeforeAndDuringTheWork) {
        "The operation was canceled", "    Checking " + kSample + "\n"},
   };
   for (auto& c : cases) {
-    Run run;
+    Screen run;
     CheckCmd cmd;
     cmd.manifest_path = c.manifest;
     auto result = run_with_analysis(cmd, c.analysis, run.console());
     ASSERT_FALSE(result) << c.manifest;
-    if (!c.error.empty()) EXPECT_EQ(result.error().display(), c.error);
+    if (!c.error.empty()) {
+      EXPECT_EQ(result.error().display(), c.error);
+    }
     EXPECT_EQ(run.term->text(), c.shown) << c.manifest;
   }
   fs::remove_all(dir);

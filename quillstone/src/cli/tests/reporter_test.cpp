@@ -1,11 +1,17 @@
 #include "quillstone/cli/reporter.h"
 
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "kestrine/utils/log.h"
 #include "quillstone/cli/event_sender.h"
 
 namespace quillstone::cli {
@@ -185,6 +191,61 @@ TEST(Reporter, ColoursFollowTheEnvironmentOfStandardError) {
   set("NO_COLOR", nullptr);
   set("CLICOLOR", nullptr);
   set("CLICOLOR_FORCE", nullptr);
+}
+
+// Standard output and standard error on a pseudo-terminal of `columns` while `body` runs.
+template <class F>
+std::string on_terminal(unsigned short columns, F body) {
+  int master = -1, slave = -1;
+  struct winsize size {};
+  size.ws_col = columns;
+  size.ws_row = 24;
+  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return "no pty";
+  int saved_out = ::dup(STDOUT_FILENO), saved_err = ::dup(STDERR_FILENO);
+  ::dup2(slave, STDOUT_FILENO);
+  ::dup2(slave, STDERR_FILENO);
+  body();
+  ::dup2(saved_out, STDOUT_FILENO);
+  ::dup2(saved_err, STDERR_FILENO);
+  ::close(saved_out);
+  ::close(saved_err);
+  ::close(slave);
+  std::string out;
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  char buf[4096];
+  for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+  ::close(master);
+  return out;
+}
+
+TEST(Reporter, OnARealTerminalColoursAreOnUnlessNoColorAndTheWindowPicksTheLook) {
+  ::unsetenv("CLICOLOR");
+  ::unsetenv("CLICOLOR_FORCE");
+  ::unsetenv("TERM");
+  struct Seen {
+    bool colors = false;
+    std::optional<size_t> width;
+  };
+  Seen plain, no_color;
+  std::string screen = on_terminal(120, [&] {
+    ::unsetenv("NO_COLOR");
+    auto console = ReporterConsole::detect();
+    plain = {console.colors, console.stdout_width};
+    ::setenv("NO_COLOR", "1", 1);
+    console = ReporterConsole::detect();
+    no_color = {console.colors, console.stdout_width};
+    Reporter reporter("Checking", kAnalysisTicks, true, false, console);
+    reporter.report(E::Start{"Checking", "/p.qsproj"});
+    reporter.report(E::Warning{"w"});
+  });
+  ::unsetenv("NO_COLOR");
+  EXPECT_TRUE(plain.colors);
+  EXPECT_EQ(plain.width, 120u);
+  EXPECT_FALSE(no_color.colors);
+  EXPECT_NE(screen.find("    Checking /p.qsproj"), std::string::npos) << visible(screen);
+  EXPECT_NE(screen.find("Warning: w"), std::string::npos) << visible(screen);
+  EXPECT_NE(screen.find("[00:00:00] Checking [>"), std::string::npos) << visible(screen);
+  EXPECT_EQ(screen.find("\x1b[1m"), std::string::npos) << visible(screen);
 }
 
 TEST(EventSender, LogsEveryEventAndForwardsWhatTheModeKeeps) {

@@ -21,7 +21,10 @@
 #include "quillstone/cli/interrupt.h"
 #include "quillstone/cli/reporter.h"
 #include "quillstone/manifest/doc_project.h"
-#include "quillstone/workspace/workspace.h"
+
+namespace quillstone::workspace {
+class Workspace;
+}
 
 namespace quillstone::cli::check {
 
