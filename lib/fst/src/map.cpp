@@ -23,6 +23,19 @@ const std::shared_ptr<const std::vector<uint8_t>>& empty_bytes() {
 
 uint64_t saturating_add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
+// The position of `address` among nodes[0, end), or `end` when it is not there.
+// Targets usually lie close below their node, so the search gallops back from `end`.
+size_t find_below(const std::vector<uint64_t>& nodes, size_t end, uint64_t address) {
+  size_t step = 1, hi = end;
+  while (step <= hi && nodes[hi - step] > address) {
+    hi -= step;
+    step *= 2;
+  }
+  const size_t lo = step <= hi ? hi - step : 0;
+  const auto it = std::lower_bound(nodes.begin() + lo, nodes.begin() + hi, address);
+  return it != nodes.begin() + hi && *it == address ? size_t(it - nodes.begin()) : end;
+}
+
 } // namespace
 
 const AlwaysMatch Map::always_;
@@ -64,10 +77,9 @@ Status Map::open(std::vector<uint8_t> bytes, Map& out) {
     if (!check_arcs(area, n, kHeaderSize)) return Status::bad_node;
     uint64_t total = n.final ? 1 : 0;
     for (uint32_t a = 0; a < n.arcs; ++a) {
-      const uint64_t target = arc(area, n, a).target;
-      const auto it = std::lower_bound(nodes.begin(), nodes.begin() + i, target);
-      if (it == nodes.begin() + i || *it != target) return Status::bad_node;
-      total = saturating_add(total, keys[it - nodes.begin()]);
+      const size_t t = find_below(nodes, i, arc(area, n, a).target);
+      if (t == i) return Status::bad_node;
+      total = saturating_add(total, keys[t]);
     }
     keys[i] = total;
   }

@@ -226,7 +226,7 @@ TEST(FstMap, EveryByteChangeIsCheckedOrHarmless) {
       EXPECT_EQ(n, map.size());
     }
   }
-  SUCCEED() << opened << " changed maps opened";
+  EXPECT_GT(opened, 0u); // changed values and inputs still make maps
 }
 
 } // namespace

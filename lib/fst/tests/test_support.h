@@ -1,4 +1,5 @@
-// Building maps from tables in tests.
+// Building maps from tables in tests: build_map({{"a", 1}, {"b", 2}}) opens the map of
+// those entries (given sorted) and fails the test if any step does.
 #pragma once
 
 #include <cstdint>

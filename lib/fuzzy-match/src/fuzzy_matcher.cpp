@@ -10,6 +10,16 @@ namespace {
 // cannot overflow.
 constexpr int64_t kNone = INT64_MIN / 4;
 
+// The bonus values a run can carry, by class.
+constexpr int64_t kRunBonus[] = {0, Scoring::kBonusCamel, Scoring::kBonusWordBreak,
+                                 Scoring::kBonusStart};
+
+int run_class(int64_t bonus) {
+  for (int r = 0; r < 4; ++r)
+    if (kRunBonus[r] == bonus) return r;
+  return 0;
+}
+
 enum class CharClass : uint8_t { separator, lower, upper, digit };
 
 CharClass classify(uint8_t b) {
@@ -35,8 +45,11 @@ int64_t position_bonus(std::string_view c, size_t i) {
 
 } // namespace
 
+static_assert(std::size(kRunBonus) == 4);
+
 FuzzyMatcher::FuzzyMatcher(std::string_view query)
-    : query_(query), folded_(query), best_(query.size()), run_(query.size()), gap_(query.size()) {
+    : query_(query), folded_(query), best_(query.size() * kRunClasses),
+      next_(query.size() * kRunClasses), gap_(query.size()) {
   for (char& c : folded_) c = char(fold(uint8_t(c)));
 }
 
@@ -50,45 +63,48 @@ std::optional<int64_t> FuzzyMatcher::score(std::string_view candidate) {
     if (fold(uint8_t(candidate[i])) == uint8_t(folded_[k])) ++k;
   if (k < n) return std::nullopt;
 
+  // A run's later matches earn the largest bonus seen in the run (at least the
+  // consecutive bonus), so the best alignment is kept per run bonus class; that makes
+  // the recurrence exact.
   std::fill(best_.begin(), best_.end(), kNone);
-  std::fill(run_.begin(), run_.end(), 0);
   std::fill(gap_.begin(), gap_.end(), kNone);
   int64_t result = kNone;
-  // Column by column over the candidate; query rows from last to first so that row
-  // j - 1 still holds the previous column when row j reads it.
   for (size_t i = 0; i < candidate.size(); ++i) {
     const uint8_t ch = uint8_t(candidate[i]);
     const uint8_t folded = fold(ch);
     const int64_t bonus = position_bonus(candidate, i);
-    for (size_t j = n; j-- > 0;) {
-      int64_t here = kNone, run = 0;
+    const int own = run_class(bonus);
+    std::fill(next_.begin(), next_.end(), kNone);
+    for (size_t j = 0; j < n; ++j) {
+      int64_t* here = &next_[j * kRunClasses];
       if (folded == uint8_t(folded_[j])) {
         const int64_t base =
             Scoring::kMatch + (ch != uint8_t(query_[j]) ? Scoring::kCaseMismatch : 0);
         if (j == 0) {
-          here = base + bonus * Scoring::kFirstCharMultiplier;
-          run = bonus;
+          here[own] = base + bonus * Scoring::kFirstCharMultiplier;
         } else {
-          if (best_[j - 1] > kNone) {
-            const int64_t kept = std::max({bonus, run_[j - 1], Scoring::kBonusConsecutive});
-            here = base + best_[j - 1] + kept;
-            run = std::max(bonus, run_[j - 1]);
+          const int64_t* prev = &best_[(j - 1) * kRunClasses];
+          for (int r = 0; r < kRunClasses; ++r) {
+            if (prev[r] == kNone) continue;
+            const int64_t carried = std::max(kRunBonus[r], bonus);
+            const int to = std::max(r, own, [](int a, int b) { return kRunBonus[a] < kRunBonus[b]; });
+            const int64_t s = base + prev[r] + std::max(carried, Scoring::kBonusConsecutive);
+            here[to] = std::max(here[to], s);
           }
-          if (gap_[j - 1] > kNone && base + gap_[j - 1] + bonus > here) {
-            here = base + gap_[j - 1] + bonus;
-            run = bonus;
-          }
+          if (gap_[j - 1] != kNone) here[own] = std::max(here[own], base + gap_[j - 1] + bonus);
         }
       }
-      // The gap after row j grows by one column: open it after the previous column's
-      // match or extend the gap that was open.
-      const int64_t opened = best_[j] > kNone ? best_[j] + Scoring::kGapStart : kNone;
-      const int64_t extended = gap_[j] > kNone ? gap_[j] + Scoring::kGapExtension : kNone;
-      gap_[j] = std::max(opened, extended);
-      best_[j] = here;
-      run_[j] = run;
     }
-    result = std::max(result, best_[n - 1]);
+    // Gaps grow by this byte: open after a match at the previous byte, or extend.
+    for (size_t j = 0; j < n; ++j) {
+      int64_t last = kNone;
+      for (int r = 0; r < kRunClasses; ++r) last = std::max(last, best_[j * kRunClasses + r]);
+      const int64_t opened = last != kNone ? last + Scoring::kGapStart : kNone;
+      const int64_t extended = gap_[j] != kNone ? gap_[j] + Scoring::kGapExtension : kNone;
+      gap_[j] = std::max(opened, extended);
+    }
+    best_.swap(next_);
+    for (int r = 0; r < kRunClasses; ++r) result = std::max(result, best_[(n - 1) * kRunClasses + r]);
   }
   return result;
 }

@@ -1,5 +1,9 @@
 #include "fuzzy_match/fuzzy_matcher.h"
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace fuzzy_match {
@@ -48,9 +52,9 @@ TEST(FuzzyMatcher, RanksCandidates) {
       {"bar", "bar", "foo_bar"},                   // the start of the candidate most
       {"tlb", "TListBox", "TitleBox"},             // humps over a plain letter
       {"list", "TList", "TLinkStyle"},             // consecutive beats scattered
-      {"sys", "System", "ASystem"},
-      {"su", "Sys_Utils", "Sysutils"},
-      {"ab", "ab", "a_b"},
+      {"sys", "System", "ASystem"},                // the candidate's start over an inner one
+      {"su", "Sys_Utils", "Sysutils"},             // a word break pays for the gap
+      {"ab", "ab", "a_b"},                         // no gap over a gap to a word start
       {"a1", "a1", "ab1"},
   };
   for (const Case& c : cases) {
@@ -87,6 +91,72 @@ TEST(FuzzyMatcher, ReuseGivesTheSameScoresAsAFreshMatcher) {
   FuzzyMatcher reused("lst");
   for (int pass = 0; pass < 2; ++pass)
     for (const char* c : candidates) EXPECT_EQ(reused.score(c), FuzzyMatcher("lst").score(c)) << c;
+}
+
+// The scoring rules written out for one alignment, to check the matcher's optimum
+// against every alignment of small cases.
+int64_t alignment_score(std::string_view c, std::string_view q, const std::vector<size_t>& p) {
+  auto kind = [](char ch) {
+    const unsigned char b = ch;
+    return b >= 'A' && b <= 'Z' ? 'U' : b >= '0' && b <= '9' ? 'D' : (b >= 'a' && b <= 'z') || b >= 0x80 ? 'L' : 'S';
+  };
+  auto bonus = [&](size_t i) -> int64_t {
+    if (i == 0) return 8;
+    const char a = kind(c[i - 1]), b = kind(c[i]);
+    if (a == 'S' && b != 'S') return 7;
+    if ((a == 'L' && b == 'U') || ((a == 'L' || a == 'U') && b == 'D')) return 6;
+    return 0;
+  };
+  int64_t total = 0, run = 0;
+  for (size_t j = 0; j < p.size(); ++j) {
+    const int64_t b = bonus(p[j]);
+    total += 16 + (c[p[j]] != q[j] ? -2 : 0);
+    if (j == 0) {
+      total += 2 * b;
+      run = b;
+    } else if (p[j] == p[j - 1] + 1) {
+      total += std::max({b, run, int64_t(4)});
+      run = std::max(run, b);
+    } else {
+      total += b - 3 - int64_t(p[j] - p[j - 1] - 2);
+      run = b;
+    }
+  }
+  return total;
+}
+
+std::optional<int64_t> best_by_enumeration(std::string_view c, std::string_view q) {
+  auto fold = [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch + 32) : ch; };
+  std::optional<int64_t> best;
+  std::vector<size_t> p;
+  auto walk = [&](auto& self, size_t from) -> void {
+    if (p.size() == q.size()) {
+      const int64_t s = alignment_score(c, q, p);
+      if (!best || s > *best) best = s;
+      return;
+    }
+    for (size_t i = from; i < c.size(); ++i) {
+      if (fold(c[i]) != fold(q[p.size()])) continue;
+      p.push_back(i);
+      self(self, i + 1);
+      p.pop_back();
+    }
+  };
+  walk(walk, 0);
+  return best;
+}
+
+TEST(FuzzyMatcher, AgreesWithEveryAlignmentEnumerated) {
+  std::mt19937 rng(16);
+  const char alphabet[] = "aAbB_.1";
+  for (int round = 0; round < 3000; ++round) {
+    std::string c, q;
+    const int cl = 1 + int(rng() % 12), ql = 1 + int(rng() % 4);
+    for (int i = 0; i < cl; ++i) c += alphabet[rng() % 7];
+    for (int i = 0; i < ql; ++i) q += alphabet[rng() % 7];
+    FuzzyMatcher m(q);
+    ASSERT_EQ(m.score(c), best_by_enumeration(c, q)) << q << " in " << c;
+  }
 }
 
 } // namespace

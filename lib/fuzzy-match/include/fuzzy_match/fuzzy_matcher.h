@@ -48,11 +48,16 @@ public:
   std::string_view query() const { return query_; }
 
 private:
+  /// The bonuses a run of consecutive matches can carry: 0 and the position bonuses.
+  static constexpr int kRunClasses = 4;
+
   std::string query_;
-  std::string folded_;            // query with A-Z folded to a-z
-  std::vector<int64_t> best_;     // per query index: best score ending at the previous column
-  std::vector<int64_t> run_;      // per query index: bonus a run continued from there keeps
-  std::vector<int64_t> gap_;      // per query index: best score followed by a gap to here
+  std::string folded_;        // query with A-Z folded to a-z
+  // Per query index j and run bonus class r: the best score of an alignment whose
+  // character j matched the previous candidate byte in a run carrying that bonus.
+  std::vector<int64_t> best_; // [j * kRunClasses + r]
+  std::vector<int64_t> next_; // the same for the current byte, being computed
+  std::vector<int64_t> gap_;  // per j: best score of j matched, then a gap up to here
 };
 
 } // namespace fuzzy_match
