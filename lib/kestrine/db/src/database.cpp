@@ -186,13 +186,52 @@ Storage& Database::storage() { return static_cast<Storage&>(incr::Database::stor
 #undef KESTRINE_SPECIFY_Stub
 #undef KESTRINE_SPECIFY_Absent
 
+namespace {
+incr::Id key_of(incr::DependencyIndex d) {
+  std::optional<incr::Id> key = d.key_index();
+  KESTRINE_ASSERT(key.has_value(), "called `Option::unwrap()` on a `None` value");
+  return *key;
+}
+} // namespace
+
+bool Database::maybe_changed_after(incr::DependencyIndex target, incr::Revision r) {
+  incr::IngredientIndex index = target.ingredient_index();
+  switch (index.kind()) {
+  case incr::IngredientKind::Input: key_of(target); break;
+  case incr::IngredientKind::Query: {
+    incr::Id key = key_of(target);
+    if (index == storage().package_dep_graph_query.index())
+      incr::Id::assert_singleton(key);
+    else if (index == storage().open_index_type_query.index())
+      ord_repr_from_id(key);
+    break;
+  }
+  default: break;
+  }
+  return incr::Database::maybe_changed_after(target, r);
+}
+
+void Database::mark_validated_output(incr::DatabaseKeyIndex executor, incr::DependencyIndex output) {
+  incr::IngredientIndex index = output.ingredient_index();
+  switch (index.kind()) {
+  case incr::IngredientKind::Interned:
+  case incr::IngredientKind::Input:
+  case incr::IngredientKind::Singleton:
+    kestrine::fatal(fmt::format("entered unreachable code: mark_validated_output: {}", ingredient_debug_name(index)));
+  case incr::IngredientKind::Tracked: return;
+  case incr::IngredientKind::Query: key_of(output); break;
+  }
+  incr::Database::mark_validated_output(executor, output);
+}
+
 TyId Database::sym_ty(SymId sym) { return storage().sym_table.late(*this, sym, &Sym::ty); }
 void Database::set_sym_ty(SymId sym, TyId ty) { storage().sym_table.set_late(*this, sym, &Sym::ty, ty); }
 
 // ---- The database's own operations ----
 
 void Database::set_kibitz(std::optional<Kibitz> cursor) {
-  log::debug(kTarget, "set_kibitz {}", cursor ? fmt::format("Some({})", *cursor) : std::string("None"));
+  if (log_enabled(Level::Debug, kTarget))
+    log::debug(kTarget, "set_kibitz {}", cursor ? fmt::format("Some({})", *cursor) : std::string("None"));
   std::optional<Kibitz> old = std::exchange(kibitz_, std::nullopt);
   if (old)
     set_unit_parse_mode(old->unit, ParseMode::plain(false, true, parse_flag_));

@@ -73,6 +73,26 @@ TEST(DatabaseLayoutDeathTest, InvalidIngredientKind) {
                "Invalid ingredient kind 7");
 }
 
+TEST(DatabaseLayoutDeathTest, DispatcherChecksKeys) {
+  Database db;
+  Storage& s = db.storage();
+  incr::Revision r1 = incr::Revision::start();
+  auto dep = [](const incr::Ingredient& i, uint32_t key) {
+    return incr::DependencyIndex(incr::DatabaseKeyIndex{i.index(), incr::Id::from_u32(key)});
+  };
+  EXPECT_TRUE(db.maybe_changed_after(dep(s.package_dep_graph_query, 1), r1)); // no memo yet
+  EXPECT_DEATH(db.maybe_changed_after(dep(s.package_dep_graph_query, 2), r1), "left: 1");
+  EXPECT_DEATH(db.maybe_changed_after(dep(s.open_index_type_query, 9), r1), "Invalid OrdRepr id");
+  EXPECT_DEATH(db.maybe_changed_after(incr::DependencyIndex::for_table(s.unit_query.index()), r1),
+               "on a `None` value");
+  incr::DatabaseKeyIndex executor{s.unit_query.index(), incr::Id::from_u32(1)};
+  db.mark_validated_output(executor, dep(s.sym_table, 1)); // tracked: nothing to do
+  EXPECT_DEATH(db.mark_validated_output(executor, dep(s.sym_name_table, 1)),
+               "internal error: entered unreachable code: mark_validated_output: Interned\\(SymName\\)");
+  EXPECT_DEATH(db.mark_validated_output(executor, dep(s.open_files_table, 1)),
+               "mark_validated_output: Singleton\\(OpenFiles\\)");
+}
+
 TEST(Database, InterningGivesOneIdPerValue) {
   Database db;
   SymNameId foo = db.intern_sym_name("Foo");
@@ -151,6 +171,22 @@ TEST(Database, OpenIndexTypeIsMadeOncePerRepr) {
   EXPECT_EQ(o->high, -1);
   EXPECT_TRUE(t.sym.is_null());
   EXPECT_TRUE(t.scope.is_null());
+}
+
+TEST(Database, ResetRunsAComputedQueryAgain) {
+  Database db;
+  TyId a = db.open_index_type(OrdRepr::UInt8);
+  uint64_t runs = db.runtime().stats().executions;
+  incr::Revision changed = db.storage().open_index_type_query.peek_memo(OrdRepr::UInt8)->revisions.changed_at;
+  db.reset_open_index_type(OrdRepr::UInt8);
+  // The body runs again and re-creates the same type: same id, and the old change stands.
+  EXPECT_EQ(db.open_index_type(OrdRepr::UInt8), a);
+  EXPECT_EQ(db.runtime().stats().executions, runs + 1);
+  EXPECT_EQ(db.storage().open_index_type_query.peek_memo(OrdRepr::UInt8)->revisions.changed_at, changed);
+  // A set value replaces the computed one until it is set again.
+  db.set_open_index_type(OrdRepr::UInt8, TyId::from_u32(99));
+  db.reset_open_index_type(OrdRepr::UInt8);
+  EXPECT_EQ(db.open_index_type(OrdRepr::UInt8), TyId::from_u32(99));
 }
 
 TEST(Database, DefaultsOfSpecifiedQueries) {

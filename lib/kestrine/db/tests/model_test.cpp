@@ -216,3 +216,28 @@ TEST(Locations, LineColumnRangesFollowTheSetText) {
 
 } // namespace
 } // namespace kestrine::db
+
+namespace kestrine::db {
+namespace {
+
+TEST(Convenience, FindUnitInGroupLooksInTheGroupsPackagesToo) {
+  Database db;
+  PackageId own, other;
+  testing::in_query(db, 1, [&] {
+    own = db.new_package(Package{"Own", {}});
+    other = db.new_package(Package{"Other", {}});
+  });
+  UnitInfoId a = db.intern_unit_info(UnitInfo{"UnitA", UnitSource::missing(), own, false});
+  UnitInfoId b = db.intern_unit_info(UnitInfo{"UnitB", UnitSource::missing(), other, false});
+  ProjectId project = db.new_project(Project{"Other", {}, {}, FrameworkType::None, {}});
+  db.set_package_units(own, PackageUnits{{"UnitA", a}});
+  db.set_package_units(other, PackageUnits{{"UnitB", b}});
+  db.set_project_group_package_projects(incr::NoKey{}, {project});
+  db.set_project_package(project, other);
+  EXPECT_EQ(find_unit_in_group(db, own, "unita"), a);
+  EXPECT_EQ(find_unit_in_group(db, own, "UNITB"), b);
+  EXPECT_EQ(find_unit_in_group(db, own, "UnitC"), std::nullopt);
+}
+
+} // namespace
+} // namespace kestrine::db

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "kestrine/db/database.h"
+#include "kestrine/db/storage.h"
 #include "test_db.h"
 
 namespace kestrine::db {
@@ -58,6 +59,28 @@ TEST(DatabaseThreads, WriteCancelsQueriesOnOtherHandles) {
   db.set_project_group(ProjectGroup{});
   EXPECT_TRUE(cancelled.get());
   EXPECT_TRUE(db.project_group().projects.empty());
+}
+
+TEST(DatabaseThreads, EqualValuesInternedAtOnceGetOneId) {
+  Database db;
+  constexpr int kNames = 2000;
+  std::vector<std::vector<SymNameId>> ids(4);
+  {
+    std::vector<std::unique_ptr<Database>> snaps;
+    for (size_t t = 0; t < ids.size(); ++t)
+      snaps.emplace_back(new Database(db.snapshot()));
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < ids.size(); ++t)
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kNames; ++i)
+          ids[t].push_back(snaps[t]->intern_sym_name(CompactText(fmt::format("Name{}", i))));
+      });
+    for (auto& th : threads)
+      th.join();
+  }
+  for (size_t t = 1; t < ids.size(); ++t)
+    EXPECT_EQ(ids[t], ids[0]);
+  EXPECT_EQ(db.storage().sym_name_table.size(), static_cast<uint32_t>(kNames));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "kestrine/types/const_value.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -109,6 +110,14 @@ bool operator==(const ConstValue& a, const ConstValue& b) {
   case Kind::String: return a.as_string() == b.as_string();
   default: return false;
   }
+}
+
+bool identical(const ConstValue& a, const ConstValue& b) {
+  if (a.kind() != b.kind())
+    return false;
+  if (a.kind() == Kind::Extended)
+    return std::bit_cast<uint64_t>(a.as_extended()) == std::bit_cast<uint64_t>(b.as_extended());
+  return a.payload_ == b.payload_;
 }
 
 std::partial_ordering partial_cmp(const ConstValue& a, const ConstValue& b) {

@@ -19,11 +19,6 @@ std::string_view sym_kind_name(SymKind::Tag t) {
   return i < std::size(kNames) ? kNames[i] : "?";
 }
 
-const std::optional<ConstValue>& SymKind::const_value() const {
-  static const std::optional<ConstValue> kNone;
-  return tag == Tag::Constant || tag == Tag::ResourceString || tag == Tag::Param ? value : kNone;
-}
-
 std::optional<std::string> stored_name(SpecialMethod special, std::string_view declared) {
   switch (special) {
   case SpecialMethod::ClassConstructor:

@@ -90,6 +90,17 @@ public:
 #undef KESTRINE_SPECIFY_Stub
 #undef KESTRINE_SPECIFY_Absent
 
+  // ---- The engine's dispatch by ingredient kind (the engine's queries call these). ----
+
+  /// Whether the value behind `target` may have changed after `r`. Checks the key first:
+  /// a query or input read needs one, `package_dep_graph` only has the key 1 and
+  /// `open_index_type` keys are ordinal representations; stops with "Invalid ingredient
+  /// kind N" for a bad kind.
+  bool maybe_changed_after(incr::DependencyIndex target, incr::Revision r);
+  /// Marks `output`, which `executor` specified, verified. Tracked outputs need nothing;
+  /// interned values, inputs and singletons are never outputs (a stop).
+  void mark_validated_output(incr::DatabaseKeyIndex executor, incr::DependencyIndex output);
+
   // ---- A symbol's type, set once after creation by the query that created it. ----
   TyId sym_ty(SymId sym);
   void set_sym_ty(SymId sym, TyId ty);

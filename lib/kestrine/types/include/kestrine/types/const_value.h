@@ -55,6 +55,10 @@ public:
   friend std::partial_ordering operator<=>(const ConstValue& a, const ConstValue& b) { return partial_cmp(a, b); }
   friend std::partial_ordering partial_cmp(const ConstValue& a, const ConstValue& b);
 
+  /// Same variant and same payload (floats bit for bit): the equality of records that
+  /// hold values, where 1 and 1.0 must differ.
+  friend bool identical(const ConstValue& a, const ConstValue& b);
+
   /// The display form ("ERROR", "True", "-5", "0.5", "'it''s'"); does not fail.
   std::string display() const;
   /// The debug form: "Error", "Boolean(true)", "Integer(5)", "Extended(0.5)", "String(\"a\")".

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,32 @@ using SymFlags = uint16_t;
 inline constexpr SymFlags kSymOverload = 1u << 1;
 inline constexpr SymFlags kSymOverride = 1u << 2;
 
+/// An optional constant value held out of line, so that symbols without one stay small.
+/// Copies are deep; equality is `identical`.
+class BoxedConstValue {
+public:
+  BoxedConstValue() = default;
+  BoxedConstValue(std::optional<ConstValue> v) // NOLINT: implicit by design
+      : p_(v ? std::make_unique<ConstValue>(std::move(*v)) : nullptr) {}
+  BoxedConstValue(const BoxedConstValue& o) : p_(o.p_ ? std::make_unique<ConstValue>(*o.p_) : nullptr) {}
+  BoxedConstValue(BoxedConstValue&&) noexcept = default;
+  BoxedConstValue& operator=(const BoxedConstValue& o) {
+    p_ = o.p_ ? std::make_unique<ConstValue>(*o.p_) : nullptr;
+    return *this;
+  }
+  BoxedConstValue& operator=(BoxedConstValue&&) noexcept = default;
+
+  bool has_value() const { return p_ != nullptr; }
+  /// The value, or null.
+  const ConstValue* get() const { return p_.get(); }
+  friend bool operator==(const BoxedConstValue& a, const BoxedConstValue& b) {
+    return a.p_ && b.p_ ? identical(*a.p_, *b.p_) : a.p_ == b.p_;
+  }
+
+private:
+  std::unique_ptr<ConstValue> p_;
+};
+
 /// The kind of a symbol with its payload. Flat: which payload fields mean something
 /// depends on the tag (see each factory).
 struct SymKind {
@@ -71,7 +98,7 @@ struct SymKind {
   ParamModifier modifier = ParamModifier::None;    ///< Param
   uint8_t ordinal = 0;                             ///< TypeParam: position in its list
   SymId next_overload;                             ///< Method, Property: 0 at the chain's end
-  std::optional<ConstValue> value;                 ///< Constant, ResourceString; Param default
+  BoxedConstValue value;                           ///< Constant, ResourceString; Param default
 
   static SymKind simple(Tag t) {
     SymKind k;
@@ -126,15 +153,17 @@ struct SymKind {
     return (tag == Tag::Field && is_class) || (tag == Tag::Property && is_class) ||
            (tag == Tag::Method && method_kind >= MethodKind::ClassProcedure);
   }
-  /// The value of a Constant or ResourceString, the default of a Param.
-  const std::optional<ConstValue>& const_value() const;
+  /// The value of a Constant or ResourceString, the default of a Param; null otherwise.
+  const ConstValue* const_value() const {
+    return tag == Tag::Constant || tag == Tag::ResourceString || tag == Tag::Param ? value.get() : nullptr;
+  }
 
   friend bool operator==(const SymKind&, const SymKind&) = default;
 
 private:
   static SymKind with_value(Tag t, ConstValue v) {
     SymKind k = simple(t);
-    k.value = std::move(v);
+    k.value = BoxedConstValue(std::optional<ConstValue>(std::move(v)));
     return k;
   }
 };

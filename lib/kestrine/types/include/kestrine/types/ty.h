@@ -128,12 +128,12 @@ struct GenericInstance {
 /// The variant of a type record; the index of `payload` is the tag (0 to 17).
 struct TyData {
   struct Ordinal {
-    OrdRepr repr = OrdRepr::Int32;
     int64_t low = 0;  ///< read as unsigned for UInt64
     int64_t high = 0;
+    EnumDefId enum_def;
+    OrdRepr repr = OrdRepr::Int32;
     OrdKind kind = OrdKind::Integer;
     uint8_t sub = 0;  ///< Boolean: its BoolKind; Enum: 1 for the enumeration itself, 0 for a subrange
-    EnumDefId enum_def;
     friend bool operator==(const Ordinal&, const Ordinal&) = default;
   };
   struct Float {
@@ -195,8 +195,12 @@ struct TyData {
   struct GenericInstance {
     SymNameId name;
     TypeArgsId args;
-    std::optional<std::vector<Qualifier>> qualifiers;
-    friend bool operator==(const GenericInstance&, const GenericInstance&) = default;
+    /// Null when none; shared by copies, compared pair by pair.
+    std::shared_ptr<const std::vector<Qualifier>> qualifiers;
+    friend bool operator==(const GenericInstance& a, const GenericInstance& b) {
+      return a.name == b.name && a.args == b.args &&
+             (a.qualifiers && b.qualifiers ? *a.qualifiers == *b.qualifiers : a.qualifiers == b.qualifiers);
+    }
   };
   struct Error {
     friend bool operator==(const Error&, const Error&) = default;
@@ -231,7 +235,7 @@ struct TyData {
 
   static TyData ordinal(OrdRepr repr, int64_t low, int64_t high, OrdKind kind, uint8_t sub = 0,
                         EnumDefId def = {}) {
-    return TyData{Ordinal{repr, low, high, kind, sub, def}};
+    return TyData{Ordinal{low, high, def, repr, kind, sub}};
   }
   /// One of the four built-in Boolean types.
   static TyData boolean(BoolKind k);
