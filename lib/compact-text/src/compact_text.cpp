@@ -7,7 +7,8 @@ namespace compact_text {
 
 CompactText::CompactText(std::string_view text) {
   if (text.size() <= kInlineCapacity) {
-    std::memcpy(bytes_, text.data(), text.size());
+    if (!text.empty()) // an empty view may hold a null pointer, which memcpy must not get
+      std::memcpy(bytes_, text.data(), text.size());
     set_inline_length(text.size());
     return;
   }
@@ -22,7 +23,8 @@ CompactText::CompactText(std::string_view text) {
 CompactText CompactText::from_static(std::string_view text) noexcept {
   CompactText t;
   if (text.size() <= kInlineCapacity) {
-    std::memcpy(t.bytes_, text.data(), text.size());
+    if (!text.empty())
+      std::memcpy(t.bytes_, text.data(), text.size());
     t.set_inline_length(text.size());
   } else {
     t.set_external(text.data(), text.size(), kStaticTag);

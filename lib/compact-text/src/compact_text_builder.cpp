@@ -7,6 +7,8 @@
 namespace compact_text {
 
 void CompactTextBuilder::append(std::string_view s) {
+  if (s.empty()) // an empty view may hold a null pointer, which memcpy must not get
+    return;
   if (!heap_ && len_ + s.size() <= sizeof buf_) {
     std::memcpy(buf_ + len_, s.data(), s.size());
     len_ += s.size();

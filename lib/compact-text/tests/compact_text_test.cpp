@@ -27,6 +27,23 @@ TEST(CompactText, InlineHeapBoundary) {
   }
 }
 
+TEST(CompactText, NullEmptyViewsMakeTheEmptyText) {
+  // A default string_view has a null data pointer: copying its zero bytes must not hand
+  // that pointer to memcpy.
+  const std::string_view none;
+  CompactText t(none);
+  EXPECT_TRUE(t.empty());
+  EXPECT_TRUE(t.is_inline());
+  CompactText s = CompactText::from_static(none);
+  EXPECT_TRUE(s.empty());
+  EXPECT_EQ(t, s);
+  CompactTextBuilder b;
+  b.append(none);
+  b.append("ab");
+  b.append(none);
+  EXPECT_EQ(b.finish().view(), "ab");
+}
+
 TEST(CompactText, EqualityAndHashAgreeAcrossForms) {
   std::string long_text = "Acme.Geometry.Shapes.TRectangle";
   CompactText heap(long_text);
@@ -47,6 +64,10 @@ TEST(CompactText, EqualityAndHashAgreeAcrossForms) {
   EXPECT_EQ(short_static, CompactText(std::string("TShape")));
   EXPECT_NE(CompactText("TShape"), CompactText("TShapes"));
   EXPECT_LT(CompactText("Abc"), CompactText("Abd"));
+  EXPECT_TRUE(CompactText("Abc") == "Abc");
+  EXPECT_TRUE("Abc" == CompactText("Abc"));
+  EXPECT_TRUE(CompactText("Abc") < "Abd");
+  EXPECT_TRUE(CompactText("Abc") == std::string("Abc"));
 
   std::unordered_set<CompactText> set{heap, stat, CompactText("x")};
   EXPECT_EQ(set.size(), 2u);

@@ -157,6 +157,38 @@ TEST(Interner, ConcurrentEqualValuesGetOneId) {
   EXPECT_EQ(table.size(), 201u);
 }
 
+// A key that counts how often it is copied.
+struct CopyCountedKey {
+  static inline int copies = 0;
+  int v;
+  explicit CopyCountedKey(int x) : v(x) {}
+  CopyCountedKey(const CopyCountedKey& o) : v(o.v) { ++copies; }
+  CopyCountedKey(CopyCountedKey&& o) noexcept : v(o.v) {}
+  CopyCountedKey& operator=(const CopyCountedKey&) = delete;
+  friend bool operator==(const CopyCountedKey& a, const CopyCountedKey& b) { return a.v == b.v; }
+  template <class H>
+  friend H AbslHashValue(H h, const CopyCountedKey& k) {
+    return H::combine(std::move(h), k.v);
+  }
+};
+
+TEST(Interner, FindingAnInternedValueCopiesNothing) {
+  // Derived queries with keys that are not ids intern the key on every fetch: finding a
+  // key that is already there must not copy it.
+  InternTable<CopyCountedKey> table;
+  const CopyCountedKey key(7);
+  CopyCountedKey::copies = 0;
+  Id id = table.intern(key);
+  EXPECT_EQ(CopyCountedKey::copies, 1) << "the first interning boxes one copy";
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(table.intern(key), id);
+  EXPECT_EQ(CopyCountedKey::copies, 1) << "later look-ups copy nothing";
+  EXPECT_EQ(table.intern(CopyCountedKey(7)), id);
+  EXPECT_EQ(table.intern(CopyCountedKey(8)), Id::from_u32(2)) << "a moved value is boxed without a copy";
+  EXPECT_EQ(CopyCountedKey::copies, 1);
+  EXPECT_EQ(table.data(id).v, 7);
+}
+
 TEST(LocalState, ReadsFoldAndEdgesKeepFirstPosition) {
   LocalState local;
   DatabaseKeyIndex q{kQuery3, Id::from_u32(1)};

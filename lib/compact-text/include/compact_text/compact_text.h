@@ -70,6 +70,11 @@ public:
   friend std::strong_ordering operator<=>(const CompactText& a, std::string_view b) noexcept {
     return a.view() <=> b;
   }
+  friend bool operator==(const CompactText& a, const char* b) noexcept { return a.view() == b; }
+  friend bool operator==(const CompactText& a, const std::string& b) noexcept { return a.view() == b; }
+  friend std::strong_ordering operator<=>(const CompactText& a, const char* b) noexcept {
+    return a.view() <=> std::string_view(b);
+  }
 
   template <class H>
   friend H AbslHashValue(H h, const CompactText& t) {

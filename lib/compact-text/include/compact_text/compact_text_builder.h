@@ -4,7 +4,7 @@
 // when the text grows past that, so formatting a short name costs no allocation:
 //
 //   CompactText id = format_compact("{}", 42);          // "42", inline
-//   CompactText t = CompactText::from_str_display("T");  // same as CompactText("T")
+//   CompactText t = from_str_display("T");              // same as CompactText("T")
 #pragma once
 
 #include <iterator>

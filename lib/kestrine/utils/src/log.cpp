@@ -5,13 +5,15 @@
 namespace kestrine {
 namespace {
 
-// The installed sink. Replaced only at start-up and shutdown; readers take a copy.
-std::shared_ptr<LogSink>& sink_slot() {
+// The installed sink. Replaced only at start-up and shutdown, never while other threads
+// log, so readers use the plain pointer without touching the owner's reference count.
+std::shared_ptr<LogSink>& sink_owner() {
   static std::shared_ptr<LogSink> sink;
   return sink;
 }
+std::atomic<LogSink*> g_sink{nullptr};
 
-std::shared_ptr<LogSink> current_sink() { return std::atomic_load(&sink_slot()); }
+LogSink* current_sink() { return g_sink.load(std::memory_order_acquire); }
 
 } // namespace
 
@@ -19,12 +21,12 @@ namespace log_detail {
 std::atomic<int> g_max_level{-1};
 
 bool enabled_slow(Level level, std::string_view target) {
-  auto sink = current_sink();
+  LogSink* sink = current_sink();
   return sink && sink->enabled(level, target);
 }
 
 void write(LogEvent event) {
-  if (auto sink = current_sink())
+  if (LogSink* sink = current_sink())
     sink->write(event);
 }
 } // namespace log_detail
@@ -42,12 +44,14 @@ std::string_view level_name(Level level) {
 
 void set_log_sink(std::shared_ptr<LogSink> sink) {
   int max = sink ? static_cast<int>(sink->max_level()) : -1;
-  std::atomic_store(&sink_slot(), std::move(sink));
+  log_detail::g_max_level.store(-1, std::memory_order_relaxed);
+  g_sink.store(sink.get(), std::memory_order_release);
+  sink_owner() = std::move(sink);
   log_detail::g_max_level.store(max, std::memory_order_relaxed);
 }
 
 void flush_log() {
-  if (auto sink = current_sink())
+  if (LogSink* sink = current_sink())
     sink->flush();
 }
 

@@ -18,6 +18,23 @@ namespace kestrine::incr {
 namespace detail {
 /// Stops with the text of a failed equality assertion showing both sides.
 [[noreturn]] void assert_eq_failed(std::string_view what, const std::string& left, const std::string& right);
+
+/// Runs `body` (the verification or execution of a claimed key) and returns its result. A
+/// failure other than a cancellation or a cycle is noted on `claim` on its way out, so that
+/// it is logged once when waiters see only HolderUnwound.
+template <class F>
+auto run_claimed(QueryClaim& claim, F&& body) {
+  try {
+    return body();
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const Cycle&) {
+    throw;
+  } catch (...) {
+    claim.note_failure(std::current_exception());
+    throw;
+  }
+}
 } // namespace detail
 
 template <class Q>
@@ -93,20 +110,13 @@ ValueStamp<typename Q::Value> DerivedIngredient<Q>::fetch_cold(Db& db, DatabaseK
         return stamp;
       continue;
     }
-    try {
+    return detail::run_claimed(*claim, [&] {
       ActiveQueryGuard guard = rt.local_state().push_active_query(dki);
       const MemoT* old = load(dki.key_index);
       if (old && old->value && deep_verify(db, *old, dki))
         return stamp_of(*old); // guard pops, then the claim is released
       return execute(db, std::move(guard), old);
-    } catch (const Cancelled&) {
-      throw;
-    } catch (const Cycle&) {
-      throw;
-    } catch (...) {
-      claim->note_failure(std::current_exception());
-      throw;
-    }
+    });
   }
 }
 
@@ -233,7 +243,7 @@ bool DerivedIngredient<Q>::maybe_changed_after(Database& base, std::optional<Id>
     std::optional<QueryClaim> claim = sync_.claim(db, dki);
     if (!claim)
       continue;
-    try {
+    return detail::run_claimed(*claim, [&] {
       ActiveQueryGuard guard = rt.local_state().push_active_query(dki);
       const MemoT* old = load(dki.key_index);
       if (!old)
@@ -243,14 +253,7 @@ bool DerivedIngredient<Q>::maybe_changed_after(Database& base, std::optional<Id>
       if (old->value)
         return execute(db, std::move(guard), old).changed_at > r;
       return true;
-    } catch (const Cancelled&) {
-      throw;
-    } catch (const Cycle&) {
-      throw;
-    } catch (...) {
-      claim->note_failure(std::current_exception());
-      throw;
-    }
+    });
   }
 }
 

@@ -20,6 +20,7 @@
 #include <optional>
 #include <source_location>
 #include <string_view>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -187,6 +188,25 @@ private:
   constexpr explicit TypedId(uint32_t raw) : raw_(raw) {}
   uint32_t raw_ = 0;
 };
+
+namespace detail {
+/// `id` as a table's id type `IdT` (`Id` or a `TypedId<Tag>`).
+template <class IdT>
+constexpr IdT wrap_id(Id id) {
+  if constexpr (std::is_same_v<IdT, Id>)
+    return id;
+  else
+    return IdT::from_id(id);
+}
+/// The `Id` of a table's id `id` (`Id` or a non-null `TypedId<Tag>`).
+template <class IdT>
+constexpr Id unwrap_id(IdT id) {
+  if constexpr (std::is_same_v<IdT, Id>)
+    return id;
+  else
+    return id.as_id();
+}
+} // namespace detail
 
 /// The key of a query without arguments; its id is `Id::singleton()`.
 struct NoKey {

@@ -55,11 +55,11 @@ public:
     Id id = Id::from_index(index, where);
     slots_.slot(index).store(new InputCell<T>{std::move(value), w.runtime().current_revision(), durability},
                              std::memory_order_release);
-    return wrap(id);
+    return detail::wrap_id<IdT>(id);
   }
   /// Replaces the record of `id` and restamps it.
   void set(const WriteAccess& w, IdT id, T value, Durability durability = Durability::LOW) {
-    InputCell<T>& cell = this->cell(unwrap(id));
+    InputCell<T>& cell = this->cell(detail::unwrap_id(id));
     w.runtime().report_tracked_write(cell.durability);
     cell.value = std::move(value);
     cell.changed_at = w.runtime().current_revision();
@@ -68,7 +68,7 @@ public:
   /// Changes the record of `id` in place through `f(T&)` and restamps it (a field setter).
   template <class F>
   void update(const WriteAccess& w, IdT id, F&& f, Durability durability = Durability::LOW) {
-    InputCell<T>& cell = this->cell(unwrap(id));
+    InputCell<T>& cell = this->cell(detail::unwrap_id(id));
     w.runtime().report_tracked_write(cell.durability);
     f(cell.value);
     cell.changed_at = w.runtime().current_revision();
@@ -76,12 +76,13 @@ public:
   }
   /// The record of `id`; records a read with its stamp. Lock-free.
   const T& data(Database& db, IdT id) {
-    const InputCell<T>& c = cell(unwrap(id));
-    db.runtime().report_tracked_read(DatabaseKeyIndex{index(), unwrap(id)}, c.durability, c.changed_at);
+    const InputCell<T>& c = cell(detail::unwrap_id(id));
+    db.runtime().report_tracked_read(DatabaseKeyIndex{index(), detail::unwrap_id(id)}, c.durability,
+                                     c.changed_at);
     return c.value;
   }
   /// The stamp of `id` without recording a read.
-  const InputCell<T>& peek(IdT id) const { return cell(unwrap(id)); }
+  const InputCell<T>& peek(IdT id) const { return cell(detail::unwrap_id(id)); }
   uint32_t size() const { return slots_.reserved(); }
 
   bool maybe_changed_after(Database&, std::optional<Id> key, Revision r) override {
@@ -90,18 +91,6 @@ public:
   }
 
 private:
-  static IdT wrap(Id id) {
-    if constexpr (std::is_same_v<IdT, Id>)
-      return id;
-    else
-      return IdT::from_id(id);
-  }
-  static Id unwrap(IdT id) {
-    if constexpr (std::is_same_v<IdT, Id>)
-      return id;
-    else
-      return id.as_id();
-  }
   InputCell<T>& cell(Id id) const { return *slots_.find(id.index())->load(std::memory_order_acquire); }
 
   mutable SegVec<std::atomic<InputCell<T>*>> slots_;

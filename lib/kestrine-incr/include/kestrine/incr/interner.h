@@ -41,17 +41,12 @@ public:
   }
 
   /// The id of `value`, interning it on first use (the value is moved into the box).
-  Id intern(T value, std::source_location where = std::source_location::current()) {
-    size_t h = Hash{}(value);
-    Shard& shard = shards_[h >> (sizeof(size_t) * 8 - kShardBits)];
-    std::lock_guard lock(shard.mutex);
-    if (auto it = shard.set.find(Probe{&value, h}); it != shard.set.end())
-      return (*it)->id;
-    uint32_t index = slots_.reserve();
-    Box* box = new Box{std::move(value), Id::from_index(index, where), h};
-    slots_.slot(index).store(box, std::memory_order_release);
-    shard.set.insert(box);
-    return box->id;
+  Id intern(T&& value, std::source_location where = std::source_location::current()) {
+    return intern_value(std::move(value), where);
+  }
+  /// The id of `value`; copies it only when it is interned for the first time.
+  Id intern(const T& value, std::source_location where = std::source_location::current()) {
+    return intern_value(value, where);
   }
 
   /// The value `id` was issued for; `id` must come from this table. Lock-free.
@@ -86,6 +81,21 @@ private:
     absl::flat_hash_set<Box*, BoxHash, BoxEq> set;
   };
 
+  /// Looks `value` up and boxes it (copied or moved, as `V` says) only when it is new.
+  template <class V>
+  Id intern_value(V&& value, std::source_location where) {
+    size_t h = Hash{}(value);
+    Shard& shard = shards_[h >> (sizeof(size_t) * 8 - kShardBits)];
+    std::lock_guard lock(shard.mutex);
+    if (auto it = shard.set.find(Probe{&value, h}); it != shard.set.end())
+      return (*it)->id;
+    uint32_t index = slots_.reserve();
+    Box* box = new Box{T(std::forward<V>(value)), Id::from_index(index, where), h};
+    slots_.slot(index).store(box, std::memory_order_release);
+    shard.set.insert(box);
+    return box->id;
+  }
+
   mutable SegVec<std::atomic<Box*>> slots_;
   std::array<Shard, size_t{1} << kShardBits> shards_;
 };
@@ -100,12 +110,12 @@ public:
   /// The id of `value`, interning it on first use; records a read of the table.
   IdT intern(Database& db, T value, std::source_location where = std::source_location::current()) {
     report_read(db);
-    return wrap(table_.intern(std::move(value), where));
+    return detail::wrap_id<IdT>(table_.intern(std::move(value), where));
   }
   /// The value of `id`; records a read of the table. Lock-free.
   const T& data(Database& db, IdT id) {
     report_read(db);
-    return table_.data(unwrap(id));
+    return table_.data(detail::unwrap_id(id));
   }
   uint32_t size() const { return table_.size(); }
 
@@ -113,18 +123,6 @@ public:
   bool maybe_changed_after(Database&, std::optional<Id>, Revision r) override { return reset_revision_ > r; }
 
 private:
-  static IdT wrap(Id id) {
-    if constexpr (std::is_same_v<IdT, Id>)
-      return id;
-    else
-      return IdT::from_id(id);
-  }
-  static Id unwrap(IdT id) {
-    if constexpr (std::is_same_v<IdT, Id>)
-      return id;
-    else
-      return id.as_id();
-  }
   void report_read(Database& db) {
     db.runtime().report_tracked_read(DependencyIndex::for_table(index()), Durability::HIGH, reset_revision_);
   }

@@ -109,19 +109,19 @@ public:
       }
     }
     rt.local_state().add_output(DatabaseKeyIndex{this->index(), id});
-    return wrap(id);
+    return detail::wrap_id<IdT>(id);
   }
 
   /// The fields of `id`; records a read of the whole table. Lock-free.
   const T& data(Database& db, IdT id) {
     report_table_read(db.runtime());
-    return record(unwrap(id)).fields;
+    return record(detail::unwrap_id(id)).fields;
   }
   /// The late field `field` of `id`; records a read of this struct with the field's stamp.
   template <class V>
   V late(Database& db, IdT id, LateField<V> T::*field) {
-    const Record& r = record(unwrap(id));
-    db.runtime().report_tracked_read(DatabaseKeyIndex{index(), unwrap(id)},
+    const Record& r = record(detail::unwrap_id(id));
+    db.runtime().report_tracked_read(DatabaseKeyIndex{index(), detail::unwrap_id(id)},
                                      static_cast<Durability>(r.late_durability.load(std::memory_order_acquire)),
                                      r.late_changed_at.load());
     return (r.fields.*field).peek();
@@ -131,10 +131,10 @@ public:
   template <class V>
   void set_late(Database& db, IdT id, LateField<V> T::*field, V value) {
     LocalState& local = db.runtime().local_state();
-    DatabaseKeyIndex key{index(), unwrap(id)};
+    DatabaseKeyIndex key{index(), detail::unwrap_id(id)};
     KESTRINE_ASSERT(local.is_output_of_active_query(key),
                     "a late field can only be set by the query that created the struct");
-    Record& r = record(unwrap(id));
+    Record& r = record(detail::unwrap_id(id));
     LateField<V>& cell = const_cast<LateField<V>&>(r.fields.*field);
     if (cell.peek() == value)
       return;
@@ -144,9 +144,9 @@ public:
   }
 
   /// The struct as a key of queries and a target of output edges.
-  DatabaseKeyIndex key_index(IdT id) const { return {index(), unwrap(id)}; }
+  DatabaseKeyIndex key_index(IdT id) const { return {index(), detail::unwrap_id(id)}; }
   /// The identity of `id`.
-  const TrackedKey& tracked_key(IdT id) const { return record(unwrap(id)).key; }
+  const TrackedKey& tracked_key(IdT id) const { return record(detail::unwrap_id(id)).key; }
   uint32_t size() const { return slots_.reserved(); }
 
   /// The table never changes; one struct changes when a late field of it changes.
@@ -170,18 +170,6 @@ private:
     std::mutex mutex;
     absl::flat_hash_map<TrackedKey, Id> ids;
   };
-  static IdT wrap(Id id) {
-    if constexpr (std::is_same_v<IdT, Id>)
-      return id;
-    else
-      return IdT::from_id(id);
-  }
-  static Id unwrap(IdT id) {
-    if constexpr (std::is_same_v<IdT, Id>)
-      return id;
-    else
-      return id.as_id();
-  }
   Record& record(Id id) const { return *slots_.find(id.index())->load(std::memory_order_acquire); }
   void report_table_read(Runtime& rt) {
     rt.report_tracked_read(DependencyIndex::for_table(index()), Durability::HIGH, reset_revision_);
