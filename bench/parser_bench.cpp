@@ -1,6 +1,7 @@
 // Parser throughput: whole units of the corpus in the plain mode (no tree) and the editor
-// mode (tree with every trivia), and one synthetic expression of n operators, whose cost
-// must grow linearly with n. The corpus folder is $QS_CORPUS or ../shared/corpus.
+// mode (tree with every trivia), each with routine bodies skip-scanned and, as "Bodies",
+// parsed into statements; and one synthetic expression of n operators, whose cost must
+// grow linearly with n. The corpus folder is $QS_CORPUS or ../shared/corpus.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -50,7 +51,7 @@ const std::vector<Unit>& corpus() {
   return units;
 }
 
-void parse_corpus(benchmark::State& state, bool editor) {
+void parse_corpus(benchmark::State& state, bool editor, bool bodies = false) {
   const auto& units = corpus();
   if (units.empty()) {
     state.SkipWithError("no corpus found");
@@ -65,7 +66,9 @@ void parse_corpus(benchmark::State& state, bool editor) {
   }
   for (auto _ : state) {
     for (size_t i = 0; i < units.size(); ++i) {
-      Parser parser(Sema(store, files[i], CompilerOptions::defaults()), ParseMode::plain(editor));
+      ParseMode mode = ParseMode::plain(editor);
+      if (bodies) mode.skip_bodies = 0;
+      Parser parser(Sema(store, files[i], CompilerOptions::defaults()), mode);
       GuardedOutcome out = parser.parse_file_guarded(units[i].kind);
       ParseResults results = std::move(parser).finish_file();
       benchmark::DoNotOptimize(out);
@@ -79,6 +82,10 @@ void BM_ParseCorpusPlain(benchmark::State& state) { parse_corpus(state, false); 
 void BM_ParseCorpusEditor(benchmark::State& state) { parse_corpus(state, true); }
 BENCHMARK(BM_ParseCorpusPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseCorpusEditor)->Unit(benchmark::kMillisecond);
+void BM_ParseCorpusPlainBodies(benchmark::State& state) { parse_corpus(state, false, true); }
+void BM_ParseCorpusEditorBodies(benchmark::State& state) { parse_corpus(state, true, true); }
+BENCHMARK(BM_ParseCorpusPlainBodies)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseCorpusEditorBodies)->Unit(benchmark::kMillisecond);
 
 // `x + x - x + ...` with n operators, in the editor mode: every operator wraps the
 // expression so far in a new BinaryExpr node.

@@ -8,3 +8,4 @@ int run_docfmt_command(int argc, char** argv);
 int run_crefs_command(int argc, char** argv);
 int run_env_command(int argc, char** argv);
 int run_msbuild_command(int argc, char** argv);
+int run_units_command(int argc, char** argv);

@@ -20,41 +20,27 @@
 
 #include "commands.h"
 #include "doc_comment_blocks.h"
+#include "probe_args.h"
+#include "kestrine/platform/host_files.h"
 #include "kestrine/xmldoc/cref.h"
-#include "read_file.h"
 #include "xml_tree/attribute_reader.h"
 #include "xml_tree/unescape.h"
 #include "xml_tree/xml_reader.h"
 
-namespace {
-constexpr std::string_view kUsage = "usage: kestrine-probe crefs [--allow CREF]... FILE...\n";
-}
-
 int run_crefs_command(int argc, char** argv) {
   using namespace kestrine;
-  std::vector<std::string> files;
-  std::vector<std::string_view> allowed;
-  for (int i = 0; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--allow" && i + 1 < argc) {
-      allowed.push_back(argv[++i]);
-    } else if (arg.starts_with("--")) {
-      fmt::print(stderr, "kestrine-probe crefs: unknown option {}\n{}", arg, kUsage);
-      return 2;
-    } else {
-      files.emplace_back(arg);
-    }
-  }
-  if (files.empty()) {
-    fmt::print(stderr, "kestrine-probe crefs: no files given\n{}", kUsage);
-    return 2;
-  }
+  std::vector<std::string> files, allowed;
+  CLI::App app{"Parse every cref of the units' comments", "kestrine-probe crefs"};
+  app.add_option("--allow", allowed, "A known failing cref, as written in the attribute")
+      ->allow_extra_args(false);
+  app.add_option("FILE", files, "Source files")->required();
+  if (int status = probe::parse_probe_args(app, argc, argv); status >= 0) return status;
 
   uint64_t n_files = 0, lines = 0, bytes = 0, crefs = 0, failed = 0, known = 0;
   bool unreadable = false;
   auto t0 = std::chrono::steady_clock::now();
   for (const std::string& path : files) {
-    auto text = probe::read_file(path);
+    auto text = platform::read_host_file(path);
     if (!text) {
       fmt::print("{}\n", text.error().display());
       unreadable = true;

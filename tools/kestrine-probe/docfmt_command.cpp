@@ -25,21 +25,14 @@
 
 #include "commands.h"
 #include "doc_comment_blocks.h"
+#include "probe_args.h"
+#include "kestrine/platform/host_files.h"
 #include "kestrine/xmldoc/format_xml_doc.h"
-#include "read_file.h"
 #include "xml_tree/parse.h"
 
 namespace {
 
 using namespace kestrine;
-
-int usage(std::string_view problem) {
-  fmt::print(stderr,
-             "kestrine-probe docfmt: {}\nusage: kestrine-probe docfmt [--width N] "
-             "[--eol lf|crlf] FILE...\n",
-             problem);
-  return 2;
-}
 
 void add_words(std::string_view text, std::string& out) {
   size_t i = 0;
@@ -93,37 +86,23 @@ int run_docfmt_command(int argc, char** argv) {
   xmldoc::FormatterOptions options = xmldoc::FormatterOptions::default_options();
   std::vector<std::string> files;
   bool show = false;
-  for (int i = 0; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--width" && i + 1 < argc) {
-      char* end = nullptr;
-      unsigned long n = std::strtoul(argv[++i], &end, 10);
-      if (!end || *end) return usage("--width takes a number");
-      options.max_line_length = n == 0 ? std::nullopt : std::optional<size_t>(n);
-    } else if (arg == "--eol" && i + 1 < argc) {
-      std::string_view eol = argv[++i];
-      if (eol == "lf")
-        options.line_ending = xmldoc::LineEnding::Lf;
-      else if (eol == "crlf")
-        options.line_ending = xmldoc::LineEnding::CrLf;
-      else
-        return usage("--eol takes lf or crlf");
-    } else if (arg == "--show") {
-      show = true;
-    } else if (arg.starts_with("--")) {
-      return usage(fmt::format("unknown option {}", arg));
-    } else {
-      files.emplace_back(arg);
-    }
-  }
-  if (files.empty()) return usage("no files given");
+  size_t width = options.max_line_length.value_or(0);
+  std::string eol = "crlf";
+  CLI::App app{"Format every /// comment block and check idempotence", "kestrine-probe docfmt"};
+  app.add_option("--width", width, "Longest line; 0 for no limit")->capture_default_str();
+  app.add_option("--eol", eol, "Line ending")->check(CLI::IsMember({"lf", "crlf"}))->capture_default_str();
+  app.add_flag("--show", show, "Print each formatted block");
+  app.add_option("FILE", files, "Source files")->required();
+  if (int status = probe::parse_probe_args(app, argc, argv); status >= 0) return status;
+  options.max_line_length = width == 0 ? std::nullopt : std::optional<size_t>(width);
+  options.line_ending = eol == "lf" ? xmldoc::LineEnding::Lf : xmldoc::LineEnding::CrLf;
 
   uint64_t n_files = 0, lines = 0, bytes = 0, comments = 0, malformed = 0, unsupported = 0,
            errors = 0;
   bool unreadable = false;
   auto t0 = std::chrono::steady_clock::now();
   for (const std::string& path : files) {
-    auto text = probe::read_file(path);
+    auto text = platform::read_host_file(path);
     if (!text) {
       fmt::print("{}\n", text.error().display());
       unreadable = true;

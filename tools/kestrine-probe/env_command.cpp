@@ -15,6 +15,7 @@
 #include "kestrine/env/ide_environment.h"
 #include "kestrine/env/installation.h"
 #include "kestrine/platform/reg_file.h"
+#include "probe_args.h"
 
 namespace {
 
@@ -22,10 +23,7 @@ using nlohmann::ordered_json;
 using namespace kestrine;
 
 int usage(std::string_view problem) {
-  std::fprintf(stderr,
-               "kestrine-probe env: %.*s\nusage: kestrine-probe env [--registry FILE.reg] "
-               "--version NAME [--platform NAME] [--product NAME]\n",
-               static_cast<int>(problem.size()), problem.data());
+  std::fprintf(stderr, "kestrine-probe env: %.*s\n", static_cast<int>(problem.size()), problem.data());
   return 2;
 }
 
@@ -40,17 +38,12 @@ ordered_json value_or_error(const Result<T>& r) {
 int run_env_command(int argc, char** argv) {
   std::optional<std::string> registry_file, product;
   std::string version_name, platform_name = "Win32";
-  for (int i = 0; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    const char* v = nullptr;
-    if (arg == "--registry" && (v = next())) registry_file = v;
-    else if (arg == "--version" && (v = next())) version_name = v;
-    else if (arg == "--platform" && (v = next())) platform_name = v;
-    else if (arg == "--product" && (v = next())) product = v;
-    else return usage(fmt::format("unexpected argument '{}'", arg));
-  }
-  if (version_name.empty()) return usage("--version is required");
+  CLI::App app{"Print a Delphi installation and its environment as JSON", "kestrine-probe env"};
+  app.add_option("--registry", registry_file, "A .reg export to read instead of the registry");
+  app.add_option("--version", version_name, "Compiler version, e.g. Delphi12")->required();
+  app.add_option("--platform", platform_name, "Target platform")->capture_default_str();
+  app.add_option("--product", product, "Product key instead of the version's default");
+  if (int status = kestrine::probe::parse_probe_args(app, argc, argv); status >= 0) return status;
   auto version = env::compiler_version_from_name(version_name);
   if (!version) return usage(fmt::format("unknown version '{}'", version_name));
   auto platform = env::platform_from_name(platform_name);

@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
 
 #include "commands.h"
+#include "probe_args.h"
 #include <fmt/format.h>
 
 #include "kestrine/lexer/lexer.h"
+#include "kestrine/platform/host_files.h"
 #include "kestrine/source/source_pos.h"
-#include "read_file.h"
 
 namespace kestrine::probe {
 namespace {
@@ -103,7 +103,8 @@ int run_lex(const LexOptions& options) {
   uint64_t files = 0, bytes = 0, tokens = 0;
   double seconds = 0;
   for (const std::string& path : options.files) {
-    auto text = read_file(path);
+    // Read up to one byte past the limit, so that a longer file gets the message below.
+    auto text = platform::read_host_file(path, size_t{kMaxMainFileLength} + 1);
     if (!text) {
       fmt::print(stderr, "kestrine-probe: {}\n", text.error());
       exit_code = 1;
@@ -149,12 +150,6 @@ int run_lex_command(int argc, char** argv) {
   CLI::App lex{"Print each file's tokens; fail when they do not tile a file", "kestrine-probe lex"};
   lex.add_flag("--stats", options.stats, "One summary line per file and a total instead");
   lex.add_option("FILE", options.files, "Source files")->required();
-  std::vector<std::string> args(argv, argv + argc);
-  std::reverse(args.begin(), args.end()); // CLI11 takes the arguments last first
-  try {
-    lex.parse(args);
-  } catch (const CLI::ParseError& e) {
-    return lex.exit(e) == 0 ? 0 : 2;
-  }
+  if (int status = kestrine::probe::parse_probe_args(lex, argc, argv); status >= 0) return status;
   return kestrine::probe::run_lex(options);
 }

@@ -23,6 +23,7 @@ constexpr Command kCommands[] = {
     {"crefs", run_crefs_command, "parse every cref of the units' comments"},
     {"env", run_env_command, "print a Delphi installation and its environment as JSON"},
     {"msbuild", run_msbuild_command, "evaluate or scan MSBuild project files"},
+    {"units", run_units_command, "resolve the units of a project group's projects"},
 };
 
 int usage(FILE* out) {

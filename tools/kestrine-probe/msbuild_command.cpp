@@ -20,6 +20,7 @@
 #include "kestrine/msbuild/project_model.h"
 #include "kestrine/msbuild/property_eval.h"
 #include "kestrine/utils/log.h"
+#include "probe_args.h"
 
 namespace {
 
@@ -69,27 +70,12 @@ Result<PropertyMap> evaluate(const HostProjectFileSystem& fs, const std::string&
 
 int run_eval(int argc, char** argv) {
   std::string config, platform, env_file, project;
-  for (int i = 0; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    if (arg == "--config") {
-      if (!value(config)) return usage("--config needs a value");
-    } else if (arg == "--platform") {
-      if (!value(platform)) return usage("--platform needs a value");
-    } else if (arg == "--env") {
-      if (!value(env_file)) return usage("--env needs a value");
-    } else if (arg.starts_with("--") || !project.empty()) {
-      return usage(fmt::format("unexpected argument '{}'", arg));
-    } else {
-      project = arg;
-    }
-  }
-  if (project.empty() || config.empty() || platform.empty())
-    return usage("eval needs --config, --platform and a project file");
+  CLI::App app{"Evaluate a project file's properties", "kestrine-probe msbuild eval"};
+  app.add_option("--config", config, "Configuration, e.g. Release")->required();
+  app.add_option("--platform", platform, "Platform, e.g. Win32")->required();
+  app.add_option("--env", env_file, "NAME=VALUE lines used as the environment");
+  app.add_option("FILE", project, "The .dproj file")->required();
+  if (int status = probe::parse_probe_args(app, argc, argv); status >= 0) return status;
 
   HostProjectFileSystem fs;
   env::EnvVarMap environment;
@@ -118,15 +104,18 @@ int run_eval(int argc, char** argv) {
 }
 
 int run_scan(int argc, char** argv) {
-  if (argc != 1) return usage("scan needs one directory");
+  std::string dir;
+  CLI::App app{"Load and evaluate every project file below a folder", "kestrine-probe msbuild scan"};
+  app.add_option("DIR", dir, "The folder")->required();
+  if (int status = probe::parse_probe_args(app, argc, argv); status >= 0) return status;
   std::error_code ec;
   std::vector<std::string> files;
-  for (auto it = std::filesystem::recursive_directory_iterator(argv[0], ec);
+  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
     if (it->is_regular_file(ec) && project_file_kind_from_path(it->path().string()))
       files.push_back(it->path().string());
   if (ec) {
-    std::fprintf(stderr, "kestrine-probe msbuild: cannot scan %s: %s\n", argv[0], ec.message().c_str());
+    std::fprintf(stderr, "kestrine-probe msbuild: cannot scan %s: %s\n", dir.c_str(), ec.message().c_str());
     return 1;
   }
   std::sort(files.begin(), files.end());

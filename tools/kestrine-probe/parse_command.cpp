@@ -1,6 +1,8 @@
 // `kestrine-probe parse [--compiler NAME] [--platform NAME] [-D SYMBOL]... [-I DIR]...
-// [--tree] [--stats] FILE...`: parses whole files as the editor does (syntax tree built,
-// routine bodies skipped) and prints every syntax diagnostic, 1-based:
+// [--tree] [--stats] [--bodies] FILE...`: parses whole files as the editor does (syntax
+// tree built, routine bodies skipped; with --bodies every routine body is parsed into
+// statements, as a parse towards a cursor at the end of the unit would) and prints every
+// syntax diagnostic, 1-based:
 //
 //   Source/Foo.pas:12:5: E2029 'Semicolon' expected but identifier 'B' found
 //
@@ -25,7 +27,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: kestrine-probe parse [--compiler NAME] [--platform NAME] [-D SYMBOL]... [-I DIR]... "
-    "[--tree] [--stats] FILE...\n";
+    "[--tree] [--stats] [--bodies] FILE...\n";
 
 int usage(std::string_view problem) {
   fmt::print(stderr, "kestrine-probe parse: {}\n{}", problem, kUsage);
@@ -60,7 +62,7 @@ int run_parse_command(int argc, char** argv) {
   using namespace kestrine;
   CompilerOptions options = CompilerOptions::defaults();
   std::vector<std::string> include_dirs, files;
-  bool print_tree = false, stats = false;
+  bool print_tree = false, stats = false, bodies = false;
   for (int i = 0; i < argc; ++i) {
     std::string_view arg = argv[i];
     auto value = [&](std::string_view name) -> std::optional<std::string_view> {
@@ -92,6 +94,8 @@ int run_parse_command(int argc, char** argv) {
       print_tree = true;
     } else if (arg == "--stats") {
       stats = true;
+    } else if (arg == "--bodies") {
+      bodies = true;
     } else if (arg.starts_with("-")) {
       return usage(fmt::format("unknown option {}", arg));
     } else {
@@ -123,7 +127,9 @@ int run_parse_command(int argc, char** argv) {
                           : ends_with_ci(path, ".dpk") ? MainSourceKind::Package
                                                        : MainSourceKind::Unit;
     auto t0 = std::chrono::steady_clock::now();
-    Parser parser(Sema(store, *file, options), ParseMode::plain(/*open_in_editor=*/true));
+    ParseMode mode = ParseMode::plain(/*open_in_editor=*/true);
+    if (bodies) mode.skip_bodies = 0;
+    Parser parser(Sema(store, *file, options), mode);
     GuardedOutcome outcome = parser.parse_file_guarded(kind);
     ParseResults results = std::move(parser).finish_file();
     auto t1 = std::chrono::steady_clock::now();

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "kestrine/platform/unicode.h"
 #include "xml_tree/attribute_reader.h"
 #include "xml_tree/unescape.h"
 #include "xml_tree/utf8.h"
@@ -192,7 +193,7 @@ public:
         if (c)
           **node += *c;
         else
-          append_utf8(**node, *cp);
+          kestrine::platform::append_utf8(**node, *cp);
         break;
       }
       case EventKind::Comment: {

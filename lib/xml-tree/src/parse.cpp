@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "kestrine/platform/unicode.h"
 #include "xml_tree/attribute_reader.h"
 #include "xml_tree/unescape.h"
 #include "xml_tree/utf8.h"
@@ -145,7 +146,7 @@ private:
       }
       if (auto cp = character_reference(ev.content)) {
         std::string utf8;
-        append_utf8(utf8, *cp);
+        kestrine::platform::append_utf8(utf8, *cp);
         append_owned(std::move(utf8));
         return {};
       }

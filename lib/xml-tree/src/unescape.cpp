@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "kestrine/platform/unicode.h"
+
 namespace xml_tree {
 
 std::optional<char> predefined_entity(std::string_view name) {
@@ -39,24 +41,6 @@ std::optional<char32_t> character_reference(std::string_view name) {
   return static_cast<char32_t>(value);
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::expected<std::string, XmlError> unescape(std::string_view raw, size_t offset) {
   std::string out;
   out.reserve(raw.size());
@@ -76,7 +60,7 @@ std::expected<std::string, XmlError> unescape(std::string_view raw, size_t offse
     if (auto c = predefined_entity(name)) {
       out += *c;
     } else if (auto cp = character_reference(name)) {
-      append_utf8(out, *cp);
+      kestrine::platform::append_utf8(out, *cp);
     } else if (!name.empty() && name[0] == '#') {
       return std::unexpected(
           XmlError{offset + amp, fmt::format("Invalid character reference '&{};'", name)});

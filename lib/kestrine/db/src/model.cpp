@@ -265,7 +265,7 @@ std::optional<UnitInfoId> find_unit_in_group(Database& db, PackageId package, st
   };
   if (auto found = in(package))
     return found;
-  for (ProjectId project : db.project_group_package_projects(incr::NoKey{}))
+  for (const auto& [name, project] : db.project_group_package_projects(incr::NoKey{}).entries)
     if (auto found = in(db.project_package(project)))
       return found;
   return std::nullopt;

@@ -42,12 +42,9 @@ Shared<ParseState> parse_state::execute(Database& db, UnitId unit) {
   kestrine::fatal(fmt::format("Parse state unspecified for the unit '{}'", db::unit_name(db, unit)));
 }
 Shared<SyntaxTree> syntax_tree::execute(Database&, UnitModuleId) { return nullptr; }
-ParseMode unit_parse_mode::execute(Database&, UnitInfoId) { not_yet("unit_parse_mode"); }
-ProjectInfo parse_project_info::execute(Database&, UnitInfoId) { not_yet("parse_project_info"); }
 
-// ---- Source files ----
+// ---- Source files (the text: project_model.cpp) ----
 
-std::string source_file_text::execute(Database&, SourceFileId) { not_yet("read_source_file"); }
 LineMapValue source_file_line_map::execute(Database& db, SourceFileId file) {
   return LineMapValue{LineMap(db.source_file_text(file))};
 }
@@ -73,29 +70,10 @@ Shared<SymbolIndex> unit_symbol_index::execute(Database&, UnitId) { not_yet("uni
 
 // ---- Packages and the project model ----
 
-std::vector<PackageId> package_deps::execute(Database&, PackageId) { not_yet("package_deps"); }
-PackageUnits package_units::execute(Database&, PackageId) { not_yet("package_units"); }
 UnitInfoId package_main_source::execute(Database&, PackageId) { kestrine::fatal("package_main_source unspecified"); }
 ProjectId package_source_project::execute(Database&, PackageId) { return {}; }
 CompilerOptions package_options::execute(Database& db, PackageId package) {
   kestrine::fatal(fmt::format("package_options is not specified for the package {}", package_name(db, package)));
-}
-std::vector<ProjectId> project_group_package_projects::execute(Database&, incr::NoKey) {
-  not_yet("ProjectGroup_package_projects");
-}
-ProjectNames project_group_project_names::execute(Database&, incr::NoKey) { not_yet("ProjectGroup_project_names"); }
-PackageId project_package::execute(Database&, ProjectId) { not_yet("Project_package"); }
-CompilerOptions project_compiler_options::execute(Database&, ProjectId) { not_yet("Project_compiler_options"); }
-std::vector<SourceFileId> project_contained_source_files::execute(Database&, ProjectId) {
-  not_yet("Project_contained_source_files");
-}
-PackageId new_error_package::execute(Database&, SymNameId) { not_yet("new_error_package"); }
-UnitInfoId package_resolve_unit::execute(Database&, UnitRefId) { not_yet("package_resolve_unit"); }
-SourceFileId package_resolve_file::execute(Database&, NameEntryId) { not_yet("package_resolve_file"); }
-Shared<PackageDepGraph> package_dep_graph::execute(Database&, incr::NoKey) { not_yet("package_dep_graph"); }
-Shared<UnitMap> directory_unit_map::execute(Database&, DirPathId) { not_yet("directory_unit_map"); }
-std::vector<SearchPathEntry> package_unit_search_paths::execute(Database&, PackageId) {
-  not_yet("package_unit_search_paths");
 }
 Shared<TypeRelations> unit_type_relations::execute(Database&, UnitId) { not_yet("unit_type_relations"); }
 Shared<TypeRelations> package_type_relations::execute(Database&, PackageId) { not_yet("package_type_relations"); }

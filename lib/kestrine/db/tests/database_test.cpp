@@ -248,8 +248,10 @@ TEST(DatabaseDeathTest, UnspecifiedValuesStopWithTheirMessage) {
   Database db;
   testing::UnitFixture u;
   UnitInfoId compiled;
+  PackageId binary;
   in_query(db, 1, [&] {
     u = make_unit(db, "Demo");
+    binary = db.new_package(Package{"Bin", PackageSource{PackageSource::Tag::Compiled, false, {}}});
     u.unit = db.new_unit(Unit{u.sym, u.info, {}, {}, {}, {}, {}, {}}); // no Unit_ty specified
     compiled = db.intern_unit_info(UnitInfo{"Bin", UnitSource::compiled(), u.package, false});
   });
@@ -260,7 +262,8 @@ TEST(DatabaseDeathTest, UnspecifiedValuesStopWithTheirMessage) {
   EXPECT_DEATH(db.package_options(u.package), "package_options is not specified for the package Demo");
   EXPECT_DEATH(db.package_main_source(u.package), "package_main_source unspecified");
   EXPECT_DEATH(db.unit(compiled), "not yet implemented: unit_symbol for compiled unit");
-  EXPECT_DEATH(db.package_deps(u.package), "not yet implemented: package_deps");
+  EXPECT_DEATH(db.package_deps(binary), "not yet implemented: package_deps");
+  EXPECT_DEATH(db.package_units(binary), "not yet implemented: package_units");
   EXPECT_DEATH(db.generic_instance_resolve(GenericInstanceId::from_u32(1)), "not yet implemented: GenericInstance_resolve");
 }
 

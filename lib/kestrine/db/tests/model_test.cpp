@@ -232,7 +232,7 @@ TEST(Convenience, FindUnitInGroupLooksInTheGroupsPackagesToo) {
   ProjectId project = db.new_project(Project{"Other", {}, {}, FrameworkType::None, {}});
   db.set_package_units(own, PackageUnits{{"UnitA", a}});
   db.set_package_units(other, PackageUnits{{"UnitB", b}});
-  db.set_project_group_package_projects(incr::NoKey{}, {project});
+  db.set_project_group_package_projects(incr::NoKey{}, PackageProjects{{{"Other", project}}});
   db.set_project_package(project, other);
   EXPECT_EQ(find_unit_in_group(db, own, "unita"), a);
   EXPECT_EQ(find_unit_in_group(db, own, "UNITB"), b);

@@ -118,6 +118,13 @@ private:
                 ev_.current_file(), kMaxImportDepth);
       return;
     }
+    if (imports_ >= kMaxImports) {
+      if (imports_ == kMaxImports)
+        log::warn(kLogTarget, "Import of {} in {} skipped: more than {} imports in one evaluation",
+                  path, ev_.current_file(), kMaxImports);
+      imports_ = kMaxImports + 1; // warned
+      return;
+    }
     auto text = ev_.file_system().read_text(path);
     if (!text) return;
     auto doc = XmlDocument::parse(*text);
@@ -125,6 +132,7 @@ private:
     std::string outer = ev_.current_file();
     ev_.set_current_file(path);
     importing_.push_back(std::move(key));
+    ++imports_;
     project(doc->root());
     importing_.pop_back();
     ev_.set_current_file(std::move(outer));
@@ -132,6 +140,7 @@ private:
 
   PropertyEvaluator& ev_;
   std::vector<std::string> importing_; // files on the import stack, by `file_key`
+  size_t imports_ = 0;                  // imported files evaluated so far
 };
 
 } // namespace
@@ -150,13 +159,27 @@ std::string PropertyEvaluator::expand(std::string text) const {
     }
     out.append(text, copied, pos - copied);
     std::string_view name = trim_unicode_space(std::string_view(text).substr(pos + 2, close - pos - 2));
-    if (const std::string* value = lookup(name)) out += *value;
+    if (const std::string* value = lookup(name)) {
+      if (expanded_bytes_ + out.size() + value->size() > kMaxExpandedBytes) return over_limit(std::move(text));
+      out += *value;
+    }
     copied = close + 1;
     pos = text.find("$(", copied);
   }
   if (copied == 0) return text;
+  if (expanded_bytes_ + out.size() + (text.size() - copied) > kMaxExpandedBytes)
+    return over_limit(std::move(text));
   out.append(text, copied, std::string::npos);
+  expanded_bytes_ += out.size();
   return out;
+}
+
+std::string PropertyEvaluator::over_limit(std::string text) const {
+  if (expanded_bytes_ < kMaxExpandedBytes)
+    log::warn(kLogTarget, "Property references in {} and after it are not expanded: expanded "
+              "values exceed {} bytes", current_file_, kMaxExpandedBytes);
+  expanded_bytes_ = kMaxExpandedBytes;
+  return text;
 }
 
 std::string PropertyEvaluator::resolve_path(std::string_view text) const {

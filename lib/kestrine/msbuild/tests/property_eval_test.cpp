@@ -194,5 +194,30 @@ TEST_F(PropertyEval, DeepImportChainsStop) {
   EXPECT_EQ(sink_->count_containing("imports nest deeper than"), 1u);
 }
 
+// Each line doubles the value: 64 of them would ask for 2^64 bytes.
+TEST_F(PropertyEval, DoublingValuesStopAtTheExpansionLimit) {
+  std::string xml = "<Project><PropertyGroup><A>ab</A>";
+  for (int i = 0; i < 64; ++i) xml += "<A>$(A)$(A)</A>";
+  for (int i = 0; i < 64; ++i) xml += fmt::format("<B{}>$(A)$(A)</B{}>", i, i);
+  xml += "<Last>done $(Missing)</Last></PropertyGroup></Project>";
+  auto props = eval(xml);
+  EXPECT_LE(get(props, "A").size(), kMaxExpandedBytes);
+  EXPECT_EQ(get(props, "B63"), "$(A)$(A)");
+  EXPECT_EQ(get(props, "Last"), "done $(Missing)");
+  EXPECT_EQ(sink_->count_containing("expanded values exceed"), 1u);
+}
+
+// Two imports of the next file in each of 40 files would evaluate 2^40 files.
+TEST_F(PropertyEval, RepeatedImportsStopAtTheImportLimit) {
+  for (int i = 0; i < 40; ++i)
+    fs_.add_file(fmt::format("C:\\Work\\App\\{}.props", i),
+                 fmt::format("<Project><PropertyGroup><N>$(N)x</N></PropertyGroup>"
+                             "<Import Project=\"{}.props\"/><Import Project=\"{}.props\"/></Project>",
+                             i + 1, i + 1));
+  auto props = eval(R"~(<Project><Import Project="0.props"/></Project>)~");
+  EXPECT_EQ(get(props, "N").size(), kMaxImports);
+  EXPECT_EQ(sink_->count_containing("imports in one evaluation"), 1u);
+}
+
 } // namespace
 } // namespace kestrine::msbuild

@@ -28,13 +28,14 @@ public:
   bool ident_like() const {
     return kind_ == TokenKind::Ident || kind_ == TokenKind::EscapedIdent || kind_ == TokenKind::Directive;
   }
-  /// identifier {. identifier}; false when there is no first identifier.
+  /// identifier {. identifier}; false when there is no first identifier. After a dot a
+  /// reserved word is a name too (`System.string`).
   bool dotted_name() {
     if (!ident_like()) return false;
     advance();
     while (kind_ == TokenKind::Dot) {
       advance();
-      if (!ident_like()) return false;
+      if (!ident_like() && !is_keyword(kind_)) return false;
       advance();
     }
     return true;
@@ -92,6 +93,16 @@ bool Parser::is_not_type_args() {
   if (current_.offset > lexer_.window_end()) return true;
   LookaheadScanner s(lexer_, current_.offset, LexMode::TypeParams);
   return !s.type_args();
+}
+
+} // namespace kestrine
+
+namespace kestrine {
+
+bool Parser::type_args_then_dot() {
+  if (current_.offset > lexer_.window_end()) return false;
+  LookaheadScanner s(lexer_, current_.offset, LexMode::TypeParams);
+  return s.type_args() && s.kind() == TokenKind::Dot;
 }
 
 } // namespace kestrine

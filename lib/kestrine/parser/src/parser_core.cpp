@@ -275,10 +275,10 @@ void Parser::bump() {
   if (tree_) {
     size_t lead = trivia_.size() - std::min(pending_trivia_, trivia_.size());
     for (size_t i = 0; i < lead; ++i)
-      tree_->token(static_cast<uint8_t>(trivia_[i].kind), trivia_[i].sub_kind, trivia_[i].start, trivia_[i].len);
+      emit_tree_token(static_cast<uint8_t>(trivia_[i].kind), trivia_[i].sub_kind, trivia_[i].start, trivia_[i].len);
     trivia_.erase(trivia_.begin(), trivia_.begin() + static_cast<std::ptrdiff_t>(lead));
     pending_trivia_ = 0;
-    tree_->token(static_cast<uint8_t>(current_.kind), current_.sub_kind, current_.start, current_.len);
+    emit_tree_token(static_cast<uint8_t>(current_.kind), current_.sub_kind, current_.start, current_.len);
   }
   if (peeked_.kind != kNoToken) {
     current_ = peeked_;
@@ -292,7 +292,7 @@ void Parser::bump() {
                             [](const TriviaEntry& e) { return e.kind == TokenKind::EndOfLine; });
     auto end = eol == trivia_.end() ? eol : eol + 1;
     for (auto it = trivia_.begin(); it != end; ++it)
-      tree_->token(static_cast<uint8_t>(it->kind), it->sub_kind, it->start, it->len);
+      emit_tree_token(static_cast<uint8_t>(it->kind), it->sub_kind, it->start, it->len);
     trivia_.erase(trivia_.begin(), end);
   }
 }

@@ -10,8 +10,9 @@ using P = env::Platform;
 
 // A unit whose interface part is `body`; its compiled identifiers tell which branches
 // were taken.
+// The body stands in an assembler block, where any tokens may follow each other.
 std::string unit_with(std::string_view body) {
-  return "unit U;\ninterface\n" + std::string(body) + "\nimplementation\nend.\n";
+  return "unit U;\ninterface implementation initialization asm\n" + std::string(body) + "\nend;\nend.\n";
 }
 
 struct DirectiveCase {
@@ -138,7 +139,8 @@ TEST(Directives, IncludedTokensLiveInTheIncludeRegion) {
   EXPECT_TRUE(found);
   // The directive is trivia of the included file's first token.
   std::string dump = run.dump(*r.tree, *r.sema.source_map, true);
-  EXPECT_NE(dump.find("'{$I defs.inc}'\n    Ident 'IncA'"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("'{$I defs.inc}'\n        Ident 'IncA'"), std::string::npos) << dump;
+  EXPECT_EQ(run.diagnostics(r.sema), "");
 }
 
 } // namespace

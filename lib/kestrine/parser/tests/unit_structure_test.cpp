@@ -30,9 +30,15 @@ const StructureCase kStructureCases[] = {
     {"ProgramWithoutKeyword", MK::Program, "P; begin end.", ""},
     {"TrailingCommaInUses", MK::Unit, "unit U; interface uses A, B, ; implementation end.", ""},
     {"MissingSeparatorInUses", MK::Unit, "unit U; interface uses A B; implementation end.",
-     "1:26: E2029 'Semicolon' expected but identifier 'B' found\n"},
+     "1:26: E2029 'Semicolon' expected but identifier 'B' found\n"
+     "1:26: E2029 'Implementation' expected but identifier 'B' found\n"
+     "1:26: E2029 'End' expected but identifier 'B' found\n"
+     "1:26: E2029 'Dot' expected but identifier 'B' found\n"},
     {"InPathOnlyInPrograms", MK::Unit, "unit U; interface uses A in 'a.pas'; implementation end.",
-     "1:26: E2029 'Semicolon' expected but 'in' found\n"},
+     "1:26: E2029 'Semicolon' expected but 'in' found\n"
+     "1:26: E2029 'Implementation' expected but 'in' found\n"
+     "1:26: E2029 'End' expected but 'in' found\n"
+     "1:26: E2029 'Dot' expected but 'in' found\n"},
     {"UnitEndsAfterImplementation", MK::Unit, "unit U; interface implementation end.", ""},
     {"OldStyleInitialization", MK::Unit, "unit U; interface implementation begin X; end.", ""},
     {"InitializationAndFinalization", MK::Unit,
@@ -46,7 +52,10 @@ const StructureCase kStructureCases[] = {
     // ".." is one token, so the name ends before it.
     {"DottedNameWithGap", MK::Unit, "unit A..B; interface implementation end.",
      "1:7: E2029 'Semicolon' expected but '..' found\n"
-     "1:7: E2029 'Interface' expected but '..' found\n"},
+     "1:7: E2029 'Interface' expected but '..' found\n"
+     "1:7: E2029 'Implementation' expected but '..' found\n"
+     "1:7: E2029 'End' expected but '..' found\n"
+     "1:7: E2029 'Dot' expected but '..' found\n"},
     {"Package", MK::Package, "package P; requires rtl, vcl; contains A in 'A.pas', B; end.", ""},
     {"ContainsBeforeRequires", MK::Package, "package P; contains A; requires rtl; end.",
      "1:24: E2029 'End' expected but identifier 'requires' found\n"

@@ -59,6 +59,9 @@ Result<std::string> resolve_host_path(std::string_view windows_path) {
     return fail("cannot open '{}': drive, share and device paths do not exist on this system",
                 windows_path);
   if (windows_path.empty()) return fail("cannot open an empty path");
+  // The system would read a name only up to a NUL and so open another file.
+  if (windows_path.find('\0') != std::string_view::npos)
+    return fail("cannot open '{}': the path holds a NUL character", windows_path);
   std::vector<std::string> resolved;
   auto current = [&] {
     std::string out = parts.has_root ? "/" : "";
@@ -84,7 +87,7 @@ Result<std::string> resolve_host_path(std::string_view windows_path) {
     resolved.push_back(std::move(match));
   }
   std::string out = current();
-  if (out.empty()) out = ".";
+  if (out.empty()) out.push_back('.');
   if (!exists(out)) return fail("cannot open '{}': {}", windows_path, std::strerror(ENOENT));
   return out;
 }
@@ -96,12 +99,14 @@ bool host_path_exists(std::string_view windows_path) {
 Result<std::string> read_host_file(std::string_view windows_path, size_t max_bytes) {
   auto host = resolve_host_path(windows_path);
   if (!host) return std::unexpected(host.error());
-  int fd = ::open(host->c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that opening a pipe does not wait for a writer; it is refused below.
+  int fd = ::open(host->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return fail("cannot open '{}': {}", windows_path, std::strerror(errno));
   std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });
   struct stat st;
   if (::fstat(fd, &st) != 0) return fail("cannot read '{}': {}", windows_path, std::strerror(errno));
   if (S_ISDIR(st.st_mode)) return fail("Failed to read directory as file: {}", windows_path);
+  if (!S_ISREG(st.st_mode)) return fail("cannot read '{}': not a regular file", windows_path);
   if (static_cast<unsigned long long>(st.st_size) > max_bytes)
     return fail("cannot read '{}': the file has {} bytes, more than the limit of {}", windows_path,
                 static_cast<unsigned long long>(st.st_size), max_bytes);

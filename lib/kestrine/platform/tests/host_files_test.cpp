@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,23 @@ TEST_F(HostFiles, FailuresAreErrors) {
   auto big = read_host_file(win("Source\\Core\\Spring.inc"), 4);
   ASSERT_FALSE(big);
   EXPECT_NE(big.error().display().find("limit"), std::string::npos);
+}
+
+// A NUL ends the name the system sees: "Core\0x" must not open "Core".
+TEST_F(HostFiles, NulInsideAComponentNamesNothing) {
+  using namespace std::string_literals;
+  EXPECT_FALSE(resolve_host_path(win("Source\\Core\0.pas"s)));
+  EXPECT_FALSE(resolve_host_path(win("Source\\Core\\Spring.inc\0"s)));
+  EXPECT_FALSE(read_host_file(win("Source\\Core\\Spring.inc\0.bak"s)));
+}
+
+// Opening a pipe for reading waits for a writer: only regular files are read.
+TEST_F(HostFiles, ReadsOnlyRegularFiles) {
+  ASSERT_EQ(::mkfifo((root_ / "Source" / "pipe.pas").c_str(), 0600), 0);
+  auto pipe = read_host_file(win("Source\\pipe.pas"));
+  ASSERT_FALSE(pipe);
+  EXPECT_EQ(pipe.error().display(), "cannot read '" + win("Source\\pipe.pas") + "': not a regular file");
+  EXPECT_TRUE(host_path_exists(win("Source\\pipe.pas")));
 }
 
 } // namespace

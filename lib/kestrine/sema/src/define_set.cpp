@@ -21,17 +21,24 @@ bool DefineSet::Eq::operator()(std::string_view a, std::string_view b) const {
   return true;
 }
 
+DefineSet::Set& DefineSet::own() {
+  if (!names_) names_ = std::make_shared<Set>();
+  else if (names_.use_count() > 1) names_ = std::make_shared<Set>(*names_);
+  return *names_;
+}
+
 void DefineSet::insert(std::string_view name) {
-  if (!name.empty() && !names_.contains(name)) names_.emplace(name);
+  if (!name.empty() && !contains(name)) own().emplace(name);
 }
 
 void DefineSet::remove(std::string_view name) {
-  auto it = names_.find(name);
-  if (it != names_.end()) names_.erase(it);
+  if (!contains(name)) return;
+  Set& names = own();
+  names.erase(names.find(name));
 }
 
 bool DefineSet::contains(std::string_view name) const {
-  return !name.empty() && names_.contains(name);
+  return !name.empty() && names_ && names_->contains(name);
 }
 
 } // namespace kestrine

@@ -35,10 +35,30 @@ Diagnostic Diagnostic::read_error(std::string_view path) {
 Diagnostic Diagnostic::nesting_too_deep(uint32_t limit) {
   return make(DiagnosticKind::NestingTooDeep, fmt::format("E9001 Expressions nested more than {} deep", limit));
 }
+Diagnostic Diagnostic::statements_too_deep(uint32_t limit) {
+  return make(DiagnosticKind::NestingTooDeep, fmt::format("E9001 Statements nested more than {} deep", limit));
+}
 Diagnostic Diagnostic::user_message(uint8_t severity, std::string_view text) {
   static constexpr char kLetters[] = {'H', 'W', 'E', 'F'};
   if (severity > 3) severity = 0;
   return make(DiagnosticKind::UserMessage, fmt::format("{}1054 {}", kLetters[severity], text), severity);
+}
+
+// ---- declarations ----
+Diagnostic Diagnostic::identifier_redeclared(std::string_view name) {
+  return make(DiagnosticKind::IdentifierRedeclared, fmt::format("E2004 Identifier redeclared '{}'", name));
+}
+Diagnostic Diagnostic::packed_not_allowed() {
+  return make(DiagnosticKind::PackedNotAllowed, "E2006 PACKED not allowed here");
+}
+Diagnostic Diagnostic::procedure_or_function_expected() {
+  return make(DiagnosticKind::ProcedureOrFunction, "E2122 PROCEDURE or FUNCTION expected");
+}
+Diagnostic Diagnostic::class_member_expected() {
+  return make(DiagnosticKind::ClassMemberExpected, "E2123 PROCEDURE, FUNCTION, PROPERTY, or VAR expected");
+}
+Diagnostic Diagnostic::private_or_protected_expected() {
+  return make(DiagnosticKind::PrivateOrProtected, "E2375 PRIVATE or PROTECTED expected");
 }
 
 } // namespace kestrine

@@ -302,13 +302,20 @@ bool Sema::record_cursor_target(const TypedExpr& value, KibitzMode) {
 
 // ---- statements --------------------------------------------------------------------
 
-Sym Sema::declare_local_var(const ParsedIdent& name) { return new_sym(std::string(name.name.view()), kOtherSym); }
+Sym Sema::declare_local_var(const DeclAttributes& prelude, const ParsedIdent& name) {
+  return declare(prelude, name, DeclKind::Var);
+}
 
-void Sema::set_sym_ty(Sym sym, Ty ty) {
+void Sema::set_local_var_ty(Sym sym, Ty ty) {
+  set_sym_ty(sym, ty);
   if (sym != 0 && sym <= symbols_.size()) symbols_[sym - 1].ty = ty;
 }
 
-Ty Sema::sym_ty(Sym sym) const { return sym != 0 && sym <= symbols_.size() ? symbols_[sym - 1].ty : 0; }
+Ty Sema::local_var_ty(Sym sym) const { return sym != 0 && sym <= symbols_.size() ? symbols_[sym - 1].ty : 0; }
+
+std::string_view Sema::sym_name(Sym sym) const {
+  return sym != 0 && sym <= symbols_.size() ? std::string_view(symbols_[sym - 1].name) : std::string_view();
+}
 
 Sym Sema::resolve_name(const ParsedIdent& name) {
   const Symbol* s = lookup(name.name.view());
@@ -317,15 +324,13 @@ Sym Sema::resolve_name(const ParsedIdent& name) {
   return sym;
 }
 
-Ty Sema::expr_type(const TypedExpr& value) const { return value.ty != 0 ? value.ty : sym_ty(value.sym); }
-
 TypedExpr Sema::typed_expr(TypedExpr value) const {
-  value.ty = expr_type(value);
+  if (value.ty == 0) value.ty = local_var_ty(value.sym);
   return value;
 }
 
 Ty Sema::for_in_element_type(const TypedExpr& collection) const {
-  switch (expr_type(collection)) {
+  switch (typed_expr(collection).ty) {
   case kString: case kWideString: return kChar;
   case kAnsiString: case kShortString: return kAnsiChar;
   default: return 0;
@@ -352,4 +357,14 @@ SemaResults Sema::finish() && {
   return out;
 }
 
+} // namespace kestrine
+
+// ---- declarations: the innermost structured type ----------------------------------
+
+namespace kestrine {
+Ty Sema::current_type() const {
+  for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it)
+    if (it->kind == ScopeRequest::Kind::TypeMembers && it->ty != 0) return it->ty;
+  return 0;
+}
 } // namespace kestrine

@@ -30,7 +30,4 @@ std::expected<std::string, XmlError> unescape(std::string_view raw, size_t offse
 /// Escapes & < > ' and the double quote.
 std::string escape_xml(std::string_view text);
 
-/// Appends the UTF-8 form of `c` (a valid code point) to `out`.
-void append_utf8(std::string& out, char32_t c);
-
 } // namespace xml_tree

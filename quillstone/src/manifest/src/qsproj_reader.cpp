@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "debug_text.h"
 #include "xml_tree/attribute_reader.h"
+#include "xml_tree/element.h"
 #include "xml_tree/unescape.h"
 #include "xml_tree/xml_reader.h"
 
@@ -96,7 +96,7 @@ std::string_view trim(std::string_view s) {
 }
 
 Error type_error(std::string_view text, std::string_view expected) {
-  return Error("invalid type: string " + debug_quoted(text) + ", expected " + std::string(expected));
+  return Error("invalid type: string " + xml_tree::quoted(text) + ", expected " + std::string(expected));
 }
 
 Error range_error(unsigned value, unsigned count) {

@@ -21,6 +21,7 @@
 
 #include "compact_text/compact_text.h"
 #include "kestrine/db/loc_table.h"
+#include "kestrine/env/library_paths.h"
 #include "kestrine/source/source_pos.h"
 #include "kestrine/types/compiler_options.h"
 #include "kestrine/types/ids.h"
@@ -62,11 +63,8 @@ struct ProjectGroup {
   friend bool operator==(const ProjectGroup&, const ProjectGroup&) = default;
 };
 
-/// The installation's library paths; filled by the toolchain environment.
-struct LibraryPaths {
-  std::vector<std::string> paths;
-  friend bool operator==(const LibraryPaths&, const LibraryPaths&) = default;
-};
+/// The installation's library settings for the target platform (twelve path fields).
+using LibraryPaths = env::LibraryPaths;
 
 /// The `EnvOptions` singleton: the toolchain environment.
 struct EnvOptions {

@@ -62,17 +62,32 @@ struct LineMapValue {
 /// A unit's source map, or none.
 using SourceMapValue = Shared<SourceMap>;
 
-/// The packages a main source requires and the units it lists.
-struct ProjectInfo {
-  std::vector<CompactText> required;
-  std::vector<CompactText> main_uses;
-  friend bool operator==(const ProjectInfo&, const ProjectInfo&) = default;
+/// One unit a main source lists: its name as written and the file given after `in`.
+struct MainUse {
+  CompactText name;
+  std::optional<std::string> path; ///< as the semantic context stores it
+  friend bool operator==(const MainUse&, const MainUse&) = default;
 };
 
-/// One directory of a package's unit search path.
+/// The packages a main source requires and the units it lists, in source order.
+struct ProjectInfo {
+  std::vector<CompactText> required;
+  /// Names unique without regard to ASCII case.
+  std::vector<MainUse> main_uses;
+
+  /// Adds a listed unit; an equal name (ASCII case ignored) keeps its place and first
+  /// spelling and takes the new path.
+  void add_main_use(CompactText name, std::optional<std::string> path);
+  const MainUse* find_main_use(std::string_view name) const;
+  /// `required` equal in order; `main_uses` equal as maps (order ignored).
+  friend bool operator==(const ProjectInfo& a, const ProjectInfo& b);
+};
+
+/// One directory of a package's unit search path; units found in a `global` one belong
+/// to the global package.
 struct SearchPathEntry {
   DirPathId dir;
-  bool flag = false;
+  bool global = false;
   friend bool operator==(const SearchPathEntry&, const SearchPathEntry&) = default;
 };
 
@@ -88,6 +103,17 @@ struct MemberRelation {
 using PackageUnits = absl::flat_hash_map<CompactText, UnitInfoId, CaseBlindHash, CaseBlindEq>;
 /// The projects of the group by name (ASCII case-blind).
 using ProjectNames = absl::flat_hash_map<CompactText, ProjectId, CaseBlindHash, CaseBlindEq>;
+
+/// The group's package projects by package name (ASCII case-blind), in group order; a
+/// later project of an equal name replaces the earlier one in its place.
+struct PackageProjects {
+  std::vector<std::pair<CompactText, ProjectId>> entries;
+
+  void insert(CompactText name, ProjectId project);
+  /// The project, or null.
+  ProjectId find(std::string_view name) const;
+  friend bool operator==(const PackageProjects&, const PackageProjects&) = default;
+};
 /// The symbols of a unit by their key.
 using SymKeyMap = absl::flat_hash_map<SymKeyId, SymId>;
 

@@ -9,7 +9,9 @@
 //
 // Items, targets, property functions and wildcards are not evaluated. Imports that
 // cannot be read or parsed are skipped; an import of a file that is already being
-// imported, or one nested more than `kMaxImportDepth` deep, is skipped with a warning.
+// imported, one nested more than `kMaxImportDepth` deep, or one beyond `kMaxImports`
+// files in the evaluation, is skipped with a warning. Once the expansions of an
+// evaluation have produced `kMaxExpandedBytes`, texts are kept unexpanded (one warning).
 #pragma once
 
 #include <string>
@@ -23,6 +25,11 @@
 namespace kestrine::msbuild {
 
 inline constexpr int kMaxImportDepth = 32;
+/// Imported files one evaluation reads at most; repeated imports of a file count each time.
+inline constexpr size_t kMaxImports = 1000;
+/// Bytes the expansions of one evaluation may produce in all; values that double at each
+/// step would otherwise exhaust memory.
+inline constexpr size_t kMaxExpandedBytes = 64u << 20;
 
 struct PropertyEvalInput {
   std::string project_path;              // the project file, Windows syntax
@@ -39,7 +46,8 @@ public:
       : current_file_(std::move(current_file)), properties_(properties), file_system_(file_system) {}
 
   /// `text` with every "$(Name)" replaced by the property's value (name trimmed, ASCII
-  /// case ignored, "" when unset); returns `text` itself when it holds no reference.
+  /// case ignored, "" when unset); returns `text` itself when it holds no reference, or
+  /// when the expansion would pass the evaluation's `kMaxExpandedBytes`.
   std::string expand(std::string text) const;
   /// The value of a property, or null.
   const std::string* lookup(std::string_view name) const { return properties_.get(name); }
@@ -53,9 +61,13 @@ public:
   const ProjectFileSystem& file_system() const { return file_system_; }
 
 private:
+  /// `text` unexpanded, once the expansion budget is spent; warns the first time.
+  std::string over_limit(std::string text) const;
+
   std::string current_file_;
   PropertyMap& properties_;
   const ProjectFileSystem& file_system_;
+  mutable size_t expanded_bytes_ = 0; // produced by `expand` so far
 };
 
 /// The properties of `document` (consumed) in the order they were first set. Never

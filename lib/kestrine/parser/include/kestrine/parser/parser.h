@@ -28,6 +28,7 @@
 #include "kestrine/lexer/directive_args.h"
 #include "kestrine/lexer/lexer.h"
 #include "kestrine/parser/checkpoint.h"
+#include "kestrine/parser/decl_types.h"
 #include "kestrine/parser/parse_types.h"
 #include "kestrine/sema/names.h"
 #include "kestrine/sema/sema.h"
@@ -58,6 +59,10 @@ struct ParseResults {
 /// Deepest nesting of expressions the parser follows; deeper text gets one E9001
 /// diagnostic instead of exhausting the stack.
 inline constexpr uint32_t kMaxExpressionDepth = 400;
+
+/// Deepest nesting of statements the parser follows; a deeper statement gets one E9001
+/// diagnostic and is passed over as tokens.
+inline constexpr uint32_t kMaxStatementDepth = 500;
 
 /// Called once per element of every list loop and once per directive; may unwind the
 /// parse (the query engine's cancellation).
@@ -197,6 +202,83 @@ public:
   /// `<` type {, type} `>` after a name in an expression.
   void type_argument_list(std::vector<Ty>& args);
 
+  // ---- Statements (statements.cpp, inline_declarations.cpp, body_skip.cpp) ----
+  /// A routine's block: `asm ... end` or `begin ... end`, the latter skip-scanned unless
+  /// the parse mode asks for bodies (`ParseMode::skip_bodies` clear, no cursor).
+  void routine_block();
+  /// Statements separated by `;`, up to the first one not followed by `;`.
+  void statement_list();
+
+  // ---- Declarations (declaration_sections.cpp ... typed_constants.cpp) ----------
+  void declaration_prelude(DeclPrelude& prelude);
+  /// A node of `kind` opened at the prelude's marker (which is taken), else at the
+  /// current position.
+  Checkpoint node_at_marker(DeclPrelude& prelude, NodeKind kind);
+  std::vector<ParsedIdent> declared_names();
+  void const_section(DeclContext context, DeclPrelude& prelude);
+  void type_section(DeclContext context, DeclPrelude& prelude);
+  using DeclItem = std::function<void(DeclAttributes, Checkpoint)>;
+  void declaration_list(DeclContext context, Checkpoint section, DeclPrelude& prelude, const DeclItem& item);
+  void label_decl();
+  void exports_entry();
+  // Data declarations.
+  void var_decl(DeclKind kind, DeclAttributes prelude, Checkpoint item);
+  void field_decl(uint8_t field_kind, DeclAttributes prelude, Checkpoint item);
+  void const_decl(DeclAttributes prelude, Checkpoint item);
+  void resourcestring_decl(DeclAttributes prelude, Checkpoint item);
+  void type_decl(DeclContext context, DeclAttributes prelude, Checkpoint item);
+  TypedExpr const_initializer();
+  void typed_const_initializer();
+  // Routines.
+  void routine_decl(DeclContext context, DeclPrelude& prelude);
+  void method_decl(ObjectKind kind, DeclAttributes prelude, Checkpoint item, SourcePos class_pos);
+  void method_resolution(ParsedIdent interface_name, Checkpoint item);
+  /// heading kind: 0 declaration part, 1 method, 2 procedural type, 3 method reference,
+  /// 4 anonymous method.
+  RoutineSignature routine_signature(uint8_t heading_kind, bool is_function);
+  Ty result_type();
+  bool routine_directive(uint8_t heading_kind, RoutineSignature& signature);
+  void external_clause();
+  void index_clause();
+  void name_clause();
+  void dependency_clause();
+  void dispid_clause();
+  void routine_body(Ty routine);
+  // Properties and attributes.
+  void property_decl(DeclAttributes prelude, Checkpoint item, SourcePos class_pos);
+  bool property_specifier(Sym property);
+  void property_accessor(Sym property);
+  void attribute_list(DeclAttributes& prelude);
+  AttributeValue attribute();
+  std::vector<AttributeArg> attribute_args();
+  AttributeArg attribute_arg(uint8_t index);
+  // Formal parameters.
+  std::vector<ParamDecl> formal_parameters();
+  void parameter_group(std::vector<ParamDecl>& params, TokenKind closing);
+  // Types.
+  Ty type_annotation(TypeCompletion context);
+  Ty type_reference(TypeRefContext ref);
+  Ty type_expr(TypeCompletion context);
+  /// `node` is a started placeholder, or none.
+  Ty named_type(TypeRefContext ref, std::optional<Checkpoint> node);
+  Ty type_arguments();
+  void type_list(TypeCompletion item, TokenKind separator, TokenKind terminator, std::vector<Ty>& into);
+  // Structured types, member sections and variant parts.
+  Ty class_type(Sym sym, Checkpoint node, SourcePos packed);
+  Ty object_type(Sym sym, Checkpoint node);
+  Ty interface_type(Sym sym, Checkpoint node);
+  Ty dispinterface_type(Sym sym, Checkpoint node);
+  Ty record_type(Sym sym, Checkpoint node);
+  Ty distinct_type(Sym sym, Checkpoint node);
+  bool member_section(ObjectKind kind);
+  void variant_part();
+  void record_variant();
+  // Generic type parameters and typed constants.
+  std::vector<GenericParamGroupDecl> type_params();
+  /// True for a plain value, false for an empty, array or record constant.
+  bool typed_constant();
+  // ---- end of declarations ----------------------------------------------------
+
   /// Pseudo kinds above the token kinds never reach the lexer; keep them apart.
   static_assert(static_cast<uint8_t>(ExpectedItem::CommaOrColon) == kTokenKindCount);
 
@@ -241,6 +323,40 @@ private:
   void check_string_literal();
   void drop_pending_trivia();
 
+  // ---- Declaration internals --------------------------------------------------
+  Ty array_type(Sym sym, Checkpoint node);
+  Ty pointer_type(Sym sym, Checkpoint node);
+  Ty file_type(Sym sym, Checkpoint node);
+  Ty enum_type(Sym sym, Checkpoint node);
+  Ty subrange_type(Sym sym, Checkpoint node);
+  Ty set_type(Sym sym, Checkpoint node);
+  Ty procedural_type(Sym sym, Checkpoint node);
+  Ty method_reference_type(Sym sym, Checkpoint node);
+  Ty string_type(Sym sym, Checkpoint node);
+  void ancestor_list(ObjectKind kind);
+  void interface_guid();
+  size_t read_members(ObjectKind kind);
+  void class_member(ObjectKind kind, DeclPrelude& prelude);
+  GenericParamGroupDecl type_param_group();
+  GenericConstraintSet type_param_constraints();
+  void type_param_constraint(GenericConstraintSet& set);
+  void record_constant_field();
+  /// Semicolon after a declaration: its position, 0 when missing (E2029).
+  SourcePos decl_semicolon();
+  /// Optional `;` before a closing token, as after a field: its position or 0.
+  SourcePos member_end();
+  uint16_t hint_flags();
+  /// Counts nested type expressions and variant parts; false (after one E9001) when
+  /// they are nested deeper than the parser follows.
+  bool enter_type_nesting();
+  void leave_type_nesting();
+  uint32_t type_depth_ = 0;
+  bool type_overflow_ = false;
+  /// A complete type-argument list at the current `<`, followed by `.`.
+  bool type_args_then_dot();
+  /// Reports PACKED not allowed here.
+  void packed_not_allowed(SourcePos packed);
+
   Sema sema_;
   ConditionalStack cond_stack_;
   std::vector<IncludeFrame> include_stack_;
@@ -264,6 +380,78 @@ private:
   uint32_t expr_depth_ = 0;       ///< nesting of `expression` calls
   bool nesting_overflow_ = false; ///< the limit was hit; errors of the enclosing levels are dropped
   std::optional<SyntaxTree> finished_tree_;
+
+  // ---- Statements ----
+  /// Everything consuming tokens changes, as plain data: the defines are shared until
+  /// changed, diagnostics and include regions are counts; the tree needs nothing, as a
+  /// scan's tokens wait in `scan_tokens_` until it succeeds.
+  struct BodySnapshot {
+    Lexer lexer;
+    Token current;
+    Token peeked;
+    SourceFile file;
+    SourcePos file_base = 1;
+    LexMode lex_mode = LexMode::Normal;
+    ConditionalStack cond_stack;
+    std::vector<IncludeFrame> include_stack;
+    std::vector<OptionSnapshot> opt_stack;
+    OptionSnapshot options;
+    uint8_t old_obj_warn = 0;
+    DefineSet defines;
+    SourcePos doc_start = 0;
+    uint32_t doc_len = 0;
+    std::vector<TriviaEntry> trivia;
+    size_t pending_trivia = 0;
+    size_t diagnostics = 0;
+    size_t include_regions = 0;
+  };
+  BodySnapshot save_body_snapshot();
+  void restore_body_snapshot(BodySnapshot&& snapshot);
+  /// At the token after the `begin` at `begin`: consumes the body up to its `end` (left
+  /// current) and returns true, or returns false with no trace when no matching `end`
+  /// comes first.
+  bool skip_body_scan(SourcePos begin);
+  /// Appends a token entry to the tree, or to the skip scan's buffer while one runs.
+  void emit_tree_token(uint8_t kind, uint8_t sub_kind, SourcePos start, uint32_t len);
+  void simple_statement();
+  void labeled_statement();
+  void if_statement();
+  void while_statement();
+  void repeat_statement();
+  void case_statement();
+  void case_arm();
+  void case_else();
+  void for_statement();
+  void with_statement();
+  void try_statement();
+  bool exception_handler();
+  void except_else();
+  void goto_statement();
+  void raise_statement();
+  void inline_const_declaration();
+  void inline_var_declaration();
+  /// The `:` and type of an inline declaration or `for var`.
+  Ty inline_type();
+  /// The documentation comment and attributes before an inline declaration's name;
+  /// returns the declaration start.
+  SourcePos inline_prelude(DeclAttributes& prelude);
+  /// Statements up to `stop` (or end of file), separated by `;`.
+  void statements_until(TokenKind stop);
+  /// Passes over a statement nested too deep, counting blocks, without recursion.
+  void skip_too_deep_statement();
+
+  std::vector<TriviaEntry>* scan_sink_ = nullptr; ///< tokens of a running skip scan
+  std::vector<TriviaEntry> scan_tokens_;          ///< reused buffer behind `scan_sink_`
+  struct ScanBlock {
+    SourcePos begin = 0; ///< a `begin`'s position; 0 for other blocks
+    bool record = false;
+  };
+  std::vector<ScanBlock> scan_blocks_; ///< open blocks of a running scan
+  /// Ascending positions of `begin`s whose scan is known to fail (no matching `end`
+  /// before the end of the file or the cursor); they are parsed without another scan.
+  std::vector<SourcePos> unmatched_begins_;
+  uint32_t stmt_depth_ = 0;
+  bool stmt_overflow_ = false; ///< the statement limit was hit and reported
 };
 
 } // namespace kestrine

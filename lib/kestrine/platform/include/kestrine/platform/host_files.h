@@ -22,14 +22,16 @@ namespace kestrine::platform {
 inline constexpr size_t kDefaultMaxFileBytes = 64u << 20;
 
 /// The host path of an existing file or directory, or an error naming the path.
-/// "." components are dropped and ".." steps back one resolved component.
+/// "." components are dropped and ".." steps back one resolved component. A path that
+/// holds a NUL character names nothing.
 Result<std::string> resolve_host_path(std::string_view windows_path);
 
 /// Whether `resolve_host_path` finds something there.
 bool host_path_exists(std::string_view windows_path);
 
 /// The bytes of a file. Fails for a missing path, a directory ("Failed to read directory
-/// as file: <path>") and a file over `max_bytes`.
+/// as file: <path>"), anything else that is not a regular file (a pipe, a device) and a
+/// file over `max_bytes`. Never waits for a writer.
 Result<std::string> read_host_file(std::string_view windows_path,
                                    size_t max_bytes = kDefaultMaxFileBytes);
 

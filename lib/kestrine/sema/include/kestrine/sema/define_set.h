@@ -1,10 +1,12 @@
 // The set of defined conditional symbols, compared without regard to ASCII case.
+// Copies share the names until one of them changes (a body snapshot copies the set).
 //
 //   DefineSet defines;
 //   defines.insert("Debug");
 //   defines.contains("DEBUG") == true
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,7 +21,7 @@ public:
   void remove(std::string_view name);
   /// False for the empty set and the empty name. Does not allocate.
   bool contains(std::string_view name) const;
-  size_t size() const { return names_.size(); }
+  size_t size() const { return names_ ? names_->size() : 0; }
 
 private:
   struct Hash {
@@ -30,7 +32,10 @@ private:
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const;
   };
-  absl::flat_hash_set<std::string, Hash, Eq> names_;
+  using Set = absl::flat_hash_set<std::string, Hash, Eq>;
+  /// The names, copied first while another set shares them.
+  Set& own();
+  std::shared_ptr<Set> names_;
 };
 
 } // namespace kestrine

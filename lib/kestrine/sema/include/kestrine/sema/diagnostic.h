@@ -26,6 +26,12 @@ enum class DiagnosticKind : uint8_t {
   UserMessage = 23,            ///< {$MESSAGE}: H/W/E/F1054
   ReadError = 24,              ///< x2041
   NestingTooDeep = 25,         ///< E9001: more nested expressions than the parser follows
+  // Declarations.
+  IdentifierRedeclared = 3,    ///< E2004
+  PackedNotAllowed = 4,        ///< E2006
+  ProcedureOrFunction = 14,    ///< E2122
+  ClassMemberExpected = 15,    ///< E2123
+  PrivateOrProtected = 17,     ///< E2375
 };
 
 struct Diagnostic {
@@ -43,6 +49,15 @@ struct Diagnostic {
   static Diagnostic nesting_too_deep(uint32_t limit);
   /// Severity 0..3 gives the letters H, W, E, F.
   static Diagnostic user_message(uint8_t severity, std::string_view text);
+  // Declarations.
+  static Diagnostic identifier_redeclared(std::string_view name);
+  static Diagnostic packed_not_allowed();
+  static Diagnostic procedure_or_function_expected();
+  static Diagnostic class_member_expected();
+  static Diagnostic private_or_protected_expected();
+  // Statements.
+  /// E9001 with kind NestingTooDeep: more nested statements than the parser follows.
+  static Diagnostic statements_too_deep(uint32_t limit);
 
   bool is_error() const { return severity >= 2; }
 };

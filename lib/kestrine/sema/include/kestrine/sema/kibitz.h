@@ -23,7 +23,11 @@ enum class KibitzMode : uint8_t {
 enum class DeclContext : uint8_t { ProgramBlock = 7, Interface = 8, Implementation = 9, LocalDecl = 11 };
 enum class ExprContext : uint8_t { Normal = 0, Constant = 1, Conditional = 2 };
 /// Keyword classes offered at a position.
-enum class TokenClass : uint8_t { ProgramOrLibrary, PackageBody, BinOp };
+enum class TokenClass : uint8_t { ProgramOrLibrary, PackageBody, BinOp,
+  // Declarations.
+  HintDirective, ClassMethod, ClassFamily, ClassMember, PropertySpecifier, ParamModifier,
+  ProcedureOrFunction, PrivateOrProtected,
+};
 /// The kind of a list of unit references.
 enum class UsesKind : uint8_t { Interface = 0, Implementation = 1, Program = 2, Contains = 3 };
 

@@ -189,15 +189,17 @@ public:
   // ---- Statements: variables they declare, and lengths for body snapshots ----
   /// Declares a variable a statement introduces (inline `var`/`const`, `for var`, the
   /// `E` of `on E: T do`) into the innermost block; it disappears when the block closes.
-  Sym declare_local_var(const ParsedIdent& name);
-  void set_sym_ty(Sym sym, Ty ty);
+  Sym declare_local_var(const DeclAttributes& prelude, const ParsedIdent& name);
+  /// `set_sym_ty` for such a variable; `local_var_ty` reads it back.
+  void set_local_var_ty(Sym sym, Ty ty);
   /// 0 for an unknown symbol or one without a type.
-  Ty sym_ty(Sym sym) const;
+  Ty local_var_ty(Sym sym) const;
+  /// Empty for an unknown symbol.
+  std::string_view sym_name(Sym sym) const;
   /// Looks a simple name up in the current scopes; 0 when not found. A name that ends at
   /// the cursor is stored as the completion context's `sym`.
   Sym resolve_name(const ParsedIdent& name);
-  /// The value's type, or its symbol's; 0 when unknown.
-  Ty expr_type(const TypedExpr& value) const;
+  /// The value with its type filled in from a statement variable; 0 when unknown.
   TypedExpr typed_expr(TypedExpr value) const;
   /// The type of the elements a for-in loop over the collection yields; 0 when unknown.
   Ty for_in_element_type(const TypedExpr& collection) const;

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the parser's mutation driver with AddressSanitizer and UBSan (g++: the parser's
+# headers need libstdc++'s <expected> and <source_location>, which clang 14 cannot
+# compile, so libFuzzer is not used) and runs it briefly over mutated corpus units:
+# deleted tokens, cut files, unbalanced begin/end, stray `{$` and `'''` must never crash
+# or hang the parser. FUZZ_SECONDS sets the run time (default 30); the corpus folder $1
+# gives the seeds.
+set -euo pipefail
+corpus=${1:-}
+cd "$(dirname "$0")/../.."
+out=build-fuzz-parser
+cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQS_SANITIZE=address -DQS_BUILD_BENCH=OFF \
+  -DQS_BUILD_TESTS=OFF >"$out.configure.log" 2>&1 || { cat "$out.configure.log"; exit 1; }
+ninja -C "$out" parser_mutation_driver >/dev/null
+
+seeds=()
+if [ -n "$corpus" ] && [ -d "$corpus" ]; then
+  mapfile -t seeds < <(find "$corpus" -type f \( -iname '*.pas' -o -iname '*.dpr' \) -size -40k | sort | head -80)
+fi
+mkdir -p "$out/artifacts"
+cd "$out/artifacts"
+if ! ../bin/parser_mutation_driver "${FUZZ_SECONDS:-30}" "${seeds[@]}"; then
+  echo "fuzz-parser.sh: a mutated input broke the parser (saved under $out/artifacts/)" >&2
+  exit 1
+fi
