@@ -69,9 +69,9 @@ db::ProjectInfo parse_main_source(db::Database& database, const db::MainSourcePa
   DbSourceStore store(database, request.package);
   kestrine::Parser parser(kestrine::Sema(store, kestrine::SourceFile{request.file.as_u32()}, sema_options(request.options)),
                           kestrine::ParseMode::plain(false));
-  kestrine::GuardedOutcome outcome = parser.parse_file_guarded(static_cast<kestrine::MainSourceKind>(request.kind));
+  kestrine::GuardedOutcome outcome = parser.parse_unit_guarded(static_cast<kestrine::MainSourceKind>(request.kind));
   if (outcome.other) std::rethrow_exception(outcome.other);
-  kestrine::ParseResults first = std::move(parser).finish_file();
+  kestrine::Parser::FirstPhase first = std::move(parser).finish();
   db::ProjectInfo info;
   for (const std::string& name : first.sema.required_packages) info.required.emplace_back(name);
   for (const kestrine::UsesEntry& use : first.sema.uses) info.add_main_use(db::CompactText(use.name), use.path);
