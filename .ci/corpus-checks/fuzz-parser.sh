@@ -8,10 +8,10 @@
 set -euo pipefail
 corpus=${1:-}
 cd "$(dirname "$0")/../.."
-out=build-fuzz-parser
-cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQS_SANITIZE=address -DQS_BUILD_BENCH=OFF \
-  -DQS_BUILD_TESTS=OFF >"$out.configure.log" 2>&1 || { cat "$out.configure.log"; exit 1; }
-ninja -C "$out" parser_mutation_driver >/dev/null
+# The driver is built in the ASan + UBSan build that the tests use.
+out=build-asan
+cmake --preset asan >/dev/null
+cmake --build --preset asan --target parser_mutation_driver >/dev/null
 
 seeds=()
 if [ -n "$corpus" ] && [ -d "$corpus" ]; then
