@@ -25,17 +25,7 @@ void Parser::attribute_list(DeclAttributes& prelude) {
       break;
     }
     prelude.list.push_back(attribute());
-    if (at(TokenKind::Comma)) {
-      bump();
-      continue;
-    }
-    if (at(TokenKind::CloseBracket)) {
-      bump();
-      break;
-    }
-    if (at_cursor()) kibitz_abort();
-    error_expected(TokenKind::CloseBracket);
-    break;
+    if (!list_continues(TokenKind::Comma, TokenKind::CloseBracket)) break;
   }
   finish_node(node);
 }
@@ -62,17 +52,7 @@ std::vector<AttributeArg> Parser::attribute_args() {
       break;
     }
     args.push_back(attribute_arg(static_cast<uint8_t>(std::min<size_t>(args.size(), 255))));
-    if (at(TokenKind::Comma)) {
-      bump();
-      continue;
-    }
-    if (at(TokenKind::CloseParen)) {
-      bump();
-      break;
-    }
-    if (at_cursor()) kibitz_abort();
-    error_expected(TokenKind::CloseParen);
-    break;
+    if (!list_continues(TokenKind::Comma, TokenKind::CloseParen)) break;
   }
   return args;
 }

@@ -79,17 +79,7 @@ void Parser::declarations(DeclContext context) {
         }
         if (label) label_decl();
         else exports_entry();
-        if (at(TokenKind::Comma)) {
-          bump();
-          continue;
-        }
-        if (at(TokenKind::Semicolon)) {
-          bump();
-          break;
-        }
-        if (at_cursor()) kibitz_abort();
-        error_expected(TokenKind::Semicolon);
-        break;
+        if (!list_continues(TokenKind::Comma, TokenKind::Semicolon)) break;
       }
       finish_node(section);
       continue;

@@ -306,17 +306,7 @@ ParsedExpr Parser::set_constructor() {
       e.high = expression(0).value;
     }
     elements.push_back(std::move(e));
-    if (at(TokenKind::Comma)) {
-      bump();
-      continue;
-    }
-    if (at(TokenKind::CloseBracket)) {
-      bump();
-      break;
-    }
-    if (at_cursor()) kibitz_abort();
-    error_expected(TokenKind::CloseBracket);
-    break;
+    if (!list_continues(TokenKind::Comma, TokenKind::CloseBracket)) break;
   }
   TypedExpr v = skip_expr_sema() ? TypedExpr::unknown() : sema_.set_constructor_value(elements);
   return {std::move(v), finish_node(node)};

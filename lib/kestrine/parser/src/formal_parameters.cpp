@@ -27,17 +27,7 @@ std::vector<ParamDecl> Parser::formal_parameters() {
       break;
     }
     parameter_group(params, TokenKind::CloseParen);
-    if (at(TokenKind::Semicolon)) {
-      bump();
-      continue;
-    }
-    if (at(TokenKind::CloseParen)) {
-      bump();
-      break;
-    }
-    if (at_cursor()) kibitz_abort();
-    error_expected(TokenKind::CloseParen);
-    break;
+    if (!list_continues(TokenKind::Semicolon, TokenKind::CloseParen)) break;
   }
   finish_node(node);
   return params;

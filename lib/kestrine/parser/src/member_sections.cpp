@@ -170,17 +170,7 @@ void Parser::record_variant() {
       break;
     }
     (void)constant_expression();
-    if (at(TokenKind::Comma)) {
-      bump();
-      continue;
-    }
-    if (at(TokenKind::Colon)) {
-      bump();
-      break;
-    }
-    if (at_cursor()) kibitz_abort();
-    error_expected(TokenKind::Colon);
-    break;
+    if (!list_continues(TokenKind::Comma, TokenKind::Colon)) break;
   }
   expect(TokenKind::OpenParen);
   DeclPrelude prelude;

@@ -445,6 +445,20 @@ void Parser::complete(CompletionKind kind) {
   throw KibitzStop{KibitzMode::Completion};
 }
 
+bool Parser::list_continues(TokenKind separator, TokenKind close) {
+  if (at(separator)) {
+    bump();
+    return true;
+  }
+  if (at(close)) {
+    bump();
+    return false;
+  }
+  if (at_cursor()) kibitz_abort();
+  error_expected(close);
+  return false;
+}
+
 void Parser::kibitz_abort() {
   KibitzMode mode = kibitz_mode();
   if (mode == KibitzMode::None) fatal("Expect kibitz mode");

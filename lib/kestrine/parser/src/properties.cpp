@@ -27,17 +27,7 @@ void Parser::property_decl(DeclAttributes prelude, Checkpoint item, SourcePos cl
         break;
       }
       parameter_group(params, TokenKind::CloseBracket);
-      if (at(TokenKind::Semicolon)) {
-        bump();
-        continue;
-      }
-      if (at(TokenKind::CloseBracket)) {
-        bump();
-        break;
-      }
-      if (at_cursor()) kibitz_abort();
-      error_expected(TokenKind::CloseBracket);
-      break;
+      if (!list_continues(TokenKind::Semicolon, TokenKind::CloseBracket)) break;
     }
     finish_node(node);
   }

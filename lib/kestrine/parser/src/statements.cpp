@@ -203,17 +203,7 @@ void Parser::case_arm() {
       bump();
       (void)expression(0);
     }
-    if (at(TokenKind::Comma)) {
-      bump();
-      continue;
-    }
-    if (at(TokenKind::Colon)) {
-      bump();
-      break;
-    }
-    if (at_cursor()) kibitz_abort();
-    error_expected(TokenKind::Colon);
-    break;
+    if (!list_continues(TokenKind::Comma, TokenKind::Colon)) break;
   }
   statement();
   if (at(TokenKind::Semicolon)) {

@@ -153,6 +153,10 @@ public:
                             SourcePos name_start, uint32_t name_length);
 
   // Lists.
+  /// After a list element: takes `separator` and answers true (another element follows),
+  /// or takes `close` and answers false; otherwise reports `close` as expected (or stops
+  /// at the cursor) and answers false.
+  bool list_continues(TokenKind separator, TokenKind close);
   void unwind_if_cancelled() {
     if (cancel_check_) cancel_check_();
   }
