@@ -15,7 +15,10 @@ cmake --build --preset asan --target parser_mutation_driver >/dev/null
 
 seeds=()
 if [ -n "$corpus" ] && [ -d "$corpus" ]; then
-  mapfile -t seeds < <(find "$corpus" -type f \( -iname '*.pas' -o -iname '*.dpr' \) -size -40k | sort | head -80)
+  mapfile -t seeds < <(find "$(cd "$corpus" && pwd)" -type f \( -iname '*.pas' -o -iname '*.dpr' \) -size -40k | sort | head -80)
+else
+  # Without the corpus the bundled sample seeds the mutations.
+  mapfile -t seeds < <(find "$PWD/examples/sample" -type f \( -iname '*.pas' -o -iname '*.dpr' -o -iname '*.dpk' \) | sort)
 fi
 mkdir -p "$out/artifacts"
 cd "$out/artifacts"
