@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kestrine/parser/loose_sources.h"
 #include "kestrine/parser/parser.h"
 
 namespace {
@@ -57,7 +58,7 @@ void parse_corpus(benchmark::State& state, bool editor, bool bodies = false) {
     state.SkipWithError("no corpus found");
     return;
   }
-  MemorySourceStore store;
+  LooseSources store;
   std::vector<SourceFile> files;
   int64_t bytes = 0;
   for (const Unit& u : units) {
@@ -68,7 +69,7 @@ void parse_corpus(benchmark::State& state, bool editor, bool bodies = false) {
     for (size_t i = 0; i < units.size(); ++i) {
       ParseMode mode = ParseMode::plain(editor);
       if (bodies) mode.skip_bodies = 0;
-      Parser parser(Sema(store, files[i], CompilerOptions::defaults()), mode);
+      Parser parser(store.make_sema(files[i], CompilerOptions::defaults()), mode);
       GuardedOutcome out = parser.parse_file_guarded(units[i].kind);
       ParseResults results = std::move(parser).finish_file();
       benchmark::DoNotOptimize(out);
@@ -93,10 +94,10 @@ void BM_LongExpression(benchmark::State& state) {
   const auto n = static_cast<size_t>(state.range(0));
   std::string text = "x";
   for (size_t i = 0; i < n; ++i) text += i % 2 ? " - x" : " + x";
-  MemorySourceStore store;
+  LooseSources store;
   SourceFile file = store.add("E.pas", text);
   for (auto _ : state) {
-    Parser parser(Sema(store, file, CompilerOptions::defaults()), ParseMode::plain(true));
+    Parser parser(store.make_sema(file, CompilerOptions::defaults()), ParseMode::plain(true));
     parser.read_first_token();
     Checkpoint root = parser.start_node(NodeKind::ParenExpr);
     ParsedExpr e = parser.expression(0);

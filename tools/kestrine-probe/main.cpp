@@ -24,6 +24,14 @@ constexpr Command kCommands[] = {
     {"env", run_env_command, "print a Delphi installation and its environment as JSON"},
     {"msbuild", run_msbuild_command, "evaluate or scan MSBuild project files"},
     {"units", run_units_command, "resolve the units of a project group's projects"},
+    {"doccheck", run_doccheck_command, "check the documentation comments of a group or of units"},
+    {"hover", run_hover_command, "print the hover text at FILE:LINE:COLUMN"},
+    {"docids", run_docids_command, "print every symbol's documentation ID and display form"},
+    {"sema", run_sema_command, "analyse the units of a project group and print their diagnostics"},
+    {"outline", run_outline_command, "print the outline or the documentation structure of a file"},
+    {"symbols", run_symbols_command, "search the workspace symbols of a project"},
+    {"hierarchy", run_hierarchy_command, "print the type hierarchy of the symbol declared at FILE:LINE:COLUMN"},
+    {"metadata", run_metadata_command, "print the metadata records of a file's symbols as JSON"},
 };
 
 int usage(FILE* out) {

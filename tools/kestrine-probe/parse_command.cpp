@@ -20,6 +20,7 @@
 
 #include <fmt/format.h>
 
+#include "kestrine/parser/loose_sources.h"
 #include "kestrine/parser/parser.h"
 #include "kestrine/source/line_map.h"
 
@@ -109,8 +110,10 @@ int run_parse_command(int argc, char** argv) {
 
   Counts total;
   bool failed = false;
+  options.include_dirs = include_dirs;
+  // One database for all files: the units they use are parsed once.
+  LooseSources store;
   for (const std::string& path : files) {
-    DiskSourceStore store(include_dirs);
     Result<SourceFile> file = store.open(path);
     std::optional<std::string_view> text = file ? store.text(*file) : std::nullopt;
     if (!text) {
@@ -129,7 +132,7 @@ int run_parse_command(int argc, char** argv) {
     auto t0 = std::chrono::steady_clock::now();
     ParseMode mode = ParseMode::plain(/*open_in_editor=*/true);
     if (bodies) mode.skip_bodies = 0;
-    Parser parser(Sema(store, *file, options), mode);
+    Parser parser(store.make_sema(*file, options), mode);
     GuardedOutcome outcome = parser.parse_file_guarded(kind);
     ParseResults results = std::move(parser).finish_file();
     auto t1 = std::chrono::steady_clock::now();
@@ -150,9 +153,14 @@ int run_parse_command(int argc, char** argv) {
         LineCol lc = LineMap(store.text(at.file).value_or("")).line_col(at.offset);
         where = fmt::format("{}:{}:{}", at.file == *file ? path : store.path(at.file), lc.line + 1, lc.column + 1);
       }
+      // What semantic analysis finds is the sema probe's to show; here it is counted.
+      if (d.origin == DiagnosticOrigin::Semantic) {
+        counts.semantic++;
+        continue;
+      }
       fmt::print("{}: {}\n", where, d.diagnostic.message);
       if (!d.diagnostic.is_error()) continue;
-      (d.origin == DiagnosticOrigin::Syntax ? counts.syntax : counts.semantic)++;
+      counts.syntax++;
     }
     if (results.tree) {
       if (auto fault = verify_syntax_tree(*results.tree)) {

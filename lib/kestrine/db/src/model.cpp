@@ -1,5 +1,6 @@
 #include "kestrine/db/model.h"
 
+#include "kestrine/db/doc_id.h"
 #include "kestrine/db/storage.h"
 #include "kestrine/utils/fatal.h"
 
@@ -307,6 +308,10 @@ void walk_symbols(Database& db, UnitId unit, const std::function<void(SymId)>& v
     visit_symbol(db, e.sym, visit);
 }
 
-std::string sym_key_text(Database&, SymId) { kestrine::fatal("not yet implemented: documentation IDs"); }
+std::string sym_key_text(Database& db, SymId sym) {
+  std::string out;
+  write_documentation_id_body(db, sym, out);
+  return out;
+}
 
 } // namespace kestrine::db

@@ -264,7 +264,6 @@ TEST(DatabaseDeathTest, UnspecifiedValuesStopWithTheirMessage) {
   EXPECT_DEATH(db.unit(compiled), "not yet implemented: unit_symbol for compiled unit");
   EXPECT_DEATH(db.package_deps(binary), "not yet implemented: package_deps");
   EXPECT_DEATH(db.package_units(binary), "not yet implemented: package_units");
-  EXPECT_DEATH(db.generic_instance_resolve(GenericInstanceId::from_u32(1)), "not yet implemented: GenericInstance_resolve");
 }
 
 TEST(DatabaseDeathTest, SnapshotDuringQueryStops) {

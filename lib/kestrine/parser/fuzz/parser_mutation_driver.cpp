@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "kestrine/parser/loose_sources.h"
 #include "kestrine/parser/parser.h"
 #include "kestrine/syntax/syntax_tree.h"
 
@@ -69,11 +70,11 @@ std::string mutate(const std::string& seed, std::mt19937& rng) {
 }
 
 bool parse_one(const std::string& text, MainSourceKind kind, bool bodies) {
-  MemorySourceStore store;
+  LooseSources store;
   SourceFile main = store.add("U.pas", text);
   ParseMode mode = ParseMode::plain(true);
   mode.skip_bodies = bodies ? 0 : 1;
-  Parser parser(Sema(store, main, CompilerOptions::defaults()), mode);
+  Parser parser(store.make_sema(main, CompilerOptions::defaults()), mode);
   GuardedOutcome outcome = parser.parse_file_guarded(kind);
   if (!outcome.ok()) {
     save_input("the parse unwound");

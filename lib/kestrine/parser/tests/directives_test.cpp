@@ -86,7 +86,7 @@ const DirectiveCase kCases[] = {
     {"IncludeInUntakenBranch", "{$IFDEF NO} {$I missing.inc} {$ENDIF}", ""},
     {"MissingInclude", "{$I missing.inc} A", "A", "3:1: x1026 File not found 'missing.inc'\n"},
     {"SelfInclude", "{$I self.inc}", "", "self.inc:1:1: E2245 Recursive include file 'self.inc'\n"},
-    {"UnreadableInclude", "{$I locked.inc}", "", "3:1: x2041 Read error on 'locked.inc'\n"},
+    {"UnreadableInclude", "{$I locked.inc}", "", "3:1: x2041 Read error on '/mem/locked.inc'\n"},
     {"UnterminatedIncludePath", "{$I 'open.inc}", "", "3:1: E2052 Unterminated string\n"},
     // Other directives.
     {"UnknownDirectiveInTakenBranch", "{$FOO} {$IFDEF NO} {$BAR} {$ENDIF}", "",

@@ -21,7 +21,6 @@ TEST(Expressions, PrecedenceAndAssociativityShowInTheValues) {
       {"7 div 2 mod 2", ConstValue::integer(1)},
       {"1 shl 4 or 1", ConstValue::integer(17)},
       {"'a' + 'b' = 'ab'", ConstValue::boolean(true)},
-      {"if 1 < 2 then 10 else 20", ConstValue::integer(10)},
       {"CompilerVersion >= 35.0", ConstValue::boolean(true)},
       {"Integer(65) + 1", ConstValue::integer(66)},
   };
@@ -32,6 +31,13 @@ TEST(Expressions, PrecedenceAndAssociativityShowInTheValues) {
     ASSERT_TRUE(run.expr.value.value) << c.text;
     EXPECT_EQ(*run.expr.value.value, c.value) << c.text;
   }
+}
+
+TEST(Expressions, ConditionalExpressionIsNotAConstant) {
+  ExprRun run("if 1 < 2 then 10 else 20", ParseMode::plain(false));
+  EXPECT_EQ(run.diagnostics(), "");
+  EXPECT_FALSE(run.left_over);
+  EXPECT_FALSE(run.expr.value.value);
 }
 
 TEST(Expressions, EditorParseSkipsAnalysisOfPlainExpressions) {

@@ -1,23 +1,30 @@
 // Helpers of the parser tests: parse texts held in memory and show the outcome as text.
+//
+// The texts live in a project database, as loose files of one package (`LooseSources`).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "kestrine/parser/parser.h"
+#include "kestrine/parser/loose_sources.h"
 
 namespace kestrine::testing {
 
+using TestFiles = LooseSources;
+
 struct ParseRun {
-  MemorySourceStore store;
+  TestFiles store;
   SourceFile main;
   CompilerOptions options = CompilerOptions::defaults();
   ParseMode mode = ParseMode::plain(true);
 
   explicit ParseRun(std::string text, std::string path = "U.pas") { main = store.add(std::move(path), std::move(text)); }
   void add_file(std::string path, std::string text) { store.add(std::move(path), std::move(text)); }
-  Parser make_parser() { return Parser(Sema(store, main, options), mode); }
+  /// A context for a fresh unit record of the main file (no writes to the files after).
+  Sema make_sema() { return store.make_sema(main, options); }
+  Parser make_parser() { return Parser(make_sema(), mode); }
 
   /// Parses the whole file; fails the test on an unwind or a tree fault.
   ParseResults parse(MainSourceKind kind = MainSourceKind::Unit);

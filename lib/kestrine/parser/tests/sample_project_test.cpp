@@ -1,5 +1,6 @@
 // The bundled sample project parses without a single diagnostic: its deliberate faults
 // are in documentation comments, not in the syntax.
+#include "parser_test_util.h"
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "kestrine/parser/parser.h"
+
+using kestrine::testing::TestFiles;
 
 namespace kestrine {
 namespace {
@@ -23,12 +26,12 @@ TEST(SampleProject, ParsesWithoutDiagnostics) {
     else if (ext == ".dpk") kind = MainSourceKind::Package;
     else continue;
     ++files;
-    DiskSourceStore store;
+    TestFiles store;
     Result<SourceFile> file = store.open(entry.path().string());
     ASSERT_TRUE(file) << file.error().display();
     CompilerOptions options = CompilerOptions::defaults();
     options.compiler_version = env::CompilerVersion::Delphi12;
-    Parser parser(Sema(store, *file, options), ParseMode::plain(true));
+    Parser parser(store.make_sema(*file, options), ParseMode::plain(true));
     ASSERT_TRUE(parser.parse_file_guarded(kind).ok()) << entry.path();
     ParseResults results = std::move(parser).finish_file();
     for (const ReportedDiagnostic& d : results.sema.diagnostics) {
@@ -60,10 +63,10 @@ std::string read_all(const std::string& path) {
 // A program with a documentation comment, an include that only defines a symbol, a
 // disabled branch and a uses clause with a path: every byte of the unit in the tree.
 TEST(GoldenTree, ProgramWithIncludeAndDisabledBranch) {
-  DiskSourceStore store;
+  TestFiles store;
   Result<SourceFile> file = store.open("tests/fixtures/demo.dpr");
   ASSERT_TRUE(file) << file.error().display();
-  Parser parser(Sema(store, *file, CompilerOptions::defaults()), ParseMode::plain(true));
+  Parser parser(store.make_sema(*file, CompilerOptions::defaults()), ParseMode::plain(true));
   ASSERT_TRUE(parser.parse_file_guarded(MainSourceKind::Program).ok());
   ParseResults results = std::move(parser).finish_file();
   EXPECT_TRUE(results.sema.diagnostics.empty());

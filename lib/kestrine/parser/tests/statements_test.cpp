@@ -47,7 +47,7 @@ struct StmtRun {
       outcome.other = std::current_exception();
       return;
     }
-    for (Sym s = 1; !parser.sema().sym_name(s).empty(); ++s)
+    for (Sym s = 1; s <= run.store.sym_count(); ++s)
       syms.emplace_back(parser.sema().sym_name(s), parser.sema().local_var_ty(s));
     if (auto t = parser.finish_tree()) {
       tree = std::move(*t);

@@ -158,7 +158,7 @@ TEST(UnitStructure, TwoPhasesGiveTheSameTreeAsOne) {
   Parser first = two.make_parser();
   ASSERT_TRUE(first.parse_unit_guarded(MainSourceKind::Unit).ok());
   Parser::FirstPhase phase = std::move(first).finish();
-  Parser second = Parser::resume(Sema(two.store, two.main, two.options), std::move(phase.state));
+  Parser second = Parser::resume(two.make_sema(), std::move(phase.state));
   ASSERT_TRUE(second.parse_module_guarded(MainSourceKind::Unit).ok());
   ParseResults rest = std::move(second).finish_module();
   ASSERT_TRUE(whole.tree && rest.tree);

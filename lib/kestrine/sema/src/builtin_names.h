@@ -12,8 +12,12 @@
 
 namespace kestrine::sema_builtins {
 
+/// The first folding id of a built-in type: above every record id of the database
+/// (those stay below 0xFFFFFF01), so the two never meet.
+inline constexpr Ty kFirstBuiltinTy = 0xFFFFFF40u;
+
 enum BuiltinTy : Ty {
-  kNoTy = 0, kBoolean, kShortInt, kByte, kSmallInt, kWord, kInteger, kCardinal, kInt64,
+  kNoTy = 0, kBoolean = kFirstBuiltinTy, kShortInt, kByte, kSmallInt, kWord, kInteger, kCardinal, kInt64,
   kUInt64, kNativeInt, kNativeUInt, kPointer, kChar, kAnsiChar, kWideChar, kSingle, kDouble,
   kExtended, kCurrency, kString, kAnsiString, kWideString, kShortString, kPChar, kPAnsiChar,
   kPWideChar, kFile, kVariant, kTObject, kCount
@@ -26,6 +30,7 @@ std::optional<TypedExpr> constant_named(std::string_view name, const CompilerOpt
 /// Size in bytes of a built-in type on the target; none when unknown.
 std::optional<int64_t> size_of(Ty ty, const CompilerOptions& options);
 bool is_integer_type(Ty ty);
+constexpr bool is_builtin_ty(Ty ty) { return ty >= kFirstBuiltinTy && ty < kCount; }
 
 bool iequals(std::string_view a, std::string_view b);
 

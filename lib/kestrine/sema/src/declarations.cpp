@@ -1,113 +1,233 @@
-// The declaration operations of the first version of analysis: symbols with their kind,
-// container and routine parameters, type ids handed out by name, the type sections'
-// forward declarations and the routines waiting for their bodies.
+// The declaration operations: symbols entered into the current declaration scope, the
+// types they declare (structured types with their definitions, routine signatures,
+// enumerations, pointers, arrays, sets, strings, subranges, class references, references
+// by name), the type sections' forward declarations, and the matching of a routine
+// implementation to its declaration.
+#include "kestrine/db/model.h"
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 
 #include <string>
 
 #include "builtin_names.h"
+#include "kestrine/sema/predefined_symbols.h"
 #include "kestrine/sema/sema.h"
 #include "kestrine/utils/fatal.h"
+#include "kestrine/utils/log.h"
+#include "sema_internal.h"
 
 namespace kestrine {
 
 using sema_builtins::iequals;
+namespace t = kestrine::types;
 
 namespace {
-// Symbol kinds as `classify_name` reads them.
-constexpr uint8_t kTypeKind = 0, kConstKind = 1, kOtherKind = 2;
-// Type ids above the built-in ones.
-constexpr Ty kFirstDeclaredTy = 0x10000;
-constexpr Ty kUntypedTy = kFirstDeclaredTy - 1;
-
-std::string folded(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
+db::SymId sid(Sym s) { return db::SymId::from_u32(s); }
+/// A symbol record equal to one of an earlier run of the same query is that record
+/// again, with the type the earlier run gave it: the new declaration starts without one.
+db::SymId fresh(db::Database& db, db::SymId sym) {
+  if (db.sym_ty(sym)) db.set_sym_ty(sym, db::TyId());
+  return sym;
 }
+db::TyId tid(Ty t) { return db::TyId::from_u32(t); }
+constexpr uint16_t kInterfaceFlag = 1u << 0;
 } // namespace
 
+types::ConstValue to_record_value(const ConstValue& v) {
+  switch (v.kind) {
+  case ConstValue::Kind::Boolean: return t::ConstValue::boolean(v.i != 0);
+  case ConstValue::Kind::Integer: return t::ConstValue::integer(static_cast<int32_t>(v.i));
+  case ConstValue::Kind::Int64: return t::ConstValue::int64(v.i);
+  case ConstValue::Kind::Extended: return t::ConstValue::extended(v.f);
+  case ConstValue::Kind::String: return t::ConstValue::string(v.s);
+  case ConstValue::Kind::Error: break;
+  }
+  return t::ConstValue::error();
+}
+
+ConstValue to_folding_value(const types::ConstValue& v) {
+  switch (v.kind()) {
+  case t::ConstValue::Kind::Boolean: return ConstValue::boolean(v.as_boolean());
+  case t::ConstValue::Kind::Integer: return ConstValue::integer(v.as_integer());
+  case t::ConstValue::Kind::Int64: return ConstValue::integer(v.as_int64());
+  case t::ConstValue::Kind::Extended: return ConstValue::extended(v.as_extended());
+  case t::ConstValue::Kind::String: return ConstValue::string(v.as_string());
+  case t::ConstValue::Kind::Error: break;
+  }
+  return ConstValue::error();
+}
+
 struct Sema::DeclState {
-  struct SymInfo {
-    std::string name;
-    DeclKind kind = DeclKind::Var;
-    uint8_t extra = 0;
-    Ty ty = 0;
-    Ty container = 0; ///< the structured type it is a member of
-  };
-  struct RoutineInfo {
-    Sym sym = 0;
-    std::vector<Ty> params;
-    Ty result = 0;
-    bool abstract = false;
-  };
   struct Forward {
     Sym sym;
     std::string name;
     uint32_t arity;
   };
+  struct Pending {
+    Sym owner;
+    Ty ref; ///< the GenericInstance reference made for the name
+    std::string name;
+  };
   struct Group {
     std::vector<Forward> forwards;
-    std::vector<Sym> pending;
+    std::vector<Pending> pending;
     bool cursor = false;
   };
-  absl::flat_hash_map<Sym, SymInfo> syms;
-  absl::flat_hash_map<Ty, Sym> owners;
-  absl::flat_hash_map<Ty, RoutineInfo> routines;
-  absl::flat_hash_set<Ty> structured;
-  absl::flat_hash_map<std::string, Ty> named_types;
   absl::flat_hash_set<Sym> seen;
   std::vector<Group> groups;
-  Ty next_ty = kFirstDeclaredTy;
-
-  Ty new_ty(Sym owner) {
-    Ty t = next_ty++;
-    if (owner != 0) {
-      owners[t] = owner;
-      auto it = syms.find(owner);
-      if (it != syms.end()) it->second.ty = t;
-    }
-    return t;
-  }
+  absl::flat_hash_map<Sym, uint8_t> type_arity; ///< the table arity of each type declared
 };
+
+Sema::Carry Sema::carry() const {
+  Carry out;
+  if (const DeclState* d = decl_if()) out.marked_routines.assign(d->seen.begin(), d->seen.end());
+  return out;
+}
+
+void Sema::take_carry(const Carry& carry) {
+  for (Sym s : carry.marked_routines) decl().seen.insert(s);
+}
 
 Sema::DeclState& Sema::decl() {
   if (!decl_) decl_ = std::make_shared<DeclState>();
   return *decl_;
 }
 
+// ---- symbols -----------------------------------------------------------------------
+
+Ty Sema::scope_ty() const {
+  for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it)
+    if (it->kind != Scope::Kind::TypeParams && it->kind != Scope::Kind::Container) return it->ty;
+  return 0;
+}
+
+Sym Sema::new_db_sym(std::string_view name, types::SymKind kind, types::Visibility visibility) {
+  db::SymId parent;
+  if (Ty scope = scope_ty()) parent = db_->ty_data(tid(scope)).sym;
+  t::SymFlags flags = module_ ? 0 : kInterfaceFlag;
+  return fresh(*db_, db::new_sym(*db_, name, std::move(kind), visibility, flags, {}, parent)).as_u32();
+}
+
+db::TyId Sema::new_db_ty(types::TyData data, Sym sym) {
+  return db_->new_ty(t::Ty{std::move(data), sid(sym), tid(scope_ty())});
+}
+
+Sym Sema::declare_in_scope(std::string_view name, uint8_t arity, Sym sym) {
+  db::Database& db = *db_;
+  Scope& scope = decl_scope();
+  switch (scope.kind) {
+  case Scope::Kind::Local:
+    if (!scope.blocks.empty()) return scope.blocks.back().vars.insert_replace(name, arity, sid(sym)).as_u32();
+    return scope.table.insert_replace(name, arity, sid(sym)).as_u32();
+  case Scope::Kind::TypeParams: return scope.table.insert_replace(name, arity, sid(sym)).as_u32();
+  case Scope::Kind::Container:
+    // A routine implementation that matches no declaration of the type: the type's
+    // members are complete, and may belong to the interface part's parse.
+    return 0;
+  case Scope::Kind::Object: {
+    db::ObjectDefId def = db::ty_object_def(db, tid(scope.ty));
+    if (!def) return 0;
+    return db.object_def_data_for_update(def).members.insert_replace(name, arity, sid(sym)).as_u32();
+  }
+  case Scope::Kind::Enum: {
+    db::EnumDefId def = db::ty_enum_def(db, tid(scope.ty));
+    if (!def) return 0;
+    return db.enum_def_data_for_update(def).members.insert_replace(name, arity, sid(sym)).as_u32();
+  }
+  case Scope::Kind::Unit: {
+    db::Unit& record = db.unit_data_for_update(unit_);
+    record.decls.insert_replace(name, arity, sid(sym));
+    return record.symbol_table.insert_replace(name, arity, sid(sym)).as_u32();
+  }
+  }
+  return 0;
+}
+
 Sym Sema::declare(const DeclAttributes& prelude, const ParsedIdent& name, DeclKind kind, uint8_t extra) {
-  (void)prelude;
-  uint8_t code = kind == DeclKind::Type || kind == DeclKind::TypeParam ? kTypeKind
-                 : kind == DeclKind::Const || kind == DeclKind::EnumMember ? kConstKind
-                                                                            : kOtherKind;
-  Sym sym = new_sym(std::string(name.name.view()), code);
-  decl().syms[sym] = {std::string(name.name.view()), kind, extra, 0, current_type()};
+  std::string text(name.name.view());
+  if (kind == DeclKind::Method)
+    if (auto stored = t::stored_name(t::special_method(static_cast<t::MethodKind>(extra)), text)) text = *stored;
+  using Tag = t::SymKind::Tag;
+  t::SymKind sym_kind;
+  bool current = true;
+  switch (kind) {
+  case DeclKind::Var: sym_kind = t::SymKind::simple(Tag::Var); current = false; break;
+  case DeclKind::ThreadVar: sym_kind = t::SymKind::simple(Tag::ThreadVar); current = false; break;
+  case DeclKind::Const: sym_kind = t::SymKind::constant(t::ConstValue::error()); break;
+  case DeclKind::TypedConst: sym_kind = t::SymKind::simple(Tag::TypedConstant); break;
+  case DeclKind::ResourceString: sym_kind = t::SymKind::resource_string(t::ConstValue::error()); break;
+  case DeclKind::Type: sym_kind = t::SymKind::simple(Tag::Type); break;
+  case DeclKind::EnumMember: sym_kind = t::SymKind::constant(t::ConstValue::error()); current = false; break;
+  case DeclKind::Field: sym_kind = t::SymKind::field(extra == 1); break;
+  case DeclKind::Method: sym_kind = t::SymKind::method(static_cast<t::MethodKind>(extra)); break;
+  case DeclKind::Property: sym_kind = t::SymKind::property(extra == 1); break;
+  case DeclKind::Param: sym_kind = t::SymKind::param(static_cast<t::ParamModifier>(extra)); current = false; break;
+  case DeclKind::TypeParam: sym_kind = t::SymKind::type_param(extra); current = false; break;
+  case DeclKind::Label: sym_kind = t::SymKind::simple(Tag::Label); current = false; break;
+  default: fatal("Invalid declaration kind");
+  }
+  Sym sym = new_db_sym(text, std::move(sym_kind), current ? visibility_ : t::Visibility::Public);
+  if (prelude.doc_start != 0)
+    db_->unit_data_for_update(unit_).doc_comments.insert_or_assign(
+        sid(sym), SourceRange{prelude.doc_start, prelude.doc_start + prelude.doc_length});
+  if (name.at_cursor) {
+    log::debug("kestrine_sema::decl", "kibitz symbol {}", text);
+    kibitz_.sym = sym;
+  }
+  if (kind == DeclKind::Type && extra != 0) decl().type_arity[sym] = extra;
+  Sym displaced = 0;
+  if (kind == DeclKind::TypeParam) {
+    Scope& top = scopes_.back();
+    if (top.kind != Scope::Kind::TypeParams) fatal("Expect WithTypeParams scope");
+    top.table.insert_replace(text, 0, sid(sym));
+  } else {
+    displaced = declare_in_scope(text, kind == DeclKind::Type ? extra : 0, sym);
+  }
+  if (displaced != 0) {
+    const t::SymKind& old = db_->sym_data(sid(displaced)).kind;
+    bool overload = (kind == DeclKind::Method && old.tag == Tag::Method) ||
+                    (kind == DeclKind::Property && old.tag == Tag::Property);
+    if (overload) {
+      db_->sym_data_for_update(sid(sym)).kind.next_overload = sid(displaced);
+    } else {
+      report_semantic(name.range.start, name.range.length, t::DiagnosticKind::IdentifierRedeclared(text));
+    }
+  }
   return sym;
 }
 
 void Sema::set_sym_ty(Sym sym, Ty ty) {
-  auto& d = decl();
-  auto it = d.syms.find(sym);
-  if (it == d.syms.end()) return;
-  it->second.ty = ty;
+  if (sym == 0 || ty == 0) return;
+  db::TyId t = db_ty(ty);
+  if (t) db_->set_sym_ty(sid(sym), t);
 }
 
-void Sema::set_constant_value(Sym, const TypedExpr&) {}
-Ty Sema::builtin_type_a() { return kUntypedTy; }
+void Sema::set_constant_value(Sym sym, const TypedExpr& value) {
+  if (sym == 0 || !value.value) return;
+  t::SymKind& kind = db_->sym_data_for_update(sid(sym)).kind;
+  if (kind.tag != t::SymKind::Tag::Constant && kind.tag != t::SymKind::Tag::ResourceString) return;
+  kind.value = std::optional<t::ConstValue>(to_record_value(*value.value));
+}
+
+Ty Sema::builtin_type_a() { return 0; } // untyped
 Ty Sema::builtin_type_b() { return sema_builtins::kString; }
 Ty Sema::builtin_type_c() { return sema_builtins::kFile; }
+
+// ---- type sections -----------------------------------------------------------------
 
 void Sema::begin_type_section(SourcePos) { decl().groups.emplace_back(); }
 
 bool Sema::end_type_section() {
   auto& d = decl();
   if (d.groups.empty()) return false;
-  bool cursor = d.groups.back().cursor;
+  DeclState::Group group = std::move(d.groups.back());
   d.groups.pop_back();
-  return cursor;
+  // Names used before their declaration in the section now find it.
+  for (const DeclState::Pending& p : group.pending) {
+    Sym found = lookup(p.name);
+    if (found != 0 && db_->sym_data(sid(found)).kind.is_type()) db_->ty_data_for_update(tid(p.ref)).sym = sid(found);
+  }
+  return group.cursor;
 }
 
 Sym Sema::complete_forward_type(const DeclAttributes&, const ParsedIdent& name, uint32_t arity) {
@@ -127,9 +247,8 @@ Sym Sema::complete_forward_type(const DeclAttributes&, const ParsedIdent& name, 
 Ty Sema::add_to_decl_group(Sym sym, uint8_t forward_kind) {
   auto& d = decl();
   if (d.groups.empty()) fatal("Expect type section");
-  auto it = d.syms.find(sym);
-  std::string name = it != d.syms.end() ? it->second.name : std::string();
-  d.groups.back().forwards.push_back({sym, std::move(name), 0});
+  auto arity = d.type_arity.find(sym);
+  d.groups.back().forwards.push_back({sym, std::string(sym_name(sym)), arity != d.type_arity.end() ? arity->second : 0u});
   return sym_type(sym, forward_kind == 2   ? ObjectKind::Interface
                        : forward_kind == 3 ? ObjectKind::DispInterface
                                            : ObjectKind::Class);
@@ -138,179 +257,539 @@ Ty Sema::add_to_decl_group(Sym sym, uint8_t forward_kind) {
 bool Sema::decl_group_has(Sym sym) const {
   const DeclState* d = decl_if();
   if (!d || d->groups.empty()) return false;
-  for (Sym s : d->groups.back().pending)
-    if (s == sym) return true;
+  for (const auto& p : d->groups.back().pending)
+    if (p.owner == sym) return true;
   return false;
 }
 
-void Sema::mark_decl_group(Sym) {
+void Sema::mark_decl_group(Sym sym) {
   if (!decl().groups.empty()) decl().groups.back().cursor = true;
+  kibitz_.sym = sym;
 }
 
-Ty Sema::forward_type_ref(Sym declaring, std::string_view) {
+Ty Sema::forward_type_ref(Sym declaring, std::string_view name) {
   auto& d = decl();
-  if (!d.groups.empty()) d.groups.back().pending.push_back(declaring);
-  return d.new_ty(0);
+  Ty ref = new_db_ty(t::TyData{t::TyData::GenericInstance{db_->intern_sym_name(db::CompactText(name)), {}, {}}}, 0)
+               .as_u32();
+  if (!d.groups.empty()) d.groups.back().pending.push_back({declaring, ref, std::string(name)});
+  return ref;
 }
 
-Ty Sema::find_scope_type(std::string_view) const { return 0; }
-Sym Sema::complete_type_name(std::string_view, bool) { return 0; }
-bool Sema::is_enclosing_type(Sym) const { return false; }
+Ty Sema::find_scope_type(std::string_view name) const {
+  Sym s = lookup(name);
+  if (s == 0 || !db_->sym_data(sid(s)).kind.is_type()) return 0;
+  db::TyId ty = db_->sym_ty(sid(s));
+  return ty ? sema_ty(ty) : 0;
+}
 
-void Sema::declare_type_params(Sym, const std::vector<GenericParamGroupDecl>& groups) {
-  declare_scope_type_params(groups);
+Sym Sema::complete_type_name(std::string_view name, bool attribute) {
+  if (attribute)
+    if (Sym s = lookup(std::string(name) + "Attribute")) return s;
+  return lookup(name);
+}
+
+bool Sema::is_enclosing_type(Sym sym) const {
+  db::TyId ty = db_->sym_ty(sid(sym));
+  for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
+    if (it->kind == Scope::Kind::TypeParams) continue;
+    if (it->kind != Scope::Kind::Object) return false;
+    if (ty && it->ty == ty.as_u32()) return true;
+  }
+  return false;
+}
+
+void Sema::declare_type_params(Sym sym, const std::vector<GenericParamGroupDecl>& groups) {
+  std::vector<Sym> params = declare_type_param_syms(groups);
+  if (sym == 0) return;
+  absl::InlinedVector<db::SymId, 2> list;
+  list.reserve(params.size());
+  for (Sym p : params) list.push_back(sid(p));
+  db_->specify_sym_type_params(sid(sym), db::TypeParams(std::in_place, list.begin(), list.end()));
 }
 
 void Sema::declare_scope_type_params(const std::vector<GenericParamGroupDecl>& groups) {
-  uint8_t ordinal = 0;
-  for (const auto& g : groups)
-    for (const auto& p : g.params) declare(p.prelude, p.name, DeclKind::TypeParam, ordinal++);
+  (void)declare_type_param_syms(groups);
 }
 
-Ty Sema::resolve_type_name(Ty prefix, std::string_view name, std::span<const Ty> type_args, bool) {
-  // The same written name gives the same id, so that signatures compare.
-  if (prefix == 0 && type_args.empty())
-    if (auto t = sema_builtins::type_named(name)) return *t;
-  std::string key = std::to_string(prefix) + ':' + folded(name);
-  for (Ty a : type_args) key += ',' + std::to_string(a);
-  auto& d = decl();
-  auto [it, inserted] = d.named_types.try_emplace(key, 0);
-  if (inserted) it->second = d.new_ty(0);
-  return it->second;
+std::vector<Sym> Sema::declare_type_param_syms(const std::vector<GenericParamGroupDecl>& groups) {
+  std::vector<Sym> out;
+  uint8_t ordinal = 0;
+  for (const auto& g : groups)
+    for (const auto& p : g.params) {
+      Sym s = declare(p.prelude, p.name, DeclKind::TypeParam, ordinal);
+      db_->set_sym_ty(sid(s), new_db_ty(t::TyData{t::TyData::TypeParam{ordinal}}, s));
+      ++ordinal;
+      out.push_back(s);
+    }
+  return out;
+}
+
+// ---- type references ---------------------------------------------------------------
+
+Ty Sema::resolve_type_name(Ty prefix, std::string_view name, std::span<const Ty> type_args, bool attribute) {
+  db::Database& db = *db_;
+  db::TypeArgsId args = type_args.empty() ? db::TypeArgsId() : db::TypeArgsId::from_u32(type_args[0]);
+  uint8_t arity = args ? static_cast<uint8_t>(std::min<size_t>(db.type_args_data(args).types.size(), 255)) : 0;
+  Sym found = 0;
+  if (prefix == 0) {
+    if (attribute) found = lookup(std::string(name) + "Attribute", arity);
+    if (found == 0) found = lookup(name, arity);
+  } else if (!sema_builtins::is_builtin_ty(prefix)) {
+    found = lookup_member(prefix, name, arity);
+  }
+  if (found != 0 && !db.sym_data(sid(found)).kind.is_type_like()) found = 0;
+  if (found != 0) {
+    if (db::TyId ty = db.sym_ty(sid(found))) {
+      if (!args) return sema_ty(ty);
+      if (db::ty_type_args(db, ty) == args) return ty.as_u32();
+    }
+  } else if (prefix == 0 && !args) {
+    if (auto builtin = sema_builtins::type_named(name)) return *builtin;
+  }
+  // A reference by name, resolved when it is used; a name found nowhere never fails here.
+  return db.new_ty(t::Ty{t::TyData{t::TyData::GenericInstance{db.intern_sym_name(db::CompactText(name)), args, {}}},
+                         sid(found), tid(scope_ty())})
+      .as_u32();
 }
 
 Ty Sema::intern_type_args(std::span<const Ty> types) {
-  std::string key = "<";
-  for (Ty a : types) key += std::to_string(a) + ',';
-  auto& d = decl();
-  auto [it, inserted] = d.named_types.try_emplace(key, 0);
-  if (inserted) it->second = d.new_ty(0);
-  return it->second;
+  t::TypeArgs args;
+  for (Ty a : types) args.types.push_back(db_ty(a));
+  return db_->intern_type_args(std::move(args)).as_u32();
 }
 
-Ty Sema::new_pointer_type(Sym sym, Ty) { return decl().new_ty(sym); }
-Ty Sema::new_file_type(Sym sym, Ty) { return decl().new_ty(sym); }
-Ty Sema::new_set_type(Sym sym, Ty) { return decl().new_ty(sym); }
-Ty Sema::new_array_type(Sym sym, Ty, Ty) { return decl().new_ty(sym); }
-Ty Sema::new_dynamic_array_type(Sym sym, Ty) { return decl().new_ty(sym); }
-Ty Sema::new_open_array_type(Ty) { return decl().new_ty(0); }
-Ty Sema::new_array_of_const_type() { return decl().new_ty(0); }
-Ty Sema::new_short_string_type(Sym sym, const TypedExpr&) { return decl().new_ty(sym); }
-Ty Sema::new_subrange_type(Sym sym, const TypedExpr&, const TypedExpr&) { return decl().new_ty(sym); }
-Ty Sema::new_enum_type(Sym sym, uint8_t) { return decl().new_ty(sym); }
-Ty Sema::new_error_type(Sym sym) { return decl().new_ty(sym); }
-void Sema::set_enum_value(Sym, int64_t) {}
-void Sema::declare_in_enclosing_scope(Sym, TextSpan) {}
+// ---- type constructors -------------------------------------------------------------
 
-Ty Sema::sym_type(Sym sym, ObjectKind) {
-  auto& d = decl();
-  if (sym != 0) {
-    auto it = d.syms.find(sym);
-    if (it != d.syms.end() && it->second.ty != 0 && d.structured.contains(it->second.ty)) return it->second.ty;
+namespace {
+uint8_t open_index_is_64(const CompilerOptions& o) {
+  return static_cast<uint8_t>(o.compiler_version) >= 20 && kestrine::is_64bit(o.platform);
+}
+} // namespace
+
+Ty Sema::new_pointer_type(Sym sym, Ty target) {
+  db::TyId ty = new_db_ty(t::TyData{t::TyData::Pointer{db_ty(target)}}, sym);
+  if (sym) db_->set_sym_ty(sid(sym), ty);
+  return ty.as_u32();
+}
+Ty Sema::new_file_type(Sym sym, Ty element) {
+  db::TyId ty = new_db_ty(t::TyData{t::TyData::File{db_ty(element)}}, sym);
+  if (sym) db_->set_sym_ty(sid(sym), ty);
+  return ty.as_u32();
+}
+Ty Sema::new_set_type(Sym sym, Ty base) {
+  db::TyId ty = new_db_ty(t::TyData{t::TyData::Set{db_ty(base)}}, sym);
+  if (sym) db_->set_sym_ty(sid(sym), ty);
+  return ty.as_u32();
+}
+Ty Sema::new_array_type(Sym sym, Ty index, Ty element) {
+  db::TyId ty = new_db_ty(t::TyData{t::TyData::Array{db_ty(index), db_ty(element)}}, sym);
+  if (sym) db_->set_sym_ty(sid(sym), ty);
+  return ty.as_u32();
+}
+Ty Sema::new_dynamic_array_type(Sym sym, Ty element) {
+  db::TyId ty = new_db_ty(t::TyData{t::TyData::Array{{}, db_ty(element)}}, sym);
+  if (sym) db_->set_sym_ty(sid(sym), ty);
+  return ty.as_u32();
+}
+Ty Sema::new_open_array_type(Ty element) {
+  db::TyId index = db_->open_index_type(open_index_is_64(options_) ? t::OrdRepr::Int64 : t::OrdRepr::Int32);
+  return db_->new_ty(t::Ty{t::TyData{t::TyData::Array{index, db_ty(element)}}, {}, tid(scope_ty())}).as_u32();
+}
+Ty Sema::new_array_of_const_type() {
+  db::TyId index = db_->open_index_type(open_index_is_64(options_) ? t::OrdRepr::Int64 : t::OrdRepr::Int32);
+  db::TyId element;
+  if (system_) element = db_->unit_special_types(system_)[static_cast<uint8_t>(t::SpecialType::TVarRec)];
+  return db_->new_ty(t::Ty{t::TyData{t::TyData::Array{index, element}}, {}, tid(scope_ty())}).as_u32();
+}
+Ty Sema::new_short_string_type(Sym sym, const TypedExpr& length) {
+  uint16_t max = 0;
+  if (length.value && length.value->is_ordinal() && length.value->i >= 0 && length.value->i <= 255)
+    max = static_cast<uint16_t>(length.value->i);
+  db::TyId ty = new_db_ty(t::TyData{t::TyData::String{t::StringKind::ShortString, max}}, sym);
+  if (sym) db_->set_sym_ty(sid(sym), ty);
+  return ty.as_u32();
+}
+
+Ty Sema::new_subrange_type(Sym sym, const TypedExpr& low, const TypedExpr& high) {
+  db::TyId base = db_ty(low.ty != 0 ? low.ty : high.ty);
+  t::TyData::Ordinal data;
+  const t::TyData::Ordinal* from = base ? db_->ty_data(base).data.get<t::TyData::Ordinal>() : nullptr;
+  if (from) {
+    data.repr = from->repr;
+    data.kind = from->kind;
+    data.enum_def = from->enum_def;
+    data.sub = from->kind == t::OrdKind::Enum ? 0 : from->sub;
   }
-  Ty t = d.new_ty(sym);
-  d.structured.insert(t);
-  return t;
+  if (low.value && low.value->is_ordinal() && high.value && high.value->is_ordinal()) {
+    data.low = low.value->i;
+    data.high = high.value->i;
+  }
+  db::TyId ty = new_db_ty(t::TyData{data}, sym);
+  if (sym) db_->set_sym_ty(sid(sym), ty);
+  return ty.as_u32();
 }
 
-void Sema::set_implicit_base() {}
-void Sema::set_object_flag(uint8_t) {}
-void Sema::set_object_base(Ty) {}
-void Sema::set_object_interfaces(std::vector<Ty>) {}
-void Sema::set_helper_target(Ty) {}
-Ty Sema::set_class_ref_type(Sym sym, Ty) { return decl().new_ty(sym); }
-Ty Sema::declare_type_copy(Sym sym, Ty) { return decl().new_ty(sym); }
-Ty Sema::declare_code_page_string(Sym sym, Ty, const std::optional<ConstValue>&) { return decl().new_ty(sym); }
+Ty Sema::new_enum_type(Sym sym, uint8_t mode) {
+  t::EnumDef def;
+  if (mode != 0) def.scoped = mode == 2;
+  db::EnumDefId id = db_->new_enum_def(std::move(def));
+  db::TyId ty = new_db_ty(t::TyData::ordinal(t::OrdRepr::Int32, 0, 0, t::OrdKind::Enum, 1, id), sym);
+  if (sym) db_->set_sym_ty(sid(sym), ty);
+  return ty.as_u32();
+}
+
+Ty Sema::new_error_type(Sym sym) {
+  db::TyId ty = new_db_ty(t::TyData::error(), sym);
+  if (sym) db_->set_sym_ty(sid(sym), ty);
+  return ty.as_u32();
+}
+
+void Sema::set_enum_value(Sym element, int64_t value) {
+  if (element == 0) return;
+  db::Sym& s = db_->sym_data_for_update(sid(element));
+  if (s.kind.tag == t::SymKind::Tag::Constant)
+    s.kind.value = std::optional<t::ConstValue>(value >= INT32_MIN && value <= INT32_MAX
+                                                    ? t::ConstValue::integer(static_cast<int32_t>(value))
+                                                    : t::ConstValue::int64(value));
+  // The bounds of the enumeration are the smallest and the largest value, whatever the
+  // order the elements are written in: (A = 5, B = 1) is 1..5.
+  db::TyId ty = db_->sym_ty(sid(element));
+  if (!ty) return;
+  t::TyData& data = db_->ty_data_for_update(ty).data;
+  auto* ord = std::get_if<t::TyData::Ordinal>(&data.payload);
+  if (!ord || ord->kind != t::OrdKind::Enum) return;
+  db::EnumDefId def = ord->enum_def;
+  bool first = def && db_->enum_def_data(def).members.size() <= 1;
+  if (first) {
+    ord->low = ord->high = value;
+  } else {
+    ord->low = std::min(ord->low, value);
+    ord->high = std::max(ord->high, value);
+  }
+}
+
+void Sema::declare_in_enclosing_scope(Sym element, TextSpan name_range) {
+  // An unscoped enumeration's elements are names of the enclosing scope too.
+  if (element == 0) return;
+  size_t i = scopes_.size();
+  while (i > 0 && scopes_[i - 1].kind == Scope::Kind::Enum) --i;
+  if (i == 0) return;
+  std::string name(sym_name(element));
+  std::vector<Scope> inner(std::make_move_iterator(scopes_.begin() + static_cast<std::ptrdiff_t>(i)),
+                           std::make_move_iterator(scopes_.end()));
+  scopes_.resize(i);
+  Sym displaced = declare_in_scope(name, 0, element);
+  for (Scope& s : inner) scopes_.push_back(std::move(s));
+  if (displaced != 0 && displaced != element)
+    report_semantic(name_range.start, name_range.length, t::DiagnosticKind::IdentifierRedeclared(name));
+}
+
+// ---- structured types --------------------------------------------------------------
+
+Ty Sema::sym_type(Sym sym, ObjectKind kind) {
+  db::Database& db = *db_;
+  if (sym != 0)
+    if (db::TyId existing = db.sym_ty(sid(sym)))
+      if (db.ty_data(existing).data.get<t::TyData::Object>()) return existing.as_u32();
+  t::ObjectDef def;
+  def.kind = static_cast<t::ObjectKind>(kind);
+  db::ObjectDefId id = db.new_object_def(std::move(def));
+  db::TyId ty = new_db_ty(t::TyData{t::TyData::Object{{}, id}}, sym);
+  if (sym != 0) db.set_sym_ty(sid(sym), ty);
+  if (t::is_helper(static_cast<t::ObjectKind>(kind))) db.unit_data_for_update(unit_).helpers.push_back(ty);
+  return ty.as_u32();
+}
+
+namespace {
+/// The definition of the object type of the innermost Object scope; stops without one.
+db::ObjectDefId current_def(db::Database& db, Ty ty) {
+  db::ObjectDefId def = ty ? db::ty_object_def(db, db::TyId::from_u32(ty)) : db::ObjectDefId();
+  if (!def) fatal("Expect object scope");
+  return def;
+}
+} // namespace
+
+void Sema::set_implicit_base() {
+  Ty self = current_type();
+  db::ObjectDefId def = current_def(*db_, self);
+  if (!system_) return;
+  t::SpecialType base;
+  switch (db_->object_def_data(def).kind) {
+  case t::ObjectKind::Class: base = t::SpecialType::TObject; break;
+  case t::ObjectKind::Interface: base = t::SpecialType::IInterface; break;
+  case t::ObjectKind::DispInterface: base = t::SpecialType::IDispatch; break;
+  case t::ObjectKind::ClassHelper:
+  case t::ObjectKind::RecordHelper: base = t::SpecialType::TClassHelperBase; break;
+  default: return;
+  }
+  db::TyId ancestor = db_->unit_special_types(system_)[static_cast<uint8_t>(base)];
+  if (ancestor && ancestor.as_u32() != self) db_->object_def_data_for_update(def).base = ancestor;
+}
+
+void Sema::set_object_flag(uint8_t bit) {
+  db::ObjectDefId def = current_def(*db_, current_type());
+  db_->object_def_data_for_update(def).flags |= static_cast<uint8_t>(1u << bit);
+}
+
+void Sema::set_object_base(Ty base) {
+  Ty self = current_type();
+  db::ObjectDefId def = current_def(*db_, self);
+  // A class may not inherit from itself, directly or through its ancestors: the walks
+  // over the chain would never end.
+  db::TyId ancestor = db_ty(base);
+  absl::flat_hash_set<uint32_t> seen;
+  for (db::TyId t = ancestor; t && seen.insert(t.as_u32()).second;) {
+    if (t.as_u32() == self) {
+      db::SymId owner = db_->ty_data(tid(self)).sym;
+      std::string name = owner ? std::string(db::sym_name(*db_, owner)) : std::string();
+      SourcePos at = 0;
+      uint32_t length = 0;
+      if (owner)
+        if (auto ref = db_->unit_data(unit_).decl_locations.find(owner)) {
+          const db::LocEntry& e = db_->unit_data(unit_).decl_locations.get(ref->latest);
+          at = e.name_start;
+          length = e.name_length;
+        }
+      report_semantic(at, length, t::DiagnosticKind::TypeNotCompletelyDefined(name));
+      return;
+    }
+    const t::TyData& data = db_->ty_data(t).data;
+    if (auto* obj = data.get<t::TyData::Object>()) {
+      t = db_->object_def_data(obj->def).base;
+    } else if (data.get<t::TyData::GenericInstance>()) {
+      db::SymId s = db_->ty_data(t).sym;
+      t = s ? db_->sym_ty(s) : db::TyId();
+    } else {
+      break;
+    }
+  }
+  db_->object_def_data_for_update(def).base = ancestor;
+}
+
+void Sema::set_object_interfaces(std::vector<Ty> interfaces) {
+  db::ObjectDefId def = current_def(*db_, current_type());
+  std::vector<db::TyId> list;
+  for (Ty i : interfaces) list.push_back(db_ty(i));
+  db_->object_def_data_for_update(def).interfaces = std::move(list);
+}
+
+void Sema::set_helper_target(Ty target) {
+  db::ObjectDefId def = current_def(*db_, current_type());
+  db_->object_def_data_for_update(def).helper_for = db_ty(target);
+}
+
+Ty Sema::set_class_ref_type(Sym sym, Ty target) {
+  db::TyId ty = new_db_ty(t::TyData{t::TyData::ClassRef{db_ty(target)}}, sym);
+  if (sym) db_->set_sym_ty(sid(sym), ty);
+  return ty.as_u32();
+}
+
+Ty Sema::declare_type_copy(Sym sym, Ty ty) {
+  db::TyId source = db_ty(ty);
+  t::TyData data = source ? db_->ty_data(source).data : t::TyData::error();
+  if (auto* scope = std::get_if<t::TyData::Scope>(&data.payload))
+    if (scope->table) scope->table = std::make_shared<t::SymTable>(*scope->table);
+  db::TyId copy = new_db_ty(std::move(data), sym);
+  if (sym) db_->set_sym_ty(sid(sym), copy);
+  return copy.as_u32();
+}
+
+Ty Sema::declare_code_page_string(Sym sym, Ty, const std::optional<ConstValue>& value) {
+  uint16_t page = 0;
+  if (value && value->is_ordinal() && value->i >= 0 && value->i <= 65535) page = static_cast<uint16_t>(value->i);
+  db::TyId ty = new_db_ty(t::TyData{t::TyData::String{t::StringKind::AnsiString, page}}, sym);
+  if (sym) db_->set_sym_ty(sid(sym), ty);
+  return ty.as_u32();
+}
 
 Sym Sema::declare_invoke_method(Sym, bool is_function) {
   ParsedIdent name;
   name.name = compact_text::CompactText("Invoke");
-  return declare({}, name, DeclKind::Method,
-                 static_cast<uint8_t>(is_function ? MethodKind::Function : MethodKind::Procedure));
+  Sym sym = declare({}, name, DeclKind::Method,
+                    static_cast<uint8_t>(is_function ? MethodKind::Function : MethodKind::Procedure));
+  db_->sym_data_for_update(sid(sym)).flags |= 1u << 10;
+  return sym;
 }
 
+// ---- routines ----------------------------------------------------------------------
+
 Ty Sema::declare_method(Sym sym, const RoutineSignature& signature) {
-  auto& d = decl();
-  Ty t = d.new_ty(sym);
-  DeclState::RoutineInfo info{sym, {}, signature.result, (signature.proc_flags & (1u << 5)) != 0};
-  if (signature.params)
-    for (const ParamDecl& p : *signature.params) info.params.push_back(p.ty);
-  d.routines[t] = std::move(info);
-  return t;
+  db::Database& db = *db_;
+  if (sym != 0) {
+    t::SymFlags flags = signature.hint_flags;
+    if (signature.proc_flags & (1u << 1)) flags |= t::kSymOverload;
+    if (signature.proc_flags & (1u << 7)) flags |= t::kSymOverride;
+    db.sym_data_for_update(sid(sym)).flags |= flags;
+  }
+  t::ProcDef def;
+  def.kind = sym != 0 && db.sym_data(sid(sym)).kind.is_method() ? db.sym_data(sid(sym)).kind.method_kind
+             : signature.result != 0                             ? t::MethodKind::Function
+                                                                 : t::MethodKind::Procedure;
+  def.result = db_ty(signature.result);
+  def.call = signature.call_conv;
+  def.flags = signature.proc_flags;
+  if (signature.params) {
+    uint8_t required = 0;
+    for (const ParamDecl& p : *signature.params) {
+      t::SymKind kind = t::SymKind::param(static_cast<t::ParamModifier>(p.modifier),
+                                          p.default_value && p.default_value->value
+                                              ? std::optional<t::ConstValue>(to_record_value(*p.default_value->value))
+                                              : std::nullopt);
+      if (!p.default_value) ++required;
+      db::SymId param = fresh(db, db::new_sym(db, p.name.name.view(), std::move(kind), t::Visibility::Public,
+                                              module_ ? 0 : kInterfaceFlag, {}, sid(sym)));
+      db::TyId pty = db_ty(p.ty);
+      if (pty) db.set_sym_ty(param, pty);
+      if (p.name.range.length != 0)
+        db.unit_data_for_update(unit_).decl_locations.push_keyed(param, p.name.range.start,
+                                                                 p.name.range.start + p.name.range.length,
+                                                                 p.name.range.start, p.name.range.length);
+      def.params.push_back(param);
+    }
+    size_t n = std::min<size_t>(signature.params->size(), 255);
+    def.arg_count = {std::min<uint8_t>(required, static_cast<uint8_t>(n)), static_cast<uint8_t>(n), false};
+  }
+  db::ProcDefId id = db.new_proc_def(std::move(def));
+  db::TyId ty = new_db_ty(t::TyData{t::TyData::Proc{{}, id}}, sym);
+  if (sym != 0) db.set_sym_ty(sid(sym), ty);
+  return ty.as_u32();
 }
 
 bool Sema::is_abstract_routine(Ty routine) const {
-  const DeclState* d = decl_if();
-  if (!d) return false;
-  auto it = d->routines.find(routine);
-  return it != d->routines.end() && it->second.abstract;
+  db::ProcDefId def = routine ? db::ty_proc_def(*db_, tid(routine)) : db::ProcDefId();
+  return def && (db_->proc_def_data(def).flags & (1u << 5)) != 0;
 }
 
-void Sema::set_visibility(Visibility) {}
-void Sema::set_property_signature(Sym property, const std::vector<ParamDecl>&, Ty ty) { set_sym_ty(property, ty); }
-void Sema::set_default_property(Sym) {}
-void Sema::add_method_resolution(Ty, std::string_view, std::string_view) {}
+void Sema::set_visibility(Visibility visibility) { visibility_ = static_cast<t::Visibility>(visibility); }
+
+void Sema::set_property_signature(Sym property, const std::vector<ParamDecl>& params, Ty ty) {
+  RoutineSignature signature;
+  signature.params = params;
+  signature.result = ty;
+  signature.proc_flags = 1u << 8;
+  db::ProcDefId def = db::ty_proc_def(*db_, tid(declare_method(0, signature)));
+  // The property's own type is its signature.
+  db::TyId sig = new_db_ty(t::TyData{t::TyData::Proc{{}, def}}, property);
+  db_->proc_def_data_for_update(def).kind = t::MethodKind::Function;
+  if (property) db_->set_sym_ty(sid(property), sig);
+}
+
+void Sema::set_default_property(Sym property) {
+  db::ObjectDefId def = current_def(*db_, current_type());
+  db_->object_def_data_for_update(def).default_property = sid(property);
+}
+
+void Sema::add_method_resolution(Ty interface_ty, std::string_view interface_method, std::string_view method) {
+  db::ObjectDefId def = current_def(*db_, current_type());
+  db_->object_def_data_for_update(def).method_resolutions.push_back(
+      {db_ty(interface_ty), db::CompactText(interface_method), db::CompactText(method)});
+}
 
 Sym Sema::lookup_in_current_type(std::string_view name) const {
-  const DeclState* d = decl_if();
   Ty container = current_type();
-  if (!d || container == 0) return 0;
-  for (const auto& [sym, info] : d->syms)
-    if (info.container == container && iequals(info.name, name)) return sym;
+  return container != 0 ? lookup_member(container, name) : 0;
+}
+
+Ty Sema::current_type() const {
+  for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it)
+    if (it->kind == Scope::Kind::Object && it->ty != 0) return it->ty;
   return 0;
 }
 
 Sym Sema::lookup_routine_name(Ty container, std::string_view name, uint32_t arity) const {
-  (void)arity;
-  const DeclState* d = decl_if();
-  if (!d) return 0;
-  // The latest declaration wins; only this unit's own symbols are searched.
-  Sym best = 0;
-  for (const auto& [sym, info] : d->syms) {
-    if (info.container != container || !iequals(info.name, name)) continue;
-    if (info.kind != DeclKind::Method && info.kind != DeclKind::Type) continue;
-    if (sym > best) best = sym;
+  db::Database& db = *db_;
+  uint8_t a = static_cast<uint8_t>(std::min<uint32_t>(arity, 255));
+  auto accept = [&](db::SymId s) -> Sym {
+    if (!s) return 0;
+    const t::SymKind& kind = db.sym_data(s).kind;
+    return kind.is_method() || kind.is_type() ? s.as_u32() : 0;
+  };
+  if (container != 0) {
+    db::ObjectDefId def = db::ty_object_def(db, tid(container));
+    if (!def) return 0;
+    const t::SymTable& members = db.object_def_data(def).members;
+    if (Sym s = accept(members.get(name, a))) return s;
+    return a != 0 ? accept(members.get(name, 0)) : 0;
   }
-  return best;
+  // The unit's own declarations, both parts; never a routine of another unit.
+  const t::SymTable& table = db.unit_data(unit_).symbol_table;
+  if (Sym s = accept(table.get(name, a))) return s;
+  return a != 0 ? accept(table.get(name, 0)) : 0;
 }
 
 Ty Sema::member_container(Sym sym) const {
-  const DeclState* d = decl_if();
-  if (!d) return 0;
-  auto it = d->syms.find(sym);
-  if (it == d->syms.end() || it->second.kind != DeclKind::Type) return 0;
-  return d->structured.contains(it->second.ty) ? it->second.ty : 0;
+  if (sym == 0 || !db_->sym_data(sid(sym)).kind.is_type()) return 0;
+  db::TyId ty = db_->sym_ty(sid(sym));
+  return ty && db_->ty_data(ty).data.get<t::TyData::Object>() ? ty.as_u32() : 0;
+}
+
+bool Sema::same_type(types::TyId a, types::TyId b, uint32_t depth) const {
+  if (a == b) return true;
+  if (!a || !b || depth > 8) return false;
+  db::Database& db = *db_;
+  const t::Ty& x = db.ty_data(a);
+  const t::Ty& y = db.ty_data(b);
+  if (x.data.tag() != y.data.tag()) return false;
+  // Types written again in a heading are new records: compare what was written.
+  if (auto* p = x.data.get<t::TyData::GenericInstance>()) {
+    auto* q = y.data.get<t::TyData::GenericInstance>();
+    if (!t::ascii_iequals(db.sym_name_data(p->name).view(), db.sym_name_data(q->name).view())) return false;
+    size_t n = p->args ? db.type_args_data(p->args).types.size() : 0;
+    size_t m = q->args ? db.type_args_data(q->args).types.size() : 0;
+    return n == m;
+  }
+  if (auto* p = x.data.get<t::TyData::Array>()) {
+    auto* q = y.data.get<t::TyData::Array>();
+    return (!p->index) == (!q->index) && same_type(p->element, q->element, depth + 1);
+  }
+  if (auto* p = x.data.get<t::TyData::TypeParam>()) return p->ordinal == y.data.get<t::TyData::TypeParam>()->ordinal;
+  if (x.data.get<t::TyData::Error>()) return true;
+  if (auto* p = x.data.get<t::TyData::String>()) return *p == *y.data.get<t::TyData::String>();
+  return false;
 }
 
 Ty Sema::match_declared_routine(Sym sym, const RoutineSignature& signature) const {
-  const DeclState* d = decl_if();
-  if (!d) return 0;
-  auto found = d->syms.find(sym);
-  if (found == d->syms.end() || found->second.kind != DeclKind::Method) return 0;
-  const auto& target = found->second;
-  std::vector<Ty> params;
-  if (signature.params)
-    for (const ParamDecl& p : *signature.params) params.push_back(p.ty);
-  for (const auto& [ty, routine] : d->routines) {
-    auto s = d->syms.find(routine.sym);
-    if (s == d->syms.end() || s->second.container != target.container || !iequals(s->second.name, target.name))
-      continue;
-    // A heading without a parameter list or result type matches any declaration.
-    if (!signature.params && signature.result == 0) return ty;
-    if (routine.params != params) continue;
-    if (signature.result != 0 && routine.result != signature.result) continue;
-    return ty;
+  db::Database& db = *db_;
+  // Walk the overload chain from the newest declaration.
+  absl::flat_hash_set<uint32_t> seen;
+  for (db::SymId s = sid(sym); s && seen.insert(s.as_u32()).second; s = db.sym_data(s).kind.overload_next()) {
+    if (!db.sym_data(s).kind.is_method()) return 0;
+    db::TyId ty = db.sym_ty(s);
+    db::ProcDefId def = ty ? db::ty_proc_def(db, ty) : db::ProcDefId();
+    if (!def) continue;
+    // A heading without a parameter list or result type matches a routine that is not
+    // overloaded; of overloads, the one without parameters.
+    const t::Sym& first = db.sym_data(sid(sym));
+    bool overloaded = first.kind.overload_next() || s != sid(sym);
+    if (!signature.params && signature.result == 0 && !overloaded) return ty.as_u32();
+    const t::ProcDef& proc = db.proc_def_data(def);
+    size_t count = signature.params ? signature.params->size() : 0;
+    if (proc.params.size() != count) continue;
+    bool same = true;
+    for (size_t i = 0; i < count && same; ++i)
+      same = same_type(db.sym_ty(proc.params[i]), const_cast<Sema*>(this)->db_ty((*signature.params)[i].ty), 0);
+    if (same && signature.result != 0)
+      same = same_type(proc.result, const_cast<Sema*>(this)->db_ty(signature.result), 0);
+    if (same) return ty.as_u32();
   }
   return 0;
 }
 
-void Sema::record_param_locations(Ty, const RoutineSignature&) {}
+void Sema::record_param_locations(Ty routine, const RoutineSignature& signature) {
+  db::ProcDefId def = routine ? db::ty_proc_def(*db_, tid(routine)) : db::ProcDefId();
+  if (!def || !signature.params) return;
+  std::vector<db::SymId> params = db_->proc_def_data(def).params;
+  for (size_t i = 0; i < params.size() && i < signature.params->size(); ++i) {
+    const TextSpan& r = (*signature.params)[i].name.range;
+    if (r.length != 0)
+      db_->unit_data_for_update(unit_).decl_locations.push_keyed(params[i], r.start, r.start + r.length, r.start,
+                                                                 r.length);
+  }
+}
 
 Sym Sema::type_owner(Ty ty) const {
-  const DeclState* d = decl_if();
-  if (!d) return 0;
-  auto it = d->owners.find(ty);
-  return it == d->owners.end() ? 0 : it->second;
+  if (ty == 0 || sema_builtins::is_builtin_ty(ty)) return 0;
+  return db_->ty_data(tid(ty)).sym.as_u32();
 }
 
 void Sema::insert_seen_id(Sym sym) { decl().seen.insert(sym); }

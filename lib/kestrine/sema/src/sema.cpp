@@ -1,58 +1,131 @@
+#include "kestrine/db/model.h"
+#include "kestrine/db/parse_queries.h"
+#include "kestrine/db/project_model.h"
 #include "kestrine/sema/sema.h"
 
-#include <absl/container/flat_hash_map.h>
+#include <fstream>
+
+#include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
 #include "builtin_names.h"
+#include "kestrine/sema/system_builtins.h"
+#include "kestrine/sema/system_unit.h"
+#include "kestrine/platform/windows_path.h"
 #include "kestrine/source/line_map.h"
-#include "kestrine/syntax/literals.h"
 #include "kestrine/utils/fatal.h"
+#include "kestrine/utils/log.h"
+#include "sema_internal.h"
 
 namespace kestrine {
 
 using namespace sema_builtins;
+namespace t = kestrine::types;
 
 namespace {
-enum SymKind : uint8_t { kTypeSym = 0, kConstSym = 1, kOtherSym = 2, kUnitSym = 3, kNamespaceSym = 4 };
-}
+constexpr std::string_view kSemaTarget = "kestrine_sema";
 
-struct Sema::Scope {
-  ScopeRequest::Kind kind;
-  Ty ty = 0;
-  std::string name;
-  uint32_t block_depth = 0;
-  bool is_routine() const {
-    return kind == ScopeRequest::Kind::Local || kind == ScopeRequest::Kind::PseudoRoutine;
-  }
+// The System entry of each folding id, from kBoolean on; kTObject is a special type.
+constexpr BuiltinTypeEntry kFoldingEntries[] = {
+    kBuiltinBoolean, kBuiltinShortInt, kBuiltinByte, kBuiltinSmallInt, kBuiltinWord, kBuiltinInteger,
+    kBuiltinCardinal, kBuiltinInt64, kBuiltinUInt64, kBuiltinNativeInt, kBuiltinNativeUInt, kBuiltinPointer,
+    kBuiltinChar, kBuiltinAnsiChar, kBuiltinWideChar, kBuiltinSingle, kBuiltinDouble, kBuiltinExtended,
+    kBuiltinCurrency, kBuiltinString, kBuiltinAnsiString, kBuiltinWideString, kBuiltinShortString, kBuiltinPChar,
+    kBuiltinPAnsiChar, kBuiltinPWideChar, kBuiltinFile, kBuiltinVariant,
 };
-
-struct Sema::Symbol {
-  std::string name;
-  uint8_t kind = kOtherSym;
-  uint16_t flags = 0;
-  Ty ty = 0;
-  bool hidden = false; ///< declared in a block that has closed
-};
+static_assert(std::size(kFoldingEntries) + 1 == kCount - kFirstBuiltinTy);
+} // namespace
 
 std::string FileLocation::display() const { return fmt::format("{}:{}:{}", path, line + 1, column + 1); }
 
-Sema::Sema(SourceStore& sources, SourceFile file, CompilerOptions options)
-    : sources_(&sources), file_(file), options_(std::move(options)),
-      source_map_(std::make_shared<SourceMap>(file)) {
-  scopes_.push_back({ScopeRequest::Kind::TypeMembers, 0, "global", 0});
+Sema::Sema(db::Database& db, db::UnitId unit, bool module, CompilerOptions options)
+    : db_(&db), unit_(unit), module_(module), options_(std::move(options)) {
+  const db::Unit& record = db.unit_data(unit);
+  db::UnitInfo info = db.unit_info_data(record.info);
+  package_ = info.package;
+  file_ = SourceFile{info.source.file.as_u32()};
+  source_map_ = std::make_shared<SourceMap>(file_);
+  unit_sym_ = record.sym.as_u32();
+  Scope global;
+  global.kind = Scope::Kind::Unit;
+  global.ty = db.unit_ty(unit).as_u32();
+  scopes_.push_back(std::move(global));
+  if (module) {
+    intf_ = db.unit_intf(unit);
+    std::vector<db::UnitInfoId> uses = db.unit_data(intf_).uses;
+    for (db::UnitInfoId used : uses) used_units_.push_back(db.unit(used));
+  }
+  load_system();
 }
 Sema::~Sema() = default;
 Sema::Sema(Sema&&) noexcept = default;
 Sema& Sema::operator=(Sema&&) noexcept = default;
 
+void Sema::load_system() {
+  db::UnitInfo info = db_->unit_info_data(db_->unit_data(unit_).info);
+  std::vector<db::TyId> types;
+  db::TyId tobject;
+  if (db::is_system_unit_name(info.name.view())) {
+    if (module_) {
+      types = db_->unit_builtin_types(intf_).types;
+    } else {
+      types = declare_system_unit(*db_, unit_, options_.compiler_version, options_.platform, true);
+    }
+  } else {
+    db::UnitInfoId system =
+        db_->package_resolve_unit(db_->intern_unit_ref(db::UnitRef{db::CompactText("System"), package_}));
+    if (db::unit_parse_active(*db_, system)) return; // System is parsed below this unit
+    system_ = db_->unit(system);
+    types = db_->unit_builtin_types(system_).types;
+    tobject = db_->unit_special_types(system_)[static_cast<uint8_t>(t::SpecialType::TObject)];
+  }
+  builtin_tys_.assign(kCount - kFirstBuiltinTy, db::TyId());
+  for (size_t i = 0; i < std::size(kFoldingEntries); ++i)
+    if (kFoldingEntries[i] < types.size()) builtin_tys_[i] = types[kFoldingEntries[i]];
+  builtin_tys_.back() = tobject;
+  for (size_t i = builtin_tys_.size(); i-- > 0;)
+    if (builtin_tys_[i]) builtin_back_.insert_or_assign(builtin_tys_[i].as_u32(), kFirstBuiltinTy + static_cast<Ty>(i));
+}
+
+db::TyId Sema::db_ty(Ty ty) {
+  if (is_builtin_ty(ty)) {
+    size_t i = ty - kFirstBuiltinTy;
+    return i < builtin_tys_.size() ? builtin_tys_[i] : db::TyId();
+  }
+  return db::TyId::from_u32(ty);
+}
+
+Ty Sema::sema_ty(db::TyId ty) const {
+  auto it = builtin_back_.find(ty.as_u32());
+  return it != builtin_back_.end() ? it->second : ty.as_u32();
+}
+
 // ---- files -------------------------------------------------------------------------
 
-std::string_view Sema::file_text(SourceFile file) { return sources_->text(file).value_or(std::string_view()); }
-std::optional<std::string_view> Sema::source_text(SourceFile file) { return sources_->text(file); }
-std::string Sema::file_path(SourceFile file) const { return sources_->path(file); }
+std::string_view Sema::file_text(SourceFile file) { return source_text(file).value_or(std::string_view()); }
+
+std::optional<std::string_view> Sema::source_text(SourceFile file) {
+  if (file.id == 0) return std::nullopt;
+  db::SourceFileId id = db::SourceFileId::from_u32(file.id);
+  const std::string& text = db_->source_file_text(id);
+  // The database reads a file it cannot open as ""; an empty text is only a text when the
+  // file is there to be read.
+  if (text.empty() && !std::ifstream(db_->source_file_path(id)).good()) return std::nullopt;
+  return std::string_view(text);
+}
+
+std::string Sema::file_path(SourceFile file) const {
+  if (file.id == 0) return {};
+  return db_->source_file_path(db::SourceFileId::from_u32(file.id));
+}
 
 SourceFile Sema::resolve_include_file(std::string_view path, SourceFile including) {
-  return sources_->resolve_include(path, including);
+  db::SourceFileId file = db::resolve_include_file(*db_, package_, path, db::SourceFileId::from_u32(including.id));
+  for (size_t i = 0; !file && i < options_.include_dirs.size(); ++i)
+    if (Result<db::SourceFileId> found =
+            db_->source_file_for_path(platform::join_windows_path(options_.include_dirs[i], path)))
+      file = *found;
+  return {file.as_u32()};
 }
 
 std::optional<SourcePos> Sema::add_include_region(SourceFile file, uint64_t length, SourcePos directive,
@@ -85,44 +158,178 @@ void Sema::report_diagnostic(SourcePos start, uint32_t length, Diagnostic diagno
   results_.diagnostics.push_back({start, length, std::move(diagnostic), DiagnosticOrigin::Syntax});
 }
 
+void Sema::report_semantic(SourcePos start, uint32_t length, const types::DiagnosticKind& kind) {
+  Diagnostic d;
+  d.kind = DiagnosticKind::Semantic;
+  d.severity = 2;
+  d.message = kind.message();
+  if (log_enabled(Level::Info, kSemaTarget)) {
+    FileLocation at = file_location(start);
+    log::info(kSemaTarget, "[Error] {}: {}", at.display(), d.message);
+  }
+  results_.diagnostics.push_back({start, length, std::move(d), DiagnosticOrigin::Semantic});
+}
+
 // ---- scopes ------------------------------------------------------------------------
 
 void Sema::push_scope(ScopeRequest request) {
   using K = ScopeRequest::Kind;
   if (request.kind == K::With || request.kind == K::Block) {
-    if (!scopes_.back().is_routine()) fatal("Expect local scope for with/block scope");
-    ++scopes_.back().block_depth;
-    block_marks_.push_back(symbols_.size());
+    Scope& top = scopes_.back();
+    if (!top.is_routine()) fatal("Expect local scope for with/block scope");
+    top.blocks.push_back({{}, request.kind == K::With ? request.ty : 0, request.kind == K::With});
     return;
   }
-  scopes_.push_back({request.kind, request.ty, std::move(request.name), 0});
+  Scope scope;
+  scope.saved_visibility = visibility_;
+  scope.ty = request.ty;
+  switch (request.kind) {
+  case K::TypeMembers: scope.kind = Scope::Kind::Object; visibility_ = t::Visibility::Public; break;
+  case K::EnumMembers: scope.kind = Scope::Kind::Enum; break;
+  case K::WithTypeParams: scope.kind = Scope::Kind::TypeParams; break;
+  case K::WithContainer: scope.kind = Scope::Kind::Container; break;
+  case K::Local: scope.kind = Scope::Kind::Local; break;
+  case K::PseudoRoutine: {
+    scope.kind = Scope::Kind::Local;
+    ParsedIdent name;
+    name.name = compact_text::CompactText(request.name);
+    Sym sym = new_db_sym(request.name, t::SymKind::method(t::MethodKind::Procedure), t::Visibility::Public);
+    db_->sym_data_for_update(db::SymId::from_u32(sym)).flags |= (1u << 10) | (1u << 11);
+    scope.ty = declare_method(sym, RoutineSignature{});
+    break;
+  }
+  default: break;
+  }
+  if (scope.kind == Scope::Kind::Local && scope.ty != 0) {
+    // Self of a method, Result of a function, then the parameters are the first locals.
+    db::Database& db = *db_;
+    db::TyId routine_ty = db::TyId::from_u32(scope.ty);
+    db::SymId routine = db.ty_data(routine_ty).sym;
+    db::SymId owner = routine ? db.sym_data(routine).parent : db::SymId();
+    t::SymFlags flags = module_ ? 0 : 1;
+    auto local = [&](std::string_view name, t::SymKind kind, db::TyId ty) {
+      db::SymId sym = db::new_sym(db, name, std::move(kind), t::Visibility::Public, flags, {}, routine);
+      db.set_sym_ty(sym, ty); // a record of an earlier run keeps no stale type
+      scope.table.insert_replace(name, 0, sym);
+    };
+    if (owner && db.sym_data(owner).kind.is_type())
+      if (db::TyId self = db.sym_ty(owner)) local("Self", t::SymKind::param(t::ParamModifier::None), self);
+    if (auto def = db::ty_proc_def(db, routine_ty)) {
+      const t::ProcDef& proc = db.proc_def_data(def);
+      if (proc.result && proc.kind != t::MethodKind::Constructor)
+        local("Result", t::SymKind::simple(t::SymKind::Tag::Var), proc.result);
+      std::vector<db::SymId> params = proc.params;
+      for (db::SymId p : params) scope.table.insert_replace(db::sym_name(db, p), 0, p);
+    }
+  }
+  scopes_.push_back(std::move(scope));
 }
 
 void Sema::pop_scope() {
   Scope& top = scopes_.back();
-  if (top.is_routine() && top.block_depth > 0) {
-    --top.block_depth;
-    if (!block_marks_.empty()) {
-      for (size_t i = block_marks_.back(); i < symbols_.size(); ++i) symbols_[i].hidden = true;
-      block_marks_.pop_back();
-    }
+  if (top.is_routine() && !top.blocks.empty()) {
+    top.blocks.pop_back();
     return;
   }
   if (scopes_.size() == 1) fatal("Cannot end global scope");
+  visibility_ = top.saved_visibility;
   scopes_.pop_back();
 }
 
 bool Sema::in_routine_scope() const { return scopes_.back().is_routine(); }
 size_t Sema::scope_depth() const { return scopes_.size(); }
 
-const Sema::Symbol* Sema::lookup(std::string_view name) const {
-  for (auto it = symbols_.rbegin(); it != symbols_.rend(); ++it)
-    if (!it->hidden && iequals(it->name, name)) return &*it;
-  return nullptr;
+Sema::Scope& Sema::decl_scope() { return scopes_.back(); }
+
+// ---- lookup ------------------------------------------------------------------------
+
+Sym Sema::lookup_member(Ty container, std::string_view name, uint8_t arity) const {
+  db::Database& db = *db_;
+  absl::flat_hash_set<uint32_t> seen;
+  db::TyId ty = db::TyId::from_u32(container);
+  if (is_builtin_ty(container)) return 0;
+  while (ty && seen.insert(ty.as_u32()).second) {
+    const t::TyData& data = db.ty_data(ty).data;
+    if (auto* obj = data.get<t::TyData::Object>()) {
+      const t::ObjectDef& def = db.object_def_data(obj->def);
+      if (db::SymId s = def.members.get(name, arity)) return s.as_u32();
+      ty = def.base;
+    } else if (auto* ord = data.get<t::TyData::Ordinal>()) {
+      if (!ord->enum_def || ord->sub != 1) return 0;
+      return db.enum_def_data(ord->enum_def).members.get(name, arity).as_u32();
+    } else if (auto* u = data.get<t::TyData::Unit>()) {
+      return db.unit_data(u->unit).decls.get(name, arity).as_u32();
+    } else if (data.get<t::TyData::GenericInstance>()) {
+      // A reference by name: the symbol it was found as, when it was.
+      db::SymId owner = db.ty_data(ty).sym;
+      ty = owner ? db.sym_ty(owner) : db::TyId();
+    } else if (auto* ref = data.get<t::TyData::ClassRef>()) {
+      ty = ref->class_ty;
+    } else {
+      return 0;
+    }
+  }
+  return 0;
+}
+
+Sym Sema::find_in_units(std::string_view name, uint8_t arity) const {
+  db::Database& db = *db_;
+  if (db::SymId s = db.unit_data(unit_).symbol_table.get(name, arity)) return s.as_u32();
+  std::string_view own = db.unit_info_data(db.unit_data(unit_).info).name.view();
+  if (arity == 0 && t::ascii_iequals(own, name)) return unit_sym_;
+  for (auto it = used_units_.rbegin(); it != used_units_.rend(); ++it) {
+    const db::Unit& used = db.unit_data(*it);
+    if (db::SymId s = used.decls.get(name, arity)) return s.as_u32();
+  }
+  for (auto it = used_units_.rbegin(); it != used_units_.rend(); ++it)
+    if (arity == 0 && t::ascii_iequals(db.unit_info_data(db.unit_data(*it).info).name.view(), name))
+      return db.unit_data(*it).sym.as_u32();
+  if (system_)
+    if (db::SymId s = db.unit_data(system_).decls.get(name, arity)) return s.as_u32();
+  return 0;
+}
+
+Sym Sema::lookup(std::string_view name, uint8_t arity) const {
+  for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
+    switch (scope->kind) {
+    case Scope::Kind::Local: {
+      for (auto block = scope->blocks.rbegin(); block != scope->blocks.rend(); ++block) {
+        if (db::SymId s = block->vars.get(name, arity)) return s.as_u32();
+        if (block->is_with && block->ty != 0)
+          if (Sym s = lookup_member(block->ty, name, arity)) return s;
+      }
+      if (db::SymId s = scope->table.get(name, arity)) return s.as_u32();
+      // Then the members of the class the routine belongs to (the Self chain).
+      if (scope->ty != 0) {
+        db::SymId routine = db_->ty_data(db::TyId::from_u32(scope->ty)).sym;
+        db::SymId owner = routine ? db_->sym_data(routine).parent : db::SymId();
+        if (owner && db_->sym_data(owner).kind.is_type())
+          if (Sym s = lookup_member(db_->sym_ty(owner).as_u32(), name, arity)) return s;
+      }
+      break;
+    }
+    case Scope::Kind::TypeParams:
+      if (db::SymId s = scope->table.get(name, arity)) return s.as_u32();
+      break;
+    case Scope::Kind::Object:
+    case Scope::Kind::Container:
+    case Scope::Kind::Enum:
+      if (scope->ty != 0)
+        if (Sym s = lookup_member(scope->ty, name, arity)) return s;
+      break;
+    case Scope::Kind::Unit: return find_in_units(name, arity);
+    }
+  }
+  return 0;
 }
 
 uint8_t Sema::classify_name(std::string_view name) const {
-  if (const Symbol* s = lookup(name)) return s->kind == kTypeSym ? 0 : s->kind == kConstSym ? 1 : 2;
+  if (Sym s = lookup(name)) {
+    const t::SymKind& kind = db_->sym_data(db::SymId::from_u32(s)).kind;
+    if (kind.tag == t::SymKind::Tag::Type || kind.tag == t::SymKind::Tag::TypeParam) return 0;
+    if (kind.tag == t::SymKind::Tag::Constant) return 1;
+    return 2;
+  }
   if (type_named(name)) return 0;
   if (constant_named(name, options_)) return 1;
   return 2;
@@ -130,49 +337,82 @@ uint8_t Sema::classify_name(std::string_view name) const {
 
 // ---- unit structure ----------------------------------------------------------------
 
-Sym Sema::new_sym(std::string name, uint8_t kind) {
-  symbols_.push_back({std::move(name), kind, 0});
-  return static_cast<Sym>(symbols_.size());
-}
-
 void Sema::add_implicit_uses() {
-  // Imports come with the database; until then only the order of the calls matters.
+  std::string_view own = db_->unit_info_data(db_->unit_data(unit_).info).name.view();
+  if (db::is_system_unit_name(own)) return;
+  use_unit(db::CompactText("System"), {});
+  if (!db::is_sysinit_unit_name(own)) use_unit(db::CompactText("SysInit"), {});
 }
 
 Sym Sema::declare_unit_heading(HeadingKind kind, const QualifiedIdent& name, SourcePos doc_start,
                                uint32_t doc_length) {
-  (void)doc_start;
-  (void)doc_length;
   std::string_view text = name.value_text.view();
-  for (size_t dot = text.find('.'); dot != std::string_view::npos; dot = text.find('.', dot + 1))
-    new_sym(std::string(text.substr(0, dot)), kNamespaceSym);
-  unit_sym_ = new_sym(std::string(text), kUnitSym);
-  static constexpr std::string_view kWords[] = {"unit", "program", "", "package"};
   uint32_t length = name.range.end >= name.range.start ? name.range.end - name.range.start : 0;
-  if (source_map_->range_to_span(name.range).start == 0) length = 0;
-  record_named_location(fmt::format("{} {}", kWords[static_cast<uint8_t>(kind)], text), name.range.start, length);
+  TextSpan span = source_map_->range_to_span(name.range);
+  if (span.start == 0) length = 0;
+  static constexpr std::string_view kWords[] = {"unit", "program", "", "package"};
+  std::string label = fmt::format("{} {}", kWords[static_cast<uint8_t>(kind)], text);
+  results_.named_locations.push_back({label, name.range.start, length});
+  db::MainSourceKind source_kind = db_->unit_info_data(db_->unit_data(unit_).info).source.kind;
+  db::Unit& record = db_->unit_data_for_update(unit_);
+  record.decl_locations.push_named(db::LocName::header(source_kind, db::CompactText(text)), name.range.start,
+                                   name.range.start + length, span.start != 0 ? span.start : name.range.start,
+                                   span.start != 0 ? span.length : 0);
+  if (doc_start != 0)
+    record.doc_comments.insert_or_assign(db::SymId::from_u32(unit_sym_), SourceRange{doc_start, doc_start + doc_length});
+  if (name.kibitz) kibitz_.sym = unit_sym_;
   results_.unit_name = std::string(text);
   return unit_sym_;
 }
 
 void Sema::add_sym_flags(Sym sym, uint16_t mask) {
-  if (sym == 0 || sym > symbols_.size()) return;
-  symbols_[sym - 1].flags |= mask;
-  if (sym == unit_sym_) results_.unit_flags = symbols_[sym - 1].flags;
+  if (sym == 0) return;
+  db::Sym& s = db_->sym_data_for_update(db::SymId::from_u32(sym));
+  s.flags |= mask;
+  if (sym == unit_sym_) results_.unit_flags = s.flags;
 }
 
 void Sema::record_sym_location(Sym sym, SourcePos start, SourcePos end, SourcePos name_start,
                                uint32_t name_length) {
   results_.sym_locations.push_back({sym, start, end, name_start, name_length});
+  if (sym != 0)
+    db_->unit_data_for_update(unit_).decl_locations.push_keyed(db::SymId::from_u32(sym), start, end, name_start,
+                                                               name_length);
 }
 
 void Sema::record_named_location(std::string name, SourcePos start, uint32_t length) {
+  using Tag = db::LocName::Tag;
+  db::LocName loc = name == "interface section"        ? db::LocName::of(Tag::InterfaceSection)
+                    : name == "implementation section" ? db::LocName::of(Tag::ImplementationSection)
+                    : name == "initialization section" ? db::LocName::of(Tag::InitializationSection)
+                    : name == "finalization section"   ? db::LocName::of(Tag::FinalizationSection)
+                    : name == "requires"                ? db::LocName::of(Tag::Requires)
+                                                        : db::LocName::text(Tag::OwnedName, name);
+  db_->unit_data_for_update(unit_).decl_locations.push_named(std::move(loc), start, start + length, start, length);
   results_.named_locations.push_back({std::move(name), start, length});
 }
 
+db::UnitId Sema::use_unit(const compact_text::CompactText& name, SourcePos at) {
+  db::Database& db = *db_;
+  db::UnitInfoId info = db.package_resolve_unit(db.intern_unit_ref(db::UnitRef{name, package_}));
+  // A unit whose interface is being parsed further up uses this one in its interface: a
+  // cycle the compiler rejects. The unit counts as missing here.
+  if (!module_ && db::unit_parse_active(db, info)) {
+    report_semantic(at, static_cast<uint32_t>(name.size()), types::DiagnosticKind::CircularUnitReference(name.str()));
+    return {};
+  }
+  db::UnitId used = db.unit(info);
+  db.unit_data_for_update(unit_).uses.push_back(info);
+  used_units_.push_back(used);
+  return used;
+}
+
 void Sema::import_used_unit(const QualifiedIdent& name) {
-  if (iequals(name.value_text.view(), results_.unit_name)) return;
+  std::string_view own = db_->unit_info_data(db_->unit_data(unit_).info).name.view();
+  if (iequals(name.value_text.view(), own)) return;
   results_.imported_units.emplace_back(name.value_text.view());
+  db::UnitId used = use_unit(name.value_text, name.range.start);
+  if (name.kibitz && used) kibitz_.sym = db_->unit_data(used).sym.as_u32();
 }
 
 void Sema::add_uses_entry(const QualifiedIdent& name, std::optional<std::string> path) {
@@ -189,107 +429,7 @@ void Sema::add_required_package(const QualifiedIdent& name) {
   results_.required_packages.emplace_back(name.value_text.view());
 }
 
-// ---- expressions -------------------------------------------------------------------
-
-TypedExpr Sema::literal_value(uint8_t kind, SourcePos start, uint32_t length) {
-  std::string text = range_text(start, length);
-  switch (kind) {
-  case 0: {
-    auto v = parse_int_literal(text);
-    if (!v) return TypedExpr::constant(ConstValue::error("invalid integer"), kInteger);
-    uint64_t n = *v;
-    Ty ty = n <= 127 ? kShortInt : n <= 255 ? kByte : n <= 32767 ? kSmallInt : n <= 65535 ? kWord
-          : n <= 2147483647u ? kInteger : n <= 4294967295u ? kCardinal : kInt64;
-    return TypedExpr::constant(ConstValue::integer(static_cast<int64_t>(n)), ty);
-  }
-  case 1: {
-    auto v = parse_real_literal(text);
-    if (!v) return TypedExpr::constant(ConstValue::error("invalid real"), kExtended);
-    return TypedExpr::constant(ConstValue::extended(*v), kExtended);
-  }
-  case 2: {
-    auto v = parse_string_literal(text);
-    if (!v) return TypedExpr::constant(ConstValue::error("invalid string"), kString);
-    // One character up to U+FFFF (one to three UTF-8 bytes) is a Char.
-    size_t chars = 0;
-    for (unsigned char c : *v) chars += (c & 0xC0) != 0x80;
-    bool one_char = chars == 1 && v->size() <= 3;
-    return TypedExpr::constant(ConstValue::string(std::move(*v)), one_char ? kChar : kString);
-  }
-  default: return TypedExpr::constant(ConstValue::integer(0), kPointer);
-  }
-}
-
-TypedExpr Sema::resolve_designator(const TypedExpr* prefix, std::string_view name,
-                                   std::span<const Ty> type_args, bool at_cursor, bool conditional,
-                                   bool inherited) {
-  (void)type_args;
-  (void)at_cursor;
-  (void)inherited;
-  if (prefix) return TypedExpr::unknown();
-  if (conditional) {
-    TypedExpr special;
-    if (iequals(name, "defined")) special.special = SpecialRoutine::Defined;
-    else if (iequals(name, "declared")) special.special = SpecialRoutine::Declared;
-    else if (iequals(name, "sizeof")) special.special = SpecialRoutine::SizeOf;
-    if (special.special != SpecialRoutine::None) return special;
-  }
-  if (const Symbol* s = lookup(name)) {
-    TypedExpr v;
-    v.sym = static_cast<Sym>(s - symbols_.data()) + 1;
-    return v;
-  }
-  if (auto c = constant_named(name, options_)) return *c;
-  if (auto t = type_named(name)) {
-    TypedExpr v;
-    v.ty = *t;
-    return v;
-  }
-  return TypedExpr::unknown();
-}
-
-TypedExpr Sema::implicit_call(TypedExpr routine) { return routine; }
-bool Sema::is_implicit_call(const TypedExpr&) const { return false; }
-
-TypedExpr Sema::call_value(TypedExpr callee, std::span<TypedExpr> args) {
-  // A typecast of a constant to an integer type keeps the value.
-  if (!callee.value && callee.sym == 0 && is_integer_type(callee.ty) && args.size() == 1 &&
-      args[0].value && args[0].value->is_ordinal())
-    return TypedExpr::constant(ConstValue::integer(args[0].value->i), callee.ty);
-  return TypedExpr::unknown();
-}
-
-TypedExpr Sema::index_value(TypedExpr, std::span<TypedExpr>) { return TypedExpr::unknown(); }
-TypedExpr Sema::deref_value(TypedExpr) { return TypedExpr::unknown(); }
-
-TypedExpr Sema::set_constructor_value(std::span<SetElement>) { return TypedExpr::unknown(); }
-
-TypedExpr Sema::conditional_value(TypedExpr condition, TypedExpr then_value, TypedExpr else_value) {
-  if (condition.value && condition.value->kind == ConstValue::Kind::Boolean)
-    return condition.value->i ? then_value : else_value;
-  return TypedExpr::unknown();
-}
-
-TypedExpr Sema::bool_constant(bool value) { return TypedExpr::constant(ConstValue::boolean(value), kBoolean); }
-
-bool Sema::is_declared(const QualifiedIdent& name) const {
-  std::string_view text = name.value_text.view();
-  if (text.starts_with("System.") || text.starts_with("system.")) text.remove_prefix(7);
-  return lookup(text) || type_named(text) || constant_named(text, options_);
-}
-
-TypedExpr Sema::size_of_value(const TypedExpr& argument) {
-  if (auto size = size_of(argument.ty, options_))
-    return TypedExpr::constant(ConstValue::integer(*size), kInteger);
-  return TypedExpr::constant(ConstValue::error("size unknown"), kInteger);
-}
-
-TypedExpr Sema::builtin_string_type_expr() { return {std::nullopt, 0, kString, false, SpecialRoutine::None}; }
-TypedExpr Sema::builtin_file_type_expr() { return {std::nullopt, 0, kFile, false, SpecialRoutine::None}; }
-TypedExpr Sema::inherited_call() { return TypedExpr::unknown(); }
-TypedExpr Sema::anonymous_method_value(Ty routine_type) {
-  return {std::nullopt, 0, routine_type, false, SpecialRoutine::None};
-}
+// ---- code completion ---------------------------------------------------------------
 
 bool Sema::is_cursor_symbol(Sym sym, KibitzMode) const { return sym != 0 && sym == kibitz_.sym; }
 
@@ -306,20 +446,20 @@ Sym Sema::declare_local_var(const DeclAttributes& prelude, const ParsedIdent& na
   return declare(prelude, name, DeclKind::Var);
 }
 
-void Sema::set_local_var_ty(Sym sym, Ty ty) {
-  set_sym_ty(sym, ty);
-  if (sym != 0 && sym <= symbols_.size()) symbols_[sym - 1].ty = ty;
+void Sema::set_local_var_ty(Sym sym, Ty ty) { set_sym_ty(sym, ty); }
+
+Ty Sema::local_var_ty(Sym sym) const {
+  if (sym == 0) return 0;
+  db::TyId ty = db_->sym_ty(db::SymId::from_u32(sym));
+  return ty ? sema_ty(ty) : 0;
 }
 
-Ty Sema::local_var_ty(Sym sym) const { return sym != 0 && sym <= symbols_.size() ? symbols_[sym - 1].ty : 0; }
-
 std::string_view Sema::sym_name(Sym sym) const {
-  return sym != 0 && sym <= symbols_.size() ? std::string_view(symbols_[sym - 1].name) : std::string_view();
+  return sym != 0 ? db::sym_name(*db_, db::SymId::from_u32(sym)) : std::string_view();
 }
 
 Sym Sema::resolve_name(const ParsedIdent& name) {
-  const Symbol* s = lookup(name.name.view());
-  Sym sym = s ? static_cast<Sym>(s - symbols_.data()) + 1 : 0;
+  Sym sym = lookup(name.name.view());
   if (name.at_cursor) kibitz_.sym = sym;
   return sym;
 }
@@ -357,14 +497,4 @@ SemaResults Sema::finish() && {
   return out;
 }
 
-} // namespace kestrine
-
-// ---- declarations: the innermost structured type ----------------------------------
-
-namespace kestrine {
-Ty Sema::current_type() const {
-  for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it)
-    if (it->kind == ScopeRequest::Kind::TypeMembers && it->ty != 0) return it->ty;
-  return 0;
-}
 } // namespace kestrine

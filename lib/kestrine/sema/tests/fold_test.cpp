@@ -1,17 +1,45 @@
-#include <gtest/gtest.h>
-
+#include "kestrine/db/model.h"
+#include "kestrine/db/parse_queries.h"
+#include "kestrine/db/storage.h"
 #include "kestrine/sema/define_set.h"
 #include "kestrine/sema/sema.h"
+#include "kestrine/sema/system_unit.h"
+
+#include <gtest/gtest.h>
 
 namespace kestrine {
 namespace {
 
 using K = ConstValue::Kind;
 
+// System without source gets the built-ins; nothing else is parsed here.
+void declare_system(db::Database& db, db::UnitId unit) {
+  declare_system_unit(db, unit, env::CompilerVersion::Delphi11, env::Platform::Win32, true);
+}
+const db::UnitParser kSystemOnly{nullptr, nullptr, declare_system, nullptr};
+
+/// A unit context over one text, as if inside the query that parses it.
+struct Context {
+  db::Database db;
+  db::UnitId unit;
+  std::optional<incr::ActiveQueryGuard> query;
+  explicit Context(std::string text) {
+    db::set_unit_parser(&kSystemOnly);
+    db.set_env_options(db::EnvOptions{});
+    db::PackageId package = db.new_error_package(db.intern_sym_name(db::CompactText("p")));
+    db::SourceFileId file = db.intern_source_file(db::SourceFilePath{"/mem/U.pas"});
+    db.set_source_file_text(file, std::move(text));
+    db::UnitInfoId info = db.intern_unit_info(
+        db::UnitInfo{db::CompactText("U"), db::UnitSource::from_file(db::MainSourceKind::Unit, file), package, false});
+    query.emplace(db.runtime().local_state().push_active_query(
+        incr::DatabaseKeyIndex{db.storage().unit_query.index(), info.as_id()}));
+    unit = db::new_unit_record(db, info);
+  }
+};
+
 struct Fixture {
-  MemorySourceStore store;
-  SourceFile file = store.add("U.pas", "CompilerVersion 35 2.5 'ab' 'c' $7FFFFFFF 4294967296");
-  Sema sema{store, file, [] {
+  Context context{"CompilerVersion 35 2.5 'ab' 'c' $7FFFFFFF 4294967296"};
+  Sema sema{context.db, context.unit, false, [] {
               CompilerOptions o = CompilerOptions::defaults();
               o.compiler_version = env::CompilerVersion::Delphi11;
               return o;
@@ -38,15 +66,19 @@ TEST(Fold, OperatorsAndTypes) {
   TypedExpr bigger = f.lit(0, 42, 10);
   EXPECT_EQ(bigger.value->kind, K::Int64);
   TypedExpr sum = f.sema.binary_op(BinOp::Add, big, f.lit(0, 16, 2));
-  EXPECT_EQ(sum.value->kind, K::Int64);
-  EXPECT_EQ(sum.value->i, 2147483647LL + 35);
+  // Integer with Integer wraps to 32 bits, as the compiler's constant folding does.
+  EXPECT_EQ(sum.value->kind, K::Integer);
+  EXPECT_EQ(sum.value->i, -2147483614LL);
   EXPECT_EQ(f.sema.binary_op(BinOp::Div, f.lit(0, 16, 2), TypedExpr::constant(ConstValue::integer(0), 0)).value->kind,
             K::Error);
   TypedExpr s = f.sema.binary_op(BinOp::Add, f.lit(2, 23, 4), f.lit(2, 28, 3));
   EXPECT_EQ(*s.value, ConstValue::string("abc"));
   EXPECT_EQ(f.lit(2, 28, 3).ty, f.name("Char").ty);
   EXPECT_EQ(*f.sema.unary_op(UnaryOp::Not, f.name("False")).value, ConstValue::boolean(true));
-  EXPECT_FALSE(f.sema.binary_op(BinOp::Add, f.name("Unknown"), f.lit(0, 16, 2)).value);
+  // An operand without a value makes the result an error value.
+  TypedExpr unknown = f.sema.binary_op(BinOp::Add, f.name("Unknown"), f.lit(0, 16, 2));
+  ASSERT_TRUE(unknown.value);
+  EXPECT_EQ(unknown.value->kind, K::Error);
 }
 
 TEST(Fold, SpecialRoutinesOnlyInConditions) {

@@ -121,7 +121,108 @@ TEST_F(Program, VerboseShowsParsedArgumentsOnStderr) {
   EXPECT_NE(r.err.find("DEBUG DocProject { manifest_version: \"1.0\", title: \"Acme Geometry Library\""),
             std::string::npos)
       << r.err;
-  EXPECT_TRUE(r.err.ends_with("Error: The check subcommand is not available in this build\n")) << r.err;
+  EXPECT_TRUE(r.err.ends_with("Error: 4 errors found.\n")) << r.err;
+}
+
+// One change to a file of the sample: `from` replaced by `to` (which must occur).
+struct Edit {
+  std::string file, from, to;
+};
+
+// A copy of the bundled sample in `to`, with `edits` applied.
+void copy_sample(const fs::path& to, const std::vector<Edit>& edits) {
+  fs::copy(fs::path(QUILLSTONE_SAMPLE).parent_path(), to, fs::copy_options::recursive);
+  for (const Edit& e : edits) {
+    std::string text = slurp(to / e.file);
+    size_t at = text.find(e.from);
+    ASSERT_NE(at, std::string::npos) << e.file << ": " << e.from;
+    text.replace(at, e.from.size(), e.to);
+    std::ofstream(to / e.file, std::ios::binary) << text;
+  }
+}
+
+// The two deliberate problems of the sample, mended.
+const std::vector<Edit> kMended = {
+    {"Source/Acme.Geometry.Polygons.pas", "</sumary>", "</summary>"},
+    {"Source/Acme.Geometry.Shapes.pas", "TShapeRenderer.Paint", "TShape.Draw"},
+};
+
+// "in 3 seconds" of the closing line depends on the machine.
+std::string without_elapsed(std::string text) {
+  size_t at = text.find("' in ");
+  if (at != std::string::npos) text.erase(at + 5, text.find('\n', at) - at - 5);
+  return text;
+}
+
+TEST_F(Program, CheckOfTheSampleShowsItsProblemsAndFails) {
+  fs::path sample = fs::canonical(dir_) / "sample";
+  copy_sample(sample, {});
+  std::string dir = sample.string();
+  auto r = run({"check", "--manifest-path", dir + "/Sample.qsproj"}, dir_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  // Both projects compile the six units, so each problem is found once per project.
+  std::string problems = "\nWarning: Bad XML documentation comment\n"
+                         "--> Acme.Geometry.Shapes.pas:148:39: Cref unresolved 'TShapeRenderer.Paint'\n"
+                         "\nWarning: Bad XML documentation comment\n"
+                         "--> Acme.Geometry.Polygons.pas:91:39: Mismatched end tag: expected </summary>, found </sumary>\n\n";
+  EXPECT_EQ(r.err, "    Checking " + dir + "/Sample.qsproj\n" +
+                       "     Parsing AcmeCore (" + dir + "/AcmeCore.dpk)\n" + problems +
+                       "     Parsing SampleApp (" + dir + "/SampleApp.dpr)\n" + problems +
+                       "Error: 4 errors found.\n");
+
+  // Quiet: the problems alone, then the count.
+  auto quiet = run({"c", "-q", "--manifest-path", dir + "/Sample.qsproj"}, dir_);
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.out, "");
+  size_t warnings = 0;
+  for (size_t at = quiet.err.find("Warning: Bad XML"); at != std::string::npos; at = quiet.err.find("Warning: Bad XML", at + 1))
+    ++warnings;
+  EXPECT_EQ(warnings, 4u);
+  EXPECT_EQ(quiet.err.find("Checking"), std::string::npos);
+  EXPECT_TRUE(quiet.err.ends_with("\nError: 4 errors found.\n")) << quiet.err;
+}
+
+TEST_F(Program, CheckOfAMendedSampleFinishes) {
+  fs::path sample = fs::canonical(dir_) / "sample";
+  copy_sample(sample, kMended);
+  std::string dir = sample.string();
+  // Found in the current folder, as the user runs it.
+  auto r = run({"check"}, sample);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(without_elapsed(r.err), "    Checking " + dir + "/Sample.qsproj\n" +
+                                        "     Parsing AcmeCore (" + dir + "/AcmeCore.dpk)\n" +
+                                        "     Parsing SampleApp (" + dir + "/SampleApp.dpr)\n" +
+                                        "    Finished checking 'Acme Geometry Library' in \n");
+  auto quiet = run({"check", "-q", "-j", "3"}, sample);
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.out + quiet.err, "");
+}
+
+TEST_F(Program, CheckAllowsUnresolvedCrefsWhenAsked) {
+  fs::path sample = fs::canonical(dir_) / "sample";
+  copy_sample(sample, {kMended[0]});
+  auto counted = run({"check", "-q"}, sample);
+  EXPECT_EQ(counted.status, 1);
+  EXPECT_TRUE(counted.err.ends_with("Error: 2 errors found.\n")) << counted.err;
+  auto allowed = run({"check", "-q", "--allow", "cref_unresolved"}, sample);
+  EXPECT_EQ(allowed.status, 0) << allowed.err;
+  EXPECT_EQ(allowed.err, "");
+}
+
+TEST_F(Program, CheckFailsWithoutAProjectOrWithAMissingSource) {
+  auto none = run({"check"}, dir_);
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "Error: No qsproj file found in current dir\n");
+
+  fs::path sample = fs::canonical(dir_) / "sample";
+  copy_sample(sample, {{"Sample.qsproj", "<Source>SampleApp.dpr", "<Source>Gone.dpr"}});
+  auto missing = run({"check"}, sample);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "    Checking " + sample.string() + "/Sample.qsproj\nError: File not found: " +
+                             sample.string() + "/Gone.dpr\n");
 }
 
 TEST_F(Program, ServerWritesNothingToStdout) {

@@ -1,5 +1,6 @@
 #include "quillstone/workspace/workspace.h"
 
+#include "kestrine/db/project_model.h"
 #include "kestrine/env/ide_environment.h"
 #include "kestrine/env/installation.h"
 #include "kestrine/msbuild/project_file_system.h"
@@ -106,6 +107,26 @@ ToolchainSettings load_toolchain(const manifest::DocProject& project,
   return settings;
 }
 
+namespace db = kestrine::db;
+
+db::BuildConfiguration to_db(const BuildConfiguration& config) {
+  db::BuildConfiguration out{db::CompactText(config.name), config.platform, {}};
+  for (const auto& [name, value] : config.properties) out.properties.insert_or_assign(name, db::CompactText(value));
+  return out;
+}
+
+// The `Project` input of one resolved project, its files registered with `database`.
+Result<db::ProjectId> add_project(db::Database& database, const ResolvedProject& project) {
+  auto main_source = database.source_file_for_path(project.main_source);
+  if (!main_source) return kestrine::fail("File not found: {}", project.main_source);
+  auto file = database.source_file_for_path(project.project_file);
+  if (!file) return kestrine::fail("File not found: {}", project.project_file);
+  std::vector<db::BuildConfiguration> configurations;
+  for (const BuildConfiguration& config : project.configurations) configurations.push_back(to_db(config));
+  return database.new_project(db::Project{db::CompactText(project.name), *file, *main_source,
+                                          db::FrameworkType::None, std::move(configurations)});
+}
+
 } // namespace
 
 std::vector<std::string> BuildConfiguration::defines() const {
@@ -123,6 +144,12 @@ Result<Workspace> Workspace::create(manifest::DocProject project, std::string ma
 
   Workspace ws;
   ws.toolchain_ = load_toolchain(project, registry);
+  ws.host_ = std::make_unique<kestrine::analysis::AnalysisHost>();
+  db::Database& database = ws.host_->db();
+  // The workspace's own variables are none: what the installation provides is read there.
+  db::load_environment(database, ws.toolchain_.compiler_version, ws.toolchain_.platform, db::StrMap{}, std::nullopt,
+                       ws.toolchain_.use_library_paths, registry);
+  database.set_open_files(db::OpenFiles{});
   for (const std::string& source : project.sources.source) {
     std::string joined = manifest::absolute_path_text(*base_dir, source);
     auto main_source = kestrine::platform::resolve_host_path(joined);
@@ -137,8 +164,12 @@ Result<Workspace> Workspace::create(manifest::DocProject project, std::string ma
       resolved.configurations.push_back(evaluate_build_configuration(
           *dproj, kConfiguration, ws.toolchain_.platform, ws.toolchain_.variables));
     }
+    auto id = add_project(database, resolved);
+    if (!id) return std::unexpected(id.error());
+    ws.project_ids_.push_back(*id);
     ws.projects_.push_back(std::move(resolved));
   }
+  database.set_project_group(db::ProjectGroup{ws.project_ids_});
   ws.project_ = std::move(project);
   ws.manifest_path_ = std::move(manifest_path);
   ws.base_dir_ = std::move(*base_dir);

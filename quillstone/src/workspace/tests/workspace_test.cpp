@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kestrine/db/project_model.h"
+#include "kestrine/db/search_paths.h"
+#include "kestrine/parser/parse_queries.h"
 #include "kestrine/platform/memory_registry.h"
 #include "quillstone/manifest/load.h"
 
@@ -135,6 +138,68 @@ TEST(Workspace, BundledSample) {
     EXPECT_EQ(c.platform, Platform::Win32);
     EXPECT_EQ(c.unit_search_path(), std::vector<std::string>{"Source"}) << names[i];
     auto defines = c.defines();
+    EXPECT_NE(std::find(defines.begin(), defines.end(), "RELEASE"), defines.end()) << names[i];
+    EXPECT_EQ(std::find(defines.begin(), defines.end(), "DEBUG"), defines.end()) << names[i];
+  }
+}
+
+// What the analysis sees of the sample: the environment, the group of both projects with
+// their files, the Release configuration and the search path it gives.
+TEST(Workspace, BundledSampleInTheDatabase) {
+  namespace db = kestrine::db;
+  kestrine::install_unit_parser(); // reads the main sources' unit lists
+  auto loaded = manifest::load_project(QUILLSTONE_SAMPLE_DIR "/Sample.qsproj");
+  ASSERT_TRUE(loaded) << loaded.error().display_chain();
+  std::string dir = fs::path(QUILLSTONE_SAMPLE_DIR).lexically_normal().string();
+  auto ws = Workspace::create(std::move(loaded->project), loaded->path);
+  ASSERT_TRUE(ws) << ws.error().display();
+  db::Database& database = ws->database();
+
+  const db::EnvOptions& env = database.env_options();
+  EXPECT_EQ(env.compiler_version, kestrine::env::CompilerVersion::Delphi12);
+  EXPECT_EQ(env.platform, Platform::Win32);
+  EXPECT_TRUE(env.env_vars.empty());
+  EXPECT_TRUE(env.library_paths.search_path.empty());
+  EXPECT_TRUE(database.open_files().files.empty());
+
+  ASSERT_EQ(database.project_group().projects.size(), 2u);
+  EXPECT_EQ(std::vector<db::ProjectId>(ws->project_ids().begin(), ws->project_ids().end()),
+            database.project_group().projects);
+  const char* names[] = {"AcmeCore", "SampleApp"};
+  const char* sources[] = {"/AcmeCore.dpk", "/SampleApp.dpr"};
+  const char* dprojs[] = {"/AcmeCore.dproj", "/SampleApp.dproj"};
+  for (size_t i = 0; i < 2; ++i) {
+    db::ProjectId id = ws->project_ids()[i];
+    const db::Project& project = database.project_data(id);
+    EXPECT_EQ(project.name.view(), names[i]);
+    EXPECT_EQ(database.source_file_path(project.main_source), dir + sources[i]);
+    EXPECT_EQ(database.source_file_path(project.file), dir + dprojs[i]);
+    ASSERT_EQ(project.configurations.size(), 1u);
+    EXPECT_EQ(project.configurations[0].name.view(), "Release");
+    EXPECT_EQ(project.configurations[0].platform, Platform::Win32);
+
+    db::PackageId package = database.project_package(id);
+    EXPECT_EQ(database.package_data(package).name.view(), names[i]);
+    // Both list the six units of Source\ with their files.
+    std::vector<std::string> units;
+    for (const auto& [name, info] : database.package_units(package)) {
+      units.push_back(name.str());
+      const db::UnitInfo& unit = database.unit_info_data(info);
+      EXPECT_EQ(unit.package, package);
+      ASSERT_EQ(unit.source.tag, db::UnitSource::Tag::File);
+      EXPECT_EQ(database.source_file_path(unit.source.file), dir + "/Source/" + name.str() + ".pas");
+    }
+    std::sort(units.begin(), units.end());
+    EXPECT_EQ(units, (std::vector<std::string>{"Acme.Geometry.Collections", "Acme.Geometry.Formatting",
+                                               "Acme.Geometry.Polygons", "Acme.Geometry.Shapes",
+                                               "Acme.Geometry.Transforms", "Acme.Geometry.Types"}))
+        << names[i];
+    const kestrine::types::CompilerOptions& options = database.project_compiler_options(id);
+    // "Source;$(DCC_UnitSearchPath)": the Source folder, then the empty rest (the project's own folder).
+    ASSERT_FALSE(options.unit_search_paths.empty());
+    EXPECT_EQ(options.unit_search_paths[0], db::normalize_path(dir + "/Source")) << names[i];
+    std::vector<std::string> defines;
+    for (const auto& d : options.conditional_defines) defines.push_back(d.str());
     EXPECT_NE(std::find(defines.begin(), defines.end(), "RELEASE"), defines.end()) << names[i];
     EXPECT_EQ(std::find(defines.begin(), defines.end(), "DEBUG"), defines.end()) << names[i];
   }

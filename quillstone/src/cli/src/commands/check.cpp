@@ -1,13 +1,30 @@
-// `quillstone check`: loads the documentation project; the rest is not built yet.
+// `quillstone check`: the documentation problems of every unit of the projects the
+// documentation project names, with the progress of `build` and no output written.
+#include "kestrine/parser/parse_queries.h"
+#include "quillstone/cli/check_frame.h"
 #include "quillstone/cli/commands.h"
-#include "quillstone/manifest/load.h"
+#include "quillstone/docgen/analyze_projects.h"
+#include "quillstone/workspace/workspace.h"
 
 namespace quillstone::cli::check {
+namespace {
+
+// The analysis of the workspace on a snapshot of its database; gives the problem count.
+kestrine::Result<uint64_t> analyze(const workspace::Workspace& workspace, bool allow_cref_unresolved,
+                                   const EventSender& events, const InterruptFlag& interrupt) {
+  auto snapshot = workspace.analysis();
+  auto analysis = docgen::analyze_projects(
+      snapshot, workspace, allow_cref_unresolved, [&events](docgen::DocgenEvent e) { events.send(std::move(e)); },
+      &interrupt);
+  if (!analysis) return std::unexpected(analysis.error());
+  return analysis->problems;
+}
+
+} // namespace
 
 kestrine::Result<void> run(CheckCmd cmd) {
-  auto loaded = manifest::load_project(cmd.manifest_path);
-  if (!loaded) return std::unexpected(loaded.error());
-  return std::unexpected(not_available("check"));
+  kestrine::install_unit_parser();
+  return run_with_analysis(std::move(cmd), analyze);
 }
 
 } // namespace quillstone::cli::check

@@ -192,6 +192,7 @@ struct Unit {
   std::vector<TyId> helpers;
   absl::flat_hash_map<SymId, SourceRange> doc_comments;
   LocTable decl_locations;
+  SymTable namespaces = {}; ///< the tree of used-unit names: first name parts -> Namespace symbols
   friend bool operator==(const Unit&, const Unit&) = default;
 };
 

@@ -35,6 +35,9 @@ struct CompilerOptions {
   uint8_t align = 8;                            ///< 1, 2, 4, 8 or 16
   uint8_t min_enum_size = 1;                    ///< 1, 2 or 4
   std::vector<std::string> defines;             ///< the project's conditional symbols
+  /// Folders searched for include files after the package's own resolution (loose files
+  /// parsed outside any project).
+  std::vector<std::string> include_dirs;
 
   /// The default switch states of the command-line compiler.
   static CompilerOptions defaults();

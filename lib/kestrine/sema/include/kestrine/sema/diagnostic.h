@@ -26,6 +26,7 @@ enum class DiagnosticKind : uint8_t {
   UserMessage = 23,            ///< {$MESSAGE}: H/W/E/F1054
   ReadError = 24,              ///< x2041
   NestingTooDeep = 25,         ///< E9001: more nested expressions than the parser follows
+  Semantic = 26,               ///< an entry of the catalogue that semantic analysis reported
   // Declarations.
   IdentifierRedeclared = 3,    ///< E2004
   PackedNotAllowed = 4,        ///< E2006

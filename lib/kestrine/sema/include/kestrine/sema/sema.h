@@ -1,19 +1,22 @@
-// Semantic analysis of one unit, as the parser drives it.
+// Semantic analysis of one unit part, as the parser drives it, on the project database.
 //
 // The parser calls these operations while it parses: it opens and closes scopes,
 // declares the unit and what it uses, reports diagnostics, and hands every complete
-// sub-expression over to get its type and folded value back. This first version does
-// what changes the parse itself: the scope stack (anonymous methods parse only inside
-// routines), name classification, and folding of integer, real, string and Boolean
-// constants, of `Defined`, `Declared` and `SizeOf`, and of `CompilerVersion` and
-// `RTLVersion`, so that {$IF CompilerVersion >= 35} is decided:
+// sub-expression over to get its type and folded value back. Every declaration becomes
+// a `Sym` record of the database, every type a `Ty` record (with its `ObjectDef`,
+// `ProcDef` or `EnumDef`), and the unit's `Unit` record gets its declarations, symbol
+// table, uses, helpers, documentation-comment ranges and declaration locations. A
+// context must run inside the query that created its `Unit` record (`unit`,
+// `unit_module`), because only that query may create and update those records:
 //
-//   Sema sema(store, file, options);
+//   Sema sema(db, unit, /*module=*/false, options);      // inside db.unit(info)
+//   Parser parser(std::move(sema), mode);
 //   TypedExpr v = sema.binary_op(BinOp::GreaterEqual,
 //       sema.resolve_designator(nullptr, "CompilerVersion", ...), sema.literal_value(...));
 //   v.value->kind == ConstValue::Kind::Boolean
 //
-// Symbols, types and declarations grow into full analysis behind the same calls.
+// `Sym` and `Ty` carry the raw values of the database's `SymId` and `TyId`; the
+// built-in types of constant folding have ids of their own above every record id.
 #pragma once
 
 #include <cstdint>
@@ -24,15 +27,24 @@
 #include <string_view>
 #include <vector>
 
+#include <absl/container/flat_hash_map.h>
+
 #include "kestrine/sema/compiler_options.h"
 #include "kestrine/sema/declarations.h"
 #include "kestrine/sema/diagnostic.h"
 #include "kestrine/sema/kibitz.h"
 #include "kestrine/sema/names.h"
-#include "kestrine/sema/source_store.h"
 #include "kestrine/sema/typed_expr.h"
+#include "kestrine/types/diagnostic.h"
+#include "kestrine/types/ids.h"
+#include "kestrine/types/sym.h"
+#include "kestrine/types/ty.h"
 #include "kestrine/source/line_map.h"
 #include "kestrine/source/source_map.h"
+
+namespace kestrine::db {
+class Database;
+} // namespace kestrine::db
 
 namespace kestrine {
 
@@ -104,8 +116,10 @@ struct SemaResults {
 
 class Sema {
 public:
-  /// `sources` must outlive the context; `file` is the unit's main file.
-  Sema(SourceStore& sources, SourceFile file, CompilerOptions options);
+  /// The context of `unit`'s record (made by the running query): its interface part when
+  /// `module` is clear, else the rest of the unit (`unit`'s `Unit_intf` is then the first
+  /// part). `db` must outlive the context. Reads the unit's used units and System.
+  Sema(db::Database& db, types::UnitId unit, bool module, CompilerOptions options);
   ~Sema();
   Sema(Sema&&) noexcept;
   Sema& operator=(Sema&&) noexcept;
@@ -134,6 +148,22 @@ public:
 
   /// Appends a diagnostic found by the parser or directive processing; never fails.
   void report_diagnostic(SourcePos start, uint32_t length, Diagnostic diagnostic);
+  /// Reports a problem semantic analysis found, from the catalogue: kept with the
+  /// diagnostics (origin Semantic) and written to the log (info, target kestrine_sema).
+  void report_semantic(SourcePos start, uint32_t length, const types::DiagnosticKind& kind);
+
+  // The database.
+  db::Database& database() { return *db_; }
+  types::UnitId unit() const { return unit_; }
+  bool is_module() const { return module_; }
+  /// The database type of a type id (a built-in folding id becomes System's type).
+  types::TyId db_ty(Ty ty);
+  /// Looks a name up as the parse sees it: the open scopes from the innermost, the
+  /// unit, its used units (last first), System. 0 when not found.
+  Sym lookup(std::string_view name, uint8_t arity = 0) const;
+  /// A member of a structured type or of its ancestors; 0 when not found. Ancestor walks
+  /// stop at a type met a second time.
+  Sym lookup_member(Ty container, std::string_view name, uint8_t arity = 0) const;
   const std::vector<ReportedDiagnostic>& diagnostics() const { return results_.diagnostics; }
 
   // Scopes.
@@ -294,6 +324,19 @@ public:
   AttributeArg make_attribute_arg(const TypedExpr& value);
   // ---- end of the declaration operations ----------------------------------------
 
+  /// What the second stage takes over from the first (routines waiting for a body).
+  struct Carry {
+    std::vector<Sym> marked_routines;
+  };
+  Carry carry() const;
+  void take_carry(const Carry& carry);
+
+  // ---- expression state (owned by expression evaluation) ----
+  /// The expression evaluator's view of this context (sema_expressions.cpp).
+  class ExprBridge;
+  friend class ExprBridge;
+  // ---- end of expression state ----
+
 private:
   struct DeclState;
   DeclState& decl();
@@ -301,22 +344,44 @@ private:
   std::shared_ptr<DeclState> decl_; // created on first use
 
   struct Scope;
-  struct Symbol;
-  Sym new_sym(std::string name, uint8_t kind);
-  const Symbol* lookup(std::string_view name) const;
+  /// The symbol of `kind` under the declaring symbol of the current declaration scope.
+  Sym new_db_sym(std::string_view name, types::SymKind kind, types::Visibility visibility);
+  types::TyId new_db_ty(types::TyData data, Sym sym);
+  /// Enters `sym` into the table of the current declaration scope; the displaced symbol.
+  Sym declare_in_scope(std::string_view name, uint8_t arity, Sym sym);
+  Scope& decl_scope();
+  /// The folding id of a database type (System's built-ins map back to theirs).
+  Ty sema_ty(types::TyId ty) const;
+  void load_system();
+  void use_unit(types::UnitInfoId info);
+  Sym find_in_units(std::string_view name, uint8_t arity) const;
+  /// Resolves a used unit's name and adds it to the used units; null when the unit is
+  /// already being parsed further up (a circular reference, reported at `at`).
+  types::UnitId use_unit(const compact_text::CompactText& name, SourcePos at);
+  Ty scope_ty() const;
+  /// Whether two parameter or result types are the same as written (references by name
+  /// compare by name, array types by their element).
+  bool same_type(types::TyId a, types::TyId b, uint32_t depth) const;
+  std::vector<Sym> declare_type_param_syms(const std::vector<GenericParamGroupDecl>& groups);
 
-  SourceStore* sources_;
+  db::Database* db_;
+  types::UnitId unit_;
+  types::UnitId intf_;  ///< the interface record in the second stage, else null
+  types::PackageId package_;
+  types::UnitId system_; ///< System's interface record, null while System itself is parsed
+  bool module_ = false;
   SourceFile file_;
   CompilerOptions options_;
   KibitzContext kibitz_;
   std::shared_ptr<SourceMap> source_map_;
   std::vector<Scope> scopes_;
-  std::vector<Symbol> symbols_; // id = index + 1
   std::vector<std::pair<SourceFile, LineMap>> line_maps_; // built on first use
+  std::vector<types::UnitId> used_units_; ///< interface records, in uses order
+  std::vector<types::TyId> builtin_tys_; ///< folding id - kFirstBuiltin -> System's type
+  absl::flat_hash_map<uint32_t, Ty> builtin_back_; ///< System's type -> folding id
   Sym unit_sym_ = 0;
+  types::Visibility visibility_ = types::Visibility::Public;
   SemaResults results_;
-  // Statements: symbol count at each open block or with scope.
-  std::vector<size_t> block_marks_;
 };
 
 } // namespace kestrine

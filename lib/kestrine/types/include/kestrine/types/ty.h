@@ -184,7 +184,12 @@ struct TyData {
   };
   struct TypeParam {
     uint8_t ordinal = 0;
-    friend bool operator==(const TypeParam&, const TypeParam&) = default;
+    /// The constraint types in order; null when none. Shared by copies, compared by value.
+    std::shared_ptr<const std::vector<TyId>> constraints = {};
+    friend bool operator==(const TypeParam& a, const TypeParam& b) {
+      return a.ordinal == b.ordinal && (a.constraints && b.constraints ? *a.constraints == *b.constraints
+                                                                       : a.constraints == b.constraints);
+    }
   };
   /// A further (name, arguments) pair written with a generic instance's name.
   struct Qualifier {
@@ -215,6 +220,7 @@ struct TyData {
   /// A scope (namespace) type with a member table of its own, shared by its copies.
   struct Scope {
     std::shared_ptr<SymTable> table;
+    UnitInfoId unit = {}; ///< a namespace node: the unit whose full name ends here; null when none
     friend bool operator==(const Scope&, const Scope&) = default;
   };
 

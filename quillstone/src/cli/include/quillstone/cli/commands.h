@@ -1,9 +1,9 @@
 // The runs of the four subcommands, one per file under src/commands/.
 //
 // Each takes its record and returns success or the error the program entry reports.
-// Until the generator, the checker and the server are built, each loads what it can
-// (the documentation project of `build`, `check` and `open`; the product version of
-// `server`) and then fails with "The <name> subcommand is not available in this build".
+// `check` runs end to end. Until the generator and the server are built, the others load
+// what they can (the documentation project of `build` and `open`; the product version of
+// `server`) and then fail with "The <name> subcommand is not available in this build".
 #pragma once
 
 #include "kestrine/utils/error.h"

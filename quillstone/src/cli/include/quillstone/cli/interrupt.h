@@ -9,21 +9,12 @@
 // waits on it and sets the flag. One handler per process: `build` and `check` install it.
 #pragma once
 
-#include <atomic>
-#include <memory>
+#include "quillstone/docgen/interrupt_flag.h"
 
 namespace quillstone::cli {
 
-/// A shared flag, clear at first; once set it stays set. Copies share the flag.
-class InterruptFlag {
-public:
-  InterruptFlag() : flag_(std::make_shared<std::atomic<bool>>(false)) {}
-  bool is_set() const { return flag_->load(std::memory_order_relaxed); }
-  void set() const { flag_->store(true, std::memory_order_relaxed); }
-
-private:
-  std::shared_ptr<std::atomic<bool>> flag_;
-};
+/// The flag the handler sets (shared with the generator, which reads it).
+using docgen::InterruptFlag;
 
 inline constexpr const char* kInterruptLogTarget = "quillstone::cli";
 

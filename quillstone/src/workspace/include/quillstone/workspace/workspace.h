@@ -4,18 +4,24 @@
 //   ws->projects()[0].name                               -> "AcmeCore"
 //   ws->projects()[0].configurations[0].name             -> "Release"
 //   ws->projects()[0].configurations[0].unit_search_path() -> {"Source"}
+//   ws->database().project_package(ws->project_ids()[0])   -> the package "AcmeCore"
 //
 // Each `Source` of the file becomes one project, in file order: its main source, and the
 // `.dproj` beside it when there is one, evaluated for "Release" and the file's platform.
 // The toolchain settings name the compiler version and platform the sources are read
-// for. This is what the project database is filled from; nothing here parses Pascal.
+// for. The workspace fills its project database from them before anyone queries it (the
+// environment, one `Project` input per project, the project group, no open files) and
+// leaves those inputs alone afterwards; nothing here parses Pascal.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "kestrine/analysis/analysis_host.h"
+#include "kestrine/db/database.h"
 #include "kestrine/env/env_var_map.h"
 #include "kestrine/env/library_paths.h"
 #include "kestrine/env/toolchain.h"
@@ -67,7 +73,7 @@ public:
   /// Resolves every `Source` of `project` against the folder of `manifest_path` (an
   /// absolute path of this machine). Fails with "File not found: <path>" naming the
   /// first source that does not exist; nothing is kept then. A missing `.dproj` is no
-  /// error. The installation is looked up in `registry`.
+  /// error. The installation is looked up in `registry`. The database is filled here.
   static kestrine::Result<Workspace> create(
       manifest::DocProject project, std::string manifest_path,
       const kestrine::platform::Registry& registry = kestrine::platform::process_registry());
@@ -80,6 +86,15 @@ public:
   /// The project group: one entry per `Source`, in file order.
   std::span<const ResolvedProject> projects() const { return projects_; }
 
+  /// The project database of the analysis host, filled from `projects()`. Queries on it
+  /// run on the thread that owns the workspace.
+  kestrine::db::Database& database() const { return host_->db(); }
+  /// The database's `Project` inputs, in the order of `projects()` (the project group).
+  std::span<const kestrine::db::ProjectId> project_ids() const { return project_ids_; }
+  /// A read-only snapshot of the host on which an analysis runs. It must be dropped
+  /// before the workspace is.
+  kestrine::analysis::Analysis analysis() const { return host_->snapshot(); }
+
 private:
   Workspace() = default;
   manifest::DocProject project_;
@@ -87,6 +102,8 @@ private:
   std::string base_dir_;
   ToolchainSettings toolchain_;
   std::vector<ResolvedProject> projects_;
+  std::unique_ptr<kestrine::analysis::AnalysisHost> host_;
+  std::vector<kestrine::db::ProjectId> project_ids_;
 };
 
 } // namespace quillstone::workspace

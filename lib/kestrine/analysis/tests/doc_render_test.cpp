@@ -1,0 +1,226 @@
+#include "kestrine/analysis/doc_render.h"
+
+#include <gtest/gtest.h>
+
+#include "doc_fixture.h"
+#include "kestrine/db/loc_table.h"
+#include "test_db.h"
+
+namespace kestrine::analysis::doc {
+namespace {
+
+using db::testing::in_query;
+using types::SymKind;
+using Tag = SymKind::Tag;
+
+// "offset: message" of every diagnostic, one per line.
+std::string diagnostics_text(const RenderedDoc& r) {
+  std::string out;
+  for (const RenderDiagnostic& d : r.diagnostics)
+    out += std::to_string(d.offset) + ": " + d.message + "\n";
+  return out;
+}
+
+class Render : public ::testing::Test {
+protected:
+  static constexpr const char* kText = "unit Shapes;\ninterface\ntype\n  TShape = class end;\n";
+
+  Render() : unit(db, "/proj/src/Shapes.pas", kText) {}
+
+  // Runs `f` with a unit holding TShape (declared at line 3) and the documented symbol.
+  void with_unit(const std::function<void()>& f) {
+    in_query(db, 1, [&] {
+      unit.build("Shapes");
+      shape = unit.add("TShape", SymKind::simple(Tag::Type), unit.sym(), "");
+      uint32_t at = static_cast<uint32_t>(std::string_view(kText).find("TShape"));
+      db.unit_data_for_update(unit.unit())
+          .decl_locations.push_keyed(shape, main_file_pos(at), main_file_pos(at + 18), main_file_pos(at), 6);
+      documented = unit.add("Draw", SymKind::method(types::MethodKind::Procedure), unit.sym(), "");
+      f();
+    });
+  }
+
+  RenderedDoc render(std::string_view text, CrefPolicy crefs, std::optional<std::string_view> resources = {},
+                     ImagePolicy images = {}) {
+    return render_doc_xml(db, documented, text, "/proj/src", resources, crefs, scratch, images);
+  }
+
+  // Resolves "TShape" and nothing else.
+  CrefPolicy resolving(bool allow_unresolved = false) {
+    return CrefPolicy{true, allow_unresolved, [this](db::Database&, types::SymId, const xmldoc::Cref& c) {
+                        return c.path.size() == 1 && c.path[0].ident == "TShape" ? shape : types::SymId();
+                      }};
+  }
+
+  db::Database db;
+  testing::DocUnit unit;
+  types::SymId shape, documented;
+  std::string scratch;
+};
+
+TEST_F(Render, CrefsAreRewrittenAndChecked) {
+  with_unit([&] {
+    struct Case {
+      const char* comment;
+      bool resolve, allow;
+      const char* text;
+      const char* diagnostics;
+    } cases[] = {
+        {R"(<see href="u" cref="X"/>)", true, false, R"(<see href="u" cref="X"/>)", ""},
+        {R"(<p><see cref="TShape"/></p>)", true, false, R"(<p><see cref="T:Shapes.TShape" data-cref="TShape"/></p>)",
+         ""},
+        {R"(<seealso cref='TShape'>s</seealso>)", true, false,
+         R"(<seealso cref="T:Shapes.TShape" data-cref="TShape">s</seealso>)", ""},
+        {R"(<see cref="Nope"/>)", true, false, R"(<see cref="!:Nope" data-cref="Nope"/>)",
+         "0: Cref unresolved 'Nope'\n"},
+        {R"(<see cref="Nope"/>)", true, true, R"(<see cref="!:Nope" data-cref="Nope"/>)", ""},
+        {R"(x <exception cref="TList{T}"/>)", true, false,
+         R"(x <exception cref="!:TList&lt;T&gt;" data-cref="TList{T}"/>)", "2: Cref unresolved 'TList{T}'\n"},
+        {R"(<see cref="U|Gone"/>)", true, true, R"(<see cref="!:U.Gone" data-cref="U|Gone"/>)", ""},
+        {R"(<see langword="nil"/>)", true, false, R"(<see langword="nil"/>)",
+         "0: Xml doc syntax error: cref attribute is required\n"},
+        {R"(<see langword="nil"/><see cref="Nope"/>)", false, false, R"(<see langword="nil"/><see cref="Nope"/>)", ""},
+        {R"(<see cref="a &amp b"/>)", true, false, R"(<see cref="a &amp b"/>)",
+         "0: Xml doc syntax error: Unterminated reference: '&' without a closing ';'\n"},
+        {R"(<see cref="A."/>)", true, false, R"(<see cref="A."/>)", nullptr},
+    };
+    for (const Case& c : cases) {
+      RenderedDoc r = render(c.comment, c.resolve ? resolving(c.allow) : CrefPolicy{});
+      EXPECT_EQ(r.text, c.text) << c.comment;
+      if (c.diagnostics) {
+        EXPECT_EQ(diagnostics_text(r), c.diagnostics) << c.comment;
+      }
+      EXPECT_TRUE(r.well_formed) << c.comment;
+    }
+    // A cref the parser refuses: the element stays and the parser's message is shown.
+    RenderedDoc bad = render(R"(<see cref="A."/>)", resolving());
+    ASSERT_EQ(bad.diagnostics.size(), 1u);
+    EXPECT_TRUE(bad.diagnostics[0].message.starts_with("Cref syntax error 'A.': ")) << bad.diagnostics[0].message;
+    EXPECT_TRUE(std::holds_alternative<DocCommentError::CrefSyntaxError>(bad.diagnostics[0].error.value));
+  });
+}
+
+TEST_F(Render, ResolvedCrefsCarryTheTargetAndItsLocation) {
+  with_unit([&] {
+    RenderedDoc r = render(R"(<see cref="TShape"/><see cref="TShape">again</see>)", resolving());
+    ASSERT_EQ(r.crefs.size(), 1u);
+    const ResolvedCref& c = r.crefs.at("T:Shapes.TShape");
+    EXPECT_EQ(c.cref, "TShape");
+    EXPECT_EQ(c.full_name, "Shapes.TShape");
+    ASSERT_TRUE(c.location.has_value());
+    EXPECT_EQ(c.location->target_uri, "file:///proj/src/Shapes.pas");
+    EXPECT_EQ(c.location->target_range, (LspRange{{3, 2}, {3, 20}}));
+    EXPECT_EQ(c.location->target_selection_range, (LspRange{{3, 2}, {3, 8}}));
+    EXPECT_FALSE(c.location->origin_selection_range.has_value());
+  });
+}
+
+TEST_F(Render, SyntaxProblems) {
+  with_unit([&] {
+    struct Case {
+      const char* comment;
+      const char* diagnostics;
+      bool well_formed;
+    } cases[] = {
+        {"<summary>a &nbsp; b</summary>", "11: Unresolved entity reference 'nbsp'\n", true},
+        {"<summary>&lt;&#x41;&#65;&amp;</summary>", "", true},
+        {"<summary>&#0;</summary>", "9: Unresolved entity reference '#0'\n", true},
+        {"<summary>x</sumary>", "10: Mismatched end tag: expected </summary>, found </sumary>\n", false},
+        {"<summary>open", "0: Missing end tag for element 'summary'\n", false},
+        // After a reader error the elements left open are not reported again.
+        {"<summary><b>x</summary>", "13: Mismatched end tag: expected </b>, found </summary>\n", false},
+        {"<para <b>x</b>", "0: Invalid start tag.\n10: Mismatched end tag: expected </para>, found </b>\n", false},
+        {"a & b", "2: Unescaped '&': a reference must have the form &name; or &#number;\n", false},
+        {"<summary>\xff</summary>", "9: invalid utf-8 sequence in text\n", false},
+        {"<!-- c --><![CDATA[<x>]]><?pi d?>", "", true},
+    };
+    for (const Case& c : cases) {
+      RenderedDoc r = render(c.comment, resolving());
+      EXPECT_EQ(diagnostics_text(r), c.diagnostics) << c.comment;
+      EXPECT_EQ(r.well_formed, c.well_formed) << c.comment;
+      EXPECT_EQ(r.text, c.comment) << "events are written as they came";
+    }
+  });
+}
+
+// Whatever the markup, the pass ends and writes the comment back byte for byte when it
+// has nothing to rewrite (resolution off, no images).
+TEST_F(Render, MalformedMarkupIsCopiedVerbatim) {
+  with_unit([&] {
+    for (const char* comment : {"<", "<a", "</", "</>", "<!--", "<![CDATA[x", "<?", "<?xml", "<!DOCTYPE x [", "<!x>",
+                                "&", "&#;", "&#xZZ;", "&a", "<a b='>", "<a b=\"1\" b=\"2\">", "<see cref=", "a]]>b",
+                                "</a></b>", "<a><b></a></b>", "<1/>", "<a\n/>", "x\r\n/// y"}) {
+      RenderedDoc r = render(comment, {});
+      EXPECT_EQ(r.text, comment);
+    }
+  });
+}
+
+TEST_F(Render, SummaryAndExclude) {
+  with_unit([&] {
+    RenderedDoc r = render("<summary>S <b>b</b></summary>\n<remarks>R</remarks>", {});
+    ASSERT_TRUE(r.has_summary);
+    EXPECT_EQ(r.text.substr(r.summary_start, r.summary_end - r.summary_start), "<summary>S <b>b</b></summary>");
+    EXPECT_FALSE(render("<summary>never closed", {}).has_summary);
+    EXPECT_FALSE(render("<remarks/>", {}).has_summary);
+    EXPECT_TRUE(render("<exclude/>", {}).exclude);
+    EXPECT_FALSE(render("<exclude></exclude>", {}).exclude);
+  });
+}
+
+TEST_F(Render, ImagesAreCopiedOnlyFromTheProject) {
+  with_unit([&] {
+    std::vector<std::string> roots{"/proj"};
+    absl::flat_hash_map<std::string, std::string> targets;
+    ImagePolicy images{&roots, &targets};
+    struct Case {
+      const char* comment;
+      const char* text;
+      std::vector<ImageRef> images;
+      const char* diagnostics;
+    } cases[] = {
+        {R"(<img src="img\a.png" alt='A "q"'/>)", R"(<img src="resources/a.png" alt='A "q"'/>)",
+         {{"/proj/src/img/a.png", "resources/a.png"}}, ""},
+        {R"(<img src="https://x.org/a.png"/>)", R"(<img src="https://x.org/a.png"/>)", {}, ""},
+        {R"(<img src="../doc/./b.png">t</img>)", R"(<img src="resources/b.png">t</img>)",
+         {{"/proj/doc/b.png", "resources/b.png"}}, ""},
+        {R"(<img src="../../../etc/passwd"/>)", "<img/>", {},
+         "0: Image source '../../../etc/passwd' lies outside the project's folders\n"},
+        {R"(<img alt="x" src="/etc/passwd"/>)", R"(<img alt="x"/>)", {},
+         "0: Image source '/etc/passwd' lies outside the project's folders\n"},
+        {R"(<img src="a &amp b.png"/>)", "<img/>", {}, ""},
+        // Same file name, other folder: a target of its own; the same file again: its target.
+        {R"(<img src="one/x.png"/><img src="two/x.png"/><img src="one/x.png"/>)",
+         R"(<img src="resources/x.png"/><img src="resources/x-2.png"/><img src="resources/x.png"/>)",
+         {{"/proj/src/one/x.png", "resources/x.png"},
+          {"/proj/src/two/x.png", "resources/x-2.png"},
+          {"/proj/src/one/x.png", "resources/x.png"}},
+         ""},
+    };
+    for (const Case& c : cases) {
+      RenderedDoc r = render(c.comment, {}, "resources", images);
+      EXPECT_EQ(r.text, c.text) << c.comment;
+      EXPECT_EQ(r.images, c.images) << c.comment;
+      EXPECT_EQ(diagnostics_text(r), c.diagnostics) << c.comment;
+    }
+    // Targets are remembered across passes of one run.
+    EXPECT_EQ(render(R"(<img src="three/x.png"/>)", {}, "resources", images).text, R"(<img src="resources/x-3.png"/>)");
+    // Without a resources folder the target is the source itself.
+    RenderedDoc plain = render(R"(<img src="c.png"/>)", {}, std::nullopt, images);
+    EXPECT_EQ(plain.text, R"(<img src="/proj/src/c.png"/>)");
+  });
+}
+
+TEST(CrefDisplayText, ReplacesSeparatorsAndBraces) {
+  EXPECT_EQ(cref_display_text("System.Classes|TList{T}.Add"), "System.Classes.TList<T>.Add");
+  EXPECT_EQ(cref_display_text("plain"), "plain");
+}
+
+TEST(PathToFileUrl, AbsolutePathsOnly) {
+  EXPECT_EQ(path_to_file_url("/a b/c#.pas"), "file:///a%20b/c%23.pas");
+  EXPECT_EQ(path_to_file_url("C:\\Src\\U.pas"), "file:///C:/Src/U.pas");
+  EXPECT_EQ(path_to_file_url("rel/U.pas"), std::nullopt);
+}
+
+} // namespace
+} // namespace kestrine::analysis::doc

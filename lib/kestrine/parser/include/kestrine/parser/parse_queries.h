@@ -1,0 +1,55 @@
+// The parser behind the database's parse queries: the hooks `unit` and `unit_module`
+// call, and the saved state that lets the second stage continue where the first stopped.
+//
+//   kestrine::install_unit_parser();                  // once, before the first parse query
+//   db::UnitId intf = db.unit(info);                  // interface part
+//   db.parse_state(intf)->results.diagnostics         // what the first stage reported
+//   db::UnitModuleId m = db.unit_module(intf);        // the rest of the unit
+//
+// Diagnostics of both stages are also written to the log (target kestrine_sema, info).
+#pragma once
+
+#include "kestrine/db/parse_queries.h"
+#include "kestrine/parser/parser.h"
+
+namespace kestrine::db {
+
+/// The value of `parse_state`: the parser's and the analysis' state at the end of the
+/// first stage, and what the first stage collected.
+struct ParseState {
+  kestrine::ParseState parser;
+  kestrine::CompilerOptions options;
+  kestrine::Sema::Carry carry;
+  kestrine::KibitzContext kibitz;
+  kestrine::SemaResults results;
+};
+
+} // namespace kestrine::db
+
+namespace kestrine {
+
+/// The unwind with which a parse query ends at the completion cursor (a parse in a
+/// cursor mode); the query stores no value. Not a `std::exception`: the feature that
+/// asked catches it.
+struct KibitzResult {
+  KibitzMode mode = KibitzMode::None;
+  db::UnitId unit; ///< the record the stopped stage was filling
+  KibitzContext context;
+};
+
+/// The analysis options of a package's compiler options block.
+CompilerOptions sema_options(const types::CompilerOptions& options);
+
+/// The parser's conversion of a database parse mode.
+ParseMode parser_mode(const db::ParseMode& mode);
+
+/// Installs the parse-query hooks and the main-source parser of `parse_project_info`
+/// (process-wide, idempotent).
+void install_unit_parser();
+
+/// Called with the results of every stage the parse queries run (after the stage, on the
+/// thread that ran it); for probes that count diagnostics. Null removes it.
+using StageObserver = void (*)(db::Database& db, db::UnitId unit, const SemaResults& results);
+void set_stage_observer(StageObserver observer);
+
+} // namespace kestrine

@@ -1,0 +1,185 @@
+// The parse-query hooks: the two stages of a unit's parse on the database.
+#include "kestrine/db/model.h"
+#include "kestrine/db/project_model.h"
+#include "kestrine/parser/parse_queries.h"
+
+#include <atomic>
+
+#include "kestrine/sema/doc_comment_text.h"
+#include "kestrine/sema/system_unit.h"
+#include "kestrine/utils/log.h"
+
+namespace kestrine {
+
+namespace {
+
+constexpr std::string_view kParse = "kestrine_db::parse";
+std::atomic<StageObserver> g_observer{nullptr};
+
+void observe(db::Database& db, db::UnitId unit, const SemaResults& results) {
+  if (StageObserver f = g_observer.load()) f(db, unit, results);
+}
+
+MainSourceKind kind_of(db::Database& db, db::UnitId unit) {
+  return static_cast<MainSourceKind>(db.unit_info_data(db.unit_data(unit).info).source.kind);
+}
+
+/// At the completion cursor: the stage ends by unwinding with what the cursor saw.
+void stop_at_cursor(Parser& parser, db::UnitId unit, const GuardedOutcome& outcome) {
+  if (!outcome.kibitz) return;
+  FileLocation at = parser.current_location();
+  std::string_view path = at.path;
+  if (size_t slash = path.find_last_of("/\\"); slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  log::debug(kParse, "Parser terminated at location: {}:{}:{} current: {}", path, at.line + 1, at.column + 1,
+             static_cast<int>(parser.current().kind));
+  Parser::Completion done = std::move(parser).finish_completion(*outcome.kibitz);
+  throw KibitzResult{done.mode, unit, std::move(done.context)};
+}
+
+/// Rethrows an unwind that is not the completion stop, after the error event.
+void pass_on(Parser& parser, const GuardedOutcome& outcome) {
+  if (!outcome.other) return;
+  FileLocation at = parser.current_location();
+  std::string_view path = at.path;
+  if (size_t slash = path.find_last_of("/\\"); slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  log::error(kParse, "Parser panic location: {}:{}:{} current: {}", path, at.line + 1, at.column + 1,
+             static_cast<int>(parser.current().kind));
+  std::rethrow_exception(outcome.other);
+}
+
+void parse_interface(db::Database& db, db::UnitId unit) {
+  db::UnitInfoId info = db.unit_data(unit).info;
+  db::PackageId package = db.unit_info_data(info).package;
+  Sema sema(db, unit, false, sema_options(db.package_options(package)));
+  Parser parser(std::move(sema), parser_mode(db.unit_parse_mode(info)));
+  GuardedOutcome outcome = parser.parse_unit_guarded(kind_of(db, unit));
+  pass_on(parser, outcome);
+  stop_at_cursor(parser, unit, outcome);
+  auto state = std::make_shared<db::ParseState>();
+  state->options = parser.sema().options();
+  state->carry = parser.sema().carry();
+  state->kibitz = parser.sema().kibitz_context();
+  Parser::FirstPhase first = std::move(parser).finish();
+  state->parser = std::move(first.state);
+  state->results = std::move(first.sema);
+  observe(db, unit, state->results);
+  db.specify_unit_source_map(unit, state->results.source_map);
+  db.specify_parse_state(unit, std::move(state));
+}
+
+db::Shared<SyntaxTree> parse_module(db::Database& db, db::UnitId intf, db::UnitId impl) {
+  db::Shared<db::ParseState> state = db.parse_state(intf);
+  if (!state) return nullptr; // a superseded first stage: nothing to continue
+  const db::ParseState& saved = *state;
+  Sema sema(db, impl, true, saved.options);
+  sema.take_carry(saved.carry);
+  sema.kibitz_context() = saved.kibitz;
+  Parser parser = Parser::resume(std::move(sema), saved.parser);
+  GuardedOutcome outcome = parser.parse_module_guarded(kind_of(db, intf));
+  pass_on(parser, outcome);
+  stop_at_cursor(parser, impl, outcome);
+  ParseResults results = std::move(parser).finish_module();
+  observe(db, impl, results.sema);
+  db.specify_unit_source_map(impl, results.sema.source_map);
+  if (!results.tree) return nullptr;
+  return std::make_shared<const SyntaxTree>(std::move(*results.tree));
+}
+
+void declare_missing_system(db::Database& db, db::UnitId unit) {
+  db::PackageId package = db.unit_info_data(db.unit_data(unit).info).package;
+  const types::CompilerOptions& options = db.package_options(package);
+  declare_system_unit(db, unit, options.version, options.platform, true);
+}
+
+std::optional<std::string> sym_doc(db::Database& db, db::SymId sym) {
+  db::UnitId unit = db::sym_unit(db, sym);
+  if (!unit) return std::nullopt;
+  const auto& docs = db.unit_data(unit).doc_comments;
+  auto it = docs.find(sym);
+  if (it == docs.end()) return std::nullopt;
+  db::SourceMapValue map = db.unit_source_map(unit);
+  if (!map) return std::nullopt;
+  Result<std::string_view> slice =
+      sema::source_range_text(db, TextSpan{it->second.start, it->second.end - it->second.start}, *map);
+  if (!slice) return std::nullopt;
+  std::string_view block = *slice;
+  while (!block.empty() && (block.back() == '\n' || block.back() == '\r')) block.remove_suffix(1);
+  return sema::doc_comment_text(block);
+}
+
+// The opening clauses of a main source, for `parse_project_info`: a first-stage parse of
+// a record of its own.
+db::ProjectInfo parse_main_source(db::Database& db, const db::MainSourceParse& request) {
+  db::UnitId unit = db::new_unit_record(db, request.info);
+  Parser parser(Sema(db, unit, false, sema_options(request.options)), parser_mode(request.mode));
+  GuardedOutcome outcome = parser.parse_unit_guarded(static_cast<MainSourceKind>(request.kind));
+  pass_on(parser, outcome);
+  Parser::FirstPhase first = std::move(parser).finish();
+  db::ProjectInfo info;
+  for (const std::string& name : first.sema.required_packages) info.required.emplace_back(name);
+  for (const UsesEntry& use : first.sema.uses) info.add_main_use(db::CompactText(use.name), use.path);
+  return info;
+}
+
+const db::UnitParser kUnitParser{parse_interface, parse_module, declare_missing_system, sym_doc};
+
+} // namespace
+
+namespace {
+
+struct SwitchField {
+  std::string_view name;
+  bool types::CompilerOptions::*field;
+};
+constexpr SwitchField kSwitchFields[] = {
+#define KESTRINE_SWITCH(name, on) {#name, &types::CompilerOptions::name},
+#include "kestrine/types/compiler_switches.def"
+#undef KESTRINE_SWITCH
+};
+
+/// A switch name without case and underscores: "BoolEval" and "bool_eval" meet.
+std::string squashed(std::string_view name) {
+  std::string out;
+  for (char c : name)
+    if (c != '_') out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return out;
+}
+
+} // namespace
+
+CompilerOptions sema_options(const types::CompilerOptions& options) {
+  CompilerOptions out = CompilerOptions::defaults();
+  // The package's switch states, by name.
+  for (uint8_t v = 0; v < static_cast<uint8_t>(CompilerDirectiveId::None); ++v) {
+    auto id = static_cast<CompilerDirectiveId>(v);
+    if (!switch_slot(id)) continue;
+    std::string key = squashed(compiler_directive_name(id));
+    for (const SwitchField& f : kSwitchFields)
+      if (squashed(f.name) == key) out.set_switch(id, options.*f.field);
+  }
+  out.old_obj_warn = options.old_obj_warn ? 1 : 0;
+  out.platform = options.platform;
+  out.compiler_version = options.version;
+  out.align = options.align;
+  out.min_enum_size = options.min_enum_size;
+  for (const auto& define : options.conditional_defines) out.defines.push_back(define.str());
+  return out;
+}
+
+ParseMode parser_mode(const db::ParseMode& mode) {
+  if (mode.tag == db::ParseMode::Tag::Cursor)
+    return ParseMode::cursor(static_cast<KibitzMode>(mode.mode), mode.pos_file, mode.pos);
+  ParseMode out = ParseMode::plain(mode.build_tree);
+  out.skip_bodies = mode.parse_bodies ? 0 : 1;
+  out.db_parse_flag = mode.parse_flag ? 1 : 0;
+  return out;
+}
+
+void install_unit_parser() {
+  db::set_unit_parser(&kUnitParser);
+  db::set_main_source_parser(parse_main_source);
+}
+
+void set_stage_observer(StageObserver observer) { g_observer.store(observer); }
+
+} // namespace kestrine

@@ -1,0 +1,97 @@
+// The expression operations of `Sema` over a unit whose System has the compiler's
+// built-in declarations: what the parser gets back for {$IF} conditions and constants.
+#include "kestrine/db/model.h"
+#include "kestrine/db/parse_queries.h"
+#include "kestrine/db/storage.h"
+#include "kestrine/sema/sema.h"
+#include "kestrine/sema/system_unit.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrine {
+namespace {
+
+void declare_system(db::Database& db, db::UnitId unit) {
+  declare_system_unit(db, unit, env::CompilerVersion::Delphi11, env::Platform::Win32, true);
+}
+const db::UnitParser kSystemOnly{nullptr, nullptr, declare_system, nullptr};
+
+constexpr std::string_view kText = "200 'x' nil 4294967296 65 35";
+
+class SemaExpressions : public ::testing::Test {
+protected:
+  SemaExpressions() {
+    db::set_unit_parser(&kSystemOnly);
+    db.set_env_options(db::EnvOptions{});
+    db::PackageId package = db.new_error_package(db.intern_sym_name(db::CompactText("p")));
+    db::SourceFileId file = db.intern_source_file(db::SourceFilePath{"/mem/U.pas"});
+    db.set_source_file_text(file, std::string(kText));
+    db::UnitInfoId info = db.intern_unit_info(
+        db::UnitInfo{db::CompactText("U"), db::UnitSource::from_file(db::MainSourceKind::Unit, file), package, false});
+    query.emplace(db.runtime().local_state().push_active_query(
+        incr::DatabaseKeyIndex{db.storage().unit_query.index(), info.as_id()}));
+    unit = db::new_unit_record(db, info);
+  }
+  ~SemaExpressions() override { db::set_unit_parser(nullptr); }
+
+  Sema make(env::CompilerVersion version) {
+    CompilerOptions o = CompilerOptions::defaults();
+    o.compiler_version = version;
+    Sema s(db, unit, false, o);
+    s.add_implicit_uses(); // as the parser does after the heading
+    return s;
+  }
+  static TypedExpr name(Sema& s, std::string_view n, bool conditional = false) {
+    return s.resolve_designator(nullptr, n, {}, false, conditional, false);
+  }
+  static TypedExpr lit(Sema& s, uint8_t kind, std::string_view token) {
+    size_t at = kText.find(token);
+    return s.literal_value(kind, main_file_pos(static_cast<uint32_t>(at)), static_cast<uint32_t>(token.size()));
+  }
+  static QualifiedIdent qualified(std::string_view text) {
+    QualifiedIdent q;
+    q.value_text = db::CompactText(text);
+    return q;
+  }
+
+  db::Database db;
+  std::optional<incr::ActiveQueryGuard> query;
+  db::UnitId unit;
+};
+
+TEST_F(SemaExpressions, CompilerVersionConditionsFollowTheOptions) {
+  for (auto [version, want] : {std::pair{env::CompilerVersion::Delphi11, true}, {env::CompilerVersion::Delphi104, false}}) {
+    Sema s = make(version);
+    TypedExpr v = s.binary_op(BinOp::GreaterEqual, name(s, "CompilerVersion", true), lit(s, 0, "35"));
+    ASSERT_TRUE(v.value);
+    EXPECT_EQ(*v.value, ConstValue::boolean(want));
+  }
+}
+
+TEST_F(SemaExpressions, LiteralsGetSystemTypes) {
+  Sema s = make(env::CompilerVersion::Delphi11);
+  EXPECT_EQ(lit(s, 0, "200").ty, name(s, "Byte").ty);
+  EXPECT_EQ(lit(s, 2, "'x'").ty, name(s, "Char").ty);
+  EXPECT_EQ(lit(s, 3, "nil").ty, name(s, "Pointer").ty);
+  // Int64 values stay Int64 through the parser's values, small or not.
+  EXPECT_EQ(lit(s, 3, "nil").value->kind, ConstValue::Kind::Int64);
+  EXPECT_EQ(lit(s, 0, "4294967296").value->kind, ConstValue::Kind::Int64);
+  TypedExpr arg = lit(s, 0, "65");
+  TypedExpr cast = s.call_value(name(s, "Integer"), std::span(&arg, 1));
+  EXPECT_EQ(*cast.value, ConstValue::integer(65));
+  EXPECT_EQ(cast.ty, name(s, "Integer").ty);
+}
+
+TEST_F(SemaExpressions, DeclaredAndSizeOf) {
+  Sema s = make(env::CompilerVersion::Delphi11);
+  EXPECT_TRUE(s.is_declared(qualified("AnsiString")));
+  EXPECT_TRUE(s.is_declared(qualified("System.AnsiString")));
+  EXPECT_FALSE(s.is_declared(qualified("System.NoSuchThing")));
+  EXPECT_FALSE(s.is_declared(qualified("NoSuchThing")));
+  EXPECT_EQ(*s.size_of_value(name(s, "Pointer")).value, ConstValue::integer(4));
+  EXPECT_EQ(s.size_of_value(TypedExpr::unknown()).value->kind, ConstValue::Kind::Error);
+  EXPECT_EQ(name(s, "SizeOf", true).special, SpecialRoutine::SizeOf);
+}
+
+} // namespace
+} // namespace kestrine

@@ -1,0 +1,70 @@
+// The analysis half of a documentation run: every unit of every project of the
+// workspace, its documentation comments checked, each problem reported as a warning.
+//
+//   auto snapshot = workspace.analysis();
+//   auto analysis = analyze_projects(snapshot, workspace, /*allow_cref_unresolved=*/false,
+//                                    [&](DocgenEvent e) { sender.send(std::move(e)); }, &interrupt);
+//   // events of the sample: Analyzing 2 projects, Parsing AcmeCore (...), Warning "Bad XML
+//   // documentation comment\n--> Acme.Geometry.Shapes.pas:148:39: Cref unresolved
+//   // 'TShapeRenderer.Paint'", a Warning for Polygons, the same for SampleApp (...),
+//   // Analyzed 2 projects (12 units) in 80 ms
+//   analysis->problems   -> 4
+//
+// `check` uses it alone; `build` goes on from its result to the table of contents and
+// the renderers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "kestrine/analysis/analysis_host.h"
+#include "kestrine/analysis/doc_render_options.h"
+#include "kestrine/db/unit_walks.h"
+#include "kestrine/utils/error.h"
+#include "quillstone/docgen/docgen_event.h"
+#include "quillstone/docgen/interrupt_flag.h"
+
+namespace quillstone::workspace {
+class Workspace;
+}
+
+namespace quillstone::docgen {
+
+/// Where the events of a run go; may be called from several threads.
+using EventCallback = std::function<void(DocgenEvent)>;
+
+/// What the analysis leaves for the rest of the run.
+struct ProjectAnalysis {
+  /// The options the comments were checked with (cref resolution on, the cref_unresolved
+  /// allowance as given), holding what the checks rendered.
+  kestrine::analysis::DocRenderOptions options;
+  /// Base types and listed interfaces of every documented type, generic instances mapped
+  /// to their origins.
+  kestrine::db::MemberMap base_types = kestrine::db::MemberMap::new_substituting();
+  /// For every documented class, which of its members implements which interface member.
+  kestrine::db::MemberMap member_impls;
+  uint64_t projects = 0; // of the project group
+  uint64_t units = 0;    // checked
+  uint64_t problems = 0; // documentation diagnostics, of all units
+};
+
+/// The warning text of one documentation problem: "Bad XML documentation comment", a line
+/// break and "--> file:line:column: message", with `file` the last component of the path
+/// and line and column counted from 1 (`line` and `column` are 0-based).
+std::string problem_text(std::string_view path, uint32_t line, uint32_t column, std::string_view message);
+
+/// Checks the documentation of every unit of every project of the project group of
+/// `snapshot` (taken from `workspace`), in group order, the units of a project in the
+/// order its main source lists them; the implementation parts too when the project file
+/// asks to show them. Records the documented types' relations with the project file's
+/// visibility options. Sends Analyzing, then per project Parsing and one Warning per
+/// problem, then Analyzed. Fails with `canceled()` when `interrupt` (may be null) is set
+/// before a project or a unit; documentation problems never make it fail.
+kestrine::Result<ProjectAnalysis> analyze_projects(kestrine::analysis::Analysis& snapshot,
+                                                   const workspace::Workspace& workspace,
+                                                   bool allow_cref_unresolved, const EventCallback& events,
+                                                   const InterruptFlag* interrupt);
+
+} // namespace quillstone::docgen

@@ -1,0 +1,111 @@
+// `kestrine-probe hierarchy --group FILE.groupproj [--config NAME] [--platform NAME] FILE:LINE:COLUMN`:
+// prints the type-hierarchy item of the symbol whose declared name covers the position
+// (line and column count from 1, the column in bytes), then its supertypes, subtypes
+// and implementations within the owning project's package:
+//
+//   item TCircle  = class(TShape)  Acme.Geometry.Shapes.pas:60:3  AcmeCore:Acme.Geometry.Shapes|Acme.Geometry.Shapes.TCircle
+//   super TShape ...
+//
+// Exit status 1 when the input cannot be loaded or no declared name is there, 2 on a
+// usage error.
+#include <charconv>
+#include <cstdio>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "commands.h"
+#include "kestrine/analysis/type_hierarchy.h"
+#include "kestrine/db/model.h"
+#include "kestrine/db/project_model.h"
+#include "nav_probe_load.h"
+#include "probe_args.h"
+
+namespace {
+using namespace kestrine;
+
+// "path:line:column" counted from 1; the path may hold colons of its own.
+bool split_position(std::string_view text, std::string& file, uint32_t& line, uint32_t& column) {
+  size_t c2 = text.rfind(':');
+  if (c2 == std::string_view::npos || c2 == 0)
+    return false;
+  size_t c1 = text.rfind(':', c2 - 1);
+  if (c1 == std::string_view::npos || c1 == 0)
+    return false;
+  auto number = [](std::string_view s, uint32_t& out) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && out > 0;
+  };
+  file = std::string(text.substr(0, c1));
+  return number(text.substr(c1 + 1, c2 - c1 - 1), line) && number(text.substr(c2 + 1), column);
+}
+
+// The symbol whose declared name covers the position in the unit's declaration table.
+types::SymId symbol_named_at(db::Database& db, types::ProjectId project, types::SourceFileId file, uint32_t line,
+                             uint32_t column) {
+  types::UnitInfoId info = db::unit_info_for_file(db, project, file);
+  types::UnitId unit = db.unit_module_data(db::unit_module_of(db, info)).unit;
+  const db::SourceMapValue& map = db.unit_source_map(unit);
+  if (!map)
+    return {};
+  const db::LocTable& table = db.unit_data(unit).decl_locations;
+  analysis::DbLineMaps lines(db);
+  for (db::LocEntryId id = 1; id <= table.size(); ++id) {
+    const db::LocEntry& e = table.get(id);
+    if (!e.sym)
+      continue;
+    db::ResolvedLoc loc = db::resolve_loc(e, *map, lines);
+    const LineColRange& name = loc.selection_range;
+    if (loc.file == file && name.start.line == line && name.start.column <= column && column <= name.end.column)
+      return e.sym;
+  }
+  return {};
+}
+
+void print_item(db::Database& db, std::string_view label, const analysis::NavigationItem& item) {
+  fmt::print("{} {}  {}  [{}]  {}:{}  {}\n", label, item.name.view(), item.detail.view(), item.kind,
+             db.source_file_path(item.location.file),
+             probe::one_based(item.location.selection_range.start.line, item.location.selection_range.start.column),
+             analysis::format_symbol_ref(db, item.unit_info, item.key));
+}
+} // namespace
+
+int run_hierarchy_command(int argc, char** argv) {
+  std::string group, config = "Release", platform = "Win32", where, path;
+  CLI::App app{"Print the type hierarchy of the symbol declared at a position", "kestrine-probe hierarchy"};
+  app.add_option("--group", group, "A .groupproj file that owns the file")->required();
+  app.add_option("--config", config, "Build configuration (default Release)");
+  app.add_option("--platform", platform, "Target platform (default Win32)");
+  app.add_option("POSITION", where, "FILE:LINE:COLUMN, counted from 1")->required();
+  if (int status = probe::parse_probe_args(app, argc, argv); status >= 0)
+    return status;
+  uint32_t line = 0, column = 0;
+  if (!split_position(where, path, line, column)) {
+    std::fprintf(stderr, "kestrine-probe hierarchy: expected FILE:LINE:COLUMN, got '%s'\n", where.c_str());
+    return 2;
+  }
+  analysis::AnalysisHost host;
+  auto target = probe::load_nav_file(host, group, config, platform, path);
+  if (!target) {
+    std::fprintf(stderr, "kestrine-probe hierarchy: %s\n", target.error().display().c_str());
+    return 1;
+  }
+  analysis::Analysis snapshot = host.snapshot();
+  db::Database& db = snapshot.db();
+  types::SymId sym = symbol_named_at(db, target->project, target->file, line - 1, column - 1);
+  std::optional<analysis::NavigationItem> item = sym ? analysis::type_hierarchy::symbol_item(db, sym) : std::nullopt;
+  if (!item) {
+    std::fprintf(stderr, "kestrine-probe hierarchy: no declared name at %s\n", where.c_str());
+    return 1;
+  }
+  print_item(db, "item", *item);
+  analysis::SymRef ref{item->unit_info, item->key};
+  types::PackageId package = db.project_package(target->project);
+  for (const auto& s : analysis::type_hierarchy::supertypes(db, ref))
+    print_item(db, "super", s);
+  for (const auto& s : analysis::type_hierarchy::subtypes(db, ref, package))
+    print_item(db, "sub", s);
+  for (const auto& s : analysis::type_hierarchy::implementations(db, ref, package))
+    print_item(db, "impl", s);
+  return 0;
+}
