@@ -5,8 +5,8 @@
 set -euo pipefail
 corpus=${1:?usage: lex.sh CORPUS_DIR}
 cd "$(dirname "$0")/../.."
-probe=${KESTRINE_PROBE:-build/bin/kestrine-probe}
-[ -x "$probe" ] || { echo "lex.sh: $probe is not built" >&2; exit 1; }
+source .ci/corpus-checks/probe.bash
+use_probe lex.sh
 
 count=$(find "$corpus" -type f \( -iname '*.pas' -o -iname '*.inc' -o -iname '*.dpr' -o -iname '*.dpk' \) | wc -l)
 echo "lexing $count files under $corpus"

@@ -8,12 +8,8 @@
 set -euo pipefail
 corpus=${1:?usage: parse.sh CORPUS_DIR}
 cd "$(dirname "$0")/../.."
-probe=${KESTRINE_PROBE:-build/bin/kestrine-probe}
-[ -x "$probe" ] || { echo "parse.sh: $probe is not built" >&2; exit 1; }
-if ! "$probe" --help 2>&1 | grep -qw parse; then
-  echo "parse.sh: the probe has no parse subcommand yet; skipped"
-  exit 0
-fi
+source .ci/corpus-checks/probe.bash
+use_probe parse.sh parse
 
 includes=()
 while IFS= read -r dir; do includes+=(-I "$dir"); done < <(find "$corpus" -type f -iname '*.inc' -printf '%h\n' | sort -u)

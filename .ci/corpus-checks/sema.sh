@@ -7,12 +7,8 @@
 set -euo pipefail
 corpus=${1:?usage: sema.sh CORPUS_DIR}
 cd "$(dirname "$0")/../.."
-probe=${KESTRINE_PROBE:-build/bin/kestrine-probe}
-[ -x "$probe" ] || { echo "sema.sh: $probe is not built" >&2; exit 1; }
-if ! "$probe" --help 2>&1 | grep -qw sema; then
-  echo "sema.sh: the probe has no sema subcommand yet; skipped"
-  exit 0
-fi
+source .ci/corpus-checks/probe.bash
+use_probe sema.sh sema
 group="$corpus/spring4d/Packages/Delphi11/Spring4D.groupproj"
 [ -f "$group" ] || { echo "sema.sh: no Spring4D group under $corpus; skipped"; exit 0; }
 

@@ -17,3 +17,4 @@ int run_outline_command(int argc, char** argv);
 int run_symbols_command(int argc, char** argv);
 int run_hierarchy_command(int argc, char** argv);
 int run_metadata_command(int argc, char** argv);
+int run_complete_command(int argc, char** argv);

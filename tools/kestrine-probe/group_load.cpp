@@ -1,5 +1,7 @@
 #include "group_load.h"
 
+#include <fmt/format.h>
+
 #include "kestrine/db/project_model.h"
 #include "kestrine/msbuild/project_file_system.h"
 #include "kestrine/msbuild/project_model.h"
@@ -42,6 +44,17 @@ Result<LoadedProject> load_project(const msbuild::HostProjectFileSystem& fs, con
 
 
 } // namespace
+
+bool GroupOptions::take(int argc, char** argv, int& i, std::string& problem) {
+  std::string_view arg = argv[i];
+  std::string* out = arg == "--group" ? &group : arg == "--config" ? &config : arg == "--platform" ? &platform : nullptr;
+  if (!out) return false;
+  if (i + 1 >= argc)
+    problem = fmt::format("{} needs a value", arg);
+  else
+    *out = argv[++i];
+  return true;
+}
 
 std::optional<env::Platform> platform_by_name(std::string_view name) {
   for (size_t i = 0; i < env::kPlatformCount; ++i)

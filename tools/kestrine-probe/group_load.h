@@ -17,6 +17,15 @@
 
 namespace kestrine::probe {
 
+/// The options that name a group to load: `--group FILE --config NAME --platform NAME`.
+struct GroupOptions {
+  std::string group, config, platform;
+
+  /// Takes `argv[i]` when it is one of the three options, with its value (`i` moves past
+  /// it), and returns true; `problem` is set when the value is missing.
+  bool take(int argc, char** argv, int& i, std::string& problem);
+};
+
 /// The platform of that name (ASCII case ignored), or none.
 std::optional<env::Platform> platform_by_name(std::string_view name);
 

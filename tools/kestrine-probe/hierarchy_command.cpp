@@ -71,11 +71,10 @@ void print_item(db::Database& db, std::string_view label, const analysis::Naviga
 } // namespace
 
 int run_hierarchy_command(int argc, char** argv) {
-  std::string group, config = "Release", platform = "Win32", where, path;
+  probe::NavOptions nav;
+  std::string where, path;
   CLI::App app{"Print the type hierarchy of the symbol declared at a position", "kestrine-probe hierarchy"};
-  app.add_option("--group", group, "A .groupproj file that owns the file")->required();
-  app.add_option("--config", config, "Build configuration (default Release)");
-  app.add_option("--platform", platform, "Target platform (default Win32)");
+  nav.add_to(app);
   app.add_option("POSITION", where, "FILE:LINE:COLUMN, counted from 1")->required();
   if (int status = probe::parse_probe_args(app, argc, argv); status >= 0)
     return status;
@@ -85,11 +84,9 @@ int run_hierarchy_command(int argc, char** argv) {
     return 2;
   }
   analysis::AnalysisHost host;
-  auto target = probe::load_nav_file(host, group, config, platform, path);
-  if (!target) {
-    std::fprintf(stderr, "kestrine-probe hierarchy: %s\n", target.error().display().c_str());
+  auto target = probe::load_nav_file_or_report(host, nav, path, "hierarchy");
+  if (!target)
     return 1;
-  }
   analysis::Analysis snapshot = host.snapshot();
   db::Database& db = snapshot.db();
   types::SymId sym = symbol_named_at(db, target->project, target->file, line - 1, column - 1);

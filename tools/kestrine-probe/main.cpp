@@ -32,6 +32,7 @@ constexpr Command kCommands[] = {
     {"symbols", run_symbols_command, "search the workspace symbols of a project"},
     {"hierarchy", run_hierarchy_command, "print the type hierarchy of the symbol declared at FILE:LINE:COLUMN"},
     {"metadata", run_metadata_command, "print the metadata records of a file's symbols as JSON"},
+    {"complete", run_complete_command, "print the code completion at FILE:LINE:COLUMN"},
 };
 
 int usage(FILE* out) {

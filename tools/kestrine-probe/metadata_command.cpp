@@ -58,20 +58,17 @@ ordered_json record(const analysis::SymbolMetadata& m) {
 } // namespace
 
 int run_metadata_command(int argc, char** argv) {
-  std::string group, config = "Release", platform = "Win32", path;
+  probe::NavOptions nav;
+  std::string path;
   CLI::App app{"Print the metadata records of a file's symbols as JSON", "kestrine-probe metadata"};
-  app.add_option("--group", group, "A .groupproj file that owns the file")->required();
-  app.add_option("--config", config, "Build configuration (default Release)");
-  app.add_option("--platform", platform, "Target platform (default Win32)");
+  nav.add_to(app);
   app.add_option("FILE", path, "The source file")->required();
   if (int status = probe::parse_probe_args(app, argc, argv); status >= 0)
     return status;
   analysis::AnalysisHost host;
-  auto target = probe::load_nav_file(host, group, config, platform, path);
-  if (!target) {
-    std::fprintf(stderr, "kestrine-probe metadata: %s\n", target.error().display().c_str());
+  auto target = probe::load_nav_file_or_report(host, nav, path, "metadata");
+  if (!target)
     return 1;
-  }
   analysis::Analysis snapshot = host.snapshot();
   db::Database& db = snapshot.db();
   types::UnitInfoId info = db::unit_info_for_file(db, target->project, target->file);

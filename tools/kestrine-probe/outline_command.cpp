@@ -66,22 +66,19 @@ void print_structure(const std::vector<analysis::StructureItem>& items, int dept
 } // namespace
 
 int run_outline_command(int argc, char** argv) {
-  std::string group, config = "Release", platform = "Win32", path;
+  probe::NavOptions nav;
+  std::string path;
   bool structure = false;
   CLI::App app{"Print the outline or the structure of a file", "kestrine-probe outline"};
-  app.add_option("--group", group, "A .groupproj file that owns the file")->required();
-  app.add_option("--config", config, "Build configuration (default Release)");
-  app.add_option("--platform", platform, "Target platform (default Win32)");
+  nav.add_to(app);
   app.add_flag("--structure", structure, "Print the documentation structure instead");
   app.add_option("FILE", path, "The source file")->required();
   if (int status = probe::parse_probe_args(app, argc, argv); status >= 0)
     return status;
   analysis::AnalysisHost host;
-  auto target = probe::load_nav_file(host, group, config, platform, path);
-  if (!target) {
-    std::fprintf(stderr, "kestrine-probe outline: %s\n", target.error().display().c_str());
+  auto target = probe::load_nav_file_or_report(host, nav, path, "outline");
+  if (!target)
     return 1;
-  }
   analysis::Analysis snapshot = host.snapshot();
   if (structure)
     print_structure(analysis::structure::file_structure(snapshot.db(), target->project, target->file), 0);

@@ -66,23 +66,17 @@ void print_stage(db::Database& db, db::UnitId unit, const kestrine::SemaResults&
 } // namespace
 
 int run_sema_command(int argc, char** argv) {
-  std::string group, config, platform, reanalyse;
+  kestrine::probe::GroupOptions options;
+  auto& [group, config, platform] = options;
+  std::string reanalyse;
   std::vector<std::string> files;
   for (int i = 0; i < argc; ++i) {
     std::string_view arg = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    if (arg == "--group") {
-      if (!value(group)) return usage("--group needs a value");
-    } else if (arg == "--config") {
-      if (!value(config)) return usage("--config needs a value");
-    } else if (arg == "--platform") {
-      if (!value(platform)) return usage("--platform needs a value");
+    if (std::string problem; options.take(argc, argv, i, problem)) {
+      if (!problem.empty()) return usage(problem);
     } else if (arg == "--reanalyse") {
-      if (!value(reanalyse)) return usage("--reanalyse needs a unit name");
+      if (i + 1 >= argc) return usage("--reanalyse needs a unit name");
+      reanalyse = argv[++i];
     } else if (arg.starts_with("-")) {
       return usage(fmt::format("unknown option {}", arg));
     } else {

@@ -55,23 +55,12 @@ std::vector<std::string> used_units(db::Database& database, db::UnitInfoId info)
 } // namespace
 
 int run_units_command(int argc, char** argv) {
-  std::string group_path, config, platform_name;
+  kestrine::probe::GroupOptions options;
+  auto& [group_path, config, platform_name] = options;
   for (int i = 0; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    if (arg == "--group") {
-      if (!value(group_path)) return usage("--group needs a value");
-    } else if (arg == "--config") {
-      if (!value(config)) return usage("--config needs a value");
-    } else if (arg == "--platform") {
-      if (!value(platform_name)) return usage("--platform needs a value");
-    } else {
-      return usage(fmt::format("unexpected argument '{}'", arg));
-    }
+    std::string problem;
+    if (!options.take(argc, argv, i, problem)) return usage(fmt::format("unexpected argument '{}'", argv[i]));
+    if (!problem.empty()) return usage(problem);
   }
   if (group_path.empty() || config.empty() || platform_name.empty())
     return usage("units needs --group, --config and --platform");

@@ -130,4 +130,35 @@ std::optional<DeclLocation> enclosing_declaration(db::Database& db, const LinePo
   return answer;
 }
 
+namespace {
+template <class F>
+auto cancellable(F&& f) -> Cancellable<decltype(f())> {
+  try {
+    return f();
+  } catch (const incr::Cancelled& c) {
+    return std::unexpected(c);
+  }
+}
+} // namespace
+
+Cancellable<std::optional<DeclLocation>> containing_declaration(Analysis& analysis, const LinePosition& position) {
+  return cancellable([&] { return enclosing_declaration(analysis.db(), position); });
+}
+
+Cancellable<std::vector<OutlineItem>> document_symbols(Analysis& analysis, types::ProjectId project,
+                                                       types::SourceFileId file) {
+  return cancellable([&] { return outline::document_outline(analysis.db(), project, file); });
+}
+
+Cancellable<std::vector<StructureItem>> file_outline(Analysis& analysis, types::ProjectId project,
+                                                     types::SourceFileId file) {
+  return cancellable([&] { return structure::file_structure(analysis.db(), project, file); });
+}
+
+Cancellable<std::optional<std::vector<db::SymbolItem>>> workspace_symbols(Analysis& analysis,
+                                                                          const symbols::SearchParams& params,
+                                                                          const std::atomic<bool>* stop) {
+  return cancellable([&] { return symbols::workspace_symbols(analysis.db(), params, stop); });
+}
+
 } // namespace kestrine::analysis

@@ -72,6 +72,26 @@ void push_chain(db::Database& db, SymId sym, std::vector<Item>& out, const Make&
     out.push_back(std::move(*item));
 }
 
+// Where `sym` is declared in `table`; none, with an error logged for `target`, when the
+// table does not have it.
+std::optional<db::LocRef> find_locations(db::Database& db, SymId sym, const db::LocTable& table,
+                                         std::string_view target) {
+  std::optional<db::LocRef> ref = table.find(sym);
+  if (!ref)
+    log::error(target, "Cannot find decl locations for symbol {}", doc_id_body(db, sym));
+  return ref;
+}
+
+// The fields an outline item and a structure item of `sym` share.
+template <class Item>
+void describe_symbol(db::Database& db, SymId sym, Item& item) {
+  item.name = display(db, sym, kNameParts);
+  item.kind = db::sym_outline_kind(db, sym);
+  item.visibility = static_cast<uint8_t>(db.sym_data(sym).visibility);
+  item.documentation = db.sym_doc(sym);
+  item.detail = display(db, sym, kSuffixPart);
+}
+
 bool starts_before(const DeclLocation& a, const DeclLocation& b) {
   const LineCol &x = a.range.start, &y = b.range.start;
   return x.line != y.line ? x.line < y.line : x.column < y.column;
@@ -162,11 +182,9 @@ UnitContext unit_of_file(db::Database& db, types::ProjectId project, types::Sour
 namespace outline {
 
 std::optional<OutlineItem> symbol_item(db::Database& db, SymId sym, const db::LocTable& table, const SourceMap& map) {
-  std::optional<db::LocRef> ref = table.find(sym);
-  if (!ref) {
-    log::error("kestrine_analysis::outline", "Cannot find decl locations for symbol {}", doc_id_body(db, sym));
+  std::optional<db::LocRef> ref = find_locations(db, sym, table, "kestrine_analysis::outline");
+  if (!ref)
     return std::nullopt;
-  }
   const types::Sym& s = db.sym_data(sym);
   if (s.flags & kSymEnumScopeCopy)
     return std::nullopt;
@@ -179,11 +197,7 @@ std::optional<OutlineItem> symbol_item(db::Database& db, SymId sym, const db::Lo
   } else {
     item.location = where.declaration;
   }
-  item.kind = db::sym_outline_kind(db, sym);
-  item.visibility = static_cast<uint8_t>(s.visibility);
-  item.documentation = db.sym_doc(sym);
-  item.detail = display(db, sym, kSuffixPart);
-  item.name = display(db, sym, kNameParts);
+  describe_symbol(db, sym, item);
   item.tag = OutlineItemTag::Symbol;
   bool unit_level = s.kind.tag == Tag::Unit;
   if (const types::SymTable* members = member_table(db, sym))
@@ -250,20 +264,14 @@ namespace structure {
 
 std::optional<StructureItem> symbol_item(db::Database& db, SymId sym, const db::LocTable& table,
                                          const SourceMap& map) {
-  std::optional<db::LocRef> ref = table.find(sym);
-  if (!ref) {
-    log::error("kestrine_analysis::structure", "Cannot find decl locations for symbol {}", doc_id_body(db, sym));
+  std::optional<db::LocRef> ref = find_locations(db, sym, table, "kestrine_analysis::structure");
+  if (!ref)
     return std::nullopt;
-  }
   const types::Sym& s = db.sym_data(sym);
   DbLineMaps lines(db);
   ResolvedRef where = resolve_ref(*ref, table, map, lines);
   StructureItem item;
-  item.name = display(db, sym, kNameParts);
-  item.kind = db::sym_outline_kind(db, sym);
-  item.visibility = static_cast<uint8_t>(s.visibility);
-  item.documentation = db.sym_doc(sym);
-  item.detail = display(db, sym, kSuffixPart);
+  describe_symbol(db, sym, item);
   item.declaration = where.declaration;
   if (where.implementation)
     item.implementation = *where.implementation;

@@ -278,6 +278,10 @@ TEST_F(NavFixture, WorkspaceSymbolsOfTheProject) {
   EXPECT_EQ((*found)[0].name.view(), "TAlpha");
   std::atomic<bool> stop{true};
   EXPECT_EQ(symbols::workspace_symbols(db, {project, "tal", 256}, &stop), std::nullopt);
+  // The snapshot entry: a value (not a cancellation) of none for a set flag.
+  auto entry = workspace_symbols(a, {project, "tal", 256}, &stop);
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(*entry, std::nullopt);
 }
 
 TEST_F(NavFixture, MetadataKindsTitlesAndRelations) {

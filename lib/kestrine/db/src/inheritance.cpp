@@ -184,17 +184,8 @@ TyId ty_substitute(Database& db, TyId ty, TypeArgsId args) {
 }
 
 TyId ty_resolve_instance_step(Database& db, TyId ty) {
-  const auto* g = data_of(db, ty).get<TyData::GenericInstance>();
-  if (!g)
-    return ty;
-  TypeArgsId args = g->args;
-  SymId sym = ty_decl_sym(db, ty);
-  if (!sym)
-    return ty;
-  TyId generic = db.sym_ty(sym);
-  if (!generic)
-    return ty;
-  return ty_substitute(db, generic, args);
+  auto instance = ty_instance_generic(db, ty);
+  return instance ? ty_substitute(db, instance->first, instance->second) : ty;
 }
 
 TyId object_def_base_ty(Database& db, ObjectDefId def) {

@@ -205,17 +205,25 @@ SymId ty_decl_sym(Database& db, TyId ty) {
   return ty_instance_sym(db, ty);
 }
 
-TyId ty_resolve_instance(Database& db, TyId ty) {
+std::optional<std::pair<TyId, TypeArgsId>> ty_instance_generic(Database& db, TyId ty) {
   const auto* g = data_of(db, ty).get<TyData::GenericInstance>();
   if (!g)
-    return ty;
+    return std::nullopt;
   TypeArgsId args = g->args;
   SymId sym = ty_decl_sym(db, ty);
   if (!sym)
-    return ty;
+    return std::nullopt;
   TyId generic = db.sym_ty(sym);
   if (!generic)
+    return std::nullopt;
+  return std::pair{generic, args};
+}
+
+TyId ty_resolve_instance(Database& db, TyId ty) {
+  auto instance = ty_instance_generic(db, ty);
+  if (!instance)
     return ty;
+  auto [generic, args] = *instance;
   if (!args)
     return generic;
   return db.generic_instance_resolve(db.intern_generic_instance(GenericInstance{generic, args}));

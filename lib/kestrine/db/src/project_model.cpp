@@ -310,6 +310,9 @@ ProjectInfo parse_project_info::execute(Database& db, UnitInfoId key) {
   UnitInfo info = db.unit_info_data(key);
   if (info.source.tag != UnitSource::Tag::File) kestrine::fatal("Expect source file");
   log::debug(kParse, "Parsing project info: {} '{}'", main_source_kind_text(info.source.kind), info.name.view());
+  // A unit lists neither packages nor contained units, and parsing it here would resolve
+  // its uses through this package's units, which ask for this very value.
+  if (is_unit(info.source.kind)) return {};
   MainSourceParser parser = g_main_source_parser.load();
   if (!parser) kestrine::fatal("not yet implemented: parse_project_info (no main-source parser installed)");
   CompilerOptions options = db.package_options(info.package);

@@ -8,11 +8,6 @@
 namespace kestrine::db {
 namespace {
 
-using testing::in_query;
-using testing::make_sym;
-using testing::ModelBuilder;
-using Tag = SymKind::Tag;
-
 struct Golden {
   SymId sym;
   std::string_view id;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -128,4 +129,21 @@ private:
   TyId integer_, string_, error_;
 };
 
+/// The names of `syms`, in order.
+inline std::vector<std::string> names(Database& db, const std::vector<SymId>& syms) {
+  std::vector<std::string> out;
+  for (SymId s : syms)
+    out.emplace_back(sym_name(db, s));
+  return out;
+}
+
 } // namespace kestrine::db::testing
+
+// What the model tests name without qualification.
+namespace kestrine::db {
+using testing::in_query;
+using testing::make_sym;
+using testing::ModelBuilder;
+using testing::names;
+using Tag = SymKind::Tag;
+} // namespace kestrine::db

@@ -475,3 +475,22 @@ TEST(LoadEnvironment, SourcesOfVariablesAndLibraryPaths) {
 
 } // namespace
 } // namespace kestrine::db
+
+namespace kestrine::db {
+namespace {
+
+// A unit given as a project's main source lists nothing, and reading it must not resolve
+// its uses through the package's units (which ask for this very value).
+TEST_F(Group, AUnitAsMainSourceListsNothingAndIsNotParsed) {
+  set_main_source_parser([](Database&, const MainSourceParse&) -> ProjectInfo {
+    ADD_FAILURE() << "a unit main source was parsed";
+    return {};
+  });
+  ProjectId p = add("Util", "Base/Base.Util.pas");
+  PackageId package = db.project_package(p);
+  EXPECT_EQ(db.parse_project_info(db.package_main_source(package)), ProjectInfo{});
+  EXPECT_TRUE(db.package_units(package).empty());
+}
+
+} // namespace
+} // namespace kestrine::db

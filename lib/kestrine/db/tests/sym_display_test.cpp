@@ -7,11 +7,6 @@
 namespace kestrine::db {
 namespace {
 
-using testing::in_query;
-using testing::make_sym;
-using testing::ModelBuilder;
-using Tag = SymKind::Tag;
-
 constexpr SymDisplayParts kSource = part_bit(SymDisplayPart::KindKeyword) | part_bit(SymDisplayPart::Name) |
                                     part_bit(SymDisplayPart::TypeParams) |
                                     part_bit(SymDisplayPart::DeclarationSuffix) | part_bit(SymDisplayPart::Qualifier);

@@ -8,11 +8,6 @@
 namespace kestrine::db {
 namespace {
 
-using testing::in_query;
-using testing::make_sym;
-using testing::ModelBuilder;
-using Tag = SymKind::Tag;
-
 constexpr std::string_view kSource = R"(unit U;
 interface
 type

@@ -7,18 +7,6 @@
 namespace kestrine::db {
 namespace {
 
-using testing::in_query;
-using testing::make_sym;
-using testing::ModelBuilder;
-using Tag = SymKind::Tag;
-
-std::vector<std::string> names(Database& db, const std::vector<SymId>& syms) {
-  std::vector<std::string> out;
-  for (SymId s : syms)
-    out.emplace_back(sym_name(db, s));
-  return out;
-}
-
 // "Source>Target:kind" for each edge.
 std::vector<std::string> edges(Database& db, const std::vector<TypeRelation>& list) {
   std::vector<std::string> out;

@@ -7,18 +7,6 @@
 namespace kestrine::db {
 namespace {
 
-using testing::in_query;
-using testing::make_sym;
-using testing::ModelBuilder;
-using Tag = SymKind::Tag;
-
-std::vector<std::string> names(Database& db, const std::vector<SymId>& syms) {
-  std::vector<std::string> out;
-  for (SymId s : syms)
-    out.emplace_back(sym_name(db, s));
-  return out;
-}
-
 // A unit whose interface part declares A and TB (with members B1, B2 and the overloads
 // P#2 -> P#1 of P) and whose implementation declares C.
 struct TwoParts {

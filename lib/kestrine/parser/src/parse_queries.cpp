@@ -91,21 +91,7 @@ void declare_missing_system(db::Database& db, db::UnitId unit) {
   declare_system_unit(db, unit, options.version, options.platform, true);
 }
 
-std::optional<std::string> sym_doc(db::Database& db, db::SymId sym) {
-  db::UnitId unit = db::sym_unit(db, sym);
-  if (!unit) return std::nullopt;
-  const auto& docs = db.unit_data(unit).doc_comments;
-  auto it = docs.find(sym);
-  if (it == docs.end()) return std::nullopt;
-  db::SourceMapValue map = db.unit_source_map(unit);
-  if (!map) return std::nullopt;
-  Result<std::string_view> slice =
-      sema::source_range_text(db, TextSpan{it->second.start, it->second.end - it->second.start}, *map);
-  if (!slice) return std::nullopt;
-  std::string_view block = *slice;
-  while (!block.empty() && (block.back() == '\n' || block.back() == '\r')) block.remove_suffix(1);
-  return sema::doc_comment_text(block);
-}
+std::optional<std::string> sym_doc(db::Database& db, db::SymId sym) { return sema::compute_sym_doc(db, sym); }
 
 // The opening clauses of a main source, for `parse_project_info`: a first-stage parse of
 // a record of its own.

@@ -97,7 +97,8 @@ Sema::DeclState& Sema::decl() {
 
 Ty Sema::scope_ty() const {
   for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it)
-    if (it->kind != Scope::Kind::TypeParams && it->kind != Scope::Kind::Container) return it->ty;
+    if (!std::holds_alternative<sema::WithTypeParamsScope>(*it) && !std::holds_alternative<sema::WithContainerScope>(*it))
+      return scope_record_ty(*db_, *it).as_u32();
   return 0;
 }
 
@@ -114,33 +115,26 @@ db::TyId Sema::new_db_ty(types::TyData data, Sym sym) {
 
 Sym Sema::declare_in_scope(std::string_view name, uint8_t arity, Sym sym) {
   db::Database& db = *db_;
-  Scope& scope = decl_scope();
-  switch (scope.kind) {
-  case Scope::Kind::Local:
-    if (!scope.blocks.empty()) return scope.blocks.back().vars.insert_replace(name, arity, sid(sym)).as_u32();
-    return scope.table.insert_replace(name, arity, sid(sym)).as_u32();
-  case Scope::Kind::TypeParams: return scope.table.insert_replace(name, arity, sid(sym)).as_u32();
-  case Scope::Kind::Container:
-    // A routine implementation that matches no declaration of the type: the type's
-    // members are complete, and may belong to the interface part's parse.
-    return 0;
-  case Scope::Kind::Object: {
-    db::ObjectDefId def = db::ty_object_def(db, tid(scope.ty));
+  sema::SemaScope& scope = decl_scope();
+  if (auto* local = std::get_if<sema::LocalScope>(&scope)) return local->insert(name, sid(sym)).as_u32();
+  if (auto* params = std::get_if<sema::WithTypeParamsScope>(&scope))
+    return params->type_params.insert_replace(name, arity, sid(sym)).as_u32();
+  // A routine implementation that matches no declaration of the type: the type's
+  // members are complete, and may belong to the interface part's parse.
+  if (std::holds_alternative<sema::WithContainerScope>(scope)) return 0;
+  if (auto* object = std::get_if<sema::ObjectScope>(&scope)) {
+    db::ObjectDefId def = object->ty ? db::ty_object_def(db, object->ty) : db::ObjectDefId();
     if (!def) return 0;
     return db.object_def_data_for_update(def).members.insert_replace(name, arity, sid(sym)).as_u32();
   }
-  case Scope::Kind::Enum: {
-    db::EnumDefId def = db::ty_enum_def(db, tid(scope.ty));
+  if (auto* e = std::get_if<sema::EnumScope>(&scope)) {
+    db::EnumDefId def = e->ty ? db::ty_enum_def(db, e->ty) : db::EnumDefId();
     if (!def) return 0;
     return db.enum_def_data_for_update(def).members.insert_replace(name, arity, sid(sym)).as_u32();
   }
-  case Scope::Kind::Unit: {
-    db::Unit& record = db.unit_data_for_update(unit_);
-    record.decls.insert_replace(name, arity, sid(sym));
-    return record.symbol_table.insert_replace(name, arity, sid(sym)).as_u32();
-  }
-  }
-  return 0;
+  db::Unit& record = db.unit_data_for_update(unit_);
+  record.decls.insert_replace(name, arity, sid(sym));
+  return record.symbol_table.insert_replace(name, arity, sid(sym)).as_u32();
 }
 
 Sym Sema::declare(const DeclAttributes& prelude, const ParsedIdent& name, DeclKind kind, uint8_t extra) {
@@ -177,9 +171,9 @@ Sym Sema::declare(const DeclAttributes& prelude, const ParsedIdent& name, DeclKi
   if (kind == DeclKind::Type && extra != 0) decl().type_arity[sym] = extra;
   Sym displaced = 0;
   if (kind == DeclKind::TypeParam) {
-    Scope& top = scopes_.back();
-    if (top.kind != Scope::Kind::TypeParams) fatal("Expect WithTypeParams scope");
-    top.table.insert_replace(text, 0, sid(sym));
+    auto* top = std::get_if<sema::WithTypeParamsScope>(&scopes_.back());
+    if (!top) fatal("Expect WithTypeParams scope");
+    top->type_params.insert_replace(text, 0, sid(sym));
   } else {
     displaced = declare_in_scope(text, kind == DeclKind::Type ? extra : 0, sym);
   }
@@ -230,7 +224,7 @@ bool Sema::end_type_section() {
   return group.cursor;
 }
 
-Sym Sema::complete_forward_type(const DeclAttributes&, const ParsedIdent& name, uint32_t arity) {
+Sym Sema::complete_forward_type(const DeclAttributes& prelude, const ParsedIdent& name, uint32_t arity) {
   auto& d = decl();
   if (d.groups.empty()) fatal("Expect type section");
   auto& forwards = d.groups.back().forwards;
@@ -238,6 +232,10 @@ Sym Sema::complete_forward_type(const DeclAttributes&, const ParsedIdent& name, 
     if (it->arity == arity && iequals(it->name, name.name.view())) {
       Sym sym = it->sym;
       forwards.erase(it);
+      // The comment before the completing declaration documents the type.
+      if (prelude.doc_start != 0)
+        db_->unit_data_for_update(unit_).doc_comments.insert_or_assign(
+            sid(sym), SourceRange{prelude.doc_start, prelude.doc_start + prelude.doc_length});
       return sym;
     }
   }
@@ -291,9 +289,10 @@ Sym Sema::complete_type_name(std::string_view name, bool attribute) {
 bool Sema::is_enclosing_type(Sym sym) const {
   db::TyId ty = db_->sym_ty(sid(sym));
   for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
-    if (it->kind == Scope::Kind::TypeParams) continue;
-    if (it->kind != Scope::Kind::Object) return false;
-    if (ty && it->ty == ty.as_u32()) return true;
+    if (std::holds_alternative<sema::WithTypeParamsScope>(*it)) continue;
+    auto* object = std::get_if<sema::ObjectScope>(&*it);
+    if (!object) return false;
+    if (ty && object->ty == ty) return true;
   }
   return false;
 }
@@ -472,14 +471,14 @@ void Sema::declare_in_enclosing_scope(Sym element, TextSpan name_range) {
   // An unscoped enumeration's elements are names of the enclosing scope too.
   if (element == 0) return;
   size_t i = scopes_.size();
-  while (i > 0 && scopes_[i - 1].kind == Scope::Kind::Enum) --i;
+  while (i > 0 && std::holds_alternative<sema::EnumScope>(scopes_[i - 1])) --i;
   if (i == 0) return;
   std::string name(sym_name(element));
-  std::vector<Scope> inner(std::make_move_iterator(scopes_.begin() + static_cast<std::ptrdiff_t>(i)),
+  std::vector<sema::SemaScope> inner(std::make_move_iterator(scopes_.begin() + static_cast<std::ptrdiff_t>(i)),
                            std::make_move_iterator(scopes_.end()));
   scopes_.resize(i);
   Sym displaced = declare_in_scope(name, 0, element);
-  for (Scope& s : inner) scopes_.push_back(std::move(s));
+  for (sema::SemaScope& s : inner) scopes_.push_back(std::move(s));
   if (displaced != 0 && displaced != element)
     report_semantic(name_range.start, name_range.length, t::DiagnosticKind::IdentifierRedeclared(name));
 }
@@ -692,7 +691,7 @@ Sym Sema::lookup_in_current_type(std::string_view name) const {
 
 Ty Sema::current_type() const {
   for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it)
-    if (it->kind == Scope::Kind::Object && it->ty != 0) return it->ty;
+    if (auto* object = std::get_if<sema::ObjectScope>(&*it); object && object->ty) return object->ty.as_u32();
   return 0;
 }
 

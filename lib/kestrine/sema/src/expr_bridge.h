@@ -7,6 +7,7 @@
 #include "kestrine/db/inheritance.h"
 #include "kestrine/db/model.h"
 #include "kestrine/sema/expr_eval.h"
+#include "kestrine/sema/name_lookup.h"
 
 #include <string>
 #include <vector>
@@ -51,18 +52,7 @@ public:
         return {};
       return lookup(ty, name.substr(dot + 1), 0, flags & ~sema::LookupFlags::InheritedOnly);
     }
-    if (!start) {
-      Sym s = s_.lookup(name, arity);
-      return sema::LookupResult{{}, t::SymId::from_u32(s), s != 0, false};
-    }
-    if (sema::has(flags, sema::LookupFlags::InheritedOnly)) {
-      t::ObjectDefId def = db::ty_object_def(db(), start);
-      start = def ? db::object_def_base_ty(db(), def) : t::TyId();
-      if (!start)
-        return {};
-    }
-    Sym s = s_.lookup_member(start.as_u32(), name, arity);
-    return sema::LookupResult{start, t::SymId::from_u32(s), s != 0, false};
+    return s_.find_name(start, name, arity, flags);
   }
   std::optional<uint32_t> size_of(t::TyId ty) override {
     std::optional<int64_t> size = sema_builtins::size_of(s_.sema_ty(ty), s_.options_);
@@ -75,13 +65,9 @@ public:
   std::vector<sema::SelfScope> self_scopes() override {
     std::vector<sema::SelfScope> out;
     for (auto scope = s_.scopes_.rbegin(); scope != s_.scopes_.rend(); ++scope) {
-      if (scope->kind != Scope::Kind::Local || scope->ty == 0)
-        continue;
-      t::TyId routine_ty = t::TyId::from_u32(scope->ty);
-      t::SymId routine = db().ty_data(routine_ty).sym;
-      t::SymId owner = routine ? db().sym_data(routine).parent : t::SymId();
-      if (owner && db().sym_data(owner).kind.is_type())
-        out.push_back(sema::SelfScope{db().sym_ty(owner), routine_ty});
+      auto* local = std::get_if<sema::LocalScope>(&*scope);
+      if (local && local->proc_ty && local->self_ty)
+        out.push_back(sema::SelfScope{*local->self_ty, local->proc_ty});
     }
     return out;
   }

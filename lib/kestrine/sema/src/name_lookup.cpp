@@ -1,6 +1,7 @@
 #include "kestrine/sema/name_lookup.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include <absl/container/inlined_vector.h>
@@ -135,11 +136,26 @@ bool NameLookup::walk_scope(SemaScope& scope, LookupFlags flags) {
     return false;
   };
   if (auto* local = std::get_if<LocalScope>(&scope)) {
-    for (auto it = local->with_scopes.rbegin(); it != local->with_scopes.rend(); ++it)
-      if (lookup_in_type(it->ty, flags))
+    // A with target hides the locals declared before its statement; a local declared
+    // inside the statement's body hides the target.
+    SymId named = arity_ == 0 && has(flags, LookupFlags::AttributeSuffix) ? local->symbols.get_attribute(name_)
+                                                                          : local->symbols.get(name_, arity_);
+    std::optional<uint32_t> named_depth;
+    if (named) {
+      std::span<const SymTable::Entry> entries = local->symbols.entries();
+      for (size_t i = 0; i < entries.size() && i < local->symbol_depths.size(); ++i)
+        if (entries[i].sym == named)
+          named_depth = local->symbol_depths[i];
+    }
+    auto with = local->with_scopes.rbegin();
+    for (; with != local->with_scopes.rend() && !(named_depth && with->depth <= *named_depth); ++with)
+      if (lookup_in_type(with->ty, flags))
         return true;
     if (try_table(local->symbols, {}, flags))
       return true;
+    for (; with != local->with_scopes.rend(); ++with)
+      if (lookup_in_type(with->ty, flags))
+        return true;
     if (local->proc_ty)
       if (SymId owner = db.ty_data(local->proc_ty).sym; owner && try_type_params(owner, {}, flags))
         return true;

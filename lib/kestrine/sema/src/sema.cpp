@@ -9,7 +9,9 @@
 #include <fmt/format.h>
 
 #include "builtin_names.h"
+#include "kestrine/sema/name_lookup.h"
 #include "kestrine/sema/system_builtins.h"
+#include "kestrine/sema/unit_names.h"
 #include "kestrine/sema/system_unit.h"
 #include "kestrine/platform/windows_path.h"
 #include "kestrine/source/line_map.h"
@@ -46,15 +48,8 @@ Sema::Sema(db::Database& db, db::UnitId unit, bool module, CompilerOptions optio
   file_ = SourceFile{info.source.file.as_u32()};
   source_map_ = std::make_shared<SourceMap>(file_);
   unit_sym_ = record.sym.as_u32();
-  Scope global;
-  global.kind = Scope::Kind::Unit;
-  global.ty = db.unit_ty(unit).as_u32();
-  scopes_.push_back(std::move(global));
-  if (module) {
-    intf_ = db.unit_intf(unit);
-    std::vector<db::UnitInfoId> uses = db.unit_data(intf_).uses;
-    for (db::UnitInfoId used : uses) used_units_.push_back(db.unit(used));
-  }
+  scopes_.emplace_back(sema::UnitScope{unit, {}, sema::HelperMap{unit}});
+  if (module) intf_ = db.unit_intf(unit);
   load_system();
 }
 Sema::~Sema() = default;
@@ -172,74 +167,84 @@ void Sema::report_semantic(SourcePos start, uint32_t length, const types::Diagno
 
 // ---- scopes ------------------------------------------------------------------------
 
+types::TyId scope_record_ty(db::Database& db, const sema::SemaScope& scope) {
+  if (auto* u = std::get_if<sema::UnitScope>(&scope)) return db.unit_ty(u->unit);
+  if (auto* o = std::get_if<sema::ObjectScope>(&scope)) return o->ty;
+  if (auto* e = std::get_if<sema::EnumScope>(&scope)) return e->ty;
+  if (auto* c = std::get_if<sema::WithContainerScope>(&scope)) return c->ty;
+  if (auto* l = std::get_if<sema::LocalScope>(&scope)) return l->proc_ty;
+  return {};
+}
+
 void Sema::push_scope(ScopeRequest request) {
   using K = ScopeRequest::Kind;
+  db::Database& db = *db_;
+  db::TyId ty = request.ty != 0 ? db_ty(request.ty) : db::TyId();
   if (request.kind == K::With || request.kind == K::Block) {
-    Scope& top = scopes_.back();
-    if (!top.is_routine()) fatal("Expect local scope for with/block scope");
-    top.blocks.push_back({{}, request.kind == K::With ? request.ty : 0, request.kind == K::With});
+    auto* top = std::get_if<sema::LocalScope>(&scopes_.back());
+    if (!top) fatal("Expect local scope for with/block scope");
+    top->open_block(request.kind == K::With ? ty : db::TyId());
     return;
   }
-  Scope scope;
-  scope.saved_visibility = visibility_;
-  scope.ty = request.ty;
   switch (request.kind) {
-  case K::TypeMembers: scope.kind = Scope::Kind::Object; visibility_ = t::Visibility::Public; break;
-  case K::EnumMembers: scope.kind = Scope::Kind::Enum; break;
-  case K::WithTypeParams: scope.kind = Scope::Kind::TypeParams; break;
-  case K::WithContainer: scope.kind = Scope::Kind::Container; break;
-  case K::Local: scope.kind = Scope::Kind::Local; break;
+  case K::TypeMembers:
+    scopes_.emplace_back(sema::ObjectScope{ty, ty ? db::ty_object_def(db, ty) : db::ObjectDefId(), visibility_});
+    visibility_ = t::Visibility::Public;
+    return;
+  case K::EnumMembers: scopes_.emplace_back(sema::EnumScope{ty, ty ? db::ty_enum_def(db, ty) : db::EnumDefId()}); return;
+  case K::WithTypeParams: scopes_.emplace_back(sema::WithTypeParamsScope{}); return;
+  case K::WithContainer: scopes_.emplace_back(sema::WithContainerScope{ty}); return;
   case K::PseudoRoutine: {
-    scope.kind = Scope::Kind::Local;
-    ParsedIdent name;
-    name.name = compact_text::CompactText(request.name);
     Sym sym = new_db_sym(request.name, t::SymKind::method(t::MethodKind::Procedure), t::Visibility::Public);
-    db_->sym_data_for_update(db::SymId::from_u32(sym)).flags |= (1u << 10) | (1u << 11);
-    scope.ty = declare_method(sym, RoutineSignature{});
+    db.sym_data_for_update(db::SymId::from_u32(sym)).flags |= (1u << 10) | (1u << 11);
+    ty = db::TyId::from_u32(declare_method(sym, RoutineSignature{}));
     break;
   }
-  default: break;
+  case K::Local: break;
+  default: return;
   }
-  if (scope.kind == Scope::Kind::Local && scope.ty != 0) {
+  sema::LocalScope scope{ty};
+  if (ty) {
     // Self of a method, Result of a function, then the parameters are the first locals.
-    db::Database& db = *db_;
-    db::TyId routine_ty = db::TyId::from_u32(scope.ty);
-    db::SymId routine = db.ty_data(routine_ty).sym;
+    db::SymId routine = db.ty_data(ty).sym;
     db::SymId owner = routine ? db.sym_data(routine).parent : db::SymId();
     t::SymFlags flags = module_ ? 0 : 1;
-    auto local = [&](std::string_view name, t::SymKind kind, db::TyId ty) {
+    auto local = [&](std::string_view name, t::SymKind kind, db::TyId local_ty) {
       db::SymId sym = db::new_sym(db, name, std::move(kind), t::Visibility::Public, flags, {}, routine);
-      db.set_sym_ty(sym, ty); // a record of an earlier run keeps no stale type
-      scope.table.insert_replace(name, 0, sym);
+      db.set_sym_ty(sym, local_ty); // a record of an earlier run keeps no stale type
+      scope.insert(name, sym);
     };
     if (owner && db.sym_data(owner).kind.is_type())
-      if (db::TyId self = db.sym_ty(owner)) local("Self", t::SymKind::param(t::ParamModifier::None), self);
-    if (auto def = db::ty_proc_def(db, routine_ty)) {
+      if (db::TyId self = db.sym_ty(owner)) {
+        scope.self_ty = self;
+        local("Self", t::SymKind::param(t::ParamModifier::None), self);
+      }
+    if (auto def = db::ty_proc_def(db, ty)) {
       const t::ProcDef& proc = db.proc_def_data(def);
       if (proc.result && proc.kind != t::MethodKind::Constructor)
         local("Result", t::SymKind::simple(t::SymKind::Tag::Var), proc.result);
       std::vector<db::SymId> params = proc.params;
-      for (db::SymId p : params) scope.table.insert_replace(db::sym_name(db, p), 0, p);
+      for (db::SymId p : params) scope.insert(db::sym_name(db, p), p);
     }
   }
-  scopes_.push_back(std::move(scope));
+  scopes_.emplace_back(std::move(scope));
 }
 
 void Sema::pop_scope() {
-  Scope& top = scopes_.back();
-  if (top.is_routine() && !top.blocks.empty()) {
-    top.blocks.pop_back();
+  sema::SemaScope& top = scopes_.back();
+  if (auto* local = std::get_if<sema::LocalScope>(&top); local && local->depth > 0) {
+    local->close_block();
     return;
   }
   if (scopes_.size() == 1) fatal("Cannot end global scope");
-  visibility_ = top.saved_visibility;
+  if (auto* object = std::get_if<sema::ObjectScope>(&top)) visibility_ = object->old_vis;
   scopes_.pop_back();
 }
 
-bool Sema::in_routine_scope() const { return scopes_.back().is_routine(); }
+bool Sema::in_routine_scope() const { return std::holds_alternative<sema::LocalScope>(scopes_.back()); }
 size_t Sema::scope_depth() const { return scopes_.size(); }
 
-Sema::Scope& Sema::decl_scope() { return scopes_.back(); }
+sema::SemaScope& Sema::decl_scope() { return scopes_.back(); }
 
 // ---- lookup ------------------------------------------------------------------------
 
@@ -272,55 +277,18 @@ Sym Sema::lookup_member(Ty container, std::string_view name, uint8_t arity) cons
   return 0;
 }
 
-Sym Sema::find_in_units(std::string_view name, uint8_t arity) const {
-  db::Database& db = *db_;
-  if (db::SymId s = db.unit_data(unit_).symbol_table.get(name, arity)) return s.as_u32();
-  std::string_view own = db.unit_info_data(db.unit_data(unit_).info).name.view();
-  if (arity == 0 && t::ascii_iequals(own, name)) return unit_sym_;
-  for (auto it = used_units_.rbegin(); it != used_units_.rend(); ++it) {
-    const db::Unit& used = db.unit_data(*it);
-    if (db::SymId s = used.decls.get(name, arity)) return s.as_u32();
-  }
-  for (auto it = used_units_.rbegin(); it != used_units_.rend(); ++it)
-    if (arity == 0 && t::ascii_iequals(db.unit_info_data(db.unit_data(*it).info).name.view(), name))
-      return db.unit_data(*it).sym.as_u32();
-  if (system_)
-    if (db::SymId s = db.unit_data(system_).decls.get(name, arity)) return s.as_u32();
-  return 0;
+sema::LookupResult Sema::find_name(db::TyId start, std::string_view name, uint8_t arity,
+                                   sema::LookupFlags flags) const {
+  sema::LookupResult found = sema::lookup_name(*db_, scopes_, start, name, arity, flags);
+  if (found.found || start || !system_) return found;
+  db::SymId sym = db_->unit_data(system_).symbol_table.get(name, arity);
+  if (!sym || (sema::has(flags, sema::LookupFlags::TypesOnly) && !db_->sym_data(sym).kind.is_type_like())) return found;
+  return sema::LookupResult{db_->unit_ty(system_), sym, true, true};
 }
 
 Sym Sema::lookup(std::string_view name, uint8_t arity) const {
-  for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
-    switch (scope->kind) {
-    case Scope::Kind::Local: {
-      for (auto block = scope->blocks.rbegin(); block != scope->blocks.rend(); ++block) {
-        if (db::SymId s = block->vars.get(name, arity)) return s.as_u32();
-        if (block->is_with && block->ty != 0)
-          if (Sym s = lookup_member(block->ty, name, arity)) return s;
-      }
-      if (db::SymId s = scope->table.get(name, arity)) return s.as_u32();
-      // Then the members of the class the routine belongs to (the Self chain).
-      if (scope->ty != 0) {
-        db::SymId routine = db_->ty_data(db::TyId::from_u32(scope->ty)).sym;
-        db::SymId owner = routine ? db_->sym_data(routine).parent : db::SymId();
-        if (owner && db_->sym_data(owner).kind.is_type())
-          if (Sym s = lookup_member(db_->sym_ty(owner).as_u32(), name, arity)) return s;
-      }
-      break;
-    }
-    case Scope::Kind::TypeParams:
-      if (db::SymId s = scope->table.get(name, arity)) return s.as_u32();
-      break;
-    case Scope::Kind::Object:
-    case Scope::Kind::Container:
-    case Scope::Kind::Enum:
-      if (scope->ty != 0)
-        if (Sym s = lookup_member(scope->ty, name, arity)) return s;
-      break;
-    case Scope::Kind::Unit: return find_in_units(name, arity);
-    }
-  }
-  return 0;
+  sema::LookupResult found = find_name({}, name, arity, sema::LookupFlags::SearchUses);
+  return found.found ? found.sym.as_u32() : 0;
 }
 
 uint8_t Sema::classify_name(std::string_view name) const {
@@ -360,6 +328,7 @@ Sym Sema::declare_unit_heading(HeadingKind kind, const QualifiedIdent& name, Sou
                                    span.start != 0 ? span.length : 0);
   if (doc_start != 0)
     record.doc_comments.insert_or_assign(db::SymId::from_u32(unit_sym_), SourceRange{doc_start, doc_start + doc_length});
+  sema::register_unit_name(*db_, unit_, text, db_->unit_data(unit_).info, module_);
   if (name.kibitz) kibitz_.sym = unit_sym_;
   results_.unit_name = std::string(text);
   return unit_sym_;
@@ -402,8 +371,7 @@ db::UnitId Sema::use_unit(const compact_text::CompactText& name, SourcePos at) {
     return {};
   }
   db::UnitId used = db.unit(info);
-  db.unit_data_for_update(unit_).uses.push_back(info);
-  used_units_.push_back(used);
+  sema::add_used_unit(db, unit_, name.view(), info, module_);
   return used;
 }
 
@@ -462,19 +430,6 @@ Sym Sema::resolve_name(const ParsedIdent& name) {
   Sym sym = lookup(name.name.view());
   if (name.at_cursor) kibitz_.sym = sym;
   return sym;
-}
-
-TypedExpr Sema::typed_expr(TypedExpr value) const {
-  if (value.ty == 0) value.ty = local_var_ty(value.sym);
-  return value;
-}
-
-Ty Sema::for_in_element_type(const TypedExpr& collection) const {
-  switch (typed_expr(collection).ty) {
-  case kString: case kWideString: return kChar;
-  case kAnsiString: case kShortString: return kAnsiChar;
-  default: return 0;
-  }
 }
 
 void Sema::truncate_diagnostics(size_t count) {

@@ -84,6 +84,25 @@ TypedExpr Sema::inherited_call() {
   ExprBridge ctx(*this);
   return ctx.out(sema::inherited_expr(ctx));
 }
+TypedExpr Sema::typed_expr(TypedExpr value) const {
+  if (value.ty == 0) value.ty = local_var_ty(value.sym);
+  ExprBridge ctx(const_cast<Sema&>(*this)); // reads types only
+  return ctx.out(sema::typed_expr(ctx, ctx.in(value)));
+}
+
+Ty Sema::expr_type(const TypedExpr& value) const {
+  ExprBridge ctx(const_cast<Sema&>(*this)); // overload resolution only reads
+  t::TyId ty = sema::expr_type(ctx, ctx.in(value));
+  return ty ? sema_ty(ty) : 0;
+}
+
+Ty Sema::for_in_element_type(const TypedExpr& collection) const {
+  TypedExpr typed = typed_expr(collection);
+  ExprBridge ctx(const_cast<Sema&>(*this)); // lookups only read
+  t::TyId element = sema::for_in_element_type(ctx, ctx.in(typed));
+  return element ? sema_ty(element) : 0;
+}
+
 TypedExpr Sema::anonymous_method_value(Ty routine_type) {
   ExprBridge ctx(*this);
   return ctx.out(sema::typed_value(db_ty(routine_type)));

@@ -8,22 +8,9 @@
 
 namespace kestrine {
 
-/// One record of the scope stack.
-struct Sema::Scope {
-  enum class Kind : uint8_t { Unit, Object, Enum, TypeParams, Container, Local };
-  /// A statement block or with scope inside a routine.
-  struct Block {
-    types::SymTable vars; ///< variables the block's statements declare
-    Ty ty = 0;            ///< with: the type whose members the statement opens
-    bool is_with = false;
-  };
-  Kind kind = Kind::Unit;
-  Ty ty = 0;              ///< Unit: the unit type; Object, Enum, Container: that type; Local: the routine type
-  types::SymTable table;  ///< TypeParams and Local: the names declared in it
-  std::vector<Block> blocks;
-  types::Visibility saved_visibility = types::Visibility::Public;
-  bool is_routine() const { return kind == Kind::Local; }
-};
+/// The type a scope record stands for: the unit's type, the object, enumeration or
+/// container type, or a routine body's procedural type; null for a type-parameter list.
+types::TyId scope_record_ty(db::Database& db, const sema::SemaScope& scope);
 
 /// Conversions between the folding values and the records' values.
 types::ConstValue to_record_value(const ConstValue& v);

@@ -130,6 +130,8 @@ TEST(SemaRecords, ForwardAndPointerTypesFindTheirDeclarations) {
   db::ObjectDefId def = a.def_of(fwd);
   ASSERT_TRUE(def);
   EXPECT_EQ(a.db.object_def_data(def).base, a.db.sym_ty(a.decl(main, "TDerived")));
+  // The comment before the completing declaration documents the type.
+  EXPECT_EQ(a.db.sym_doc(fwd), std::optional<std::string>("Completes the forward class."));
   // ^TNode written before TNode: the reference names TNode's symbol once the section ends.
   const t::TyData::Pointer* ptr = a.db.ty_data(a.db.sym_ty(a.decl(main, "PNode"))).data.get<t::TyData::Pointer>();
   ASSERT_NE(ptr, nullptr);
@@ -313,6 +315,40 @@ TEST(SemaLookup, ScopesFromTheInnermostOut) {
   sema.pop_scope();
   EXPECT_EQ(sema.lookup("T"), 0u);
   EXPECT_EQ(sema.lookup("Param"), 0u);
+}
+
+// Unit names, dotted or not, are names in code: the heading's and the used units'.
+TEST(SemaLookup, UnitNamesResolveThroughTheNamespaceTable) {
+  LooseSources files;
+  SourceFile u = files.add("Acme.Geo.pas", "unit Acme.Geo; interface const Limit = 7; implementation end.");
+  Parser parser(files.make_sema(u, CompilerOptions::defaults()), ParseMode::plain(false));
+  ASSERT_TRUE(parser.parse_unit_guarded(MainSourceKind::Unit).ok());
+  Sema& sema = parser.sema();
+  db::Database& db = files.database();
+  auto kind_of = [&](Sym s) { return db.sym_data(db::SymId::from_u32(s)).kind.tag; };
+  for (std::string_view name : {"System", "SysInit", "acme"}) {
+    Sym s = sema.lookup(name);
+    ASSERT_NE(s, 0u) << name;
+    EXPECT_EQ(kind_of(s), t::SymKind::Tag::Namespace) << name;
+  }
+  struct Case {
+    std::string_view name;
+    std::string_view parent; // "" for no symbol
+  } cases[] = {
+      {"System.Integer", "System"}, {"system.TObject", "System"}, {"Acme.Geo.Limit", "Acme.Geo"},
+      {"Acme.Geo.Missing", ""},     {"Acme.Limit", ""},
+  };
+  for (const Case& c : cases) {
+    TypedExpr v = sema.resolve_designator(nullptr, c.name, {}, false, false, false);
+    if (c.parent.empty()) {
+      EXPECT_EQ(v.sym, 0u) << c.name;
+      continue;
+    }
+    ASSERT_NE(v.sym, 0u) << c.name;
+    db::SymId parent = db.sym_data(db::SymId::from_u32(v.sym)).parent;
+    EXPECT_EQ(parent ? db::sym_name(db, parent) : "", c.parent) << c.name;
+  }
+  EXPECT_EQ(*sema.resolve_designator(nullptr, "Acme.Geo.Limit", {}, false, false, false).value, ConstValue::integer(7));
 }
 
 TEST(SemaDeclare, RedeclarationsAreReportedAndOverloadsChained) {

@@ -93,5 +93,30 @@ TEST_F(SemaExpressions, DeclaredAndSizeOf) {
   EXPECT_EQ(name(s, "SizeOf", true).special, SpecialRoutine::SizeOf);
 }
 
+TEST_F(SemaExpressions, InlineVariablesAndForInElementsGetTheirTypes) {
+  Sema s = make(env::CompilerVersion::Delphi11);
+  // var X := 200 gives an Integer variable; other constants keep their type.
+  EXPECT_EQ(s.typed_expr(lit(s, 0, "200")).ty, name(s, "Integer").ty);
+  EXPECT_EQ(s.typed_expr(lit(s, 2, "'x'")).ty, name(s, "Char").ty);
+  // for C in collection: the element type, none for what cannot be enumerated.
+  auto typed = [](Ty ty) {
+    TypedExpr e;
+    e.ty = ty;
+    return e;
+  };
+  Ty doubles = db.new_ty(types::Ty{types::TyData{types::TyData::Array{{}, s.db_ty(name(s, "Double").ty)}}, {}, {}})
+                   .as_u32();
+  EXPECT_EQ(s.for_in_element_type(typed(doubles)), name(s, "Double").ty);
+  EXPECT_EQ(s.db_ty(s.for_in_element_type(typed(s.builtin_type_b()))), s.db_ty(name(s, "Char").ty));
+  EXPECT_EQ(s.for_in_element_type(typed(name(s, "Integer").ty)), 0u);
+}
+
+TEST_F(SemaExpressions, ARoutineNameHasTheTypeOfItsResult) {
+  Sema s = make(env::CompilerVersion::Delphi11);
+  EXPECT_EQ(s.expr_type(name(s, "Chr")), name(s, "Char").ty);
+  EXPECT_EQ(s.expr_type(lit(s, 0, "200")), name(s, "Byte").ty);
+  EXPECT_NE(s.expr_type(TypedExpr::unknown()), 0u); // the unknown type, not none
+}
+
 } // namespace
 } // namespace kestrine

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@
 #include "kestrine/analysis/analysis_host.h"
 #include "kestrine/analysis/cursor_target.h"
 #include "kestrine/analysis/outline.h"
+#include "kestrine/analysis/symbol_search.h"
+#include "kestrine/incr/unwind.h"
 #include "kestrine/db/database.h"
 
 namespace kestrine::analysis {
@@ -50,5 +53,24 @@ std::optional<std::pair<types::SymId, DeclLocation>> declaration_at(db::Database
 /// The declaration around the position; on a declared name, the declaration of that
 /// symbol's container instead. None when there is none or it resolves to no file.
 std::optional<DeclLocation> enclosing_declaration(db::Database& db, const LinePosition& position);
+
+// ---- Snapshot entries that answer the engine's cancellation as a value ----
+
+/// A result, or the cancellation that stopped the query engine while computing it.
+template <class T>
+using Cancellable = std::expected<T, incr::Cancelled>;
+
+/// `enclosing_declaration` on the snapshot.
+Cancellable<std::optional<DeclLocation>> containing_declaration(Analysis& analysis, const LinePosition& position);
+/// `outline::document_outline` on the snapshot.
+Cancellable<std::vector<OutlineItem>> document_symbols(Analysis& analysis, types::ProjectId project,
+                                                       types::SourceFileId file);
+/// `structure::file_structure` on the snapshot.
+Cancellable<std::vector<StructureItem>> file_outline(Analysis& analysis, types::ProjectId project,
+                                                     types::SourceFileId file);
+/// `symbols::workspace_symbols` on the snapshot; a set `stop` flag gives a value of none.
+Cancellable<std::optional<std::vector<db::SymbolItem>>> workspace_symbols(Analysis& analysis,
+                                                                          const symbols::SearchParams& params,
+                                                                          const std::atomic<bool>* stop);
 
 } // namespace kestrine::analysis

@@ -78,6 +78,9 @@ TyKind ty_kind(Database& db, TyId ty);
 SymId ty_instance_sym(Database& db, TyId ty);
 /// The type's declaring symbol, or for an anonymous GenericInstance its `ty_instance_sym`.
 SymId ty_decl_sym(Database& db, TyId ty);
+/// A GenericInstance's generic type (its declaring symbol's type) and its arguments; none
+/// for any other type or when the symbol or its type is not found.
+std::optional<std::pair<TyId, TypeArgsId>> ty_instance_generic(Database& db, TyId ty);
 /// The type a GenericInstance stands for (the type itself when it cannot be resolved).
 TyId ty_resolve_instance(Database& db, TyId ty);
 /// Resolves GenericInstance types until another type; null on a failed or circular step.

@@ -34,6 +34,8 @@
 #include "kestrine/sema/diagnostic.h"
 #include "kestrine/sema/kibitz.h"
 #include "kestrine/sema/names.h"
+#include "kestrine/sema/name_lookup.h"
+#include "kestrine/sema/sema_scope.h"
 #include "kestrine/sema/typed_expr.h"
 #include "kestrine/types/diagnostic.h"
 #include "kestrine/types/ids.h"
@@ -158,8 +160,9 @@ public:
   bool is_module() const { return module_; }
   /// The database type of a type id (a built-in folding id becomes System's type).
   types::TyId db_ty(Ty ty);
-  /// Looks a name up as the parse sees it: the open scopes from the innermost, the
-  /// unit, its used units (last first), System. 0 when not found.
+  /// Looks a name up as the parse sees it (`sema::lookup_name` over the scope records):
+  /// the open scopes from the innermost, the unit, its namespace table, its used units
+  /// (last first, System among them). 0 when not found.
   Sym lookup(std::string_view name, uint8_t arity = 0) const;
   /// A member of a structured type or of its ancestors; 0 when not found. Ancestor walks
   /// stop at a type met a second time.
@@ -251,7 +254,8 @@ public:
   Sym declare(const DeclAttributes& prelude, const ParsedIdent& name, DeclKind kind, uint8_t extra = 0);
   void set_sym_ty(Sym sym, Ty ty);
   void set_constant_value(Sym sym, const TypedExpr& value);
-  Ty expr_type(const TypedExpr& value) const { return value.ty; }
+  /// The value's type; else the result type of calling it; else the unknown type.
+  Ty expr_type(const TypedExpr& value) const;
   Ty builtin_type_a(); ///< untyped
   Ty builtin_type_b(); ///< string
   Ty builtin_type_c(); ///< untyped file
@@ -343,22 +347,24 @@ private:
   const DeclState* decl_if() const { return decl_.get(); }
   std::shared_ptr<DeclState> decl_; // created on first use
 
-  struct Scope;
   /// The symbol of `kind` under the declaring symbol of the current declaration scope.
   Sym new_db_sym(std::string_view name, types::SymKind kind, types::Visibility visibility);
   types::TyId new_db_ty(types::TyData data, Sym sym);
   /// Enters `sym` into the table of the current declaration scope; the displaced symbol.
   Sym declare_in_scope(std::string_view name, uint8_t arity, Sym sym);
-  Scope& decl_scope();
+  sema::SemaScope& decl_scope();
   /// The folding id of a database type (System's built-ins map back to theirs).
   Ty sema_ty(types::TyId ty) const;
   void load_system();
   void use_unit(types::UnitInfoId info);
-  Sym find_in_units(std::string_view name, uint8_t arity) const;
   /// Resolves a used unit's name and adds it to the used units; null when the unit is
   /// already being parsed further up (a circular reference, reported at `at`).
   types::UnitId use_unit(const compact_text::CompactText& name, SourcePos at);
   Ty scope_ty() const;
+  /// `sema::lookup_name` over the scope records; a name the stack does not know is
+  /// then looked for in System, which a context made outside a parse does not use.
+  sema::LookupResult find_name(types::TyId start, std::string_view name, uint8_t arity,
+                               sema::LookupFlags flags) const;
   /// Whether two parameter or result types are the same as written (references by name
   /// compare by name, array types by their element).
   bool same_type(types::TyId a, types::TyId b, uint32_t depth) const;
@@ -374,9 +380,8 @@ private:
   CompilerOptions options_;
   KibitzContext kibitz_;
   std::shared_ptr<SourceMap> source_map_;
-  std::vector<Scope> scopes_;
+  mutable std::vector<sema::SemaScope> scopes_; ///< element 0 the unit; lookups fill its caches
   std::vector<std::pair<SourceFile, LineMap>> line_maps_; // built on first use
-  std::vector<types::UnitId> used_units_; ///< interface records, in uses order
   std::vector<types::TyId> builtin_tys_; ///< folding id - kFirstBuiltin -> System's type
   absl::flat_hash_map<uint32_t, Ty> builtin_back_; ///< System's type -> folding id
   Sym unit_sym_ = 0;
