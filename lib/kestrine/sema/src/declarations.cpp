@@ -573,8 +573,14 @@ void Sema::set_object_interfaces(std::vector<Ty> interfaces) {
 }
 
 void Sema::set_helper_target(Ty target) {
+  db::TyId helper = db_ty(current_type());
   db::ObjectDefId def = current_def(*db_, current_type());
-  db_->object_def_data_for_update(def).helper_for = db_ty(target);
+  db::TyId helped = db_ty(target);
+  if (helped) helped = db::ty_resolve_instance(*db_, helped);
+  db_->object_def_data_for_update(def).helper_for = helped;
+  auto* unit_scope = std::get_if<sema::UnitScope>(&scopes_.front());
+  if (!unit_scope) kestrine::fatal("Expect global scope");
+  if (helped) unit_scope->helpers.map.insert_or_assign(helped, helper);
 }
 
 Ty Sema::set_class_ref_type(Sym sym, Ty target) {

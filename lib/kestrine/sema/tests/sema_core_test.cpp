@@ -317,6 +317,30 @@ TEST(SemaLookup, ScopesFromTheInnermostOut) {
   EXPECT_EQ(sema.lookup("Param"), 0u);
 }
 
+// A helper declared in the unit hides the members of the type it helps.
+TEST(SemaLookup, AHelperOfTheUnitHidesTheHelpedMembers) {
+  LooseSources files;
+  SourceFile u = files.add("H.pas",
+                           "unit H; interface type\n"
+                           "TFoo = class procedure Bar; procedure Baz; end;\n"
+                           "TFooHelper = class helper for TFoo procedure Bar; end;\n"
+                           "implementation end.");
+  Parser parser(files.make_sema(u, CompilerOptions::defaults()), ParseMode::plain(false));
+  ASSERT_TRUE(parser.parse_unit_guarded(MainSourceKind::Unit).ok());
+  Sema& sema = parser.sema();
+  db::Database& db = files.database();
+  auto parent_of = [&](Sym s) {
+    if (s == 0) return std::string("none");
+    return std::string(db::sym_name(db, db.sym_data(db::SymId::from_u32(s)).parent));
+  };
+  auto member = [&](std::string_view name) {
+    TypedExpr foo = sema.resolve_designator(nullptr, "TFoo", {}, false, false, false);
+    return sema.resolve_designator(&foo, name, {}, false, false, false).sym;
+  };
+  EXPECT_EQ(parent_of(member("Bar")), "TFooHelper");
+  EXPECT_EQ(parent_of(member("Baz")), "TFoo");
+}
+
 // Unit names, dotted or not, are names in code: the heading's and the used units'.
 TEST(SemaLookup, UnitNamesResolveThroughTheNamespaceTable) {
   LooseSources files;
