@@ -106,11 +106,7 @@ std::optional<CursorCompletion> complete_at(db::Database& db, types::UnitInfoId 
       stop = std::move(result);
     }
     if (!stop) return std::nullopt;
-    // The stop hands over no scope stack: the walk starts at the unit record.
-    std::vector<sema::SemaScope> scopes;
-    scopes.emplace_back(sema::UnitScope{stop->unit, {}, sema::HelperMap{stop->unit}});
-    CompletionRequest request{db, *stop, scopes, sema::ScopeIndex::from_raw(static_cast<uint32_t>(scopes.size())),
-                              config};
+    CompletionRequest request{db, *stop, stop->scopes, stop->current_scope, config};
     CursorCompletion out;
     complete_symbols(out.entries, request);
     complete_keywords(out.entries, request);

@@ -78,8 +78,9 @@ TEST(Completion, EachPositionOffersWhatItAccepts) {
       // No type is its own ancestor; only class types are.
       {20, 19, "Type(TypeRef(BaseType))", {"TShape"}, {"TCircle", "TKind", "Integer"}},
       {23, 11, "TypeParamConstraint", {"class", "constructor", "record"}, {"interface"}},
-      {40, 10, "Argument { index: 0 }", {"TShape", "TCircle", "TBox<T>", "TKind", "kSmall"}, {}, "if"},
-      {40, 3, "Statement", {"TShape", "TCircle", "TBox<T>"}, {}, "end"},
+      // Inside a routine body its parameters come first, then the unit's names.
+      {40, 10, "Argument { index: 0 }", {"Factor", "TShape", "TCircle", "TBox<T>", "TKind", "kSmall"}, {}, "if"},
+      {40, 3, "Statement", {"Factor", "TShape", "TCircle", "TBox<T>"}, {}, "end"},
       {50, 9, "Member(Expr)", {"FWidth", "GetArea", "Draw", "Count", "Width", "Total"}, {"if"}},
   };
   Fixture f;

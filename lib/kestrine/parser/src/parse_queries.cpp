@@ -33,7 +33,8 @@ void stop_at_cursor(Parser& parser, db::UnitId unit, const GuardedOutcome& outco
   log::debug(kParse, "Parser terminated at location: {}:{}:{} current: {}", path, at.line + 1, at.column + 1,
              static_cast<int>(parser.current().kind));
   Parser::Completion done = std::move(parser).finish_completion(*outcome.kibitz);
-  throw KibitzResult{done.mode, unit, std::move(done.context)};
+  auto current = sema::ScopeIndex::from_raw(static_cast<uint32_t>(done.scopes.size()));
+  throw KibitzResult{done.mode, unit, std::move(done.context), std::move(done.scopes), current};
 }
 
 /// Rethrows an unwind that is not the completion stop, after the error event.

@@ -186,7 +186,8 @@ ParseResults Parser::finish_file() && {
 
 Parser::Completion Parser::finish_completion(KibitzMode mode) && {
   KibitzContext context = sema_.kibitz_context();
-  return {std::move(sema_).finish(), std::move(context), mode};
+  std::vector<sema::SemaScope> scopes = sema_.scopes();
+  return {std::move(sema_).finish(), std::move(context), mode, std::move(scopes)};
 }
 
 // ---- token stream --------------------------------------------------------------------

@@ -35,6 +35,8 @@ struct KibitzResult {
   KibitzMode mode = KibitzMode::None;
   db::UnitId unit; ///< the record the stopped stage was filling
   KibitzContext context;
+  std::vector<sema::SemaScope> scopes; ///< the scope stack at the stop, innermost last
+  sema::ScopeIndex current_scope;      ///< the innermost record
 };
 
 /// The analysis options of a package's compiler options block.

@@ -96,6 +96,7 @@ public:
     SemaResults sema;
     KibitzContext context;
     KibitzMode mode;
+    std::vector<sema::SemaScope> scopes; ///< the scope stack at the stop, innermost last
   };
   Completion finish_completion(KibitzMode mode) &&;
 

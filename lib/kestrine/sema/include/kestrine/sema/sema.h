@@ -244,6 +244,8 @@ public:
 
   /// Consumes the context and returns what was collected.
   SemaResults finish() &&;
+  /// The scope stack as it stands, innermost last (what a completion stop hands over).
+  const std::vector<sema::SemaScope>& scopes() const { return scopes_; }
 
   // ---- Declarations (the declaration grammar's operations) ----------------------
   // This first version keeps what the parse itself needs: symbols with their kind (so
