@@ -4,7 +4,6 @@
 // entries in order, one "label<TAB>kind" line each (keywords add their sort text).
 // Without a group the file is read as a loose unit. Exit status 1 when the parse never
 // reached the position, 2 on a usage error.
-#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -19,34 +18,6 @@
 #include "kestrine/completion/completion.h"
 #include "probe_args.h"
 
-namespace {
-
-struct Position {
-  std::string file;
-  uint32_t line = 0, column = 0;
-};
-
-// "path:line:column"; the path may hold colons of its own.
-std::optional<Position> parse_position(std::string_view text) {
-  size_t c2 = text.rfind(':');
-  if (c2 == std::string_view::npos || c2 == 0)
-    return std::nullopt;
-  size_t c1 = text.rfind(':', c2 - 1);
-  if (c1 == std::string_view::npos)
-    return std::nullopt;
-  Position p;
-  p.file = std::string(text.substr(0, c1));
-  auto number = [](std::string_view s, uint32_t& out) {
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size() && out > 0;
-  };
-  if (p.file.empty() || !number(text.substr(c1 + 1, c2 - c1 - 1), p.line) || !number(text.substr(c2 + 1), p.column))
-    return std::nullopt;
-  return p;
-}
-
-} // namespace
-
 int run_complete_command(int argc, char** argv) {
   using namespace kestrine;
   std::string group, config = "Release", platform = "Win32", where;
@@ -57,7 +28,7 @@ int run_complete_command(int argc, char** argv) {
   app.add_option("POSITION", where, "FILE:LINE:COLUMN, counted from 1")->required();
   if (int status = probe::parse_probe_args(app, argc, argv); status >= 0)
     return status;
-  std::optional<Position> position = parse_position(where);
+  std::optional<probe::Position> position = probe::parse_position(where);
   if (!position) {
     std::fprintf(stderr, "kestrine-probe complete: expected FILE:LINE:COLUMN, got '%s'\n", where.c_str());
     return 2;

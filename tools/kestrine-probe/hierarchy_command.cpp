@@ -24,22 +24,6 @@
 namespace {
 using namespace kestrine;
 
-// "path:line:column" counted from 1; the path may hold colons of its own.
-bool split_position(std::string_view text, std::string& file, uint32_t& line, uint32_t& column) {
-  size_t c2 = text.rfind(':');
-  if (c2 == std::string_view::npos || c2 == 0)
-    return false;
-  size_t c1 = text.rfind(':', c2 - 1);
-  if (c1 == std::string_view::npos || c1 == 0)
-    return false;
-  auto number = [](std::string_view s, uint32_t& out) {
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size() && out > 0;
-  };
-  file = std::string(text.substr(0, c1));
-  return number(text.substr(c1 + 1, c2 - c1 - 1), line) && number(text.substr(c2 + 1), column);
-}
-
 // The symbol whose declared name covers the position in the unit's declaration table.
 types::SymId symbol_named_at(db::Database& db, types::ProjectId project, types::SourceFileId file, uint32_t line,
                              uint32_t column) {
@@ -72,24 +56,24 @@ void print_item(db::Database& db, std::string_view label, const analysis::Naviga
 
 int run_hierarchy_command(int argc, char** argv) {
   probe::NavOptions nav;
-  std::string where, path;
+  std::string where;
   CLI::App app{"Print the type hierarchy of the symbol declared at a position", "kestrine-probe hierarchy"};
   nav.add_to(app);
   app.add_option("POSITION", where, "FILE:LINE:COLUMN, counted from 1")->required();
   if (int status = probe::parse_probe_args(app, argc, argv); status >= 0)
     return status;
-  uint32_t line = 0, column = 0;
-  if (!split_position(where, path, line, column)) {
+  std::optional<probe::Position> position = probe::parse_position(where);
+  if (!position) {
     std::fprintf(stderr, "kestrine-probe hierarchy: expected FILE:LINE:COLUMN, got '%s'\n", where.c_str());
     return 2;
   }
   analysis::AnalysisHost host;
-  auto target = probe::load_nav_file_or_report(host, nav, path, "hierarchy");
+  auto target = probe::load_nav_file_or_report(host, nav, position->file, "hierarchy");
   if (!target)
     return 1;
   analysis::Analysis snapshot = host.snapshot();
   db::Database& db = snapshot.db();
-  types::SymId sym = symbol_named_at(db, target->project, target->file, line - 1, column - 1);
+  types::SymId sym = symbol_named_at(db, target->project, target->file, position->line - 1, position->column - 1);
   std::optional<analysis::NavigationItem> item = sym ? analysis::type_hierarchy::symbol_item(db, sym) : std::nullopt;
   if (!item) {
     std::fprintf(stderr, "kestrine-probe hierarchy: no declared name at %s\n", where.c_str());

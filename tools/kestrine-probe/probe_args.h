@@ -6,7 +6,11 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -25,6 +29,30 @@ inline int parse_probe_args(CLI::App& app, int argc, char** argv) {
     return app.exit(e) == 0 ? 0 : 2;
   }
   return -1;
+}
+
+/// A position given as "path:line:column", line and column counted from 1.
+struct Position {
+  std::string file;
+  uint32_t line = 0, column = 0;
+};
+
+/// Reads "path:line:column"; the path may hold colons of its own. None when either number
+/// is missing, zero or not a number.
+inline std::optional<Position> parse_position(std::string_view text) {
+  size_t c2 = text.rfind(':');
+  if (c2 == std::string_view::npos || c2 == 0) return std::nullopt;
+  size_t c1 = text.rfind(':', c2 - 1);
+  if (c1 == std::string_view::npos) return std::nullopt;
+  Position p;
+  p.file = std::string(text.substr(0, c1));
+  auto number = [](std::string_view s, uint32_t& out) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && out > 0;
+  };
+  if (p.file.empty() || !number(text.substr(c1 + 1, c2 - c1 - 1), p.line) || !number(text.substr(c2 + 1), p.column))
+    return std::nullopt;
+  return p;
 }
 
 } // namespace kestrine::probe
