@@ -36,6 +36,7 @@
 #include "probe_args.h"
 #include "kestrine/analysis/analysis_host.h"
 #include "kestrine/db/model.h"
+#include "kestrine/db/unit_walks.h"
 #include "kestrine/db/sym_display.h"
 #include "kestrine/platform/host_files.h"
 #include "kestrine/sema/cref_resolve.h"

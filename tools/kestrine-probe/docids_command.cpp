@@ -19,6 +19,7 @@
 #include "doc_probe_load.h"
 #include "kestrine/db/doc_id.h"
 #include "kestrine/db/model.h"
+#include "kestrine/db/unit_walks.h"
 #include "kestrine/db/sym_display.h"
 #include "probe_args.h"
 

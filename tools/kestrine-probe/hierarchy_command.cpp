@@ -1,13 +1,13 @@
 // `kestrine-probe hierarchy --group FILE.groupproj [--config NAME] [--platform NAME] FILE:LINE:COLUMN`:
-// prints the type-hierarchy item of the symbol whose declared name covers the position
+// prints the type-hierarchy item of the symbol at the position, declared or used there
 // (line and column count from 1, the column in bytes), then its supertypes, subtypes
 // and implementations within the owning project's package:
 //
 //   item TCircle  = class(TShape)  Acme.Geometry.Shapes.pas:60:3  AcmeCore:Acme.Geometry.Shapes|Acme.Geometry.Shapes.TCircle
 //   super TShape ...
 //
-// Exit status 1 when the input cannot be loaded or no declared name is there, 2 on a
-// usage error.
+// Exit status 1 when the input cannot be loaded or no symbol is there, 2 on a usage
+// error.
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -24,28 +24,6 @@
 namespace {
 using namespace kestrine;
 
-// The symbol whose declared name covers the position in the unit's declaration table.
-types::SymId symbol_named_at(db::Database& db, types::ProjectId project, types::SourceFileId file, uint32_t line,
-                             uint32_t column) {
-  types::UnitInfoId info = db::unit_info_for_file(db, project, file);
-  types::UnitId unit = db.unit_module_data(db::unit_module_of(db, info)).unit;
-  const db::SourceMapValue& map = db.unit_source_map(unit);
-  if (!map)
-    return {};
-  const db::LocTable& table = db.unit_data(unit).decl_locations;
-  analysis::DbLineMaps lines(db);
-  for (db::LocEntryId id = 1; id <= table.size(); ++id) {
-    const db::LocEntry& e = table.get(id);
-    if (!e.sym)
-      continue;
-    db::ResolvedLoc loc = db::resolve_loc(e, *map, lines);
-    const LineColRange& name = loc.selection_range;
-    if (loc.file == file && name.start.line == line && name.start.column <= column && column <= name.end.column)
-      return e.sym;
-  }
-  return {};
-}
-
 void print_item(db::Database& db, std::string_view label, const analysis::NavigationItem& item) {
   fmt::print("{} {}  {}  [{}]  {}:{}  {}\n", label, item.name.view(), item.detail.view(), item.kind,
              db.source_file_path(item.location.file),
@@ -57,7 +35,7 @@ void print_item(db::Database& db, std::string_view label, const analysis::Naviga
 int run_hierarchy_command(int argc, char** argv) {
   probe::NavOptions nav;
   std::string where;
-  CLI::App app{"Print the type hierarchy of the symbol declared at a position", "kestrine-probe hierarchy"};
+  CLI::App app{"Print the type hierarchy of the symbol at a position", "kestrine-probe hierarchy"};
   nav.add_to(app);
   app.add_option("POSITION", where, "FILE:LINE:COLUMN, counted from 1")->required();
   if (int status = probe::parse_probe_args(app, argc, argv); status >= 0)
@@ -71,14 +49,33 @@ int run_hierarchy_command(int argc, char** argv) {
   auto target = probe::load_nav_file_or_report(host, nav, position->file, "hierarchy");
   if (!target)
     return 1;
-  analysis::Analysis snapshot = host.snapshot();
-  db::Database& db = snapshot.db();
-  types::SymId sym = symbol_named_at(db, target->project, target->file, position->line - 1, position->column - 1);
-  std::optional<analysis::NavigationItem> item = sym ? analysis::type_hierarchy::symbol_item(db, sym) : std::nullopt;
+  // The offset and the unit come from a snapshot that is gone before the cursor is set:
+  // setting and clearing it are writes, which wait for every snapshot.
+  uint32_t offset = 0;
+  types::UnitInfoId info;
+  {
+    analysis::Analysis snapshot = host.snapshot();
+    auto at = snapshot.file_offset({target->project, target->file, position->line - 1, position->column - 1});
+    if (!at) {
+      std::fprintf(stderr, "kestrine-probe hierarchy: %s\n", at.error().display().c_str());
+      return 1;
+    }
+    offset = at->offset;
+    info = db::unit_info_for_file(snapshot.db(), target->project, target->file);
+  }
+  std::optional<analysis::NavigationItem> item;
+  {
+    db::KibitzScope cursor(host.db(), db::Kibitz{db::KibitzMode::TypeHierarchy, info,
+                                                 FileOffset{SourceFile{target->file.as_u32()}, offset}});
+    analysis::Analysis snapshot = host.snapshot();
+    item = snapshot.prepare_type_hierarchy({target->project, target->file, offset});
+  }
   if (!item) {
-    std::fprintf(stderr, "kestrine-probe hierarchy: no declared name at %s\n", where.c_str());
+    std::fprintf(stderr, "kestrine-probe hierarchy: no symbol at %s\n", where.c_str());
     return 1;
   }
+  analysis::Analysis snapshot = host.snapshot();
+  db::Database& db = snapshot.db();
   print_item(db, "item", *item);
   analysis::SymRef ref{item->unit_info, item->key};
   types::PackageId package = db.project_package(target->project);

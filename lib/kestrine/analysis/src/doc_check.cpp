@@ -4,6 +4,7 @@
 
 #include "kestrine/analysis/doc_render.h"
 #include "kestrine/db/model.h"
+#include "kestrine/db/unit_walks.h"
 #include "kestrine/source/line_map.h"
 #include "kestrine/utils/log.h"
 

@@ -1,8 +1,11 @@
-// Outline, symbol search, navigation and the type hierarchy over a small package the
-// parser reads: tests/fixtures/nav (a class hierarchy with interfaces, overloads, a
-// record, an enumeration and a declaration pulled in from an include file).
+// Outline, symbol search, navigation, the requests at a cursor and the type hierarchy
+// over a small package the parser reads: tests/fixtures/nav (a class hierarchy with
+// interfaces, overloads, a record, an enumeration, a declaration pulled in from an
+// include file, and a method body that uses them).
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "kestrine/analysis/analysis_host.h"
+#include "kestrine/analysis/cursor_requests.h"
 #include "kestrine/analysis/navigation.h"
 #include "kestrine/analysis/outline.h"
 #include "kestrine/analysis/symbol_metadata.h"
@@ -20,6 +24,7 @@
 #include "kestrine/db/project_model.h"
 #include "kestrine/db/unit_walks.h"
 #include "kestrine/parser/parse_queries.h"
+#include "kestrine/completion/completion.h"
 #include "fuzzy_match/fuzzy_matcher.h"
 
 namespace kestrine::analysis {
@@ -349,6 +354,157 @@ TEST_F(NavFixture, MetadataKindsTitlesAndRelations) {
   for (const MemberMetadata& m : u.members)
     EXPECT_TRUE(ids.insert(m.item.documentation_id).second) << m.item.documentation_id;
   EXPECT_TRUE(ids.contains("T:NavShapes.TA"));
+}
+
+// ---- Requests at a cursor ----
+
+// The requests as the language server asks them: the cursor is set on the host, the
+// snapshot taken and dropped inside the cursor's scope.
+class CursorRequests : public NavFixture {
+protected:
+  // `request(analysis, position)` with the cursor at `offset` of NavShapes.pas in `mode`.
+  template <class F>
+  auto at_offset(db::KibitzMode mode, uint32_t offset, F&& request) {
+    types::UnitInfoId info;
+    {
+      Analysis a = host.snapshot();
+      info = db::unit_info_for_file(a.db(), project, shapes);
+    }
+    db::KibitzScope cursor(host.db(), {mode, info, {SourceFile{shapes.as_u32()}, offset}});
+    Analysis a = host.snapshot();
+    return request(a, OffsetPosition{project, shapes, offset});
+  }
+  // The same at (line, column), both 0-based.
+  template <class F>
+  auto at(db::KibitzMode mode, uint32_t line, uint32_t column, F&& request) {
+    uint32_t offset;
+    {
+      Analysis a = host.snapshot();
+      offset = a.file_offset({project, shapes, line, column})->offset;
+    }
+    return at_offset(mode, offset, std::forward<F>(request));
+  }
+  // No cursor is left, and the unit parses plainly again.
+  void expect_plain_again() {
+    EXPECT_FALSE(host.db().kibitz().has_value());
+    Analysis a = host.snapshot();
+    EXPECT_TRUE(find(a.db(), "TA", "Plain"));
+  }
+
+  static constexpr auto kDefinition = [](Analysis& a, const OffsetPosition& p) { return a.definition(p); };
+  static constexpr auto kItem = [](Analysis& a, const OffsetPosition& p) { return a.prepare_type_hierarchy(p); };
+};
+
+// Cursor positions stand just after a name, where the parse meets them. Lines of
+// NavShapes.pas, 0-based: 80 "  R: TRec;", 82 "  R.X := 1;", 83 "  Plain;",
+// 84 "  Included(1, 2);" (in TB.Stop), 50 "procedure TA.Run;", 78 "procedure TB.Stop;".
+TEST_F(CursorRequests, DefinitionGoesToTheDeclaration) {
+  struct Case {
+    uint32_t line, column;
+    std::optional<uint32_t> declared_line; // of the selection range; none: no target
+    bool in_include = false;
+  } cases[] = {
+      {83, 7, 18},        // a call of an inherited method: TA.Plain in the class
+      {82, 5, 41},        // a field through a local: TRec.X
+      {80, 9, 40},        // a type of a local: TRec
+      {84, 10, 0, true},  // a routine declared in the include file
+      {50, 12, 14},       // the class part of a method heading: TA
+      {50, 16, 16},       // the method of a heading: its declaration in the class
+      {2, 0, std::nullopt},  // a comment: nothing at the cursor
+      {83, 5, std::nullopt}, // inside a name the parse sees only its start, which names nothing
+  };
+  for (const Case& c : cases) {
+    std::vector<DefinitionTarget> got = at(db::KibitzMode::Definition, c.line, c.column, kDefinition);
+    ASSERT_EQ(got.size(), c.declared_line ? 1u : 0u) << c.line << ":" << c.column;
+    if (got.empty())
+      continue;
+    const db::ResolvedLoc& loc = got[0].location;
+    EXPECT_EQ(loc.selection_range.start.line, *c.declared_line) << c.line << ":" << c.column;
+    EXPECT_EQ(loc.file == shapes, !c.in_include) << c.line << ":" << c.column;
+    EXPECT_TRUE(loc.file) << c.line << ":" << c.column;
+  }
+  EXPECT_EQ(at(db::KibitzMode::Definition, 83, 7, kDefinition)[0].display, "procedure TA.Plain");
+  // The parse never meets a cursor past the end of the file.
+  uint32_t past_end;
+  {
+    Analysis a = host.snapshot();
+    past_end = static_cast<uint32_t>(a.db().source_file_text(shapes).size()) + 10;
+  }
+  EXPECT_TRUE(at_offset(db::KibitzMode::Definition, past_end, kDefinition).empty());
+  expect_plain_again();
+}
+
+TEST_F(CursorRequests, TypeHierarchyItemOnlyInItsMode) {
+  struct Case {
+    db::KibitzMode mode;
+    uint32_t line, column;
+    std::optional<std::string> name; // of the item; none: no item
+  } cases[] = {
+      {db::KibitzMode::TypeHierarchy, 78, 12, "TB"},   // a class named in a method heading
+      {db::KibitzMode::TypeHierarchy, 80, 9, "TRec"},  // a record type used by a local
+      {db::KibitzMode::TypeHierarchy, 83, 7, "Plain"}, // a method call
+      {db::KibitzMode::TypeHierarchy, 2, 0, std::nullopt},
+      {db::KibitzMode::Definition, 78, 12, std::nullopt}, // a Definitions target
+      {db::KibitzMode::Hover, 78, 12, std::nullopt},      // a Hover target
+  };
+  for (const Case& c : cases) {
+    std::optional<NavigationItem> got = at(c.mode, c.line, c.column, kItem);
+    ASSERT_EQ(got.has_value(), c.name.has_value()) << c.line << ":" << c.column;
+    if (got)
+      EXPECT_EQ(got->name.view(), *c.name);
+  }
+  // The item's reference finds the symbol again in a plain parse.
+  std::optional<NavigationItem> tb = at(db::KibitzMode::TypeHierarchy, 78, 12, kItem);
+  ASSERT_TRUE(tb.has_value());
+  EXPECT_EQ(tb->location.selection_range.start.line, 24u);
+  Analysis a = host.snapshot();
+  EXPECT_EQ(find_symbol_by_key(a.db(), {tb->unit_info, tb->key}), find(a.db(), "TB"));
+  EXPECT_FALSE(host.db().kibitz().has_value());
+  // A definition in TypeHierarchy mode is no definition.
+  EXPECT_TRUE(at(db::KibitzMode::TypeHierarchy, 78, 12, kDefinition).empty());
+}
+
+TEST_F(CursorRequests, CompletionListsSymbolsBeforeKeywords) {
+  using completion::CompletionEntry;
+  auto entries = [&](std::array<uint8_t, 5> bytes) {
+    return at(db::KibitzMode::Completion, 83, 2, [&](Analysis& a, const OffsetPosition& p) {
+      return a.completions(p, completion::CompletionConfig{bytes});
+    });
+  };
+  auto is_keyword = [](const CompletionEntry& e) { return e.kind == completion::kKeywordKind; };
+  std::vector<CompletionEntry> all = entries({1, 1, 1, 0, 1});
+  auto first_keyword = std::find_if(all.begin(), all.end(), is_keyword);
+  ASSERT_NE(first_keyword, all.begin()) << "no symbol entries";
+  ASSERT_NE(first_keyword, all.end()) << "no keyword entries";
+  EXPECT_TRUE(std::all_of(first_keyword, all.end(), is_keyword));
+  // Byte 1 clear: the keywords alone, as they ended the full list.
+  EXPECT_EQ(entries({1, 0, 1, 0, 1}), std::vector<CompletionEntry>(first_keyword, all.end()));
+  // Byte 0 clear: the symbols alone.
+  EXPECT_EQ(entries({0, 1, 1, 0, 1}), std::vector<CompletionEntry>(all.begin(), first_keyword));
+  expect_plain_again();
+  // The completion engine's own entry, which sets the cursor itself, gives the same list.
+  types::UnitInfoId info;
+  uint32_t offset;
+  {
+    Analysis a = host.snapshot();
+    info = db::unit_info_for_file(a.db(), project, shapes);
+    offset = a.file_offset({project, shapes, 83, 2})->offset;
+  }
+  std::optional<completion::CursorCompletion> engine =
+      completion::complete_at(host.db(), info, {SourceFile{shapes.as_u32()}, offset});
+  ASSERT_TRUE(engine.has_value());
+  EXPECT_EQ(engine->entries, all);
+}
+
+TEST_F(CursorRequests, CancellationPassesThrough) {
+  at(db::KibitzMode::Definition, 83, 7, [&](Analysis& a, const OffsetPosition& p) {
+    std::atomic<bool>& flag = a.db().runtime().shared().cancellation_flag;
+    flag = true; // as a waiting writer would
+    EXPECT_THROW(run_to_cursor(a.db(), p.project, p.file), incr::Cancelled);
+    flag = false;
+    return 0;
+  });
+  expect_plain_again();
 }
 
 } // namespace

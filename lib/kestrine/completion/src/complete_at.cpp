@@ -9,21 +9,13 @@ namespace kestrine::completion {
 
 namespace {
 
-/// Clears the database's cursor on every way out of a request.
-class CursorScope {
-public:
-  CursorScope(db::Database& db, const db::Kibitz& cursor) : db_(db) { db_.set_kibitz(cursor); }
-  CursorScope(const CursorScope&) = delete;
-  CursorScope& operator=(const CursorScope&) = delete;
-  ~CursorScope() { db_.set_kibitz(std::nullopt); }
-
-private:
-  db::Database& db_;
-};
-
 std::string_view token_class_name(TokenClass c) {
   switch (c) {
+  case TokenClass::MainFile: return "MainFile";
   case TokenClass::ProgramOrLibrary: return "ProgramOrLibrary";
+  case TokenClass::WarningCode: return "WarningCode";
+  case TokenClass::WarningLevel: return "WarningLevel";
+  case TokenClass::ProcedureDirective: return "ProcedureDirective";
   case TokenClass::PackageBody: return "PackageBody";
   case TokenClass::BinOp: return "BinOp";
   case TokenClass::HintDirective: return "HintDirective";
@@ -95,24 +87,26 @@ std::string completion_kind_text(const CompletionKind& kind) {
   }
 }
 
+std::optional<KibitzResult> parse_to_cursor(db::Database& db, types::UnitInfoId info) {
+  try {
+    (void)db.unit_module(db.unit(info));
+  } catch (KibitzResult& result) {
+    return std::move(result);
+  }
+  return std::nullopt;
+}
+
 std::optional<CursorCompletion> complete_at(db::Database& db, types::UnitInfoId info, FileOffset pos,
                                             CompletionConfig config) {
-  std::optional<KibitzResult> stop;
-  {
-    CursorScope cursor(db, db::Kibitz{db::KibitzMode::Completion, info, pos});
-    try {
-      (void)db.unit_module(db.unit(info));
-    } catch (KibitzResult& result) {
-      stop = std::move(result);
-    }
-    if (!stop) return std::nullopt;
-    CompletionRequest request{db, *stop, stop->scopes, stop->current_scope, config};
-    CursorCompletion out;
-    complete_symbols(out.entries, request);
-    complete_keywords(out.entries, request);
-    out.context = std::move(stop->context);
-    return out;
-  }
+  db::KibitzScope cursor(db, db::Kibitz{db::KibitzMode::Completion, info, pos});
+  std::optional<KibitzResult> stop = parse_to_cursor(db, info);
+  if (!stop) return std::nullopt;
+  CompletionRequest request{db, *stop, stop->scopes, stop->current_scope, config};
+  CursorCompletion out;
+  complete_symbols(out.entries, request);
+  complete_keywords(out.entries, request);
+  out.context = std::move(stop->context);
+  return out;
 }
 
 } // namespace kestrine::completion

@@ -17,11 +17,19 @@ using K = TokenKind;
 using DK = DirectiveKeyword;
 using Version = decltype(db::EnvOptions::compiler_version);
 
+constexpr Keyword kMainFile[] = {T(K::Program), T(K::Library), D(DK::Package), T(K::Unit)};
 constexpr Keyword kProgramOrLibrary[] = {T(K::Program), T(K::Library)};
 constexpr Keyword kPackageBody[] = {D(DK::Requires), D(DK::Contains), T(K::End)};
 constexpr Keyword kHintDirective[] = {D(DK::Deprecated), D(DK::Experimental), D(DK::Platform), T(K::Library)};
 constexpr Keyword kPrivateOrProtected[] = {D(DK::Private), D(DK::Protected)};
 constexpr Keyword kParamModifier[] = {T(K::Const), T(K::Var), D(DK::Out)};
+constexpr Keyword kProcedureDirective[] = {
+    D(DK::Reintroduce), D(DK::Overload), T(K::Inline), D(DK::Static), D(DK::Dynamic), D(DK::Virtual),
+    D(DK::Message), D(DK::Override), D(DK::Cdecl), D(DK::Pascal), D(DK::Register), D(DK::Safecall),
+    D(DK::Stdcall), D(DK::Abstract), D(DK::Final), D(DK::External), D(DK::VarArgs), D(DK::Unsafe),
+    D(DK::Delayed), D(DK::Forward), D(DK::DispId), D(DK::Deprecated), D(DK::Experimental), D(DK::Platform),
+    T(K::Library)};
+static_assert(std::size(kProcedureDirective) == 25);
 constexpr Keyword kClassFamily[] = {D(DK::Abstract), D(DK::Sealed), D(DK::Helper), T(K::Of), T(K::End)};
 constexpr Keyword kClassMember[] = {T(K::Var), T(K::ThreadVar), T(K::Constructor), T(K::Destructor),
                                     T(K::Procedure), T(K::Function), D(DK::Operator), T(K::Property)};
@@ -69,7 +77,11 @@ constexpr size_t kConstraintsBeforeDelphi13 = 3;
 
 std::span<const Keyword> token_class_list(TokenClass c) {
   switch (c) {
+  case TokenClass::MainFile: return kMainFile;
   case TokenClass::ProgramOrLibrary: return kProgramOrLibrary;
+  case TokenClass::WarningCode:
+  case TokenClass::WarningLevel: return {};
+  case TokenClass::ProcedureDirective: return kProcedureDirective;
   case TokenClass::PackageBody: return kPackageBody;
   case TokenClass::BinOp: return kBinOp;
   case TokenClass::HintDirective: return kHintDirective;

@@ -27,8 +27,6 @@ using types::TyKindSet;
 
 // Member completion payloads as the parser writes them.
 constexpr uint8_t kMemberAccessor = 2;
-// The largest property id the accessor payload carries; a larger one is the saturated value.
-constexpr uint8_t kSaturatedSym = 255;
 
 /// A set of names equal up to ASCII letter case; remembers insertion order.
 class NameSet {
@@ -149,6 +147,27 @@ TyKindSet type_kinds(const CompletionRequest& r, const CompletionKind& kind, Sym
   return TyKindSet::from_bits(kAllKinds);
 }
 
+/// The kind of a declared type. System without source declares TObject and its kin as
+/// placeholders: those count as the kind of type they stand for.
+TyKind declared_kind(db::Database& db, SymId sym, TyId ty) {
+  if (db.ty_data(ty).data.tag() != types::TyData::Tag::Placeholder) return db::ty_kind(db, ty);
+  using types::SpecialType;
+  std::string_view name = db::sym_name(db, sym);
+  for (uint8_t i = 0; i < types::kSpecialTypeCount; ++i) {
+    auto special = static_cast<SpecialType>(i);
+    if (name != types::special_type_name(special)) continue;
+    switch (special) {
+    case SpecialType::TObject:
+    case SpecialType::TClassHelperBase:
+    case SpecialType::TCustomAttribute: return TyKind::Instance;
+    case SpecialType::IInterface:
+    case SpecialType::IDispatch: return TyKind::Interface;
+    default: return TyKind::Record;
+    }
+  }
+  return db::ty_kind(db, ty);
+}
+
 void complete_types(std::vector<CompletionEntry>& out, const CompletionRequest& r, const CompletionKind& kind) {
   db::Database& db = r.db;
   auto declaring = SymId::from_u32(r.result.context.declaring_type);
@@ -166,23 +185,11 @@ void complete_types(std::vector<CompletionEntry>& out, const CompletionRequest& 
   std::vector<CompletionEntry> kept;
   for (SymId s : list) {
     std::optional<TyId> d = db::sym_declared_ty(db, s);
-    if (!d || kinds.contains(db::ty_kind(db, *d))) kept.push_back(entry_for_symbol(db, s));
+    if (!d || kinds.contains(declared_kind(db, s, *d))) kept.push_back(entry_for_symbol(db, s));
   }
   if (kept.size() >= 2)
     std::stable_partition(kept.begin(), kept.end(), [](const CompletionEntry& e) { return e.kind != kUnitNameKind; });
   out.insert(out.end(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
-}
-
-/// The property whose accessor is named: the payload, or when the id did not fit it, the
-/// last property the container declares (the one being read).
-SymId accessor_property(const CompletionRequest& r, uint8_t payload) {
-  if (payload != kSaturatedSym) return SymId::from_u32(payload);
-  const types::SymTable* table = db::ty_member_table(r.db, TyId::from_u32(r.result.context.container));
-  SymId last;
-  if (table)
-    for (const auto& [key, sym] : *table)
-      if (r.db.sym_data(sym).kind.tag == types::SymKind::Tag::Property) last = sym;
-  return last;
 }
 
 void complete_members(std::vector<CompletionEntry>& out, const CompletionRequest& r, const CompletionKind& kind) {
@@ -190,7 +197,7 @@ void complete_members(std::vector<CompletionEntry>& out, const CompletionRequest
     append_symbols(out, r.db, visible_symbols(r, LookupFlags::SearchUses));
     return;
   }
-  SymId property = accessor_property(r, kind.b);
+  SymId property = SymId::from_u32(kind.sym);
   LookupFlags flags = LookupFlags::SearchUses;
   bool class_member = property && r.db.sym_data(property).kind.is_class_member();
   flags |= class_member ? LookupFlags::ClassMembers : LookupFlags::InstanceMembers;

@@ -8,6 +8,7 @@
 #include "kestrine/parser/parse_queries.h"
 
 #include <algorithm>
+#include <span>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -66,6 +67,22 @@ struct Case {
   std::string_view last = {};     ///< the last label, when it matters
 };
 
+void check_positions(Fixture& f, std::string_view unit, std::span<const Case> cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{}.pas:{}:{}", unit, c.line, c.column));
+    std::optional<CursorCompletion> got = f.complete(unit, c.line, c.column);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(completion_kind_text(got->context.completion_kind), c.kind);
+    std::vector<std::string> all = labels(got->entries);
+    ASSERT_GE(all.size(), c.first.size());
+    EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + c.first.size()), c.first);
+    for (const std::string& a : c.absent) EXPECT_FALSE(has(all, a)) << a;
+    if (!c.last.empty()) {
+      EXPECT_EQ(all.back(), c.last);
+    }
+  }
+}
+
 TEST(Completion, EachPositionOffersWhatItAccepts) {
   const Case cases[] = {
       {1, 6, "UnitName", {"CompA"}},
@@ -84,19 +101,39 @@ TEST(Completion, EachPositionOffersWhatItAccepts) {
       {50, 9, "Member(Expr)", {"FWidth", "GetArea", "Draw", "Count", "Width", "Total"}, {"if"}},
   };
   Fixture f;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(fmt::format("CompA.pas:{}:{}", c.line, c.column));
-    std::optional<CursorCompletion> got = f.complete("CompA", c.line, c.column);
-    ASSERT_TRUE(got);
-    EXPECT_EQ(completion_kind_text(got->context.completion_kind), c.kind);
-    std::vector<std::string> all = labels(got->entries);
-    ASSERT_GE(all.size(), c.first.size());
-    EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + c.first.size()), c.first);
-    for (const std::string& a : c.absent) EXPECT_FALSE(has(all, a)) << a;
-    if (!c.last.empty()) {
-      EXPECT_EQ(all.back(), c.last);
-    }
-  }
+  check_positions(f, "CompA", cases);
+}
+
+TEST(Completion, MembersDirectivesAndAncestorsAtTheirPositions) {
+  const Case cases[] = {
+      // A routine directive may follow the heading's ";" on its line.
+      {11, 21, "TokenClass(ProcedureDirective)", {"reintroduce", "overload", "inline", "static"}, {}, "library"},
+      {12, 28, "TokenClass(ProcedureDirective)", {"reintroduce"}},
+      // After a unit name in a type: that unit's declarations.
+      {18, 17, "Member(Type)", {"Limit", "TPoint"}, {"TShape", "Corner"}},
+      // After "inherited": the ancestors' members, not the class's own.
+      {22, 13, "Member(MethodName)", {"FWidth", "GetArea", "Draw", "Count", "Width", "Total"}, {"Paint", "Side", "if"}},
+      // After a type name: its members.
+      {23, 10, "Member(Type)", {"FWidth", "GetArea", "Draw", "Count", "Width", "Total"}, {"Paint", "Limit"}},
+      // After a unit name in an expression.
+      {24, 9, "Member(Expr)", {"Limit", "TPoint"}, {"TShape", "Paint"}},
+      // Inside a compiler directive nothing is offered.
+      {25, 5, "CompilerDirective", {}, {"if", "TShape"}},
+      // The built-in System's TObject is a class; its records are no base types.
+      {9, 19, "Type(TypeRef(BaseType))", {"TCustomAttribute", "TShape", "TCircle", "TBox<T>", "TObject"},
+       {"TSquare", "TGUID", "IInterface", "Integer"}, "CompB"},
+  };
+  Fixture f;
+  check_positions(f, "CompC", cases);
+}
+
+TEST(Completion, InheritedIsRecordedAsTheKeywordAtTheCursor) {
+  Fixture f;
+  std::optional<CursorCompletion> after = f.complete("CompC", 22, 13);
+  std::optional<CursorCompletion> elsewhere = f.complete("CompC", 23, 10);
+  ASSERT_TRUE(after && elsewhere);
+  EXPECT_EQ(after->context.keyword, KibitzKeyword::Inherited);
+  EXPECT_FALSE(elsewhere->context.keyword);
 }
 
 TEST(Completion, KeywordsFollowTheSymbolsWithTheirSortTexts) {
@@ -153,7 +190,7 @@ TEST(Completion, UnitNamesSkipTheUsedOnesAndAddNamespaces) {
   EXPECT_EQ(completion_kind_text(got->context.completion_kind), "UnitRef(Unit(Intf))");
   using E = std::vector<std::pair<std::string, int>>;
   EXPECT_EQ(sorted_entries(got->entries),
-            (E{{"CompB", 9}, {"SysUtils", 9}, {"Vcl", 10}, {"Vcl.Controls", 9}, {"Vcl.Forms", 9}}));
+            (E{{"CompB", 9}, {"CompC", 9}, {"SysUtils", 9}, {"Vcl", 10}, {"Vcl.Controls", 9}, {"Vcl.Forms", 9}}));
   // The namespace prefixes come last.
   EXPECT_EQ(got->entries.back().label.view(), "Vcl");
   CompletionConfig no_namespaces{{1, 1, 0, 0, 1}};
@@ -202,6 +239,10 @@ TEST(KeywordCompletion, EachKindSelectsItsList) {
       {CompletionKind::of(Tag::Token, static_cast<uint8_t>(TokenKind::Directive),
                           static_cast<uint8_t>(DirectiveKeyword::Requires)), 1, {"requires"}},
       {CompletionKind::token_class(TokenClass::PropertySpecifier), 7, {"index", "read", "write", "stored"}},
+      {CompletionKind::token_class(TokenClass::MainFile), 4, {"program", "library", "package", "unit"}},
+      {CompletionKind::token_class(TokenClass::WarningCode), 0, {}},
+      {CompletionKind::token_class(TokenClass::WarningLevel), 0, {}},
+      {CompletionKind::token_class(TokenClass::ProcedureDirective), 25, {"reintroduce", "overload", "inline"}},
       {CompletionKind::of(Tag::Type, static_cast<uint8_t>(TypeCompletion::Tag::OrdinalType)), 0, {}},
       {CompletionKind::of(Tag::UnitRef), 0, {}},
       {CompletionKind::of(Tag::Member), 0, {}},

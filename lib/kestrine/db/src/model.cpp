@@ -289,33 +289,6 @@ std::string diagnostic_log_line(Database& db, const Diagnostic& diagnostic) {
   return diagnostic.log_line(db.source_file_path(diagnostic.range.file));
 }
 
-namespace {
-void visit_symbol(Database& db, SymId sym, const std::function<void(SymId)>& visit) {
-  const Sym& s = db.sym_data(sym);
-  KESTRINE_ASSERT(s.kind.tag != Tag::Unit, "assertion failed: !sym.kind.is_unit()");
-  if (SymId next = s.kind.overload_next())
-    visit_symbol(db, next, visit);
-  visit(sym);
-  if (s.kind.tag != Tag::Type)
-    return;
-  TyId ty = db.sym_ty(sym);
-  if (!ty || db.ty_data(ty).sym != sym)
-    return; // an alias opens nothing
-  if (const SymTable* members = ty_member_table(db, ty))
-    for (const auto& e : *members)
-      visit_symbol(db, e.sym, visit);
-}
-} // namespace
-
-void walk_symbols(Database& db, UnitId unit, const std::function<void(SymId)>& visit) {
-  visit(db.unit_data(unit).sym);
-  if (UnitId intf = db.unit_intf(unit))
-    for (const auto& e : db.unit_data(intf).decls)
-      visit_symbol(db, e.sym, visit);
-  for (const auto& e : db.unit_data(unit).decls)
-    visit_symbol(db, e.sym, visit);
-}
-
 std::string sym_key_text(Database& db, SymId sym) {
   std::string out;
   write_documentation_id_body(db, sym, out);

@@ -161,6 +161,13 @@ bool walk_unit_declarations(Database& db, UnitId unit, const std::function<void(
   return walk_part(unit);
 }
 
+void walk_symbols(Database& db, UnitId unit, const std::function<void(SymId)>& visit) {
+  walk_unit_declarations(db, unit, visit, [&](SymId s) {
+    visit(s);
+    return false;
+  });
+}
+
 // ---- Collectors ----
 
 void collect_base_types(Database& db, MemberMap& map, SymId sym) { collect_base_types_filtered(db, map, sym, {}); }

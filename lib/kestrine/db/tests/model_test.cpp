@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "test_db.h"
+#include "kestrine/db/unit_walks.h"
 
 namespace kestrine::db {
 namespace {

@@ -6,14 +6,6 @@
 namespace kestrine {
 
 namespace {
-bool is_visibility_directive(const Token& t) {
-  if (t.kind != TokenKind::Directive) return false;
-  switch (static_cast<DirectiveKeyword>(t.sub_kind)) {
-  case DirectiveKeyword::Automated: case DirectiveKeyword::Private: case DirectiveKeyword::Protected:
-  case DirectiveKeyword::Public: case DirectiveKeyword::Published: case DirectiveKeyword::Strict: return true;
-  default: return false;
-  }
-}
 
 // Attribute lists that no declaration followed become an Error node and are dropped.
 void drop_pending(Parser& p, DeclPrelude& prelude) {

@@ -6,6 +6,13 @@
 namespace kestrine {
 
 namespace {
+// Member completion payloads.
+constexpr uint8_t kMemberExpr = 0;
+constexpr uint8_t kMemberType = 1;
+constexpr uint8_t kMemberMethodName = 4;
+} // namespace
+
+namespace {
 bool is_expr_kind(const CompletionKind& k) { return k.tag == CompletionKind::Tag::Expr; }
 } // namespace
 
@@ -46,19 +53,17 @@ BinOp Parser::binary_operator() {
   }
 }
 
+bool Parser::ExprDepth::too_deep() {
+  if (p_.expr_depth_ <= kMaxExpressionDepth) return false;
+  if (!p_.nesting_overflow_) p_.report_at_current(Diagnostic::nesting_too_deep(kMaxExpressionDepth));
+  p_.nesting_overflow_ = true;
+  return true;
+}
+
 ParsedExpr Parser::expression(uint8_t min_precedence) {
-  struct DepthGuard {
-    Parser& p;
-    explicit DepthGuard(Parser& parser) : p(parser) { ++p.expr_depth_; }
-    ~DepthGuard() {
-      if (--p.expr_depth_ == 0) p.nesting_overflow_ = false;
-    }
-  } guard(*this);
-  if (expr_depth_ > kMaxExpressionDepth) {
-    // Too deep to follow: one diagnostic here; the enclosing levels report nothing more.
+  ExprDepth depth(*this);
+  if (depth.too_deep()) {
     Checkpoint node = start_node(NodeKind::ExprError);
-    if (!nesting_overflow_) report_at_current(Diagnostic::nesting_too_deep(kMaxExpressionDepth));
-    nesting_overflow_ = true;
     return {TypedExpr::unknown(), finish_node(node)};
   }
   if (completing_here()) {
@@ -194,7 +199,8 @@ ParsedExpr Parser::selector_chain(ParsedExpr v) {
       bump();
       if (completing_here()) {
         sema_.kibitz_context().container = v.value.ty;
-        complete(CompletionKind::of(CompletionKind::Tag::Member, static_cast<uint8_t>(ExprContext::Normal)));
+        complete(CompletionKind::of(CompletionKind::Tag::Member,
+                                    sema_.is_type_symbol(v.value.sym) ? kMemberType : kMemberExpr));
       }
       TypedExpr prefix = std::move(v.value);
       v.value = designator(&prefix, false, &node, c).value;
@@ -329,6 +335,12 @@ ParsedExpr Parser::conditional_expression() {
 ParsedExpr Parser::inherited_expression() {
   Checkpoint node = start_node(NodeKind::InheritedExpr);
   bump();
+  if (at_cursor()) sema_.kibitz_context().keyword = KibitzKeyword::Inherited;
+  if (completing_here()) {
+    // Only the ancestors' members can follow.
+    sema_.kibitz_context().container = sema_.inherited_base_type();
+    complete(CompletionKind::of(CompletionKind::Tag::Member, kMemberMethodName));
+  }
   bool cursor_after = at_cursor();
   if (cursor_after) relex_current();
   TypedExpr v;

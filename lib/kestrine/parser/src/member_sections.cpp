@@ -4,7 +4,6 @@
 
 namespace kestrine {
 
-namespace {
 bool is_visibility_directive(const Token& t) {
   if (t.kind != TokenKind::Directive) return false;
   switch (static_cast<DirectiveKeyword>(t.sub_kind)) {
@@ -13,6 +12,8 @@ bool is_visibility_directive(const Token& t) {
   default: return false;
   }
 }
+
+namespace {
 
 bool is_method_keyword(TokenKind k) {
   return k == TokenKind::Constructor || k == TokenKind::Destructor || k == TokenKind::Function ||

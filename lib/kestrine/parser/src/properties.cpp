@@ -103,8 +103,7 @@ bool Parser::property_specifier(Sym property) {
 
 void Parser::property_accessor(Sym property) {
   auto accessor_completion = [&] {
-    return CompletionKind::of(CompletionKind::Tag::Member, kMemberAccessor,
-                              static_cast<uint8_t>(std::min<Sym>(property, 255)));
+    return CompletionKind::of(CompletionKind::Tag::Member, kMemberAccessor, 0, property);
   };
   if (completing_here()) {
     sema_.kibitz_context().container = sema_.current_type();

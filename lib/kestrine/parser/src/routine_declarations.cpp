@@ -189,11 +189,25 @@ RoutineSignature Parser::routine_signature(uint8_t heading_kind, bool function) 
   if (at(TokenKind::Colon)) signature.result = result_type();
   for (;;) {
     bool after_semicolon = at(TokenKind::Semicolon);
+    if (heading_kind <= 1) complete_routine_directive(after_semicolon);
     if (!routine_directive(heading_kind, signature)) break;
     if (after_semicolon) signature.parse_flags |= 2;
     unwind_if_cancelled();
   }
   return signature;
+}
+
+void Parser::complete_routine_directive(bool after_semicolon) {
+  if (kibitz_mode() != KibitzMode::Completion) return;
+  if (!after_semicolon) {
+    if (at_cursor()) complete(CompletionKind::token_class(TokenClass::ProcedureDirective));
+    return;
+  }
+  // After the ";" only on its own line: a later line starts the next declaration.
+  const Token& next = peek();
+  if (next.kind != TokenKind::Kibitz) return;
+  FileLocation a = sema_.file_location(current_.start), b = sema_.file_location(next.start);
+  if (a.path == b.path && a.line == b.line) complete(CompletionKind::token_class(TokenClass::ProcedureDirective));
 }
 
 Ty Parser::result_type() {

@@ -12,7 +12,7 @@ CompletionKind type_completion(const TypeCompletion& c) {
   uint8_t payload = c.tag == TypeCompletion::Tag::TypeRef ? static_cast<uint8_t>(c.ref.tag)
                     : c.tag == TypeCompletion::Tag::TypeDecl ? static_cast<uint8_t>(c.context)
                                                               : 0;
-  return CompletionKind::of(CompletionKind::Tag::Type, static_cast<uint8_t>(c.tag), payload);
+  return CompletionKind::of(CompletionKind::Tag::Type, static_cast<uint8_t>(c.tag), payload, c.decl_sym());
 }
 constexpr uint8_t kMemberType = 1;
 } // namespace
@@ -222,7 +222,10 @@ Ty Parser::named_type(TypeRefContext ref, std::optional<Checkpoint> given) {
     unwind_if_cancelled();
     Checkpoint dotted = start_node_at(name_start, NodeKind::DottedTypeName);
     expect(TokenKind::Dot);
-    if (completing_here()) complete(CompletionKind::of(CompletionKind::Tag::Member, kMemberType));
+    if (completing_here()) {
+      sema_.kibitz_context().container = ty;
+      complete(CompletionKind::of(CompletionKind::Tag::Member, kMemberType));
+    }
     Checkpoint part = start_node(NodeKind::None);
     ParsedIdent name = identifier(IdentMode::Member);
     if (name.at_cursor) relex_current();

@@ -13,17 +13,9 @@ bool Parser::typed_constant() {
     (void)constant_expression();
     return true;
   }
-  struct DepthGuard {
-    Parser& p;
-    explicit DepthGuard(Parser& parser) : p(parser) { ++p.expr_depth_; }
-    ~DepthGuard() {
-      if (--p.expr_depth_ == 0) p.nesting_overflow_ = false;
-    }
-  } guard(*this);
-  if (expr_depth_ > kMaxExpressionDepth) {
+  ExprDepth depth(*this);
+  if (depth.too_deep()) {
     Checkpoint node = start_node(NodeKind::ExprError);
-    if (!nesting_overflow_) report_at_current(Diagnostic::nesting_too_deep(kMaxExpressionDepth));
-    nesting_overflow_ = true;
     finish_node(node);
     return true;
   }

@@ -286,6 +286,8 @@ Sym Sema::complete_type_name(std::string_view name, bool attribute) {
   return lookup(name);
 }
 
+bool Sema::is_type_symbol(Sym sym) const { return sym != 0 && db_->sym_data(sid(sym)).kind.is_type(); }
+
 bool Sema::is_enclosing_type(Sym sym) const {
   db::TyId ty = db_->sym_ty(sid(sym));
   for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
@@ -698,6 +700,16 @@ Sym Sema::lookup_in_current_type(std::string_view name) const {
 Ty Sema::current_type() const {
   for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it)
     if (auto* object = std::get_if<sema::ObjectScope>(&*it); object && object->ty) return object->ty.as_u32();
+  return 0;
+}
+
+Ty Sema::inherited_base_type() const {
+  for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
+    auto* local = std::get_if<sema::LocalScope>(&*scope);
+    if (!local || !local->proc_ty || !local->self_ty || !*local->self_ty) continue;
+    db::ObjectDefId def = db::ty_object_def(*db_, *local->self_ty);
+    return def ? db_->object_def_data(def).base.as_u32() : 0;
+  }
   return 0;
 }
 

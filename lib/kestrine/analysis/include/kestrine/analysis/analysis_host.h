@@ -16,10 +16,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "kestrine/analysis/cursor_target.h"
 #include "kestrine/db/database.h"
 #include "kestrine/source/source_pos.h"
 #include "kestrine/utils/error.h"
+
+namespace kestrine::completion {
+struct CompletionConfig;
+struct CompletionEntry;
+} // namespace kestrine::completion
 
 namespace kestrine::analysis {
 
@@ -78,6 +85,19 @@ public:
   /// The hover text of the symbol at `position` (see hover.h); none when there is none.
   /// The engine's cancellation propagates.
   std::optional<std::string> hover(const OffsetPosition& position);
+
+  // Requests at the cursor the caller set on the host before taking the snapshot (see
+  // cursor_requests.h). The engine's cancellation propagates.
+
+  /// The declaration of the symbol at the cursor, for both definition and type
+  /// definition; empty when there is none.
+  std::vector<DefinitionTarget> definition(const OffsetPosition& position);
+  /// The type-hierarchy item of the symbol at the cursor (cursor mode TypeHierarchy);
+  /// none when there is none.
+  std::optional<NavigationItem> prepare_type_hierarchy(const OffsetPosition& position);
+  /// The completion entries at the cursor with the caller's switches.
+  std::vector<completion::CompletionEntry> completions(const OffsetPosition& position,
+                                                       const completion::CompletionConfig& options);
 
 private:
   db::Database db_;

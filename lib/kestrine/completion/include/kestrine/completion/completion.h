@@ -84,11 +84,17 @@ struct CursorCompletion {
   std::vector<CompletionEntry> entries;
 };
 
-/// Completion at `pos` of the unit `info`: sets the database's cursor, asks for the
-/// unit's parsed module, takes over the stop at the cursor and runs `complete_symbols`,
-/// then `complete_keywords`. The cursor is cleared again on every way out, so the next
-/// plain query parses the unit plainly. None when the parse never met the cursor. Any
-/// other unwind (cancellation included) passes on unchanged.
+/// The parse of the unit `info` up to the cursor the caller set on the database (the
+/// unit's parsed module is asked): the stop there, or none when the parse finished
+/// without meeting the cursor. Any other unwind (cancellation included) passes on
+/// unchanged.
+std::optional<KibitzResult> parse_to_cursor(db::Database& db, types::UnitInfoId info);
+
+/// Completion at `pos` of the unit `info`: sets the database's cursor, takes the stop of
+/// `parse_to_cursor` and runs `complete_symbols`, then `complete_keywords`. The cursor
+/// is cleared again on every way out, so the next plain query parses the unit plainly.
+/// None when the parse never met the cursor. Any other unwind (cancellation included)
+/// passes on unchanged.
 std::optional<CursorCompletion> complete_at(db::Database& db, types::UnitInfoId info, FileOffset pos,
                                             CompletionConfig config = {});
 

@@ -1,8 +1,9 @@
 // The completion cursor the database holds, and the parse mode it gives a unit.
 //
-// A position request (hover, definition, completion, ...) stores a `Kibitz` {mode, unit,
-// pos}; the unit under the cursor is then parsed in `ParseMode::cursor` and the parse
-// stops there. Every other unit parses plainly:
+// The caller of a position request (hover, definition, completion, ...) holds a `Kibitz`
+// {mode, unit, pos} for the request's length with a `KibitzScope`; the unit under the
+// cursor is then parsed in `ParseMode::cursor` and the parse stops there. Every other
+// unit parses plainly:
 //
 //   fmt::format("{}", Kibitz{KibitzMode::Hover, info, {file, 120}})
 //     == "Kibitz { mode: Hover, unit: UnitInfo(Id { value: 2 }), pos: FileOffset { file:
@@ -33,6 +34,22 @@ struct Kibitz {
   types::UnitInfoId unit;
   FileOffset pos;
   friend bool operator==(const Kibitz&, const Kibitz&) = default;
+};
+
+class Database;
+
+/// Sets the database's cursor and clears it again on every way out. Both are writes,
+/// which wait until every snapshot is dropped: take the request's snapshot inside the
+/// scope and drop it first.
+class KibitzScope {
+public:
+  KibitzScope(Database& db, const Kibitz& cursor);
+  KibitzScope(const KibitzScope&) = delete;
+  KibitzScope& operator=(const KibitzScope&) = delete;
+  ~KibitzScope();
+
+private:
+  Database& db_;
 };
 
 /// How one parse of a unit runs: the value of `unit_parse_mode`.

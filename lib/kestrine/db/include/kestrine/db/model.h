@@ -6,7 +6,6 @@
 //   sym_display_name(db, s)      // "Create"
 //   ty_kind(db, t)               // TyKind::Instance for a class type
 //   ty_member_table(db, t)       // the members an enumeration, object, unit or scope opens
-//   walk_symbols(db, unit, f)    // every symbol of a unit, in key-map order
 //
 // Lookups give null ids or none; they never fail.
 #pragma once
@@ -107,10 +106,6 @@ LineColRange file_loc_line_col_range(Database& db, const FileLoc& loc);
 /// "[Error] C:\src\Unit1.pas:12:5: <message>", the path read from the database.
 std::string diagnostic_log_line(Database& db, const Diagnostic& diagnostic);
 
-/// Visits every symbol of a unit in the order of its symbol-key map: the unit's own
-/// symbol, the symbols of its interface part's table and then of its own, overload chains
-/// from their last member back, and the members of each type the walk declares.
-void walk_symbols(Database& db, UnitId unit, const std::function<void(SymId)>& visit);
 /// The text of a symbol's key within its unit (its documentation-ID body).
 std::string sym_key_text(Database& db, SymId sym);
 

@@ -42,7 +42,7 @@ struct MainSourceParse {
   MainSourceKind kind;
   std::string_view name;
   PackageId package;
-  const CompilerOptions& options; ///< the package's; the parse works on a copy
+  const types::CompilerOptions& options; ///< the package's; the parse works on a copy
   ParseMode mode;                 ///< always Plain, never a cursor
 };
 /// Parses a main source through its opening clauses (uses; requires and contains) and

@@ -110,6 +110,9 @@ bool walk_declarations(Database& db, SymId sym, const DeclarationVisit& visit);
 /// declaration that is itself a unit symbol stops the program.
 bool walk_unit_declarations(Database& db, UnitId unit, const std::function<void(SymId)>& root,
                             const DeclarationVisit& visit);
+/// Every symbol of a unit in the order of its symbol-key map: `walk_unit_declarations`
+/// with one visit for the unit's own symbol and the declarations, never stopping.
+void walk_symbols(Database& db, UnitId unit, const std::function<void(SymId)>& visit);
 
 // ---- Collectors ----
 

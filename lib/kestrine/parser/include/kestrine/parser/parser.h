@@ -68,6 +68,9 @@ inline constexpr uint32_t kMaxStatementDepth = 500;
 /// parse (the query engine's cancellation).
 using CancelCheck = std::function<void()>;
 
+/// A visibility specifier (`private`, `strict`, ...) opening a member section.
+bool is_visibility_directive(const Token& t);
+
 class Parser {
 public:
   /// First phase: the lexer over the unit's main file (ending at a cursor in it), the
@@ -149,6 +152,9 @@ public:
   /// At the cursor token of a Completion request.
   bool completing_here() const { return at_cursor() && kibitz_mode() == KibitzMode::Completion; }
   [[noreturn]] void complete(CompletionKind kind);
+  /// Stops with the routine directives when the cursor stands where one may follow the
+  /// heading: before its ";", or after it on the same line.
+  void complete_routine_directive(bool after_semicolon);
   [[noreturn]] void kibitz_abort();
   void finish_declared_name(Checkpoint& checkpoint, Sym sym, SourcePos start, SourcePos last,
                             SourcePos name_start, uint32_t name_length);
@@ -382,6 +388,22 @@ private:
   LexMode lex_mode_ = LexMode::Normal;
   uint8_t angle_depth_ = 0;
   CancelCheck cancel_check_;
+  /// One level of expression nesting, counted while it lives.
+  class ExprDepth {
+  public:
+    explicit ExprDepth(Parser& p) : p_(p) { ++p_.expr_depth_; }
+    ExprDepth(const ExprDepth&) = delete;
+    ExprDepth& operator=(const ExprDepth&) = delete;
+    ~ExprDepth() {
+      if (--p_.expr_depth_ == 0) p_.nesting_overflow_ = false;
+    }
+    /// Past the nesting limit: reported once, at the deepest level; the enclosing levels
+    /// report nothing more.
+    bool too_deep();
+
+  private:
+    Parser& p_;
+  };
   uint32_t expr_depth_ = 0;       ///< nesting of `expression` calls
   bool nesting_overflow_ = false; ///< the limit was hit; errors of the enclosing levels are dropped
   std::optional<SyntaxTree> finished_tree_;

@@ -23,11 +23,13 @@ enum class KibitzMode : uint8_t {
 enum class DeclContext : uint8_t { ProgramBlock = 7, Interface = 8, Implementation = 9, LocalDecl = 11 };
 enum class ExprContext : uint8_t { Normal = 0, Constant = 1, Conditional = 2 };
 /// Keyword classes offered at a position.
-enum class TokenClass : uint8_t { ProgramOrLibrary, PackageBody, BinOp,
-  // Declarations.
-  HintDirective, ClassMethod, ClassFamily, ClassMember, PropertySpecifier, ParamModifier,
-  ProcedureOrFunction, PrivateOrProtected,
+enum class TokenClass : uint8_t {
+  MainFile, ProgramOrLibrary, PackageBody, HintDirective, WarningCode, WarningLevel, PrivateOrProtected,
+  ParamModifier, ProcedureDirective, ClassFamily, ClassMember, ClassMethod, ProcedureOrFunction,
+  PropertySpecifier, BinOp,
 };
+/// A keyword the parser met at the cursor: `inherited` or a method directive.
+enum class KibitzKeyword : uint8_t { Inherited, Override, Virtual, Dynamic, Message, Abstract, Overload };
 /// The kind of a list of unit references.
 enum class UsesKind : uint8_t { Interface = 0, Implementation = 1, Program = 2, Contains = 3 };
 
@@ -40,8 +42,9 @@ struct CompletionKind {
   Tag tag = Tag::None;
   uint8_t a = 0; ///< Token: kind; TokenClass, Decl, Expr, UnitRef: the payload; Argument: index
   uint8_t b = 0; ///< Token: sub-kind
+  Sym sym = 0;   ///< Member(Accessor): the property; Type(TypeDecl): the declared type
 
-  static CompletionKind of(Tag tag, uint8_t a = 0, uint8_t b = 0) { return {tag, a, b}; }
+  static CompletionKind of(Tag tag, uint8_t a = 0, uint8_t b = 0, Sym sym = 0) { return {tag, a, b, sym}; }
   static CompletionKind expr(ExprContext c) { return of(Tag::Expr, static_cast<uint8_t>(c)); }
   static CompletionKind unit_ref(UsesKind k) { return of(Tag::UnitRef, static_cast<uint8_t>(k)); }
   static CompletionKind token_class(TokenClass c) { return of(Tag::TokenClass, static_cast<uint8_t>(c)); }
@@ -55,6 +58,7 @@ struct KibitzContext {
   Ty expr_ty = 0;
   Ty container = 0;
   Ty declaring_type = 0;
+  std::optional<KibitzKeyword> keyword;
   bool in_method_impl = false;
   std::optional<QualifiedIdent> main_used_unit;
 };

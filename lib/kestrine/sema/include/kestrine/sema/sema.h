@@ -275,6 +275,8 @@ public:
   Ty find_scope_type(std::string_view name) const;
   Sym complete_type_name(std::string_view name, bool attribute);
   bool is_enclosing_type(Sym sym) const;
+  /// Whether `sym` declares a type (a dotted name after it names a member of that type).
+  bool is_type_symbol(Sym sym) const;
   void declare_type_params(Sym sym, const std::vector<GenericParamGroupDecl>& groups);
   void declare_scope_type_params(const std::vector<GenericParamGroupDecl>& groups);
   Ty resolve_type_name(Ty prefix, std::string_view name, std::span<const Ty> type_args, bool attribute);
@@ -313,6 +315,8 @@ public:
   void add_method_resolution(Ty interface_ty, std::string_view interface_method, std::string_view method);
   Sym lookup_in_current_type(std::string_view name) const;
   Ty current_type() const;
+  /// The base type of the class whose method body is being read; 0 outside one.
+  Ty inherited_base_type() const;
   /// A routine or type of this unit: in `container`'s members, or among the unit's own
   /// declarations outside types when `container` is 0. Never a routine of another unit.
   Sym lookup_routine_name(Ty container, std::string_view name, uint32_t arity) const;

@@ -1,0 +1,85 @@
+#include "kestrine/analysis/cursor_requests.h"
+
+#include "kestrine/completion/completion.h"
+#include "kestrine/db/project_model.h"
+
+namespace kestrine::analysis {
+
+namespace {
+
+// The parse names built-in types by folding ids above every database record id (those
+// stay at or below this); such a type counts as none here.
+constexpr uint32_t kMaxRecordId = 0xFFFFFF00;
+
+types::TyId database_ty(Ty ty) { return ty <= kMaxRecordId ? types::TyId::from_u32(ty) : types::TyId(); }
+
+CursorContext cursor_context(const KibitzContext& cx) {
+  return {types::SymId::from_u32(cx.sym), database_ty(cx.expr_ty), database_ty(cx.container), cx.in_method_impl};
+}
+
+db::KibitzMode db_mode(KibitzMode mode) { return static_cast<db::KibitzMode>(mode); }
+
+// The cursor target of the stop in the file, or `None` when the parse never met the cursor.
+CursorTarget target_at(db::Database& db, const OffsetPosition& position) {
+  CursorRun run = run_to_cursor(db, position.project, position.file);
+  if (!run)
+    return {};
+  return cursor_target(db, cursor_context(run->context), run->unit, db_mode(run->mode));
+}
+
+} // namespace
+
+CursorRun run_to_cursor(db::Database& db, types::ProjectId project, types::SourceFileId file) {
+  types::UnitInfoId info = db::unit_info_for_file(db, project, file);
+  if (!info)
+    return std::nullopt;
+  return completion::parse_to_cursor(db, info);
+}
+
+std::vector<DefinitionTarget> definition_targets(db::Database& db, const OffsetPosition& position) {
+  CursorTarget target = target_at(db, position);
+  if (auto* definitions = std::get_if<CursorTarget::Definitions>(&target.value))
+    return std::move(definitions->targets);
+  return {};
+}
+
+std::optional<NavigationItem> type_hierarchy_item(db::Database& db, const OffsetPosition& position) {
+  CursorTarget target = target_at(db, position);
+  if (auto* item = std::get_if<CursorTarget::Item>(&target.value))
+    return std::move(item->item);
+  return std::nullopt;
+}
+
+std::vector<completion::CompletionEntry> completion_items(db::Database& db, const OffsetPosition& position,
+                                                          const completion::CompletionConfig& options) {
+  CursorRun run = run_to_cursor(db, position.project, position.file);
+  if (!run)
+    return {};
+  return collect_completions(db, std::move(*run), options);
+}
+
+std::vector<completion::CompletionEntry> collect_completions(db::Database& db, KibitzResult result,
+                                                             const completion::CompletionConfig& options) {
+  completion::CompletionRequest request{db, result, result.scopes, result.current_scope, options};
+  std::vector<completion::CompletionEntry> out;
+  if (options.symbols())
+    completion::complete_symbols(out, request);
+  if (options.keywords())
+    completion::complete_keywords(out, request);
+  return out;
+}
+
+std::vector<DefinitionTarget> Analysis::definition(const OffsetPosition& position) {
+  return definition_targets(db_, position);
+}
+
+std::optional<NavigationItem> Analysis::prepare_type_hierarchy(const OffsetPosition& position) {
+  return type_hierarchy_item(db_, position);
+}
+
+std::vector<completion::CompletionEntry> Analysis::completions(const OffsetPosition& position,
+                                                               const completion::CompletionConfig& options) {
+  return completion_items(db_, position, options);
+}
+
+} // namespace kestrine::analysis
