@@ -1,9 +1,10 @@
 // `kestrine-probe hierarchy --group FILE.groupproj [--config NAME] [--platform NAME] FILE:LINE:COLUMN`:
-// prints the type-hierarchy item of the symbol at the position, declared or used there
-// (line and column count from 1, the column in bytes), then its supertypes, subtypes
-// and implementations within the owning project's package:
+// sets the cursor at the position (line and column count from 1, the column in bytes)
+// and prints the type-hierarchy item of the symbol named just before it, then its
+// supertypes, subtypes and implementations within the owning project's package:
 //
-//   item TCircle  = class(TShape)  Acme.Geometry.Shapes.pas:60:3  AcmeCore:Acme.Geometry.Shapes|Acme.Geometry.Shapes.TCircle
+//   hierarchy --group Sample.groupproj Source/Acme.Geometry.Shapes.pas:383:23   (after "is TCircle")
+//   item TCircle   = class(TShape)  [11]  .../Acme.Geometry.Shapes.pas:170:3  AcmeCore:Acme.Geometry.Shapes|Acme.Geometry.Shapes.TCircle
 //   super TShape ...
 //
 // Exit status 1 when the input cannot be loaded or no symbol is there, 2 on a usage

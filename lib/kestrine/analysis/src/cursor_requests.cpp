@@ -7,14 +7,9 @@ namespace kestrine::analysis {
 
 namespace {
 
-// The parse names built-in types by folding ids above every database record id (those
-// stay at or below this); such a type counts as none here.
-constexpr uint32_t kMaxRecordId = 0xFFFFFF00;
-
-types::TyId database_ty(Ty ty) { return ty <= kMaxRecordId ? types::TyId::from_u32(ty) : types::TyId(); }
-
 CursorContext cursor_context(const KibitzContext& cx) {
-  return {types::SymId::from_u32(cx.sym), database_ty(cx.expr_ty), database_ty(cx.container), cx.in_method_impl};
+  return {types::SymId::from_u32(cx.sym), types::TyId::from_u32(cx.expr_ty), types::TyId::from_u32(cx.container),
+          cx.in_method_impl};
 }
 
 db::KibitzMode db_mode(KibitzMode mode) { return static_cast<db::KibitzMode>(mode); }

@@ -408,10 +408,11 @@ TEST_F(CursorRequests, DefinitionGoesToTheDeclaration) {
       {82, 5, 41},        // a field through a local: TRec.X
       {80, 9, 40},        // a type of a local: TRec
       {84, 10, 0, true},  // a routine declared in the include file
+      {24, 15, 14},       // a base class in the interface part: TA
+      {24, 4, 24},        // a class name at its declaration: itself
       {50, 12, 14},       // the class part of a method heading: TA
       {50, 16, 16},       // the method of a heading: its declaration in the class
-      {2, 0, std::nullopt},  // a comment: nothing at the cursor
-      {83, 5, std::nullopt}, // inside a name the parse sees only its start, which names nothing
+      {2, 0, std::nullopt}, // a comment: nothing at the cursor
   };
   for (const Case& c : cases) {
     std::vector<DefinitionTarget> got = at(db::KibitzMode::Definition, c.line, c.column, kDefinition);
@@ -441,6 +442,8 @@ TEST_F(CursorRequests, TypeHierarchyItemOnlyInItsMode) {
     std::optional<std::string> name; // of the item; none: no item
   } cases[] = {
       {db::KibitzMode::TypeHierarchy, 78, 12, "TB"},   // a class named in a method heading
+      {db::KibitzMode::TypeHierarchy, 24, 4, "TB"},   // a class name at its declaration
+      {db::KibitzMode::TypeHierarchy, 24, 19, "IX"},  // an interface it lists
       {db::KibitzMode::TypeHierarchy, 80, 9, "TRec"},  // a record type used by a local
       {db::KibitzMode::TypeHierarchy, 83, 7, "Plain"}, // a method call
       {db::KibitzMode::TypeHierarchy, 2, 0, std::nullopt},
@@ -450,16 +453,18 @@ TEST_F(CursorRequests, TypeHierarchyItemOnlyInItsMode) {
   for (const Case& c : cases) {
     std::optional<NavigationItem> got = at(c.mode, c.line, c.column, kItem);
     ASSERT_EQ(got.has_value(), c.name.has_value()) << c.line << ":" << c.column;
-    if (got)
+    if (got) {
       EXPECT_EQ(got->name.view(), *c.name);
+    }
   }
   // The item's reference finds the symbol again in a plain parse.
   std::optional<NavigationItem> tb = at(db::KibitzMode::TypeHierarchy, 78, 12, kItem);
   ASSERT_TRUE(tb.has_value());
   EXPECT_EQ(tb->location.selection_range.start.line, 24u);
-  Analysis a = host.snapshot();
-  EXPECT_EQ(find_symbol_by_key(a.db(), {tb->unit_info, tb->key}), find(a.db(), "TB"));
-  EXPECT_FALSE(host.db().kibitz().has_value());
+  {
+    Analysis a = host.snapshot();
+    EXPECT_EQ(find_symbol_by_key(a.db(), {tb->unit_info, tb->key}), find(a.db(), "TB"));
+  }
   // A definition in TypeHierarchy mode is no definition.
   EXPECT_TRUE(at(db::KibitzMode::TypeHierarchy, 78, 12, kDefinition).empty());
 }

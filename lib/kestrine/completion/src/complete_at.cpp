@@ -61,6 +61,12 @@ std::string_view pick(std::span<const std::string_view> names, uint8_t i) { retu
 
 } // namespace
 
+std::string_view kibitz_keyword_name(KibitzKeyword keyword) {
+  constexpr std::string_view kNames[] = {"Inherited", "Override", "Virtual", "Dynamic", "Message", "Abstract",
+                                         "Overload"};
+  return pick(kNames, static_cast<uint8_t>(keyword));
+}
+
 std::string completion_kind_text(const CompletionKind& kind) {
   using Tag = CompletionKind::Tag;
   std::string_view tag = pick(kTags, static_cast<uint8_t>(kind.tag));

@@ -25,7 +25,7 @@ MainSourceKind kind_of(db::Database& db, db::UnitId unit) {
 }
 
 /// At the completion cursor: the stage ends by unwinding with what the cursor saw.
-void stop_at_cursor(Parser& parser, db::UnitId unit, const GuardedOutcome& outcome) {
+void stop_at_cursor(db::Database& db, Parser& parser, db::UnitId unit, const GuardedOutcome& outcome) {
   if (!outcome.kibitz) return;
   FileLocation at = parser.current_location();
   std::string_view path = at.path;
@@ -33,6 +33,8 @@ void stop_at_cursor(Parser& parser, db::UnitId unit, const GuardedOutcome& outco
   log::debug(kParse, "Parser terminated at location: {}:{}:{} current: {}", path, at.line + 1, at.column + 1,
              static_cast<int>(parser.current().kind));
   Parser::Completion done = std::move(parser).finish_completion(*outcome.kibitz);
+  // Positions of the stop resolve through the unit's source map, as far as it was read.
+  db.specify_unit_source_map(unit, done.sema.source_map);
   auto current = sema::ScopeIndex::from_raw(static_cast<uint32_t>(done.scopes.size()));
   throw KibitzResult{done.mode, unit, std::move(done.context), std::move(done.scopes), current};
 }
@@ -55,7 +57,7 @@ void parse_interface(db::Database& db, db::UnitId unit) {
   Parser parser(std::move(sema), parser_mode(db.unit_parse_mode(info)));
   GuardedOutcome outcome = parser.parse_unit_guarded(kind_of(db, unit));
   pass_on(parser, outcome);
-  stop_at_cursor(parser, unit, outcome);
+  stop_at_cursor(db, parser, unit, outcome);
   auto state = std::make_shared<db::ParseState>();
   state->options = parser.sema().options();
   state->carry = parser.sema().carry();
@@ -78,7 +80,7 @@ db::Shared<SyntaxTree> parse_module(db::Database& db, db::UnitId intf, db::UnitI
   Parser parser = Parser::resume(std::move(sema), saved.parser);
   GuardedOutcome outcome = parser.parse_module_guarded(kind_of(db, intf));
   pass_on(parser, outcome);
-  stop_at_cursor(parser, impl, outcome);
+  stop_at_cursor(db, parser, impl, outcome);
   ParseResults results = std::move(parser).finish_module();
   observe(db, impl, results.sema);
   db.specify_unit_source_map(impl, results.sema.source_map);

@@ -8,8 +8,9 @@
 //   Analysis a = host.snapshot();
 //   a.definition({project, file, offset})  // {{"procedure TA.Plain", ..., NavShapes.pas 19:15}}
 //
-// A parse that never meets the cursor, no symbol there or a target of another kind give
-// the empty answer.
+// The parse reads the file up to the cursor, so a name is found when the cursor stands
+// right after it. A parse that never meets the cursor, no symbol there or a target of
+// another kind give the empty answer.
 #pragma once
 
 #include <optional>

@@ -101,5 +101,7 @@ std::optional<CursorCompletion> complete_at(db::Database& db, types::UnitInfoId 
 /// The completion kind in its debug form: "Statement", "Decl(Interface)",
 /// "UnitRef(Unit(Intf))", "TokenClass(ClassMember)", "Type(TypeRef(Class))".
 std::string completion_kind_text(const CompletionKind& kind);
+/// The keyword's name as the debug forms write it: "Inherited", "Override", ...
+std::string_view kibitz_keyword_name(KibitzKeyword keyword);
 
 } // namespace kestrine::completion
