@@ -1,6 +1,6 @@
 // `kestrine-probe hierarchy --group FILE.groupproj [--config NAME] [--platform NAME] FILE:LINE:COLUMN`:
-// sets the cursor at the position (line and column count from 1, the column in bytes)
-// and prints the type-hierarchy item of the symbol named just before it, then its
+// sets the cursor on the name at the position (line and column count from 1, the column
+// in bytes) and prints the type-hierarchy item of the symbol the parse finds there, then its
 // supertypes, subtypes and implementations within the owning project's package:
 //
 //   hierarchy --group Sample.groupproj Source/Acme.Geometry.Shapes.pas:383:23   (after "is TCircle")
@@ -9,7 +9,6 @@
 //
 // Exit status 1 when the input cannot be loaded or no symbol is there, 2 on a usage
 // error.
-#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -19,7 +18,9 @@
 #include "kestrine/analysis/type_hierarchy.h"
 #include "kestrine/db/model.h"
 #include "kestrine/db/project_model.h"
+#include "kestrine/analysis/cursor_requests.h"
 #include "nav_probe_load.h"
+#include "position_load.h"
 #include "probe_args.h"
 
 namespace {
@@ -34,45 +35,30 @@ void print_item(db::Database& db, std::string_view label, const analysis::Naviga
 } // namespace
 
 int run_hierarchy_command(int argc, char** argv) {
-  probe::NavOptions nav;
-  std::string where;
+  probe::PositionOptions options;
   CLI::App app{"Print the type hierarchy of the symbol at a position", "kestrine-probe hierarchy"};
-  nav.add_to(app);
-  app.add_option("POSITION", where, "FILE:LINE:COLUMN, counted from 1")->required();
+  options.add_to(app);
   if (int status = probe::parse_probe_args(app, argc, argv); status >= 0)
     return status;
-  std::optional<probe::Position> position = probe::parse_position(where);
-  if (!position) {
-    std::fprintf(stderr, "kestrine-probe hierarchy: expected FILE:LINE:COLUMN, got '%s'\n", where.c_str());
+  if (options.group.empty()) {
+    std::fprintf(stderr, "kestrine-probe hierarchy: --group is required\n");
     return 2;
   }
   analysis::AnalysisHost host;
-  auto target = probe::load_nav_file_or_report(host, nav, position->file, "hierarchy");
+  std::expected<probe::PositionTarget, int> target = probe::load_position(host, options, "hierarchy");
   if (!target)
-    return 1;
-  // The offset and the unit come from a snapshot that is gone before the cursor is set:
-  // setting and clearing it are writes, which wait for every snapshot.
-  uint32_t offset = 0;
-  types::UnitInfoId info;
-  {
-    analysis::Analysis snapshot = host.snapshot();
-    auto at = snapshot.file_offset({target->project, target->file, position->line - 1, position->column - 1});
-    if (!at) {
-      std::fprintf(stderr, "kestrine-probe hierarchy: %s\n", at.error().display().c_str());
-      return 1;
-    }
-    offset = at->offset;
-    info = db::unit_info_for_file(snapshot.db(), target->project, target->file);
-  }
+    return target.error();
+  uint32_t offset = analysis::name_end_offset(host.db().source_file_text(target->file), target->offset);
   std::optional<analysis::NavigationItem> item;
   {
-    db::KibitzScope cursor(host.db(), db::Kibitz{db::KibitzMode::TypeHierarchy, info,
+    // Setting and clearing the cursor are writes: no snapshot outlives the request.
+    db::KibitzScope cursor(host.db(), db::Kibitz{db::KibitzMode::TypeHierarchy, target->unit,
                                                  FileOffset{SourceFile{target->file.as_u32()}, offset}});
     analysis::Analysis snapshot = host.snapshot();
     item = snapshot.prepare_type_hierarchy({target->project, target->file, offset});
   }
   if (!item) {
-    std::fprintf(stderr, "kestrine-probe hierarchy: no symbol at %s\n", where.c_str());
+    std::fprintf(stderr, "kestrine-probe hierarchy: no symbol at %s\n", options.where.c_str());
     return 1;
   }
   analysis::Analysis snapshot = host.snapshot();

@@ -7,11 +7,6 @@ namespace kestrine::analysis {
 
 namespace {
 
-CursorContext cursor_context(const KibitzContext& cx) {
-  return {types::SymId::from_u32(cx.sym), types::TyId::from_u32(cx.expr_ty), types::TyId::from_u32(cx.container),
-          cx.in_method_impl};
-}
-
 db::KibitzMode db_mode(KibitzMode mode) { return static_cast<db::KibitzMode>(mode); }
 
 // The cursor target of the stop in the file, or `None` when the parse never met the cursor.
@@ -19,10 +14,30 @@ CursorTarget target_at(db::Database& db, const OffsetPosition& position) {
   CursorRun run = run_to_cursor(db, position.project, position.file);
   if (!run)
     return {};
-  return cursor_target(db, cursor_context(run->context), run->unit, db_mode(run->mode));
+  return stop_target(db, *run);
+}
+
+// Identifier bytes: ASCII letters, digits and "_", and every byte of a UTF-8 sequence.
+bool is_name_byte(char c) {
+  auto b = static_cast<unsigned char>(c);
+  return b >= 0x80 || b == '_' || (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
 }
 
 } // namespace
+
+uint32_t name_end_offset(std::string_view text, uint32_t offset) {
+  size_t end = offset;
+  while (end < text.size() && is_name_byte(text[end]))
+    ++end;
+  return static_cast<uint32_t>(end);
+}
+
+CursorTarget stop_target(db::Database& db, const KibitzResult& stop) {
+  const KibitzContext& cx = stop.context;
+  CursorContext context{types::SymId::from_u32(cx.sym), types::TyId::from_u32(cx.expr_ty),
+                        types::TyId::from_u32(cx.container), cx.in_method_impl};
+  return cursor_target(db, context, stop.unit, db_mode(stop.mode));
+}
 
 CursorRun run_to_cursor(db::Database& db, types::ProjectId project, types::SourceFileId file) {
   types::UnitInfoId info = db::unit_info_for_file(db, project, file);

@@ -70,8 +70,8 @@ CursorTarget cursor_target(db::Database& db, const CursorContext& context, types
     log::debug(kLogTarget, "No decl locations found for the sym. Sym({})", sym.as_u32());
     return {};
   }
-  db::LocEntryId declaration = declaration_entry(*ref);
-  db::LocEntryId implementation = implementation_entry(*ref);
+  db::LocEntryId declaration = declaration_entry(db, sym, *ref);
+  db::LocEntryId implementation = implementation_entry(db, sym, *ref);
   DbLineMaps lines(db);
   db::ResolvedLoc location = db::resolve_loc(
       table.get(context.in_method_impl && implementation ? implementation : declaration), *map, lines);

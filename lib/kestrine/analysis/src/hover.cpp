@@ -2,7 +2,8 @@
 
 #include <filesystem>
 
-#include "kestrine/analysis/cursor_target.h"
+#include "kestrine/analysis/cursor_requests.h"
+#include "kestrine/completion/completion.h"
 #include "kestrine/analysis/doc_markdown.h"
 #include "kestrine/analysis/doc_render.h"
 #include "kestrine/db/loc_table.h"
@@ -29,35 +30,11 @@ std::string hover_text(db::Database& db, types::SymId sym, std::string_view disp
   return out;
 }
 
-types::SymId symbol_at(db::Database& db, types::UnitId unit, types::SourceFileId file, uint32_t offset) {
-  const db::SourceMapValue& map = db.unit_source_map(unit);
-  if (!map)
-    return {};
-  const db::LocTable& table = db.unit_data(unit).decl_locations;
-  types::SymId best;
-  uint32_t best_length = UINT32_MAX;
-  for (db::LocEntryId id = 1; id <= table.size(); ++id) {
-    const db::LocEntry& e = table.get(id);
-    if (!e.sym || e.name_start == 0)
-      continue;
-    FileOffset at = map->resolve_offset(e.name_start);
-    if (at.file.id != file.as_u32() || offset < at.offset || offset > at.offset + e.name_length)
-      continue;
-    if (e.name_length < best_length) {
-      best = e.sym;
-      best_length = e.name_length;
-    }
-  }
-  return best;
-}
-
-std::optional<std::string> hover_in_unit(db::Database& db, types::UnitInfoId info, types::SourceFileId file,
-                                         uint32_t offset) {
-  types::UnitId unit = db.unit_module_data(db.unit_module(db.unit(info))).unit;
-  types::SymId sym = symbol_at(db, unit, file, offset);
-  if (!sym)
+std::optional<std::string> hover_in_unit(db::Database& db, types::UnitInfoId info, types::SourceFileId file) {
+  std::optional<KibitzResult> stop = completion::parse_to_cursor(db, info);
+  if (!stop)
     return std::nullopt;
-  CursorTarget target = cursor_target(db, CursorContext{sym, {}, {}, false}, unit, db::KibitzMode::Hover);
+  CursorTarget target = stop_target(db, *stop);
   auto* hover = std::get_if<CursorTarget::Hover>(&target.value);
   if (!hover)
     return std::nullopt;
@@ -69,7 +46,7 @@ std::optional<std::string> hover(db::Database& db, const OffsetPosition& positio
   types::UnitInfoId info = db::unit_info_for_file(db, position.project, position.file);
   if (!info)
     return std::nullopt;
-  return hover_in_unit(db, info, position.file, position.offset);
+  return hover_in_unit(db, info, position.file);
 }
 
 } // namespace kestrine::analysis::hover

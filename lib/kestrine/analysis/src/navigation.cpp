@@ -4,6 +4,7 @@
 #include "kestrine/db/model.h"
 #include "kestrine/db/project_model.h"
 #include "kestrine/types/sym_table.h"
+#include "locations.h"
 
 namespace kestrine::analysis {
 
@@ -97,7 +98,7 @@ std::optional<std::pair<SymId, DeclLocation>> declaration_at(db::Database& db, c
   std::optional<db::LocRef> ref = table.find(found);
   if (!ref)
     return std::nullopt;
-  return std::pair{found, db::resolve_loc(table.get(ref->first ? ref->first : ref->latest), *map, lines)};
+  return std::pair{found, db::resolve_loc(table.get(declaration_entry(db, found, *ref)), *map, lines)};
 }
 
 std::optional<DeclLocation> enclosing_declaration(db::Database& db, const LinePosition& position) {
@@ -121,7 +122,7 @@ std::optional<DeclLocation> enclosing_declaration(db::Database& db, const LinePo
       if (map)
         if (std::optional<db::LocRef> ref = table.find(parent)) {
           DbLineMaps lines(db);
-          answer = db::resolve_loc(table.get(ref->first ? ref->first : ref->latest), *map, lines);
+          answer = db::resolve_loc(table.get(declaration_entry(db, parent, *ref)), *map, lines);
         }
     }
   }

@@ -9,6 +9,7 @@
 #include "kestrine/db/symbol_index.h"
 #include "kestrine/db/type_relations.h"
 #include "kestrine/utils/log.h"
+#include "locations.h"
 
 namespace kestrine::analysis::type_hierarchy {
 
@@ -68,7 +69,7 @@ std::optional<NavigationItem> symbol_item(db::Database& db, SymId sym) {
   std::optional<DeclLocation> loc;
   if (ref) {
     DbLineMaps lines(db);
-    loc = db::resolve_loc(table.get(ref->first ? ref->first : ref->latest), *map, lines);
+    loc = db::resolve_loc(table.get(declaration_entry(db, sym, *ref)), *map, lines);
   }
   std::string key;
   db::write_documentation_id_body(db, sym, key);

@@ -70,17 +70,6 @@ TEST_F(Hover, TextShapes) {
   });
 }
 
-TEST_F(Hover, SymbolUnderADeclarationName) {
-  with_unit([&] {
-    uint32_t draw_at = static_cast<uint32_t>(std::string_view(kText).find("Draw;"));
-    EXPECT_EQ(symbol_at(db, unit.unit(), unit.file(), draw_at), draw);
-    EXPECT_EQ(symbol_at(db, unit.unit(), unit.file(), draw_at + 3), draw);
-    EXPECT_EQ(symbol_at(db, unit.unit(), unit.file(), draw_at - 2), types::SymId());
-    EXPECT_EQ(symbol_at(db, unit.unit(), unit.file(), static_cast<uint32_t>(std::string_view(kText).find("Plain"))),
-              plain);
-  });
-}
-
 TEST(AnalysisHost, FileOffsetsAndSnapshots) {
   AnalysisHost host;
   types::SourceFileId file = host.db().intern_source_file(db::SourceFilePath{"/proj/U.pas"});

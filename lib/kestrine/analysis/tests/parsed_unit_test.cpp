@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "kestrine/analysis/analysis_host.h"
+#include "kestrine/analysis/cursor_requests.h"
 #include "kestrine/analysis/doc_check.h"
 #include "kestrine/analysis/doc_render.h"
 #include "kestrine/analysis/hover.h"
@@ -67,22 +68,38 @@ TEST_F(ParsedUnit, CheckResolvesCrefsInScope) {
             "</summary>");
 }
 
-TEST_F(ParsedUnit, HoverOnADeclarationName) {
-  Analysis a = host.snapshot();
-  db::Database& db = a.db();
-  const std::string& text = db.source_file_text(file);
-  uint32_t draw_at = static_cast<uint32_t>(text.find("Draw; virtual"));
-  std::optional<std::string> hover = hover::hover_in_unit(db, info, file, draw_at + 2);
-  ASSERT_TRUE(hover.has_value());
-  EXPECT_TRUE(hover->starts_with("\n```pascal\nprocedure TShape.Draw\n```\n---\nDraws the shape.\n\n#### Remarks\nUses "
-                                 "[TPainter](command:voltrane.goToLocations?%5B%7B%22targetUri%22%3A%22file%3A%2F%2F"))
-      << *hover;
-  EXPECT_TRUE(hover->ends_with("%7D%7D%7D%5D \"Shapes.TPainter\"), not `!:TNoSuchPainter`.\n")) << *hover;
+TEST_F(ParsedUnit, HoverWhereTheParseMeetsTheCursor) {
+  std::string text;
+  {
+    Analysis a = host.snapshot();
+    text = a.db().source_file_text(file);
+  }
+  // The cursor goes after the name at the offset, as a request on that name sets it.
+  auto hover_at = [&](size_t offset) {
+    uint32_t at = name_end_offset(text, static_cast<uint32_t>(offset));
+    db::KibitzScope cursor(host.db(), {db::KibitzMode::Hover, info, {SourceFile{file.as_u32()}, at}});
+    Analysis a = host.snapshot();
+    return hover::hover_in_unit(a.db(), info, file);
+  };
+  // Inside a declared name.
+  std::optional<std::string> draw = hover_at(text.find("Draw; virtual") + 2);
+  ASSERT_TRUE(draw.has_value());
+  EXPECT_TRUE(draw->starts_with("\n```pascal\nprocedure TShape.Draw\n```\n---\nDraws the shape.\n\n#### Remarks\nUses "
+                                "[TPainter](command:voltrane.goToLocations?%5B%7B%22targetUri%22%3A%22file%3A%2F%2F"))
+      << *draw;
+  EXPECT_TRUE(draw->ends_with("%7D%7D%7D%5D \"Shapes.TPainter\"), not `!:TNoSuchPainter`.\n")) << *draw;
   // TPainter's name stands at line 15 (0-based), column 2.
-  EXPECT_NE(hover->find("%22targetSelectionRange%22%3A%7B%22start%22%3A%7B%22line%22%3A15%2C%22character%22%3A2%7D"),
+  EXPECT_NE(draw->find("%22targetSelectionRange%22%3A%7B%22start%22%3A%7B%22line%22%3A15%2C%22character%22%3A2%7D"),
             std::string::npos)
-      << *hover;
-  EXPECT_EQ(hover::hover_in_unit(db, info, file, static_cast<uint32_t>(text.find("begin"))), std::nullopt);
+      << *draw;
+  // A use of a type in a routine body, at the start of its name.
+  std::optional<std::string> painter = hover_at(text.find("TPainter;"));
+  ASSERT_TRUE(painter.has_value());
+  EXPECT_TRUE(painter->starts_with("\n```pascal\ntype TPainter")) << *painter;
+  EXPECT_TRUE(painter->ends_with("---\nPaints.\n")) << *painter;
+  // A keyword names nothing.
+  EXPECT_EQ(hover_at(text.find("begin")), std::nullopt);
+  EXPECT_FALSE(host.db().kibitz().has_value());
 }
 
 } // namespace

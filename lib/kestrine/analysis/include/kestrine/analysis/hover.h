@@ -1,12 +1,12 @@
 // Hover texts: a symbol's declaration as a Pascal code block and, below a rule, its
 // documentation comment as Markdown.
 //
-//   symbol_hover(db, draw, file) ==
+//   db::KibitzScope cursor(db, {db::KibitzMode::Hover, info, {file, after_draw}});
+//   hover_in_unit(db, info, file) ==
 //       "\n```pascal\nprocedure TShape.Draw(Canvas: TCanvas)\n```\n---\nDraws the shape.\n"
 //
-// The symbol under a position is the one whose declaration name covers it, taken from
-// the declaration locations of the unit the file is parsed as; `cursor_target` gives its
-// display and documentation.
+// The symbol is the one the parse finds where it meets the cursor, the caller having set
+// the cursor in Hover mode; `cursor_target` gives its display and documentation.
 #pragma once
 
 #include <cstdint>
@@ -26,18 +26,15 @@ namespace kestrine::analysis::hover {
 std::string hover_text(db::Database& db, types::SymId sym, std::string_view display,
                        const std::optional<std::string>& documentation, std::string_view base_folder);
 
-/// The symbol whose declaration name covers `offset` of `file` in `unit` (the innermost
-/// when names nest); null when none does.
-types::SymId symbol_at(db::Database& db, types::UnitId unit, types::SourceFileId file, uint32_t offset);
-
-/// The hover at `offset` of `file`, parsed as the unit `info` (the whole unit is asked
-/// for): the cursor target of the symbol there, its hover text with image sources based
-/// in the file's folder. None when no declaration name is there. The engine's
+/// The hover of the symbol where the parse of the unit `info` meets the database's
+/// cursor (the caller sets it, in Hover mode, and clears it): its cursor target, and its
+/// hover text with image sources based in the folder of `file`, the file hovered. None
+/// when the parse never meets the cursor or finds no symbol there. The engine's
 /// cancellation propagates.
-std::optional<std::string> hover_in_unit(db::Database& db, types::UnitInfoId info, types::SourceFileId file,
-                                         uint32_t offset);
+std::optional<std::string> hover_in_unit(db::Database& db, types::UnitInfoId info, types::SourceFileId file);
 
-/// `hover_in_unit` for the unit the file is in the position's project.
+/// `hover_in_unit` for the unit the file is in the position's project (the position's
+/// offset is the cursor's).
 std::optional<std::string> hover(db::Database& db, const OffsetPosition& position);
 
 } // namespace kestrine::analysis::hover
