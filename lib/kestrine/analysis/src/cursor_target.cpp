@@ -54,7 +54,12 @@ CursorTarget cursor_target(db::Database& db, const CursorContext& context, types
   std::optional<std::string> documentation = db.sym_doc(sym);
 
   types::UnitId unit = parsed_unit;
-  if (types::UnitId own = db::sym_unit(db, sym); own && own != parsed_unit) {
+  types::UnitId own = db::sym_unit(db, sym);
+  // A symbol the implementation part declares (a local, say) names the unit by its
+  // interface record but is located in the full parse: the parsed unit.
+  bool declared_here = own && own == db.unit_intf(parsed_unit) &&
+                       !(db.sym_data(sym).flags & types::kSymDeclaredByInterfaceParse);
+  if (own && own != parsed_unit && !declared_here) {
     unit = own;
     if (own != db.unit_intf(parsed_unit) && is_method_of_non_interface(db, sym))
       unit = db.unit_module_data(db.unit_module(own)).unit;

@@ -114,8 +114,8 @@ std::optional<DeclLocation> enclosing_declaration(db::Database& db, const LinePo
     types::UnitId unit = db::sym_unit(db, sym);
     SymId parent = db.sym_data(sym).parent;
     if (unit && parent) {
-      constexpr types::SymFlags kDeclaredByInterfaceParse = 1u << 0;
-      if (!(db.sym_data(sym).flags & kDeclaredByInterfaceParse) || !type_hierarchy::is_interface_method(db, sym))
+      if (!(db.sym_data(sym).flags & types::kSymDeclaredByInterfaceParse) ||
+          !type_hierarchy::is_interface_method(db, sym))
         unit = db.unit_module_data(db.unit_module(unit)).unit;
       const db::SourceMapValue& map = db.unit_source_map(unit);
       const db::LocTable& table = db.unit_data(unit).decl_locations;

@@ -19,7 +19,6 @@ using types::ObjectKind;
 using Tag = types::SymKind::Tag;
 
 namespace {
-constexpr types::SymFlags kDeclaredByInterfaceParse = 1u << 0;
 constexpr uint16_t kProcVirtual = 1u << 2;
 constexpr uint16_t kProcDynamic = 1u << 3;
 
@@ -61,7 +60,7 @@ std::optional<NavigationItem> symbol_item(db::Database& db, SymId sym) {
   types::UnitId unit = db::sym_unit(db, sym);
   if (!unit)
     return std::nullopt;
-  if (!(db.sym_data(sym).flags & kDeclaredByInterfaceParse) || !is_interface_method(db, sym))
+  if (!(db.sym_data(sym).flags & types::kSymDeclaredByInterfaceParse) || !is_interface_method(db, sym))
     unit = db.unit_module_data(db.unit_module(unit)).unit;
   const db::SourceMapValue& map = db.unit_source_map(unit);
   const db::LocTable& table = db.unit_data(unit).decl_locations;

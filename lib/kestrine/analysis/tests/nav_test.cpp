@@ -222,8 +222,10 @@ TEST_F(NavFixture, OutlineOrdersTopLevelAndKeepsImplementations) {
   }
   EXPECT_EQ(members, (Names{"Run", "Paint", "Plain", "Add", "Add", "Add"}));
   // The overload chain runs from the last declaration back: appended in source order.
-  ASSERT_EQ(details.size(), 3u); // Integer shows by structure: no System unit here
-  EXPECT_EQ(details[1], "(A: UnicodeString)");
+  ASSERT_EQ(details.size(), 3u);
+  // System has no source here: its built-in types show by their names all the same.
+  EXPECT_EQ(details[0], "(A: Integer)");
+  EXPECT_EQ(details[1], "(A: string)");
   EXPECT_EQ(details[2], "(A: Double)");
   const OutlineItem& run = ta->children[0];
   EXPECT_EQ(run.location.range.start.line, 50u);     // the body in the implementation
@@ -407,6 +409,7 @@ TEST_F(CursorRequests, DefinitionGoesToTheDeclaration) {
       {83, 7, 18},        // a call of an inherited method: TA.Plain in the class
       {82, 5, 41},        // a field through a local: TRec.X
       {80, 9, 40},        // a type of a local: TRec
+      {82, 3, 80},        // a use of a local: its declaration in the routine
       {84, 10, 0, true},  // a routine declared in the include file
       {24, 15, 14},       // a base class in the interface part: TA
       {24, 4, 24},        // a class name at its declaration: itself

@@ -88,8 +88,8 @@ TEST_F(ParsedUnit, HoverWhereTheParseMeetsTheCursor) {
                                 "[TPainter](command:voltrane.goToLocations?%5B%7B%22targetUri%22%3A%22file%3A%2F%2F"))
       << *draw;
   EXPECT_TRUE(draw->ends_with("%7D%7D%7D%5D \"Shapes.TPainter\"), not `!:TNoSuchPainter`.\n")) << *draw;
-  // TPainter's name stands at line 15 (0-based), column 2.
-  EXPECT_NE(draw->find("%22targetSelectionRange%22%3A%7B%22start%22%3A%7B%22line%22%3A15%2C%22character%22%3A2%7D"),
+  // TPainter's name stands at line 16 (0-based), column 2.
+  EXPECT_NE(draw->find("%22targetSelectionRange%22%3A%7B%22start%22%3A%7B%22line%22%3A16%2C%22character%22%3A2%7D"),
             std::string::npos)
       << *draw;
   // A use of a type in a routine body, at the start of its name.
@@ -97,6 +97,10 @@ TEST_F(ParsedUnit, HoverWhereTheParseMeetsTheCursor) {
   ASSERT_TRUE(painter.has_value());
   EXPECT_TRUE(painter->starts_with("\n```pascal\ntype TPainter")) << *painter;
   EXPECT_TRUE(painter->ends_with("---\nPaints.\n")) << *painter;
+  // A call of a function shows the function, not the value it returns.
+  std::optional<std::string> sides = hover_at(text.find("Sides > 0"));
+  ASSERT_TRUE(sides.has_value());
+  EXPECT_EQ(*sides, "\n```pascal\nfunction TShape.Sides: Integer\n```\n");
   // A keyword names nothing.
   EXPECT_EQ(hover_at(text.find("begin")), std::nullopt);
   EXPECT_FALSE(host.db().kibitz().has_value());

@@ -30,7 +30,6 @@ db::SymId fresh(db::Database& db, db::SymId sym) {
   return sym;
 }
 db::TyId tid(Ty t) { return db::TyId::from_u32(t); }
-constexpr uint16_t kInterfaceFlag = 1u << 0;
 } // namespace
 
 types::ConstValue to_record_value(const ConstValue& v) {
@@ -105,7 +104,7 @@ Ty Sema::scope_ty() const {
 Sym Sema::new_db_sym(std::string_view name, types::SymKind kind, types::Visibility visibility) {
   db::SymId parent;
   if (Ty scope = scope_ty()) parent = db_->ty_data(tid(scope)).sym;
-  t::SymFlags flags = module_ ? 0 : kInterfaceFlag;
+  t::SymFlags flags = module_ ? 0 : t::kSymDeclaredByInterfaceParse;
   return fresh(*db_, db::new_sym(*db_, name, std::move(kind), visibility, flags, {}, parent)).as_u32();
 }
 
@@ -644,7 +643,7 @@ Ty Sema::declare_method(Sym sym, const RoutineSignature& signature) {
                                               : std::nullopt);
       if (!p.default_value) ++required;
       db::SymId param = fresh(db, db::new_sym(db, p.name.name.view(), std::move(kind), t::Visibility::Public,
-                                              module_ ? 0 : kInterfaceFlag, {}, sid(sym)));
+                                              module_ ? 0 : t::kSymDeclaredByInterfaceParse, {}, sid(sym)));
       db::TyId pty = db_ty(p.ty);
       if (pty) db.set_sym_ty(param, pty);
       if (p.name.range.length != 0)

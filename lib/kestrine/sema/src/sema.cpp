@@ -404,7 +404,9 @@ bool Sema::is_cursor_symbol(Sym sym, KibitzMode) const { return sym != 0 && sym 
 bool Sema::record_cursor_target(const TypedExpr& value, KibitzMode) {
   if (value.sym == 0) return false;
   kibitz_.sym = value.sym;
-  kibitz_.expr_ty = value.ty;
+  // A routine named at the cursor shows its own type, also when the name calls it.
+  db::SymId sym = db::SymId::from_u32(value.sym);
+  kibitz_.expr_ty = db_->sym_data(sym).kind.is_method() ? db_->sym_ty(sym).as_u32() : value.ty;
   return true;
 }
 

@@ -83,6 +83,8 @@ std::vector<db::TyId> declare_system_unit(db::Database& db, db::UnitId unit, Com
       break;
     }
     db::SymId sym = db::new_sym(db, s.name.view(), std::move(kind), t::Visibility::Public, s.flags, ty, unit_sym);
+    // A type is shown by the first name that declares it.
+    if (s.kind == BuiltinSymKind::Type && ty && !db.ty_data(ty).sym) db.ty_data_for_update(ty).sym = sym;
     enter(s.name.view(), sym);
   }
   std::vector<db::TyId> types;

@@ -51,8 +51,10 @@ enum class Visibility : uint8_t {
 };
 std::string_view visibility_name(Visibility v);
 
-/// The 16-bit flag set of a symbol; bits other than these two belong to declarations.
+/// The 16-bit flag set of a symbol; bits other than these three belong to declarations.
 using SymFlags = uint16_t;
+/// A symbol that the interface-part parse of its unit declared.
+inline constexpr SymFlags kSymDeclaredByInterfaceParse = 1u << 0;
 inline constexpr SymFlags kSymOverload = 1u << 1;
 inline constexpr SymFlags kSymOverride = 1u << 2;
 
