@@ -438,6 +438,26 @@ TEST_F(CursorRequests, DefinitionGoesToTheDeclaration) {
   expect_plain_again();
 }
 
+TEST_F(CursorRequests, TypeDefinitionGoesToTheType) {
+  struct Case {
+    uint32_t line, column;
+    std::optional<uint32_t> declared_line; // of the type's name; none: no target
+  } cases[] = {
+      {82, 3, 40},           // a local of a record type: TRec
+      {80, 3, 40},           // the local at its declaration
+      {83, 7, std::nullopt}, // a procedure has no result type
+      {24, 15, 14},          // a type is its own type: TA
+  };
+  for (const Case& c : cases) {
+    std::vector<DefinitionTarget> got = at(db::KibitzMode::TypeDefinition, c.line, c.column, kDefinition);
+    ASSERT_EQ(got.size(), c.declared_line ? 1u : 0u) << c.line << ":" << c.column;
+    if (!got.empty()) {
+      EXPECT_EQ(got[0].location.selection_range.start.line, *c.declared_line) << c.line << ":" << c.column;
+    }
+  }
+  expect_plain_again();
+}
+
 TEST_F(CursorRequests, TypeHierarchyItemOnlyInItsMode) {
   struct Case {
     db::KibitzMode mode;

@@ -1,3 +1,4 @@
+#include "kestrine/db/inheritance.h"
 #include "kestrine/db/model.h"
 #include "kestrine/db/parse_queries.h"
 #include "kestrine/db/project_model.h"
@@ -399,13 +400,50 @@ void Sema::add_required_package(const QualifiedIdent& name) {
 
 // ---- code completion ---------------------------------------------------------------
 
-bool Sema::is_cursor_symbol(Sym sym, KibitzMode) const { return sym != 0 && sym == kibitz_.sym; }
+namespace {
+// Property override chains of broken code can loop: a walk stops after this many steps.
+constexpr int kMaxOverrideSteps = 64;
 
-bool Sema::record_cursor_target(const TypedExpr& value, KibitzMode) {
+/// The symbol of the type a symbol stands for in a request for its type: a method's
+/// result type, any other symbol's own type, the generic instance resolved; null when
+/// there is none.
+db::SymId type_target(db::Database& db, db::SymId s) {
+  if (db.sym_data(s).kind.tag == t::SymKind::Tag::Property && (db.sym_data(s).flags & t::kSymOverride)) {
+    int steps = 0;
+    for (db::SymId o = db::sym_overridden_member(db, s); o && o != s && steps < kMaxOverrideSteps;
+         o = db::sym_overridden_member(db, o), ++steps)
+      s = o;
+  }
+  db::TyId ty;
+  if (db.sym_data(s).kind.tag == t::SymKind::Tag::Method) {
+    db::TyId routine = db::sym_method_ty(db, s);
+    t::ProcDefId def = routine ? db::ty_proc_def(db, routine) : t::ProcDefId();
+    ty = def ? db.proc_def_data(def).result : db::TyId();
+  } else {
+    ty = db.sym_ty(s);
+  }
+  return ty ? db.ty_data(db::ty_resolve_instance(db, ty)).sym : db::SymId();
+}
+} // namespace
+
+bool Sema::is_cursor_symbol(Sym sym, KibitzMode mode) {
+  if (sym == 0 || sym != kibitz_.sym) return false;
+  if (mode != KibitzMode::TypeDefinition) return true;
+  kibitz_.sym = type_target(*db_, db::SymId::from_u32(sym)).as_u32();
+  return kibitz_.sym != 0;
+}
+
+bool Sema::record_cursor_target(const TypedExpr& value, KibitzMode mode) {
   if (value.sym == 0) return false;
+  db::SymId sym = db::SymId::from_u32(value.sym);
+  if (mode == KibitzMode::TypeDefinition) {
+    db::SymId target = type_target(*db_, sym);
+    kibitz_.sym = target.as_u32();
+    kibitz_.expr_ty = target ? db_->sym_ty(target).as_u32() : 0;
+    return target.as_u32() != 0;
+  }
   kibitz_.sym = value.sym;
   // A routine named at the cursor shows its own type, also when the name calls it.
-  db::SymId sym = db::SymId::from_u32(value.sym);
   kibitz_.expr_ty = db_->sym_data(sym).kind.is_method() ? db_->sym_ty(sym).as_u32() : value.ty;
   return true;
 }

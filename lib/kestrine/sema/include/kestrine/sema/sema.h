@@ -215,8 +215,14 @@ public:
   TypedExpr anonymous_method_value(Ty routine_type);
 
   // Code completion.
-  bool is_cursor_symbol(Sym sym, KibitzMode mode) const;
+  /// Whether the declared `sym` is the one recorded at the cursor, so the parse may stop
+  /// there. In TypeDefinition mode the recorded symbol becomes its type target first (see
+  /// `record_cursor_target`); none answers false.
+  bool is_cursor_symbol(Sym sym, KibitzMode mode);
   /// Stores the value's symbol and type as the cursor target; true when one was stored.
+  /// In TypeDefinition mode the target is the symbol of the value's type (of a function's
+  /// result type; a property that overrides goes to the one it overrides first); a
+  /// symbol without one clears the target.
   bool record_cursor_target(const TypedExpr& value, KibitzMode mode);
 
   // ---- Statements: variables they declare, and lengths for body snapshots ----
