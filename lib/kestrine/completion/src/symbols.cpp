@@ -147,10 +147,10 @@ TyKindSet type_kinds(const CompletionRequest& r, const CompletionKind& kind, Sym
   return TyKindSet::from_bits(kAllKinds);
 }
 
-/// The kind of a declared type. System without source declares TObject and its kin as
-/// placeholders: those count as the kind of type they stand for.
-TyKind declared_kind(db::Database& db, SymId sym, TyId ty) {
-  if (db.ty_data(ty).data.tag() != types::TyData::Tag::Placeholder) return db::ty_kind(db, ty);
+/// Whether the declared type passes the kinds. System without source declares TObject
+/// and its kin as placeholders: those count as the kind of type they stand for.
+bool type_accepted(db::Database& db, SymId sym, TyId ty, TyKindSet kinds) {
+  if (db.ty_data(ty).data.tag() != types::TyData::Tag::Placeholder) return ValidType::forms(kinds).accepts(db, ty);
   using types::SpecialType;
   std::string_view name = db::sym_name(db, sym);
   for (uint8_t i = 0; i < types::kSpecialTypeCount; ++i) {
@@ -159,13 +159,13 @@ TyKind declared_kind(db::Database& db, SymId sym, TyId ty) {
     switch (special) {
     case SpecialType::TObject:
     case SpecialType::TClassHelperBase:
-    case SpecialType::TCustomAttribute: return TyKind::Instance;
+    case SpecialType::TCustomAttribute: return kinds.contains(TyKind::Instance);
     case SpecialType::IInterface:
-    case SpecialType::IDispatch: return TyKind::Interface;
-    default: return TyKind::Record;
+    case SpecialType::IDispatch: return kinds.contains(TyKind::Interface);
+    default: return kinds.contains(TyKind::Record);
     }
   }
-  return db::ty_kind(db, ty);
+  return ValidType::forms(kinds).accepts(db, ty);
 }
 
 void complete_types(std::vector<CompletionEntry>& out, const CompletionRequest& r, const CompletionKind& kind) {
@@ -185,7 +185,7 @@ void complete_types(std::vector<CompletionEntry>& out, const CompletionRequest& 
   std::vector<CompletionEntry> kept;
   for (SymId s : list) {
     std::optional<TyId> d = db::sym_declared_ty(db, s);
-    if (!d || kinds.contains(declared_kind(db, s, *d))) kept.push_back(entry_for_symbol(db, s));
+    if (!d || type_accepted(db, s, *d, kinds)) kept.push_back(entry_for_symbol(db, s));
   }
   if (kept.size() >= 2)
     std::stable_partition(kept.begin(), kept.end(), [](const CompletionEntry& e) { return e.kind != kUnitNameKind; });

@@ -11,6 +11,7 @@
 
 #include "kestrine/sema/names.h"
 #include "kestrine/sema/typed_expr.h"
+#include "kestrine/sema/valid_type.h"
 
 namespace kestrine {
 
@@ -60,6 +61,7 @@ struct KibitzContext {
   Ty declaring_type = 0;
   std::optional<KibitzKeyword> keyword;
   bool in_method_impl = false;
+  ValidType valid_type; ///< which types an acceptable value or type may have
   std::optional<QualifiedIdent> main_used_unit;
 };
 
