@@ -1,4 +1,4 @@
-// Loading the file a navigation probe (`outline`, `hierarchy`, `metadata`) looks at,
+// Loading the file a navigation probe (`outline`, `metadata`) looks at,
 // through the projects of the group that owns it.
 //
 //   AnalysisHost host;

@@ -1,6 +1,6 @@
-// Loading what the position probes (`complete`, `hover`) look at: the file of a
-// FILE:LINE:COLUMN argument, read through the project of a group that owns it or as a
-// loose unit, and the byte offset of the position.
+// Loading what the position probes (`complete`, `hover`, `hierarchy`) look at: the file
+// of a FILE:LINE:COLUMN argument, read through the project of a group that owns it or as
+// a loose unit, and the byte offset of the position.
 //
 //   PositionOptions options;            // --group, --config, --platform, POSITION
 //   options.add_to(app);

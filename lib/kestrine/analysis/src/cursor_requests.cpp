@@ -43,7 +43,7 @@ CursorRun run_to_cursor(db::Database& db, types::ProjectId project, types::Sourc
   types::UnitInfoId info = db::unit_info_for_file(db, project, file);
   if (!info)
     return std::nullopt;
-  return completion::parse_to_cursor(db, info);
+  return parse_to_cursor(db, info);
 }
 
 std::vector<DefinitionTarget> definition_targets(db::Database& db, const OffsetPosition& position) {
@@ -70,13 +70,7 @@ std::vector<completion::CompletionEntry> completion_items(db::Database& db, cons
 
 std::vector<completion::CompletionEntry> collect_completions(db::Database& db, KibitzResult result,
                                                              const completion::CompletionConfig& options) {
-  completion::CompletionRequest request{db, result, result.scopes, result.current_scope, options};
-  std::vector<completion::CompletionEntry> out;
-  if (options.symbols())
-    completion::complete_symbols(out, request);
-  if (options.keywords())
-    completion::complete_keywords(out, request);
-  return out;
+  return completion::complete(completion::CompletionRequest{db, result, result.scopes, result.current_scope, options});
 }
 
 std::vector<DefinitionTarget> Analysis::definition(const OffsetPosition& position) {

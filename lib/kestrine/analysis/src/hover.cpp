@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "kestrine/analysis/cursor_requests.h"
-#include "kestrine/completion/completion.h"
+#include "kestrine/parser/parse_queries.h"
 #include "kestrine/analysis/doc_markdown.h"
 #include "kestrine/analysis/doc_render.h"
 #include "kestrine/db/loc_table.h"
@@ -31,7 +31,7 @@ std::string hover_text(db::Database& db, types::SymId sym, std::string_view disp
 }
 
 std::optional<std::string> hover_in_unit(db::Database& db, types::UnitInfoId info, types::SourceFileId file) {
-  std::optional<KibitzResult> stop = completion::parse_to_cursor(db, info);
+  std::optional<KibitzResult> stop = parse_to_cursor(db, info);
   if (!stop)
     return std::nullopt;
   CursorTarget target = stop_target(db, *stop);

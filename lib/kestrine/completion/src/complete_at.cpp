@@ -93,13 +93,11 @@ std::string completion_kind_text(const CompletionKind& kind) {
   }
 }
 
-std::optional<KibitzResult> parse_to_cursor(db::Database& db, types::UnitInfoId info) {
-  try {
-    (void)db.unit_module(db.unit(info));
-  } catch (KibitzResult& result) {
-    return std::move(result);
-  }
-  return std::nullopt;
+std::vector<CompletionEntry> complete(const CompletionRequest& request) {
+  std::vector<CompletionEntry> out;
+  complete_symbols(out, request);
+  complete_keywords(out, request);
+  return out;
 }
 
 std::optional<CursorCompletion> complete_at(db::Database& db, types::UnitInfoId info, FileOffset pos,
@@ -107,10 +105,8 @@ std::optional<CursorCompletion> complete_at(db::Database& db, types::UnitInfoId 
   db::KibitzScope cursor(db, db::Kibitz{db::KibitzMode::Completion, info, pos});
   std::optional<KibitzResult> stop = parse_to_cursor(db, info);
   if (!stop) return std::nullopt;
-  CompletionRequest request{db, *stop, stop->scopes, stop->current_scope, config};
   CursorCompletion out;
-  complete_symbols(out.entries, request);
-  complete_keywords(out.entries, request);
+  out.entries = complete(CompletionRequest{db, *stop, stop->scopes, stop->current_scope, config});
   out.context = std::move(stop->context);
   return out;
 }

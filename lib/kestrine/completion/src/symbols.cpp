@@ -25,9 +25,6 @@ using types::TyId;
 using types::TyKind;
 using types::TyKindSet;
 
-// Member completion payloads as the parser writes them.
-constexpr uint8_t kMemberAccessor = 2;
-
 /// A set of names equal up to ASCII letter case; remembers insertion order.
 class NameSet {
 public:
@@ -147,25 +144,29 @@ TyKindSet type_kinds(const CompletionRequest& r, const CompletionKind& kind, Sym
   return TyKindSet::from_bits(kAllKinds);
 }
 
-/// Whether the declared type passes the kinds. System without source declares TObject
-/// and its kin as placeholders: those count as the kind of type they stand for.
+/// The declared type of a type symbol; null while it is not yet known.
+TyId known_declared_ty(db::Database& db, SymId sym) { return db::sym_declared_ty(db, sym).value_or(TyId()); }
+
+/// Whether a declared type passes the kinds. System without source declares TObject and
+/// its kin as placeholders: those count as the kind of type they stand for.
 bool type_accepted(db::Database& db, SymId sym, TyId ty, TyKindSet kinds) {
   if (db.ty_data(ty).data.tag() != types::TyData::Tag::Placeholder) return ValidType::forms(kinds).accepts(db, ty);
-  using types::SpecialType;
-  std::string_view name = db::sym_name(db, sym);
-  for (uint8_t i = 0; i < types::kSpecialTypeCount; ++i) {
-    auto special = static_cast<SpecialType>(i);
-    if (name != types::special_type_name(special)) continue;
-    switch (special) {
-    case SpecialType::TObject:
-    case SpecialType::TClassHelperBase:
-    case SpecialType::TCustomAttribute: return kinds.contains(TyKind::Instance);
-    case SpecialType::IInterface:
-    case SpecialType::IDispatch: return kinds.contains(TyKind::Interface);
+  // Only System's own placeholders are declared by a symbol of their own.
+  types::UnitId system = db.ty_data(ty).sym == sym ? db::sym_unit(db, sym) : types::UnitId();
+  if (!system) return false;
+  const db::SpecialTypes& specials = db.unit_special_types(system);
+  for (size_t i = 0; i < specials.size(); ++i) {
+    if (specials[i] != ty) continue;
+    switch (static_cast<types::SpecialType>(i)) {
+    case types::SpecialType::TObject:
+    case types::SpecialType::TClassHelperBase:
+    case types::SpecialType::TCustomAttribute: return kinds.contains(TyKind::Instance);
+    case types::SpecialType::IInterface:
+    case types::SpecialType::IDispatch: return kinds.contains(TyKind::Interface);
     default: return kinds.contains(TyKind::Record);
     }
   }
-  return ValidType::forms(kinds).accepts(db, ty);
+  return false;
 }
 
 void complete_types(std::vector<CompletionEntry>& out, const CompletionRequest& r, const CompletionKind& kind) {
@@ -179,13 +180,13 @@ void complete_types(std::vector<CompletionEntry>& out, const CompletionRequest& 
     if (TyId o = innermost_object_ty(r); o && db.ty_data(o).sym) excluded = db.ty_data(o).sym;
     else excluded = declaring; // a type is not offered as its own ancestor
   }
-  if (!excluded && declaring && !db::sym_declared_ty(db, declaring)) excluded = declaring;
+  if (!excluded && declaring && !known_declared_ty(db, declaring)) excluded = declaring;
   std::vector<SymId> list = visible_symbols(r, LookupFlags::SearchUses | LookupFlags::TypesOnly);
   if (excluded) swap_remove(list, excluded);
   std::vector<CompletionEntry> kept;
   for (SymId s : list) {
-    std::optional<TyId> d = db::sym_declared_ty(db, s);
-    if (!d || type_accepted(db, s, *d, kinds)) kept.push_back(entry_for_symbol(db, s));
+    TyId d = known_declared_ty(db, s);
+    if (!d || type_accepted(db, s, d, kinds)) kept.push_back(entry_for_symbol(db, s));
   }
   if (kept.size() >= 2)
     std::stable_partition(kept.begin(), kept.end(), [](const CompletionEntry& e) { return e.kind != kUnitNameKind; });
@@ -193,7 +194,7 @@ void complete_types(std::vector<CompletionEntry>& out, const CompletionRequest& 
 }
 
 void complete_members(std::vector<CompletionEntry>& out, const CompletionRequest& r, const CompletionKind& kind) {
-  if (kind.a != kMemberAccessor) {
+  if (kind.a != static_cast<uint8_t>(MemberCompletion::Accessor)) {
     append_symbols(out, r.db, visible_symbols(r, LookupFlags::SearchUses));
     return;
   }

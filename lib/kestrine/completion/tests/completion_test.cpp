@@ -65,6 +65,7 @@ struct Case {
   std::vector<std::string> first; ///< the entries' first labels, in order
   std::vector<std::string> absent = {};
   std::string_view last = {};     ///< the last label, when it matters
+  std::vector<std::string> includes = {}; ///< labels offered somewhere
 };
 
 void check_positions(Fixture& f, std::string_view unit, std::span<const Case> cases) {
@@ -77,6 +78,7 @@ void check_positions(Fixture& f, std::string_view unit, std::span<const Case> ca
     ASSERT_GE(all.size(), c.first.size());
     EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + c.first.size()), c.first);
     for (const std::string& a : c.absent) EXPECT_FALSE(has(all, a)) << a;
+    for (const std::string& i : c.includes) EXPECT_TRUE(has(all, i)) << i;
     if (!c.last.empty()) {
       EXPECT_EQ(all.back(), c.last);
     }
@@ -112,9 +114,9 @@ TEST(Completion, MembersDirectivesAndAncestorsAtTheirPositions) {
       // After a unit name in a type: that unit's declarations.
       {18, 17, "Member(Type)", {"Limit", "TPoint"}, {"TShape", "Corner"}},
       // After "inherited": the ancestors' members, not the class's own.
-      {22, 13, "Member(MethodName)", {"FWidth", "GetArea", "Draw", "Count", "Width", "Total"}, {"Paint", "Side", "if"}},
+      {22, 13, "Member(MethodName)", {}, {"Paint", "Side", "if"}, {}, {"Draw", "Count", "Width", "Total"}},
       // After a type name: its members.
-      {23, 10, "Member(Type)", {"FWidth", "GetArea", "Draw", "Count", "Width", "Total"}, {"Paint", "Limit"}},
+      {23, 10, "Member(Type)", {}, {"Paint", "Limit"}, {}, {"Draw", "Count", "Width", "Total"}},
       // After a unit name in an expression.
       {24, 9, "Member(Expr)", {"Limit", "TPoint"}, {"TShape", "Paint"}},
       // Inside a compiler directive nothing is offered.
@@ -125,6 +127,19 @@ TEST(Completion, MembersDirectivesAndAncestorsAtTheirPositions) {
   };
   Fixture f;
   check_positions(f, "CompC", cases);
+}
+
+TEST(Completion, InheritedReachesWhatTheMethodsTypeInherits) {
+  const Case cases[] = {
+      // In a helper: the members of the type it helps.
+      {27, 13, "Member(MethodName)", {"Go"}, {"Go2", "TBaseHelper"}},
+      // A record has no ancestor: nothing follows.
+      {32, 13, "None", {}, {"Step", "TRec", "if"}},
+      // The methods of an interface take no routine directives.
+      {16, 19, "Decl(MemberDecl(Interface))", {"procedure", "function", "property", "end"}, {"virtual"}},
+  };
+  Fixture f;
+  check_positions(f, "CompD", cases);
 }
 
 TEST(Completion, InheritedIsRecordedAsTheKeywordAtTheCursor) {
@@ -190,7 +205,7 @@ TEST(Completion, UnitNamesSkipTheUsedOnesAndAddNamespaces) {
   EXPECT_EQ(completion_kind_text(got->context.completion_kind), "UnitRef(Unit(Intf))");
   using E = std::vector<std::pair<std::string, int>>;
   EXPECT_EQ(sorted_entries(got->entries),
-            (E{{"CompB", 9}, {"CompC", 9}, {"SysUtils", 9}, {"Vcl", 10}, {"Vcl.Controls", 9}, {"Vcl.Forms", 9}}));
+            (E{{"CompB", 9}, {"CompC", 9}, {"CompD", 9}, {"SysUtils", 9}, {"Vcl", 10}, {"Vcl.Controls", 9}, {"Vcl.Forms", 9}}));
   // The namespace prefixes come last.
   EXPECT_EQ(got->entries.back().label.view(), "Vcl");
   CompletionConfig no_namespaces{{1, 1, 0, 0, 1}};

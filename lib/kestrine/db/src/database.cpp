@@ -240,8 +240,8 @@ void Database::set_kibitz(std::optional<Kibitz> cursor) {
     set_unit_parse_mode(cursor->unit, ParseMode::cursor(cursor->mode, cursor->pos));
 }
 
-KibitzScope::KibitzScope(Database& db, const Kibitz& cursor) : db_(db) { db_.set_kibitz(cursor); }
-KibitzScope::~KibitzScope() { db_.set_kibitz(std::nullopt); }
+KibitzScope::KibitzScope(Database& db, const Kibitz& cursor) : db_(db), outer_(db.kibitz()) { db_.set_kibitz(cursor); }
+KibitzScope::~KibitzScope() { db_.set_kibitz(outer_); }
 
 std::string_view kibitz_mode_name(KibitzMode m) {
   static constexpr std::string_view kNames[] = {"Hover",         "Definition", "TypeDefinition", "Implementation",

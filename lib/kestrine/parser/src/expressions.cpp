@@ -6,13 +6,6 @@
 namespace kestrine {
 
 namespace {
-// Member completion payloads.
-constexpr uint8_t kMemberExpr = 0;
-constexpr uint8_t kMemberType = 1;
-constexpr uint8_t kMemberMethodName = 4;
-} // namespace
-
-namespace {
 bool is_expr_kind(const CompletionKind& k) { return k.tag == CompletionKind::Tag::Expr; }
 } // namespace
 
@@ -200,7 +193,7 @@ ParsedExpr Parser::selector_chain(ParsedExpr v) {
       if (completing_here()) {
         sema_.kibitz_context().container = v.value.ty;
         complete(CompletionKind::of(CompletionKind::Tag::Member,
-                                    sema_.is_type_symbol(v.value.sym) ? kMemberType : kMemberExpr));
+                                    static_cast<uint8_t>(sema_.is_type_symbol(v.value.sym) ? MemberCompletion::Type : MemberCompletion::Expr)));
       }
       TypedExpr prefix = std::move(v.value);
       v.value = designator(&prefix, false, &node, c).value;
@@ -337,9 +330,11 @@ ParsedExpr Parser::inherited_expression() {
   bump();
   if (at_cursor()) sema_.kibitz_context().keyword = KibitzKeyword::Inherited;
   if (completing_here()) {
-    // Only the ancestors' members can follow.
-    sema_.kibitz_context().container = sema_.inherited_base_type();
-    complete(CompletionKind::of(CompletionKind::Tag::Member, kMemberMethodName));
+    // Only the ancestors' members can follow; without an ancestor, nothing.
+    Ty base = sema_.inherited_base_type();
+    if (base == 0) complete(CompletionKind::of(CompletionKind::Tag::None));
+    sema_.kibitz_context().container = base;
+    complete(CompletionKind::of(CompletionKind::Tag::Member, static_cast<uint8_t>(MemberCompletion::MethodName)));
   }
   bool cursor_after = at_cursor();
   if (cursor_after) relex_current();

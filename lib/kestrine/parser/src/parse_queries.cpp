@@ -171,4 +171,13 @@ void install_unit_parser() {
 
 void set_stage_observer(StageObserver observer) { g_observer.store(observer); }
 
+std::optional<KibitzResult> parse_to_cursor(db::Database& db, db::UnitInfoId info) {
+  try {
+    (void)db.unit_module(db.unit(info));
+  } catch (KibitzResult& result) {
+    return std::move(result);
+  }
+  return std::nullopt;
+}
+
 } // namespace kestrine

@@ -4,10 +4,6 @@
 
 namespace kestrine {
 
-namespace {
-constexpr uint8_t kMemberAccessor = 2;
-}
-
 void Parser::property_decl(DeclAttributes prelude, Checkpoint item, SourcePos class_pos) {
   SourcePos start = prelude.start() != 0 ? prelude.start() : class_pos != 0 ? class_pos : current_.start;
   if (tree_) tree_->set_node_kind(item.index(), NodeKind::PropertyDecl);
@@ -103,7 +99,7 @@ bool Parser::property_specifier(Sym property) {
 
 void Parser::property_accessor(Sym property) {
   auto accessor_completion = [&] {
-    return CompletionKind::of(CompletionKind::Tag::Member, kMemberAccessor, 0, property);
+    return CompletionKind::of(CompletionKind::Tag::Member, static_cast<uint8_t>(MemberCompletion::Accessor), 0, property);
   };
   if (completing_here()) {
     sema_.kibitz_context().container = sema_.current_type();

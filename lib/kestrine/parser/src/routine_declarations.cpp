@@ -198,7 +198,8 @@ RoutineSignature Parser::routine_signature(uint8_t heading_kind, bool function) 
 }
 
 void Parser::complete_routine_directive(bool after_semicolon) {
-  if (kibitz_mode() != KibitzMode::Completion) return;
+  // The methods of an interface take none of these directives.
+  if (kibitz_mode() != KibitzMode::Completion || sema_.in_interface_type()) return;
   if (!after_semicolon) {
     if (at_cursor()) complete(CompletionKind::token_class(TokenClass::ProcedureDirective));
     return;

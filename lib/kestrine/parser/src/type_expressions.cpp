@@ -14,7 +14,6 @@ CompletionKind type_completion(const TypeCompletion& c) {
                                                               : 0;
   return CompletionKind::of(CompletionKind::Tag::Type, static_cast<uint8_t>(c.tag), payload, c.decl_sym());
 }
-constexpr uint8_t kMemberType = 1;
 } // namespace
 
 void Parser::packed_not_allowed(SourcePos packed) {
@@ -224,7 +223,7 @@ Ty Parser::named_type(TypeRefContext ref, std::optional<Checkpoint> given) {
     expect(TokenKind::Dot);
     if (completing_here()) {
       sema_.kibitz_context().container = ty;
-      complete(CompletionKind::of(CompletionKind::Tag::Member, kMemberType));
+      complete(CompletionKind::of(CompletionKind::Tag::Member, static_cast<uint8_t>(MemberCompletion::Type)));
     }
     Checkpoint part = start_node(NodeKind::None);
     ParsedIdent name = identifier(IdentMode::Member);

@@ -4,10 +4,6 @@
 
 namespace kestrine {
 
-namespace {
-constexpr uint8_t kMemberFieldName = 3;
-}
-
 bool Parser::typed_constant() {
   if (!at(TokenKind::OpenParen)) {
     (void)constant_expression();
@@ -61,7 +57,7 @@ bool Parser::typed_constant() {
 
 void Parser::record_constant_field() {
   Checkpoint node = start_node(NodeKind::RecordConstantField);
-  (void)qualified_name(CompletionKind::of(CompletionKind::Tag::Member, kMemberFieldName));
+  (void)qualified_name(CompletionKind::of(CompletionKind::Tag::Member, static_cast<uint8_t>(MemberCompletion::FieldName)));
   expect(TokenKind::Colon);
   (void)typed_constant();
   switch (current_.kind) {

@@ -702,12 +702,21 @@ Ty Sema::current_type() const {
   return 0;
 }
 
+bool Sema::in_interface_type() const {
+  Ty ty = current_type();
+  db::ObjectDefId def = ty ? db::ty_object_def(*db_, tid(ty)) : db::ObjectDefId();
+  return def && t::is_interface(db_->object_def_data(def).kind);
+}
+
 Ty Sema::inherited_base_type() const {
   for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
     auto* local = std::get_if<sema::LocalScope>(&*scope);
     if (!local || !local->proc_ty || !local->self_ty || !*local->self_ty) continue;
     db::ObjectDefId def = db::ty_object_def(*db_, *local->self_ty);
-    return def ? db_->object_def_data(def).base.as_u32() : 0;
+    if (!def) return 0;
+    const t::ObjectDef& d = db_->object_def_data(def);
+    // In a helper, `inherited` reaches the methods of the type it helps.
+    return (t::is_helper(d.kind) ? d.helper_for : d.base).as_u32();
   }
   return 0;
 }

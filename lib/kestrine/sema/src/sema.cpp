@@ -443,7 +443,8 @@ bool Sema::record_cursor_target(const TypedExpr& value, KibitzMode mode) {
     return target.as_u32() != 0;
   }
   kibitz_.sym = value.sym;
-  // A routine named at the cursor shows its own type, also when the name calls it.
+  // A routine named at the cursor shows its own type, also where the name calls it (the
+  // value's type is then the result's).
   kibitz_.expr_ty = db_->sym_data(sym).kind.is_method() ? db_->sym_ty(sym).as_u32() : value.ty;
   return true;
 }

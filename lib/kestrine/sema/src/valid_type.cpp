@@ -6,6 +6,7 @@
 namespace kestrine {
 
 bool ValidType::accepts(db::Database& db, types::TyId t) const {
+  if (!t) return tag == Tag::Any; // a type not yet known
   switch (tag) {
   case Tag::Any: return true;
   case Tag::Type: return t == ty || db::ty_resolve_instance(db, t) == db::ty_resolve_instance(db, ty);

@@ -82,12 +82,13 @@ public:
   std::optional<types::ProjectId> project_of_file(types::SourceFileId file);
   /// Whether `project` owns `file` in the sense of `project_of_file`.
   bool project_contains_file(types::ProjectId project, types::SourceFileId file);
-  /// The hover text of the symbol at `position` (see hover.h); none when there is none.
-  /// The engine's cancellation propagates.
-  std::optional<std::string> hover(const OffsetPosition& position);
-
   // Requests at the cursor the caller set on the host before taking the snapshot (see
-  // cursor_requests.h). The engine's cancellation propagates.
+  // cursor_requests.h): of the position they read the project and the file, the offset
+  // is the cursor's. The engine's cancellation propagates.
+
+  /// The hover text of the symbol at the cursor (cursor mode Hover, see hover.h); none
+  /// when there is none.
+  std::optional<std::string> hover(const OffsetPosition& position);
 
   /// The declaration of the symbol at the cursor, for both definition and type
   /// definition; empty when there is none.

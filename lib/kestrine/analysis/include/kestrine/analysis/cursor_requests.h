@@ -1,16 +1,16 @@
 // The requests asked at a cursor that build no tree: go to definition, the type-hierarchy
-// item under the cursor and code completion. The caller sets the database's cursor at the
-// request's offset, in the request's mode, before it takes the snapshot and clears it
-// after; a request only parses the file's unit and reads what the parse saw where it
-// stopped:
+// item under the cursor and code completion (hover.h holds the hover). The caller sets
+// the database's cursor at the request's offset, in the request's mode, before it takes
+// the snapshot and clears it after; a request only parses the file's unit and reads what
+// the parse saw where it stopped:
 //
 //   db::KibitzScope cursor(host.db(), {db::KibitzMode::Definition, info, {file, offset}});
 //   Analysis a = host.snapshot();
 //   a.definition({project, file, offset})  // {{"procedure TA.Plain", ..., NavShapes.pas 19:15}}
 //
 // The parse reads the file up to the cursor, so a name is found when the cursor stands
-// right after it (`name_end_offset` puts it there). A parse that never meets the cursor, no symbol there or a target of
-// another kind give the empty answer.
+// right after it (`name_end_offset` puts it there). A parse that never meets the cursor,
+// no symbol there or a target of another kind give the empty answer.
 #pragma once
 
 #include <cstdint>

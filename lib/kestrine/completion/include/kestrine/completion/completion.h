@@ -84,11 +84,8 @@ struct CursorCompletion {
   std::vector<CompletionEntry> entries;
 };
 
-/// The parse of the unit `info` up to the cursor the caller set on the database (the
-/// unit's parsed module is asked): the stop there, or none when the parse finished
-/// without meeting the cursor. Any other unwind (cancellation included) passes on
-/// unchanged.
-std::optional<KibitzResult> parse_to_cursor(db::Database& db, types::UnitInfoId info);
+/// `complete_symbols`, then `complete_keywords`, on one new list.
+std::vector<CompletionEntry> complete(const CompletionRequest& request);
 
 /// Completion at `pos` of the unit `info`: sets the database's cursor, takes the stop of
 /// `parse_to_cursor` and runs `complete_symbols`, then `complete_keywords`. The cursor

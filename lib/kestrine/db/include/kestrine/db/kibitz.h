@@ -38,9 +38,9 @@ struct Kibitz {
 
 class Database;
 
-/// Sets the database's cursor and clears it again on every way out. Both are writes,
-/// which wait until every snapshot is dropped: take the request's snapshot inside the
-/// scope and drop it first.
+/// Sets the database's cursor and puts back the one it replaced (none, usually) on every
+/// way out. Both are writes, which wait until every snapshot is dropped: take the
+/// request's snapshot inside the scope and drop it first.
 class KibitzScope {
 public:
   KibitzScope(Database& db, const Kibitz& cursor);
@@ -50,6 +50,7 @@ public:
 
 private:
   Database& db_;
+  std::optional<Kibitz> outer_;
 };
 
 /// How one parse of a unit runs: the value of `unit_parse_mode`.

@@ -39,6 +39,12 @@ struct KibitzResult {
   sema::ScopeIndex current_scope;      ///< the innermost record
 };
 
+/// The parse of the unit `info` up to the cursor the caller set on the database (the
+/// unit's parsed module is asked): the stop there, or none when the parse finished
+/// without meeting the cursor. Any other unwind (cancellation included) passes on
+/// unchanged.
+std::optional<KibitzResult> parse_to_cursor(db::Database& db, db::UnitInfoId info);
+
 /// The analysis options of a package's compiler options block.
 CompilerOptions sema_options(const types::CompilerOptions& options);
 

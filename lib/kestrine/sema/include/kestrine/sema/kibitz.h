@@ -31,6 +31,8 @@ enum class TokenClass : uint8_t {
 };
 /// A keyword the parser met at the cursor: `inherited` or a method directive.
 enum class KibitzKeyword : uint8_t { Inherited, Override, Virtual, Dynamic, Message, Abstract, Overload };
+/// What a member completion names: the payload of `CompletionKind::Tag::Member`.
+enum class MemberCompletion : uint8_t { Expr = 0, Type = 1, Accessor = 2, FieldName = 3, MethodName = 4 };
 /// The kind of a list of unit references.
 enum class UsesKind : uint8_t { Interface = 0, Implementation = 1, Program = 2, Contains = 3 };
 

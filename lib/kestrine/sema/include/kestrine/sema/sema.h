@@ -321,7 +321,10 @@ public:
   void add_method_resolution(Ty interface_ty, std::string_view interface_method, std::string_view method);
   Sym lookup_in_current_type(std::string_view name) const;
   Ty current_type() const;
-  /// The base type of the class whose method body is being read; 0 outside one.
+  /// Whether the innermost type being declared is an interface or dispinterface.
+  bool in_interface_type() const;
+  /// The type whose members `inherited` reaches in the method body being read: the base
+  /// type of its class, or the type its helper helps; 0 outside a method or without one.
   Ty inherited_base_type() const;
   /// A routine or type of this unit: in `container`'s members, or among the unit's own
   /// declarations outside types when `container` is 0. Never a routine of another unit.

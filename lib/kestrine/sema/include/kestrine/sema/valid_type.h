@@ -32,7 +32,7 @@ struct ValidType {
   /// A type of one of the kinds.
   static ValidType forms(types::TyKindSet kinds) { return {Tag::Forms, {}, kinds}; }
 
-  /// Whether `ty` is valid. Reads the database only.
+  /// Whether `ty` is valid; a null type passes `Any` only. Reads the database only.
   bool accepts(db::Database& db, types::TyId ty) const;
   friend bool operator==(const ValidType&, const ValidType&) = default;
 };
