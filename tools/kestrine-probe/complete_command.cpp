@@ -1,7 +1,8 @@
 // `kestrine-probe complete [--group FILE.groupproj [--config NAME] [--platform NAME]] FILE:LINE:COLUMN`:
-// runs code completion at the position (line and column count from 1, the column in
-// bytes) and prints the completion kind, the context the parse recorded and the
-// entries in order, one "label<TAB>kind" line each (keywords add their sort text).
+// runs code completion at the start of the name at the position, where a name being
+// typed starts (line and column count from 1, the column in bytes), and prints the
+// completion kind, the context the parse recorded and the entries in order, one
+// "label<TAB>kind" line each (keywords add their sort text).
 // Without a group the file is read as a loose unit. Exit status 1 when the parse never
 // reached the position, 2 on a usage error.
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "commands.h"
 #include "kestrine/analysis/analysis_host.h"
 #include "kestrine/completion/completion.h"
+#include "kestrine/utils/identifier_bounds.h"
 #include "position_load.h"
 #include "probe_args.h"
 
@@ -28,8 +30,10 @@ int run_complete_command(int argc, char** argv) {
   std::expected<probe::PositionTarget, int> target = probe::load_position(host, options, "complete");
   if (!target)
     return target.error();
+  // Completion asks at the start of the name being typed.
+  uint32_t offset = utils::identifier_start(host.db().source_file_text(target->file), target->offset);
   std::optional<completion::CursorCompletion> result =
-      completion::complete_at(host.db(), target->unit, FileOffset{SourceFile{target->file.as_u32()}, target->offset});
+      completion::complete_at(host.db(), target->unit, FileOffset{SourceFile{target->file.as_u32()}, offset});
   if (!result) {
     std::fprintf(stderr, "kestrine-probe complete: the parse did not reach the position\n");
     return 1;

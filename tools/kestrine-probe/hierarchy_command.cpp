@@ -18,7 +18,7 @@
 #include "kestrine/analysis/type_hierarchy.h"
 #include "kestrine/db/model.h"
 #include "kestrine/db/project_model.h"
-#include "kestrine/analysis/cursor_requests.h"
+#include "kestrine/utils/identifier_bounds.h"
 #include "nav_probe_load.h"
 #include "position_load.h"
 #include "probe_args.h"
@@ -48,7 +48,7 @@ int run_hierarchy_command(int argc, char** argv) {
   std::expected<probe::PositionTarget, int> target = probe::load_position(host, options, "hierarchy");
   if (!target)
     return target.error();
-  uint32_t offset = analysis::name_end_offset(host.db().source_file_text(target->file), target->offset);
+  uint32_t offset = utils::identifier_end(host.db().source_file_text(target->file), target->offset);
   std::optional<analysis::NavigationItem> item;
   {
     // Setting and clearing the cursor are writes: no snapshot outlives the request.

@@ -9,7 +9,7 @@
 
 #include "commands.h"
 #include "kestrine/analysis/analysis_host.h"
-#include "kestrine/analysis/cursor_requests.h"
+#include "kestrine/utils/identifier_bounds.h"
 #include "kestrine/analysis/hover.h"
 #include "position_load.h"
 #include "probe_args.h"
@@ -25,7 +25,7 @@ int run_hover_command(int argc, char** argv) {
   std::expected<probe::PositionTarget, int> target = probe::load_position(host, options, "hover");
   if (!target)
     return target.error();
-  uint32_t offset = analysis::name_end_offset(host.db().source_file_text(target->file), target->offset);
+  uint32_t offset = utils::identifier_end(host.db().source_file_text(target->file), target->offset);
   db::KibitzScope cursor(host.db(), {db::KibitzMode::Hover, target->unit, {SourceFile{target->file.as_u32()}, offset}});
   analysis::Analysis snapshot = host.snapshot();
   std::optional<std::string> text = target->project ? snapshot.hover({target->project, target->file, offset})

@@ -17,20 +17,7 @@ CursorTarget target_at(db::Database& db, const OffsetPosition& position) {
   return stop_target(db, *run);
 }
 
-// Identifier bytes: ASCII letters, digits and "_", and every byte of a UTF-8 sequence.
-bool is_name_byte(char c) {
-  auto b = static_cast<unsigned char>(c);
-  return b >= 0x80 || b == '_' || (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
-}
-
 } // namespace
-
-uint32_t name_end_offset(std::string_view text, uint32_t offset) {
-  size_t end = offset;
-  while (end < text.size() && is_name_byte(text[end]))
-    ++end;
-  return static_cast<uint32_t>(end);
-}
 
 CursorTarget stop_target(db::Database& db, const KibitzResult& stop) {
   const KibitzContext& cx = stop.context;

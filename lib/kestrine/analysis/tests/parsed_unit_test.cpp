@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "kestrine/analysis/analysis_host.h"
-#include "kestrine/analysis/cursor_requests.h"
+#include "kestrine/utils/identifier_bounds.h"
 #include "kestrine/analysis/doc_check.h"
 #include "kestrine/analysis/doc_render.h"
 #include "kestrine/analysis/hover.h"
@@ -76,7 +76,7 @@ TEST_F(ParsedUnit, HoverWhereTheParseMeetsTheCursor) {
   }
   // The cursor goes after the name at the offset, as a request on that name sets it.
   auto hover_at = [&](size_t offset) {
-    uint32_t at = name_end_offset(text, static_cast<uint32_t>(offset));
+    uint32_t at = utils::identifier_end(text, static_cast<uint32_t>(offset));
     db::KibitzScope cursor(host.db(), {db::KibitzMode::Hover, info, {SourceFile{file.as_u32()}, at}});
     Analysis a = host.snapshot();
     return hover::hover_in_unit(a.db(), info, file);

@@ -9,13 +9,12 @@
 //   a.definition({project, file, offset})  // {{"procedure TA.Plain", ..., NavShapes.pas 19:15}}
 //
 // The parse reads the file up to the cursor, so a name is found when the cursor stands
-// right after it (`name_end_offset` puts it there). A parse that never meets the cursor,
+// right after it (`utils::identifier_end` puts it there; completion asks at the start of
+// the name being typed, `utils::identifier_start`). A parse that never meets the cursor,
 // no symbol there or a target of another kind give the empty answer.
 #pragma once
 
-#include <cstdint>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "kestrine/analysis/analysis_host.h"
@@ -42,12 +41,6 @@ using CursorRun = std::optional<KibitzResult>;
 /// The full parse of the unit of `file` in `project`, up to the database's cursor. Any
 /// other unwind (the engine's cancellation included) passes on unchanged.
 CursorRun run_to_cursor(db::Database& db, types::ProjectId project, types::SourceFileId file);
-
-/// Where the cursor of a request on the name at `offset` of `text` stands: just after the
-/// identifier that holds `offset` or starts there, else at `offset` itself. The parse
-/// reads the file up to the cursor, so a name is found when the cursor follows it;
-/// completion keeps the offset as it is.
-uint32_t name_end_offset(std::string_view text, uint32_t offset);
 
 /// The cursor target of a stop, in the mode the parse stopped for.
 CursorTarget stop_target(db::Database& db, const KibitzResult& stop);
