@@ -88,10 +88,10 @@ struct CursorCompletion {
 std::vector<CompletionEntry> complete(const CompletionRequest& request);
 
 /// Completion at `pos` of the unit `info`: sets the database's cursor, takes the stop of
-/// `parse_to_cursor` and runs `complete_symbols`, then `complete_keywords`. The cursor
-/// is cleared again on every way out, so the next plain query parses the unit plainly.
-/// None when the parse never met the cursor. Any other unwind (cancellation included)
-/// passes on unchanged.
+/// `parse_to_cursor` and runs `complete`. The cursor the database held before (none,
+/// usually) is put back on every way out, so the next plain query parses the unit
+/// plainly. None when the parse never met the cursor. Any other unwind (cancellation
+/// included) passes on unchanged.
 std::optional<CursorCompletion> complete_at(db::Database& db, types::UnitInfoId info, FileOffset pos,
                                             CompletionConfig config = {});
 
