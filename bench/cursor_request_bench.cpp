@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "percentiles.h"
+
 #include "../tools/kestrine-probe/group_load.h"
 #include "kestrine/analysis/analysis_host.h"
 #include "kestrine/analysis/cursor_requests.h"
@@ -114,10 +116,7 @@ void timed(benchmark::State& state, const Position& p, db::KibitzMode mode, Requ
     auto end = std::chrono::steady_clock::now();
     micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
   }
-  std::sort(micros.begin(), micros.end());
-  auto at = [&](double q) { return micros[std::min(micros.size() - 1, static_cast<size_t>(q * micros.size()))]; };
-  state.counters["p50_us"] = at(0.50);
-  state.counters["p95_us"] = at(0.95);
+  set_percentile_counters(state, micros);
   state.counters["answer"] = static_cast<double>(answer);
 }
 

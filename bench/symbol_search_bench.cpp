@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "percentiles.h"
+
 #include "../tools/kestrine-probe/group_load.h"
 #include "kestrine/analysis/analysis_host.h"
 #include "kestrine/analysis/symbol_search.h"
@@ -74,10 +76,7 @@ void BM_WorkspaceSymbols(benchmark::State& state, const char* query) {
     results = found ? found->size() : 0;
     micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
   }
-  std::sort(micros.begin(), micros.end());
-  auto at = [&](double q) { return micros[std::min(micros.size() - 1, static_cast<size_t>(q * micros.size()))]; };
-  state.counters["p50_us"] = at(0.50);
-  state.counters["p95_us"] = at(0.95);
+  set_percentile_counters(state, micros);
   state.counters["results"] = static_cast<double>(results);
   state.counters["units"] = static_cast<double>(w->indexes);
 }

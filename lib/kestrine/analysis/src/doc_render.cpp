@@ -108,7 +108,8 @@ std::optional<LocationLink> cref_location(db::Database& db, types::SymId target)
   if (!ref || declaration_entry(db, target, *ref) == 0)
     return std::nullopt;
   DbLineMaps lines(db);
-  db::ResolvedLoc loc = db::resolve_loc(db.unit_data(unit).decl_locations.get(declaration_entry(db, target, *ref)), *map, lines);
+  db::ResolvedLoc loc =
+      db::resolve_loc(db.unit_data(unit).decl_locations.get(declaration_entry(db, target, *ref)), *map, lines);
   if (!loc.file)
     return std::nullopt;
   std::optional<std::string> url = doc::path_to_file_url(db.source_file_path(loc.file));

@@ -111,12 +111,9 @@ std::optional<DeclLocation> enclosing_declaration(db::Database& db, const LinePo
   if (position.line == name.start.line && name.start.column <= position.column &&
       position.column <= name.end.column) {
     answer.reset();
-    types::UnitId unit = db::sym_unit(db, sym);
     SymId parent = db.sym_data(sym).parent;
-    if (unit && parent) {
-      if (!(db.sym_data(sym).flags & types::kSymDeclaredByInterfaceParse) ||
-          !type_hierarchy::is_interface_method(db, sym))
-        unit = db.unit_module_data(db.unit_module(unit)).unit;
+    types::UnitId unit = parent ? type_hierarchy::location_unit(db, sym) : types::UnitId();
+    if (unit) {
       const db::SourceMapValue& map = db.unit_source_map(unit);
       const db::LocTable& table = db.unit_data(unit).decl_locations;
       if (map)

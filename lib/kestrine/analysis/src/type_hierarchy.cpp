@@ -56,12 +56,17 @@ bool is_interface_method(db::Database& db, SymId sym) {
   return def && is_interface_kind(db.object_def_data(def).kind);
 }
 
-std::optional<NavigationItem> symbol_item(db::Database& db, SymId sym) {
+types::UnitId location_unit(db::Database& db, SymId sym) {
   types::UnitId unit = db::sym_unit(db, sym);
+  if (unit && !((db.sym_data(sym).flags & types::kSymDeclaredByInterfaceParse) && is_interface_method(db, sym)))
+    unit = db.unit_module_data(db.unit_module(unit)).unit;
+  return unit;
+}
+
+std::optional<NavigationItem> symbol_item(db::Database& db, SymId sym) {
+  types::UnitId unit = location_unit(db, sym);
   if (!unit)
     return std::nullopt;
-  if (!(db.sym_data(sym).flags & types::kSymDeclaredByInterfaceParse) || !is_interface_method(db, sym))
-    unit = db.unit_module_data(db.unit_module(unit)).unit;
   const db::SourceMapValue& map = db.unit_source_map(unit);
   const db::LocTable& table = db.unit_data(unit).decl_locations;
   std::optional<db::LocRef> ref = map ? table.find(sym) : std::nullopt;

@@ -194,7 +194,7 @@ void complete_types(std::vector<CompletionEntry>& out, const CompletionRequest& 
 }
 
 void complete_members(std::vector<CompletionEntry>& out, const CompletionRequest& r, const CompletionKind& kind) {
-  if (kind.a != static_cast<uint8_t>(MemberCompletion::Accessor)) {
+  if (!kind.is_member(MemberCompletion::Accessor)) {
     append_symbols(out, r.db, visible_symbols(r, LookupFlags::SearchUses));
     return;
   }

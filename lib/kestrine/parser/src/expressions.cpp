@@ -192,8 +192,8 @@ ParsedExpr Parser::selector_chain(ParsedExpr v) {
       bump();
       if (completing_here()) {
         sema_.kibitz_context().container = v.value.ty;
-        complete(CompletionKind::of(CompletionKind::Tag::Member,
-                                    static_cast<uint8_t>(sema_.is_type_symbol(v.value.sym) ? MemberCompletion::Type : MemberCompletion::Expr)));
+        complete(CompletionKind::member(sema_.is_type_symbol(v.value.sym) ? MemberCompletion::Type
+                                                                          : MemberCompletion::Expr));
       }
       TypedExpr prefix = std::move(v.value);
       v.value = designator(&prefix, false, &node, c).value;
@@ -334,7 +334,7 @@ ParsedExpr Parser::inherited_expression() {
     Ty base = sema_.inherited_base_type();
     if (base == 0) complete(CompletionKind::of(CompletionKind::Tag::None));
     sema_.kibitz_context().container = base;
-    complete(CompletionKind::of(CompletionKind::Tag::Member, static_cast<uint8_t>(MemberCompletion::MethodName)));
+    complete(CompletionKind::member(MemberCompletion::MethodName));
   }
   bool cursor_after = at_cursor();
   if (cursor_after) relex_current();

@@ -99,7 +99,7 @@ bool Parser::property_specifier(Sym property) {
 
 void Parser::property_accessor(Sym property) {
   auto accessor_completion = [&] {
-    return CompletionKind::of(CompletionKind::Tag::Member, static_cast<uint8_t>(MemberCompletion::Accessor), 0, property);
+    return CompletionKind::member(MemberCompletion::Accessor, property);
   };
   if (completing_here()) {
     sema_.kibitz_context().container = sema_.current_type();

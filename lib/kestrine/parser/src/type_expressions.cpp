@@ -223,7 +223,7 @@ Ty Parser::named_type(TypeRefContext ref, std::optional<Checkpoint> given) {
     expect(TokenKind::Dot);
     if (completing_here()) {
       sema_.kibitz_context().container = ty;
-      complete(CompletionKind::of(CompletionKind::Tag::Member, static_cast<uint8_t>(MemberCompletion::Type)));
+      complete(CompletionKind::member(MemberCompletion::Type));
     }
     Checkpoint part = start_node(NodeKind::None);
     ParsedIdent name = identifier(IdentMode::Member);

@@ -57,7 +57,7 @@ bool Parser::typed_constant() {
 
 void Parser::record_constant_field() {
   Checkpoint node = start_node(NodeKind::RecordConstantField);
-  (void)qualified_name(CompletionKind::of(CompletionKind::Tag::Member, static_cast<uint8_t>(MemberCompletion::FieldName)));
+  (void)qualified_name(CompletionKind::member(MemberCompletion::FieldName));
   expect(TokenKind::Colon);
   (void)typed_constant();
   switch (current_.kind) {

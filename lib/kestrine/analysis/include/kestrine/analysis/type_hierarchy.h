@@ -23,6 +23,9 @@ namespace kestrine::analysis::type_hierarchy {
 std::optional<NavigationItem> symbol_item(db::Database& db, types::SymId sym);
 /// A method whose parent declares an interface or dispinterface type.
 bool is_interface_method(db::Database& db, types::SymId sym);
+/// The unit whose declaration table locates `sym`: its unit's interface-part parse for a
+/// method of an interface declared there, else its unit's full parse; null without a unit.
+types::UnitId location_unit(db::Database& db, types::SymId sym);
 
 /// Base type then interfaces, or for a member the overridden member then the members of
 /// the parent's interfaces under its name; empty when the reference does not resolve.

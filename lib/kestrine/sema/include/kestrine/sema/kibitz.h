@@ -50,6 +50,11 @@ struct CompletionKind {
   static CompletionKind of(Tag tag, uint8_t a = 0, uint8_t b = 0, Sym sym = 0) { return {tag, a, b, sym}; }
   static CompletionKind expr(ExprContext c) { return of(Tag::Expr, static_cast<uint8_t>(c)); }
   static CompletionKind unit_ref(UsesKind k) { return of(Tag::UnitRef, static_cast<uint8_t>(k)); }
+  /// `Member`; `property` names the property of an `Accessor`.
+  static CompletionKind member(MemberCompletion m, Sym property = 0) {
+    return of(Tag::Member, static_cast<uint8_t>(m), 0, property);
+  }
+  bool is_member(MemberCompletion m) const { return tag == Tag::Member && a == static_cast<uint8_t>(m); }
   static CompletionKind token_class(TokenClass c) { return of(Tag::TokenClass, static_cast<uint8_t>(c)); }
   friend bool operator==(const CompletionKind&, const CompletionKind&) = default;
 };
