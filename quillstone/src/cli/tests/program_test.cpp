@@ -1,71 +1,13 @@
 // Runs the built `quillstone` and checks what a user sees: streams and exit statuses.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-extern char** environ;
+#include "run_program.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct RunResult {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// Runs the program with `args` in `cwd`, capturing both streams through files.
-RunResult run(std::vector<std::string> args, const fs::path& cwd) {
-  fs::path out = cwd / ".out", err = cwd / ".err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  std::vector<char*> argv;
-  args.insert(args.begin(), QUILLSTONE_EXE);
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  RunResult r;
-  if (posix_spawn(&pid, QUILLSTONE_EXE, &actions, nullptr, argv.data(), environ) != 0) return r;
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = slurp(out);
-  r.err = slurp(err);
-  fs::remove(out);
-  fs::remove(err);
-  return r;
-}
-
-class Program : public ::testing::Test {
-protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qs_prog_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
-};
+using namespace quillstone::testing;
 
 TEST_F(Program, VersionHelpAndNoArguments) {
   auto version = run({"--version"}, dir_);
@@ -122,36 +64,6 @@ TEST_F(Program, VerboseShowsParsedArgumentsOnStderr) {
             std::string::npos)
       << r.err;
   EXPECT_TRUE(r.err.ends_with("Error: 4 errors found.\n")) << r.err;
-}
-
-// One change to a file of the sample: `from` replaced by `to` (which must occur).
-struct Edit {
-  std::string file, from, to;
-};
-
-// A copy of the bundled sample in `to`, with `edits` applied.
-void copy_sample(const fs::path& to, const std::vector<Edit>& edits) {
-  fs::copy(fs::path(QUILLSTONE_SAMPLE).parent_path(), to, fs::copy_options::recursive);
-  for (const Edit& e : edits) {
-    std::string text = slurp(to / e.file);
-    size_t at = text.find(e.from);
-    ASSERT_NE(at, std::string::npos) << e.file << ": " << e.from;
-    text.replace(at, e.from.size(), e.to);
-    std::ofstream(to / e.file, std::ios::binary) << text;
-  }
-}
-
-// The two deliberate problems of the sample, mended.
-const std::vector<Edit> kMended = {
-    {"Source/Acme.Geometry.Polygons.pas", "</sumary>", "</summary>"},
-    {"Source/Acme.Geometry.Shapes.pas", "TShapeRenderer.Paint", "TShape.Draw"},
-};
-
-// "in 3 seconds" of the closing line depends on the machine.
-std::string without_elapsed(std::string text) {
-  size_t at = text.find("' in ");
-  if (at != std::string::npos) text.erase(at + 5, text.find('\n', at) - at - 5);
-  return text;
 }
 
 TEST_F(Program, CheckOfTheSampleShowsItsProblemsAndFails) {
