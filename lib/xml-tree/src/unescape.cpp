@@ -41,6 +41,21 @@ std::optional<char32_t> character_reference(std::string_view name) {
   return static_cast<char32_t>(value);
 }
 
+namespace {
+
+// Why a "#..." reference names no character: not a number, or a number that is no XML
+// character.
+std::string character_reference_problem(std::string_view name) {
+  bool hex = name.size() > 1 && name[1] == 'x';
+  std::string_view digits = name.substr(hex ? 2 : 1);
+  bool number = !digits.empty() && digits.size() <= 8 &&
+                digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") == std::string_view::npos;
+  if (!number) return fmt::format("'{}' is not a number", name);
+  return fmt::format("{} is not an XML character", name);
+}
+
+} // namespace
+
 std::expected<std::string, XmlError> unescape(std::string_view raw, size_t offset) {
   std::string out;
   out.reserve(raw.size());
@@ -54,8 +69,9 @@ std::expected<std::string, XmlError> unescape(std::string_view raw, size_t offse
     out.append(raw.substr(p, amp - p));
     size_t semi = raw.find(';', amp + 1);
     if (semi == std::string_view::npos)
-      return std::unexpected(
-          XmlError{offset + amp, "Unterminated reference: '&' without a closing ';'"});
+      return std::unexpected(XmlError{
+          offset + amp, fmt::format("Error while escaping character at range {}..{}: Cannot find ';' after '&'",
+                                    amp, raw.size())});
     std::string_view name = raw.substr(amp + 1, semi - amp - 1);
     if (auto c = predefined_entity(name)) {
       out += *c;
@@ -63,10 +79,10 @@ std::expected<std::string, XmlError> unescape(std::string_view raw, size_t offse
       kestrine::platform::append_utf8(out, *cp);
     } else if (!name.empty() && name[0] == '#') {
       return std::unexpected(
-          XmlError{offset + amp, fmt::format("Invalid character reference '&{};'", name)});
+          XmlError{offset + amp, "invalid character reference: " + character_reference_problem(name)});
     } else {
       return std::unexpected(
-          XmlError{offset + amp, fmt::format("Unknown entity reference '&{};'", name)});
+          XmlError{offset + amp, fmt::format("at {}..{}: unrecognized entity `{}`", amp + 1, semi, name)});
     }
     p = semi + 1;
   }

@@ -70,7 +70,7 @@ TEST(ParseElements, Errors) {
       {"<a><b>", "error: Expected an end tag for element 'b'"},
       {"<a></b>", "error: Mismatched end tag: expected </a>, found </b>"},
       {"<a>x & y</a>", "error: Unescaped '&': a reference must have the form &name; or &#number;"},
-      {"<a x=\"&nbsp;\"/>", "error: Unknown entity reference '&nbsp;'"},
+      {"<a x=\"&nbsp;\"/>", "error: at 1..5: unrecognized entity `nbsp`"},
       {"<a>\xC3</a>", "error: Invalid UTF-8 in text at byte 3"},
   };
   for (const auto& c : cases) EXPECT_EQ(shown(c.xml), c.expected) << c.xml;

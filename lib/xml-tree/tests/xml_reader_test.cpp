@@ -133,10 +133,19 @@ TEST(AttributeReader, SplitsPairsAndRejectsBadSyntax) {
 TEST(Unescape, ResolvesPredefinedAndNumericReferences) {
   EXPECT_EQ(unescape("a &lt;&gt;&amp;&apos;&quot; &#65;&#x42;&#x2014;").value(),
             "a <>&'\" AB\xE2\x80\x94");
-  EXPECT_EQ(unescape("&nbsp;").error().message, "Unknown entity reference '&nbsp;'");
-  EXPECT_EQ(unescape("&#xD800;").error().message, "Invalid character reference '&#xD800;'");
-  EXPECT_EQ(unescape("&#0;").error().message, "Invalid character reference '&#0;'");
-  EXPECT_EQ(unescape("x&amp").error().message, "Unterminated reference: '&' without a closing ';'");
+  struct Case {
+    const char* raw;
+    const char* message;
+  };
+  const Case errors[] = {
+      {"a &nbsp;", "at 3..7: unrecognized entity `nbsp`"},
+      {"&#xD800;", "invalid character reference: #xD800 is not an XML character"},
+      {"&#0;", "invalid character reference: #0 is not an XML character"},
+      {"&#1F;", "invalid character reference: '#1F' is not a number"},
+      {"&#;", "invalid character reference: '#' is not a number"},
+      {"x&amp", "Error while escaping character at range 1..5: Cannot find ';' after '&'"},
+  };
+  for (const Case& c : errors) EXPECT_EQ(unescape(c.raw).error().message, c.message) << c.raw;
   EXPECT_EQ(escape_xml("<a href=\"x\">'&'</a>"),
             "&lt;a href=&quot;x&quot;&gt;&apos;&amp;&apos;&lt;/a&gt;");
 }

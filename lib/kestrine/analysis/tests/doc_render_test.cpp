@@ -81,7 +81,7 @@ TEST_F(Render, CrefsAreRewrittenAndChecked) {
          "0: Xml doc syntax error: cref attribute is required\n"},
         {R"(<see langword="nil"/><see cref="Nope"/>)", false, false, R"(<see langword="nil"/><see cref="Nope"/>)", ""},
         {R"(<see cref="a &amp b"/>)", true, false, R"(<see cref="a &amp b"/>)",
-         "0: Xml doc syntax error: Unterminated reference: '&' without a closing ';'\n"},
+         "0: Xml doc syntax error: Error while escaping character at range 2..8: Cannot find ';' after '&'\n"},
         {R"(<see cref="A."/>)", true, false, R"(<see cref="A."/>)", nullptr},
     };
     for (const Case& c : cases) {

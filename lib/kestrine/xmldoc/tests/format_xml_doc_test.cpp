@@ -194,7 +194,7 @@ TEST(FormatXmlDoc, Errors) {
   for (int i = 0; i < 1025; ++i) deep += "<p>";
   EXPECT_EQ(format(deep), "error: Elements nested deeper than 1024 levels");
   EXPECT_EQ(format("<img src=\"&nbsp;\"/>", {std::nullopt, LineEnding::Lf, "C:\\"}),
-            "error: Unknown entity reference '&nbsp;'");
+            "error: at 1..5: unrecognized entity `nbsp`");
 }
 
 TEST(FormatXmlDoc, LogsInputAndResult) {
