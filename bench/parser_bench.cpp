@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,23 +59,28 @@ void parse_corpus(benchmark::State& state, bool editor, bool bodies = false) {
     state.SkipWithError("no corpus found");
     return;
   }
-  LooseSources store;
-  std::vector<SourceFile> files;
   int64_t bytes = 0;
-  for (const Unit& u : units) {
-    files.push_back(store.add(u.path, u.text));
-    bytes += static_cast<int64_t>(u.text.size());
-  }
+  for (const Unit& u : units) bytes += static_cast<int64_t>(u.text.size());
   for (auto _ : state) {
+    // A fresh database per pass, so that one pass's analysis never finds the last one's.
+    state.PauseTiming();
+    auto store = std::make_unique<LooseSources>();
+    std::vector<SourceFile> files;
+    files.reserve(units.size());
+    for (const Unit& u : units) files.push_back(store->add(u.path, u.text));
+    state.ResumeTiming();
     for (size_t i = 0; i < units.size(); ++i) {
       ParseMode mode = ParseMode::plain(editor);
       if (bodies) mode.skip_bodies = 0;
-      Parser parser(store.make_sema(files[i], CompilerOptions::defaults()), mode);
+      Parser parser(store->make_sema(files[i], CompilerOptions::defaults()), mode);
       GuardedOutcome out = parser.parse_file_guarded(units[i].kind);
       ParseResults results = std::move(parser).finish_file();
       benchmark::DoNotOptimize(out);
       benchmark::DoNotOptimize(results);
     }
+    state.PauseTiming();
+    store.reset();
+    state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * bytes);
 }
