@@ -1,0 +1,758 @@
+#include "renderer.h"
+
+#include <absl/container/inlined_vector.h>
+#include <fmt/format.h>
+
+#include "builtins.h"
+#include "lexer.h"
+#include "operators.h"
+#include "template_jinja/escape.h"
+
+namespace template_jinja::detail {
+
+// Unwinds a render to `render_program`, which returns its error. Never escapes.
+struct RenderFailure {
+  Error error;
+};
+
+namespace {
+
+const Value kUndefined;
+
+struct LoopState {
+  size_t index0 = 0;
+  size_t length = 0;
+  const ValueList* items = nullptr;
+  int depth = 1; // loops are not recursive, so always 1
+};
+
+// Names are short; comparing them inline beats a call to memcmp.
+inline bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// Variables of one level: a loop body, a macro call, a template's top level. Lookups go
+// through `vars`, then `data` (the root value of a render), then `parent`.
+struct Scope {
+  const Scope* parent = nullptr;
+  const ValueMap* data = nullptr;
+  const LoopState* loop = nullptr;
+  absl::InlinedVector<std::pair<std::string_view, Value>, 4> vars;
+
+  void set(std::string_view name, Value v) {
+    for (auto& [k, old] : vars) {
+      if (same_name(k, name)) {
+        old = std::move(v);
+        return;
+      }
+    }
+    vars.emplace_back(name, std::move(v));
+  }
+};
+
+// One executing template: the main one, an included or an imported one.
+struct Module {
+  const Program* program;
+  Scope top;
+};
+
+class MacroCallable final : public Callable {
+public:
+  MacroCallable(const MacroDef* def, Module* module) : Callable(def->name), def(def), module(module) {}
+  const MacroDef* def;
+  Module* module; // owned by the Renderer, which outlives every value of its render
+};
+
+std::string describe(const Expr& e) {
+  switch (e.kind) {
+  case ExprKind::Name: return e.name;
+  case ExprKind::Attr: return describe(*e.args[0]) + "." + e.name;
+  case ExprKind::Item: return describe(*e.args[0]) + "[...]";
+  case ExprKind::Call: return describe(*e.args[0]) + "(...)";
+  default: return "expression";
+  }
+}
+
+// Python's slice bounds for a sequence of `n` elements.
+std::pair<size_t, size_t> slice_bounds(const Value& lo, const Value& hi, size_t n) {
+  auto bound = [n](const Value& v, int64_t fallback) -> size_t {
+    int64_t i = v.kind() == Kind::Int ? v.as_int() : fallback;
+    if (i < 0) i += int64_t(n);
+    return size_t(std::clamp<int64_t>(i, 0, int64_t(n)));
+  };
+  const size_t a = bound(lo, 0), b = bound(hi, int64_t(n));
+  return {a, std::max(a, b)};
+}
+
+// range([start,] stop[, step]), as Python's; at most kMaxRangeLength numbers.
+Result<Value> range(std::span<const Value> args) {
+  if (auto r = expect_arg_count(args, 1, 3); !r) return std::unexpected(r.error());
+  int64_t bounds[3] = {0, 0, 1};
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i].kind() != Kind::Int) return kestrine::fail("range() expects integers, got {}", kind_name(args[i]));
+    bounds[args.size() == 1 ? 1 : i] = args[i].as_int();
+  }
+  const auto [start, stop, step] = bounds;
+  if (step == 0) return kestrine::fail("range() step must not be zero");
+  ValueList out;
+  for (int64_t i = start; step > 0 ? i < stop : i > stop; i += step) {
+    if (out.size() == kMaxRangeLength) return kestrine::fail("range() would make more than {} numbers", kMaxRangeLength);
+    out.emplace_back(i);
+  }
+  return Value::list(std::move(out));
+}
+
+// Globals every environment has below its own: range.
+const Value* find_builtin_global(std::string_view name) {
+  static const Value kRange = Value::function("range", range);
+  return name == "range" ? &kRange : nullptr;
+}
+
+} // namespace
+
+class Renderer {
+public:
+  Renderer(const Environment& env, UndefinedMode mode) : env_(env), mode_(mode) {}
+
+  void run(const Program& program, const Value& context, std::string& out) {
+    Module& m = new_module(program);
+    if (context.is_map()) m.top.data = &context.as_map();
+    else if (!context.is_undefined() && !context.is_none())
+      fail(m, 1, fmt::format("the root value must be a map, not {}", kind_name(context)));
+    exec(program.body, m.top, m, out);
+  }
+
+private:
+  [[noreturn]] void fail(const Module& m, int line, std::string_view message) {
+    throw RenderFailure{located_error(m.program->name, line, message)};
+  }
+
+  [[noreturn]] void fail(const Module& m, int line, const Error& e) {
+    Error located = located_error(m.program->name, line, e.display());
+    if (e.cause()) located = std::move(located).caused_by(*e.cause());
+    throw RenderFailure{std::move(located)};
+  }
+
+  template <class T>
+  T check(Result<T> r, const Module& m, int line) {
+    if (!r) fail(m, line, r.error());
+    return std::move(*r);
+  }
+
+  Module& new_module(const Program& program) {
+    modules_.push_back(std::make_unique<Module>());
+    modules_.back()->program = &program;
+    return *modules_.back();
+  }
+
+  const Value* lookup(std::string_view name, const Scope& scope) const {
+    for (const Scope* s = &scope; s; s = s->parent) {
+      for (const auto& [k, v] : s->vars)
+        if (same_name(k, name)) return &v;
+      if (s->data)
+        if (const Value* v = s->data->find(name)) return v;
+    }
+    if (const Value* v = env_.find_global(name)) return v;
+    return find_builtin_global(name);
+  }
+
+  static const LoopState* find_loop(const Scope& scope) {
+    for (const Scope* s = &scope; s; s = s->parent)
+      if (s->loop) return s->loop;
+    return nullptr;
+  }
+
+  void enter_call(const Module& m, int line) {
+    if (++depth_ > kMaxCallDepth)
+      fail(m, line, fmt::format("maximum recursion depth exceeded ({} nested calls or includes)", kMaxCallDepth));
+  }
+
+  // --- statements ----------------------------------------------------------------------
+
+  void write(const Value& v, bool autoescape, std::string& out) {
+    switch (v.kind()) {
+    case Kind::String:
+      if (autoescape && !v.is_safe()) html_escape(out, v.as_string());
+      else out += v.as_string();
+      return;
+    case Kind::Undefined: return;
+    case Kind::List:
+    case Kind::Map:
+    case Kind::Callable:
+      if (autoescape) html_escape(out, v.to_string());
+      else v.append_to(out);
+      return;
+    default: v.append_to(out); return;
+    }
+  }
+
+  void exec(const Body& body, Scope& scope, Module& m, std::string& out) {
+    for (const Node& n : body) {
+      switch (n.kind) {
+      case NodeKind::Text: out += n.text; break;
+      case NodeKind::Output: {
+        Value tmp;
+        if (n.expr->kind == ExprKind::Call) {
+          if (call(*n.expr, scope, m, &out, tmp)) break; // a macro wrote into out
+          write(tmp, m.program->autoescape, out);
+          break;
+        }
+        write(eval(*n.expr, scope, m, tmp), m.program->autoescape, out);
+        break;
+      }
+      case NodeKind::If: {
+        bool taken = false;
+        for (const IfBranch& b : n.branches) {
+          Value tmp;
+          if (eval(*b.condition, scope, m, tmp).truthy()) {
+            exec(b.body, scope, m, out);
+            taken = true;
+            break;
+          }
+        }
+        if (!taken) exec(n.else_body, scope, m, out);
+        break;
+      }
+      case NodeKind::For: exec_for(n, scope, m, out); break;
+      case NodeKind::Set: {
+        Value tmp;
+        const Value& v = eval(*n.expr, scope, m, tmp);
+        if (n.targets.size() == 1) scope.set(n.targets[0], v);
+        else assign(n.targets, v, scope, 0, m, n.line);
+        break;
+      }
+      case NodeKind::SetBlock: {
+        std::string text;
+        exec(n.body, scope, m, text);
+        scope.set(n.targets[0], m.program->autoescape ? Value::safe_string(std::move(text)) : Value(std::move(text)));
+        break;
+      }
+      case NodeKind::Macro:
+        scope.set(n.macro->name, Value::callable(std::make_shared<const MacroCallable>(n.macro.get(), &m)));
+        break;
+      case NodeKind::Import: {
+        Module& im = load_module(n, scope, m);
+        scope.set(n.text, exports(im));
+        break;
+      }
+      case NodeKind::FromImport: {
+        Module& im = load_module(n, scope, m);
+        for (const ImportName& in : n.names) {
+          const Value* v = nullptr;
+          if (!in.name.starts_with('_'))
+            for (const auto& [k, val] : im.top.vars)
+              if (k == in.name) v = &val;
+          scope.set(in.alias, v ? *v : Value());
+        }
+        break;
+      }
+      case NodeKind::Include: exec_include(n, scope, m, out); break;
+      }
+    }
+  }
+
+  // Unpacks `v` into `targets` (positions from `first` on in `scope.vars` when `first`
+  // is nonzero, by name otherwise).
+  void assign(const std::vector<std::string>& targets, const Value& v, Scope& scope, size_t first, const Module& m,
+              int line) {
+    if (targets.size() == 1) {
+      if (first) scope.vars[first - 1].second = v;
+      else scope.set(targets[0], v);
+      return;
+    }
+    if (!v.is_list() || v.as_list().size() != targets.size()) {
+      const size_t have = v.is_list() ? v.as_list().size() : 1;
+      fail(m, line, fmt::format("cannot unpack {} into {} names", v.is_list() ? fmt::format("{} values", have) : std::string(kind_name(v)), targets.size()));
+    }
+    for (size_t i = 0; i < targets.size(); ++i) {
+      if (first) scope.vars[first - 1 + i].second = v.as_list()[i];
+      else scope.set(targets[i], v.as_list()[i]);
+    }
+  }
+
+  // The elements a loop visits: a list itself, the sorted keys of a map, the characters
+  // of a string; undefined visits nothing.
+  const ValueList& iteration_items(const Value& seq, ValueList& storage, const Module& m, int line) {
+    switch (seq.kind()) {
+    case Kind::List: return seq.as_list();
+    case Kind::Map:
+      for (const auto& [k, v] : seq.as_map().entries()) storage.emplace_back(k);
+      return storage;
+    case Kind::String:
+      for (std::string_view cp : code_points(seq.as_string())) storage.emplace_back(cp);
+      return storage;
+    case Kind::Undefined: return storage;
+    default: fail(m, line, fmt::format("'{}' object is not iterable", type_name(seq)));
+    }
+  }
+
+  void exec_for(const Node& n, Scope& scope, Module& m, std::string& out) {
+    Value tmp;
+    const Value& seq = eval(*n.expr, scope, m, tmp);
+    ValueList storage;
+    const ValueList* items = &iteration_items(seq, storage, m, n.line);
+
+    Scope body_scope;
+    body_scope.parent = &scope;
+    for (const std::string& t : n.targets) body_scope.vars.emplace_back(t, Value());
+
+    ValueList filtered;
+    if (n.condition) {
+      for (const Value& item : *items) {
+        assign(n.targets, item, body_scope, 1, m, n.line);
+        Value ctmp;
+        if (eval(*n.condition, body_scope, m, ctmp).truthy()) filtered.push_back(item);
+      }
+      items = &filtered;
+    }
+    if (items->empty()) {
+      exec(n.else_body, scope, m, out);
+      return;
+    }
+    LoopState state;
+    state.length = items->size();
+    state.items = items;
+    body_scope.loop = &state;
+    for (size_t i = 0; i < items->size(); ++i) {
+      state.index0 = i;
+      assign(n.targets, (*items)[i], body_scope, 1, m, n.line);
+      exec(n.body, body_scope, m, out);
+    }
+  }
+
+  const Program* find_template(const Value& name, const Module& m, int line, bool ignore_missing) {
+    auto one = [&](const Value& v) -> const Program* {
+      if (!v.is_string()) fail(m, line, fmt::format("a template name must be a string, not {}", kind_name(v)));
+      return env_.find_program(v.as_string());
+    };
+    if (name.is_list()) {
+      for (const Value& v : name.as_list())
+        if (const Program* p = one(v)) return p;
+      if (!ignore_missing) fail(m, line, fmt::format("none of the templates {} exists", name.to_string()));
+      return nullptr;
+    }
+    const Program* p = one(name);
+    if (!p && !ignore_missing) fail(m, line, fmt::format("template '{}' not found", name.as_string()));
+    return p;
+  }
+
+  Module& load_module(const Node& n, const Scope& scope, Module& m) {
+    Value tmp;
+    const Program* p = find_template(eval(*n.expr, scope, m, tmp), m, n.line, false);
+    enter_call(m, n.line);
+    Module& im = new_module(*p);
+    if (n.with_context) im.top.parent = &scope;
+    std::string discarded;
+    // With context, the module's macros keep seeing the importing scope; the alias that
+    // holds them lives in that scope, so they cannot outlive it.
+    exec(p->body, im.top, im, discarded);
+    --depth_;
+    return im;
+  }
+
+  static Value exports(const Module& im) {
+    std::vector<ValueMap::Entry> entries;
+    for (const auto& [k, v] : im.top.vars)
+      if (!k.starts_with('_')) entries.emplace_back(std::string(k), v);
+    return Value::map(std::move(entries));
+  }
+
+  void exec_include(const Node& n, const Scope& scope, Module& m, std::string& out) {
+    Value tmp;
+    const Program* p = find_template(eval(*n.expr, scope, m, tmp), m, n.line, n.ignore_missing);
+    if (!p) return;
+    enter_call(m, n.line);
+    Module& im = new_module(*p);
+    if (n.with_context) im.top.parent = &scope;
+    exec(p->body, im.top, im, out);
+    im.top.parent = nullptr;
+    --depth_;
+  }
+
+  // --- expressions ---------------------------------------------------------------------
+
+  // Evaluates `e`. The result lives in the data, the tree or a scope, or else in `tmp`.
+  const Value& eval(const Expr& e, const Scope& s, Module& m, Value& tmp) {
+    switch (e.kind) {
+    case ExprKind::Literal: return e.literal;
+    case ExprKind::Name: {
+      if (e.is_loop)
+        if (const LoopState* loop = find_loop(s)) return tmp = loop_value(*loop);
+      const Value* v = lookup(e.name, s);
+      return v ? *v : kUndefined;
+    }
+    case ExprKind::Attr: {
+      if (e.args[0]->is_loop)
+        if (const LoopState* loop = find_loop(s)) return tmp = loop_attr(*loop, e.name);
+      Value t0;
+      const Value& obj = eval(*e.args[0], s, m, t0);
+      if (obj.is_map()) {
+        if (const Value* v = obj.as_map().find(e.name)) return hold(*v, obj, t0, tmp);
+        return kUndefined;
+      }
+      if (obj.is_undefined()) return undefined_member(*e.args[0], m, e.line);
+      return kUndefined;
+    }
+    case ExprKind::Item: {
+      Value t0, t1;
+      const Value& obj = eval(*e.args[0], s, m, t0);
+      const Value& key = eval(*e.args[1], s, m, t1);
+      return item(obj, key, t0, tmp, e, m);
+    }
+    case ExprKind::Slice: {
+      Value t0, t1, t2;
+      const Value& obj = eval(*e.args[0], s, m, t0);
+      const Value& lo = e.args[1] ? eval(*e.args[1], s, m, t1) : kUndefined;
+      const Value& hi = e.args[2] ? eval(*e.args[2], s, m, t2) : kUndefined;
+      if (obj.is_list()) {
+        auto [a, b] = slice_bounds(lo, hi, obj.as_list().size());
+        return tmp = Value::list(ValueList(obj.as_list().begin() + a, obj.as_list().begin() + b));
+      }
+      if (obj.is_string()) {
+        auto cps = code_points(obj.as_string());
+        auto [a, b] = slice_bounds(lo, hi, cps.size());
+        std::string r;
+        for (size_t i = a; i < b; ++i) r += cps[i];
+        return tmp = Value(std::move(r));
+      }
+      if (obj.is_undefined()) return undefined_member(*e.args[0], m, e.line);
+      fail(m, e.line, fmt::format("'{}' object is not subscriptable", type_name(obj)));
+    }
+    case ExprKind::Call: call(e, s, m, nullptr, tmp); return tmp;
+    case ExprKind::Filter: {
+      Value t0;
+      const Value& subject = eval(*e.args[0], s, m, t0);
+      absl::InlinedVector<Value, 4> args;
+      for (size_t i = 1; i < e.args.size(); ++i) {
+        Value t;
+        args.push_back(eval(*e.args[i], s, m, t));
+      }
+      ValueMap kwargs = keywords(e, s, m);
+      FilterArgs fa{subject, std::span<const Value>(args.data(), args.size()), e.kwargs.empty() ? nullptr : &kwargs,
+                    m.program->autoescape};
+      return tmp = check(e.filter(fa), m, e.line);
+    }
+    case ExprKind::Test: {
+      Value t0;
+      const Value& subject = eval(*e.args[0], s, m, t0);
+      absl::InlinedVector<Value, 2> args;
+      for (size_t i = 1; i < e.args.size(); ++i) {
+        Value t;
+        args.push_back(eval(*e.args[i], s, m, t));
+      }
+      const bool r = check(e.test(subject, std::span<const Value>(args.data(), args.size())), m, e.line);
+      return tmp = Value(r != e.negated);
+    }
+    case ExprKind::Not: {
+      Value t0;
+      return tmp = Value(!eval(*e.args[0], s, m, t0).truthy());
+    }
+    case ExprKind::Neg:
+    case ExprKind::Pos: {
+      Value t0;
+      const Value& v = eval(*e.args[0], s, m, t0);
+      if (e.kind == ExprKind::Pos) {
+        if (!v.is_number() && v.kind() != Kind::Bool)
+          fail(m, e.line, fmt::format("bad operand type for unary +: '{}'", type_name(v)));
+        return hold(v, v, t0, tmp);
+      }
+      return tmp = check(negate(v), m, e.line);
+    }
+    case ExprKind::Binary: {
+      Value t0, t1;
+      const Value& a = eval(*e.args[0], s, m, t0);
+      const Value& b = eval(*e.args[1], s, m, t1);
+      if (e.op != BinOp::Concat && (a.is_undefined() || b.is_undefined()))
+        fail(m, e.line, fmt::format("'{}' is undefined", describe(a.is_undefined() ? *e.args[0] : *e.args[1])));
+      return tmp = check(binary_op(e.op, a, b, m.program->autoescape), m, e.line);
+    }
+    case ExprKind::And: {
+      Value t0;
+      const Value& a = eval(*e.args[0], s, m, t0);
+      if (!a.truthy()) return hold(a, a, t0, tmp);
+      return eval(*e.args[1], s, m, tmp);
+    }
+    case ExprKind::Or: {
+      Value t0;
+      const Value& a = eval(*e.args[0], s, m, t0);
+      if (a.truthy()) return hold(a, a, t0, tmp);
+      return eval(*e.args[1], s, m, tmp);
+    }
+    case ExprKind::Compare: {
+      Value t0;
+      Value left = eval(*e.args[0], s, m, t0);
+      for (size_t i = 0; i < e.cmp_ops.size(); ++i) {
+        Value t1;
+        const Value& right = eval(*e.args[i + 1], s, m, t1);
+        if (!check(compare(e.cmp_ops[i], left, right), m, e.line)) return tmp = Value(false);
+        left = right;
+      }
+      return tmp = Value(true);
+    }
+    case ExprKind::Cond: {
+      Value t0;
+      if (eval(*e.args[1], s, m, t0).truthy()) return eval(*e.args[0], s, m, tmp);
+      return e.args[2] ? eval(*e.args[2], s, m, tmp) : kUndefined;
+    }
+    case ExprKind::List: {
+      ValueList items;
+      items.reserve(e.args.size());
+      for (const ExprPtr& a : e.args) {
+        Value t;
+        items.push_back(eval(*a, s, m, t));
+      }
+      return tmp = Value::list(std::move(items));
+    }
+    case ExprKind::Map: {
+      std::vector<ValueMap::Entry> entries;
+      for (size_t i = 0; i + 1 < e.args.size(); i += 2) {
+        Value tk, tv;
+        const Value& k = eval(*e.args[i], s, m, tk);
+        if (!k.is_string()) fail(m, e.line, fmt::format("map keys must be strings, not {}", kind_name(k)));
+        entries.emplace_back(k.as_string(), eval(*e.args[i + 1], s, m, tv));
+      }
+      return tmp = Value::map(std::move(entries));
+    }
+    }
+    return kUndefined;
+  }
+
+  // `v` lives inside `container`; when the container is the caller's temporary, `v` must
+  // be copied out before the temporary dies.
+  static const Value& hold(const Value& v, const Value& container, const Value& container_tmp, Value& tmp) {
+    if (&container == &container_tmp) return tmp = v;
+    return v;
+  }
+
+  const Value& undefined_member(const Expr& object, const Module& m, int line) {
+    if (mode_ == UndefinedMode::Chainable) return kUndefined;
+    fail(m, line, fmt::format("'{}' is undefined", describe(object)));
+  }
+
+  const Value& item(const Value& obj, const Value& key, const Value& obj_tmp, Value& tmp, const Expr& e, const Module& m) {
+    switch (obj.kind()) {
+    case Kind::Map:
+      if (key.is_string())
+        if (const Value* v = obj.as_map().find(key.as_string())) return hold(*v, obj, obj_tmp, tmp);
+      return kUndefined;
+    case Kind::List:
+      if (key.kind() == Kind::Int) {
+        int64_t i = key.as_int();
+        const int64_t n = int64_t(obj.as_list().size());
+        if (i < 0) i += n;
+        if (i >= 0 && i < n) return hold(obj.as_list()[size_t(i)], obj, obj_tmp, tmp);
+      }
+      return kUndefined;
+    case Kind::String:
+      if (key.kind() == Kind::Int) {
+        auto cps = code_points(obj.as_string());
+        int64_t i = key.as_int();
+        if (i < 0) i += int64_t(cps.size());
+        if (i >= 0 && i < int64_t(cps.size())) return tmp = Value(cps[size_t(i)]);
+      }
+      return kUndefined;
+    case Kind::Undefined: return undefined_member(*e.args[0], m, e.line);
+    default: return kUndefined;
+    }
+  }
+
+  ValueMap keywords(const Expr& e, const Scope& s, Module& m) {
+    if (e.kwargs.empty()) return {};
+    std::vector<ValueMap::Entry> entries;
+    for (const Keyword& k : e.kwargs) {
+      Value t;
+      entries.emplace_back(k.name, eval(*k.value, s, m, t));
+    }
+    return ValueMap(std::move(entries));
+  }
+
+  Value loop_attr(const LoopState& l, std::string_view name) {
+    if (name == "index") return Value(int64_t(l.index0 + 1));
+    if (name == "index0") return Value(int64_t(l.index0));
+    if (name == "first") return Value(l.index0 == 0);
+    if (name == "last") return Value(l.index0 + 1 == l.length);
+    if (name == "length") return Value(int64_t(l.length));
+    if (name == "revindex") return Value(int64_t(l.length - l.index0));
+    if (name == "revindex0") return Value(int64_t(l.length - l.index0 - 1));
+    if (name == "depth") return Value(int64_t(l.depth));
+    if (name == "depth0") return Value(int64_t(l.depth - 1));
+    if (name == "previtem") return l.index0 > 0 ? (*l.items)[l.index0 - 1] : Value();
+    if (name == "nextitem") return l.index0 + 1 < l.length ? (*l.items)[l.index0 + 1] : Value();
+    return Value();
+  }
+
+  Value loop_value(const LoopState& l) {
+    std::vector<ValueMap::Entry> entries;
+    for (std::string_view n : {"index", "index0", "first", "last", "length", "revindex", "revindex0", "depth", "depth0",
+                               "previtem", "nextitem"}) {
+      Value v = loop_attr(l, n);
+      if (!v.is_undefined()) entries.emplace_back(std::string(n), std::move(v));
+    }
+    return Value::map(std::move(entries));
+  }
+
+  // Evaluates a call into `result`. A macro called with `direct` set renders straight
+  // into it and the call returns true.
+  bool call(const Expr& e, const Scope& s, Module& m, std::string* direct, Value& result) {
+    const Expr& callee = *e.args[0];
+    absl::InlinedVector<Value, 4> args;
+    auto eval_args = [&] {
+      for (size_t i = 1; i < e.args.size(); ++i) {
+        Value t;
+        args.push_back(eval(*e.args[i], s, m, t));
+      }
+    };
+    if (callee.kind == ExprKind::Attr) {
+      if (callee.args[0]->is_loop && callee.name == "cycle")
+        if (const LoopState* loop = find_loop(s)) {
+          eval_args();
+          if (!args.empty()) result = args[loop->index0 % args.size()];
+          return false;
+        }
+      Value t0;
+      const Value& obj = eval(*callee.args[0], s, m, t0);
+      if ((obj.is_map() && !obj.as_map().find(callee.name)) || obj.is_string()) {
+        eval_args();
+        if (method(obj, callee.name, args, result, m, e.line)) return false;
+      }
+    }
+    Value ct;
+    const Value& fn = eval(callee, s, m, ct);
+    if (fn.is_undefined()) fail(m, e.line, fmt::format("'{}' is undefined", describe(callee)));
+    if (!fn.is_callable()) fail(m, e.line, fmt::format("'{}' object is not callable", type_name(fn)));
+    args.clear();
+    eval_args();
+    ValueMap kwargs = keywords(e, s, m);
+    if (auto* macro = dynamic_cast<const MacroCallable*>(&fn.as_callable())) {
+      if (direct) {
+        call_macro(*macro, args, e.kwargs.empty() ? nullptr : &kwargs, *direct, m, e.line);
+        return true;
+      }
+      std::string text;
+      call_macro(*macro, args, e.kwargs.empty() ? nullptr : &kwargs, text, m, e.line);
+      result = macro->module->program->autoescape ? Value::safe_string(std::move(text)) : Value(std::move(text));
+      return false;
+    }
+    const auto& native = static_cast<const NativeFunction&>(fn.as_callable());
+    if (!e.kwargs.empty()) args.push_back(Value::kwargs(std::move(kwargs)));
+    result = check(native.call(std::span<const Value>(args.data(), args.size())), m, e.line);
+    return false;
+  }
+
+  void call_macro(const MacroCallable& macro, std::span<const Value> args, const ValueMap* kwargs, std::string& out,
+                  const Module& caller, int line) {
+    const MacroDef& def = *macro.def;
+    if (args.size() > def.params.size())
+      fail(caller, line, fmt::format("macro '{}' takes not more than {} argument(s)", def.name, def.params.size()));
+    if (kwargs) {
+      for (const auto& [k, v] : kwargs->entries())
+        if (std::find(def.params.begin(), def.params.end(), k) == def.params.end())
+          fail(caller, line, fmt::format("macro '{}' takes no keyword argument '{}'", def.name, k));
+    }
+    enter_call(caller, line);
+    Module& home = *macro.module;
+    Scope scope;
+    scope.parent = &home.top;
+    for (size_t i = 0; i < def.params.size(); ++i) {
+      if (i < args.size()) {
+        scope.vars.emplace_back(def.params[i], args[i]);
+      } else if (const Value* v = kwargs ? kwargs->find(def.params[i]) : nullptr) {
+        scope.vars.emplace_back(def.params[i], *v);
+      } else if (def.defaults[i]) {
+        Value t;
+        Value v = eval(*def.defaults[i], scope, home, t);
+        scope.vars.emplace_back(def.params[i], std::move(v));
+      } else {
+        scope.vars.emplace_back(def.params[i], Value());
+      }
+    }
+    exec(def.body, scope, home, out);
+    --depth_;
+  }
+
+  // Methods of maps and strings that templates call: d.items(), s.startswith("x"), ...
+  bool method(const Value& obj, std::string_view name, std::span<const Value> args, Value& result, const Module& m,
+              int line) {
+    auto arg_string = [&](size_t i) -> const std::string& {
+      if (i >= args.size() || !args[i].is_string()) fail(m, line, fmt::format("{}() expects a string argument", name));
+      return args[i].as_string();
+    };
+    if (obj.is_map()) {
+      const auto& entries = obj.as_map().entries();
+      ValueList out;
+      if (name == "items") {
+        for (const auto& [k, v] : entries) out.push_back(Value::list({Value(k), v}));
+      } else if (name == "keys") {
+        for (const auto& [k, v] : entries) out.emplace_back(k);
+      } else if (name == "values") {
+        for (const auto& [k, v] : entries) out.push_back(v);
+      } else if (name == "get") {
+        const Value* v = obj.as_map().find(arg_string(0));
+        result = v ? *v : args.size() > 1 ? args[1] : Value::none();
+        return true;
+      } else {
+        return false;
+      }
+      result = Value::list(std::move(out));
+      return true;
+    }
+    const std::string& s = obj.as_string();
+    if (name == "startswith") return result = Value(s.starts_with(arg_string(0))), true;
+    if (name == "endswith") return result = Value(s.ends_with(arg_string(0))), true;
+    if (name == "upper" || name == "lower" || name == "strip" || name == "title" || name == "capitalize") {
+      const std::string_view filter_name = name == "strip" ? "trim" : name;
+      Value self = obj;
+      FilterArgs fa{self, {}, nullptr, false};
+      result = check(find_filter(filter_name)(fa), m, line);
+      return true;
+    }
+    if (name == "replace") {
+      Value self = obj;
+      FilterArgs fa{self, args, nullptr, false};
+      result = check(find_filter(name)(fa), m, line);
+      return true;
+    }
+    if (name == "split") {
+      ValueList parts;
+      if (args.empty() || args[0].is_none()) {
+        size_t i = 0;
+        while (i < s.size()) {
+          while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+          const size_t start = i;
+          while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+          if (i > start) parts.emplace_back(s.substr(start, i - start));
+        }
+      } else {
+        const std::string& sep = arg_string(0);
+        if (sep.empty()) fail(m, line, "split() separator must not be empty");
+        size_t start = 0;
+        for (size_t hit; (hit = s.find(sep, start)) != std::string::npos; start = hit + sep.size())
+          parts.emplace_back(s.substr(start, hit - start));
+        parts.emplace_back(s.substr(start));
+      }
+      result = Value::list(std::move(parts));
+      return true;
+    }
+    return false;
+  }
+
+  const Environment& env_;
+  UndefinedMode mode_;
+  int depth_ = 0;
+  std::vector<std::unique_ptr<Module>> modules_;
+};
+
+Result<void> render_program(const Environment& env, const Program& program, const Value& context,
+                            UndefinedMode undefined, std::string& out) {
+  try {
+    Renderer(env, undefined).run(program, context, out);
+  } catch (RenderFailure& f) {
+    return std::unexpected(std::move(f.error));
+  }
+  return {};
+}
+
+} // namespace template_jinja::detail
