@@ -43,6 +43,17 @@ std::optional<char32_t> character_reference(std::string_view name) {
 
 namespace {
 
+// A reference's name as messages show it: at most this many bytes, then "...", so that a
+// file of letters after one '&' is not echoed whole.
+constexpr size_t kMaxShownNameBytes = 40;
+
+std::string shown_name(std::string_view name) {
+  if (name.size() <= kMaxShownNameBytes) return std::string(name);
+  size_t cut = kMaxShownNameBytes;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(name.substr(0, cut)) + "...";
+}
+
 // Why a "#..." reference names no character: not a number, or a number that is no XML
 // character.
 std::string character_reference_problem(std::string_view name) {
@@ -50,7 +61,7 @@ std::string character_reference_problem(std::string_view name) {
   std::string_view digits = name.substr(hex ? 2 : 1);
   bool number = !digits.empty() && digits.size() <= 8 &&
                 digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") == std::string_view::npos;
-  if (!number) return fmt::format("'{}' is not a number", name);
+  if (!number) return fmt::format("'{}' is not a number", shown_name(name));
   return fmt::format("{} is not an XML character", name);
 }
 
@@ -82,7 +93,7 @@ std::expected<std::string, XmlError> unescape(std::string_view raw, size_t offse
           XmlError{offset + amp, "invalid character reference: " + character_reference_problem(name)});
     } else {
       return std::unexpected(
-          XmlError{offset + amp, fmt::format("at {}..{}: unrecognized entity `{}`", amp + 1, semi, name)});
+          XmlError{offset + amp, fmt::format("at {}..{}: unrecognized entity `{}`", amp + 1, semi, shown_name(name))});
     }
     p = semi + 1;
   }

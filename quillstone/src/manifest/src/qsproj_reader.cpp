@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "xml_tree/attribute_reader.h"
 #include "xml_tree/element.h"
@@ -95,8 +96,50 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+// At most `kMaxQuotedTextBytes` of a text from the file, cut at a character boundary, and
+// whether something was cut: a message quotes no more of the file than that.
+std::pair<std::string_view, bool> excerpt(std::string_view text) {
+  if (text.size() <= kMaxQuotedTextBytes) return {text, false};
+  size_t cut = kMaxQuotedTextBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return {text.substr(0, cut), true};
+}
+
+// `text` in double quotes, escaped, "..." before the closing quote when it was cut.
+std::string quoted_excerpt(std::string_view text) {
+  auto [shown, cut] = excerpt(text);
+  std::string out = xml_tree::quoted(shown);
+  if (cut) out.insert(out.size() - 1, "...");
+  return out;
+}
+
+// `text` in backquotes, likewise.
+std::string backquoted_excerpt(std::string_view text) {
+  auto [shown, cut] = excerpt(text);
+  std::string out = "`";
+  out += shown;
+  out += cut ? "...`" : "`";
+  return out;
+}
+
 Error type_error(std::string_view text, std::string_view expected) {
-  return Error("invalid type: string " + xml_tree::quoted(text) + ", expected " + std::string(expected));
+  return Error("invalid type: string " + quoted_excerpt(text) + ", expected " + std::string(expected));
+}
+
+// A NUL byte is no XML character, written raw or as `&#0;`.
+Result<void> refuse_nul(std::string_view text) {
+  size_t nul = text.find('\0');
+  if (nul == std::string_view::npos) return {};
+  size_t line = 1, column = 1;
+  for (unsigned char c : text.substr(0, nul)) {
+    if (c == '\n') {
+      ++line;
+      column = 1;
+    } else if ((c & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  return kestrine::fail("invalid character at line {}, column {}: U+0000 is not an XML character", line, column);
 }
 
 Error range_error(unsigned value, unsigned count) {
@@ -313,24 +356,26 @@ private:
           if (!ev) return std::unexpected(ev.error());
           if (ev->kind == EventKind::Start || ev->kind == EventKind::Empty)
             return std::unexpected(
-                Error("unknown field `" + std::string(ev->name()) + "`, expected `@Type`"));
+                Error("unknown field " + backquoted_excerpt(ev->name()) + ", expected `@Type`"));
           if (ev->kind == EventKind::End) break;
           if (ev->kind == EventKind::Eof) return std::unexpected(end_of_input());
         }
       }
       return std::unexpected(missing("@Type"));
     }
-    if ((*first)->key != "Type")
-      return std::unexpected(
-          Error("unknown field `@" + std::string((*first)->key) + "`, expected `@Type`"));
+    if ((*first)->key != "Type") {
+      std::string key = "@";
+      key += (*first)->key;
+      return std::unexpected(Error("unknown field " + backquoted_excerpt(key) + ", expected `@Type`"));
+    }
     auto type = xml_tree::unescape((*first)->raw_value, (*first)->offset);
     if (!type) return std::unexpected(type.error().to_error());
     std::optional<OutputKind> kind;
     for (size_t i = 0; i < kOutputTypes.size(); ++i)
       if (*type == kOutputTypes[i]) kind = static_cast<OutputKind>(i);
     if (!kind)
-      return std::unexpected(Error("unknown field `" + *type +
-                                   "`, expected one of `HTML`, `CHM`, `MSHELP2`, `HelpAndManual`"));
+      return std::unexpected(Error("unknown field " + backquoted_excerpt(*type) +
+                                   ", expected one of `HTML`, `CHM`, `MSHELP2`, `HelpAndManual`"));
     // The remaining attributes are no fields of any kind, but must be well-formed.
     for (;;) {
       auto attr = attrs.next();
@@ -417,7 +462,7 @@ private:
       else if (*text == "Learn") project.theme = Theme::Learn;
       else
         return std::unexpected(
-            Error("unknown variant `" + *text + "`, expected `Legacy` or `Learn`"));
+            Error("unknown variant " + backquoted_excerpt(*text) + ", expected `Legacy` or `Learn`"));
       return {};
     case ValueKind::FileNamePolicy: {
       auto n = parse_enum(*text, kFileNamePolicyCount);
@@ -503,6 +548,9 @@ private:
 
 } // namespace
 
-Result<DocProject> parse_doc_project(std::string_view text) { return Parser(text).parse(); }
+Result<DocProject> parse_doc_project(std::string_view text) {
+  if (auto clean = refuse_nul(text); !clean) return std::unexpected(clean.error());
+  return Parser(text).parse();
+}
 
 } // namespace quillstone::manifest

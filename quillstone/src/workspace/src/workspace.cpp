@@ -1,5 +1,7 @@
 #include "quillstone/workspace/workspace.h"
 
+#include <absl/container/flat_hash_map.h>
+
 #include "kestrine/db/project_model.h"
 #include "kestrine/env/ide_environment.h"
 #include "kestrine/env/installation.h"
@@ -11,6 +13,7 @@
 #include "kestrine/utils/fatal.h"
 #include "kestrine/utils/log.h"
 #include "quillstone/manifest/path_text.h"
+#include "quillstone/workspace/main_source_check.h"
 #include "quillstone/workspace/toolchain_conversion.h"
 
 namespace quillstone::workspace {
@@ -72,12 +75,13 @@ BuildConfiguration evaluate_build_configuration(const std::string& project_file,
       globals.insert("Config", std::string(configuration));
       globals.insert("Platform", std::string(env::name(platform)));
       msbuild::PropertyEvalInput input{project_file, files, std::move(globals), variables};
-      config.properties = msbuild::evaluate_properties(std::move(*document), input);
+      config.properties = std::make_shared<const msbuild::PropertyMap>(
+          msbuild::evaluate_properties(std::move(*document), input));
     }
   }
   if (kestrine::log_enabled(kestrine::Level::Debug, kLogTarget)) {
     std::string dump;
-    for (const auto& [key, value] : config.properties) {
+    for (const auto& [key, value] : *config.properties) {
       if (!dump.empty()) dump += ", ";
       dump += fmt::format("\"{}\": \"{}\"", key.view(), value);
     }
@@ -111,7 +115,7 @@ namespace db = kestrine::db;
 
 db::BuildConfiguration to_db(const BuildConfiguration& config) {
   db::BuildConfiguration out{db::CompactText(config.name), config.platform, {}};
-  for (const auto& [name, value] : config.properties) out.properties.insert_or_assign(name, db::CompactText(value));
+  for (const auto& [name, value] : *config.properties) out.properties.insert_or_assign(name, db::CompactText(value));
   return out;
 }
 
@@ -119,6 +123,8 @@ db::BuildConfiguration to_db(const BuildConfiguration& config) {
 Result<db::ProjectId> add_project(db::Database& database, const ResolvedProject& project) {
   auto main_source = database.source_file_for_path(project.main_source);
   if (!main_source) return kestrine::fail("File not found: {}", project.main_source);
+  if (auto checked = check_main_source(project.main_source, project.main_source); !checked)
+    return std::unexpected(checked.error());
   auto file = database.source_file_for_path(project.project_file);
   if (!file) return kestrine::fail("File not found: {}", project.project_file);
   std::vector<db::BuildConfiguration> configurations;
@@ -130,11 +136,11 @@ Result<db::ProjectId> add_project(db::Database& database, const ResolvedProject&
 } // namespace
 
 std::vector<std::string> BuildConfiguration::defines() const {
-  return split_list(properties.get("DCC_Define"));
+  return split_list(properties->get("DCC_Define"));
 }
 
 std::vector<std::string> BuildConfiguration::unit_search_path() const {
-  return split_list(properties.get("DCC_UnitSearchPath"));
+  return split_list(properties->get("DCC_UnitSearchPath"));
 }
 
 Result<Workspace> Workspace::create(manifest::DocProject project, std::string manifest_path,
@@ -150,10 +156,25 @@ Result<Workspace> Workspace::create(manifest::DocProject project, std::string ma
   db::load_environment(database, ws.toolchain_.compiler_version, ws.toolchain_.platform, db::StrMap{}, std::nullopt,
                        ws.toolchain_.use_library_paths, registry);
   database.set_open_files(db::OpenFiles{});
+  // The index in `projects_` of the first source with each main source. The project file
+  // and its configuration follow from the main source, so a later source naming the same
+  // file is the same project: it shares that entry's `Project` input and adds nothing
+  // to the group.
+  absl::flat_hash_map<std::string, size_t> first_of_main_source;
+  std::vector<db::ProjectId> group;
   for (const std::string& source : project.sources.source) {
     std::string joined = manifest::absolute_path_text(*base_dir, source);
     auto main_source = kestrine::platform::resolve_host_path(joined);
     if (!main_source) return kestrine::fail("File not found: {}", joined);
+    if (auto it = first_of_main_source.find(*main_source); it != first_of_main_source.end()) {
+      ResolvedProject same = ws.projects_[it->second];
+      same.name = std::string(file_stem(joined));
+      kestrine::log::debug(kLogTarget, "{} is the project of an earlier source", same.main_source);
+      ws.project_ids_.push_back(ws.project_ids_[it->second]);
+      ws.projects_.push_back(std::move(same));
+      continue;
+    }
+    first_of_main_source.emplace(*main_source, ws.projects_.size());
 
     ResolvedProject resolved;
     resolved.name = std::string(file_stem(joined));
@@ -167,9 +188,10 @@ Result<Workspace> Workspace::create(manifest::DocProject project, std::string ma
     auto id = add_project(database, resolved);
     if (!id) return std::unexpected(id.error());
     ws.project_ids_.push_back(*id);
+    group.push_back(*id);
     ws.projects_.push_back(std::move(resolved));
   }
-  database.set_project_group(db::ProjectGroup{ws.project_ids_});
+  database.set_project_group(db::ProjectGroup{std::move(group)});
   ws.project_ = std::move(project);
   ws.manifest_path_ = std::move(manifest_path);
   ws.base_dir_ = std::move(*base_dir);

@@ -54,8 +54,15 @@ TEST(Workspace, SourcesResolveAgainstTheProjectFileFolder) {
   EXPECT_EQ(projects[1].project_file, projects[1].main_source);
   EXPECT_TRUE(projects[1].configurations.empty());
 
-  // The same source twice makes two projects.
+  // The same source twice makes two projects, which share one entry of the database: the
+  // group lists it once.
   EXPECT_EQ(projects[2].main_source, projects[0].main_source);
+  EXPECT_EQ(projects[2].configurations.size(), 1u);
+  auto ids = ws->project_ids();
+  ASSERT_EQ(ids.size(), 3u);
+  EXPECT_EQ(ids[2], ids[0]);
+  EXPECT_NE(ids[1], ids[0]);
+  EXPECT_EQ(ws->database().project_group().projects, (std::vector<kestrine::db::ProjectId>{ids[0], ids[1]}));
 }
 
 TEST(Workspace, ConfigurationPlatformFollowsTheProjectFile) {

@@ -9,6 +9,11 @@
 //
 // The root's name is not examined; unknown elements are skipped with their content;
 // element and attribute names compare exactly. No DTD or external entity is ever read.
+// A message quotes at most `kMaxQuotedTextBytes` of the file's text, so a file that is
+// no XML at all is not echoed whole:
+//
+//   parse_doc_project(std::string(60'000'000, 'a'))
+//       -> error "invalid type: string \"<its first 100 bytes>...\", expected struct DocProject"
 #pragma once
 
 #include <string_view>
@@ -18,7 +23,13 @@
 
 namespace quillstone::manifest {
 
-/// Parses a whole file's text (UTF-8, a leading byte-order mark allowed).
+/// The most bytes of the file's text that one error message quotes; a longer text is cut
+/// at a character boundary and "..." follows it.
+inline constexpr size_t kMaxQuotedTextBytes = 100;
+
+/// Parses a whole file's text (UTF-8, a leading byte-order mark allowed). A NUL byte
+/// anywhere is refused, as the reference `&#0;` is: "invalid character at line <n>,
+/// column <m>: U+0000 is not an XML character" (columns count characters from 1).
 kestrine::Result<DocProject> parse_doc_project(std::string_view text);
 
 } // namespace quillstone::manifest

@@ -8,6 +8,8 @@
 //
 // Each `Source` of the file becomes one project, in file order: its main source, and the
 // `.dproj` beside it when there is one, evaluated for "Release" and the file's platform.
+// Sources that name the same main source are one project of the database (one package,
+// its units analysed once), however often the file lists it.
 // The toolchain settings name the compiler version and platform the sources are read
 // for. The workspace fills its project database from them before anyone queries it (the
 // environment, one `Project` input per project, the project group, no open files) and
@@ -40,7 +42,10 @@ inline constexpr std::string_view kConfiguration = "Release";
 struct BuildConfiguration {
   std::string name;
   kestrine::env::Platform platform = kestrine::env::Platform::Win32;
-  kestrine::msbuild::PropertyMap properties; // empty when the file could not be evaluated
+  /// Never null; empty when the file could not be evaluated. Copies of the configuration
+  /// share the map.
+  std::shared_ptr<const kestrine::msbuild::PropertyMap> properties =
+      std::make_shared<const kestrine::msbuild::PropertyMap>();
 
   /// `DCC_Define` split at ";", pieces trimmed, empty ones dropped.
   std::vector<std::string> defines() const;
@@ -72,8 +77,9 @@ class Workspace {
 public:
   /// Resolves every `Source` of `project` against the folder of `manifest_path` (an
   /// absolute path of this machine). Fails with "File not found: <path>" naming the
-  /// first source that does not exist; nothing is kept then. A missing `.dproj` is no
-  /// error. The installation is looked up in `registry`. The database is filled here.
+  /// first source that does not exist, or with the error of `check_main_source` for the
+  /// first that is no readable program, package or library file; nothing is kept then. A
+  /// missing `.dproj` is no error. The installation is looked up in `registry`. The database is filled here.
   static kestrine::Result<Workspace> create(
       manifest::DocProject project, std::string manifest_path,
       const kestrine::platform::Registry& registry = kestrine::platform::process_registry());
@@ -83,13 +89,15 @@ public:
   /// The folder of the project file; relative sources and outputs are taken against it.
   const std::string& base_dir() const { return base_dir_; }
   const ToolchainSettings& toolchain() const { return toolchain_; }
-  /// The project group: one entry per `Source`, in file order.
+  /// One entry per `Source`, in file order.
   std::span<const ResolvedProject> projects() const { return projects_; }
 
   /// The project database of the analysis host, filled from `projects()`. Queries on it
   /// run on the thread that owns the workspace.
   kestrine::db::Database& database() const { return host_->db(); }
-  /// The database's `Project` inputs, in the order of `projects()` (the project group).
+  /// The database's `Project` input of each entry of `projects()`, in the same order.
+  /// Entries with the same main source share one input; the project group lists each
+  /// input once, where it first appears.
   std::span<const kestrine::db::ProjectId> project_ids() const { return project_ids_; }
   /// A read-only snapshot of the host on which an analysis runs. It must be dropped
   /// before the workspace is.
