@@ -1,9 +1,7 @@
 #include "kestrine/db/source_text.h"
 
-#include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -315,51 +313,29 @@ uint64_t max_source_file_bytes() { return kMaxMainFileLength; }
 
 namespace {
 
-// The bytes of the file at a host path: only a regular file, at most `max_source_file_bytes`.
-Result<std::string> read_regular_file(const std::string& path) {
-  // Non-blocking, so that opening a FIFO does not wait for a writer.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return fail("{}", std::strerror(errno));
-  std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return fail("{}", std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
-  if (static_cast<uint64_t>(st.st_size) > max_source_file_bytes())
-    return fail("the file has {} bytes, more than the limit of {}", static_cast<uint64_t>(st.st_size),
-                max_source_file_bytes());
-  std::string data;
-  data.reserve(static_cast<size_t>(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    ssize_t r = ::read(fd, buffer, sizeof buffer);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return fail("{}", std::strerror(errno));
-    }
-    if (r == 0) break;
-    if (data.size() + static_cast<size_t>(r) > max_source_file_bytes())
-      return fail("the file grew past the limit of {} bytes", max_source_file_bytes());
-    data.append(buffer, static_cast<size_t>(r));
-  }
-  return data;
+// The path of `file` on this machine: as kept, or found ignoring case when it is kept in
+// Windows spelling.
+std::string host_path_of(Database& db, types::SourceFileId file) {
+  const std::string& path = db.source_file_path(file);
+  if (::access(path.c_str(), F_OK) != 0)
+    if (Result<std::string> found = platform::resolve_host_path(path)) return std::move(*found);
+  return path;
 }
 
 } // namespace
 
 std::string read_source_file(Database& db, types::SourceFileId file) {
-  const std::string& path = db.source_file_path(file);
-  std::string host = path;
-  if (::access(path.c_str(), F_OK) != 0) {
-    // A path kept in Windows spelling: find it on this machine, ignoring case.
-    if (Result<std::string> found = platform::resolve_host_path(path)) host = std::move(*found);
-  }
-  Result<std::string> bytes = read_regular_file(host);
+  Result<std::string> bytes = platform::read_regular_host_file(host_path_of(db, file), max_source_file_bytes());
   std::string data;
   if (bytes) data = std::move(*bytes);
   else
-    log::event(Level::Error, kTarget, fmt::format("Failed to read file `{}` ({})", path, file),
+    log::event(Level::Error, kTarget, fmt::format("Failed to read file `{}` ({})", db.source_file_path(file), file),
                {{"error", bytes.error().display()}});
   return decode_source_text(std::move(data), encoding_for_code_page(host_ansi_code_page()));
+}
+
+std::string source_file_problem(Database& db, types::SourceFileId file) {
+  return platform::regular_host_file_problem(host_path_of(db, file));
 }
 
 } // namespace kestrine::db

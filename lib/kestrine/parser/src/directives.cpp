@@ -318,6 +318,9 @@ std::optional<Diagnostic> Parser::include_file(const FileNameArg& name, const To
   }
   if (!has_extension(path)) path += fmt::format(".{}", default_extension(FileKind::Include));
 
+  // Counted over the unit's source map, so that both phases and a body scan that is
+  // undone count what the unit really holds.
+  if (sema_.include_region_count() >= kMaxIncludesPerUnit) return Diagnostic::too_many_includes(kMaxIncludesPerUnit);
   SourceFile resolved = sema_.resolve_include_file(path, file_);
   if (resolved.id == 0) return Diagnostic::file_not_found(path);
   if (resolved == sema_.file()) return Diagnostic::recursive_include(path);
@@ -328,6 +331,8 @@ std::optional<Diagnostic> Parser::include_file(const FileNameArg& name, const To
                path, sema_.file_path(resolved));
   std::optional<std::string_view> text = sema_.source_text(resolved);
   if (!text) return Diagnostic::read_error(sema_.file_path(resolved));
+  if (sema_.source_map().included_bytes() + text->size() > kMaxIncludedBytesPerUnit)
+    return Diagnostic::included_text_too_long(kMaxIncludedBytesPerUnit);
   std::optional<SourcePos> base = sema_.add_include_region(resolved, text->size(), directive.start, directive.len);
   if (!base) return Diagnostic::read_error(sema_.file_path(resolved));
 

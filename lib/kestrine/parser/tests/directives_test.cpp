@@ -143,5 +143,20 @@ TEST(Directives, IncludedTokensLiveInTheIncludeRegion) {
   EXPECT_EQ(run.diagnostics(r.sema), "");
 }
 
+// The unit's includes are counted together, the same file again too: the one past the
+// limit is reported at its directive and not entered, and the parse goes on after it.
+TEST(Directives, IncludesPastTheUnitLimitAreRefused) {
+  std::string body;
+  for (uint32_t i = 0; i < kMaxIncludesPerUnit; ++i) body += i % 2 ? "{$I a.inc}" : "{$I b.inc}";
+  body += "\n{$I a.inc} After";
+  ParseRun run(unit_with(body));
+  run.add_file("a.inc", " ");
+  run.add_file("b.inc", "  ");
+  ParseResults r = run.parse();
+  EXPECT_EQ(r.sema.source_map->regions().size(), kMaxIncludesPerUnit);
+  EXPECT_EQ(r.sema.source_map->included_bytes(), kMaxIncludesPerUnit / 2 * 3);
+  EXPECT_EQ(run.diagnostics(r.sema), fmt::format("4:1: E9002 More than {} include files in one unit\n", kMaxIncludesPerUnit));
+}
+
 } // namespace
 } // namespace kestrine::testing

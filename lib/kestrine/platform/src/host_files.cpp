@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -96,34 +97,79 @@ bool host_path_exists(std::string_view windows_path) {
   return resolve_host_path(windows_path).has_value();
 }
 
+namespace {
+
+constexpr std::string_view kNotRegular = "not a regular file";
+
+// Owns a descriptor; closes it when it goes.
+class OwnedFd {
+public:
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  OwnedFd(OwnedFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  OwnedFd& operator=(OwnedFd&&) = delete;
+  ~OwnedFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+private:
+  int fd_;
+};
+
+// The regular file at `host` opened for blocking reads, its status in `st`. A pipe or
+// device is refused by `stat` without being opened; the open is non-blocking, so one put
+// there since then is not waited on either, and is refused by `fstat`.
+Result<OwnedFd> open_regular(const std::string& host, struct stat& st) {
+  if (::stat(host.c_str(), &st) != 0) return fail("{}", std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail("{}", kNotRegular);
+  OwnedFd fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) return fail("{}", std::strerror(errno));
+  if (::fstat(fd.get(), &st) != 0) return fail("{}", std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail("{}", kNotRegular);
+  int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return fail("{}", std::strerror(errno));
+  return fd;
+}
+
+} // namespace
+
+std::string regular_host_file_problem(const std::string& host) {
+  struct stat st;
+  Result<OwnedFd> fd = open_regular(host, st);
+  return fd ? std::string() : fd.error().display();
+}
+
+Result<std::string> read_regular_host_file(const std::string& host, uint64_t max_bytes) {
+  struct stat st;
+  Result<OwnedFd> fd = open_regular(host, st);
+  if (!fd) return std::unexpected(fd.error());
+  auto size = static_cast<uint64_t>(st.st_size);
+  if (size > max_bytes) return fail("the file has {} bytes, more than the limit of {}", size, max_bytes);
+  std::string data;
+  data.reserve(static_cast<size_t>(size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd->get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("{}", std::strerror(errno));
+    }
+    if (n == 0) break;
+    if (data.size() + static_cast<uint64_t>(n) > max_bytes)
+      return fail("the file grew past the limit of {} bytes", max_bytes);
+    data.append(buffer, static_cast<size_t>(n));
+  }
+  return data;
+}
+
 Result<std::string> read_host_file(std::string_view windows_path, size_t max_bytes) {
   auto host = resolve_host_path(windows_path);
   if (!host) return std::unexpected(host.error());
-  // Non-blocking, so that opening a pipe does not wait for a writer; it is refused below.
-  int fd = ::open(host->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return fail("cannot open '{}': {}", windows_path, std::strerror(errno));
-  std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });
   struct stat st;
-  if (::fstat(fd, &st) != 0) return fail("cannot read '{}': {}", windows_path, std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) return fail("Failed to read directory as file: {}", windows_path);
-  if (!S_ISREG(st.st_mode)) return fail("cannot read '{}': not a regular file", windows_path);
-  if (static_cast<unsigned long long>(st.st_size) > max_bytes)
-    return fail("cannot read '{}': the file has {} bytes, more than the limit of {}", windows_path,
-                static_cast<unsigned long long>(st.st_size), max_bytes);
-  std::string data;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("cannot read '{}': {}", windows_path, std::strerror(errno));
-    }
-    if (n == 0) break;
-    if (data.size() + static_cast<size_t>(n) > max_bytes)
-      return fail("cannot read '{}': the file is larger than the limit of {} bytes", windows_path,
-                  max_bytes);
-    data.append(buffer, static_cast<size_t>(n));
-  }
+  if (::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return fail("Failed to read directory as file: {}", windows_path);
+  Result<std::string> data = read_regular_host_file(*host, max_bytes);
+  if (!data) return fail("cannot read '{}': {}", windows_path, data.error().display());
   return data;
 }
 

@@ -64,5 +64,42 @@ TEST_F(HostFiles, ReadsOnlyRegularFiles) {
   EXPECT_TRUE(host_path_exists(win("Source\\pipe.pas")));
 }
 
+// Sources and include files are read only when regular: a pipe or a device would make the
+// read wait for a writer or never end. None of these waits.
+TEST(RegularHostFiles, ProblemsAndReads) {
+  fs::path dir = fs::temp_directory_path() / ("kestrine_regular_files_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "folder");
+  std::ofstream(dir / "a.pas") << "unit A;";
+  std::ofstream(dir / "empty.pas");
+  ASSERT_EQ(::mkfifo((dir / "pipe.pas").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", dir / "device.pas");
+  struct Case {
+    const char* name;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"a.pas", ""},
+      {"empty.pas", ""},
+      {"folder", "not a regular file"},
+      {"pipe.pas", "not a regular file"},
+      {"device.pas", "not a regular file"},
+      {"missing.pas", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    std::string host = (dir / c.name).string();
+    EXPECT_EQ(regular_host_file_problem(host), c.problem) << c.name;
+    Result<std::string> read = read_regular_host_file(host, 100);
+    EXPECT_EQ(read.has_value(), *c.problem == '\0') << c.name;
+    if (!read) {
+      EXPECT_EQ(read.error().display(), c.problem) << c.name;
+    }
+  }
+  EXPECT_EQ(*read_regular_host_file((dir / "a.pas").string(), 7), "unit A;");
+  Result<std::string> over = read_regular_host_file((dir / "a.pas").string(), 6);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().display(), "the file has 7 bytes, more than the limit of 6");
+  fs::remove_all(dir);
+}
+
 } // namespace
 } // namespace kestrine::platform

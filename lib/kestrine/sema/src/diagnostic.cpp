@@ -35,6 +35,13 @@ Diagnostic Diagnostic::read_error(std::string_view path) {
 Diagnostic Diagnostic::nesting_too_deep(uint32_t limit) {
   return make(DiagnosticKind::NestingTooDeep, fmt::format("E9001 Expressions nested more than {} deep", limit));
 }
+Diagnostic Diagnostic::too_many_includes(uint32_t limit) {
+  return make(DiagnosticKind::IncludeLimit, fmt::format("E9002 More than {} include files in one unit", limit));
+}
+Diagnostic Diagnostic::included_text_too_long(uint64_t limit) {
+  return make(DiagnosticKind::IncludeLimit,
+              fmt::format("E9002 Include files of one unit hold more than {} bytes", limit));
+}
 Diagnostic Diagnostic::statements_too_deep(uint32_t limit) {
   return make(DiagnosticKind::NestingTooDeep, fmt::format("E9001 Statements nested more than {} deep", limit));
 }

@@ -2,9 +2,8 @@
 #include "kestrine/db/model.h"
 #include "kestrine/db/parse_queries.h"
 #include "kestrine/db/project_model.h"
+#include "kestrine/db/source_text.h"
 #include "kestrine/sema/sema.h"
-
-#include <fstream>
 
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
@@ -104,9 +103,9 @@ std::optional<std::string_view> Sema::source_text(SourceFile file) {
   if (file.id == 0) return std::nullopt;
   db::SourceFileId id = db::SourceFileId::from_u32(file.id);
   const std::string& text = db_->source_file_text(id);
-  // The database reads a file it cannot open as ""; an empty text is only a text when the
-  // file is there to be read.
-  if (text.empty() && !std::ifstream(db_->source_file_path(id)).good()) return std::nullopt;
+  // The database reads a file it cannot read (missing, a pipe, a device) as ""; an empty
+  // text is only a text when the file is a regular one. Asking never waits on a pipe.
+  if (text.empty() && !db::source_file_problem(*db_, id).empty()) return std::nullopt;
   return std::string_view(text);
 }
 

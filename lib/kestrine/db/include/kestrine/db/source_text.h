@@ -59,4 +59,10 @@ uint64_t max_source_file_bytes();
 /// error event "Failed to read file `<path>` (SourceFile(Id { value: N }))". Never fails.
 std::string read_source_file(Database& db, types::SourceFileId file);
 
+/// Why `read_source_file` would fail for `file` ("not a regular file", "No such file or
+/// directory", ...), or "" when the file can be read; tells an empty file from one that
+/// is not there. Asks the disk at every call (not tracked) and never waits on a pipe.
+/// The size limit is not checked.
+std::string source_file_problem(Database& db, types::SourceFileId file);
+
 } // namespace kestrine::db

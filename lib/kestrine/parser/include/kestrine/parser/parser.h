@@ -64,6 +64,13 @@ inline constexpr uint32_t kMaxExpressionDepth = 400;
 /// diagnostic and is passed over as tokens.
 inline constexpr uint32_t kMaxStatementDepth = 500;
 
+/// Most include files one unit enters, each `{$I}` counted (the same file again too), and
+/// most bytes they may hold together; a directive past either gets one E9002 and its file
+/// is not read. Real units enter a few files of some kilobytes; the limits stop text that
+/// grows without end, as from files that each include the next one twice.
+inline constexpr uint32_t kMaxIncludesPerUnit = 10'000;
+inline constexpr uint64_t kMaxIncludedBytesPerUnit = uint64_t{64} << 20;
+
 /// Called once per element of every list loop and once per directive; may unwind the
 /// parse (the query engine's cancellation).
 using CancelCheck = std::function<void()>;

@@ -27,6 +27,7 @@ enum class DiagnosticKind : uint8_t {
   ReadError = 24,              ///< x2041
   NestingTooDeep = 25,         ///< E9001: more nested expressions than the parser follows
   Semantic = 26,               ///< an entry of the catalogue that semantic analysis reported
+  IncludeLimit = 27,           ///< E9002: more include files, or more included text, than one unit may have
   // Declarations.
   IdentifierRedeclared = 3,    ///< E2004
   PackedNotAllowed = 4,        ///< E2006
@@ -48,6 +49,10 @@ struct Diagnostic {
   static Diagnostic file_not_found(std::string_view path);
   static Diagnostic read_error(std::string_view path);
   static Diagnostic nesting_too_deep(uint32_t limit);
+  /// E9002 with kind IncludeLimit: the unit has entered `limit` include files already.
+  static Diagnostic too_many_includes(uint32_t limit);
+  /// E9002 with kind IncludeLimit: the file would take the unit's included text past `limit` bytes.
+  static Diagnostic included_text_too_long(uint64_t limit);
   /// Severity 0..3 gives the letters H, W, E, F.
   static Diagnostic user_message(uint8_t severity, std::string_view text);
   // Declarations.

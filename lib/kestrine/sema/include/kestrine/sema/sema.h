@@ -130,6 +130,8 @@ public:
   SourceFile file() const { return file_; }
   /// The file's text; empty when it cannot be read.
   std::string_view file_text(SourceFile file);
+  /// The file's text; none when it cannot be read (missing, not a regular file). Never
+  /// waits on a pipe.
   std::optional<std::string_view> source_text(SourceFile file);
   std::string file_path(SourceFile file) const;
   SourceFile resolve_include_file(std::string_view path, SourceFile including);

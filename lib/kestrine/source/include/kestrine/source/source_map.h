@@ -62,6 +62,8 @@ public:
   TextSpan range_to_span(SourceRange range) const;
 
   std::span<const IncludeRegion> regions() const { return regions_; }
+  /// The lengths of all regions together. Does not walk the regions.
+  uint64_t included_bytes() const { return next_free_ - kFirstIncludePos - regions_.size(); }
 
 private:
   SourceFile main_file_;
