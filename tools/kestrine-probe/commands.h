@@ -18,3 +18,4 @@ int run_symbols_command(int argc, char** argv);
 int run_hierarchy_command(int argc, char** argv);
 int run_metadata_command(int argc, char** argv);
 int run_complete_command(int argc, char** argv);
+int run_toc_command(int argc, char** argv);

@@ -33,6 +33,7 @@ constexpr Command kCommands[] = {
     {"hierarchy", run_hierarchy_command, "print the type hierarchy of the symbol declared at FILE:LINE:COLUMN"},
     {"metadata", run_metadata_command, "print the metadata records of a file's symbols as JSON"},
     {"complete", run_complete_command, "print the code completion at FILE:LINE:COLUMN"},
+    {"toc", run_toc_command, "print the table of contents of a documentation project as JSON"},
 };
 
 int usage(FILE* out) {

@@ -1,5 +1,9 @@
 #include "channel/scope.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
 #include <system_error>
 
 #include "kestrine/utils/fatal.h"
@@ -20,8 +24,17 @@ std::string current_exception_text() {
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {
-    return "unknown exception";
+    return "exception of type " + current_exception_type();
   }
+}
+
+std::string current_exception_type() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  if (!type) return "unknown";
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status),
+                                              std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(type->name());
 }
 
 } // namespace channel::detail

@@ -28,7 +28,9 @@ TEST(Scope, JoinGivesTheResultOrThePanic) {
   });
   EXPECT_EQ(ok.value(), 42);
   EXPECT_EQ(bad.error().message, "boom");
-  EXPECT_EQ(unknown.error().message, "unknown exception");
+  EXPECT_EQ(unknown.error().message, "exception of type int");
+  ASSERT_TRUE(bad.error().exception);
+  EXPECT_THROW(std::rethrow_exception(bad.error().exception), std::runtime_error);
 }
 
 TEST(Scope, TheSpawnedFunctionIsDestroyedOnItsThreadWhichClosesAChannelItOwns) {

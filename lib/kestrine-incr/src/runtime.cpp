@@ -29,7 +29,8 @@ std::pair<DatabaseKeyIndex, uint32_t> Runtime::disambiguate_entity(IngredientInd
 
 void Runtime::unwind_cancelled() {
   report_untracked_read();
-  Cancelled::raise(CancelReason::WriterWaiting);
+  bool writer = shared_->cancellation_flag.load(std::memory_order_relaxed);
+  Cancelled::raise(writer ? CancelReason::WriterWaiting : CancelReason::Requested);
 }
 
 Revision Runtime::new_revision() {

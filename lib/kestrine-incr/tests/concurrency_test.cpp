@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -89,6 +90,39 @@ TEST_F(Fixture, LongQueryUnwindsWithWriterWaitingAndTheWriteWaitsForTheSnapshot)
   EXPECT_FALSE(db.runtime().cancellation_pending());
   stop = true;
   EXPECT_EQ(db.s().hook_a.fetch(db, one), 0);
+}
+
+TEST_F(Fixture, ARequestedCancellationStopsTheLongQueryOfThatHandleOnly) {
+  std::atomic<bool> started{false};
+  db.s().b = [](ConcDb& d, NumId k) { return d.s().nums.data(d, k); };
+  db.s().a = [&](ConcDb& d, NumId k) {
+    started = true;
+    int sum = 0;
+    for (int i = 0; i < 1'000'000; ++i) {
+      sum += d.s().hook_b.fetch(d, k); // every fetch checks for cancellation
+      std::this_thread::sleep_for(50us);
+    }
+    return sum;
+  };
+  auto snap = snapshot();
+  std::optional<CancelReason> reason;
+  std::thread worker([&] {
+    try {
+      snap->s().hook_a.fetch(*snap, one);
+    } catch (const Cancelled& c) {
+      reason = c.reason;
+    }
+  });
+  ASSERT_TRUE(wait_until([&] { return started.load(); }));
+  snap->request_cancellation(); // from this thread, as an interrupt handler would
+  worker.join();
+  EXPECT_EQ(reason, CancelReason::Requested);
+  EXPECT_EQ(db.s().hook_a.peek_memo(one), nullptr) << "a cancelled query stores nothing";
+  EXPECT_THROW(snap->s().hook_b.fetch(*snap, two), Cancelled) << "the handle stays cancelled";
+  snap.reset();
+  EXPECT_FALSE(db.runtime().cancellation_pending());
+  auto fresh = snapshot();
+  EXPECT_EQ(fresh->s().hook_b.fetch(*fresh, two), 2) << "other handles go on";
 }
 
 TEST_F(Fixture, IdleSnapshotMakesTheWaitingWriterWarn) {

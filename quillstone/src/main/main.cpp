@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "channel/scope.h"
+#include "kestrine/utils/fatal.h"
 #include "kestrine/utils/log.h"
 #include "quillstone/cli/error_report.h"
 #include "quillstone/cli/legacy_args.h"
 #include "quillstone/cli/logging.h"
 #include "quillstone/cli/parse.h"
 #include "quillstone/cli/run.h"
+#include "quillstone/cli/runner.h"
 #include "quillstone/cli/terminal.h"
 
 namespace {
@@ -29,23 +32,20 @@ void write_to(int fd, const std::string& text) {
   }
 }
 
-// An exception nobody caught is an internal fault: report it, log it, write out the
-// queued log lines and end with a status other than 1 and 2.
+// An exception nobody caught is an internal fault: one line naming it (logged, with the
+// queued log lines written out) and status 2.
 [[noreturn]] void on_internal_fault() {
-  std::string message = "uncaught exception";
-  if (auto e = std::current_exception()) {
+  std::string identity = "terminate called without an active exception";
+  if (std::exception_ptr fault = std::current_exception()) {
+    std::string text;
     try {
-      std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-      message = ex.what();
+      std::rethrow_exception(fault);
     } catch (...) {
+      text = channel::detail::current_exception_text();
     }
+    identity = fault_identity(fault, text).value_or("an uncaught cancellation of the query engine");
   }
-  std::string description = "panicked at <unknown location>:\n" + message;
-  write_to(2, description + "\n");
-  kestrine::log::error("quillstone", "{}", description);
-  kestrine::flush_log();
-  std::abort();
+  kestrine::fatal_fault(identity);
 }
 
 } // namespace

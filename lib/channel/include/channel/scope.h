@@ -9,7 +9,7 @@
 //   });
 //
 // An exception that escapes a spawned function ends that thread only: `join` gives it
-// back as a `ThreadPanic` holding the exception's text. A thread that cannot be started
+// back as a `ThreadPanic` holding the exception and its text. A thread that cannot be started
 // stops the program ("failed to spawn thread: <reason>").
 #pragma once
 
@@ -26,16 +26,21 @@
 
 namespace channel {
 
-/// How a spawned function ended when it did not return: the text of its exception.
+/// How a spawned function ended when it did not return: its exception and the text of it.
 struct ThreadPanic {
-  std::string message; // `what()` of a std::exception, else "unknown exception"
+  std::string message; // `what()` of a std::exception, else "exception of type <its type>"
+  std::exception_ptr exception; // for the boundary that knows the exception's types
 };
 
 namespace detail {
 /// Starts a thread running `body`; stops the program when the system refuses.
 std::thread start_thread(std::function<void()> body);
-/// The text of the exception being handled.
+/// The text of the exception being handled: `what()` of a std::exception, else
+/// "exception of type kestrine::incr::Cycle" (the type's name as the compiler spells it).
 std::string current_exception_text();
+/// The name of the type of the exception being handled ("std::logic_error"); the
+/// compiler's spelling when it cannot be demangled.
+std::string current_exception_type();
 
 template <class R>
 struct Outcome {
@@ -91,7 +96,8 @@ public:
         }
       } catch (...) { // the thread's boundary: the panic becomes its outcome
         fn.reset();
-        outcome->value.emplace(std::unexpected(ThreadPanic{detail::current_exception_text()}));
+        outcome->value.emplace(
+            std::unexpected(ThreadPanic{detail::current_exception_text(), std::current_exception()}));
       }
     };
     threads_.push_back(std::make_unique<std::thread>(detail::start_thread(std::move(body))));

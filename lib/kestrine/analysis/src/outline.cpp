@@ -66,10 +66,9 @@ const types::SymTable* member_table(db::Database& db, SymId sym) {
 // The rest of the overload chain first (last overload first), then the symbol itself.
 template <class Item, class Make>
 void push_chain(db::Database& db, SymId sym, std::vector<Item>& out, const Make& make) {
-  if (SymId next = db.sym_data(sym).kind.overload_next())
-    push_chain(db, next, out, make);
-  if (std::optional<Item> item = make(sym))
-    out.push_back(std::move(*item));
+  for (SymId overload : db::sym_overloads_oldest_first(db, sym))
+    if (std::optional<Item> item = make(overload))
+      out.push_back(std::move(*item));
 }
 
 // Where `sym` is declared in `table`; none, with an error logged for `target`, when the

@@ -535,5 +535,36 @@ TEST_F(CursorRequests, CancellationPassesThrough) {
   expect_plain_again();
 }
 
+// Hover over a member reached through a value whose type is a constrained generic
+// parameter (tests/fixtures/generic: Item: T with T: TBase).
+TEST(GenericHover, AMemberOfTheConstraintIsShownWithItsComment) {
+  install_unit_parser();
+  AnalysisHost host;
+  db::Database& db = host.db();
+  db::load_environment(db, env::CompilerVersion::Delphi12, env::Platform::Win32, db::StrMap{}, std::nullopt, false);
+  db.set_open_files(db::OpenFiles{});
+  types::SourceFileId dpk = *db.source_file_for_path("tests/fixtures/generic/Gen.dpk");
+  db::BuildConfiguration release{db::CompactText("Release"), types::Platform::Win32, {}};
+  types::ProjectId project = db.new_project(db::Project{db::CompactText("Gen"), dpk, dpk, db::FrameworkType::None, {release}});
+  db.set_project_group(db::ProjectGroup{{project}});
+  types::SourceFileId box = *db.source_file_for_path("tests/fixtures/generic/GenBox.pas");
+  types::UnitInfoId info;
+  uint32_t offset;
+  {
+    Analysis a = host.snapshot();
+    info = db::unit_info_for_file(a.db(), project, box);
+    offset = a.file_offset({project, box, 23, 12})->offset; // just after "Item.Hello"
+  }
+  std::optional<std::string> text;
+  {
+    db::KibitzScope cursor(host.db(), {db::KibitzMode::Hover, info, {SourceFile{box.as_u32()}, offset}});
+    Analysis a = host.snapshot();
+    text = a.hover(OffsetPosition{project, box, offset});
+  }
+  ASSERT_TRUE(text.has_value());
+  EXPECT_NE(text->find("procedure TBase.Hello"), std::string::npos) << *text;
+  EXPECT_NE(text->find("Greets."), std::string::npos) << *text;
+}
+
 } // namespace
 } // namespace kestrine::analysis

@@ -23,11 +23,11 @@ struct Fixture {
   db::Database db;
   db::PackageId package;
 
-  explicit Fixture(db::CompilerVersion version = db::CompilerVersion::Delphi12) {
+  explicit Fixture(db::CompilerVersion version = db::CompilerVersion::Delphi12, std::string_view folder = "comp") {
     install_unit_parser();
     db::EnvOptions env;
     env.compiler_version = version;
-    env.library_paths.search_path = {std::filesystem::absolute("tests/fixtures/comp").string()};
+    env.library_paths.search_path = {std::filesystem::absolute("tests/fixtures/" + std::string(folder)).string()};
     db.set_env_options(env);
     db.set_open_files(db::OpenFiles{});
     package = db.new_error_package(db.intern_sym_name(db::CompactText("tests")));
@@ -140,6 +140,15 @@ TEST(Completion, InheritedReachesWhatTheMethodsTypeInherits) {
   };
   Fixture f;
   check_positions(f, "CompD", cases);
+}
+
+TEST(Completion, AValueOfAConstrainedTypeParameterOffersTheConstraintsMembers) {
+  const Case cases[] = {
+      // Item: T with T: TBase.
+      {30, 8, "Member(Expr)", {}, {"Plain", "Run", "Item"}, {}, {"Hello", "Size"}},
+  };
+  Fixture f(db::CompilerVersion::Delphi12, "generic");
+  check_positions(f, "GenBox", cases);
 }
 
 TEST(Completion, InheritedIsRecordedAsTheKeywordAtTheCursor) {

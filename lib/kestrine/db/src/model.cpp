@@ -1,5 +1,9 @@
 #include "kestrine/db/model.h"
 
+#include <algorithm>
+
+#include <absl/container/flat_hash_set.h>
+
 #include "kestrine/db/doc_id.h"
 #include "kestrine/db/storage.h"
 #include "kestrine/utils/fatal.h"
@@ -88,6 +92,13 @@ std::vector<SymId> sym_type_param_list(Database& db, SymId sym) {
 size_t sym_type_param_count(Database& db, SymId sym) {
   const TypeParams& params = db.sym_type_params(sym);
   return params ? params->size() : 0;
+}
+std::vector<SymId> sym_overloads_oldest_first(Database& db, SymId sym) {
+  std::vector<SymId> chain;
+  absl::flat_hash_set<SymId> seen;
+  for (SymId s = sym; s && seen.insert(s).second; s = db.sym_data(s).kind.overload_next()) chain.push_back(s);
+  std::reverse(chain.begin(), chain.end());
+  return chain;
 }
 
 // ---- Types ----

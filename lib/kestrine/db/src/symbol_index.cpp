@@ -178,11 +178,25 @@ uint8_t sym_outline_kind(Database& db, SymId sym) {
   return 20;
 }
 
+namespace {
+void collect_overload_items(Database& db, SymId sym, const std::optional<CompactText>& container,
+                            const LocTable& table, const SourceMap& map, LineMapSource& lines,
+                            std::vector<SymbolItem>& out);
+} // namespace
+
 void collect_symbol_items(Database& db, SymId sym, const std::optional<CompactText>& container, const LocTable& table,
                           const SourceMap& map, LineMapSource& lines, std::vector<SymbolItem>& out) {
+  for (SymId overload : sym_overloads_oldest_first(db, sym))
+    collect_overload_items(db, overload, container, table, map, lines, out);
+}
+
+namespace {
+
+// The item of one declaration of an overload chain, then those of its members.
+void collect_overload_items(Database& db, SymId sym, const std::optional<CompactText>& container,
+                            const LocTable& table, const SourceMap& map, LineMapSource& lines,
+                            std::vector<SymbolItem>& out) {
   const Sym& s = db.sym_data(sym);
-  if (SymId next = s.kind.overload_next())
-    collect_symbol_items(db, next, container, table, map, lines, out);
   std::optional<LocRef> ref = table.find(sym);
   if (!ref)
     return;
@@ -222,6 +236,8 @@ void collect_symbol_items(Database& db, SymId sym, const std::optional<CompactTe
     }
   }
 }
+
+} // namespace
 
 std::vector<SymbolItem> collect_unit_symbols(Database& db, UnitId unit) {
   std::vector<SymbolItem> items;

@@ -120,26 +120,23 @@ bool passes_doc_visibility(Database& db, SymId sym, const DocVisibility& options
 // ---- Walks ----
 
 bool walk_declarations(Database& db, SymId sym, const DeclarationVisit& visit) {
-  const Sym& s = db.sym_data(sym);
-  SymId next = s.kind.overload_next();
-  bool is_type = s.kind.tag == Tag::Type;
-  if (next && walk_declarations(db, next, visit))
-    return true;
-  if (visit(sym))
-    return true;
-  if (!is_type)
-    return false;
-  TyId ty = db.sym_ty(sym);
-  if (!ty || db.ty_data(ty).sym != sym)
-    return false; // an alias opens nothing
-  const SymTable* members = ty_member_table(db, ty);
-  if (!members)
-    return false;
-  // By index: visits may read records that the table's storage does not depend on, but
-  // the entries themselves stay put for the revision.
-  for (size_t i = 0; i < members->size(); ++i)
-    if (walk_declarations(db, members->entries()[i].sym, visit))
+  for (SymId overload : sym_overloads_oldest_first(db, sym)) {
+    if (visit(overload))
       return true;
+    if (db.sym_data(overload).kind.tag != Tag::Type)
+      continue;
+    TyId ty = db.sym_ty(overload);
+    if (!ty || db.ty_data(ty).sym != overload)
+      continue; // an alias opens nothing
+    const SymTable* members = ty_member_table(db, ty);
+    if (!members)
+      continue;
+    // By index: visits may read records that the table's storage does not depend on, but
+    // the entries themselves stay put for the revision.
+    for (size_t i = 0; i < members->size(); ++i)
+      if (walk_declarations(db, members->entries()[i].sym, visit))
+        return true;
+  }
   return false;
 }
 

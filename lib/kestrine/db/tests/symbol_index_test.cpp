@@ -1,5 +1,7 @@
 #include "kestrine/db/symbol_index.h"
 
+#include <pthread.h>
+
 #include <gtest/gtest.h>
 
 #include "fst/automaton.h"
@@ -127,6 +129,57 @@ TEST_F(SymbolIndexTest, ItemsSortedByFoldedKey) {
   ASSERT_TRUE(run.has_value());
   EXPECT_EQ(ix.items_for(*run).size(), 2u);
   EXPECT_EQ(&ix.items_for(*run)[0], &ix.items[7]);
+}
+
+TEST(SymbolIndex, ALongOverloadChainOnASmallStack) {
+  // 30,000 overloads of Foo, collected on a 256 KB stack: the chain is followed in a loop.
+  constexpr int kOverloads = 30000;
+  Database db;
+  SourceFileId file = db.intern_source_file(SourceFilePath{"/src/U.pas"});
+  db.set_source_file_text(file, std::string(kSource));
+  UnitId unit;
+  in_query(db, 1, [&] {
+    ModelBuilder m(db, "U");
+    unit = m.u.unit;
+    LocTable& t = db.unit_data_for_update(unit).decl_locations;
+    locate(t, m.u.sym, "unit U;", "U");
+    SymId foo = m.decl(m.type("TFoo"));
+    m.object(foo, ObjectKind::Class);
+    locate(t, foo, "TFoo = class", "TFoo");
+    SymId newest;
+    for (int i = 0; i < kOverloads; ++i) {
+      newest = i == 0 ? m.method(foo, "Foo", MethodKind::Procedure, {{"A", m.integer()}}, {}, kSymOverload)
+                      : m.method(foo, "Foo", MethodKind::Procedure, {}, {}, kSymOverload, newest);
+      locate(db.unit_data_for_update(unit).decl_locations, newest, "procedure Foo(A: Integer);", "Foo");
+    }
+    db.object_def_data_for_update(sym_object_def(db, foo)).members.insert_replace("Foo", 0, newest);
+    db.specify_unit_source_map(unit, std::make_shared<const SourceMap>(kestrine::SourceFile{file.as_u32()}));
+  });
+  std::vector<SymbolItem> items;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 << 10);
+  struct Work {
+    Database& db;
+    UnitId unit;
+    std::vector<SymbolItem>& items;
+  } work{db, unit, items};
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void* arg) -> void* {
+                  auto* w = static_cast<Work*>(arg);
+                  w->items = w->db.unit_symbol_index(w->unit)->items;
+                  return nullptr;
+                },
+                &work),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  ASSERT_EQ(items.size(), size_t{kOverloads} + 2); // U, TFoo and the overloads
+  // Sorted by key, equal keys in declaration order: the first declared comes first.
+  EXPECT_EQ(items[1].detail, CompactText("(A: Integer)"));
+  EXPECT_EQ(items[1].container, CompactText("TFoo"));
 }
 
 TEST_F(SymbolIndexTest, ScopedEnumerationsListElementsOnlyUnderTheirType) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "kestrine/incr/unwind.h"
 #include "kestrine/sema/doc_comment_text.h"
 #include "kestrine/sema/system_unit.h"
 #include "kestrine/utils/log.h"
@@ -39,9 +40,26 @@ void stop_at_cursor(db::Database& db, Parser& parser, db::UnitId unit, const Gua
   throw KibitzResult{done.mode, unit, std::move(done.context), std::move(done.scopes), current};
 }
 
-/// Rethrows an unwind that is not the completion stop, after the error event.
+/// The parser's polls ask the engine, so that a cancellation stops a long parse where it is.
+void poll_engine(db::Database& db, Parser& parser) {
+  parser.set_cancel_check([&db] { db.unwind_if_cancelled(); });
+}
+
+bool is_cancellation(const std::exception_ptr& unwind) {
+  try {
+    std::rethrow_exception(unwind);
+  } catch (const incr::Cancelled&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+/// Rethrows an unwind that is not the completion stop, after the error event (none for a
+/// cancellation, which is no fault).
 void pass_on(Parser& parser, const GuardedOutcome& outcome) {
   if (!outcome.other) return;
+  if (is_cancellation(outcome.other)) std::rethrow_exception(outcome.other);
   FileLocation at = parser.current_location();
   std::string_view path = at.path;
   if (size_t slash = path.find_last_of("/\\"); slash != std::string_view::npos) path.remove_prefix(slash + 1);
@@ -55,6 +73,7 @@ void parse_interface(db::Database& db, db::UnitId unit) {
   db::PackageId package = db.unit_info_data(info).package;
   Sema sema(db, unit, false, sema_options(db.package_options(package)));
   Parser parser(std::move(sema), parser_mode(db.unit_parse_mode(info)));
+  poll_engine(db, parser);
   GuardedOutcome outcome = parser.parse_unit_guarded(kind_of(db, unit));
   pass_on(parser, outcome);
   stop_at_cursor(db, parser, unit, outcome);
@@ -78,6 +97,7 @@ db::Shared<SyntaxTree> parse_module(db::Database& db, db::UnitId intf, db::UnitI
   sema.take_carry(saved.carry);
   sema.kibitz_context() = saved.kibitz;
   Parser parser = Parser::resume(std::move(sema), saved.parser);
+  poll_engine(db, parser);
   GuardedOutcome outcome = parser.parse_module_guarded(kind_of(db, intf));
   pass_on(parser, outcome);
   stop_at_cursor(db, parser, impl, outcome);
@@ -101,6 +121,7 @@ std::optional<std::string> sym_doc(db::Database& db, db::SymId sym) { return sem
 db::ProjectInfo parse_main_source(db::Database& db, const db::MainSourceParse& request) {
   db::UnitId unit = db::new_unit_record(db, request.info);
   Parser parser(Sema(db, unit, false, sema_options(request.options)), parser_mode(request.mode));
+  poll_engine(db, parser);
   GuardedOutcome outcome = parser.parse_unit_guarded(static_cast<MainSourceKind>(request.kind));
   pass_on(parser, outcome);
   Parser::FirstPhase first = std::move(parser).finish();

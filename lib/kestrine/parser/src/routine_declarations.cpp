@@ -21,14 +21,10 @@ MethodKind method_kind(TokenKind k, bool after_class, bool is_operator) {
   return static_cast<MethodKind>(after_class ? base + 4 : base);
 }
 
-// The stored name of a class constructor, class destructor or class operator.
+// The name a class constructor, class destructor or class operator is stored under
+// (Create@, &op_Addition): the one its declaration in the type was entered with.
 std::optional<std::string> stored_name(MethodKind kind, std::string_view name) {
-  switch (kind) {
-  case MethodKind::ClassConstructor: return std::string("$ClassInitializer");
-  case MethodKind::ClassDestructor: return std::string("$ClassFinalizer");
-  case MethodKind::ClassOperator: return std::string(name);
-  default: return std::nullopt;
-  }
+  return types::stored_name(types::special_method(static_cast<types::MethodKind>(kind)), name);
 }
 } // namespace
 

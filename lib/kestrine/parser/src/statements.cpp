@@ -138,18 +138,26 @@ void Parser::asm_statement() {
 }
 
 void Parser::if_statement() {
-  Checkpoint node = start_node(NodeKind::IfStatement);
-  expect(TokenKind::If);
-  (void)expression(0);
-  expect(TokenKind::Then);
-  statement();
-  if (at(TokenKind::Else)) {
-    Checkpoint branch = start_node(NodeKind::ElseBranch);
-    expect(TokenKind::Else);
+  // An `else if` chain is a sequence: its links are parsed in this loop, at one statement
+  // depth and one stack frame however long the chain. The tree keeps each link's `if`
+  // inside the `else` branch before it, so the nodes are closed once the chain ends.
+  std::vector<Checkpoint> open;
+  for (;;) {
+    open.push_back(start_node(NodeKind::IfStatement));
+    expect(TokenKind::If);
+    (void)expression(0);
+    expect(TokenKind::Then);
     statement();
-    finish_node(branch);
+    if (!at(TokenKind::Else)) break;
+    open.push_back(start_node(NodeKind::ElseBranch));
+    expect(TokenKind::Else);
+    if (!at(TokenKind::If) || completing_here()) {
+      statement();
+      break;
+    }
+    unwind_if_cancelled();
   }
-  finish_node(node);
+  for (auto it = open.rbegin(); it != open.rend(); ++it) finish_node(*it);
 }
 
 void Parser::while_statement() {

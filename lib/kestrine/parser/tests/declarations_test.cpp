@@ -229,3 +229,37 @@ TEST(Declarations, DeepTypeNestingIsCut) {
 
 } // namespace
 } // namespace kestrine::testing
+
+namespace kestrine::testing {
+namespace {
+
+// A class may not become its own ancestor; only a completed forward declaration can be
+// one already, at the end of any chain of classes declared in between.
+TEST(Declarations, InheritanceCyclesAreRefusedAtAnyDepth) {
+  auto name = [](int i) {
+    std::string text = "T";
+    text += i ? std::to_string(i) : std::string("A");
+    return text;
+  };
+  std::string chain = "type TA = class;\n";
+  for (int i = 1; i <= 50; ++i)
+    chain += name(i) + " = class(" + name(i - 1) + ") end;\n";
+  chain += "TA = class(T50) end;";
+  struct Case {
+    std::string interface_part;
+    std::string diagnostics;
+  } cases[] = {
+      {"type TA = class; TB = class(TA) end; TA = class(TB) end;", "3:6: E2086 Type 'TA' is not yet completely defined\n"},
+      {"type TA = class(TA) end;", "?: E2086 Type 'TA' is not yet completely defined\n"},
+      {chain, "3:6: E2086 Type 'TA' is not yet completely defined\n"},
+      {"type TA = class; TB = class(TA) end; TA = class(TObject) end;", ""},
+  };
+  for (const Case& c : cases) {
+    ParseRun run(unit(c.interface_part));
+    ParseResults r = run.parse();
+    EXPECT_EQ(run.diagnostics(r.sema), c.diagnostics) << c.interface_part;
+  }
+}
+
+} // namespace
+} // namespace kestrine::testing

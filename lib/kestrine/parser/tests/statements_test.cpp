@@ -88,6 +88,10 @@ const TreeCase kTreeCases[] = {
     {"if a then if b then x else y",
      "IfStatement\n  NamePart\n  IfStatement\n    NamePart\n    ExpressionStatement\n      NamePart\n"
      "    ElseBranch\n      ExpressionStatement\n        NamePart\n"},
+    {"if a then x else if b then y else z",
+     "IfStatement\n  NamePart\n  ExpressionStatement\n    NamePart\n  ElseBranch\n    IfStatement\n"
+     "      NamePart\n      ExpressionStatement\n        NamePart\n      ElseBranch\n"
+     "        ExpressionStatement\n          NamePart\n"},
     {"while a do x", "WhileStatement\n  NamePart\n  ExpressionStatement\n    NamePart\n"},
     {"repeat x; until y",
      "RepeatStatement\n  ExpressionStatement\n    NamePart\n  NamePart\n"},
@@ -321,6 +325,40 @@ TEST(BodySkip, DeepUnterminatedNestingStopsAtTheLimit) {
   EXPECT_EQ(d, parsed.diagnostics());
   EXPECT_NE(d.find("E9001 Statements nested more than 500 deep"), std::string::npos);
   EXPECT_EQ(d.find("E9001"), d.rfind("E9001"));
+}
+
+TEST(Statements, ElseIfChainIsASequenceNotNesting) {
+  // However long, an `else if` chain is no deeper than one `if`; real nesting past the
+  // limit still is.
+  struct Case {
+    int links;
+    const char* link;
+    const char* error;
+  };
+  const Case cases[] = {
+      {kMaxStatementDepth, "else if a = 1 then x := 1 ", nullptr},
+      {50000, "else if a then begin x end ", nullptr},
+      {kMaxStatementDepth + 10, "else begin if a then ", "E9001 Statements nested more than 500 deep"},
+  };
+  for (const Case& c : cases) {
+    std::string text = "begin if a then x ";
+    for (int i = 0; i < c.links; ++i) text += c.link;
+    text += "else y";
+    if (c.error)
+      for (int i = 0; i < c.links; ++i) text += " end";
+    text += " end";
+    StmtRun run(text);
+    ASSERT_TRUE(run.outcome.ok()) << c.link;
+    std::string d = run.diagnostics();
+    if (c.error) {
+      EXPECT_NE(d.find(c.error), std::string::npos) << d;
+      continue;
+    }
+    EXPECT_EQ(d, "") << c.link;
+    EXPECT_FALSE(run.left_over);
+    StmtRun skipped(text, ParseMode::plain(false));
+    EXPECT_EQ(skipped.diagnostics(), "") << c.link;
+  }
 }
 
 TEST(BodySkip, ChecksCancellationAsItScans) {

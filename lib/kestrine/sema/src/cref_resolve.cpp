@@ -19,6 +19,9 @@ using xmldoc::SimpleName;
 constexpr std::string_view kLogTarget = "kestrine_sema::cref";
 /// Enclosing-scope chains end at the unit within a few steps; this bounds a broken one.
 constexpr uint32_t kMaxScopeChain = 256;
+/// No unit has a longer name (the unit map refuses longer ones), so the package stage
+/// tries no longer dotted prefix: its work stays bounded however long the cref is.
+constexpr size_t kMaxUnitNameLength = 1024;
 
 /// The arity a segment asks for; none past what a symbol table key can hold.
 std::optional<uint8_t> arity_of(const SimpleName& name) {
@@ -40,10 +43,13 @@ TyId declared_or_unit_ty(db::Database& db, SymId sym) {
 }
 
 /// A unit named `name` for `package`: a resolved unit with a source, else one of the
-/// project group's units without source.
-std::optional<UnitInfoId> find_unit(db::Database& db, PackageId package, std::string_view name, bool log_group) {
+/// project group's units without source. With `builtin_system`, the System unit also
+/// when it has no source, as it then holds the compiler's built-in declarations.
+std::optional<UnitInfoId> find_unit(db::Database& db, PackageId package, std::string_view name, bool log_group,
+                                    bool builtin_system) {
   UnitInfoId r = db.package_resolve_unit(db.intern_unit_ref(db::UnitRef{compact_text::CompactText(name), package}));
-  if (r && db.unit_info_data(r).source.tag != db::UnitSource::Tag::Missing)
+  if (r && (db.unit_info_data(r).source.tag != db::UnitSource::Tag::Missing ||
+            (builtin_system && db::is_system_unit_name(name))))
     return r;
   std::optional<UnitInfoId> in_group = db::find_unit_in_group(db, package, name);
   if (in_group && log_group)
@@ -60,13 +66,21 @@ SymId resolve_cref(db::Database& db, UnitId unit, SymId sym, const xmldoc::Cref&
   TyId start_ty;
   if (!cref.unit_qualifier) {
     TyId start = declared_or_unit_ty(db, sym);
-    if (!start) {
-      SymId parent = db.sym_data(sym).parent;
-      start = parent ? declared_or_unit_ty(db, parent) : TyId();
+    SymId parent = db.sym_data(sym).parent;
+    std::vector<TyId> chain; // innermost first
+    // An alias (TId = Integer, TBase = TObject) has the type it names, declared and
+    // scoped elsewhere (in System, or nowhere for a built-in): its comment is read where
+    // the alias itself is declared, with the named type's own members innermost.
+    bool alias = start && db.sym_data(sym).kind.tag == types::SymKind::Tag::Type && db.ty_data(start).sym != sym;
+    if (!start || alias) {
+      TyId declared_in = parent ? declared_or_unit_ty(db, parent) : TyId();
+      if (alias && declared_in)
+        chain.push_back(start);
+      if (declared_in || !alias)
+        start = declared_in;
     }
     if (!start)
       return {};
-    std::vector<TyId> chain; // innermost first
     for (uint32_t steps = 0; start && steps < kMaxScopeChain; ++steps, start = db.ty_data(start).scope)
       chain.push_back(start);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
@@ -85,7 +99,7 @@ SymId resolve_cref(db::Database& db, UnitId unit, SymId sym, const xmldoc::Cref&
       target = unit;
     } else {
       PackageId package = db.unit_info_data(db.unit_data(unit).info).package;
-      std::optional<UnitInfoId> found = find_unit(db, package, *cref.unit_qualifier, false);
+      std::optional<UnitInfoId> found = find_unit(db, package, *cref.unit_qualifier, false, true);
       if (!found)
         return {};
       target = db.unit(*found);
@@ -130,17 +144,22 @@ SymId resolve_cref_in_package(db::Database& db, PackageId package, const xmldoc:
   if (cref.unit_qualifier)
     return {};
   const std::vector<SimpleName>& path = cref.path;
-  size_t names = 0;
-  while (names < path.size() && !path[names].type_param_list)
-    ++names;
-  for (size_t k = names; k >= 1; --k) {
-    std::string candidate;
-    for (size_t i = 0; i < k; ++i) {
-      if (i)
-        candidate += '.';
-      candidate += path[i].ident.view();
-    }
-    std::optional<UnitInfoId> found = find_unit(db, package, candidate, true);
+  // The dotted names up to the first segment with type parameters, as far as a unit
+  // name can reach: ends[k - 1] is where the candidate of the first k names ends.
+  std::string joined;
+  std::vector<size_t> ends;
+  for (size_t i = 0; i < path.size() && !path[i].type_param_list; ++i) {
+    size_t length = joined.size() + (i ? 1 : 0) + path[i].ident.view().size();
+    if (length > kMaxUnitNameLength)
+      break;
+    if (i)
+      joined += '.';
+    joined += path[i].ident.view();
+    ends.push_back(length);
+  }
+  for (size_t k = ends.size(); k >= 1; --k) {
+    std::string_view candidate = std::string_view(joined).substr(0, ends[k - 1]);
+    std::optional<UnitInfoId> found = find_unit(db, package, candidate, true, false);
     if (!found)
       continue;
     UnitId u = db.unit(*found);

@@ -4,6 +4,8 @@
 // by name), the type sections' forward declarations, and the matching of a routine
 // implementation to its declaration.
 #include "kestrine/db/model.h"
+#include "kestrine/db/sym_attributes.h"
+#include "kestrine/types/class_operator.h"
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 
@@ -30,6 +32,46 @@ db::SymId fresh(db::Database& db, db::SymId sym) {
   return sym;
 }
 db::TyId tid(Ty t) { return db::TyId::from_u32(t); }
+
+/// How many enclosing declarations a type-parameter numbering looks through.
+constexpr uint32_t kMaxEnclosingDecls = 64;
+
+/// The number of generic type parameters that `outer` and the types around it declare:
+/// the ordinal the first parameter of a declaration inside `outer` takes. In
+/// TOuter<A>.TInner<B>.M<C>, C is numbered 2. 0 without generic enclosing types.
+uint8_t type_param_offset(db::Database& db, db::SymId outer) {
+  for (uint32_t steps = 0; outer && steps < kMaxEnclosingDecls; ++steps, outer = db.sym_data(outer).parent) {
+    const db::TypeParams& params = db.sym_type_params(outer);
+    if (!params || params->empty()) continue;
+    db::TyId last = db.sym_ty(params->back());
+    const t::TyData::TypeParam* p = last ? db.ty_data(last).data.get<t::TyData::TypeParam>() : nullptr;
+    return static_cast<uint8_t>(p ? p->ordinal + 1 : params->size());
+  }
+  return 0;
+}
+
+/// The database record of the attributes written before a declaration; `to_db` turns
+/// the analysis's type ids into the database's.
+template <class ToDb>
+db::Shared<db::SymAttributes> attribute_record(const std::vector<AttributeValue>& list, ToDb to_db) {
+  auto out = std::make_shared<db::SymAttributes>();
+  out->list.reserve(list.size());
+  for (const AttributeValue& a : list) {
+    db::AttributeUse& use = out->list.emplace_back();
+    use.target = to_db(a.ty);
+    use.args.reserve(a.args.size());
+    for (const AttributeArg& arg : a.args)
+      use.args.push_back({arg.value ? to_record_value(*arg.value) : t::ConstValue::error(), to_db(arg.ty)});
+  }
+  return out;
+}
+
+/// A class operator Implicit or Explicit: its overloads differ only by result type.
+bool is_conversion_operator(db::Database& db, db::SymId s) {
+  const t::SymKind& kind = db.sym_data(s).kind;
+  return kind.is_method() && kind.method_kind == t::MethodKind::ClassOperator &&
+         t::class_operator_is_conversion(t::class_operator_from_stored_name(db::sym_name(db, s)));
+}
 } // namespace
 
 types::ConstValue to_record_value(const ConstValue& v) {
@@ -73,6 +115,9 @@ struct Sema::DeclState {
     bool cursor = false;
   };
   absl::flat_hash_set<Sym> seen;
+  /// The types of completed forward declarations: the only ones that other classes may
+  /// already derive from when their own base is set.
+  absl::flat_hash_set<Ty> completed_forwards;
   std::vector<Group> groups;
   absl::flat_hash_map<Sym, uint8_t> type_arity; ///< the table arity of each type declared
 };
@@ -160,6 +205,8 @@ Sym Sema::declare(const DeclAttributes& prelude, const ParsedIdent& name, DeclKi
   default: fatal("Invalid declaration kind");
   }
   Sym sym = new_db_sym(text, std::move(sym_kind), current ? visibility_ : t::Visibility::Public);
+  if (!prelude.list.empty())
+    db_->specify_sym_attrs(sid(sym), attribute_record(prelude.list, [this](Ty ty) { return db_ty(ty); }));
   if (prelude.doc_start != 0)
     db_->unit_data_for_update(unit_).doc_comments.insert_or_assign(
         sid(sym), SourceRange{prelude.doc_start, prelude.doc_start + prelude.doc_length});
@@ -231,6 +278,7 @@ Sym Sema::complete_forward_type(const DeclAttributes& prelude, const ParsedIdent
     if (it->arity == arity && iequals(it->name, name.name.view())) {
       Sym sym = it->sym;
       forwards.erase(it);
+      if (db::TyId ty = db_->sym_ty(sid(sym))) d.completed_forwards.insert(ty.as_u32());
       // The comment before the completing declaration documents the type.
       if (prelude.doc_start != 0)
         db_->unit_data_for_update(unit_).doc_comments.insert_or_assign(
@@ -299,7 +347,9 @@ bool Sema::is_enclosing_type(Sym sym) const {
 }
 
 void Sema::declare_type_params(Sym sym, const std::vector<GenericParamGroupDecl>& groups) {
-  std::vector<Sym> params = declare_type_param_syms(groups);
+  // A generic method of a generic class numbers its own parameters after the class's.
+  db::SymId outer = sym != 0 ? db_->sym_data(sid(sym)).parent : db::SymId();
+  std::vector<Sym> params = declare_type_param_syms(groups, type_param_offset(*db_, outer));
   if (sym == 0) return;
   absl::InlinedVector<db::SymId, 2> list;
   list.reserve(params.size());
@@ -308,19 +358,37 @@ void Sema::declare_type_params(Sym sym, const std::vector<GenericParamGroupDecl>
 }
 
 void Sema::declare_scope_type_params(const std::vector<GenericParamGroupDecl>& groups) {
-  (void)declare_type_param_syms(groups);
+  // In the heading TFoo<T>.Put<U>, U is numbered after the parameters of TFoo, as in the
+  // class, so that the heading's types are the declaration's.
+  db::SymId container;
+  for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it)
+    if (auto* c = std::get_if<sema::WithContainerScope>(&*it)) {
+      if (c->ty) container = db_->ty_data(c->ty).sym;
+      break;
+    }
+  (void)declare_type_param_syms(groups, type_param_offset(*db_, container));
 }
 
-std::vector<Sym> Sema::declare_type_param_syms(const std::vector<GenericParamGroupDecl>& groups) {
+std::vector<Sym> Sema::declare_type_param_syms(const std::vector<GenericParamGroupDecl>& groups, uint8_t offset) {
   std::vector<Sym> out;
-  uint8_t ordinal = 0;
-  for (const auto& g : groups)
+  uint8_t position = 0;
+  for (const auto& g : groups) {
+    // The parameters of one group share its constraint types.
+    std::shared_ptr<const std::vector<db::TyId>> constraints;
+    if (g.constraints && !g.constraints->types.empty()) {
+      std::vector<db::TyId> types;
+      for (Ty c : g.constraints->types)
+        if (db::TyId ty = db_ty(c)) types.push_back(ty);
+      if (!types.empty()) constraints = std::make_shared<const std::vector<db::TyId>>(std::move(types));
+    }
     for (const auto& p : g.params) {
-      Sym s = declare(p.prelude, p.name, DeclKind::TypeParam, ordinal);
-      db_->set_sym_ty(sid(s), new_db_ty(t::TyData{t::TyData::TypeParam{ordinal}}, s));
-      ++ordinal;
+      Sym s = declare(p.prelude, p.name, DeclKind::TypeParam, position);
+      auto ordinal = static_cast<uint8_t>(offset + position);
+      db_->set_sym_ty(sid(s), new_db_ty(t::TyData{t::TyData::TypeParam{ordinal, constraints}}, s));
+      ++position;
       out.push_back(s);
     }
+  }
   return out;
 }
 
@@ -469,19 +537,26 @@ void Sema::set_enum_value(Sym element, int64_t value) {
 }
 
 void Sema::declare_in_enclosing_scope(Sym element, TextSpan name_range) {
-  // An unscoped enumeration's elements are names of the enclosing scope too.
+  // An unscoped enumeration's elements are names of the unit too: a copy of each, with
+  // its type and value, stands in the unit's own table and is found where the element is.
   if (element == 0) return;
-  size_t i = scopes_.size();
-  while (i > 0 && std::holds_alternative<sema::EnumScope>(scopes_[i - 1])) --i;
-  if (i == 0) return;
+  db::Database& db = *db_;
+  db::SymId from = sid(element);
   std::string name(sym_name(element));
-  std::vector<sema::SemaScope> inner(std::make_move_iterator(scopes_.begin() + static_cast<std::ptrdiff_t>(i)),
-                           std::make_move_iterator(scopes_.end()));
-  scopes_.resize(i);
-  Sym displaced = declare_in_scope(name, 0, element);
-  for (sema::SemaScope& s : inner) scopes_.push_back(std::move(s));
-  if (displaced != 0 && displaced != element)
+  const t::ConstValue* value = db.sym_data(from).kind.const_value();
+  t::SymKind kind = t::SymKind::constant(value ? *value : t::ConstValue::error());
+  t::SymFlags flags = t::kSymUnitEnumCopy | (module_ ? 0 : t::kSymDeclaredByInterfaceParse);
+  db::SymId unit_sym = db.unit_data(unit_).sym;
+  db::SymId copy = fresh(db, db::new_sym(db, name, std::move(kind), t::Visibility::Public, flags, {}, unit_sym));
+  if (db::TyId ty = db.sym_ty(from)) db.set_sym_ty(copy, ty);
+  db::Unit& record = db.unit_data_for_update(unit_);
+  if (record.symbol_table.insert_replace(name, 0, copy))
     report_semantic(name_range.start, name_range.length, t::DiagnosticKind::IdentifierRedeclared(name));
+  if (auto doc = record.doc_comments.find(from); doc != record.doc_comments.end()) {
+    SourceRange range = doc->second;
+    record.doc_comments.insert_or_assign(copy, range);
+  }
+  record.decl_locations.link_forward(from, copy);
 }
 
 // ---- structured types --------------------------------------------------------------
@@ -535,8 +610,12 @@ void Sema::set_object_base(Ty base) {
   Ty self = current_type();
   db::ObjectDefId def = current_def(*db_, self);
   // A class may not inherit from itself, directly or through its ancestors: the walks
-  // over the chain would never end.
+  // over the chain would never end. Only a completed forward declaration can already
+  // be an ancestor of another class; any other can only name itself, so that a chain
+  // of N classes costs N steps here, not N * N.
   db::TyId ancestor = db_ty(base);
+  const DeclState* d = decl_if();
+  bool may_have_heirs = !d || d->completed_forwards.contains(self);
   absl::flat_hash_set<uint32_t> seen;
   for (db::TyId t = ancestor; t && seen.insert(t.as_u32()).second;) {
     if (t.as_u32() == self) {
@@ -553,6 +632,7 @@ void Sema::set_object_base(Ty base) {
       report_semantic(at, length, t::DiagnosticKind::TypeNotCompletelyDefined(name));
       return;
     }
+    if (!may_have_heirs) break;
     const t::TyData& data = db_->ty_data(t).data;
     if (auto* obj = data.get<t::TyData::Object>()) {
       t = db_->object_def_data(obj->def).base;
@@ -646,6 +726,8 @@ Ty Sema::declare_method(Sym sym, const RoutineSignature& signature) {
                                               module_ ? 0 : t::kSymDeclaredByInterfaceParse, {}, sid(sym)));
       db::TyId pty = db_ty(p.ty);
       if (pty) db.set_sym_ty(param, pty);
+      if (!p.attributes.empty())
+        db.specify_sym_attrs(param, attribute_record(p.attributes, [this](Ty t) { return db_ty(t); }));
       if (p.name.range.length != 0)
         db.unit_data_for_update(unit_).decl_locations.push_keyed(param, p.name.range.start,
                                                                  p.name.range.start + p.name.range.length,
@@ -793,8 +875,11 @@ Ty Sema::match_declared_routine(Sym sym, const RoutineSignature& signature) cons
     bool same = true;
     for (size_t i = 0; i < count && same; ++i)
       same = same_type(db.sym_ty(proc.params[i]), const_cast<Sema*>(this)->db_ty((*signature.params)[i].ty), 0);
-    if (same && signature.result != 0)
-      same = same_type(proc.result, const_cast<Sema*>(this)->db_ty(signature.result), 0);
+    // Only the overloads of a conversion operator differ by their result type.
+    if (same && is_conversion_operator(db, s)) {
+      db::TyId result = const_cast<Sema*>(this)->db_ty(signature.result);
+      same = proc.result && result ? same_type(proc.result, result, 0) : !proc.result && !result;
+    }
     if (same) return ty.as_u32();
   }
   return 0;

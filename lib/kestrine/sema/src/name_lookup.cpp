@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include <absl/container/flat_hash_set.h>
 #include <absl/container/inlined_vector.h>
 
 #include "kestrine/db/model.h"
@@ -24,21 +25,32 @@ constexpr uint32_t kMaxTypeDepth = 64;
 /// in any unit the parser builds.
 constexpr uint32_t kMaxChainSteps = 256;
 
-/// The types an ancestor walk has met. Chains are short: a linear search over inline
-/// storage beats hashing and allocates nothing for the usual depth.
+/// The types an ancestor walk has met. Usual chains are short: a linear search over
+/// inline storage beats hashing and allocates nothing for them; a longer chain moves to
+/// a hash set, so a walk stays linear in the chain's length however deep it is.
 class Visited {
 public:
-  explicit Visited(TyId first) { seen_.push_back(first); }
-  /// False when `ty` was met before.
+  explicit Visited(TyId first) { few_.push_back(first); }
+  /// False when `ty` was met before. Amortised constant time.
   bool insert(TyId ty) {
-    if (std::find(seen_.begin(), seen_.end(), ty) != seen_.end())
+    if (!many_.empty())
+      return many_.insert(ty).second;
+    if (std::find(few_.begin(), few_.end(), ty) != few_.end())
       return false;
-    seen_.push_back(ty);
-    return true;
+    if (few_.size() < kFewTypes) {
+      few_.push_back(ty);
+      return true;
+    }
+    many_.insert(few_.begin(), few_.end());
+    few_.clear();
+    return many_.insert(ty).second;
   }
 
 private:
-  absl::InlinedVector<TyId, 8> seen_;
+  /// The longest chain kept in inline storage.
+  static constexpr size_t kFewTypes = 16;
+  absl::InlinedVector<TyId, kFewTypes> few_; ///< the types met while few
+  absl::flat_hash_set<TyId> many_;           ///< every type met, once past `kFewTypes`
 };
 
 bool is_helper_type(db::Database& db, TyId ty) {

@@ -19,6 +19,8 @@ using types::SymKind;
 //   Lone: a symbol with neither type nor parent
 // unit Lib: InLib, TLibType { Member }
 // units of the package also named A, A.B (A.B has Member C) and Gen
+// unit System without source: TObject { Create }, and Integer, a type written in no scope
+// aliases in Demo.Util: TId = Integer, TBase = TObject; in TFoo: TSize = Integer
 class Crefs : public LookupFixture {
 protected:
   void SetUp() override {
@@ -42,8 +44,18 @@ protected:
       ab = unit("A.B");
       c = global(ab, "C", SymKind::simple(Tag::Var));
       gen = unit("Gen");
+      system = unit("System");
+      tobject = class_ty(system, "TObject");
+      create = member(tobject, "Create", SymKind::method(types::MethodKind::Constructor));
+      SymId integer_sym = global(system, "Integer", SymKind::simple(Tag::Type));
+      TyId integer = ty(types::TyData{types::TyData::Pointer{}}, integer_sym);
+      db.set_sym_ty(integer_sym, integer);
+      id_alias = global(demo, "TId", SymKind::simple(Tag::Type), integer);
+      base_alias = global(demo, "TBase", SymKind::simple(Tag::Type), tobject);
+      size_alias = db::testing::make_sym(db, "TSize", SymKind::simple(Tag::Type), db.ty_data(foo).sym, integer);
+      def_of(foo).members.insert_replace("TSize", 0, size_alias);
     });
-    for (const auto* u : {&lib, &demo, &a, &ab, &gen})
+    for (const auto* u : {&lib, &demo, &a, &ab, &gen, &system})
       publish(*u);
     package = db.unit_info_data(demo.info).package;
     // Unit resolution in the package: only these names resolve, as units without source
@@ -59,6 +71,9 @@ protected:
       db.set_package_resolve_unit(ref, db.intern_unit_info(db::UnitInfo{compact_text::CompactText(name),
                                                                          db::UnitSource::missing(), package, false}));
     }
+    // System without source resolves to its record of built-in declarations.
+    db.set_package_resolve_unit(db.intern_unit_ref(db::UnitRef{compact_text::CompactText("System"), package}),
+                                system.info);
   }
   SymId first_stage(SymId from, std::string_view text) {
     auto cref = xmldoc::Cref::parse(text);
@@ -71,10 +86,10 @@ protected:
     return cref ? resolve_cref_in_package(db, package, *cref) : SymId();
   }
 
-  db::testing::UnitFixture lib, demo, a, ab, gen;
+  db::testing::UnitFixture lib, demo, a, ab, gen, system;
   types::PackageId package;
-  TyId foo, inner, lib_type;
-  SymId in_lib, lib_member, bar, method, priv, inner_method, lone, c;
+  TyId foo, inner, lib_type, tobject;
+  SymId in_lib, lib_member, bar, method, priv, inner_method, lone, c, id_alias, base_alias, size_alias, create;
 };
 
 TEST_F(Crefs, FirstStageFromTheCommentedSymbol) {
@@ -103,6 +118,60 @@ TEST_F(Crefs, FirstStageFromTheCommentedSymbol) {
   };
   for (const Case& k : cases)
     EXPECT_EQ(first_stage(k.from, k.cref), k.want) << k.cref;
+}
+
+TEST_F(Crefs, TheSystemUnitWithoutSourceAnswersAUnitQualifier) {
+  SymId object = db.ty_data(tobject).sym;
+  EXPECT_EQ(first_stage(method, "System|TObject"), object);
+  EXPECT_EQ(first_stage(method, "System|TMissing"), SymId());
+  EXPECT_EQ(first_stage(method, "Nowhere|TObject"), SymId()); // other units need a source
+}
+
+TEST_F(Crefs, AnAliasIsReadWhereItIsDeclared) {
+  struct Case {
+    SymId from;
+    std::string_view cref;
+    SymId want;
+  };
+  const Case cases[] = {
+      {id_alias, "TFoo", db.ty_data(foo).sym},     // not from System's Integer
+      {base_alias, "TFoo", db.ty_data(foo).sym},   // not from TObject in System
+      {base_alias, "InLib", in_lib},               // Demo.Util's used units
+      {base_alias, "Create", create},              // the named class's own members
+      {size_alias, "FPriv", priv},                 // a nested alias sees its class
+      {size_alias, "TId", id_alias},
+      {id_alias, "System|TObject", db.ty_data(tobject).sym},
+      {id_alias, "TMissing", {}},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(first_stage(k.from, k.cref), k.want) << k.cref;
+  // The declared type itself still opens its own members.
+  EXPECT_EQ(first_stage(db.ty_data(foo).sym, "Bar"), bar);
+}
+
+TEST_F(Crefs, SecondStageOfAVeryLongPathTriesOnlyNamesAUnitCanHave) {
+  // Building, interning and resolving every dotted prefix would be quadratic in the
+  // path. Only prefixes up to the longest unit name are answered here: asking for a
+  // longer one runs the resolution query without its inputs, a fatal error.
+  constexpr size_t kLongestUnitName = 1024;
+  std::string tail;
+  for (int i = 0; i < 50000; ++i)
+    tail += ".Seg";
+  auto answer_prefixes = [&](const std::string& path) {
+    for (size_t dot = path.find('.'); dot != std::string::npos && dot <= kLongestUnitName; dot = path.find('.', dot + 1)) {
+      std::string_view name = std::string_view(path).substr(0, dot);
+      if (name == "A" || name == "A.B")
+        continue;
+      types::UnitRefId ref = db.intern_unit_ref(db::UnitRef{compact_text::CompactText(name), package});
+      db.set_package_resolve_unit(ref, db.intern_unit_info(db::UnitInfo{compact_text::CompactText(name),
+                                                                         db::UnitSource::missing(), package, false}));
+    }
+  };
+  answer_prefixes("Seg" + tail);
+  answer_prefixes("A.B" + tail);
+  EXPECT_EQ(second_stage("Seg" + tail), SymId());
+  EXPECT_EQ(second_stage("A.B" + tail), SymId()); // decided by A.B, which has no Seg
+  EXPECT_EQ(second_stage("A.B.C"), c);
 }
 
 TEST_F(Crefs, SecondStageReadsUnitNames) {

@@ -301,6 +301,39 @@ TEST_F(TypeMembers, CyclicAncestorsEndTheWalk) {
   EXPECT_EQ(walk.symbols(), std::vector<SymId>{in_b});
 }
 
+TEST_F(TypeMembers, DeepChainsAndLongCyclesAreWalkedOnce) {
+  // T0 ... T{n-1}, each derived from the one before, and a loop of 40 classes (far more
+  // than a usual chain): the walk finds the root's member from the deepest class and
+  // ends on a loop as soon as it returns to a type met before.
+  constexpr int kChain = 20000, kLoop = 40;
+  std::vector<TyId> chain, loop;
+  SymId in_root, in_loop;
+  auto numbered = [](char letter, int i) {
+    std::string name(1, letter);
+    name += std::to_string(i);
+    return name;
+  };
+  build([&] {
+    main = unit("Main");
+    for (int i = 0; i < kChain; ++i)
+      chain.push_back(class_ty(main, numbered('T', i), i ? chain.back() : TyId()));
+    in_root = member(chain.front(), "InRoot", SymKind::simple(Tag::Var));
+    for (int i = 0; i < kLoop; ++i)
+      loop.push_back(class_ty(main, numbered('L', i), i ? loop.back() : TyId()));
+    def_of(loop.front()).base = loop.back();
+    in_loop = member(loop.front(), "InLoop", SymKind::simple(Tag::Var));
+    scopes = unit_stack(main);
+  });
+  publish(main);
+  EXPECT_EQ(in_type(chain.back(), "InRoot", F::SearchUses).sym, in_root);
+  EXPECT_FALSE(in_type(chain.back(), "Missing", F::SearchUses).found);
+  EXPECT_EQ(in_type(loop[kLoop / 2], "InLoop", F::SearchUses).sym, in_loop);
+  EXPECT_FALSE(in_type(loop[kLoop / 2], "Missing", F::SearchUses).found);
+  CompletionWalk walk(db, scopes, innermost(scopes));
+  walk.run(loop[kLoop / 2], F::SearchUses);
+  EXPECT_EQ(walk.symbols(), std::vector<SymId>{in_loop});
+}
+
 TEST_F(TypeMembers, SelfReferringTypesTerminate) {
   // type P = ^P; T: U; U: T (constraints naming each other); a helper for itself.
   TyId p, t, u, self_helper;

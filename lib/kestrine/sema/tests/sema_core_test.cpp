@@ -152,7 +152,7 @@ TEST(SemaRecords, EnumerationBoundsAreTheSmallestAndLargestValue) {
     EXPECT_EQ(ord->high, c.high) << c.type;
   }
   // Unscoped elements are unit names too, with their values.
-  db::SymId b = a.decl(main, "PairB");
+  db::SymId b = a.db.unit_data(main).symbol_table.get("PairB", 0);
   ASSERT_TRUE(b);
   const t::ConstValue* v = a.db.sym_data(b).kind.const_value();
   ASSERT_NE(v, nullptr);

@@ -1,26 +1,36 @@
 #include "quillstone/cli/runner.h"
 
-#include <unistd.h>
+#include <fmt/format.h>
 
-#include "kestrine/utils/log.h"
+#include "kestrine/incr/unwind.h"
+#include "kestrine/utils/fatal.h"
+#include "quillstone/docgen/canceled.h"
 
 namespace quillstone::cli {
-
-constexpr std::string_view kAbnormalEndText = "Any { .. }";
 
 void report_events(channel::Receiver<docgen::DocgenEvent>& events, Reporter& reporter) {
   while (auto event = events.receive()) reporter.report(std::move(*event));
 }
 
-kestrine::Error worker_fault(const channel::ThreadPanic& panic) {
-  std::string report = "panicked at <unknown location>:\n" + panic.message + "\n";
-  for (std::string_view rest = report; !rest.empty();) {
-    ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
-    if (n <= 0) break;
-    rest.remove_prefix(static_cast<size_t>(n));
+std::optional<std::string> fault_identity(const std::exception_ptr& fault, std::string_view text) {
+  if (!fault) return std::string(text);
+  try {
+    std::rethrow_exception(fault);
+  } catch (const kestrine::incr::Cancelled&) {
+    return std::nullopt;
+  } catch (const kestrine::incr::Cycle& cycle) {
+    return fmt::format("query cycle: {}", cycle);
+  } catch (const std::exception& e) {
+    return fmt::format("{}: {}", channel::detail::current_exception_type(), e.what());
+  } catch (...) {
+    return std::string(text);
   }
-  kestrine::log::error("quillstone", "panicked at <unknown location>:\n{}", panic.message);
-  return kestrine::Error(std::string(kAbnormalEndText));
+}
+
+kestrine::Error worker_fault(const channel::ThreadPanic& panic) {
+  std::optional<std::string> identity = fault_identity(panic.exception, panic.message);
+  if (!identity) return docgen::canceled();
+  kestrine::fatal_fault(*identity);
 }
 
 } // namespace quillstone::cli

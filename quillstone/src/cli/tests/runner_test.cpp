@@ -1,10 +1,14 @@
 #include "quillstone/cli/runner.h"
 
+#include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "kestrine/incr/unwind.h"
+#include "kestrine/utils/fatal.h"
 #include "quillstone/cli/event_sender.h"
 
 namespace quillstone::cli {
@@ -43,7 +47,7 @@ TEST(Runner, EveryEventIsShownBeforeTheWorkersResultReturns) {
   EXPECT_EQ(term->text(), expected);
 }
 
-TEST(Runner, TheWorkersErrorAndItsAbnormalEndBecomeTheResult) {
+TEST(Runner, TheWorkersErrorAndItsCancellationBecomeTheResult) {
   auto term = std::make_shared<progress::MemoryTerminal>(false, 80);
   {
     auto [tx, rx] = channel::unbounded<DocgenEvent>();
@@ -60,14 +64,46 @@ TEST(Runner, TheWorkersErrorAndItsAbnormalEndBecomeTheResult) {
     auto [tx, rx] = channel::unbounded<DocgenEvent>();
     auto result = run_with_reporter(
         [events = EventSender(std::move(tx), false, false)]() -> kestrine::Result<int> {
-          events.send(E::Warning{"sent before the fault"});
-          throw std::logic_error("the program file has no grandparent folder");
+          events.send(E::Warning{"sent before the cancellation"});
+          kestrine::incr::Cancelled::raise(kestrine::incr::CancelReason::WriterWaiting);
         },
         std::move(rx), {"Building", kAnalysisTicks, true, false}, pipe_console(term));
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().display(), "Any { .. }");
+    EXPECT_EQ(result.error().display(), "The operation was canceled");
   }
-  EXPECT_EQ(term->text(), "    Building /p\n\nWarning: sent before the fault\n\n");
+  EXPECT_EQ(term->text(), "    Building /p\n\nWarning: sent before the cancellation\n\n");
+}
+
+// A fault of the worker stops the program after the reporter: one line naming it, status 2.
+TEST(RunnerDeathTest, AFaultOfTheWorkerEndsTheProgramWithItsIdentity) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    std::function<void()> fault;
+    std::string line; // a regular expression
+  };
+  const Case cases[] = {
+      {[] { throw std::logic_error("the program file has no grandparent folder"); },
+       "internal error: std::logic_error: the program file has no grandparent folder"},
+      {[] { kestrine::incr::Cycle({}).raise(); }, "internal error: query cycle: Cycle \\{ participants: \\[\\] \\}"},
+      {[] { throw 7; }, "internal error: exception of type int"},
+      {[] { kestrine::fatal("the worker's own broken invariant"); },
+       "internal error: the worker's own broken invariant \\(.*runner_test.cpp:[0-9]+\\)"},
+  };
+  for (const Case& c : cases) {
+    auto run = [&c] {
+      auto [tx, rx] = channel::unbounded<DocgenEvent>();
+      auto term = std::make_shared<progress::MemoryTerminal>(false, 80);
+      (void)run_with_reporter(
+          [events = EventSender(std::move(tx), false, false), &c]() -> kestrine::Result<int> {
+            events.send(E::Warning{"sent before the fault"});
+            c.fault();
+            return 0;
+          },
+          std::move(rx), {"Building", kAnalysisTicks, true, false}, pipe_console(term));
+      std::exit(0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(2), "^" + c.line + "\n$") << c.line;
+  }
 }
 
 } // namespace

@@ -64,6 +64,11 @@ public:
   /// Unwinds with Cancelled::WriterWaiting when a writer waits. For long-running code
   /// between steps.
   void unwind_if_cancelled() { runtime_.unwind_if_cancelled(); }
+  /// Asks the work on this handle to stop: its running query and every later one unwind
+  /// with Cancelled::Requested at their next poll, for the rest of the handle's life;
+  /// other handles go on (a query that waits for this one's claim gets HolderUnwound).
+  /// One atomic store; any thread may call it while this handle lives.
+  void request_cancellation() { runtime_.request_cancellation(); }
 
   /// The only way to change the database: raises the cancellation flag, waits until this
   /// is the only live handle, starts the next revision and frees what the previous one

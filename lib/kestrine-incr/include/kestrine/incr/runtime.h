@@ -76,14 +76,22 @@ public:
   std::pair<DatabaseKeyIndex, uint32_t> disambiguate_entity(IngredientIndex table, Revision reset_revision,
                                                             uint64_t data_hash);
 
-  bool cancellation_pending() const { return shared_->cancellation_flag.load(std::memory_order_relaxed); }
-  /// Unwinds with Cancelled::WriterWaiting when a writer waits; one load otherwise.
+  bool cancellation_pending() const {
+    return shared_->cancellation_flag.load(std::memory_order_relaxed) ||
+           requested_->load(std::memory_order_relaxed);
+  }
+  /// Unwinds with Cancelled::WriterWaiting when a writer waits, with Cancelled::Requested
+  /// when this handle was asked to stop; two loads otherwise.
   void unwind_if_cancelled() {
     if (cancellation_pending()) [[unlikely]]
       unwind_cancelled();
   }
-  /// Marks the running query untracked and unwinds with Cancelled::WriterWaiting.
+  /// Marks the running query untracked and unwinds with Cancelled (WriterWaiting, or
+  /// Requested when only this handle was asked to stop).
   [[noreturn]] void unwind_cancelled();
+  /// Asks the queries of this runtime to stop at their next poll, for the rest of its
+  /// life. One atomic store; any thread may call it while the runtime lives.
+  void request_cancellation() { requested_->store(true, std::memory_order_relaxed); }
 
   /// Number of runtimes of this database blocked on another's claim (takes the graph lock).
   size_t blocked_runtimes() const {
@@ -116,6 +124,8 @@ private:
   RuntimeId id_;
   LocalState local_;
   RuntimeStats stats_;
+  // Set by `request_cancellation` (from any thread); boxed so that the runtime stays movable.
+  std::unique_ptr<std::atomic<bool>> requested_ = std::make_unique<std::atomic<bool>>(false);
 };
 
 } // namespace kestrine::incr

@@ -27,6 +27,8 @@ enum class CancelReason : uint8_t {
   WriterWaiting = 0,
   /// The query that this one waited for on another thread ended by unwinding.
   HolderUnwound = 1,
+  /// The work on this handle was asked to stop (`Database::request_cancellation`).
+  Requested = 2,
 };
 
 /// The unwind payload of a cancellation.
@@ -71,8 +73,10 @@ enum class CycleRecovery : uint8_t {
 template <>
 struct fmt::formatter<kestrine::incr::CancelReason> : fmt::formatter<std::string_view> {
   auto format(kestrine::incr::CancelReason r, fmt::format_context& ctx) const {
-    return fmt::formatter<std::string_view>::format(
-        r == kestrine::incr::CancelReason::WriterWaiting ? "WriterWaiting" : "HolderUnwound", ctx);
+    std::string_view name = r == kestrine::incr::CancelReason::WriterWaiting   ? "WriterWaiting"
+                            : r == kestrine::incr::CancelReason::HolderUnwound ? "HolderUnwound"
+                                                                               : "Requested";
+    return fmt::formatter<std::string_view>::format(name, ctx);
   }
 };
 template <>

@@ -50,6 +50,10 @@ UnitId sym_unit(Database& db, SymId sym);
 /// The generic type parameters (empty when none).
 std::vector<SymId> sym_type_param_list(Database& db, SymId sym);
 size_t sym_type_param_count(Database& db, SymId sym);
+/// `sym` and the rest of its overload chain, oldest declaration first (the chain links
+/// each overload to the one declared before it). Iterative: the chain's length costs no
+/// stack. A link back into the chain ends it.
+std::vector<SymId> sym_overloads_oldest_first(Database& db, SymId sym);
 
 // ---- Types ----
 

@@ -36,7 +36,7 @@ struct SymbolIndex;
 struct TypeRelations;
 struct UnitMap;
 struct PackageDepGraph;
-struct SymAttributes;
+struct SymAttributes; // sym_attributes.h
 
 /// The nine special types of the System unit, by `SpecialType` index.
 using SpecialTypes = std::array<TyId, kSpecialTypeCount>;

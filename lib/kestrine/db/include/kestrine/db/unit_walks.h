@@ -100,8 +100,8 @@ bool passes_doc_visibility(Database& db, SymId sym, const DocVisibility& options
 /// A visit of the declaration walk: true asks to stop the walk.
 using DeclarationVisit = std::function<bool(SymId)>;
 
-/// Walks one declaration: the rest of its overload chain first (recursively), then the
-/// symbol, then, when it is a Type symbol that declares its type (not an alias), each
+/// Walks one declaration: the rest of its overload chain first (oldest first, without
+/// recursion along the chain), then the symbol, then, when it is a Type symbol that declares its type (not an alias), each
 /// member of the table that type opens. Returns true when a visit asked to stop.
 bool walk_declarations(Database& db, SymId sym, const DeclarationVisit& visit);
 /// The unit-level order: `root` with the unit's own symbol, then `walk_declarations`

@@ -23,14 +23,18 @@ namespace kestrine::sema {
 /// Looks the cref up from `sym`'s position in `unit`: through its enclosing types and
 /// the unit with the ordinary name lookup (used units included), or, with a unit
 /// qualifier, among the declarations of the named unit of `unit`'s package or project
-/// group. Each segment but the last must name a type or a namespace. A last segment
-/// that names the namespace node of `unit` itself gives the unit's symbol; other
-/// namespace nodes give null, so that the package form may read them as unit names.
+/// group (the System unit also without source, for its built-in declarations). The
+/// comment of an alias (TId = Integer) is read where the alias is declared, with the
+/// named type's own members innermost. Each segment but the last must name a type or
+/// a namespace. A last segment that names the namespace node of `unit` itself gives the
+/// unit's symbol; other namespace nodes give null, so that the package form may read
+/// them as unit names.
 types::SymId resolve_cref(db::Database& db, types::UnitId unit, types::SymId sym, const xmldoc::Cref& cref);
 
 /// Reads the longest dotted prefix of the cref's path (up to the first segment with type
 /// parameters) that names a unit of `package` or of the project group, then the rest as
-/// members from that unit. The first prefix that names a unit decides. Null for a cref
+/// members from that unit. The first prefix that names a unit decides; prefixes longer
+/// than any unit name are not tried, so the cost is linear in the cref. Null for a cref
 /// with a unit qualifier.
 types::SymId resolve_cref_in_package(db::Database& db, types::PackageId package, const xmldoc::Cref& cref);
 

@@ -302,6 +302,9 @@ public:
   Ty new_enum_type(Sym sym, uint8_t mode);
   Ty new_error_type(Sym sym);
   void set_enum_value(Sym element, int64_t value);
+  /// Enters a copy of an unscoped enumeration element (same name, type and value; its
+  /// comment and locations) into the unit's own symbol table; a name it displaces there
+  /// is reported as redeclared at `name_range`.
   void declare_in_enclosing_scope(Sym element, TextSpan name_range);
   /// The symbol's type; a new structured type of `kind` when it has none.
   Ty sym_type(Sym sym, ObjectKind kind);
@@ -385,7 +388,9 @@ private:
   /// Whether two parameter or result types are the same as written (references by name
   /// compare by name, array types by their element).
   bool same_type(types::TyId a, types::TyId b, uint32_t depth) const;
-  std::vector<Sym> declare_type_param_syms(const std::vector<GenericParamGroupDecl>& groups);
+  /// Declares the parameters of `groups` with their constraints; their types are
+  /// numbered from `offset` (the parameters of the enclosing types come first).
+  std::vector<Sym> declare_type_param_syms(const std::vector<GenericParamGroupDecl>& groups, uint8_t offset);
 
   db::Database* db_;
   types::UnitId unit_;

@@ -51,12 +51,14 @@ enum class Visibility : uint8_t {
 };
 std::string_view visibility_name(Visibility v);
 
-/// The 16-bit flag set of a symbol; bits other than these three belong to declarations.
+/// The 16-bit flag set of a symbol; bits other than these belong to declarations.
 using SymFlags = uint16_t;
 /// A symbol that the interface-part parse of its unit declared.
 inline constexpr SymFlags kSymDeclaredByInterfaceParse = 1u << 0;
 inline constexpr SymFlags kSymOverload = 1u << 1;
 inline constexpr SymFlags kSymOverride = 1u << 2;
+/// The copy of an unscoped enumeration element in its unit's symbol table.
+inline constexpr SymFlags kSymUnitEnumCopy = 1u << 9;
 
 /// An optional constant value held out of line, so that symbols without one stay small.
 /// Copies are deep; equality is `identical`.

@@ -9,13 +9,22 @@
 //
 // The work owns the only sender: when it has returned (and its function object is gone,
 // on the worker thread) the channel closes, the reporter has shown every event, and the
-// worker is joined. An exception that escapes the work ends the worker only; its text is
-// written to standard error and the run fails with "Any { .. }". Interruption is the
-// work's own business: it reads the interrupt flag and returns its error like any other.
+// worker is joined. An exception that escapes the work ends the worker; once the reporter
+// is gone, the engine's cancellation becomes the error "The operation was canceled", and
+// any other fault stops the program with one line naming it and status 2:
+//
+//   internal error: query cycle: Cycle { participants: [...] }
+//   internal error: std::logic_error: the program file has no grandparent folder
+//
+// Interruption is the work's own business: it reads the interrupt flag and returns its
+// error like any other.
 #pragma once
 
+#include <exception>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "channel/channel.h"
@@ -36,8 +45,13 @@ struct ReporterSettings {
 /// Hands every event to `reporter` until every sender is gone.
 void report_events(channel::Receiver<docgen::DocgenEvent>& events, Reporter& reporter);
 
-/// The error of a worker ended by `panic`, whose report is written to standard error and
-/// logged first: "Any { .. }".
+/// What ended a thread by the exception `fault` (whose text is `text`) when it is a
+/// fault: "query cycle: <cycle>", "<type>: <what()>" or `text`; none for the engine's
+/// cancellation, which is no fault.
+std::optional<std::string> fault_identity(const std::exception_ptr& fault, std::string_view text);
+
+/// The error of a worker ended by `panic` when it was cancelled: "The operation was
+/// canceled". Any other fault stops the program ("internal error: <identity>", status 2).
 kestrine::Error worker_fault(const channel::ThreadPanic& panic);
 
 /// Runs `work` (a callable returning a `kestrine::Result<T>`, moved to the worker

@@ -55,13 +55,21 @@ struct ProjectAnalysis {
 /// and line and column counted from 1 (`line` and `column` are 0-based).
 std::string problem_text(std::string_view path, uint32_t line, uint32_t column, std::string_view message);
 
+/// The warning text of a unit that a project lists with a file that cannot be read:
+/// "Unit 'A' cannot be read", a line break and "--> <path>: <reason>".
+std::string unreadable_unit_text(std::string_view unit, std::string_view path, std::string_view reason);
+
 /// Checks the documentation of every unit of every project of the project group of
 /// `snapshot` (taken from `workspace`), in group order, the units of a project in the
 /// order its main source lists them; the implementation parts too when the project file
 /// asks to show them. Records the documented types' relations with the project file's
 /// visibility options. Sends Analyzing, then per project Parsing and one Warning per
-/// problem, then Analyzed. Fails with `canceled()` when `interrupt` (may be null) is set
-/// before a project or a unit; documentation problems never make it fail.
+/// problem, then Analyzed. A problem is a documentation diagnostic, a listed unit whose
+/// file cannot be read ("Unit 'A' cannot be read") or the first syntax error of a unit's
+/// interface ("Unit 'A' does not parse\n--> A.pas:5:15: E2029 ..."); each counts once in
+/// `problems`. Fails with `canceled()` when `interrupt` (may be null) is set before a
+/// project or a unit, during a unit (the engine's queries are cancelled, see
+/// `InterruptRelay`) or after the last one; problems never make it fail.
 kestrine::Result<ProjectAnalysis> analyze_projects(kestrine::analysis::Analysis& snapshot,
                                                    const workspace::Workspace& workspace,
                                                    bool allow_cref_unresolved, const EventCallback& events,

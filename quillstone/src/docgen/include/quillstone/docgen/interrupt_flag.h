@@ -5,7 +5,7 @@
 //   flag.set();                         // seen_by_worker.is_set() == true from now on
 //
 // The interrupt handler sets it; the analysis and the renderers only read it, with plain
-// atomic loads, before each project and each unit.
+// atomic loads, before each project and each unit (and an `InterruptRelay` during one).
 #pragma once
 
 #include <atomic>

@@ -1,0 +1,101 @@
+#include "kestrine/server/lsp_records.h"
+
+#include <array>
+
+namespace kestrine::server {
+
+using namespace json_read;
+
+namespace {
+constexpr std::array<std::string_view, 3> kTraceNames{"off", "messages", "verbose"};
+
+const whatwg_url::Url& placeholder_url() {
+  static const whatwg_url::Url url = *whatwg_url::Url::parse("file:///");
+  return url;
+}
+
+const json* member(const json& v, std::string_view name) {
+  if (!v.is_object()) return nullptr;
+  auto it = v.find(name);
+  return it == v.end() ? nullptr : &*it;
+}
+} // namespace
+
+std::string_view trace_text(TraceValue value) { return kTraceNames[static_cast<size_t>(value)]; }
+
+ReadResult<TraceValue> read_trace_value(const json& v) {
+  auto index = variant(v, kTraceNames, "one of `off`, `messages`, `verbose`");
+  if (!index) return std::unexpected(std::move(index.error()));
+  return static_cast<TraceValue>(*index);
+}
+
+ReadResult<InitializeParams> read_initialize_params(const json& v) {
+  InitializeParams r;
+  auto client_info = [](const json& j) -> ReadResult<ClientInfo> {
+    ClientInfo info;
+    std::vector<Field> fields{field("name", Presence::Required, info.name, text),
+                              field("version", Presence::Optional, info.version, text)};
+    if (auto err = read_struct(j, "ClientInfo", fields)) return std::unexpected(std::move(*err));
+    return info;
+  };
+  auto capabilities = [](const json& j) -> ReadResult<json> {
+    if (!j.is_object()) return std::unexpected(invalid_type(j, "struct ClientCapabilities"));
+    return j;
+  };
+  auto any = [](const json& j) -> ReadResult<json> { return j; };
+  std::vector<Field> fields{field("processId", Presence::Optional, r.process_id, u32),
+                            field("clientInfo", Presence::Optional, r.client_info, client_info),
+                            field("capabilities", Presence::Required, r.capabilities, capabilities),
+                            field("trace", Presence::Optional, r.trace, read_trace_value),
+                            field("initializationOptions", Presence::Optional, r.initialization_options, any)};
+  if (auto err = read_struct(v, "InitializeParams", fields, Forms::ObjectOnly)) return std::unexpected(std::move(*err));
+  return r;
+}
+
+ReadResult<SetTraceParams> read_set_trace_params(const json& v) {
+  SetTraceParams r;
+  std::vector<Field> fields{field("value", Presence::Required, r.value, read_trace_value)};
+  if (auto err = read_struct(v, "SetTraceParams", fields)) return std::unexpected(std::move(*err));
+  return r;
+}
+
+ReadResult<TextDocumentIdentifier> read_text_document_identifier(const json& v) {
+  TextDocumentIdentifier r{placeholder_url()};
+  std::vector<Field> fields{field("uri", Presence::Required, r.uri, url)};
+  if (auto err = read_struct(v, "TextDocumentIdentifier", fields)) return std::unexpected(std::move(*err));
+  return r;
+}
+
+ReadResult<Position> read_position(const json& v) {
+  Position r;
+  std::vector<Field> fields{field("line", Presence::Required, r.line, u32),
+                            field("character", Presence::Required, r.character, u32)};
+  if (auto err = read_struct(v, "Position", fields)) return std::unexpected(std::move(*err));
+  return r;
+}
+
+ReadResult<TextDocumentPositionParams> read_text_document_position_params(const json& v) {
+  TextDocumentPositionParams r{{placeholder_url()}, {}};
+  std::vector<Field> fields{field("textDocument", Presence::Required, r.text_document, read_text_document_identifier),
+                            field("position", Presence::Required, r.position, read_position)};
+  if (auto err = read_struct(v, "TextDocumentPositionParams", fields)) return std::unexpected(std::move(*err));
+  return r;
+}
+
+bool offers_utf8_positions(const json& capabilities) {
+  const json* general = member(capabilities, "general");
+  const json* encodings = general ? member(*general, "positionEncodings") : nullptr;
+  if (!encodings || !encodings->is_array()) return false;
+  for (const auto& e : *encodings)
+    if (e.is_string() && e.get_ref<const std::string&>() == "utf-8") return true;
+  return false;
+}
+
+bool dynamic_document_symbols(const json& capabilities) {
+  const json* text_document = member(capabilities, "textDocument");
+  const json* symbols = text_document ? member(*text_document, "documentSymbol") : nullptr;
+  const json* dynamic = symbols ? member(*symbols, "dynamicRegistration") : nullptr;
+  return dynamic && dynamic->is_boolean() && dynamic->get<bool>();
+}
+
+} // namespace kestrine::server

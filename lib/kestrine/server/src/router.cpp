@@ -1,0 +1,23 @@
+#include "kestrine/server/router.h"
+
+namespace kestrine::server {
+
+using lsp_transport::Response;
+namespace code = lsp_transport::error_code;
+
+Response invalid_params(lsp_transport::RequestId id, std::string_view text) {
+  return Response::failure(std::move(id), code::kInvalidParams, "Invalid params. " + std::string(text));
+}
+
+Response Router::handle_request(ServerState& state, lsp_transport::Request request) const {
+  const RequestHandler* handler = requests.find(request.method);
+  if (!handler) return Response::failure(std::move(request.id), code::kMethodNotFound, "Method not found: " + request.method);
+  return (*handler)(state, std::move(request));
+}
+
+void Router::handle_notification(ServerState& state, lsp_transport::Notification notification) const {
+  if (const NotificationHandler* handler = notifications.find(notification.method))
+    (*handler)(state, std::move(notification));
+}
+
+} // namespace kestrine::server

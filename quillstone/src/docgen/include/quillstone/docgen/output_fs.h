@@ -1,0 +1,89 @@
+// The one way a documentation build creates files: `OutputFs`, rooted at the output
+// folder. Every path a renderer hands it is relative to that root and is joined to it
+// once, by `confined_output_path`; a path that would leave the root is an error naming
+// it. `DiskFs` writes each file under a temporary name beside it and renames it into
+// place, so a reader never sees half a file and a failed write leaves the old file as it
+// was; `DryRunFs` checks the same paths, logs what it would do and touches nothing.
+//
+//   DiskFs fs("/work/docs/Output/Html");
+//   fs.create_dir_all("Acme");                          // /work/docs/Output/Html/Acme
+//   fs.write("Acme/index.html", page);                  // via Acme/.index.html.<n>.tmp
+//   fs.write("../x.html", page)  -> "Output path leaves the output folder: ../x.html"
+//   DryRunFs("/out").write("a?b.html", "")  -> "Invalid path: /out/a?b.html (a?b.html)"
+//
+// Neither keeps state beyond its root; both may be called from several threads at once.
+// Nothing is ever deleted but the temporary files the layer itself made.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "kestrine/utils/error.h"
+
+namespace quillstone::docgen {
+
+inline constexpr std::string_view kFsLogTarget = "quillstone::docgen::fs";
+/// The longest path, in bytes, that Windows tools open without long-path support.
+inline constexpr size_t kMaxOutputPathBytes = 260;
+
+/// Fails with "Path too long (N): P" when `path` has more than 260 bytes, or with
+/// "Invalid path: P (NAME)" when its last component has one of < > : " / \ | ? * or a
+/// control character. A path without a last component, or whose last component is not
+/// UTF-8, is accepted. Folders above the last component are not looked at.
+kestrine::Result<void> validate_output_path(std::string_view path);
+
+/// `root` joined with `relative` (components split at "/" and "\", "." dropped). Fails
+/// with "Output path leaves the output folder: P" when `relative` is absolute (a leading
+/// separator or a drive letter) or has a ".." component, and with "Output path is empty"
+/// when nothing is left. Does not touch the disk.
+kestrine::Result<std::string> confined_output_path(std::string_view root, std::string_view relative);
+
+class OutputFs {
+public:
+  virtual ~OutputFs() = default;
+  /// The folder every path is relative to.
+  virtual const std::string& root() const = 0;
+  /// Afterwards the folder `path` (relative to the root; "" or "." for the root) and its
+  /// parents exist.
+  virtual kestrine::Result<void> create_dir_all(std::string_view path) const = 0;
+  /// Copies the file `from` (any readable path) to `to` (relative to the root),
+  /// replacing an existing `to`.
+  virtual kestrine::Result<void> copy(std::string_view from, std::string_view to) const = 0;
+  /// Creates or replaces the file `path` (relative to the root) with `bytes`. Its folder
+  /// must exist.
+  virtual kestrine::Result<void> write(std::string_view path, std::string_view bytes) const = 0;
+};
+
+/// Writes to disk. Failures wrap the system's error under "Failed to create directories
+/// P.", "Failed to copy file from A to B." or "Failed to write to file P."; a folder
+/// inside the root that is a link leading out of it makes the path one that leaves the
+/// output folder.
+class DiskFs final : public OutputFs {
+public:
+  /// `root` need not exist yet; `create_dir_all("")` makes it.
+  explicit DiskFs(std::string root) : root_(std::move(root)) {}
+  const std::string& root() const override { return root_; }
+  kestrine::Result<void> create_dir_all(std::string_view path) const override;
+  kestrine::Result<void> copy(std::string_view from, std::string_view to) const override;
+  kestrine::Result<void> write(std::string_view path, std::string_view bytes) const override;
+
+private:
+  std::string root_;
+};
+
+/// Validates like `DiskFs` and logs "(dry-run) create_dir_all: P", "(dry-run) copy file A
+/// to B" or "(dry-run) write P (N bytes)" at trace level instead of acting.
+class DryRunFs final : public OutputFs {
+public:
+  explicit DryRunFs(std::string root) : root_(std::move(root)) {}
+  const std::string& root() const override { return root_; }
+  kestrine::Result<void> create_dir_all(std::string_view path) const override;
+  kestrine::Result<void> copy(std::string_view from, std::string_view to) const override;
+  kestrine::Result<void> write(std::string_view path, std::string_view bytes) const override;
+
+private:
+  std::string root_;
+};
+
+} // namespace quillstone::docgen

@@ -1,0 +1,185 @@
+#include "quillstone/docgen/toc_builder_new.h"
+
+#include "kestrine/analysis/symbol_metadata.h"
+#include "kestrine/db/doc_id.h"
+#include "kestrine/db/model.h"
+#include "kestrine/db/sym_display.h"
+#include "kestrine/utils/fatal.h"
+#include "toc_rules.h"
+
+namespace quillstone::docgen::toc_builder_new {
+
+namespace {
+
+namespace db = kestrine::db;
+namespace types = kestrine::types;
+using db::part_bit;
+using db::SymDisplayPart;
+using toc_rules::TocState;
+using types::SymId;
+
+constexpr db::SymDisplayParts kSearchParts =
+    part_bit(SymDisplayPart::Name) | part_bit(SymDisplayPart::TypeParams) | part_bit(SymDisplayPart::Qualifier);
+
+std::optional<TocNode> node_for_symbol(TocState& state, SymId sym);
+
+// The page file of a symbol, before it is made unique: class constructors, destructors
+// and operators by their qualifier and a prefix, every other symbol by its unit-qualified
+// name with type parameters.
+std::string page_stem(TocState& state, SymId sym) {
+  db::Database& database = state.db;
+  const types::Sym& data = database.sym_data(sym);
+  std::string text;
+  if (data.kind.is_method()) {
+    std::string_view prefix;
+    switch (types::special_method(data.kind.method_kind)) {
+    case types::SpecialMethod::ClassConstructor: prefix = "cctor-"; break;
+    case types::SpecialMethod::ClassDestructor: prefix = "cdtor-"; break;
+    case types::SpecialMethod::ClassOperator: prefix = "op-"; break;
+    case types::SpecialMethod::None: break;
+    }
+    if (!prefix.empty()) {
+      db::write_qualifier(database, sym, /*include_unit=*/true, text);
+      text += prefix;
+      db::write_display_name(database, sym, text);
+      return sanitize_file_name(text);
+    }
+  }
+  return sanitize_file_name(db::SymDisplay::fully_qualified(database, sym).text());
+}
+
+std::string search_title(TocState& state, SymId sym, bool with_declaration) {
+  db::SymDisplayParts parts = kSearchParts;
+  if (with_declaration)
+    parts |= part_bit(SymDisplayPart::DeclarationSuffix);
+  return db::SymDisplay::for_sym(state.db, sym, parts).text();
+}
+
+// An overloaded routine: one page, an anchor per overload that passes the filter. Anchors
+// are claimed in declaration order; the records are made in chain order.
+std::optional<TocNode> overloads_node(TocState& state, SymId head) {
+  db::Database& database = state.db;
+  std::vector<SymId> oldest_first = db::sym_overloads_oldest_first(database, head);
+  std::vector<SymId> shown;
+  for (SymId overload : oldest_first)
+    if (toc_rules::passes_member_filter(state, overload))
+      shown.push_back(overload);
+  if (shown.empty())
+    return std::nullopt;
+  std::string url = state.names.claim(page_stem(state, head));
+  std::vector<std::string> anchors;
+  for (SymId overload : shown)
+    anchors.push_back(state.names.claim_anchor(url, sanitize_anchor(kestrine::analysis::metadata::signature_name(database, overload))));
+  for (size_t i = shown.size(); i-- > 0;) {
+    SymId overload = shown[i];
+    std::string key = db::documentation_id(database, overload);
+    std::string target = url + "#" + anchors[i];
+    state.sym_urls.urls[key] = target;
+    state.sym_urls.slugs[key] = anchors[i];
+    state.search_index.push_back({search_title(state, overload, true), std::move(target)});
+  }
+  TocNode node;
+  node.title = db::sym_display_name(database, head);
+  db::write_documentation_id_qualifier(database, head, node.id);
+  node.id += db::sym_name(database, head);
+  node.url = std::move(url);
+  node.kind = TocNodeKind::overloads(kestrine::analysis::metadata::item_kind(database, head), head);
+  return node;
+}
+
+std::optional<TocNode> node_for_symbol(TocState& state, SymId sym) {
+  db::Database& database = state.db;
+  const types::Sym& data = database.sym_data(sym);
+  if (data.is_overload())
+    return overloads_node(state, sym);
+  if (!toc_rules::passes_member_filter(state, sym))
+    return std::nullopt;
+  TocNode node;
+  node.title = db::SymDisplay::name_with_type_params(database, sym).text();
+  db::write_documentation_id_body(database, sym, node.id);
+  std::string url = state.names.claim(page_stem(state, sym));
+  state.sym_urls.urls[db::documentation_id(database, sym)] = url;
+  state.search_index.push_back({search_title(state, sym, data.kind.is_method()), url});
+  node.url = std::move(url);
+  MetadataItemKind kind = kestrine::analysis::metadata::item_kind(database, sym);
+  node.children = toc_rules::symbol_children(state, sym, kind, node.id,
+                                             [&state](SymId member) { return node_for_symbol(state, member); });
+  node.kind = TocNodeKind::symbol(kind, sym);
+  return node;
+}
+
+// The unit's entry under the file claimed for it.
+TocNode node_for_unit(TocState& state, const toc_rules::ShownUnit& shown) {
+  db::Database& database = state.db;
+  const std::string& name = shown.name;
+  types::UnitId unit = shown.unit;
+  std::string url = shown.url;
+  state.sym_urls.urls[db::documentation_id(database, database.unit_data(unit).sym)] = url;
+  state.search_index.push_back({name, url});
+  TocNode node;
+  node.title = name;
+  node.id = name;
+  node.url = std::move(url);
+  node.children = toc_rules::group_member_nodes(toc_rules::unit_members(database, unit), name,
+                                                [&state](SymId member) { return node_for_symbol(state, member); });
+  node.kind = TocNodeKind::unit(unit);
+  return node;
+}
+
+TocNode node_for_package(TocState& state, const toc_rules::PackagePlan& plan) {
+  const std::string& url = plan.url;
+  TocNode node;
+  for (const toc_rules::ShownUnit& unit : plan.shown)
+    node.children.push_back(node_for_unit(state, unit));
+  toc_rules::sort_by_title(node.children);
+  state.sym_urls.urls["N:" + plan.name] = url;
+  state.search_index.push_back({plan.name, url});
+  node.title = plan.name;
+  node.id = plan.name;
+  node.url = url;
+  node.kind = TocNodeKind::package(plan.package);
+  return node;
+}
+
+void count_into(const std::vector<TocNode>& nodes, uint32_t& count) {
+  for (const TocNode& node : nodes) {
+    if (node.url && node.kind.tag != TocNodeKind::Tag::Group)
+      ++count;
+    count_into(node.children, count);
+  }
+}
+
+} // namespace
+
+std::string sanitize_file_name(std::string_view text) { return sanitize_file_stem(text, FileNamePattern::Learn); }
+
+uint32_t count_topics(const std::vector<TocNode>& nodes) {
+  uint32_t count = 0;
+  count_into(nodes, count);
+  return count;
+}
+
+TocBuild build(kestrine::analysis::Analysis& snapshot, const manifest::DocProject& project,
+               const kestrine::analysis::DocRenderOptions& options) {
+  if (!options.is_learn_theme())
+    kestrine::fatal("assertion failed: is_learn_theme");
+  TocState state(snapshot.db(), options, project);
+  state.names.reserve(kIndexFile);
+  TocBuild result;
+  TocNode root;
+  root.title = toc_rules::documentation_title(project.title);
+  root.id = "index";
+  root.url = std::string(kIndexFile);
+  root.kind = TocNodeKind::root();
+  result.nodes.push_back(std::move(root));
+  std::vector<toc_rules::PackagePlan> plans = toc_rules::plan_packages(state.db);
+  toc_rules::claim_pages(state, plans, FileNamePattern::Learn);
+  for (const toc_rules::PackagePlan& plan : plans)
+    result.nodes.push_back(node_for_package(state, plan));
+  result.topic_count = count_topics(result.nodes);
+  result.search_index = std::move(state.search_index);
+  result.sym_urls = std::move(state.sym_urls);
+  return result;
+}
+
+} // namespace quillstone::docgen::toc_builder_new

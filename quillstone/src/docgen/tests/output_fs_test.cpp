@@ -1,0 +1,182 @@
+#include "quillstone/docgen/output_fs.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace quillstone::docgen {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder per test, removed afterwards.
+class OutputFsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    base_ = fs::temp_directory_path() / ("qs-output-fs-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(base_);
+    fs::create_directories(base_ / "out");
+    root_ = (base_ / "out").string();
+  }
+  void TearDown() override { fs::remove_all(base_); }
+
+  static std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // The entries of the root, to see that nothing else was left behind.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root_))
+      out.push_back(fs::relative(e.path(), root_).string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  fs::path base_;
+  std::string root_;
+};
+
+TEST(ValidateOutputPath, Messages) {
+  std::string at_limit = "/" + std::string(kMaxOutputPathBytes - 1, 'a');
+  EXPECT_TRUE(validate_output_path(at_limit));
+  auto too_long = validate_output_path(at_limit + "b");
+  ASSERT_FALSE(too_long);
+  EXPECT_EQ(too_long.error().display(), "Path too long (261): " + at_limit + "b");
+
+  struct Case {
+    std::string_view path, name; // name empty: accepted
+  } cases[] = {
+      {"out\\a?b.html", "a?b.html"}, {"out/a:b.html", "a:b.html"},   {"out/a<b", "a<b"},
+      {"out/a|b", "a|b"},            {"out/a\x01" "b", "a\x01" "b"}, {"out/a*b", "a*b"},
+      {"out/a\"b", "a\"b"},          {"o?ut/ab.html", ""},           {"out/", ""},
+      {"out/..", ""},                {"out/\xff?", ""},
+  };
+  for (const Case& c : cases) {
+    auto r = validate_output_path(c.path);
+    if (c.name.empty()) {
+      EXPECT_TRUE(r) << c.path;
+    } else {
+      ASSERT_FALSE(r) << c.path;
+      EXPECT_EQ(r.error().display(), fmt::format("Invalid path: {} ({})", c.path, c.name));
+    }
+  }
+}
+
+TEST(ConfinedOutputPath, StaysBelowTheRoot) {
+  struct Case {
+    std::string_view relative, expected; // expected empty: fails naming the path
+  } cases[] = {
+      {"a.html", "/r/a.html"},  {"sub/a.html", "/r/sub/a.html"}, {"sub\\a.html", "/r/sub/a.html"},
+      {"./a//b", "/r/a/b"},     {"../x.html", ""},               {"a/../../x", ""},
+      {"a\\..\\x", ""},         {"/etc/passwd", ""},             {"\\x", ""},
+      {"C:x", ""},              {"c:\\x", ""},
+  };
+  for (const Case& c : cases) {
+    auto r = confined_output_path("/r", c.relative);
+    if (c.expected.empty()) {
+      ASSERT_FALSE(r) << c.relative;
+      EXPECT_EQ(r.error().display(), fmt::format("Output path leaves the output folder: {}", c.relative));
+    } else {
+      ASSERT_TRUE(r) << c.relative;
+      EXPECT_EQ(*r, c.expected);
+    }
+  }
+  EXPECT_EQ(confined_output_path("/r", "./").error().display(), "Output path is empty");
+}
+
+TEST_F(OutputFsTest, WriteReplacesThroughATemporaryFileAndLeavesNothingElse) {
+  DiskFs disk(root_);
+  ASSERT_TRUE(disk.create_dir_all("sub/deeper"));
+  ASSERT_TRUE(disk.write("sub/a.html", "first"));
+  ASSERT_TRUE(disk.write("sub/a.html", "second"));
+  EXPECT_EQ(read(fs::path(root_) / "sub/a.html"), "second");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"sub", "sub/a.html", "sub/deeper"}));
+}
+
+TEST_F(OutputFsTest, FailuresNameTheFileAndKeepWhatWasThere) {
+  DiskFs disk(root_);
+  auto missing = disk.write("nowhere/a.html", "x");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().display(), "Failed to write to file " + root_ + "/nowhere/a.html.");
+  ASSERT_TRUE(missing.error().cause());
+  EXPECT_EQ(missing.error().cause()->display(), "No such file or directory");
+
+  // A folder where the file should go stays, with its content; no temporary file is left.
+  fs::create_directories(fs::path(root_) / "page.html");
+  std::ofstream(fs::path(root_) / "page.html" / "keep.txt") << "mine";
+  auto over_folder = disk.write("page.html", "x");
+  ASSERT_FALSE(over_folder);
+  EXPECT_EQ(over_folder.error().display(), "Failed to write to file " + root_ + "/page.html.");
+  EXPECT_EQ(read(fs::path(root_) / "page.html" / "keep.txt"), "mine");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"page.html", "page.html/keep.txt"}));
+
+  auto copy = disk.copy((base_ / "no-such-image.png").string(), "img.png");
+  ASSERT_FALSE(copy);
+  EXPECT_EQ(copy.error().display(),
+            "Failed to copy file from " + (base_ / "no-such-image.png").string() + " to " + root_ + "/img.png.");
+
+  std::ofstream(base_ / "blocker") << "file";
+  DiskFs blocked((base_ / "blocker" / "out").string());
+  auto dirs = blocked.create_dir_all("a");
+  ASSERT_FALSE(dirs);
+  EXPECT_EQ(dirs.error().display(), "Failed to create directories " + (base_ / "blocker/out/a").string() + ".");
+}
+
+TEST_F(OutputFsTest, NothingIsWrittenOutsideTheRoot) {
+  DiskFs disk(root_);
+  DryRunFs dry(root_);
+  for (const OutputFs* out : {static_cast<const OutputFs*>(&disk), static_cast<const OutputFs*>(&dry)}) {
+    EXPECT_EQ(out->write("../escaped.html", "x").error().display(),
+              "Output path leaves the output folder: ../escaped.html");
+    EXPECT_EQ(out->write((base_ / "abs.html").string(), "x").error().display(),
+              "Output path leaves the output folder: " + (base_ / "abs.html").string());
+    EXPECT_FALSE(out->create_dir_all("a/../../up"));
+    EXPECT_FALSE(out->copy((base_ / "src").string(), "..\\x"));
+  }
+  // A folder inside the root that links out of it does not lead writes out.
+  fs::create_directories(base_ / "elsewhere");
+  fs::create_directory_symlink(base_ / "elsewhere", fs::path(root_) / "link");
+  EXPECT_EQ(disk.write("link/a.html", "x").error().display(), "Output path leaves the output folder: link/a.html");
+  EXPECT_TRUE(fs::is_empty(base_ / "elsewhere"));
+  EXPECT_FALSE(fs::exists(base_ / "escaped.html"));
+  EXPECT_FALSE(fs::exists(base_ / "up"));
+}
+
+TEST_F(OutputFsTest, RealAndDryRunsValidateAlike) {
+  DiskFs disk(root_);
+  DryRunFs dry(root_);
+  std::string long_name(kMaxOutputPathBytes, 'n');
+  for (const OutputFs* out : {static_cast<const OutputFs*>(&disk), static_cast<const OutputFs*>(&dry)}) {
+    EXPECT_EQ(out->write("a?b.html", "x").error().display(),
+              "Invalid path: " + root_ + "/a?b.html (a?b.html)");
+    auto too_long = out->write(long_name, "x");
+    ASSERT_FALSE(too_long);
+    EXPECT_TRUE(too_long.error().display().starts_with("Path too long (")) << too_long.error().display();
+  }
+  // The dry run touches nothing.
+  ASSERT_TRUE(dry.create_dir_all("new"));
+  ASSERT_TRUE(dry.write("new.html", "x"));
+  ASSERT_TRUE(dry.copy((base_ / "src.png").string(), "img.png"));
+  EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(OutputFsTest, CopyReplacesTheTarget) {
+  std::ofstream(base_ / "logo.png") << "image";
+  DiskFs disk(root_);
+  ASSERT_TRUE(disk.write("logo.png", "old"));
+  ASSERT_TRUE(disk.copy((base_ / "logo.png").string(), "logo.png"));
+  EXPECT_EQ(read(fs::path(root_) / "logo.png"), "image");
+  EXPECT_EQ(entries(), std::vector<std::string>{"logo.png"});
+}
+
+} // namespace
+} // namespace quillstone::docgen
