@@ -24,38 +24,6 @@ constexpr int kLongUnitRoutines = 150000;
 // A run that has not ended by then hangs.
 constexpr auto kHangDeadline = 60s;
 
-// Starts the program with `args` in `cwd`, its standard error going to `err`.
-pid_t start(std::vector<std::string> args, const fs::path& cwd, const fs::path& err) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  args.insert(args.begin(), QUILLSTONE_EXE);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, QUILLSTONE_EXE, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// The exit status of `pid`; kills it and gives -1 when it runs past the deadline.
-int wait_with_deadline(pid_t pid) {
-  auto deadline = std::chrono::steady_clock::now() + kHangDeadline;
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST_F(Program, CtrlCInsideTheLastUnitCancelsTheCheck) {
   fs::path dir = fs::canonical(dir_);
   fs::create_directories(dir / "Src");
@@ -74,14 +42,14 @@ TEST_F(Program, CtrlCInsideTheLastUnitCancelsTheCheck) {
   std::ofstream(dir / "Doc.qsproj", std::ios::binary) << project;
 
   fs::path err = dir / ".err";
-  pid_t pid = start({"check", "-v"}, dir, err);
+  pid_t pid = start({"check", "-v"}, dir, "", err);
   ASSERT_GT(pid, 0);
   // The project's "Parsing" line comes just before its only unit is analysed.
   auto deadline = std::chrono::steady_clock::now() + kHangDeadline;
   while (slurp(err).find("Parsing App") == std::string::npos && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(1ms);
   ASSERT_EQ(::kill(pid, SIGINT), 0);
-  int status = wait_with_deadline(pid);
+  int status = wait_for(pid, kHangDeadline);
   std::string text = slurp(err);
 
   EXPECT_EQ(status, 1) << text;

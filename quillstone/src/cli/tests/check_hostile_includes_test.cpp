@@ -26,44 +26,6 @@ using namespace std::chrono_literals;
 // A run that has not ended by then waits on something it must not.
 constexpr auto kHangDeadline = 20s;
 
-// As `run`, but the program is killed at `kHangDeadline` and the status is then -1.
-RunResult run_within_deadline(std::vector<std::string> args, const fs::path& cwd) {
-  fs::path out = cwd / ".out", err = cwd / ".err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  args.insert(args.begin(), QUILLSTONE_EXE);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  RunResult r;
-  int spawned = posix_spawn(&pid, QUILLSTONE_EXE, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return r;
-  auto deadline = std::chrono::steady_clock::now() + kHangDeadline;
-  int status = 0;
-  bool killed = false;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      killed = true;
-      break;
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-  r.status = killed ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = slurp(out);
-  r.err = slurp(err);
-  fs::remove(out);
-  fs::remove(err);
-  return r;
-}
-
 void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // The documentation project `Doc.qsproj` (the sample's settings) over `App.dpr`, which
@@ -91,7 +53,7 @@ TEST_F(Program, CheckReportsIncludeFilesThatAreNoRegularFiles) {
   for (const Case& c : cases) {
     write_project(dir, fmt::format("{{$I {}}}\n", c.name));
     c.make(dir / c.name);
-    RunResult r = run_within_deadline({"check", "--manifest-path", "Doc.qsproj"}, dir);
+    RunResult r = run({"check", "--manifest-path", "Doc.qsproj"}, dir, kHangDeadline);
     EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
     std::string at = fmt::format("--> U.pas:3:1: x2041 Read error on '{}'\n", (dir / c.name).string());
     EXPECT_NE(r.err.find(at), std::string::npos) << c.name << ": " << r.err;
@@ -111,7 +73,7 @@ TEST_F(Program, HostileIncludeFanOut) {
     write(dir / fmt::format("f{}.inc", i), next + next);
   }
   write(dir / fmt::format("f{}.inc", kLevels), "const C = 1;\n");
-  RunResult r = run_within_deadline({"check", "--manifest-path", "Doc.qsproj"}, dir);
+  RunResult r = run({"check", "--manifest-path", "Doc.qsproj"}, dir, kHangDeadline);
   EXPECT_EQ(r.status, 1) << r.err;
   std::string message = fmt::format(": E9002 More than {} include files in one unit\n", kestrine::kMaxIncludesPerUnit);
   EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
@@ -130,7 +92,7 @@ TEST_F(Program, CheckBoundsTheIncludedTextOfAUnit) {
     std::ofstream(dir / "big.inc");
     fs::resize_file(dir / "big.inc", kestrine::kMaxIncludedBytesPerUnit - small.size() + 1);
   }
-  RunResult r = run_within_deadline({"check", "--manifest-path", "Doc.qsproj"}, dir);
+  RunResult r = run({"check", "--manifest-path", "Doc.qsproj"}, dir, kHangDeadline);
   EXPECT_EQ(r.status, 1) << r.err;
   std::string at = fmt::format("--> U.pas:4:1: E9002 Include files of one unit hold more than {} bytes\n",
                                kestrine::kMaxIncludedBytesPerUnit);

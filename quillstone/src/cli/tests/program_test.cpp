@@ -73,15 +73,7 @@ TEST_F(Program, CheckOfTheSampleShowsItsProblemsAndFails) {
   auto r = run({"check", "--manifest-path", dir + "/Sample.qsproj"}, dir_);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  // Both projects compile the six units, so each problem is found once per project.
-  std::string problems = "\nWarning: Bad XML documentation comment\n"
-                         "--> Acme.Geometry.Shapes.pas:148:39: Cref unresolved 'TShapeRenderer.Paint'\n"
-                         "\nWarning: Bad XML documentation comment\n"
-                         "--> Acme.Geometry.Polygons.pas:91:39: Mismatched end tag: expected </summary>, found </sumary>\n\n";
-  EXPECT_EQ(r.err, "    Checking " + dir + "/Sample.qsproj\n" +
-                       "     Parsing AcmeCore (" + dir + "/AcmeCore.dpk)\n" + problems +
-                       "     Parsing SampleApp (" + dir + "/SampleApp.dpr)\n" + problems +
-                       "Error: 4 errors found.\n");
+  EXPECT_EQ(r.err, sample_check_err(dir));
 
   // Quiet: the problems alone, then the count.
   auto quiet = run({"c", "-q", "--manifest-path", dir + "/Sample.qsproj"}, dir_);

@@ -3,14 +3,18 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,25 +37,56 @@ inline std::string slurp(const fs::path& p) {
   return ss.str();
 }
 
-// Runs the program with `args` in `cwd`, capturing both streams through files.
-inline RunResult run(std::vector<std::string> args, const fs::path& cwd) {
-  fs::path out = cwd / ".out", err = cwd / ".err";
+// Starts the program with `args` in `cwd`: no standard input, standard output to `out`
+// and standard error to `err` (each "/dev/null" when empty). -1 when it cannot start.
+inline pid_t start(std::vector<std::string> args, const fs::path& cwd, const fs::path& out, const fs::path& err) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  std::string out_path = out.empty() ? "/dev/null" : out.string(), err_path = err.empty() ? "/dev/null" : err.string();
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   std::vector<char*> argv;
   args.insert(args.begin(), QUILLSTONE_EXE);
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  pid_t pid = 0;
-  RunResult r;
-  if (posix_spawn(&pid, QUILLSTONE_EXE, &actions, nullptr, argv.data(), environ) != 0) return r;
+  pid_t pid = -1;
+  if (posix_spawn(&pid, QUILLSTONE_EXE, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The exit status of `pid` (128 + the signal when a signal ended it). With a deadline, a
+// program still running then is killed and the status is -1, so a hang fails a test
+// instead of stopping the suite.
+inline int wait_for(pid_t pid, std::optional<std::chrono::milliseconds> deadline = std::nullopt) {
   int status = 0;
-  ::waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (!deadline) {
+    ::waitpid(pid, &status, 0);
+  } else {
+    auto end = std::chrono::steady_clock::now() + *deadline;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs the program with `args` in `cwd`, capturing both streams through files; see
+// `wait_for` for `deadline`.
+inline RunResult run(std::vector<std::string> args, const fs::path& cwd,
+                     std::optional<std::chrono::milliseconds> deadline = std::nullopt) {
+  fs::path out = cwd / ".out", err = cwd / ".err";
+  RunResult r;
+  pid_t pid = start(std::move(args), cwd, out, err);
+  if (pid < 0) return r;
+  r.status = wait_for(pid, deadline);
   r.out = slurp(out);
   r.err = slurp(err);
   fs::remove(out);
@@ -99,6 +134,17 @@ inline std::string without_elapsed(std::string text) {
   size_t at = text.find("' in ");
   if (at != std::string::npos) text.erase(at + 5, text.find('\n', at) - at - 5);
   return text;
+}
+
+// What `check` of an unchanged copy of the sample in `dir` writes to standard error: both
+// projects compile the six units, so each of its two problems is found once per project.
+inline std::string sample_check_err(const std::string& dir) {
+  std::string problems = "\nWarning: Bad XML documentation comment\n"
+                         "--> Acme.Geometry.Shapes.pas:148:39: Cref unresolved 'TShapeRenderer.Paint'\n"
+                         "\nWarning: Bad XML documentation comment\n"
+                         "--> Acme.Geometry.Polygons.pas:91:39: Mismatched end tag: expected </summary>, found </sumary>\n\n";
+  return "    Checking " + dir + "/Sample.qsproj\n" + "     Parsing AcmeCore (" + dir + "/AcmeCore.dpk)\n" + problems +
+         "     Parsing SampleApp (" + dir + "/SampleApp.dpr)\n" + problems + "Error: 4 errors found.\n";
 }
 
 } // namespace quillstone::testing
