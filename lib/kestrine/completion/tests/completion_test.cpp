@@ -145,7 +145,9 @@ TEST(Completion, InheritedReachesWhatTheMethodsTypeInherits) {
 TEST(Completion, AValueOfAConstrainedTypeParameterOffersTheConstraintsMembers) {
   const Case cases[] = {
       // Item: T with T: TBase.
-      {30, 8, "Member(Expr)", {}, {"Plain", "Run", "Item"}, {}, {"Hello", "Size"}},
+      {31, 8, "Member(Expr)", {}, {"Plain", "Run", "Item"}, {}, {"Hello", "Size"}},
+      // A local of the method's own parameter U: TBase, in the implementation.
+      {39, 5, "Member(Expr)", {}, {"Plain", "Run", "Item"}, {}, {"Hello", "Size"}},
   };
   Fixture f(db::CompilerVersion::Delphi12, "generic");
   check_positions(f, "GenBox", cases);

@@ -382,6 +382,10 @@ TEST(SemaDeclare, RedeclarationsAreReportedAndOverloadsChained) {
   } cases[] = {
       {"var A: Integer; A: string;", "E2004 Identifier redeclared 'A'\n"},
       {"type T = (X, Y); const X = 1;", "E2004 Identifier redeclared 'X'\n"},
+      // The element's unit-level copy displaces the constant.
+      {"const X = 1; type T = (X, Y);", "E2004 Identifier redeclared 'X'\n"},
+      // An enumeration inside a class still reaches the unit's table.
+      {"type C = class type K = (X, Y); end; var X: Integer;", "E2004 Identifier redeclared 'X'\n"},
       {"procedure P(I: Integer); overload; procedure P(S: string); overload;", ""},
       {"type R = record F: Integer; F: Byte; end;", "E2004 Identifier redeclared 'F'\n"},
       {"type TS = (One, Two); {$SCOPEDENUMS ON} TT = (One, Two);", ""},

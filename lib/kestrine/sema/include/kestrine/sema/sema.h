@@ -261,6 +261,8 @@ public:
   // sections' forward declarations, the members of structured types (so that a method
   // implementation finds its declaration) and the routines waiting for a body. Type
   // operations hand out fresh ids without type data.
+  /// A new symbol of `kind` in the current declaration scope; a non-empty attribute
+  /// list of `prelude` becomes its `Sym_attrs` value and its comment its documentation.
   Sym declare(const DeclAttributes& prelude, const ParsedIdent& name, DeclKind kind, uint8_t extra = 0);
   void set_sym_ty(Sym sym, Ty ty);
   void set_constant_value(Sym sym, const TypedExpr& value);
@@ -285,7 +287,13 @@ public:
   bool is_enclosing_type(Sym sym) const;
   /// Whether `sym` declares a type (a dotted name after it names a member of that type).
   bool is_type_symbol(Sym sym) const;
+  /// Declares the generic parameters of `sym`'s declaration into the innermost
+  /// WithTypeParams scope, each with its group's constraints (lookup through a value of
+  /// the parameter's type searches them), and stores them as `sym`'s type parameters.
+  /// Their types are numbered after the parameters of the types around `sym`.
   void declare_type_params(Sym sym, const std::vector<GenericParamGroupDecl>& groups);
+  /// The same for the parameters written in an implementation heading (TFoo<T>.Put<U>),
+  /// numbered after those of the heading's container; stores nothing on a symbol.
   void declare_scope_type_params(const std::vector<GenericParamGroupDecl>& groups);
   Ty resolve_type_name(Ty prefix, std::string_view name, std::span<const Ty> type_args, bool attribute);
   Ty intern_type_args(std::span<const Ty> types);
@@ -336,8 +344,9 @@ public:
   Sym lookup_routine_name(Ty container, std::string_view name, uint32_t arity) const;
   /// The structured type whose members a qualifier names; 0 when none.
   Ty member_container(Sym sym) const;
-  /// The declared overload of `sym`'s routine with the same parameters (and result);
-  /// its routine type, 0 when none.
+  /// The declared overload of `sym`'s routine with the same parameter types (and, for
+  /// the conversion operators Implicit and Explicit, the same result type); its routine
+  /// type, 0 when none.
   Ty match_declared_routine(Sym sym, const RoutineSignature& signature) const;
   void record_param_locations(Ty routine, const RoutineSignature& signature);
   Sym type_owner(Ty ty) const;
