@@ -19,3 +19,4 @@ int run_hierarchy_command(int argc, char** argv);
 int run_metadata_command(int argc, char** argv);
 int run_complete_command(int argc, char** argv);
 int run_toc_command(int argc, char** argv);
+int run_page_command(int argc, char** argv);

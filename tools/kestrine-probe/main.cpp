@@ -34,6 +34,7 @@ constexpr Command kCommands[] = {
     {"metadata", run_metadata_command, "print the metadata records of a file's symbols as JSON"},
     {"complete", run_complete_command, "print the code completion at FILE:LINE:COLUMN"},
     {"toc", run_toc_command, "print the table of contents of a documentation project as JSON"},
+    {"page", run_page_command, "print the page model of one topic (or count every page) as JSON"},
 };
 
 int usage(FILE* out) {

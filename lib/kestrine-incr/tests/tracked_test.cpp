@@ -1,4 +1,5 @@
 // Tracked structs, specified values, set and evict, on the toy parse database.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "parse_db.h"
@@ -93,28 +94,87 @@ TEST_F(Tracked, EqualFieldsKeepTheIdsAndBackdate) {
   EXPECT_EQ(s().items.size(), 2u) << "no new structs";
 }
 
-TEST_F(Tracked, AChangedFieldGivesANewIdAndDependentsRun) {
+TEST_F(Tracked, AChangedFieldKeepsTheIdAndOnlyItsReadersRun) {
   std::vector<ItemId> before = items();
   EXPECT_EQ(s().sum.fetch(db, src), 3);
   EXPECT_EQ(s().item_value.fetch(db, before[0]), 1);
+  Revision created = s().items.changed_at(before[0]);
   db.set_source(src, "a=1:5; b=7");
   EXPECT_EQ(s().sum.fetch(db, src), 8);
   std::vector<ItemId> after = items();
-  EXPECT_EQ(after[0], before[0]) << "a is unchanged";
-  EXPECT_NE(after[1], before[1]) << "b changed: a new struct";
-  EXPECT_EQ(s().items.data(db, before[1]).value, 2) << "the predecessor stays readable";
+  EXPECT_EQ(after, before) << "same creator, same creation number: same ids";
+  EXPECT_EQ(s().items.data(db, before[1]).value, 7) << "the id reads the new record";
+  EXPECT_EQ(s().items.changed_at(before[0]), created) << "a is unchanged";
+  EXPECT_EQ(s().items.changed_at(before[1]), db.runtime().current_revision());
   EXPECT_EQ(s().runs_sum, 2);
   EXPECT_EQ(s().item_value.fetch(db, before[0]), 1);
-  EXPECT_EQ(s().runs_value, 3) << "ItemValue(a) once, ItemValue(b) twice (old and new id)";
-  // Re-running again with the changed field finds the new struct.
+  EXPECT_EQ(s().runs_value, 3) << "ItemValue(a) once, ItemValue(b) twice";
+  EXPECT_EQ(s().runs_parse, 2);
+  // The creator changed a record in place while it ran: only its final fields count.
   db.set_source(src, "a=1:5;  b=7");
   EXPECT_EQ(items(), after);
+  EXPECT_EQ(s().sum.fetch(db, src), 8);
+  EXPECT_EQ(s().runs_sum, 2) << "equal final fields: the stamps stay";
 }
 
-TEST_F(Tracked, LateFieldChangesReachItsReadersOnly) {
+TEST_F(Tracked, ReplacedRecordsAreFreedAtTheNextRevision) {
+  items();
+  size_t live = s().items.live_records();
+  EXPECT_EQ(live, 2u);
+  for (int i = 0; i < 1000; ++i) {
+    db.set_source(src, i % 2 ? "a=1:5; b=2" : "a=1:5; b=3");
+    items();
+    EXPECT_EQ(s().items.live_records(), 2 * live) << "the replaced ones wait for the next revision";
+  }
+  db.set_source(other, "z=1");
+  EXPECT_EQ(s().items.live_records(), live);
+  EXPECT_EQ(s().items.size(), 2u) << "no new ids";
+  EXPECT_EQ(s().parse.retired_count(), 0u);
+}
+
+TEST_F(Tracked, AStructNoLongerCreatedCountsAsChanged) {
+  ItemId b = items()[1];
+  EXPECT_EQ(s().item_value.fetch(db, b), 2);
+  db.set_source(src, "a=1:5");
+  EXPECT_EQ(items().size(), 1u);
+  EXPECT_EQ(s().item_value.fetch(db, b), 2) << "the stale record stays readable";
+  EXPECT_EQ(s().runs_value, 2) << "its reader ran again";
+}
+
+TEST_F(Tracked, WhatAnUnwoundCreatorLeftIsReadUntilItFinishesAgain) {
   ItemId a = items()[0];
-  EXPECT_EQ(s().tag_of.fetch(db, a), 5u);
   EXPECT_EQ(s().item_value.fetch(db, a), 1);
+  db.set_source(src, "a=9:5; broken"); // the parse fails after re-creating a
+  EXPECT_ANY_THROW(items());
+  EXPECT_EQ(s().item_value.fetch(db, a), 9) << "the record as the failed run left it";
+  EXPECT_EQ(s().runs_value, 2);
+  db.set_source(src, "a=1:5; b=2"); // the first text again: equal to the last finished record
+  EXPECT_EQ(items()[0], a);
+  EXPECT_EQ(s().item_value.fetch(db, a), 1) << "its readers saw the unfinished record: they run again";
+  EXPECT_EQ(s().runs_value, 3);
+  db.set_source(src, "a=1:5;  b=2");
+  EXPECT_EQ(s().item_value.fetch(db, a), 1);
+  EXPECT_EQ(s().runs_value, 3) << "finished and equal: the stamp stays";
+}
+
+TEST_F(Tracked, TheCreatorRecordsNoReadOfItsOwnStructs) {
+  items(); // the parse reads each item it created to specify its doc
+  const auto* memo = s().parse.peek_memo(src);
+  for (const auto& e : memo->revisions.origin.edges.input_outputs())
+    EXPECT_FALSE(e.kind == incr::EdgeKind::Input && e.target.ingredient_index() == s().items.index() &&
+                 e.target.key_index().has_value())
+        << fmt::format("{}", e.target);
+  ItemId a = items()[0];
+  EXPECT_EQ(s().item_value.fetch(db, a), 1);
+  const auto* reader = s().item_value.peek_memo(a);
+  ASSERT_EQ(reader->revisions.origin.edges.input_outputs().size(), 1u);
+  EXPECT_EQ(reader->revisions.origin.edges.input_outputs()[0].target, incr::DependencyIndex(s().items.key_index(a)));
+}
+
+TEST_F(Tracked, LateFieldChangesReachTheReadersOfItsStructOnly) {
+  ItemId a = items()[0], b = items()[1];
+  EXPECT_EQ(s().tag_of.fetch(db, a), 5u);
+  EXPECT_EQ(s().item_value.fetch(db, b), 2);
   db.set_source(src, "a=1:5;b=2"); // same tag
   EXPECT_EQ(s().tag_of.fetch(db, a), 5u);
   EXPECT_EQ(s().runs_tag, 1);
@@ -122,8 +182,8 @@ TEST_F(Tracked, LateFieldChangesReachItsReadersOnly) {
   EXPECT_EQ(items()[0], a);
   EXPECT_EQ(s().tag_of.fetch(db, a), 6u);
   EXPECT_EQ(s().runs_tag, 2) << "the reader of the late field ran again";
-  EXPECT_EQ(s().item_value.fetch(db, a), 1);
-  EXPECT_EQ(s().runs_value, 1) << "readers of the other fields did not";
+  EXPECT_EQ(s().item_value.fetch(db, b), 2);
+  EXPECT_EQ(s().runs_value, 1) << "readers of the other struct did not";
 }
 
 TEST_F(Tracked, SpecifyMisuseStops) {
@@ -176,6 +236,25 @@ TEST_F(Tracked, SetStandsInForTheBodyAndReportsTheReplacedDurability) {
   EXPECT_EQ(db.runtime().last_changed_revision(Durability::MEDIUM), db.runtime().current_revision());
   EXPECT_EQ(s().length.peek_memo(src)->revisions.changed_at, db.runtime().current_revision())
       << "an equal value set again is a change";
+}
+
+TEST_F(Tracked, SetValuesVerifyOnTheFastPath) {
+  {
+    auto w = db.cancel_others_and_get_mut();
+    s().length.set(w, src, Counted(100)); // LOW, as an open editor buffer is
+  }
+  Revision set_at = db.runtime().current_revision();
+  db.set_source(other, "z=1"); // LOW changes after it
+  db.set_source(other, "z=2");
+  uint64_t claims = db.runtime().stats().claims;
+  EXPECT_EQ(s().length.fetch(db, src).value, 100);
+  EXPECT_FALSE(db.maybe_changed_after(s().length.key_index(src), set_at));
+  EXPECT_EQ(db.runtime().stats().claims, claims) << "no claim, no deep verification";
+  EXPECT_EQ(s().length.peek_memo(src)->verified_at.load(), db.runtime().current_revision());
+  db.set_source(other, "z=3");
+  EXPECT_FALSE(db.maybe_changed_after(s().length.key_index(src), set_at));
+  EXPECT_EQ(db.runtime().stats().claims, claims);
+  EXPECT_EQ(s().runs_length, 0);
 }
 
 TEST_F(Tracked, MemosDieAtTheNextRevisionUnlessSetOrEvicted) {

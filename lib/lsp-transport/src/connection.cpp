@@ -6,6 +6,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include "kestrine/utils/log.h"
 #include "lsp_transport/framing.h"
 
@@ -65,6 +67,8 @@ struct ConnectionState {
   mutable std::mutex error_mu;
   std::optional<std::string> input_error;
   std::atomic<bool> reader_done{false};
+  mutable std::mutex cancel_mu;
+  std::deque<RequestId> cancelled; // most recent last
   bool closed = false;
 };
 
@@ -86,6 +90,12 @@ void read_loop(std::shared_ptr<ConnectionState> s) {
       break;
     }
     if (!*body) break;
+    if (!nesting_within(**body, kMaxJsonDepth)) {
+      kestrine::log::warn(kLogTarget, "message nests deeper than {} levels ({} bytes)", kMaxJsonDepth, (*body)->size());
+      s->outgoing.push(Response::failure(std::nullopt, error_code::kParseError,
+                                         fmt::format("Parse error: the message nests deeper than {} levels", kMaxJsonDepth)));
+      continue;
+    }
     json value = json::parse(**body, nullptr, false);
     if (value.is_discarded()) {
       kestrine::log::warn(kLogTarget, "message is not JSON ({} bytes)", (*body)->size());
@@ -101,6 +111,13 @@ void read_loop(std::shared_ptr<ConnectionState> s) {
     trace("<", *message);
     auto* n = std::get_if<Notification>(&*message);
     bool exit = n && n->method == "exit";
+    if (n && n->method == "$/cancelRequest" && n->params.is_object()) {
+      auto id = n->params.find("id");
+      std::lock_guard lock(s->cancel_mu);
+      if (id != n->params.end() && id->is_number_integer()) s->cancelled.emplace_back(id->get<int64_t>());
+      else if (id != n->params.end() && id->is_string()) s->cancelled.emplace_back(id->get<std::string>());
+      if (s->cancelled.size() > kRememberedCancels) s->cancelled.pop_front();
+    }
     s->incoming.push(std::move(*message));
     if (exit) break;
   }
@@ -134,6 +151,25 @@ std::shared_ptr<ConnectionState> start(int in_fd, int out_fd, bool owns_out_fd) 
 } // namespace
 } // namespace detail
 
+bool nesting_within(std::string_view body, size_t limit) {
+  size_t depth = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < body.size(); ++i) {
+    char c = body[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
+}
+
 Connection Connection::stdio() {
   int out = ::dup(1);
   if (out >= 0) {
@@ -154,6 +190,14 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   return *this;
 }
 Connection::~Connection() { close(); }
+
+bool Connection::cancel_requested(const RequestId& id) const {
+  if (!state_) return false;
+  std::lock_guard lock(state_->cancel_mu);
+  for (const auto& c : state_->cancelled)
+    if (c == id) return true;
+  return false;
+}
 
 bool Connection::send(Message message) { return state_ && state_->outgoing.push(std::move(message)); }
 

@@ -70,6 +70,29 @@ TEST(Connection, AnswersNonMessagesItselfAndStopsAfterExit) {
   EXPECT_EQ(out[2]["result"], "done");
 }
 
+TEST(Connection, DeepNestingIsRefusedBeforeParsing) {
+  EXPECT_TRUE(nesting_within(R"({"a":[[{"b":"[[[[[["}]]]})", 4));
+  EXPECT_FALSE(nesting_within("[[[[[]]]]]", 4));
+  EXPECT_TRUE(nesting_within(R"(["\"[[[[[["])", 1));
+  Pipes p;
+  auto conn = Connection::open(p.to_server[0], p.from_server[1]);
+  std::string deep = R"({"jsonrpc":"2.0","id":1,"method":"m","params":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  std::thread feed([&] {
+    p.send(deep);
+    p.send(R"({"jsonrpc":"2.0","method":"exit"})");
+  });
+  auto m = conn.receive();
+  feed.join();
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(std::get<Notification>(*m).method, "exit");
+  conn.close();
+  close(p.from_server[1]);
+  p.from_server[1] = -1;
+  auto out = read_all(p.from_server[0]);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0]["error"]["message"], "Parse error: the message nests deeper than 256 levels");
+}
+
 TEST(Connection, CloseWritesEveryQueuedMessage) {
   Pipes p;
   auto conn = Connection::open(p.to_server[0], p.from_server[1]);
@@ -80,6 +103,8 @@ TEST(Connection, CloseWritesEveryQueuedMessage) {
     EXPECT_EQ(out.back()["id"], kCount - 1);
   });
   for (int i = 0; i < kCount; ++i) conn.send(Response::ok(RequestId(i), std::string(100, 'r')));
+  p.end_input();
+  EXPECT_FALSE(conn.receive().has_value()); // the reader has stopped
   conn.close();
   close(p.from_server[1]);
   p.from_server[1] = -1;

@@ -126,14 +126,20 @@ struct UrlBuilder {
       h += "//";
       if (!username.empty() || !password.empty()) {
         h += username;
-        if (!password.empty()) h += ':' + password;
+        if (!password.empty()) {
+          h += ':';
+          h += password;
+        }
         h += '@';
       }
       url.host_begin_ = h.size();
       h += *host;
       url.host_end_ = h.size();
       url.has_host_ = true;
-      if (port) h += ':' + std::to_string(*port);
+      if (port) {
+        h += ':';
+        h += std::to_string(*port);
+      }
     } else if (!opaque_path && path.size() > 1 && path[0].empty()) {
       h += "/.";
     }
@@ -141,11 +147,20 @@ struct UrlBuilder {
     if (opaque_path) {
       h += *opaque_path;
     } else {
-      for (const auto& seg : path) h += '/' + seg;
+      for (const auto& seg : path) {
+        h += '/';
+        h += seg;
+      }
     }
     url.path_end_ = h.size();
-    if (query) h += '?' + *query;
-    if (fragment) h += '#' + *fragment;
+    if (query) {
+      h += '?';
+      h += *query;
+    }
+    if (fragment) {
+      h += '#';
+      h += *fragment;
+    }
     url.port_ = port;
     url.special_ = special;
     return url;
@@ -302,12 +317,18 @@ std::optional<std::string> Url::to_file_path() const {
   std::string out;
   if (!segments.empty() && is_drive_letter(segments[0], true)) {
     out = segments[0];
-    for (size_t i = 1; i < segments.size(); ++i) out += '\\' + segments[i];
+    for (size_t i = 1; i < segments.size(); ++i) {
+      out += '\\';
+      out += segments[i];
+    }
     if (segments.size() == 1) out += '\\';
     return out;
   }
-  for (const auto& seg : segments) out += '/' + seg;
-  if (out.empty()) out = "/";
+  for (const auto& seg : segments) {
+    out += '/';
+    out += seg;
+  }
+  if (out.empty()) out.push_back('/');
   return out;
 }
 

@@ -1,5 +1,7 @@
 #include "quillstone/update/device_id.h"
 
+#include <algorithm>
+
 #include "crypto/random.h"
 #include "crypto/sha256.h"
 #include "kestrine/utils/log.h"
@@ -18,8 +20,9 @@ kestrine::Result<DeviceId> DeviceId::generate(const MachineFacts& facts, std::sp
   auto guid = facts.machine_guid();
   if (!guid) kestrine::log::warn(kDeviceIdLogTarget, "Failed to get machine id. {}", guid.error().display());
 
-  kestrine::Result<std::string> hardware = facts.smbios_table().and_then(
-      [](const std::vector<uint8_t>& table) { return hardware_text(table); });
+  auto table = facts.smbios_table();
+  kestrine::Result<std::string> hardware =
+      table ? hardware_text(*table) : kestrine::Result<std::string>(std::unexpected(table.error()));
   if (!hardware)
     kestrine::log::warn(kDeviceIdLogTarget, "Failed to get hardware id. {}", hardware.error().display());
 

@@ -1,5 +1,7 @@
 #include "quillstone/update/user_id.h"
 
+#include <algorithm>
+
 #include "crypto/sha256.h"
 
 namespace quillstone::update {

@@ -261,10 +261,11 @@ bool unit_is_system(Database& db, UnitId unit) { return is_system_unit_name(unit
 bool unit_is_sysinit(Database& db, UnitId unit) { return is_sysinit_unit_name(unit_name(db, unit)); }
 
 SymId unit_find_in_used_units(Database& db, UnitId unit, std::string_view name, uint8_t arity) {
+  const uint64_t hash = types::name_key_hash(name, {}, arity);
   auto search = [&](UnitId u) -> SymId {
     const std::vector<UnitInfoId>& uses = db.unit_data(u).uses;
     for (auto it = uses.rbegin(); it != uses.rend(); ++it)
-      if (SymId s = db.unit_data(db.unit(*it)).decls.get(name, arity))
+      if (SymId s = db.unit_data(db.unit(*it)).decls.get_hashed(name, arity, hash))
         return s;
     return {};
   };

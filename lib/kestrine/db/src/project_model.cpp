@@ -88,12 +88,16 @@ std::string debug_form(const ProjectInfo& info) {
   return out + "} }";
 }
 
+// The variables' count and names, sorted: values may hold secrets (tokens, passwords)
+// that a log must not keep.
 std::string debug_form(const StrMap& vars) {
-  std::vector<std::pair<std::string_view, std::string_view>> sorted(vars.begin(), vars.end());
-  std::sort(sorted.begin(), sorted.end());
-  std::string out = "{\n";
-  for (const auto& [k, v] : sorted) out += fmt::format("    {}: {},\n", debug_quoted(k), debug_quoted(v));
-  return out + "}";
+  std::vector<std::string_view> names;
+  names.reserve(vars.size());
+  for (const auto& [k, v] : vars) names.push_back(k);
+  std::sort(names.begin(), names.end());
+  std::string out = fmt::format("{} environment variables: [", names.size());
+  for (size_t i = 0; i < names.size(); ++i) out += (i ? ", " : "") + debug_quoted(names[i]);
+  return out + "]";
 }
 
 std::string debug_form(const LibraryPaths& paths) {

@@ -331,7 +331,9 @@ std::string read_source_file(Database& db, types::SourceFileId file) {
   else
     log::event(Level::Error, kTarget, fmt::format("Failed to read file `{}` ({})", db.source_file_path(file), file),
                {{"error", bytes.error().display()}});
-  return decode_source_text(std::move(data), encoding_for_code_page(host_ansi_code_page()));
+  // The machine's code page is asked once per process, not once per file.
+  static const std::optional<TextEncoding> ansi = encoding_for_code_page(host_ansi_code_page());
+  return decode_source_text(std::move(data), ansi);
 }
 
 std::string source_file_problem(Database& db, types::SourceFileId file) {

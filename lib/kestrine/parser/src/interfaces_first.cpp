@@ -77,11 +77,15 @@ bool find_keyword(TokenScan& scan, TokenKind keyword) {
   return !scan.at_end();
 }
 
+constexpr uint32_t kNoStep = UINT32_MAX;
+
 /// A node of the walk: Tarjan's numbering, which finds the uses cycles as it goes.
 struct Node {
   uint32_t index = 0;
   uint32_t low = 0;
   bool on_stack = false; ///< in a cycle not yet closed
+  uint32_t step = kNoStep; ///< the step of its cycle's first unit, once asked for
+  std::vector<db::UnitInfoId> uses; ///< while its cycle is open
 };
 
 struct Frame {
@@ -92,7 +96,8 @@ struct Frame {
 
 class InterfacesFirst {
 public:
-  explicit InterfacesFirst(db::Database& db) : db_(db) {}
+  /// Appends a step to `order` where the walk asks for a unit's interface.
+  InterfacesFirst(db::Database& db, std::vector<InterfaceStep>& order) : db_(db), order_(order) {}
 
   void walk_from(db::UnitInfoId root) {
     if (nodes_.contains(root) || !from_file(root)) return;
@@ -162,25 +167,43 @@ private:
 
   void leave() {
     db::UnitInfoId info = frames_.back().info;
+    nodes_[info].uses = std::move(frames_.back().uses);
     frames_.pop_back();
-    Node node = nodes_[info];
+    const Node& node = nodes_[info];
     if (!frames_.empty()) {
       Node& parent = nodes_[frames_.back().info];
       parent.low = std::min(parent.low, node.low);
     }
     if (node.low != node.index) return; // inside a cycle: its first unit reaches it
     // The first unit of a cycle (or a unit in none): everything it reaches outside the
-    // cycle is parsed already.
-    for (;;) {
-      db::UnitInfoId member = stack_.back();
-      stack_.pop_back();
-      nodes_[member].on_stack = false;
-      if (member == info) break;
+    // cycle is parsed already. Its step comes after the steps of the units that the
+    // cycle's members use.
+    const uint32_t step = static_cast<uint32_t>(order_.size());
+    size_t first_member = stack_.size();
+    do --first_member;
+    while (stack_[first_member] != info);
+    for (size_t i = first_member; i < stack_.size(); ++i) {
+      Node& member = nodes_[stack_[i]];
+      member.on_stack = false;
+      member.step = step;
     }
-    (void)db_.unit(info);
+    InterfaceStep out{info, {}};
+    for (size_t i = first_member; i < stack_.size(); ++i) {
+      Node& member = nodes_[stack_[i]];
+      for (db::UnitInfoId used : member.uses) {
+        auto it = nodes_.find(used);
+        if (it == nodes_.end() || it->second.step == kNoStep || it->second.step == step) continue;
+        if (std::find(out.after.begin(), out.after.end(), it->second.step) == out.after.end())
+          out.after.push_back(it->second.step);
+      }
+      member.uses = {};
+    }
+    stack_.resize(first_member);
+    order_.push_back(std::move(out));
   }
 
   db::Database& db_;
+  std::vector<InterfaceStep>& order_;
   absl::flat_hash_map<db::UnitInfoId, Node> nodes_;
   std::vector<db::UnitInfoId> stack_; ///< units of cycles not yet closed
   std::vector<Frame> frames_;         ///< the walk's path from its root
@@ -202,13 +225,20 @@ ScannedUses scan_unit_uses(std::string_view text) {
   return out;
 }
 
-void parse_interfaces_first(db::Database& db, std::span<const db::UnitInfoId> roots, bool implementations) {
-  InterfacesFirst walk(db);
+std::vector<InterfaceStep> interfaces_first_order(db::Database& db, std::span<const db::UnitInfoId> roots,
+                                                 bool implementations) {
+  std::vector<InterfaceStep> order;
+  InterfacesFirst walk(db, order);
   for (db::UnitInfoId root : roots) {
     walk.walk_from(root);
     if (!implementations || !walk.from_file(root)) continue;
     for (db::UnitInfoId used : walk.implementation_uses(root)) walk.walk_from(used);
   }
+  return order;
+}
+
+void parse_interfaces_first(db::Database& db, std::span<const db::UnitInfoId> roots, bool implementations) {
+  for (const InterfaceStep& step : interfaces_first_order(db, roots, implementations)) (void)db.unit(step.info);
 }
 
 } // namespace kestrine

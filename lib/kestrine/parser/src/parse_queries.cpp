@@ -3,7 +3,9 @@
 #include "kestrine/db/project_model.h"
 #include "kestrine/parser/parse_queries.h"
 
+#include <array>
 #include <atomic>
+#include <string>
 
 #include "kestrine/incr/unwind.h"
 #include "kestrine/sema/doc_comment_text.h"
@@ -155,18 +157,32 @@ std::string squashed(std::string_view name) {
   return out;
 }
 
+/// For each switch directive, the field of the package's options that shares its name
+/// (matched once per process); null for the other directives.
+using SwitchTable = std::array<const SwitchField*, static_cast<size_t>(CompilerDirectiveId::None)>;
+const SwitchTable& switch_table() {
+  static const SwitchTable table = [] {
+    SwitchTable out{};
+    for (uint8_t v = 0; v < static_cast<uint8_t>(CompilerDirectiveId::None); ++v) {
+      auto id = static_cast<CompilerDirectiveId>(v);
+      if (!switch_slot(id)) continue;
+      std::string key = squashed(compiler_directive_name(id));
+      for (const SwitchField& f : kSwitchFields)
+        if (squashed(f.name) == key) out[v] = &f;
+    }
+    return out;
+  }();
+  return table;
+}
+
 } // namespace
 
 CompilerOptions sema_options(const types::CompilerOptions& options) {
   CompilerOptions out = CompilerOptions::defaults();
   // The package's switch states, by name.
-  for (uint8_t v = 0; v < static_cast<uint8_t>(CompilerDirectiveId::None); ++v) {
-    auto id = static_cast<CompilerDirectiveId>(v);
-    if (!switch_slot(id)) continue;
-    std::string key = squashed(compiler_directive_name(id));
-    for (const SwitchField& f : kSwitchFields)
-      if (squashed(f.name) == key) out.set_switch(id, options.*f.field);
-  }
+  const SwitchTable& table = switch_table();
+  for (uint8_t v = 0; v < static_cast<uint8_t>(CompilerDirectiveId::None); ++v)
+    if (const SwitchField* f = table[v]) out.set_switch(static_cast<CompilerDirectiveId>(v), options.*f->field);
   out.old_obj_warn = options.old_obj_warn ? 1 : 0;
   out.platform = options.platform;
   out.compiler_version = options.version;

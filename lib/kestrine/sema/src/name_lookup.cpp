@@ -122,7 +122,8 @@ UnitScope* unit_record(std::span<SemaScope> scopes) {
 
 NameLookup::NameLookup(db::Database& db, std::span<SemaScope> scopes, std::string_view name, uint8_t arity,
                        ScopeIndex start)
-    : db_(&db), scopes_(scopes), name_(name), arity_(arity), start_(start) {}
+    : db_(&db), scopes_(scopes), name_(name), arity_(arity), hash_(types::name_key_hash(name, {}, arity)),
+      start_(start) {}
 
 bool NameLookup::run(TyId start_ty, LookupFlags flags) {
   result_ = {};
@@ -215,7 +216,7 @@ bool NameLookup::unit_scope(UnitScope& scope, LookupFlags flags) {
 
 bool NameLookup::try_table(const SymTable& table, TyId container, LookupFlags flags) {
   SymId sym = arity_ == 0 && has(flags, LookupFlags::AttributeSuffix) ? table.get_attribute(name_)
-                                                                        : table.get(name_, arity_);
+                                                                        : table.get_hashed(name_, arity_, hash_);
   if (!sym)
     return false;
   if (has(flags, LookupFlags::TypesOnly) && !db_->sym_data(sym).kind.is_type_like())

@@ -154,6 +154,11 @@ SymId SymTable::get(std::string_view name, uint8_t arity) const {
   return s ? entries_[s->position].sym : SymId();
 }
 
+SymId SymTable::get_hashed(std::string_view name, uint8_t arity, uint64_t hash) const {
+  const Slot* s = find(Probe{hash, name, {}, arity, &entries_});
+  return s ? entries_[s->position].sym : SymId();
+}
+
 SymId SymTable::get_attribute(std::string_view name) const {
   const Slot* s = find(probe(name, "attribute", 0));
   return s ? entries_[s->position].sym : SymId();

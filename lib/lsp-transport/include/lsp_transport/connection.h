@@ -11,7 +11,7 @@
 // The reader stops after it has passed on an "exit" notification, at the end of input,
 // or at a framing fault (logged, and kept as `input_error`). A body that is not JSON, or
 // JSON that is no message, is answered by the transport itself with -32700 or -32600 and
-// reading goes on. Every message is logged at trace level under `kLogTarget`.
+// reading goes on; so is a body nested deeper than `kMaxJsonDepth`. Every message is logged at trace level under `kLogTarget`.
 #pragma once
 
 #include <chrono>
@@ -25,6 +25,15 @@
 namespace lsp_transport {
 
 inline constexpr std::string_view kLogTarget = "lsp_transport::stdio";
+/// Deepest nesting of arrays and objects accepted in a message; deeper bodies are
+/// answered with -32700 before they are parsed (the JSON library recurses).
+inline constexpr size_t kMaxJsonDepth = 256;
+/// How many cancelled request ids the connection remembers for `cancel_requested`.
+inline constexpr size_t kRememberedCancels = 64;
+
+/// Whether the JSON text `body` nests arrays and objects at most `limit` deep; strings
+/// are passed over. Does not allocate.
+bool nesting_within(std::string_view body, size_t limit);
 
 namespace detail {
 struct ConnectionState;
@@ -55,6 +64,10 @@ public:
   ReceiveStatus receive_until(std::chrono::steady_clock::time_point deadline, std::optional<Message>& out);
   /// Why the input ended, when it ended by a fault rather than at its end or after "exit".
   std::optional<std::string> input_error() const;
+  /// Whether a "$/cancelRequest" naming `id` has been read (the notification is still
+  /// passed on). Remembers the last `kRememberedCancels` ids. Safe from any thread, so a
+  /// request that runs can poll it.
+  bool cancel_requested(const RequestId& id) const;
 
   /// Writes every queued message, stops and joins the writer, and lets the reader go (it
   /// is joined when it has already stopped, otherwise left to end with the process).

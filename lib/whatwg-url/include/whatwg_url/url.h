@@ -10,8 +10,10 @@
 //   Url::parse("Unit1.pas").error()                          -> "relative URL without a base"
 //
 // There is no base URL: a relative reference fails. Domains are lower-cased but not
-// mapped through IDNA: a host with non-ASCII characters is refused. Parsing allocates
-// only the serialization and never fails on length; the caller bounds its input.
+// mapped through IDNA: a host with non-ASCII characters is refused. Bytes that are not
+// valid UTF-8 are percent-encoded as they are (the standard would first replace them).
+// Parsing costs time and memory linear in the input and never fails on length; the
+// caller bounds its input.
 #pragma once
 
 #include <cstdint>

@@ -23,7 +23,7 @@ kestrine::Result<uint64_t> work(CheckJob job, const Analysis& analysis) {
     workspace.emplace(std::move(*created));
   }
 
-  auto problems = analysis(*workspace, job.allow_cref_unresolved, job.events, job.interrupt);
+  auto problems = analysis(*workspace, job.allow_cref_unresolved, job.jobs, job.events, job.interrupt);
   if (!problems) {
     workspace.reset();
     return problems; // `events` goes with `job`, after the workspace
@@ -50,13 +50,13 @@ kestrine::Result<void> run_with_analysis(CheckCmd cmd, const Analysis& analysis,
   bool show_bar = !cmd.quiet && cmd.verbose == 0;
   auto loaded = manifest::load_project(cmd.manifest_path);
   if (!loaded) return std::unexpected(loaded.error());
-  if (!cmd.jobs) env::resolve_jobs(std::nullopt); // logs an unusable QUILLSTONE_JOBS; unused
+  size_t jobs = env::resolve_jobs(cmd.jobs); // logs an unusable QUILLSTONE_JOBS
 
   InterruptFlag interrupt;
   install_interrupt_handler(interrupt);
   auto [sender, receiver] = channel::unbounded<DocgenEvent>();
   CheckJob job{EventSender(std::move(sender), false, cmd.quiet), std::move(loaded->path),
-               std::move(loaded->project), cmd.allow == Lint::CrefUnresolved, interrupt};
+               std::move(loaded->project), cmd.allow == Lint::CrefUnresolved, interrupt, jobs};
   auto problems =
       run_with_reporter(std::move(job), std::move(receiver), show_bar, analysis, std::move(console));
   if (!problems) return std::unexpected(problems.error());

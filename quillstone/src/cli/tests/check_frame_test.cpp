@@ -31,7 +31,7 @@ struct Screen {
 
 // An analysis that reports one warning per entry of `problems` for the first project.
 Analysis reporting(std::vector<std::string> problems) {
-  return [problems](const workspace::Workspace& ws, bool, const EventSender& events,
+  return [problems](const workspace::Workspace& ws, bool, size_t, const EventSender& events,
                     const InterruptFlag& interrupt) -> kestrine::Result<uint64_t> {
     events.send(E::Analyzing{ws.projects().size()});
     for (const auto& project : ws.projects()) {
@@ -111,7 +111,7 @@ TEST(CheckFrame, FailuresBeforeAndDuringTheWork) {
       {broken, reporting({}), "File not found: " + (dir / "Missing.dpk").string(),
        "    Checking " + broken + "\n"},
       {kSample,
-       [](const workspace::Workspace&, bool, const EventSender&, const InterruptFlag&)
+       [](const workspace::Workspace&, bool, size_t, const EventSender&, const InterruptFlag&)
            -> kestrine::Result<uint64_t> { return std::unexpected(docgen::canceled()); },
        "The operation was canceled", "    Checking " + kSample + "\n"},
   };

@@ -19,7 +19,7 @@ TEST(CheckInterrupt, CtrlCReachesTheAnalysisThroughTheInstalledFlag) {
   console.err = term;
   CheckCmd cmd;
   cmd.manifest_path = std::string(QUILLSTONE_SAMPLE_DIR) + "/Sample.qsproj";
-  Analysis long_analysis = [](const workspace::Workspace&, bool, const EventSender&,
+  Analysis long_analysis = [](const workspace::Workspace&, bool, size_t, const EventSender&,
                               const InterruptFlag& interrupt) -> kestrine::Result<uint64_t> {
     ::raise(SIGINT);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

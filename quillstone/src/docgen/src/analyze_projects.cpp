@@ -1,9 +1,14 @@
 #include "quillstone/docgen/analyze_projects.h"
 
+#include <algorithm>
 #include <chrono>
+#include <exception>
+#include <memory>
+#include <span>
 
 #include <fmt/format.h>
 
+#include "channel/scope.h"
 #include "kestrine/analysis/doc_check.h"
 #include "kestrine/db/listed_units.h"
 #include "kestrine/db/model.h"
@@ -15,6 +20,7 @@
 #include "quillstone/docgen/canceled.h"
 #include "quillstone/docgen/interrupt_relay.h"
 #include "quillstone/workspace/workspace.h"
+#include "ordered_work.h"
 
 namespace quillstone::docgen {
 namespace {
@@ -51,48 +57,212 @@ std::optional<std::string> syntax_error_text(db::Database& database, db::UnitId 
   return std::nullopt;
 }
 
-// The analysis proper; the engine's cancellation passes through it.
-kestrine::Result<void> analyze_group(db::Database& database, bool implementation, const db::DocVisibility& visibility,
+// One task of the analysis: the parse of a unit's interface, the check of a listed unit's
+// documentation, or the point after every parse of a project (which does nothing).
+struct UnitTask {
+  enum class Kind : uint8_t { Parse, Check, Barrier };
+  Kind kind = Kind::Parse;
+  db::UnitInfoId info;
+};
+
+// What a task left. A check renders into an options record of its own, merged into the
+// run's in list order.
+struct UnitOutcome {
+  std::exception_ptr failure; // what ended the task, rethrown in list order
+  bool cancelled = false;     // `failure` is the engine's cancellation
+  bool skipped = false;       // not run: the interrupt was set before it started
+  db::UnitId unit;            // checked
+  analysis::DocRenderOptions options;
+  std::optional<std::string> syntax; // the warning of the first syntax error
+  std::vector<std::string> problems; // the warnings of the documentation diagnostics
+};
+
+using UnitWork = OrderedWork<UnitTask, UnitOutcome>;
+
+// The warnings of the documentation diagnostics of `unit`, rendering into `options`.
+std::vector<std::string> check_texts(analysis::DocRenderOptions& options, db::Database& database, db::UnitId unit) {
+  std::vector<std::string> texts;
+  for (const analysis::DocDiagnostic& problem : analysis::doc::check_unit_docs(options, database, unit))
+    texts.push_back(
+        problem_text(database.source_file_path(problem.file), problem.line, problem.column, problem.message));
+  return texts;
+}
+
+// What every task reads; shared by the threads, never written while they run.
+struct TaskContext {
+  bool implementation = false;
+  const analysis::DocRenderOptions* blank = nullptr; // the run's options before any check
+  const InterruptFlag* interrupt = nullptr;
+};
+
+// Runs `slot`'s task on `database`, the handle of the calling thread.
+void run_task(UnitWork::Slot& slot, db::Database& database, const TaskContext& cx) {
+  UnitOutcome& out = slot.outcome;
+  if (interrupted(cx.interrupt)) {
+    out.skipped = true;
+    return;
+  }
+  // The boundary of one task: what ends it goes to the consumer, which rethrows it where
+  // the units' order reaches it.
+  try {
+    if (slot.task.kind == UnitTask::Kind::Barrier) return;
+    if (slot.task.kind == UnitTask::Kind::Parse) {
+      (void)database.unit(slot.task.info);
+      return;
+    }
+    db::UnitId intf = database.unit(slot.task.info);
+    out.unit = cx.implementation
+                   ? database.unit_module_data(db::unit_module_of(database, slot.task.info)).unit
+                   : intf;
+    out.options = *cx.blank;
+    out.problems = check_texts(out.options, database, out.unit);
+    out.syntax = syntax_error_text(database, intf);
+  } catch (const kestrine::incr::Cancelled&) {
+    out.failure = std::current_exception();
+    out.cancelled = true;
+  } catch (...) {
+    out.failure = std::current_exception();
+  }
+}
+
+// Adds what one unit's check rendered to the run's record, as if the check had rendered
+// into it.
+void merge_rendered(analysis::DocRenderOptions& into, analysis::DocRenderOptions&& from) {
+  for (auto& [sym, entry] : from.docs) into.docs.insert_or_assign(sym, std::move(entry));
+  into.excluded.insert(from.excluded.begin(), from.excluded.end());
+  for (analysis::ImageRef& image : from.images) into.images.push_back(std::move(image));
+  for (auto& [target, source] : from.image_targets) into.image_targets.insert_or_assign(target, std::move(source));
+}
+
+// A project of the group as the producer planned it: its listed units, and where its
+// tasks begin in the work list (the parses and the point after them, then one check per
+// readable listed unit).
+struct PlannedProject {
+  db::PackageId package;
+  std::string main_source;
+  std::vector<db::ListedUnit> listed;
+  size_t first_parse = 0;
+  size_t first_check = 0;
+};
+
+// The analysis proper; the engine's cancellation passes through it. The units' tasks run
+// on `workers` (snapshots of `database`, one thread each), or on this thread when there
+// are none; this thread consumes their outcomes in list order. A parse starts once the
+// parses of the units it imports are done, a check once every parse of its project is:
+// no task nests the parse of an import that another task is to make.
+kestrine::Result<void> analyze_group(db::Database& database, std::span<const std::unique_ptr<db::Database>> workers,
+                                     bool implementation, const db::DocVisibility& visibility,
                                      const EventCallback& events, const InterruptFlag* interrupt,
                                      const std::vector<db::ProjectId>& projects, ProjectAnalysis& result) {
-  for (db::ProjectId project : projects) {
-    if (interrupted(interrupt)) return std::unexpected(canceled());
-    db::PackageId package = database.project_package(project);
-    events(DocgenEvent::Parsing{database.package_data(package).name.str(),
-                                database.source_file_path(database.project_data(project).main_source)});
-    // Interfaces deepest first: a long chain of units using one another then costs no
-    // stack in proportion to its length.
-    std::vector<db::UnitInfoId> roots;
-    for (const db::ListedUnit& listed : db::listed_units(database, package))
-      if (listed.info) roots.push_back(*listed.info);
-    kestrine::parse_interfaces_first(database, roots, implementation);
-    for (const db::ListedUnit& listed : db::listed_units(database, package)) {
-      if (interrupted(interrupt)) return std::unexpected(canceled());
-      if (!listed.info) {
-        events(DocgenEvent::Warning{unreadable_unit_text(listed.name.view(), listed.path, listed.unreadable)});
-        ++result.problems;
-        continue;
+  const analysis::DocRenderOptions blank = result.options;
+  const TaskContext cx{implementation, &blank, interrupt};
+  UnitWork work;
+  return channel::scope([&](channel::Scope& scope) -> kestrine::Result<void> {
+    std::vector<channel::ScopedThread<void>> threads;
+    for (const std::unique_ptr<db::Database>& worker : workers)
+      threads.push_back(scope.spawn([&work, &cx, handle = worker.get()] {
+        while (UnitWork::Slot* slot = work.take()) {
+          run_task(*slot, *handle, cx);
+          work.finish(*slot);
+        }
+      }));
+    // However this ends, the workers take no further task, so the scope can join them.
+    struct StopOnExit {
+      UnitWork& work;
+      ~StopOnExit() { work.stop(); }
+    } stop_on_exit{work};
+
+    // A task failed: stop the workers, and rethrow the first failure in list order that
+    // is not a cancellation (a fault on one worker reaches the others that wait for it
+    // as a cancellation), else this one.
+    auto fail = [&](UnitWork::Slot& slot) -> kestrine::Result<void> {
+      if (slot.outcome.skipped || interrupted(interrupt)) return std::unexpected(canceled());
+      work.stop();
+      for (const std::unique_ptr<db::Database>& worker : workers) worker->request_cancellation();
+      for (channel::ScopedThread<void>& thread : threads) (void)thread.join();
+      if (slot.outcome.cancelled)
+        for (UnitWork::Slot& other : work.slots())
+          if (other.done && other.outcome.failure && !other.outcome.cancelled)
+            std::rethrow_exception(other.outcome.failure);
+      std::rethrow_exception(slot.outcome.failure);
+    };
+    // Without workers this thread runs every task; with them it only consumes.
+    const bool help = workers.empty();
+    auto run_here = [&](UnitWork::Slot& slot) { run_task(slot, database, cx); };
+
+    // The producer: every project's listed units, the interfaces in the order that keeps
+    // the parses shallow, then the checks.
+    std::vector<PlannedProject> plans;
+    for (db::ProjectId project : projects) {
+      if (interrupted(interrupt)) break;
+      PlannedProject& plan = plans.emplace_back();
+      plan.package = database.project_package(project);
+      plan.main_source = database.source_file_path(database.project_data(project).main_source);
+      plan.listed = db::listed_units(database, plan.package);
+      std::vector<db::UnitInfoId> roots;
+      for (const db::ListedUnit& listed : plan.listed)
+        if (listed.info) roots.push_back(*listed.info);
+      // Interfaces deepest first: a long chain of units using one another then costs no
+      // stack in proportion to its length. The checks wait for all the parses.
+      std::vector<kestrine::InterfaceStep> order = kestrine::interfaces_first_order(database, roots, implementation);
+      plan.first_parse = work.size();
+      std::vector<uint32_t> after;
+      for (kestrine::InterfaceStep& step : order) {
+        after.clear();
+        for (uint32_t earlier : step.after) after.push_back(static_cast<uint32_t>(plan.first_parse + earlier));
+        work.push(UnitTask{UnitTask::Kind::Parse, step.info}, after);
       }
-      db::UnitInfoId info = *listed.info;
-      db::UnitId intf = database.unit(info);
-      db::UnitId unit = implementation ? database.unit_module_data(db::unit_module_of(database, info)).unit : intf;
-      std::vector<analysis::DocDiagnostic> problems = analysis::doc::check_unit_docs(result.options, database, unit);
-      db::walk_symbols_documented_members(database, unit, result.base_types, visibility);
-      db::walk_symbols_documented(database, unit, result.member_impls, visibility);
-      ++result.units;
-      if (std::optional<std::string> syntax = syntax_error_text(database, intf)) {
-        events(DocgenEvent::Warning{std::move(*syntax)});
-        ++result.problems;
-      }
-      for (const analysis::DocDiagnostic& problem : problems)
-        events(DocgenEvent::Warning{
-            problem_text(database.source_file_path(problem.file), problem.line, problem.column, problem.message)});
-      result.problems += problems.size();
+      after.clear();
+      for (size_t i = plan.first_parse; i < work.size(); ++i) after.push_back(static_cast<uint32_t>(i));
+      uint32_t parsed = static_cast<uint32_t>(work.push(UnitTask{UnitTask::Kind::Barrier, {}}, after));
+      plan.first_check = parsed + 1;
+      for (db::UnitInfoId info : roots) work.push(UnitTask{UnitTask::Kind::Check, info}, {&parsed, 1});
     }
-  }
-  // Ctrl-C during the last unit stops the run as it does before the others.
-  if (interrupted(interrupt)) return std::unexpected(canceled());
-  return {};
+    work.close();
+
+    // The consumer, in group order and the order each main source lists its units.
+    for (PlannedProject& plan : plans) {
+      if (interrupted(interrupt)) return std::unexpected(canceled());
+      events(DocgenEvent::Parsing{database.package_data(plan.package).name.str(), plan.main_source});
+      for (size_t i = plan.first_parse; i < plan.first_check; ++i) {
+        UnitWork::Slot* slot = work.await(i, help, run_here);
+        if (!slot) return std::unexpected(canceled());
+        if (slot->outcome.failure || slot->outcome.skipped) return fail(*slot);
+      }
+      size_t next = plan.first_check;
+      for (const db::ListedUnit& listed : plan.listed) {
+        if (interrupted(interrupt)) return std::unexpected(canceled());
+        if (!listed.info) {
+          events(DocgenEvent::Warning{unreadable_unit_text(listed.name.view(), listed.path, listed.unreadable)});
+          ++result.problems;
+          continue;
+        }
+        UnitWork::Slot* slot = work.await(next++, help, run_here);
+        if (!slot) return std::unexpected(canceled());
+        UnitOutcome& out = slot->outcome;
+        if (out.failure || out.skipped) return fail(*slot);
+        // Image targets are made unique over the whole run: a check that took one after
+        // others were taken renders again here, into the run's record.
+        if (!out.options.image_targets.empty() && !result.options.image_targets.empty())
+          out.problems = check_texts(result.options, database, out.unit);
+        else
+          merge_rendered(result.options, std::move(out.options));
+        db::walk_symbols_documented_members(database, out.unit, result.base_types, visibility);
+        db::walk_symbols_documented(database, out.unit, result.member_impls, visibility);
+        ++result.units;
+        if (out.syntax) {
+          events(DocgenEvent::Warning{std::move(*out.syntax)});
+          ++result.problems;
+        }
+        for (std::string& problem : out.problems) events(DocgenEvent::Warning{std::move(problem)});
+        result.problems += out.problems.size();
+        out = UnitOutcome{}; // what the merge left is not needed again
+      }
+    }
+    // Ctrl-C during the last unit stops the run as it does before the others.
+    if (interrupted(interrupt)) return std::unexpected(canceled());
+    return {};
+  });
 }
 
 } // namespace
@@ -107,7 +277,7 @@ std::string unreadable_unit_text(std::string_view unit, std::string_view path, s
 
 kestrine::Result<ProjectAnalysis> analyze_projects(analysis::Analysis& snapshot, const workspace::Workspace& workspace,
                                                    bool allow_cref_unresolved, const EventCallback& events,
-                                                   const InterruptFlag* interrupt) {
+                                                   const InterruptFlag* interrupt, size_t jobs) {
   auto start = std::chrono::steady_clock::now();
   db::Database& database = snapshot.db();
   ProjectAnalysis result;
@@ -121,9 +291,17 @@ kestrine::Result<ProjectAnalysis> analyze_projects(analysis::Analysis& snapshot,
   result.projects = projects.size();
   events(DocgenEvent::Analyzing{result.projects});
   {
-    InterruptRelay relay(interrupt, database);
+    // The snapshots of the workers, none for one job; this thread works on the run's own.
+    std::vector<std::unique_ptr<db::Database>> workers;
+    for (size_t i = 0; jobs > 1 && i < std::min(jobs, kMaxAnalysisJobs); ++i)
+      workers.push_back(std::unique_ptr<db::Database>(new db::Database(database.snapshot())));
+    std::vector<kestrine::incr::Database*> handles{&database};
+    for (const std::unique_ptr<db::Database>& worker : workers) handles.push_back(worker.get());
+    InterruptRelay relay(interrupt, std::move(handles));
     try {
-      if (auto done = analyze_group(database, implementation, visibility, events, interrupt, projects, result); !done)
+      if (auto done =
+              analyze_group(database, workers, implementation, visibility, events, interrupt, projects, result);
+          !done)
         return std::unexpected(done.error());
     } catch (const kestrine::incr::Cancelled&) {
       if (!interrupted(interrupt)) throw; // not ours: the boundary of the thread reports it

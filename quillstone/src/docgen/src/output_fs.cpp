@@ -89,11 +89,12 @@ Result<std::string> checked_path(const std::string& root, std::string_view relat
   return joined;
 }
 
-// A name beside `target` that no other write of this process uses at the same time.
+// A short name beside `target` that no other write uses at the same time (short, so
+// that a long file name does not make it too long for the file system).
 std::string temporary_name(const std::string& target) {
   static std::atomic<uint64_t> counter{0};
   fs::path p(target);
-  std::string name = fmt::format(".{}.{}-{}.tmp", p.filename().string(), static_cast<long>(::getpid()),
+  std::string name = fmt::format(".qs-{}-{}.tmp", static_cast<long>(::getpid()),
                                  counter.fetch_add(1, std::memory_order_relaxed));
   return (p.parent_path() / name).string();
 }

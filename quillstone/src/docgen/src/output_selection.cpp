@@ -40,6 +40,15 @@ kestrine::Result<std::string> resolve_output_dir(std::string_view base_dir, std:
   return path;
 }
 
+std::optional<std::string_view> written_output_path(const manifest::DocProject& project, OutputFormat format) {
+  if (format == OutputFormat::Html) {
+    if (const HtmlOutput* html = pick<HtmlOutput>(project, true)) return html->output_directory;
+  } else if (const ChmOutput* chm = pick<ChmOutput>(project, true)) {
+    return chm->output_file_name;
+  }
+  return std::nullopt;
+}
+
 kestrine::Result<OutputSelection> select_outputs(const manifest::DocProject& project, std::string_view manifest_path,
                                                  std::optional<OutputFormat> format) {
   const ChmOutput* chm = nullptr;

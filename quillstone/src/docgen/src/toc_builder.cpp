@@ -42,13 +42,14 @@ std::string parameter_list(TocState& state, SymId sym) {
 }
 
 std::optional<TocNode> symbol_entry(TocState& state, SymId sym) {
-  if (!toc_rules::passes_member_filter(state, sym))
+  if (!toc_rules::passes_member_filter(state, sym) || !state.enter(sym))
     return std::nullopt;
   db::Database& database = state.db;
   TocNode node;
   node.title = db::SymDisplay::name_with_type_params(database, sym).text();
-  db::write_documentation_id_body(database, sym, node.id);
-  std::string name = db::SymDisplay::fully_qualified(database, sym).text();
+  node.id = state.texts.documentation_id_body(sym);
+  std::string key = std::string(db::documentation_id_prefix(database.sym_data(sym).kind.tag)) + node.id;
+  std::string name = state.texts.qualifier(sym, /*include_unit=*/true) + node.title;
   if (std::string params = parameter_list(state, sym); !params.empty()) {
     std::string suffix = "(" + params + ")";
     node.title += suffix;
@@ -56,7 +57,7 @@ std::optional<TocNode> symbol_entry(TocState& state, SymId sym) {
     name += suffix;
   }
   std::string url = state.names.claim(sanitize_file_name(name));
-  state.sym_urls.urls[db::documentation_id(database, sym)] = url;
+  state.sym_urls.urls[std::move(key)] = url;
   node.url = std::move(url);
   MetadataItemKind kind = kestrine::analysis::metadata::item_kind(database, sym);
   node.children = toc_rules::symbol_children(state, sym, kind, node.id,
@@ -80,9 +81,11 @@ std::optional<TocNode> entry_for_member(TocState& state, SymId sym) {
   db::Database& database = state.db;
   if (!database.sym_data(sym).is_overload())
     return symbol_entry(state, sym);
+  if (state.entered.contains(sym))
+    return std::nullopt; // the overloads enter themselves
   TocNode node;
   node.title = db::SymDisplay::for_sym_with_part(database, sym, db::SymDisplayPart::Name).text();
-  db::write_documentation_id_qualifier(database, sym, node.id);
+  node.id = state.texts.documentation_id_qualifier(sym);
   node.id += db::sym_name(database, sym);
   node.children = overload_entries(state, sym);
   node.kind = TocNodeKind::overloads(kestrine::analysis::metadata::item_kind(database, sym), sym);
@@ -95,7 +98,7 @@ TocNode entry_for_unit(TocState& state, const toc_rules::ShownUnit& shown) {
   const std::string& name = shown.name;
   types::UnitId unit = shown.unit;
   std::string url = shown.url;
-  state.sym_urls.urls[db::documentation_id(database, database.unit_data(unit).sym)] = url;
+  state.sym_urls.urls[state.texts.documentation_id(database.unit_data(unit).sym)] = url;
   TocNode node;
   node.title = name;
   node.id = name;

@@ -13,23 +13,18 @@ namespace {
 
 namespace db = kestrine::db;
 namespace types = kestrine::types;
-using db::part_bit;
-using db::SymDisplayPart;
 using toc_rules::TocState;
 using types::SymId;
-
-constexpr db::SymDisplayParts kSearchParts =
-    part_bit(SymDisplayPart::Name) | part_bit(SymDisplayPart::TypeParams) | part_bit(SymDisplayPart::Qualifier);
 
 std::optional<TocNode> node_for_symbol(TocState& state, SymId sym);
 
 // The page file of a symbol, before it is made unique: class constructors, destructors
 // and operators by their qualifier and a prefix, every other symbol by its unit-qualified
-// name with type parameters.
-std::string page_stem(TocState& state, SymId sym) {
+// name with type parameters (`name` is the name with type parameters).
+std::string page_stem(TocState& state, SymId sym, std::string_view name) {
   db::Database& database = state.db;
   const types::Sym& data = database.sym_data(sym);
-  std::string text;
+  std::string text = state.texts.qualifier(sym, /*include_unit=*/true);
   if (data.kind.is_method()) {
     std::string_view prefix;
     switch (types::special_method(data.kind.method_kind)) {
@@ -39,20 +34,33 @@ std::string page_stem(TocState& state, SymId sym) {
     case types::SpecialMethod::None: break;
     }
     if (!prefix.empty()) {
-      db::write_qualifier(database, sym, /*include_unit=*/true, text);
       text += prefix;
       db::write_display_name(database, sym, text);
       return sanitize_file_name(text);
     }
   }
-  return sanitize_file_name(db::SymDisplay::fully_qualified(database, sym).text());
+  text += name;
+  return sanitize_file_name(text);
 }
 
-std::string search_title(TocState& state, SymId sym, bool with_declaration) {
-  db::SymDisplayParts parts = kSearchParts;
+// Qualifier, name and type parameters, and the declaration suffix when asked.
+std::string search_title(TocState& state, SymId sym, std::string_view name, bool with_declaration) {
+  std::string text = state.texts.qualifier(sym, /*include_unit=*/false);
+  text += name;
   if (with_declaration)
-    parts |= part_bit(SymDisplayPart::DeclarationSuffix);
-  return db::SymDisplay::for_sym(state.db, sym, parts).text();
+    if (types::TyId ty = state.db.sym_ty(sym))
+      db::write_declaration_suffix(state.db, sym, ty, text);
+  return text;
+}
+
+// The anchor of an overload in its page: its name with its generic parameters, "<" and
+// ">" as "(" and ")", no spaces (TPair<TKey, TValue> gives TPair(TKey,TValue)).
+// Overloads without generic parameters share the text; claiming makes them unique.
+std::string overload_slug(db::Database& database, SymId overload) {
+  std::string out;
+  for (char c : db::SymDisplay::name_with_type_params(database, overload).text())
+    if (c != ' ') out += c == '<' ? '(' : c == '>' ? ')' : c;
+  return out;
 }
 
 // An overloaded routine: one page, an anchor per overload that passes the filter. Anchors
@@ -64,23 +72,25 @@ std::optional<TocNode> overloads_node(TocState& state, SymId head) {
   for (SymId overload : oldest_first)
     if (toc_rules::passes_member_filter(state, overload))
       shown.push_back(overload);
-  if (shown.empty())
+  if (shown.empty() || !state.enter(head))
     return std::nullopt;
-  std::string url = state.names.claim(page_stem(state, head));
+  std::string url = state.names.claim(page_stem(state, head, db::SymDisplay::name_with_type_params(database, head).text()));
   std::vector<std::string> anchors;
   for (SymId overload : shown)
-    anchors.push_back(state.names.claim_anchor(url, sanitize_anchor(kestrine::analysis::metadata::signature_name(database, overload))));
+    anchors.push_back(state.names.claim_anchor(url, sanitize_anchor(overload_slug(database, overload))));
   for (size_t i = shown.size(); i-- > 0;) {
     SymId overload = shown[i];
-    std::string key = db::documentation_id(database, overload);
+    std::string key = state.texts.documentation_id(overload);
     std::string target = url + "#" + anchors[i];
     state.sym_urls.urls[key] = target;
     state.sym_urls.slugs[key] = anchors[i];
-    state.search_index.push_back({search_title(state, overload, true), std::move(target)});
+    state.search_index.push_back(
+        {search_title(state, overload, db::SymDisplay::name_with_type_params(database, overload).text(), true),
+         std::move(target)});
   }
   TocNode node;
   node.title = db::sym_display_name(database, head);
-  db::write_documentation_id_qualifier(database, head, node.id);
+  node.id = state.texts.documentation_id_qualifier(head);
   node.id += db::sym_name(database, head);
   node.url = std::move(url);
   node.kind = TocNodeKind::overloads(kestrine::analysis::metadata::item_kind(database, head), head);
@@ -92,14 +102,14 @@ std::optional<TocNode> node_for_symbol(TocState& state, SymId sym) {
   const types::Sym& data = database.sym_data(sym);
   if (data.is_overload())
     return overloads_node(state, sym);
-  if (!toc_rules::passes_member_filter(state, sym))
+  if (!toc_rules::passes_member_filter(state, sym) || !state.enter(sym))
     return std::nullopt;
   TocNode node;
   node.title = db::SymDisplay::name_with_type_params(database, sym).text();
-  db::write_documentation_id_body(database, sym, node.id);
-  std::string url = state.names.claim(page_stem(state, sym));
-  state.sym_urls.urls[db::documentation_id(database, sym)] = url;
-  state.search_index.push_back({search_title(state, sym, data.kind.is_method()), url});
+  node.id = state.texts.documentation_id_body(sym);
+  std::string url = state.names.claim(page_stem(state, sym, node.title));
+  state.sym_urls.urls[std::string(db::documentation_id_prefix(data.kind.tag)) + node.id] = url;
+  state.search_index.push_back({search_title(state, sym, node.title, data.kind.is_method()), url});
   node.url = std::move(url);
   MetadataItemKind kind = kestrine::analysis::metadata::item_kind(database, sym);
   node.children = toc_rules::symbol_children(state, sym, kind, node.id,
@@ -114,7 +124,7 @@ TocNode node_for_unit(TocState& state, const toc_rules::ShownUnit& shown) {
   const std::string& name = shown.name;
   types::UnitId unit = shown.unit;
   std::string url = shown.url;
-  state.sym_urls.urls[db::documentation_id(database, database.unit_data(unit).sym)] = url;
+  state.sym_urls.urls[state.texts.documentation_id(database.unit_data(unit).sym)] = url;
   state.search_index.push_back({name, url});
   TocNode node;
   node.title = name;

@@ -192,6 +192,5 @@ void claim_pages(TocState& state, std::vector<PackagePlan>& plans, FileNamePatte
     }
 }
 
-std::string documentation_id(db::Database& database, SymId sym) { return db::documentation_id(database, sym); }
 
 } // namespace quillstone::docgen::toc_rules

@@ -13,11 +13,14 @@
 #include <string_view>
 #include <vector>
 
+#include <absl/container/flat_hash_set.h>
+
 #include "kestrine/analysis/doc_render_options.h"
 #include "kestrine/db/database.h"
 #include "quillstone/docgen/toc_node.h"
 #include "quillstone/docgen/topic_file_names.h"
 #include "quillstone/manifest/doc_project.h"
+#include "symbol_texts.h"
 
 namespace quillstone::docgen::toc_rules {
 
@@ -26,7 +29,8 @@ struct TocState {
   TocState(kestrine::db::Database& db, const kestrine::analysis::DocRenderOptions& options,
            const manifest::DocProject& project)
       : db(db), options(options), show_implementation_section(project.show_implementation_section),
-        show_private_members(project.show_private_members), show_protected_members(project.show_protected_members) {}
+        show_private_members(project.show_private_members), show_protected_members(project.show_protected_members),
+        texts(db) {}
   kestrine::db::Database& db;
   const kestrine::analysis::DocRenderOptions& options;
   bool show_implementation_section;
@@ -35,6 +39,13 @@ struct TocState {
   SymUrls sym_urls;
   std::vector<SearchIndexEntry> search_index;
   TopicFileNames names;
+  SymbolTexts texts;
+  /// Symbols that have an entry: one reached twice (an enumeration's values among its
+  /// unit's names too) keeps its first.
+  absl::flat_hash_set<kestrine::types::SymId> entered;
+
+  /// False when `sym` has an entry already; records it otherwise.
+  bool enter(kestrine::types::SymId sym) { return entered.insert(sym).second; }
 };
 
 /// The project's title when it has more than white space, taken as written; else
@@ -97,8 +108,5 @@ std::vector<PackagePlan> plan_packages(kestrine::db::Database& db);
 /// passes the member filter (its name through `unit_pattern`), in plan order, before any
 /// symbol claims one: package and unit pages keep their plain names in every build.
 void claim_pages(TocState& state, std::vector<PackagePlan>& plans, FileNamePattern unit_pattern);
-
-/// `DocumentationId` text of `sym`.
-std::string documentation_id(kestrine::db::Database& db, kestrine::types::SymId sym);
 
 } // namespace quillstone::docgen::toc_rules

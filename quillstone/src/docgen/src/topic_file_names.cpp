@@ -1,6 +1,8 @@
 #include "quillstone/docgen/topic_file_names.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 
 #include <utf8proc.h>
@@ -53,14 +55,17 @@ size_t utf8_length_at(std::string_view text, size_t i) {
   return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
-// The safety rules over text the theme has already rewritten.
-std::string make_safe(std::string_view text) {
+// The theme's replacements and the safety rules, in one pass (a replacement is never a
+// dot or an unsafe character).
+std::string make_safe(std::string_view text, FileNamePattern pattern) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
-      if (c == '.' && !out.empty() && out.back() == '.') {
+      if (const char* r = theme_replacement(static_cast<char>(c), pattern)) {
+        out += r;
+      } else if (c == '.' && !out.empty() && out.back() == '.') {
         // a run of dots is one dot: no ".." survives
       } else {
         out += is_unsafe(c) ? '_' : static_cast<char>(c);
@@ -85,11 +90,12 @@ std::string make_safe(std::string_view text) {
 
   // CON, PRN, AUX, NUL, COM0-9 and LPT0-9 name devices on Windows, whatever follows
   // their first dot.
-  std::string_view head = std::string_view(out).substr(0, out.find('.'));
-  auto upper = [](char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; };
+  size_t head = std::min(out.find('.'), out.size());
   std::string key;
-  for (char ch : head)
-    key += upper(ch);
+  for (size_t k = 0; k < head; ++k) {
+    char ch = out[k];
+    key += ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+  }
   constexpr std::array<std::string_view, 4> kDevices = {"CON", "PRN", "AUX", "NUL"};
   bool device = false;
   for (std::string_view d : kDevices)
@@ -97,13 +103,23 @@ std::string make_safe(std::string_view text) {
   if (key.size() == 4 && (key.starts_with("COM") || key.starts_with("LPT")) && key[3] >= '0' && key[3] <= '9')
     device = true;
   if (device)
-    out.insert(head.size(), "_");
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(head), '_');
   return out;
 }
 
 // The key under which names are compared: case-folded, so that names that one file
 // system would take for the same file are the same key.
 std::string fold(std::string_view text) {
+  bool ascii = true;
+  for (char c : text)
+    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    std::string out(text);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  }
   utf8proc_uint8_t* folded = nullptr;
   utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
                                     static_cast<utf8proc_ssize_t>(text.size()), &folded,
@@ -123,34 +139,23 @@ std::string fold(std::string_view text) {
 
 } // namespace
 
-std::string sanitize_file_stem(std::string_view text, FileNamePattern pattern) {
-  std::string themed;
-  themed.reserve(text.size());
-  for (char c : text) {
-    if (const char* r = theme_replacement(c, pattern))
-      themed += r;
-    else
-      themed += c;
-  }
-  return make_safe(themed);
-}
+std::string sanitize_file_stem(std::string_view text, FileNamePattern pattern) { return make_safe(text, pattern); }
 
 std::string sanitize_anchor(std::string_view anchor) {
   std::string spaced(anchor);
   for (char& c : spaced)
     if (c == ' ')
       c = '-';
-  return make_safe(spaced);
+  return make_safe(spaced, FileNamePattern::None);
 }
 
 void TopicFileNames::reserve(std::string_view file_name) { files_.insert(fold(file_name)); }
 
 std::string TopicFileNames::claim(std::string_view stem) {
-  std::string key = fold(stem);
   std::string name = std::string(stem) + std::string(kTopicExtension);
   if (files_.insert(fold(name)).second)
     return name;
-  uint32_t& next = next_suffix_.try_emplace(key, 2).first->second;
+  uint32_t& next = next_suffix_.try_emplace(fold(stem), 2).first->second;
   for (;; ++next) {
     name = std::string(stem) + "-" + std::to_string(next) + std::string(kTopicExtension);
     if (files_.insert(fold(name)).second) {

@@ -1,6 +1,10 @@
 #include "quillstone/docgen/analyze_projects.h"
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -198,6 +202,94 @@ TEST(AnalyzeProjects, AnInterruptWhileAnalysingStopsBeforeTheNextUnit) {
     EXPECT_EQ(events.lines.size(), c.lines) << c.trigger;
     EXPECT_TRUE(events.lines.back().starts_with(c.trigger)) << events.lines.back();
   }
+}
+
+// What a run left, by names rather than ids (another run numbers its symbols otherwise).
+struct Seen {
+  std::vector<std::string> lines;
+  std::map<std::string, std::string> docs; // symbol -> rendered comment
+  std::vector<std::string> images;         // "source -> target", in order
+  std::set<std::string> bases, impls, excluded;
+  uint64_t units = 0, problems = 0;
+  friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+Seen analyse(const fs::path& manifest, size_t jobs) {
+  kestrine::install_unit_parser();
+  auto loaded = manifest::load_project(manifest.string());
+  if (!loaded) ADD_FAILURE() << loaded.error().display_chain();
+  auto ws = workspace::Workspace::create(std::move(loaded->project), loaded->path);
+  if (!ws) ADD_FAILURE() << ws.error().display();
+  Recorder events;
+  auto snapshot = ws->analysis();
+  auto result = analyze_projects(snapshot, *ws, false, events.callback(), nullptr, jobs);
+  if (!result) ADD_FAILURE() << result.error().display();
+  kestrine::db::Database& db = snapshot.db();
+  auto name = [&](kestrine::db::SymId sym) {
+    const auto& data = db.sym_data(sym);
+    std::string text = db.sym_name_data(data.name).str();
+    return data.parent ? db.sym_name_data(db.sym_data(data.parent).name).str() + "." + text : text;
+  };
+  auto pairs = [&](const kestrine::db::MemberMap& map) {
+    std::set<std::string> out;
+    for (const auto& [source, targets] : map.by_source())
+      for (kestrine::db::SymId target : targets) out.insert(name(source) + " -> " + name(target));
+    return out;
+  };
+  Seen seen{events.lines, {}, {}, pairs(result->base_types), pairs(result->member_impls), {}, result->units,
+            result->problems};
+  for (const auto& [sym, entry] : result->options.docs) seen.docs[name(sym)] = entry.text;
+  for (const auto& image : result->options.images) seen.images.push_back(image.source + " -> " + image.target);
+  for (kestrine::db::SymId sym : result->options.excluded) seen.excluded.insert(name(sym));
+  return seen;
+}
+
+// Units in two folders whose comments show images of one file name, exclude symbols and
+// name each other's types, listed by two programs: the analysis on several threads gives
+// what it gives on one, the images' targets made unique in the same order.
+TEST(AnalyzeProjects, SeveralThreadsGiveWhatOneGives) {
+  fs::path dir = fs::temp_directory_path() / ("qs_analyze_jobs_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  constexpr int kUnits = 24;
+  std::string uses;
+  for (int i = 0; i < kUnits; ++i) {
+    std::string folder = i % 2 ? "A" : "B";
+    fs::create_directories(dir / folder);
+    std::ofstream(dir / folder / "pic.png") << "png";
+    std::string used = i ? "uses U" + std::to_string(i / 2) + ";\n" : "";
+    std::string base = i ? "(TBase" + std::to_string(i / 2) + ")" : "";
+    std::string exclude = i % 5 == 0 ? "<exclude/>" : "";
+    std::ofstream(dir / folder / ("U" + std::to_string(i) + ".pas"))
+        << "unit U" << i << ";\ninterface\n" << used << "type\n"
+        << "  /// <summary>Base " << i << " <img src=\"pic.png\"/> " << exclude << "</summary>\n"
+        << "  TBase" << i << " = class" << base << "\n"
+        << "    /// <summary>Sees <see cref=\"TBase" << i / 2 << "\"/>.</summary>\n"
+        << "    procedure Run; virtual;\n  end;\nimplementation\nprocedure TBase" << i
+        << ".Run;\nbegin\nend;\nend.\n";
+    uses += (uses.empty() ? "" : ",\n") + std::string("  U") + std::to_string(i) + " in '" + folder + "\\U" +
+            std::to_string(i) + ".pas'";
+  }
+  std::ofstream(dir / "One.dpr") << "program One;\nuses\n" << uses << ";\nbegin\nend.\n";
+  std::ofstream(dir / "Two.dpr") << "program Two;\nuses\n" << uses << ";\nbegin\nend.\n";
+  std::ifstream sample_in(QUILLSTONE_SAMPLE_DIR "/Sample.qsproj", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(sample_in)), std::istreambuf_iterator<char>());
+  size_t from = text.find("<Sources>"), to = text.find("</Sources>");
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+  text.replace(from, to - from, "<Sources><Source>One.dpr</Source><Source>Two.dpr</Source>");
+  std::ofstream(dir / "Jobs.qsproj", std::ios::binary) << text;
+
+  Seen one = analyse(dir / "Jobs.qsproj", 1);
+  EXPECT_EQ(one.units, 2u * kUnits);
+  EXPECT_EQ(one.images.size(), 2u * kUnits);
+  // The first image taken keeps its name, the other file of that name gets another.
+  const std::string folder = dir.string();
+  EXPECT_EQ(one.images[0], folder + "/B/pic.png -> resources/pic.png");
+  EXPECT_EQ(one.images[1], folder + "/A/pic.png -> resources/pic-2.png");
+  EXPECT_NE(one.docs["U1.TBase1"].find("resources/pic-2.png"), std::string::npos) << one.docs["U1.TBase1"];
+  EXPECT_FALSE(one.excluded.empty());
+  EXPECT_TRUE(one.bases.contains("U3.TBase3 -> U1.TBase1")) << one.bases.size();
+  for (size_t jobs : {2, 4, 7}) EXPECT_TRUE(analyse(dir / "Jobs.qsproj", jobs) == one) << jobs;
+  fs::remove_all(dir);
 }
 
 } // namespace

@@ -149,9 +149,9 @@ TEST(TocBuilder, OverloadChains) {
   EXPECT_EQ(page->url, "Overloads.TPen.Move.html");
   EXPECT_TRUE(page->children.empty());
   EXPECT_FALSE(find(b.learn.nodes, {"Lib", "Overloads", "Classes", "TPen", "Methods", "Hide"}));
-  EXPECT_EQ(b.learn.sym_urls.slugs.at("M:Overloads.TPen.Move(Integer)"), "Move(Integer)");
-  EXPECT_EQ(b.learn.sym_urls.urls.at("M:Overloads.TPen.Move(Integer,Integer)"),
-            "Overloads.TPen.Move.html#Move(Integer,Integer)");
+  // Overloads without generic parameters share a name: the later ones are numbered.
+  EXPECT_EQ(b.learn.sym_urls.slugs.at("M:Overloads.TPen.Move(Integer)"), "Move");
+  EXPECT_EQ(b.learn.sym_urls.urls.at("M:Overloads.TPen.Move(Integer,Integer)"), "Overloads.TPen.Move.html#Move-2");
   EXPECT_FALSE(b.learn.sym_urls.urls.contains("M:Overloads.TPen.Hide(Integer)"));
 }
 

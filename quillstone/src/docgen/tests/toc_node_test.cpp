@@ -22,8 +22,12 @@ TEST(TocNode, SearchIndexIsCompactAndSafeInAScript) {
             R"([{"title":"A","url":"a.html"},{"title":"B","url":"b.html#x"}])");
   EXPECT_EQ(search_index_json({{"TList<T> & </script>", "u\xE2\x80\xA8.html"}}),
             R"([{"title":"TList\u003cT\u003e \u0026 \u003c/script\u003e","url":"u\u2028.html"}])");
-  auto parsed = nlohmann::json::parse(search_index_json({{"TList<T> & </script>", "u.html"}}));
-  EXPECT_EQ(parsed[0]["title"], "TList<T> & </script>");
+  EXPECT_EQ(search_index_json({{"q\"b\\n\n\x01", "bad\xff.html"}}),
+            R"([{"title":"q\"b\\n\n\u0001","url":"bad\ufffd.html"}])");
+  for (std::string_view title : {"TList<T> & </script>", "q\"b\\\t\x1f", "Ünïcode \xE2\x80\xA9"}) {
+    auto parsed = nlohmann::json::parse(search_index_json({{std::string(title), "u.html"}}));
+    EXPECT_EQ(parsed[0]["title"], title);
+  }
 }
 
 } // namespace

@@ -390,6 +390,28 @@ ordered_json json_of(const PageContext& context) {
   return out;
 }
 
+ordered_json json_of(const TocItem& item) {
+  ordered_json out = ordered_json::object();
+  out["title"] = item.title;
+  if (item.uid)
+    out["uid"] = *item.uid;
+  if (item.slug)
+    out["slug"] = *item.slug;
+  if (item.href)
+    out["href"] = *item.href;
+  if (!item.children.empty())
+    out["children"] = list_of(item.children);
+  return out;
+}
+
+ordered_json json_of(const TocScriptContext& context) {
+  ordered_json out = ordered_json::object();
+  out["toc_key"] = context.toc_key;
+  out["path"] = context.path;
+  out["items"] = list_of(context.items);
+  return out;
+}
+
 } // namespace quillstone::render
 
 namespace quillstone::api {

@@ -38,6 +38,7 @@ Value template_value_of_json(const nlohmann::ordered_json& json) {
 
 Value to_template_value(const PageContext& context) { return template_value_of_json(json_of(context)); }
 Value to_template_value(const Page& page) { return template_value_of_json(json_of(page)); }
+Value to_template_value(const TocScriptContext& context) { return template_value_of_json(json_of(context)); }
 Value to_template_value(const Block& block) { return template_value_of_json(json_of(block)); }
 Value to_template_value(const Inline& inline_) { return template_value_of_json(json_of(inline_)); }
 Value to_template_value(const LinkTarget& target) { return template_value_of_json(json_of(target)); }

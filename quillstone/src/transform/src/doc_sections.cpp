@@ -106,8 +106,9 @@ std::vector<render::TypeParameterDoc> type_parameter_docs(const std::optional<st
 
 kestrine::Result<render::DocContent> doc_sections(const analysis::ItemMetadata& item) {
   std::vector<Element> elements;
+  std::optional<ReplacedText> replaced; // the elements' texts view into it
   if (item.documentation) {
-    std::optional<ReplacedText> replaced = replace_xml_illegal_chars(*item.documentation);
+    replaced = replace_xml_illegal_chars(*item.documentation);
     if (replaced)
       kestrine::log::warn(kLogTarget, "The documentation of {} holds {} character(s) that XML does not allow; "
                                       "they were replaced with U+FFFD",

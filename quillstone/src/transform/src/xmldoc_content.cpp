@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "kestrine/analysis/doc_section.h"
 #include "quillstone/transform/safe_url.h"
 
 namespace quillstone::transform::xmldoc {
@@ -34,23 +35,18 @@ bool is_dropped(std::string_view name) {
   return std::find(kDroppedElements.begin(), kDroppedElements.end(), name) != kDroppedElements.end();
 }
 
-struct NoteKind {
+// The alert of each note type that is not a plain note; the titles are the analysis
+// library's (`doc::section::note_title`).
+struct NoteAlert {
   std::string_view type;
-  std::string_view title;
   AlertType alert;
 };
-constexpr std::array<NoteKind, 11> kNoteKinds = {{
-    {"note", "Note", AlertType::Note},
-    {"tip", "Tip", AlertType::Tip},
-    {"important", "Important Note", AlertType::Important},
-    {"security", "Security Note", AlertType::Important},
-    {"warning", "Warning", AlertType::Warning},
-    {"caution", "Caution", AlertType::Caution},
-    {"delphi", "Delphi Note", AlertType::Note},
-    {"bcb", "C++ Builder Note", AlertType::Note},
-    {"caller", "Notes to Callers", AlertType::Note},
-    {"inherit", "Notes to Inheritors", AlertType::Note},
-    {"implement", "Notes to Implementers", AlertType::Note},
+constexpr std::array<NoteAlert, 5> kNoteAlerts = {{
+    {"tip", AlertType::Tip},
+    {"important", AlertType::Important},
+    {"security", AlertType::Important},
+    {"warning", AlertType::Warning},
+    {"caution", AlertType::Caution},
 }};
 
 // Marks added by formatting elements.
@@ -206,14 +202,11 @@ Result<Block> list_block(const Element& e) {
 
 Result<Block> note_block(const Element& e) {
   std::string_view type = e.attr("type").value_or("note");
-  std::string title(type);
+  std::string title(kestrine::analysis::doc::section::note_title(type));
   AlertType alert = AlertType::Note;
-  for (const NoteKind& kind : kNoteKinds)
-    if (kind.type == type) {
-      title = kind.title;
-      alert = kind.alert;
-      break;
-    }
+  for (const NoteAlert& row : kNoteAlerts)
+    if (row.type == type)
+      alert = row.alert;
   auto content = blocks(e.children);
   if (!content)
     return std::unexpected(content.error());

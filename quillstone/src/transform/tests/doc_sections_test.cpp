@@ -2,7 +2,11 @@
 // item's parameters and types.
 #include "quillstone/transform/doc_sections.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
+
+#include "kestrine/utils/log.h"
 
 #include "quillstone/render/model_json.h"
 
@@ -109,11 +113,29 @@ TEST(DocSections, MalformedCommentIsAnError) {
   EXPECT_EQ(sections(routine("<summary>open")).rfind("error: ", 0), 0u);
 }
 
-TEST(DocSections, IllegalControlCharactersAreReplaced) {
+// Keeps the warnings of the transform's target.
+class WarningSink : public kestrine::LogSink {
+public:
+  kestrine::Level max_level() const override { return kestrine::Level::Warn; }
+  bool enabled(kestrine::Level level, std::string_view target) const override {
+    return level == kestrine::Level::Warn && target == quillstone::transform::delphi::kLogTarget;
+  }
+  void write(const kestrine::LogEvent& event) override { messages.push_back(event.message); }
+  std::vector<std::string> messages;
+};
+
+TEST(DocSections, IllegalControlCharactersAreReplacedAndReportedOnce) {
+  auto sink = std::make_shared<WarningSink>();
+  kestrine::set_log_sink(sink);
   analysis::ItemMetadata item;
-  item.documentation = "<summary>a\x01" "b\x1f</summary>";
-  EXPECT_EQ(sections(item),
-            expected(R"({"summary":{"content":[{"type":"paragraph","content":[{"type":"text","text":"a\ufffdb\ufffd"}]}]}})"));
+  item.documentation_id = "T:U.TShape";
+  item.documentation = "<summary>a\x01" "b\x1f\t\xEF\xBF\xBE</summary>";
+  std::string out = sections(item);
+  kestrine::set_log_sink(nullptr);
+  EXPECT_EQ(out, expected(R"({"summary":{"content":[{"type":"paragraph","content":[
+                              {"type":"text","text":"a\ufffdb\ufffd\t\ufffd"}]}]}})"));
+  EXPECT_EQ(sink->messages, (std::vector<std::string>{"The documentation of T:U.TShape holds 3 character(s) that "
+                                                      "XML does not allow; they were replaced with U+FFFD"}));
 }
 
 TEST(DocSections, TypeDisplayAndConversion) {

@@ -182,7 +182,8 @@ private:
     if (!m || !m->value)
       return false;
     if (m->verified_at.load() != rt.current_revision()) {
-      if (!check_durability(*m, rt))
+      // A value set from outside stands until it is set again, whatever changed.
+      if (!check_durability(*m, rt) && m->revisions.origin.kind != OriginKind::BaseInput)
         return false;
       mark_as_verified(*m, db, dki);
     }

@@ -110,6 +110,7 @@ ValueStamp<typename Q::Value> DerivedIngredient<Q>::fetch_cold(Db& db, DatabaseK
         return stamp;
       continue;
     }
+    ++rt.stats().claims;
     return detail::run_claimed(*claim, [&] {
       ActiveQueryGuard guard = rt.local_state().push_active_query(dki);
       const MemoT* old = load(dki.key_index);
@@ -132,7 +133,7 @@ bool DerivedIngredient<Q>::deep_verify(Db& db, const MemoT& memo, DatabaseKeyInd
   const QueryOrigin& origin = memo.revisions.origin;
   switch (origin.kind) {
   case OriginKind::Assigned: return false;
-  case OriginKind::BaseInput: return true;
+  case OriginKind::BaseInput: mark_as_verified(memo, db, dki); return true;
   case OriginKind::DerivedUntracked: return false;
   case OriginKind::Derived: break;
   }
@@ -189,15 +190,24 @@ ValueStamp<typename Q::Value> DerivedIngredient<Q>::execute(Db& db, ActiveQueryG
   DatabaseKeyIndex dki = guard.key();
   std::optional<Value> value;
   try {
-    value.emplace(Q::execute(db, keys_.from_id(dki.key_index)));
-  } catch (const Cycle& cycle) {
-    if constexpr (detail::cycle_recovery_of<Q>() == CycleRecovery::Fallback) {
-      if (!rt.local_state().take_top_cycle())
-        cycle.raise(); // not a participant that recovers: pass it on
-      value.emplace(Q::recover(db, cycle, keys_.from_id(dki.key_index)));
-    } else {
-      cycle.raise();
+    try {
+      value.emplace(Q::execute(db, keys_.from_id(dki.key_index)));
+    } catch (const Cycle& cycle) {
+      if constexpr (detail::cycle_recovery_of<Q>() == CycleRecovery::Fallback) {
+        if (!rt.local_state().take_top_cycle())
+          cycle.raise(); // not a participant that recovers: pass it on
+        value.emplace(Q::recover(db, cycle, keys_.from_id(dki.key_index)));
+      } else {
+        cycle.raise();
+      }
     }
+  } catch (...) {
+    // The tracked structs made so far stand as they were left; the unwind goes on.
+    if (const ActiveQuery* top = rt.local_state().top(); top && top->key() == dki)
+      for (const Edge& e : top->edges())
+        if (e.kind == EdgeKind::Output && e.target.ingredient_index().kind() == IngredientKind::Tracked)
+          db.storage().ingredient(e.target.ingredient_index()).abandon_output(db, e.target.key_index());
+    throw;
   }
 
   ActiveQuery popped = guard.complete();
@@ -208,6 +218,12 @@ ValueStamp<typename Q::Value> DerivedIngredient<Q>::execute(Db& db, ActiveQueryG
   if (Revision now = rt.current_revision(); now != revision_now)
     detail::assert_eq_failed("revision altered during query execution", fmt::format("{}", now),
                              fmt::format("{}", revision_now));
+
+  // The tracked structs this run created are final now: each learns whether it changed.
+  revisions.origin.for_each_output([&](DependencyIndex d) {
+    if (d.ingredient_index().kind() == IngredientKind::Tracked)
+      db.storage().ingredient(d.ingredient_index()).complete_output(db, d.key_index(), revisions.durability);
+  });
 
   if (old) {
     backdate(*old, *value, revisions);
@@ -231,7 +247,7 @@ bool DerivedIngredient<Q>::maybe_changed_after(Database& base, std::optional<Id>
       return true;
     if (m->verified_at.load() == rt.current_revision())
       return m->revisions.changed_at > r;
-    if (check_durability(*m, rt)) {
+    if (check_durability(*m, rt) || m->revisions.origin.kind == OriginKind::BaseInput) {
       mark_as_verified(*m, db, dki);
       return m->revisions.changed_at > r;
     }
@@ -243,6 +259,7 @@ bool DerivedIngredient<Q>::maybe_changed_after(Database& base, std::optional<Id>
     std::optional<QueryClaim> claim = sync_.claim(db, dki);
     if (!claim)
       continue;
+    ++rt.stats().claims;
     return detail::run_claimed(*claim, [&] {
       ActiveQueryGuard guard = rt.local_state().push_active_query(dki);
       const MemoT* old = load(dki.key_index);

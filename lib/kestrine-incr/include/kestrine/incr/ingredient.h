@@ -48,6 +48,12 @@ public:
   virtual void mark_validated_output(Database& db, DatabaseKeyIndex executor, std::optional<Id> output);
   /// `executor` ran again and no longer produced `output`. Does nothing by default.
   virtual void drop_stale_output(Database& db, DatabaseKeyIndex executor, std::optional<Id> output);
+  /// The query that created `output` in the run now ending finished with `durability`;
+  /// called before its memo is stored. Does nothing by default.
+  virtual void complete_output(Database&, std::optional<Id>, Durability) {}
+  /// The query that created `output` in the run now ending unwound before it finished.
+  /// Does nothing by default.
+  virtual void abandon_output(Database&, std::optional<Id>) {}
   /// Whether queries of this table recover from cycles.
   virtual CycleRecovery cycle_recovery() const { return CycleRecovery::Panic; }
   /// Frees what the ending revision kept alive (retired memos, replaced records). Runs

@@ -55,7 +55,7 @@ public:
   uint32_t size() const { return slots_.reserved(); }
 
 private:
-  static constexpr int kShardBits = 4;
+  static constexpr int kShardBits = 8;
   struct Box {
     T value;
     Id id;

@@ -145,6 +145,10 @@ public:
   bool query_in_progress() const { return stack_ && !stack_->empty(); }
   /// Number of records (0 while lent).
   size_t depth() const { return stack_ ? stack_->size() : 0; }
+  /// The top record, or null on an empty or lent stack.
+  const ActiveQuery* top() const { return stack_ && !stack_->empty() ? &stack_->back() : nullptr; }
+  /// Whether the top record is the one of `key` (false on an empty or lent stack).
+  bool is_top_query(DatabaseKeyIndex key) const { return stack_ && !stack_->empty() && stack_->back().key() == key; }
   /// Whether a record for `key` is on the stack (a linear scan; for slow paths).
   bool is_active(DatabaseKeyIndex key) const;
   /// The recorded key of every record, bottom first (for tests and diagnostics).

@@ -43,6 +43,7 @@ struct RuntimeStats {
   uint64_t executions = 0;      // query bodies run
   uint64_t deep_verifications = 0; // memos verified edge by edge
   uint64_t blocked_waits = 0;   // waits for another runtime's claim
+  uint64_t claims = 0;          // keys claimed to verify or run them (reads off the fast path)
 };
 
 class Runtime {

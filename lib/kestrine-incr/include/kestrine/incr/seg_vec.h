@@ -48,7 +48,9 @@ inline SegVecLocation seg_vec_locate(uint32_t first_bucket_size, uint32_t index)
     detail::seg_vec_remainder_by_zero();
   if (b >= kSegVecBuckets) [[unlikely]]
     detail::seg_vec_out_of_bounds(b);
-  return {b, index % size, size};
+  // Bucket sizes are powers of two whenever the first one is: then no division.
+  uint32_t slot = (size & (size - 1)) == 0 ? index & (size - 1) : index % size;
+  return {b, slot, size};
 }
 
 template <class T>

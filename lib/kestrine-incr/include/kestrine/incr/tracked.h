@@ -3,23 +3,30 @@
 // A tracked struct's identity is its `TrackedKey`: the creating query's key and the number
 // that query handed out for this creation (0, 1, 2, ... in creation order within one
 // execution, across all tracked types). When the query runs again and creates a struct
-// under the same key, the table finds its predecessor by that key:
+// under the same key, the struct keeps its id and gets a new record; when the creating
+// query finishes, each new record is compared with the one it replaced, and keeps that
+// one's changed-at revision when all fields (late ones included) are equal:
 //
 //   run 1 of parse(u): new_struct(Sym{"Foo", loc 10}) -> Id 1   (key: parse(u), #0)
-//   run 2, equal fields: new_struct(Sym{"Foo", loc 10}) -> Id 1   (same id: results backdate)
-//   run 3, a field differs: new_struct(Sym{"Foo", loc 12}) -> Id 2 (new id: readers re-run)
+//   run 2, equal fields:   new_struct(Sym{"Foo", loc 10}) -> Id 1, changed at R1 (readers stay)
+//   run 3, a field differs: new_struct(Sym{"Foo", loc 12}) -> Id 1, changed at R3 (readers re-run)
 //
-// Reading a struct's fields records only a read of the whole table, which never changes:
-// readers learn of new fields through new ids. A field that can only be known after the
-// struct exists (a symbol's type) is a `LateField`: an atomic cell that the creating query
-// sets while it runs, read with its own stamp so that readers of that field see its changes.
-// Records are never freed or replaced while the table lives, so an id never dangles.
+// The creating query may change a record in place while it runs (`data_for_update`,
+// `set_late`): only the record it ends with counts. Reading a struct's fields records a
+// read of that struct with its stamp, except the creator's reads of its own records.
+// While the creator runs again, other threads read the last finished record; when the run
+// unwinds (a cancellation, the completion stop), its records stand as it left them, and
+// count as changed until a later run finishes.
+// A replaced record stays readable until the next revision begins and is freed then, so
+// a reference obtained in a revision stays valid for the rest of it, and the records of
+// a query that runs again and again do not pile up.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <mutex>
 #include <type_traits>
+#include <utility>
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/hash/hash.h>
@@ -47,7 +54,7 @@ template <class T, class IdT, class Eq>
 class TrackedStructIngredient;
 
 /// A field of a tracked record set after the record exists, by the query that created it.
-/// Lock-free; it takes no part in comparing records on re-creation (it compares equal).
+/// Lock-free; compares by value, like the other fields.
 template <class V>
 class LateField {
   static_assert(std::is_trivially_copyable_v<V> && sizeof(V) <= 8, "a late field holds a small plain value");
@@ -61,7 +68,7 @@ public:
   }
   /// The value without recording a read (the table's `late` records one).
   V peek() const { return value_.load(std::memory_order_acquire); }
-  friend bool operator==(const LateField&, const LateField&) { return true; }
+  friend bool operator==(const LateField& a, const LateField& b) { return a.peek() == b.peek(); }
 
 private:
   template <class, class, class>
@@ -70,8 +77,8 @@ private:
   std::atomic<V> value_{};
 };
 
-/// The table of one tracked type. `Eq` compares the fields of a re-created struct with its
-/// predecessor's; `IdT` is `Id` or a `TypedId<Tag>`.
+/// The table of one tracked type. `Eq` compares a re-created struct's final fields with
+/// those of the record it replaced; `IdT` is `Id` or a `TypedId<Tag>`.
 template <class T, class IdT = Id, class Eq = std::equal_to<T>>
 class TrackedStructIngredient final : public Ingredient {
 public:
@@ -79,55 +86,66 @@ public:
       : Ingredient(storage, IngredientKind::Tracked, name) {}
   ~TrackedStructIngredient() override {
     uint32_t n = slots_.reserved();
-    for (uint32_t i = 0; i < n; ++i)
-      delete slots_.slot(i).load(std::memory_order_relaxed);
+    for (uint32_t i = 0; i < n; ++i) {
+      Record* r = slots_.slot(i).load(std::memory_order_relaxed);
+      if (r && r->state.load(std::memory_order_relaxed) != State::Final)
+        delete r->predecessor.load(std::memory_order_relaxed);
+      delete r;
+    }
+    reset_for_new_revision();
   }
 
-  /// Creates the struct (or finds its predecessor with equal fields) and records it as an
-  /// output of the running query. Stops with "assertion failed: self.query_in_progress()"
-  /// outside any query.
+  /// Creates the struct, or gives its predecessor's id (same creator, same creation
+  /// number) a new record, and records it as an output of the running query. Stops with
+  /// "assertion failed: self.query_in_progress()" outside any query.
   IdT new_struct(Database& db, T fields, std::source_location where = std::source_location::current()) {
     Runtime& rt = db.runtime();
     auto [query_key, disambiguator] = rt.disambiguate_entity(index(), reset_revision_, 0);
     TrackedKey key{query_key, disambiguator};
     size_t h = absl::HashOf(key);
     Shard& shard = shards_[h >> (sizeof(size_t) * 8 - kShardBits)];
+    auto* fresh = new Record(std::move(fields), key, rt.current_revision());
+    live_.fetch_add(1, std::memory_order_relaxed);
     Id id = Id::singleton();
     {
       std::lock_guard lock(shard.mutex);
       report_table_read(rt);
       auto it = shard.ids.find(key);
-      if (it != shard.ids.end() && Eq{}(record(it->second).fields, fields)) {
-        id = it->second; // equal fields: the predecessor stands, the given fields are dropped
+      if (it != shard.ids.end()) {
+        id = it->second;
+        std::atomic<Record*>& slot = slots_.slot(id.index());
+        Record* old = slot.load(std::memory_order_acquire);
+        if (old->state.load(std::memory_order_acquire) != State::Final) {
+          // A run that never finished (it unwound): its readers may have seen what it left,
+          // so the new record counts as changed; the last finished one is still owned here.
+          fresh->predecessor.store(old->predecessor.load(std::memory_order_acquire), std::memory_order_relaxed);
+          fresh->after_unfinished = true;
+          retire(old);
+        } else {
+          fresh->predecessor.store(old, std::memory_order_relaxed); // owned by `fresh` until it is final
+        }
+        slot.store(fresh, std::memory_order_release);
       } else {
         uint32_t index = slots_.reserve();
         id = Id::from_index(index, where);
-        slots_.slot(index).store(new Record{std::move(fields), key, AtomicRevision(rt.current_revision()),
-                                            std::atomic<uint8_t>{0}},
-                                 std::memory_order_release);
-        shard.ids.insert_or_assign(key, id);
+        slots_.slot(index).store(fresh, std::memory_order_release);
+        shard.ids.emplace(key, id);
       }
     }
     rt.local_state().add_output(DatabaseKeyIndex{this->index(), id});
     return detail::wrap_id<IdT>(id);
   }
 
-  /// The fields of `id`; records a read of the whole table. Lock-free.
-  const T& data(Database& db, IdT id) {
-    report_table_read(db.runtime());
-    return record(detail::unwrap_id(id)).fields;
-  }
-  /// The late field `field` of `id`; records a read of this struct with the field's stamp.
+  /// The fields of `id`; records a read of the struct with its stamp (none for its
+  /// creator). While the creator runs again, other queries than the creator's own see the
+  /// struct's last finished record. Lock-free.
+  const T& data(Database& db, IdT id) { return visible(db.runtime(), detail::unwrap_id(id)).fields; }
+  /// The late field `field` of `id`; records a read like `data`.
   template <class V>
   V late(Database& db, IdT id, LateField<V> T::*field) {
-    const Record& r = record(detail::unwrap_id(id));
-    db.runtime().report_tracked_read(DatabaseKeyIndex{index(), detail::unwrap_id(id)},
-                                     static_cast<Durability>(r.late_durability.load(std::memory_order_acquire)),
-                                     r.late_changed_at.load());
-    return (r.fields.*field).peek();
+    return (visible(db.runtime(), detail::unwrap_id(id)).fields.*field).peek();
   }
-  /// Sets a late field of `id`, which the running query must have created in this run. A
-  /// different value restamps the struct's late fields with the current revision.
+  /// Sets a late field of `id`, which the running query must have created in this run.
   template <class V>
   void set_late(Database& db, IdT id, LateField<V> T::*field, V value) {
     LocalState& local = db.runtime().local_state();
@@ -135,36 +153,101 @@ public:
     KESTRINE_ASSERT(local.is_output_of_active_query(key),
                     "a late field can only be set by the query that created the struct");
     Record& r = record(detail::unwrap_id(id));
-    LateField<V>& cell = const_cast<LateField<V>&>(r.fields.*field);
-    if (cell.peek() == value)
-      return;
-    cell.store(value);
-    r.late_durability.store(static_cast<uint8_t>(local.active_query()->durability), std::memory_order_release);
-    r.late_changed_at.store(db.runtime().current_revision());
+    const_cast<LateField<V>&>(r.fields.*field).store(value);
   }
 
   /// The struct as a key of queries and a target of output edges.
   DatabaseKeyIndex key_index(IdT id) const { return {index(), detail::unwrap_id(id)}; }
   /// The identity of `id`.
   const TrackedKey& tracked_key(IdT id) const { return record(detail::unwrap_id(id)).key; }
+  /// The revision in which the fields of `id` last changed (the current one while its
+  /// creator builds it).
+  Revision changed_at(IdT id) const { return record(detail::unwrap_id(id)).changed_at.load(); }
+  /// Number of ids handed out.
   uint32_t size() const { return slots_.reserved(); }
+  /// Number of records allocated: one per id, the last finished ones that structs being
+  /// built hold, and the replaced ones that wait for the next revision.
+  size_t live_records() const { return live_.load(std::memory_order_relaxed); }
 
-  /// The table never changes; one struct changes when a late field of it changes.
-  bool maybe_changed_after(Database&, std::optional<Id> key, Revision r) override {
+  /// The whole table never changes; one struct changes when its creator ends with other
+  /// fields than before (or stops creating it). A struct that its creator is building on
+  /// this thread counts as changed; one built elsewhere answers by its last finished record.
+  bool maybe_changed_after(Database& db, std::optional<Id> key, Revision r) override {
     if (!key)
       return reset_revision_ > r;
-    return record(*key).late_changed_at.load() > r;
+    const Record& rec = record(*key);
+    if (rec.state.load(std::memory_order_acquire) != State::Building)
+      return rec.changed_at.load() > r;
+    const Record* before = rec.predecessor.load(std::memory_order_acquire);
+    if (!before || db.runtime().local_state().is_active(rec.key.query_key))
+      return true;
+    return before->changed_at.load() > r;
   }
   /// Tracked outputs need no validation.
   void mark_validated_output(Database&, DatabaseKeyIndex, std::optional<Id>) override {}
+  /// The creator ran again without creating the struct: its readers must learn of it.
+  void drop_stale_output(Database& db, DatabaseKeyIndex, std::optional<Id> output) override {
+    if (output)
+      record(*output).changed_at.store(db.runtime().current_revision());
+  }
+  /// The creator finished with durability `durability`: the record is final. It keeps the
+  /// changed-at revision of the record it replaced when their fields are equal, the
+  /// durability did not drop and no unwound run came between.
+  void complete_output(Database& db, std::optional<Id> output, Durability durability) override {
+    if (!output)
+      return;
+    Record& r = record(*output);
+    if (r.state.load(std::memory_order_relaxed) != State::Building)
+      return;
+    Record* before = r.predecessor.exchange(nullptr, std::memory_order_acq_rel);
+    bool same = before && durability >= static_cast<Durability>(before->durability.load(std::memory_order_relaxed)) &&
+                Eq{}(before->fields, r.fields);
+    same = same && !r.after_unfinished;
+    r.changed_at.store(same ? before->changed_at.load() : db.runtime().current_revision());
+    r.durability.store(static_cast<uint8_t>(durability), std::memory_order_relaxed);
+    r.state.store(State::Final, std::memory_order_release);
+    if (before)
+      retire(before); // readers of this revision may still hold it
+  }
+  /// The creator unwound before it finished: what it made so far is what the struct's
+  /// readers see from now on, changed in this revision; the next run of the creator
+  /// compares with the last finished record.
+  void abandon_output(Database& db, std::optional<Id> output) override {
+    if (!output)
+      return;
+    Record& r = record(*output);
+    if (r.state.load(std::memory_order_relaxed) != State::Building)
+      return;
+    r.changed_at.store(db.runtime().current_revision());
+    r.durability.store(static_cast<uint8_t>(Durability::LOW), std::memory_order_relaxed);
+    r.state.store(State::Abandoned, std::memory_order_release);
+  }
+  /// Frees the records replaced in the ending revision. Exclusive access.
+  void reset_for_new_revision() override {
+    Record* r = retired_.exchange(nullptr, std::memory_order_acq_rel);
+    while (r) {
+      Record* next = r->next_retired;
+      delete r;
+      live_.fetch_sub(1, std::memory_order_relaxed);
+      r = next;
+    }
+  }
 
 private:
-  static constexpr int kShardBits = 4;
+  static constexpr int kShardBits = 8;
+  /// Building: its creator's run has not ended. Final: it ended with this record.
+  /// Abandoned: it unwound; the record stands as it was left.
+  enum class State : uint8_t { Building, Final, Abandoned };
   struct Record {
+    Record(T f, TrackedKey k, Revision now) : fields(std::move(f)), key(k), changed_at(now) {}
     T fields;
     TrackedKey key;
-    AtomicRevision late_changed_at;
-    std::atomic<uint8_t> late_durability;
+    AtomicRevision changed_at;                 // when the fields last changed (final once built)
+    std::atomic<uint8_t> durability{0};        // the creator's, once built
+    std::atomic<State> state{State::Building};
+    std::atomic<Record*> predecessor{nullptr}; // the last finished record of this id, unless Final (owned)
+    bool after_unfinished = false;             // it replaced a record of a run that unwound
+    Record* next_retired = nullptr;            // link of the retired list
   };
   struct alignas(64) Shard {
     std::mutex mutex;
@@ -174,9 +257,38 @@ private:
   void report_table_read(Runtime& rt) {
     rt.report_tracked_read(DependencyIndex::for_table(index()), Durability::HIGH, reset_revision_);
   }
+  /// The record a read of `id` sees, after recording the read on the running query.
+  const Record& visible(Runtime& rt, Id id) {
+    const Record& r = record(id);
+    const Record* seen = &r;
+    if (r.state.load(std::memory_order_acquire) == State::Building) {
+      LocalState& local = rt.local_state();
+      if (local.is_top_query(r.key.query_key))
+        return r; // the creator reads its own work: nothing to record
+      const Record* before = r.predecessor.load(std::memory_order_acquire);
+      if (!before || local.is_active(r.key.query_key)) {
+        // A query called by the creator sees the work unfinished; so does everyone when
+        // the struct has no finished record yet.
+        rt.report_tracked_read(DatabaseKeyIndex{index(), id}, Durability::LOW, rt.current_revision());
+        return r;
+      }
+      seen = before;
+    }
+    rt.report_tracked_read(DatabaseKeyIndex{index(), id},
+                           static_cast<Durability>(seen->durability.load(std::memory_order_relaxed)),
+                           seen->changed_at.load());
+    return *seen;
+  }
+  void retire(Record* r) {
+    r->next_retired = retired_.load(std::memory_order_relaxed);
+    while (!retired_.compare_exchange_weak(r->next_retired, r, std::memory_order_release, std::memory_order_relaxed)) {
+    }
+  }
 
   mutable SegVec<std::atomic<Record*>> slots_;
   std::array<Shard, size_t{1} << kShardBits> shards_;
+  std::atomic<Record*> retired_{nullptr};
+  std::atomic<size_t> live_{0};
   Revision reset_revision_ = Revision::start();
 };
 

@@ -1,13 +1,32 @@
-// `quillstone build`: loads the documentation project; the rest is not built yet.
+// `quillstone build`: the documentation of a documentation project, with the renderers
+// this program has. The HTML themes and the CHM compiler are not part of it yet: making
+// one fails with a line naming it, and the build ends with that error.
+#include "kestrine/parser/parse_queries.h"
+#include "quillstone/cli/build_frame.h"
 #include "quillstone/cli/commands.h"
-#include "quillstone/manifest/load.h"
+#include "quillstone/cli/parse.h"
 
 namespace quillstone::cli::build {
+namespace {
+
+docgen::RendererFactory available_renderers() {
+  return {
+      .html = [](Theme theme, std::string output_dir) -> kestrine::Result<std::unique_ptr<docgen::DocRenderer>> {
+        (void)output_dir;
+        return kestrine::fail("The HTML renderer of the {} theme is not available in this build",
+                              theme == Theme::Learn ? "learn" : "legacy");
+      },
+      .chm = [](std::string, std::string) -> kestrine::Result<std::unique_ptr<docgen::HelpRenderer>> {
+        return kestrine::fail("The CHM renderer is not available in this build");
+      },
+  };
+}
+
+} // namespace
 
 kestrine::Result<void> run(BuildCmd cmd) {
-  auto loaded = manifest::load_project(cmd.manifest_path);
-  if (!loaded) return std::unexpected(loaded.error());
-  return std::unexpected(not_available("build"));
+  kestrine::install_unit_parser();
+  return run_with_renderers(std::move(cmd), available_renderers());
 }
 
 } // namespace quillstone::cli::build

@@ -9,13 +9,14 @@
 namespace quillstone::cli::check {
 namespace {
 
-// The analysis of the workspace on a snapshot of its database; gives the problem count.
-kestrine::Result<uint64_t> analyze(const workspace::Workspace& workspace, bool allow_cref_unresolved,
+// The analysis of the workspace on a snapshot of its database and `jobs` threads; gives
+// the problem count.
+kestrine::Result<uint64_t> analyze(const workspace::Workspace& workspace, bool allow_cref_unresolved, size_t jobs,
                                    const EventSender& events, const InterruptFlag& interrupt) {
   auto snapshot = workspace.analysis();
   auto analysis = docgen::analyze_projects(
       snapshot, workspace, allow_cref_unresolved, [&events](docgen::DocgenEvent e) { events.send(std::move(e)); },
-      &interrupt);
+      &interrupt, jobs);
   if (!analysis) return std::unexpected(analysis.error());
   return analysis->problems;
 }

@@ -1,16 +1,29 @@
 // `quillstone server`: the language server. Standard output is reserved for protocol
-// messages; nothing else may be written there.
+// messages: the connection takes it over and points the descriptor at standard error,
+// so that nothing else can reach it.
+#include <csignal>
+
+#include "kestrine/parser/parse_queries.h"
 #include "kestrine/utils/fatal.h"
+#include "lsp_transport/connection.h"
 #include "quillstone/cli/commands.h"
 #include "quillstone/cli/parse.h"
 #include "quillstone/cli/version.h"
+#include "quillstone/server/run.h"
 
 namespace quillstone::cli::server {
 
 kestrine::Result<void> run(ServerCmd) {
   auto version = Version::parse(kProductVersion);
   if (!version) kestrine::fatal("the product version does not parse");
-  return std::unexpected(not_available("server"));
+  // A client that goes away closes the pipe: writes then fail instead of ending the
+  // process, and the writer stops.
+  std::signal(SIGPIPE, SIG_IGN);
+  kestrine::install_unit_parser(); // documents of a project parse their project's main source
+  auto connection = lsp_transport::Connection::stdio();
+  auto result = quillstone::server::run(connection, format(*version));
+  connection.close(); // every queued message is written before the process ends
+  return result;
 }
 
 } // namespace quillstone::cli::server

@@ -14,6 +14,7 @@
 // parse, never a different result.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,5 +43,19 @@ ScannedUses scan_unit_uses(std::string_view text);
 /// so where a circular reference is reported does not change. Only units read from files
 /// are asked for. Unwinds as the queries do (cancellation).
 void parse_interfaces_first(db::Database& db, std::span<const db::UnitInfoId> roots, bool implementations);
+
+/// One unit whose interface the walk asks for, and the earlier steps whose units its
+/// parse imports (directly, or through the other members of its uses cycle).
+struct InterfaceStep {
+  db::UnitInfoId info;
+  std::vector<uint32_t> after; ///< indexes of earlier steps, each once
+};
+
+/// The steps of `parse_interfaces_first`, in the order it asks for the interfaces: each
+/// after the steps it names in `after`. Parses nothing; reads the texts and resolves the
+/// names of the uses clauses. Workers that start a step only once its `after` steps are
+/// done never nest an import deeper than the sequential walk does.
+std::vector<InterfaceStep> interfaces_first_order(db::Database& db, std::span<const db::UnitInfoId> roots,
+                                                 bool implementations);
 
 } // namespace kestrine

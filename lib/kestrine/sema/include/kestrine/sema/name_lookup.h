@@ -89,6 +89,7 @@ private:
   std::span<SemaScope> scopes_;
   std::string_view name_;
   uint8_t arity_;
+  uint64_t hash_; // name_key_hash of (name_, arity_): one hash for every table tried
   ScopeIndex start_;
   LookupResult result_;
   uint32_t type_depth_ = 0; // nesting of type searches; bounds helper chains

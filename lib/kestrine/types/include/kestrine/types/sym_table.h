@@ -70,6 +70,9 @@ public:
   MoveResult insert_moving(std::string_view name, uint8_t arity, SymId sym);
   /// The symbol of (name, arity), or null.
   SymId get(std::string_view name, uint8_t arity) const;
+  /// As `get`, with `hash` == name_key_hash(name, {}, arity) computed by the caller: one
+  /// name looked up in many tables is hashed once.
+  SymId get_hashed(std::string_view name, uint8_t arity, uint64_t hash) const;
   /// The symbol of `name` followed by "attribute", arity 0, or null: Serializable finds
   /// SerializableAttribute.
   SymId get_attribute(std::string_view name) const;

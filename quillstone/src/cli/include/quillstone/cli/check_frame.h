@@ -35,13 +35,14 @@ struct CheckJob {
   manifest::DocProject project;
   bool allow_cref_unresolved = false;
   InterruptFlag interrupt;
+  size_t jobs = 1; // threads of the analysis, at least 1
 };
 
-/// Analyses the workspace's projects and reports each documentation problem through
-/// `events`; gives the number of problems. Looks at `interrupt` before each project and
-/// unit and then fails with `docgen::canceled()`.
+/// Analyses the workspace's projects on `jobs` threads and reports each documentation
+/// problem through `events`; gives the number of problems. Looks at `interrupt` before
+/// each project and unit and then fails with `docgen::canceled()`.
 using Analysis = std::function<kestrine::Result<uint64_t>(
-    const workspace::Workspace& workspace, bool allow_cref_unresolved, const EventSender& events,
+    const workspace::Workspace& workspace, bool allow_cref_unresolved, size_t jobs, const EventSender& events,
     const InterruptFlag& interrupt)>;
 
 /// The worker: the start line, the workspace, the analysis, and the finished line when

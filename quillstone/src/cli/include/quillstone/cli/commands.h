@@ -1,9 +1,10 @@
 // The runs of the four subcommands, one per file under src/commands/.
 //
 // Each takes its record and returns success or the error the program entry reports.
-// `check` runs end to end. Until the generator and the server are built, the others load
-// what they can (the documentation project of `build` and `open`; the product version of
-// `server`) and then fail with "The <name> subcommand is not available in this build".
+// `check` and `open` run end to end; `build` runs up to its renderers, and making one
+// that this program lacks fails with "The HTML renderer of the legacy theme is not
+// available in this build". `server` serves the language-server protocol on the
+// standard streams until the client ends the conversation.
 #pragma once
 
 #include "kestrine/utils/error.h"

@@ -59,6 +59,9 @@ std::string problem_text(std::string_view path, uint32_t line, uint32_t column, 
 /// "Unit 'A' cannot be read", a line break and "--> <path>: <reason>".
 std::string unreadable_unit_text(std::string_view unit, std::string_view path, std::string_view reason);
 
+/// The most threads one analysis runs on, whatever `jobs` asks.
+inline constexpr size_t kMaxAnalysisJobs = 64;
+
 /// Checks the documentation of every unit of every project of the project group of
 /// `snapshot` (taken from `workspace`), in group order, the units of a project in the
 /// order its main source lists them; the implementation parts too when the project file
@@ -70,9 +73,16 @@ std::string unreadable_unit_text(std::string_view unit, std::string_view path, s
 /// `problems`. Fails with `canceled()` when `interrupt` (may be null) is set before a
 /// project or a unit, during a unit (the engine's queries are cancelled, see
 /// `InterruptRelay`) or after the last one; problems never make it fail.
+///
+/// With `jobs` above 1 the units are parsed and checked on `jobs` worker threads (at most
+/// kMaxAnalysisJobs), each on a snapshot of `snapshot`'s database, while this thread
+/// merges their outcomes in order; with 1, on this thread. The events and the result are
+/// the same for every `jobs`. A fault in a unit's analysis is rethrown
+/// here after the workers have stopped: the first, in list order, that is not the
+/// engine's cancellation.
 kestrine::Result<ProjectAnalysis> analyze_projects(kestrine::analysis::Analysis& snapshot,
                                                    const workspace::Workspace& workspace,
                                                    bool allow_cref_unresolved, const EventCallback& events,
-                                                   const InterruptFlag* interrupt);
+                                                   const InterruptFlag* interrupt, size_t jobs = 1);
 
 } // namespace quillstone::docgen

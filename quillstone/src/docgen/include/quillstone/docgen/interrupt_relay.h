@@ -7,14 +7,16 @@
 //     db.unit(info);   // Ctrl-C from here on: unwinds with incr::Cancelled within ~20 ms
 //   }                  // the relay's thread is joined
 //
-// The relay asks the engine to cancel the work of the one handle it watches (the run's
-// snapshot); other handles of the database, and later snapshots, are not touched.
+// The relay asks the engine to cancel the work of the handles it watches (the run's
+// snapshot and the snapshots of its workers); other handles of the database, and later
+// snapshots, are not touched.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "kestrine/incr/database.h"
 #include "quillstone/docgen/interrupt_flag.h"
@@ -31,13 +33,15 @@ public:
   /// outlive the relay. When no thread can be started the interrupt is only seen where
   /// the caller looks at the flag itself (logged).
   InterruptRelay(const InterruptFlag* interrupt, kestrine::incr::Database& database);
+  /// As above for every handle of `databases` (each must outlive the relay).
+  InterruptRelay(const InterruptFlag* interrupt, std::vector<kestrine::incr::Database*> databases);
   /// Stops watching and joins the thread; does not wait for the poll interval.
   ~InterruptRelay();
   InterruptRelay(const InterruptRelay&) = delete;
   InterruptRelay& operator=(const InterruptRelay&) = delete;
 
 private:
-  void watch(InterruptFlag interrupt, kestrine::incr::Database& database);
+  void watch(InterruptFlag interrupt, const std::vector<kestrine::incr::Database*>& databases);
 
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -7,7 +7,7 @@
 //
 //   DiskFs fs("/work/docs/Output/Html");
 //   fs.create_dir_all("Acme");                          // /work/docs/Output/Html/Acme
-//   fs.write("Acme/index.html", page);                  // via Acme/.index.html.<n>.tmp
+//   fs.write("Acme/index.html", page);                  // via Acme/.qs-<pid>-<n>.tmp
 //   fs.write("../x.html", page)  -> "Output path leaves the output folder: ../x.html"
 //   DryRunFs("/out").write("a?b.html", "")  -> "Invalid path: /out/a?b.html (a?b.html)"
 //

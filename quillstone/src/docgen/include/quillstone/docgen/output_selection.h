@@ -35,6 +35,12 @@ struct OutputSelection {
 /// machine".
 kestrine::Result<std::string> resolve_output_dir(std::string_view base_dir, std::string_view written);
 
+/// The path the project file writes for the output of `format` that `build -f <format>`
+/// produces (the first active output of that kind, else the first): an HTML output's
+/// folder or a CHM output's file; none when the project has no output of that kind.
+std::optional<std::string_view> written_output_path(const manifest::DocProject& project,
+                                                    manifest::OutputFormat format);
+
 /// The outputs of `project` (loaded from the absolute `manifest_path`) that a build with
 /// `format` (`-f`, or none) produces:
 ///   - HTML: the first active HTML output, else the first HTML output;

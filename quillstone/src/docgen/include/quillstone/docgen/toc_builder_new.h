@@ -5,12 +5,15 @@
 //   options.set_learn_theme(true);
 //   TocBuild toc = toc_builder_new::build(snapshot, project, options);
 //   toc.nodes[0].url                                         -> "index.html"
-//   toc.sym_urls.urls["M:Acme.Geometry.Shapes.TShape.Create"] -> "Acme.Geometry.Shapes.TShape.Create.html#Create"
-//   search_index_json(toc.search_index)                       -> [{"title":"Acme.Geometry.Types","url":...},...]
+//   toc.sym_urls.urls["M:Acme.Geometry.Shapes.TShape.Create(string)"]
+//                              -> "Acme.Geometry.Shapes.TShape.Create.html#Create(string)"
+//   toc.sym_urls.urls["T:Acme.Geometry.Transforms.TMatrix2D"] ... "op-Multiply.html", "op-Multiply-2.html"
+//   search_index_json(toc.search_index) -> [{"title":"Acme.Geometry.Collections","url":...},...]
 //
-// File names are unique in the build ignoring case, anchors unique in their page ("-2",
-// "-3" for later overloads in declaration order); a unit that several projects compile
-// is listed once.
+// An overload's anchor is its signature name; file names are unique in the build
+// ignoring case and anchors unique in their page ("-2", "-3" for later claims in the
+// order packages, units by title, symbols in declaration order); a unit that several
+// projects compile is listed once.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 //
 //   sanitize_file_stem("TList<T>", FileNamePattern::Learn)      == "TList(T)"
 //   sanitize_file_stem("Fish & Chips", FileNamePattern::Legacy) == "Fish--Chips"
-//   sanitize_file_stem("../../x", FileNamePattern::None)       == "._._x"
+//   sanitize_file_stem("../../x", FileNamePattern::None)       == "_._x"
 //   TopicFileNames names;
 //   names.claim("U.TMatrix2D.op-Multiply")   == "U.TMatrix2D.op-Multiply.html"
 //   names.claim("U.TMatrix2D.op-Multiply")   == "U.TMatrix2D.op-Multiply-2.html"

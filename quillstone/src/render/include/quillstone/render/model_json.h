@@ -37,6 +37,10 @@ ordered_json json_of(const Page& page);
 ordered_json json_of(const Site& site);
 /// The page's members, then toc_path, toc_key, search_index_path (none when unset), site.
 ordered_json json_of(const PageContext& context);
+/// {title, uid?, slug?, href?, children?}.
+ordered_json json_of(const TocItem& item);
+/// {toc_key, path, items}, all three always.
+ordered_json json_of(const TocScriptContext& context);
 
 } // namespace quillstone::render
 

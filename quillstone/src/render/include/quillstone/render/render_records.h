@@ -6,11 +6,13 @@
 //   to_template_value(ctx)  // the page's ten keys, then toc_path, toc_key (none),
 //                           // search_index_path (none) and site
 //
-// A context borrows what it shows; it lives for one template call.
+// A context borrows what it shows; it lives for one template call. The table-of-contents
+// script has a root value of its own, `TocScriptContext`.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "quillstone/render/page.h"
 
@@ -25,6 +27,22 @@ struct Site {
   std::string title;
   std::optional<std::string> url;
   std::optional<FooterOptions> footer;
+};
+
+/// One entry of a table-of-contents script (and of a breadcrumb tree).
+struct TocItem {
+  std::string title;
+  std::optional<std::string> uid;
+  std::optional<std::string> slug;
+  std::optional<std::string> href;
+  std::vector<TocItem> children;
+};
+
+/// The root value of the table-of-contents script template.
+struct TocScriptContext {
+  std::string toc_key;
+  std::string path;
+  std::vector<TocItem> items;
 };
 
 struct PageContext {

@@ -20,6 +20,7 @@ namespace quillstone::render {
 
 template_jinja::Value to_template_value(const PageContext& context);
 template_jinja::Value to_template_value(const Page& page);
+template_jinja::Value to_template_value(const TocScriptContext& context);
 template_jinja::Value to_template_value(const Block& block);
 template_jinja::Value to_template_value(const Inline& inline_);
 template_jinja::Value to_template_value(const LinkTarget& target);

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the update service's libFuzzer targets with clang (the SMBIOS table reader and
+# the reader of the update service's answer) and runs each briefly. FUZZ_SECONDS sets
+# the time per target (default 20). The corpus folder argument is accepted like the
+# other checks and not needed; FUZZ_OUT names the output folder (default build-fuzz-update).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+out=${FUZZ_OUT:-build-fuzz-update}
+mkdir -p "$out"
+
+# clang 14 cannot compile libstdc++ 12's <expected> nor its <source_location>: stand-ins
+# (the xmldoc fuzz build's and our own) serve.
+flags=(-std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+  -I lib/compact-text/include -I lib/kestrine/utils/include -I lib/kestrine/platform/include
+  -I lib/codec/include -I lib/crypto/include -I lib/datetime/include -I lib/whatwg-url/include
+  -I quillstone/src/cli/include -I platform/update/include -I lib/kestrine/xmldoc/fuzz/compat
+  -I platform/update/fuzz/compat)
+sources=(lib/compact-text/src/*.cpp lib/kestrine/utils/src/error.cpp lib/kestrine/utils/src/log.cpp
+  lib/kestrine/utils/src/fatal.cpp lib/kestrine/platform/src/unicode.cpp
+  lib/kestrine/platform/src/registry.cpp lib/codec/src/*.cpp lib/crypto/src/*.cpp
+  lib/datetime/src/*.cpp lib/whatwg-url/src/*.cpp quillstone/src/cli/src/version.cpp
+  platform/update/src/*.cpp)
+libs=(-lfmt -lcrypto)
+
+rm -rf "$out/obj"
+mkdir -p "$out/obj"
+export FUZZ_FLAGS="${flags[*]}" FUZZ_OBJ="$out/obj"
+printf '%s\0' "${sources[@]}" | xargs -0 -P 2 -I{} sh -c \
+  'o="$FUZZ_OBJ/$(echo "{}" | tr / _).o"; clang++ $FUZZ_FLAGS -c "{}" -o "$o"' ||
+  { echo "fuzz-update.sh: building the fuzzers failed" >&2; exit 1; }
+rm -f "$out/libfuzzsupport.a"
+ar rcs "$out/libfuzzsupport.a" "$out"/obj/*.o
+
+for target in smbios_fuzzer update_response_fuzzer; do
+  clang++ "${flags[@]}" "platform/update/fuzz/$target.cpp" "$out/libfuzzsupport.a" "${libs[@]}" \
+    -o "$out/$target" || { echo "fuzz-update.sh: building the fuzzers failed" >&2; exit 1; }
+  mkdir -p "$out/$target-inputs"
+  log="$out/$target.log"
+  if ! "$out/$target" -max_total_time="${FUZZ_SECONDS:-20}" -max_len=4096 -print_final_stats=1 \
+    -artifact_prefix="$out/$target-" "$out/$target-inputs" "platform/update/fuzz/seeds/${target%_fuzzer}" \
+    >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "fuzz-update.sh: $target found a failing input (saved under $out/)" >&2
+    exit 1
+  fi
+  grep -E '^(Done|stat::number_of_executed_units)' "$log"
+done

@@ -1,0 +1,88 @@
+// The language-server methods the core registers, in registration order. A row with a
+// capability is registered only when the advertised capabilities hold that member.
+// Methods whose handlers are not part of the server yet have no row: they are answered
+// -32601 (requests) or dropped (notifications) like any unknown method.
+#include "kestrine/server/protocol/workspace_notifications.h"
+#include "kestrine/server/server_state.h"
+#include "kestrine/server/update_methods.h"
+#include "kestrine/server/workspace/open_documents.h"
+#include "kestrine/server/workspace/toolchain_scan.h"
+#include "kestrine/server/workspace/workspace_methods.h"
+
+namespace kestrine::server {
+namespace {
+
+Result<json> initialize(ServerState& state, InitializeParams params) { return state.initialize(std::move(params)); }
+
+void set_trace(ServerState& state, SetTraceParams params) { state.trace = std::make_shared<const TraceValue>(params.value); }
+
+void did_close_project_group(ServerState& state, protocol::DidCloseProjectGroupParams) {
+  state.analysis_host().db().set_open_files(db::OpenFiles{});
+}
+
+void did_change_project_group(ServerState&, protocol::DidChangeProjectGroupParams) {}
+
+ReadResult<json> any_item(const json& v) {
+  if (!v.is_object()) return std::unexpected(json_read::invalid_type(v, "struct CompletionItem"));
+  return v;
+}
+Result<json> resolve_completion_item(ServerState&, json item) { return item; }
+
+json as_is(json value) { return value; }
+
+// corvane/toolchain/scan takes no params: whatever comes is not looked at.
+ReadResult<json> ignored_params(const json& v) { return v; }
+Result<std::vector<protocol::Toolchain>> scan_toolchains(ServerState&, json) { return workspace::scan_toolchains(); }
+json write_toolchains(std::vector<protocol::Toolchain> toolchains) {
+  json out = json::array();
+  for (const auto& t : toolchains) out.push_back(protocol::write(t));
+  return out;
+}
+
+json write_load_response(protocol::LoadWorkspaceResponse response) { return protocol::write(response); }
+
+struct CoreMethod {
+  std::string_view name;
+  std::string_view capability; ///< empty: always registered
+  RequestHandler request = nullptr;
+  NotificationHandler notification = nullptr;
+};
+
+const CoreMethod kCoreMethods[] = {
+    {"corvane/update/check", "", update_check_request, nullptr},
+    {"corvane/update/download", "", update_download_request, nullptr},
+    {"initialize", "", request_handler<read_initialize_params, initialize, as_is>, nullptr},
+    {"$/setTrace", "", nullptr, notification_handler<read_set_trace_params, set_trace>},
+    {"corvane/toolchain/scan", "", request_handler<ignored_params, scan_toolchains, write_toolchains>, nullptr},
+    {"corvane/workspace/didChangeToolchain", "", nullptr,
+     notification_handler<protocol::read_did_change_toolchain_params, did_change_toolchain>},
+    {"corvane/workspace/load", "", request_handler<protocol::read_load_workspace_params, load_workspace, write_load_response>,
+     nullptr},
+    {"corvane/workspace/didOpenProjectGroup", "", nullptr,
+     notification_handler<protocol::read_did_open_project_group_params, did_open_project_group>},
+    {"corvane/workspace/didCloseProjectGroup", "", nullptr,
+     notification_handler<protocol::read_did_close_project_group_params, did_close_project_group>},
+    {"corvane/workspace/didChangeActiveProject", "", nullptr,
+     notification_handler<protocol::read_did_change_active_project_params, did_change_active_project>},
+    {"corvane/project/didChangeConfiguration", "", nullptr,
+     notification_handler<protocol::read_did_change_project_configuration_params, did_change_project_configuration>},
+    {"corvane/workspace/didChangeProjectGroup", "", nullptr,
+     notification_handler<protocol::read_did_change_project_group_params, did_change_project_group>},
+    {"textDocument/didOpen", "", nullptr, notification_handler<read_did_open_text_document_params, did_open_text_document>},
+    {"textDocument/didClose", "", nullptr, notification_handler<read_did_close_text_document_params, did_close_text_document>},
+    {"textDocument/didChange", "", nullptr,
+     notification_handler<read_did_change_text_document_params, did_change_text_document>},
+    {"completionItem/resolve", "completionProvider", request_handler<any_item, resolve_completion_item, as_is>, nullptr},
+};
+
+} // namespace
+
+void register_core_methods(Router& router, const json& capabilities) {
+  for (const auto& m : kCoreMethods) {
+    if (!m.capability.empty() && !capabilities.contains(m.capability)) continue;
+    if (m.request) router.requests.insert(m.name, m.request);
+    else router.notifications.insert(m.name, m.notification);
+  }
+}
+
+} // namespace kestrine::server

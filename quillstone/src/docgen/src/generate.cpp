@@ -1,0 +1,128 @@
+#include "quillstone/docgen/generate.h"
+
+#include <atomic>
+#include <chrono>
+#include <vector>
+
+#include "kestrine/utils/log.h"
+#include "quillstone/docgen/canceled.h"
+#include "quillstone/docgen/output_selection.h"
+#include "quillstone/docgen/toc_builder.h"
+#include "quillstone/docgen/toc_builder_new.h"
+#include "quillstone/workspace/workspace.h"
+
+namespace quillstone::docgen {
+namespace {
+
+constexpr std::string_view kTocTitle = "Table of Contents";
+
+bool interrupted(const InterruptFlag* interrupt) { return interrupt && interrupt->is_set(); }
+
+// The events a renderer sends, forwarded, with its Error events counted.
+class CountingEvents {
+public:
+  explicit CountingEvents(const EventCallback& events)
+      : callback_([this, &events](DocgenEvent e) {
+          if (std::holds_alternative<DocgenEvent::Error>(e.value)) errors_.fetch_add(1, std::memory_order_relaxed);
+          events(std::move(e));
+        }) {}
+  const EventCallback& callback() const { return callback_; }
+  // The errors reported since the last call.
+  uint64_t take() { return errors_.exchange(0, std::memory_order_relaxed); }
+
+private:
+  std::atomic<uint64_t> errors_{0};
+  EventCallback callback_;
+};
+
+// A result that is kept only when the renderer reported no errors on the way.
+template <class T>
+kestrine::Result<T> judged(kestrine::Result<T> result, uint64_t errors, std::string_view what) {
+  if (!result || errors == 0) return result;
+  return kestrine::fail("{} reported {} error{}", what, errors, errors == 1 ? "" : "s");
+}
+
+} // namespace
+
+OutputFsFactory output_fs_factory(bool dry_run) {
+  if (dry_run) return [](std::string root) -> std::unique_ptr<OutputFs> { return std::make_unique<DryRunFs>(std::move(root)); };
+  return [](std::string root) -> std::unique_ptr<OutputFs> { return std::make_unique<DiskFs>(std::move(root)); };
+}
+
+kestrine::Result<BuildStats> generate(const workspace::Workspace& workspace, const GenerateOptions& options,
+                                      const RendererFactory& renderers, const OutputFsFactory& make_fs,
+                                      const EventCallback& events) {
+  auto start = std::chrono::steady_clock::now();
+  // A build that would build nothing says so before the analysis spends its time.
+  auto selection = select_outputs(workspace.project(), workspace.manifest_path(), options.output_format);
+  if (!selection) return std::unexpected(selection.error());
+  auto snapshot = workspace.analysis();
+
+  auto analysis =
+      analyze_projects(snapshot, workspace, options.allow_cref_unresolved, events, options.interrupt, options.jobs);
+  if (!analysis) return std::unexpected(analysis.error());
+
+  auto render_options = std::make_shared<kestrine::analysis::DocRenderOptions>(std::move(analysis->options));
+  TocBuild toc_build;
+  if (options.learn) {
+    render_options->set_learn_theme(true);
+    toc_build = toc_builder_new::build(snapshot, workspace.project(), *render_options);
+  } else {
+    toc_build = toc_builder::build(snapshot, workspace.project(), *render_options);
+  }
+
+  manifest::Theme theme = options.learn ? manifest::Theme::Learn : manifest::Theme::Legacy;
+  auto html = renderers.html(theme, selection->html_dir);
+  if (!html) return std::unexpected(html.error());
+  std::unique_ptr<HelpRenderer> chm;
+  if (selection->chm_file) {
+    auto made = renderers.chm(*selection->chm_file, (*html)->output_dir());
+    if (!made) return std::unexpected(made.error());
+    chm = std::move(*made);
+  }
+  if (interrupted(options.interrupt)) return std::unexpected(canceled());
+
+  events(DocgenEvent::Preparing{toc_build.topic_count, true, chm != nullptr});
+
+  Toc toc{std::string(kTocTitle), std::move(toc_build.nodes)};
+  std::unique_ptr<OutputFs> fs = make_fs((*html)->output_dir());
+  CountingEvents counted(events);
+  RenderInput input{
+      .toc = toc,
+      .search_index = toc_build.search_index,
+      .workspace = workspace,
+      .options = std::move(render_options),
+      .sym_urls = std::make_shared<const SymUrls>(std::move(toc_build.sym_urls)),
+      .base_types = std::make_shared<const kestrine::db::MemberMap>(std::move(analysis->base_types)),
+      .member_impls = std::make_shared<const kestrine::db::MemberMap>(std::move(analysis->member_impls)),
+      .fs = *fs,
+      .events = counted.callback(),
+      .jobs = options.jobs,
+      .interrupt = options.interrupt,
+      .dry_run = options.dry_run,
+      .installation_root = options.installation_root,
+  };
+
+  BuildStats stats;
+  auto site = (*html)->render(input);
+  std::vector<std::string> files = site ? site->files : std::vector<std::string>();
+  stats.html = judged(std::move(site), counted.take(), "Rendering the HTML documentation");
+  html->reset();
+
+  if (chm) {
+    if (interrupted(options.interrupt)) {
+      stats.chm = std::unexpected(canceled());
+    } else {
+      auto compiled = chm->render(files, input);
+      stats.chm = judged(std::move(compiled), counted.take(), "Compiling the CHM documentation");
+    }
+    chm.reset();
+  }
+
+  kestrine::log::debug(kLogTarget, "{}", describe(stats));
+  if (!stats.failure())
+    events(DocgenEvent::Finished{"Building", workspace.project().title, std::chrono::steady_clock::now() - start});
+  return stats;
+}
+
+} // namespace quillstone::docgen

@@ -1,0 +1,157 @@
+#include "quillstone/server/editor_records.h"
+
+#include <array>
+
+#include <fmt/format.h>
+
+namespace quillstone::server {
+
+using namespace kestrine::server::json_read;
+using kestrine::server::read_text_document_identifier;
+
+namespace {
+
+const whatwg_url::Url& placeholder_url() {
+  static const whatwg_url::Url url = *whatwg_url::Url::parse("file:///");
+  return url;
+}
+
+constexpr std::array<std::string_view, 2> kLayoutNames{"compact", "normal"};
+constexpr std::array<std::string_view, 2> kLineEndingNames{"lf", "crLf"};
+constexpr std::array<std::string_view, 2> kModeNames{"preview", "design"};
+
+ReadResult<DocEditorLayout> read_layout(const json& v) {
+  auto i = variant(v, kLayoutNames, "`compact` or `normal`");
+  if (!i) return std::unexpected(std::move(i.error()));
+  return static_cast<DocEditorLayout>(*i);
+}
+
+ReadResult<DocCommentLineEnding> read_line_ending(const json& v) {
+  auto i = variant(v, kLineEndingNames, "`lf` or `crLf`");
+  if (!i) return std::unexpected(std::move(i.error()));
+  return static_cast<DocCommentLineEnding>(*i);
+}
+
+ReadResult<std::string> path(const json& v) {
+  if (!v.is_string()) return std::unexpected(invalid_type(v, "path string"));
+  return v.get<std::string>();
+}
+
+ReadResult<VersionedTextDocumentIdentifier> read_versioned_identifier(const json& v) {
+  VersionedTextDocumentIdentifier r{placeholder_url(), 0};
+  std::vector<Field> fields{field("uri", Presence::Required, r.uri, url), field("version", Presence::Required, r.version, i32)};
+  if (auto err = read_struct(v, "VersionedTextDocumentIdentifier", fields)) return std::unexpected(std::move(*err));
+  return r;
+}
+
+ReadResult<DocEditorMode> read_mode(const json& object) {
+  auto mode = object.find("mode");
+  if (mode == object.end()) return std::unexpected(std::string("missing field `mode`"));
+  DocEditorMode r;
+  if (mode->is_string()) {
+    auto i = variant(*mode, kModeNames, "`preview` or `design`");
+    if (!i) return std::unexpected(std::move(i.error()));
+    r.kind = static_cast<DocEditorMode::Kind>(*i);
+  } else if (mode->is_number_unsigned() || (mode->is_number_integer() && mode->get<int64_t>() >= 0)) {
+    uint64_t index = mode->get<uint64_t>();
+    if (index >= kModeNames.size())
+      return std::unexpected(fmt::format("invalid value: integer `{}`, expected variant index 0 <= i < 2", index));
+    r.kind = static_cast<DocEditorMode::Kind>(index);
+  } else {
+    return std::unexpected(invalid_type(*mode, "variant identifier"));
+  }
+  if (r.kind == DocEditorMode::Kind::Design) {
+    if (auto editable = object.find("contentEditable"); editable != object.end()) {
+      auto b = flag(*editable);
+      if (!b) return std::unexpected(std::move(b.error()));
+      r.content_editable = *b;
+    }
+  }
+  return r;
+}
+
+} // namespace
+
+ReadResult<DocumentStructureParams> read_document_structure_params(const json& v) {
+  DocumentStructureParams r{{placeholder_url()}};
+  std::vector<Field> fields{field("textDocument", Presence::Required, r.text_document, read_text_document_identifier)};
+  if (auto err = read_struct(v, "DocumentStructureParams", fields)) return std::unexpected(std::move(*err));
+  return r;
+}
+
+ReadResult<DocCommentFoldingRangeParams> read_doc_comment_folding_range_params(const json& v) {
+  DocCommentFoldingRangeParams r{{placeholder_url()}};
+  std::vector<Field> fields{field("textDocument", Presence::Required, r.text_document, read_text_document_identifier)};
+  if (auto err = read_struct(v, "DocCommentFoldingRangeParams", fields)) return std::unexpected(std::move(*err));
+  return r;
+}
+
+ReadResult<ResolveElementParams> read_resolve_element_params(const json& v) {
+  ResolveElementParams r{{placeholder_url()}, {}};
+  std::vector<Field> fields{field("textDocument", Presence::Required, r.text_document, read_text_document_identifier),
+                            field("elementId", Presence::Required, r.element_id, text)};
+  if (auto err = read_struct(v, "ResolveElementParams", fields)) return std::unexpected(std::move(*err));
+  return r;
+}
+
+ReadResult<LoadDocumentationParams> read_load_documentation_params(const json& v) {
+  LoadDocumentationParams r{{placeholder_url()}, {}, DocEditorLayout::Normal, {}, {}};
+  std::vector<Field> fields{field("textDocument", Presence::Required, r.text_document, read_text_document_identifier),
+                            field("elementId", Presence::Required, r.element_id, text),
+                            field("layout", Presence::Required, r.layout, read_layout),
+                            field("outputPath", Presence::Required, r.output_path, path)};
+  if (auto err = read_struct(v, "LoadDocumentationParams", fields, Forms::ObjectOnly)) return std::unexpected(std::move(*err));
+  auto mode = read_mode(v);
+  if (!mode) return std::unexpected(std::move(mode.error()));
+  r.mode = *mode;
+  return r;
+}
+
+ReadResult<DocCommentFormat> read_doc_comment_format(const json& v) {
+  DocCommentFormat r;
+  std::vector<Field> fields{field("maxWidth", Presence::Required, r.max_width, usize),
+                            field("lineEnding", Presence::Default, r.line_ending, read_line_ending)};
+  if (auto err = read_struct(v, "DocCommentFormat", fields)) return std::unexpected(std::move(*err));
+  return r;
+}
+
+ReadResult<SaveDocumentationParams> read_save_documentation_params(const json& v) {
+  SaveDocumentationParams r{{placeholder_url(), 0}, {}, {}, false, {}};
+  std::vector<Field> fields{field("textDocument", Presence::Required, r.text_document, read_versioned_identifier),
+                            field("elementId", Presence::Required, r.element_id, text),
+                            field("html", Presence::Required, r.html, text),
+                            field("isSummary", Presence::Default, r.is_summary, flag),
+                            field("format", Presence::Required, r.format, read_doc_comment_format)};
+  if (auto err = read_struct(v, "SaveDocumentationParams", fields)) return std::unexpected(std::move(*err));
+  return r;
+}
+
+ReadResult<Scope> read_scope(const json& v) {
+  std::vector<kestrine::server::protocol::ProjectIdentifier> projects;
+  std::vector<Field> project_fields{field("projects", Presence::Required, projects, [](const json& j) {
+    return list(j, kestrine::server::protocol::read_project_identifier);
+  })};
+  if (!read_struct(v, "Project", project_fields, Forms::ObjectOnly)) return Scope(std::move(projects));
+  std::vector<TextDocumentIdentifier> documents;
+  std::vector<Field> document_fields{field("documents", Presence::Required, documents,
+                                           [](const json& j) { return list(j, read_text_document_identifier); })};
+  if (!read_struct(v, "Document", document_fields, Forms::ObjectOnly)) return Scope(std::move(documents));
+  return std::unexpected(std::string("data did not match any variant of untagged enum Scope"));
+}
+
+ReadResult<CheckDocParams> read_check_doc_params(const json& v) {
+  CheckDocParams r;
+  std::vector<Field> fields{field("scope", Presence::Required, r.scope, read_scope)};
+  if (auto err = read_struct(v, "CheckDocParams", fields)) return std::unexpected(std::move(*err));
+  return r;
+}
+
+ReadResult<FormatDocParams> read_format_doc_params(const json& v) {
+  FormatDocParams r;
+  std::vector<Field> fields{field("scope", Presence::Required, r.scope, read_scope),
+                            field("format", Presence::Required, r.format, read_doc_comment_format)};
+  if (auto err = read_struct(v, "FormatDocParams", fields)) return std::unexpected(std::move(*err));
+  return r;
+}
+
+} // namespace quillstone::server

@@ -1,0 +1,105 @@
+// The request frame of the eight editor requests. Each operation starts the same way:
+// the document (or each document and project of a scope) is resolved first, which may
+// create a file's identity in the database, and only then is the request's one snapshot
+// taken; it is released on every path. The operations that work on the snapshot come
+// with their own changes; until then each answers that it is not available.
+#include <fmt/format.h>
+
+#include "kestrine/server/server_state.h"
+#include "quillstone/server/editor_records.h"
+#include "quillstone/server/run.h"
+
+namespace quillstone::server {
+
+using kestrine::Error;
+using kestrine::Result;
+using kestrine::server::ServerState;
+
+namespace {
+
+Error not_available(std::string_view method) { return Error::format("{} is not available in this build", method); }
+
+/// "Project not found: <uri>".
+Error project_not_found_error(const whatwg_url::Url& uri) { return Error::format("Project not found: {}", uri.href()); }
+
+/// Resolves one document, then holds the request's snapshot while `work` runs.
+template <class Work>
+Result<json> on_document(ServerState& state, const TextDocumentIdentifier& document, Work&& work) {
+  auto file = state.project_file_for_uri(document);
+  if (!file) return std::unexpected(file.error());
+  auto snapshot = state.analysis();
+  return work(snapshot, *file);
+}
+
+Result<json> on_scope(ServerState& state, const Scope& scope, std::string_view method) {
+  if (auto* projects = std::get_if<0>(&scope)) {
+    // No workspace is loaded by this server yet, so no project of a scope is known.
+    if (!projects->empty()) return std::unexpected(project_not_found_error(projects->front().uri));
+  } else {
+    for (const auto& document : std::get<1>(scope)) {
+      auto file = state.project_file_for_uri(document);
+      if (!file) return std::unexpected(file.error());
+    }
+  }
+  auto snapshot = state.analysis();
+  return std::unexpected(not_available(method));
+}
+
+template <const char* Method>
+Result<json> unavailable(kestrine::analysis::Analysis&, kestrine::server::FileRef) {
+  return std::unexpected(not_available(Method));
+}
+
+constexpr char kStructure[] = "quillStone/structure";
+constexpr char kEnclosingElement[] = "quillStone/enclosingElement";
+constexpr char kResolveElement[] = "quillStone/resolveElement";
+constexpr char kLoad[] = "quillStone/load";
+constexpr char kSave[] = "quillStone/save";
+constexpr char kFoldingRange[] = "quillStone/foldingRange";
+constexpr char kCheck[] = "quillStone/check";
+constexpr char kFormat[] = "quillStone/format";
+
+Result<json> structure(ServerState& s, DocumentStructureParams p) { return on_document(s, p.text_document, unavailable<kStructure>); }
+Result<json> enclosing_element(ServerState& s, TextDocumentPositionParams p) {
+  return on_document(s, p.text_document, unavailable<kEnclosingElement>);
+}
+Result<json> resolve_element(ServerState& s, ResolveElementParams p) {
+  return on_document(s, p.text_document, unavailable<kResolveElement>);
+}
+Result<json> load(ServerState& s, LoadDocumentationParams p) { return on_document(s, p.text_document, unavailable<kLoad>); }
+Result<json> save(ServerState& s, SaveDocumentationParams p) {
+  return on_document(s, TextDocumentIdentifier{std::move(p.text_document.uri)}, unavailable<kSave>);
+}
+Result<json> folding_range(ServerState& s, DocCommentFoldingRangeParams p) {
+  return on_document(s, p.text_document, unavailable<kFoldingRange>);
+}
+Result<json> check(ServerState& s, CheckDocParams p) { return on_scope(s, p.scope, kCheck); }
+Result<json> format(ServerState& s, FormatDocParams p) { return on_scope(s, p.scope, kFormat); }
+
+json as_is(json value) { return value; }
+
+using kestrine::server::request_handler;
+
+struct EditorRequest {
+  std::string_view method;
+  kestrine::server::RequestHandler handler;
+};
+
+const EditorRequest kEditorRequests[] = {
+    {kStructure, request_handler<read_document_structure_params, structure, as_is>},
+    {kEnclosingElement, request_handler<kestrine::server::read_text_document_position_params, enclosing_element, as_is>},
+    {kResolveElement, request_handler<read_resolve_element_params, resolve_element, as_is>},
+    {kLoad, request_handler<read_load_documentation_params, load, as_is>},
+    {kSave, request_handler<read_save_documentation_params, save, as_is>},
+    {kFoldingRange, request_handler<read_doc_comment_folding_range_params, folding_range, as_is>},
+    {kCheck, request_handler<read_check_doc_params, check, as_is>},
+    {kFormat, request_handler<read_format_doc_params, format, as_is>},
+};
+
+} // namespace
+
+void register_editor_requests(kestrine::server::Router& router) {
+  for (const auto& r : kEditorRequests) router.requests.insert(r.method, r.handler);
+}
+
+} // namespace quillstone::server

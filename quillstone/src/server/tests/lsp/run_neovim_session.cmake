@@ -1,0 +1,17 @@
+# Runs neovim_session.lua under a headless Neovim and fails unless it wrote "ok".
+# -DNVIM=... -DQS_EXE=... -DQS_DOC=... -DSCRIPT=... -DRESULT=...
+file(REMOVE ${RESULT})
+set(ENV{QS_EXE} ${QS_EXE})
+set(ENV{QS_DOC} ${QS_DOC})
+set(ENV{QS_RESULT} ${RESULT})
+get_filename_component(state_dir ${RESULT} DIRECTORY)
+set(ENV{XDG_CACHE_HOME} ${state_dir}/nvim-cache)
+set(ENV{XDG_STATE_HOME} ${state_dir}/nvim-state)
+execute_process(COMMAND ${NVIM} --headless --clean -c "luafile ${SCRIPT}" TIMEOUT 60 RESULT_VARIABLE status)
+if(NOT EXISTS ${RESULT})
+  message(FATAL_ERROR "Neovim wrote no result (status ${status})")
+endif()
+file(READ ${RESULT} text)
+if(NOT text STREQUAL "ok\n")
+  message(FATAL_ERROR "Neovim session failed:\n${text}")
+endif()

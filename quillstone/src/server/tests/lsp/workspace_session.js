@@ -1,0 +1,135 @@
+// A scripted workspace session with `quillstone server` from the vscode-jsonrpc client
+// library, on the bundled sample: loading its project group, the refusals of a load,
+// an edited project file that wins over the disk until it is closed, the active project
+// moved by the group notifications, a document URI without a file path, and a debug log
+// that never shows the value of a planted environment variable.
+//
+//   node workspace_session.js <quillstone> <folder of the sample>
+'use strict';
+const { spawn } = require('child_process');
+const assert = require('assert/strict');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { pathToFileURL } = require('url');
+const rpc = require('vscode-jsonrpc/node');
+
+const [exe, sampleDir] = process.argv.slice(2);
+if (!exe || !sampleDir) {
+  console.error('usage: node workspace_session.js <quillstone> <sample folder>');
+  process.exit(2);
+}
+
+const SECRET = 'qs-planted-secret-9173';
+// A server that dies leaves requests that never settle, and node would end quietly.
+let passed = false;
+let stderr = '';
+process.on('exit', (code) => {
+  if (!passed && code === 0) {
+    console.error(`the session ended before it was complete; the server's standard error:\n${stderr}`);
+    process.exitCode = 1;
+  }
+});
+const uri = (file) => pathToFileURL(path.join(sampleDir, file)).href;
+
+async function expectError(promise, code, message) {
+  await assert.rejects(promise, (e) => {
+    assert.ok(e instanceof rpc.ResponseError, `not a response error: ${e}`);
+    assert.equal(e.code, code);
+    assert.equal(e.message, message);
+    return true;
+  });
+}
+
+function projectInfo(file, mainSource, name) {
+  return {
+    uri: uri(file), name, applicationType: 'Application', mainSource: uri(mainSource),
+    configurations: ['Debug', 'Release'], platforms: ['Win32'], currentConfig: 'Debug', currentPlatform: 'Win32',
+  };
+}
+
+async function main() {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'qs-workspace-session-'));
+  const logFile = path.join(scratch, 'server.log');
+  const loose = path.join(scratch, 'Loose.pas');
+  fs.writeFileSync(loose, 'unit Loose;\ninterface\nimplementation\nend.\n');
+  const looseDoc = { textDocument: { uri: pathToFileURL(loose).href } };
+
+  const child = spawn(exe, ['server', '-v', '--log-file', logFile, '--log-level', 'debug'], { stdio: ['pipe', 'pipe', 'pipe'] });
+  child.stderr.on('data', (chunk) => (stderr += chunk));
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  const connection = rpc.createMessageConnection(new rpc.StreamMessageReader(child.stdout), new rpc.StreamMessageWriter(child.stdin));
+  connection.listen();
+
+  await connection.sendRequest('initialize', {
+    processId: process.pid, rootUri: null, capabilities: {},
+    initializationOptions: { toolchain: { kind: 'delphi', version: '12' }, envVars: { QS_SECRET: SECRET, PATH: '/usr/bin' } },
+  });
+  await connection.sendNotification('initialized', {});
+
+  // The project group with its two projects; both load.
+  const load = (uris) => connection.sendRequest('corvane/workspace/load', { uris });
+  let answer = await load([uri('Sample.groupproj')]);
+  const group = answer.workspace.projects[0];
+  assert.equal(Object.keys(group)[0], 'kind');
+  assert.equal(group.kind, 'projectGroup');
+  assert.equal(group.name, 'Sample');
+  assert.deepEqual(group.projects.map((p) => p.name), ['AcmeCore', 'SampleApp']);
+  assert.deepEqual(group.projects.map((p) => p.mainSource), [uri('AcmeCore.dpk'), uri('SampleApp.dpr')]);
+  assert.equal(answer.workspace.activeProject.uri, uri('AcmeCore.dproj'));
+  assert.deepEqual(answer.failures, []);
+
+  // Refusals.
+  await expectError(load([uri('SampleApp.dpr')]), -32603, `Unsupported project file type. '${path.join(sampleDir, 'SampleApp.dpr')}'`);
+  await expectError(load([]), -32603, 'Single project file is required.');
+
+  // The editor's text of a project file wins over the disk's, until the buffer closes.
+  const disk = fs.readFileSync(path.join(sampleDir, 'AcmeCore.dproj'), 'utf8').replace(/^\uFEFF/, '');
+  const edited = disk.replace('<MainSource>AcmeCore.dpk</MainSource>',
+    '<MainSource>AcmeCore.dpk</MainSource><OutputFileName>EditedCore</OutputFileName>');
+  assert.notEqual(edited, disk);
+  await connection.sendNotification('textDocument/didOpen', { textDocument: { uri: uri('AcmeCore.dproj'), languageId: 'xml', version: 1, text: edited } });
+  answer = await load([uri('Sample.groupproj')]);
+  assert.deepEqual(answer.workspace.projects[0].projects.map((p) => p.name), ['EditedCore', 'SampleApp']);
+  await connection.sendNotification('textDocument/didClose', { textDocument: { uri: uri('AcmeCore.dproj') } });
+  answer = await load([uri('Sample.groupproj')]);
+  assert.deepEqual(answer.workspace.projects[0].projects.map((p) => p.name), ['AcmeCore', 'SampleApp']);
+
+  // The active project decides the project of a file that no project owns.
+  await connection.sendNotification('corvane/workspace/didOpenProjectGroup', {
+    projectGroup: {
+      uri: uri('Sample.groupproj'), name: 'Sample', dependencies: [],
+      projects: [projectInfo('AcmeCore.dproj', 'AcmeCore.dpk', 'AcmeCore'), projectInfo('SampleApp.dproj', 'SampleApp.dpr', 'SampleApp')],
+    },
+    activeProject: { uri: uri('SampleApp.dproj') },
+  });
+  await connection.sendRequest('quillStone/structure', looseDoc);
+  // A main source is no project file: the active project goes.
+  await connection.sendNotification('corvane/workspace/didChangeActiveProject', { project: { uri: uri('SampleApp.dpr') } });
+  await expectError(connection.sendRequest('quillStone/structure', looseDoc), -32603, 'No active project.');
+  await connection.sendNotification('corvane/workspace/didChangeActiveProject', { project: { uri: uri('AcmeCore.dproj') } });
+  await connection.sendRequest('quillStone/structure', looseDoc);
+
+  await expectError(connection.sendRequest('quillStone/structure', { textDocument: { uri: 'untitled:x' } }), -32603,
+    'Failed to convert url to file path: `untitled:x`');
+
+  assert.equal(await connection.sendRequest('shutdown'), null);
+  await connection.sendNotification('exit');
+  const { code, signal } = await exited;
+  connection.dispose();
+  assert.equal(signal, null);
+  assert.equal(code, 0, `exit status ${code}; stderr:\n${stderr}`);
+
+  const log = fs.readFileSync(logFile, 'utf8');
+  assert.ok(log.includes('environment variables not shown'), 'the debug log holds no evaluated configuration');
+  assert.ok(!log.includes(SECRET), 'the planted variable reached the log');
+  assert.ok(!stderr.includes(SECRET), 'the planted variable reached standard error');
+  fs.rmSync(scratch, { recursive: true, force: true });
+  passed = true;
+  console.log('workspace session passed');
+}
+
+main().catch((e) => {
+  console.error(e && e.stack ? e.stack : e);
+  process.exit(1);
+});

@@ -1,0 +1,183 @@
+#include "quillstone/xslt/transform_engine.h"
+
+#include <libexslt/exslt.h>
+#include <libxml/parser.h>
+#include <libxslt/transform.h>
+#include <libxslt/variables.h>
+#include <libxslt/xslt.h>
+#include <libxslt/xsltutils.h>
+
+#include <fmt/format.h>
+
+#include "quillstone/transform/xml_chars.h"
+#include "quillstone/xslt/embedded_stylesheets.h"
+#include "xslt_internal.h"
+
+namespace quillstone::transform {
+
+using kestrine::Error;
+using kestrine::Result;
+
+struct TransformEngine::Stylesheet {
+  xsltStylesheetPtr style = nullptr;
+  ~Stylesheet() {
+    if (style)
+      xsltFreeStylesheet(style);
+  }
+};
+
+namespace {
+
+// The causes of a failed transform or compile: what libxslt reported, one line each.
+Error with_messages(Error error, const std::vector<std::string>& messages) {
+  if (messages.empty())
+    return error;
+  std::string text;
+  for (const std::string& m : messages) {
+    if (!text.empty())
+      text += "; ";
+    text += m;
+  }
+  return std::move(error).caused_by(Error(std::move(text)));
+}
+
+// libxml2's own messages on this thread; what matters reaches the run state otherwise.
+void silent(void*, const char*, ...) {}
+
+Result<std::unique_ptr<TransformEngine::Stylesheet>> compile(std::string_view text, const char* name) {
+  auto doc = detail::parse_document(text, name);
+  if (!doc)
+    return std::unexpected(doc.error());
+  detail::RunState state;
+  detail::set_thread_state(&state);
+  xmlSetGenericErrorFunc(nullptr, &silent);
+  xsltStylesheetPtr style = xsltParseStylesheetDoc(*doc); // owns the document from here
+  xmlSetGenericErrorFunc(nullptr, nullptr);
+  detail::set_thread_state(nullptr);
+  if (!style || style->errors > 0) {
+    if (style)
+      xsltFreeStylesheet(style);
+    else
+      xmlFreeDoc(*doc);
+    return std::unexpected(with_messages(Error::format("Failed to compile the stylesheet '{}'", name), state.errors));
+  }
+  auto out = std::make_unique<TransformEngine::Stylesheet>();
+  out->style = style;
+  return out;
+}
+
+// Appends the serialized result straight to the caller's buffer.
+int append_output(void* context, const char* bytes, int length) {
+  static_cast<std::string*>(context)->append(bytes, static_cast<size_t>(length));
+  return length;
+}
+
+int close_output(void*) { return 0; }
+
+} // namespace
+
+Result<void> com_initialize() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    xmlInitParser();
+    exsltCommonRegister();
+  });
+  return {};
+}
+
+Result<std::shared_ptr<TransformEngine>> TransformEngine::create(std::string base_path) {
+  return from_texts(std::move(base_path), embedded::page_stylesheet(), embedded::comment_stylesheet(),
+                    embedded::configurations_xml());
+}
+
+Result<std::shared_ptr<TransformEngine>> TransformEngine::from_texts(std::string base_path,
+                                                                    std::string_view html_stylesheet,
+                                                                    std::string_view xml_stylesheet,
+                                                                    std::string_view configuration) {
+  (void)com_initialize();
+  std::shared_ptr<TransformEngine> engine(new TransformEngine());
+  engine->configuration_path_ = fmt::format("{}/{}", base_path, kConfigurationFileName);
+  engine->base_path_ = std::move(base_path);
+  engine->configuration_ = std::string(configuration);
+  auto html = compile(html_stylesheet, "page.xslt");
+  if (!html)
+    return std::unexpected(html.error());
+  auto xml = compile(xml_stylesheet, "comment.xslt");
+  if (!xml)
+    return std::unexpected(xml.error());
+  engine->html_ = std::move(*html);
+  engine->xml_ = std::move(*xml);
+  return engine;
+}
+
+TransformEngine::~TransformEngine() = default;
+
+Result<TransformProcessor> TransformEngine::html_processor() {
+  return TransformProcessor(shared_from_this(), html_.get());
+}
+
+Result<TransformProcessor> TransformEngine::xml_processor() {
+  return TransformProcessor(shared_from_this(), xml_.get());
+}
+
+Result<void> TransformProcessor::set_parameters(const TransformOptions& options) {
+  params_ = stylesheet_parameters(engine_->base_path(), options);
+  generator_ = options.hyperlink_generator;
+  return {};
+}
+
+Result<void> TransformProcessor::transform(std::string_view xml, std::string& out) {
+  std::optional<ReplacedText> replaced = replace_xml_illegal_chars(xml);
+  auto parsed = detail::parse_document(replaced ? std::string_view(replaced->text) : xml, "topic.xml");
+  if (!parsed)
+    return std::unexpected(parsed.error());
+  xmlDocPtr doc = *parsed;
+
+  detail::RunState state;
+  state.generator = generator_.get();
+  state.configuration_path = engine_->configuration_path();
+  state.configuration = engine_->configuration();
+
+  xsltTransformContextPtr ctxt = nullptr;
+  {
+    std::lock_guard lock(engine_->context_lock_);
+    ctxt = xsltNewTransformContext(style_->style, doc);
+  }
+  if (!ctxt) {
+    xmlFreeDoc(doc);
+    return kestrine::fail("Failed to transform data");
+  }
+  detail::guard_context(ctxt, state);
+  for (const StylesheetParam& p : params_) {
+    const xmlChar* name = BAD_CAST p.name.c_str();
+    if (const auto* text = std::get_if<std::string>(&p.value))
+      xsltQuoteOneUserParam(ctxt, name, BAD_CAST text->c_str());
+    else if (const bool* flag = std::get_if<bool>(&p.value))
+      xsltEvalOneUserParam(ctxt, name, BAD_CAST(*flag ? "true()" : "false()"));
+  }
+
+  // XPath and parser messages of this thread go to the transform, not to stderr.
+  detail::set_thread_state(&state);
+  xmlSetGenericErrorFunc(nullptr, &silent);
+  xmlDocPtr result = xsltApplyStylesheetUser(style_->style, doc, nullptr, nullptr, nullptr, ctxt);
+  xmlSetGenericErrorFunc(nullptr, nullptr);
+  detail::set_thread_state(nullptr);
+
+  Result<void> outcome;
+  if (!result || ctxt->state != XSLT_STATE_OK) {
+    outcome = std::unexpected(with_messages(Error("Failed to transform data"), state.errors));
+  } else {
+    xmlOutputBufferPtr sink = xmlOutputBufferCreateIO(&append_output, &close_output, &out, nullptr);
+    if (!sink || xsltSaveResultTo(sink, result, style_->style) < 0)
+      outcome = kestrine::fail("Failed to transform data");
+    if (sink)
+      xmlOutputBufferClose(sink);
+  }
+  if (result)
+    xmlFreeDoc(result);
+  xsltFreeTransformContext(ctxt);
+  xmlFreeDoc(doc);
+  return outcome;
+}
+
+} // namespace quillstone::transform

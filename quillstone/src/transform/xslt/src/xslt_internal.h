@@ -1,0 +1,44 @@
+// What the engine's source files share: safe parsing of inputs and the per-transform
+// state through which the stylesheet guard and the extension functions reach the caller.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <libxml/tree.h>
+#include <libxslt/xsltInternals.h>
+
+#include "kestrine/utils/error.h"
+#include "quillstone/xslt/transform_options.h"
+
+namespace quillstone::transform::detail {
+
+/// Parser options for every document: no network, no DTD loading, no entity expansion.
+int safe_parse_options();
+
+/// Parses `text` (UTF-8) into a document the caller frees with xmlFreeDoc; a text that
+/// is not well-formed gives the "Error 0x" message of its first error.
+kestrine::Result<xmlDocPtr> parse_document(std::string_view text, const char* url);
+
+/// The state of one running transform, reached from libxslt through the context's
+/// `_private` pointer.
+struct RunState {
+  const HyperlinkGenerator* generator = nullptr; ///< null: GenerateHyperlink is not registered
+  std::string_view configuration_path;           ///< the one path document() may read
+  std::string_view configuration;                ///< served in its place
+  std::vector<std::string> errors;               ///< what libxslt reported, in order
+};
+
+/// Installs the document loader once for the process and sets the security preferences
+/// and the extension functions on `ctxt`, whose `_private` must be a `RunState`.
+void guard_context(xsltTransformContextPtr ctxt, RunState& state);
+
+/// Records a libxslt message in the transform's `RunState`.
+void record_error(RunState& state, std::string message);
+
+/// Routes libxslt's process-wide messages on this thread to `state` (null: dropped);
+/// installs the guard on first use.
+void set_thread_state(RunState* state);
+
+} // namespace quillstone::transform::detail
