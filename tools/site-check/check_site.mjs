@@ -59,6 +59,7 @@ for (const page of pages) {
     if (!new RegExp(`<meta name="${name}" content="[^"]${required ? '+' : '*'}">`).test(text)) problems.push(`${rel}: no meta ${name}`);
   for (const m of text.matchAll(/\s(href|src)="([^"]*)"/g)) {
     const target = decode(m[2]);
+    if (target === 'data:,') continue; // the empty icon, so browsers ask for no favicon
     if (/^(https?:|mailto:)/i.test(target)) {
       ++external;
       continue;

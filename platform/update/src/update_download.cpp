@@ -22,7 +22,7 @@ using kestrine::Result;
 
 namespace {
 
-/// The piece size in which an installer is read for hashing.
+/// How many bytes of an installer are read at a time for hashing.
 constexpr size_t kReadChunkBytes = 1 << 16;
 
 Error os_error(int code) { return Error::format("{} (os error {})", std::strerror(code), code); }

@@ -59,7 +59,7 @@ TEST_F(UpdateDownloadTest, OneChangedByteIsDownloadedAgain) {
   EXPECT_EQ(read_file(target), installer_bytes());
 }
 
-TEST_F(UpdateDownloadTest, FailuresKeepTheInstallerAndNameThePart) {
+TEST_F(UpdateDownloadTest, FailuresKeepTheInstallerAndSayWhy) {
   std::string short63 = installer_checksum().substr(0, 63);
   std::string short62 = installer_checksum().substr(0, 62);
   std::string wrong = installer_checksum();

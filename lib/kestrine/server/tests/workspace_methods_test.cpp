@@ -57,6 +57,19 @@ TEST_F(Workspace, GroupAnswersItsProjectsAndWhyOthersDidNotLoad) {
   EXPECT_EQ(configuration.platform, env::Platform::Win32);
 }
 
+TEST_F(Workspace, AGroupWhoseProjectsAllFailLeavesNoActiveProject) {
+  state.active_project = types::ProjectId::from_u32(7);
+  auto loaded = load({fixture_url("AllFailed.groupproj")});
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().display();
+  json answer = protocol::write(*loaded);
+  EXPECT_EQ(answer["workspace"].dump(),
+            R"({"projects":[{"kind":"projectGroup","uri":")" + fixture_url("AllFailed.groupproj").href() +
+                R"(","name":"AllFailed","projects":[],"dependencies":[]}]})");
+  EXPECT_EQ(loaded->failures.size(), 2u);
+  EXPECT_TRUE(db().project_group().projects.empty());
+  EXPECT_FALSE(state.active_project);
+}
+
 TEST_F(Workspace, LoadRefusals) {
   struct Case {
     std::vector<whatwg_url::Url> uris;

@@ -55,7 +55,7 @@ public:
   uint32_t size() const { return slots_.reserved(); }
 
 private:
-  static constexpr int kShardBits = 8;
+  static constexpr int kShardBits = 8; // 256 shards: threads that intern at once seldom share one
   struct Box {
     T value;
     Id id;

@@ -37,8 +37,9 @@ namespace detail {
 inline constexpr uint32_t kSegVecBuckets = 31;
 
 /// The bucket and slot of `index` in a vector whose first bucket holds `first_bucket_size`
-/// slots; stops the program for an index beyond the capacity. Pure arithmetic.
-inline SegVecLocation seg_vec_locate(uint32_t first_bucket_size, uint32_t index) {
+/// slots; stops the program for an index beyond the capacity. Pure arithmetic, inlined
+/// into every lookup of a record by its id.
+[[gnu::always_inline]] inline SegVecLocation seg_vec_locate(uint32_t first_bucket_size, uint32_t index) {
   uint32_t s = first_bucket_size + index; // wraps
   if (s == 0) [[unlikely]]
     detail::seg_vec_log_of_zero();

@@ -234,7 +234,7 @@ public:
   }
 
 private:
-  static constexpr int kShardBits = 8;
+  static constexpr int kShardBits = 8; // 256 shards: threads that create at once seldom share one
   /// Building: its creator's run has not ended. Final: it ended with this record.
   /// Abandoned: it unwound; the record stands as it was left.
   enum class State : uint8_t { Building, Final, Abandoned };

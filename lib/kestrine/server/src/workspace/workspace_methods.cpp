@@ -16,6 +16,8 @@ using workspace::kWorkspaceLogTarget;
 
 namespace {
 
+constexpr std::string_view kNotUtf8 = "Failed to convert text to utf8";
+
 void warn_with_error(std::string_view message, const Error& e) {
   log::event(Level::Warn, kWorkspaceLogTarget, std::string(message), {{"e", e.display()}});
 }
@@ -60,8 +62,9 @@ Result<protocol::LoadWorkspaceResponse> load_workspace(ServerState& state, proto
 
   auto text = workspace::read_project_text(db, path);
   if (!text) {
-    log::event(Level::Warn, kWorkspaceLogTarget, fmt::format("Failed to convert text to utf8: {}", text.error().display()),
-               {{"path", path}});
+    if (text.error().display() == kNotUtf8)
+      log::event(Level::Warn, kWorkspaceLogTarget, fmt::format("Failed to convert text to utf8: {}", kNotUtf8),
+                 {{"path", path}});
     return std::unexpected(text.error());
   }
 

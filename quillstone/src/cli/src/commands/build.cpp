@@ -1,10 +1,11 @@
 // `quillstone build`: the documentation of a documentation project, with the renderers
-// this program has. The HTML themes and the CHM compiler are not part of it yet: making
-// one fails with a line naming it, and the build ends with that error.
+// this program has: the learn theme. The legacy theme and the CHM compiler are not part
+// of it yet: making one fails with a line naming it, and the build ends with that error.
 #include "kestrine/parser/parse_queries.h"
 #include "quillstone/cli/build_frame.h"
 #include "quillstone/cli/commands.h"
 #include "quillstone/cli/parse.h"
+#include "quillstone/render/html_new/html_new_renderer.h"
 
 namespace quillstone::cli::build {
 namespace {
@@ -12,7 +13,11 @@ namespace {
 docgen::RendererFactory available_renderers() {
   return {
       .html = [](Theme theme, std::string output_dir) -> kestrine::Result<std::unique_ptr<docgen::DocRenderer>> {
-        (void)output_dir;
+        if (theme == Theme::Learn) {
+          render::html_new::LearnRendererOptions options;
+          options.version = std::string(kProductVersion);
+          return std::make_unique<render::html_new::HtmlNewRenderer>(std::move(output_dir), std::move(options));
+        }
         return kestrine::fail("The HTML renderer of the {} theme is not available in this build",
                               theme == Theme::Learn ? "learn" : "legacy");
       },

@@ -41,6 +41,17 @@ async function expectError(promise, code, message) {
   });
 }
 
+// A request on a document that found a project: it may be served or fail later on, but
+// not for want of a project.
+async function expectProjectChosen(promise) {
+  try {
+    await promise;
+  } catch (e) {
+    assert.ok(e instanceof rpc.ResponseError, `not a response error: ${e}`);
+    assert.notEqual(e.message, 'No active project.');
+  }
+}
+
 function projectInfo(file, mainSource, name) {
   return {
     uri: uri(file), name, applicationType: 'Application', mainSource: uri(mainSource),
@@ -103,12 +114,17 @@ async function main() {
     },
     activeProject: { uri: uri('SampleApp.dproj') },
   });
-  await connection.sendRequest('quillStone/structure', looseDoc);
+  await expectProjectChosen(connection.sendRequest('quillStone/structure', looseDoc));
   // A main source is no project file: the active project goes.
   await connection.sendNotification('corvane/workspace/didChangeActiveProject', { project: { uri: uri('SampleApp.dpr') } });
   await expectError(connection.sendRequest('quillStone/structure', looseDoc), -32603, 'No active project.');
   await connection.sendNotification('corvane/workspace/didChangeActiveProject', { project: { uri: uri('AcmeCore.dproj') } });
-  await connection.sendRequest('quillStone/structure', looseDoc);
+  await expectProjectChosen(connection.sendRequest('quillStone/structure', looseDoc));
+
+  // No Delphi is registered on this machine; a toolchain change is taken without an answer.
+  assert.deepEqual(await connection.sendRequest('corvane/toolchain/scan', null), []);
+  await connection.sendNotification('corvane/workspace/didChangeToolchain', { toolchain: { id: 'delphi-11-x86', kind: 'delphi', version: '11' } });
+  await expectProjectChosen(connection.sendRequest('quillStone/structure', looseDoc));
 
   await expectError(connection.sendRequest('quillStone/structure', { textDocument: { uri: 'untitled:x' } }), -32603,
     'Failed to convert url to file path: `untitled:x`');

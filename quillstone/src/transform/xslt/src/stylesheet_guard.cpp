@@ -90,11 +90,14 @@ xmlDocPtr load_document(const xmlChar* uri, xmlDictPtr dict, int, void* context,
   return doc;
 }
 
+// libxslt formats its messages printf-style; longer ones are cut.
+constexpr size_t kMessageBufferSize = 1024;
+
 thread_local RunState* current_state = nullptr;
 
 // libxslt's process-wide error channel, routed to the transform running on this thread.
 void route_generic_error(void*, const char* format, ...) {
-  char buffer[1024];
+  char buffer[kMessageBufferSize];
   va_list args;
   va_start(args, format);
   std::vsnprintf(buffer, sizeof buffer, format, args);
@@ -104,7 +107,7 @@ void route_generic_error(void*, const char* format, ...) {
 }
 
 void transform_error(void* context, const char* format, ...) {
-  char buffer[1024];
+  char buffer[kMessageBufferSize];
   va_list args;
   va_start(args, format);
   std::vsnprintf(buffer, sizeof buffer, format, args);

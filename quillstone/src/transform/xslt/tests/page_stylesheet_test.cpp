@@ -53,10 +53,12 @@ TEST(PageStylesheet, CommentMarkupPassesTheAllowList) {
     SCOPED_TRACE(c.markup);
     std::string html = page(c.markup);
     std::string body = html.substr(html.find("<body"));
-    if (c.kept)
+    if (c.kept) {
       EXPECT_NE(body.find(c.kept), std::string::npos) << body;
-    if (c.dropped)
+    }
+    if (c.dropped) {
       EXPECT_EQ(body.find(c.dropped), std::string::npos) << body;
+    }
   }
 }
 
@@ -67,7 +69,7 @@ TEST(PageStylesheet, HeaderScriptHeaderAndFooter) {
   options.footer = "<i>Foot</i>";
   std::string html = page("<summary>s</summary>", options);
   EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\n<html")) << html.substr(0, 80);
-  EXPECT_NE(html.find("<script type=\"text/javascript\">var t = 1;</script>\n</head>"), std::string::npos);
+  EXPECT_NE(html.find("<script type=\"text/javascript\">var t = 1;</script></head>"), std::string::npos);
   EXPECT_NE(html.find("<div class=\"qs-header\"><b>Head</b></div>"), std::string::npos);
   EXPECT_NE(html.find("<div class=\"qs-footer\"><i>Foot</i></div>"), std::string::npos);
   // Labels come from the shipped configuration through document().

@@ -1,0 +1,51 @@
+// The scripts that carry the learn theme's navigation: one table-of-contents script per
+// unit, one for the package list, and the search index. Every text goes into the
+// scripts JSON-encoded, with < > & U+2028 U+2029 escaped, so no title can end a string
+// or the script:
+//
+//   toc_script_table(nodes)["toc-packages"]  -> {toc_key "toc-packages",
+//                                                path "toc/toc-packages.js", items [...]}
+//   rendered "toc.js" for it:
+//     window.Quillstone = window.Quillstone || {};
+//     window.Quillstone.toc = window.Quillstone.toc || {};
+//     window.Quillstone.toc["toc-packages"] = [{id: "AcmeCore",title: "AcmeCore",href: "AcmeCore.html",},];
+//   search_index_script({{"TShape", "TShape.html"}})
+//     -> "\nwindow.Quillstone = ...{\n  items:\n[{"title":"TShape","url":"TShape.html"}]\n};"
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillstone/docgen/toc_node.h"
+#include "quillstone/render/render_records.h"
+
+namespace quillstone::render::html_new {
+
+inline constexpr std::string_view kTocScriptTemplateName = "toc.js";
+inline constexpr std::string_view kPackagesTocKey = "toc-packages";
+inline constexpr std::string_view kTocFolder = "toc";
+inline constexpr std::string_view kSearchIndexPath = "toc/search-index.js";
+
+/// The text of the "toc.js" template (CRLF line ends).
+std::string_view toc_script_template();
+
+/// {title, uid = id, no slug, href = url or none}, children converted the same way.
+TocItem toc_item_from_node(const docgen::TocNode& node);
+
+/// The nodes as items without children: the package list, the breadcrumb tree.
+std::vector<TocItem> toc_items_without_children(const std::vector<docgen::TocNode>& nodes);
+
+/// The scripts of a build by key: "toc-packages" with the top-level nodes, then one per
+/// unit node (found depth-first, not descended into), keyed by the unit's title, holding
+/// the unit itself and its children. A later key replaces an earlier one.
+std::map<std::string, TocScriptContext> toc_script_table(const std::vector<docgen::TocNode>& nodes);
+
+/// "toc/" + key + ".js".
+std::string toc_script_path(std::string_view key);
+
+/// The search index script: a fixed prefix, the entries as a compact JSON array, "\n};".
+std::string search_index_script(const std::vector<docgen::SearchIndexEntry>& entries);
+
+} // namespace quillstone::render::html_new

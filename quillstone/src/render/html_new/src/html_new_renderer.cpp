@@ -1,0 +1,132 @@
+#include "quillstone/render/html_new/html_new_renderer.h"
+
+#include <chrono>
+
+#include "kestrine/utils/fatal.h"
+#include "quillstone/docgen/canceled.h"
+#include "quillstone/render/html_new/learn_assets.h"
+#include "quillstone/render/html_new/stored_templates.h"
+#include "quillstone/render/html_new/template_env.h"
+#include "quillstone/render/html_new/toc_scripts.h"
+#include "quillstone/render/template_values.h"
+#include "quillstone/workspace/workspace.h"
+
+namespace quillstone::render::html_new {
+namespace {
+
+constexpr std::string_view kIndexPage = "index.html";
+
+bool interrupted(const docgen::RenderInput& input) { return input.interrupt && input.interrupt->is_set(); }
+
+void report(const docgen::RenderInput& input, const kestrine::Error& error) {
+  input.events(docgen::DocgenEvent::Error{error.display_chain()});
+}
+
+std::string joined(std::string_view folder, std::string_view name) {
+  std::string out(folder);
+  out += '/';
+  out += name;
+  return out;
+}
+
+Site site_of(const manifest::DocProject& project) {
+  Site site{project.title, std::string(kIndexPage), std::nullopt};
+  if (!project.footer_html.empty() || !project.footer_class.empty())
+    site.footer = FooterOptions{project.footer_class, manifest::expand_placeholders(project, project.footer_html)};
+  return site;
+}
+
+// The page environment with the given template texts: the stored ones, or a test's.
+kestrine::Result<std::unique_ptr<template_jinja::Environment>> page_env(const docgen::RenderInput& input,
+                                                                         const LearnRendererOptions& options) {
+  if (!options.template_text)
+    return load_template_env(input.sym_urls, options.version);
+  // The same environment, with the texts taken from the test's source.
+  auto env = load_template_env(input.sym_urls, options.version);
+  if (!env)
+    return env;
+  for (std::string_view name : kStoredTemplates) {
+    auto text = options.template_text(name);
+    if (!text)
+      return std::unexpected(text.error());
+    if (auto added = (*env)->add_template(std::string(name), *text); !added)
+      return std::unexpected(added.error());
+  }
+  return env;
+}
+
+} // namespace
+
+HtmlNewRenderer::HtmlNewRenderer(std::string output_dir, LearnRendererOptions options)
+    : assets_(kLearnAssetPaths.begin(), kLearnAssetPaths.end()), output_dir_(std::move(output_dir)),
+      options_(std::move(options)) {}
+
+kestrine::Result<docgen::HtmlStat> HtmlNewRenderer::render(const docgen::RenderInput& input) {
+  auto env = page_env(input, options_);
+  if (!env)
+    return std::unexpected(kestrine::Error("Failed to initialize template engine.").caused_by(std::move(env.error())));
+  std::optional<template_jinja::Template> layout = (*env)->get_template(kLayoutTemplate);
+  KESTRINE_ASSERT(layout.has_value(), "the page environment lacks layout.html");
+
+  template_jinja::Environment toc_env(toc_env_settings());
+  if (auto added = toc_env.add_template(std::string(kTocScriptTemplateName), toc_script_template()); !added)
+    return std::unexpected(added.error());
+  std::optional<template_jinja::Template> toc_template = toc_env.get_template(kTocScriptTemplateName);
+  KESTRINE_ASSERT(toc_template.has_value(), "the TOC environment lacks toc.js");
+
+  auto start = std::chrono::steady_clock::now();
+  input.events(docgen::DocgenEvent::CompilingHtml{});
+  const docgen::OutputFs& fs = input.fs;
+  if (auto made = fs.create_dir_all(""); !made)
+    return std::unexpected(made.error());
+
+  const manifest::DocProject& project = input.workspace.project();
+  Site site = site_of(project);
+  if (interrupted(input))
+    return std::unexpected(docgen::canceled());
+  std::atomic<uint64_t> written{0};
+
+  // Table-of-contents scripts: a failed render is reported, and what it made is written.
+  std::map<std::string, TocScriptContext> scripts = toc_script_table(input.toc.nodes);
+  (void)fs.create_dir_all(kTocFolder); // a failure shows at the writes below
+  std::string buffer;
+  buffer.reserve(kTocBufferBytes);
+  for (const auto& [key, script] : scripts) {
+    buffer.clear();
+    if (auto rendered = toc_template->render(to_template_value(script), buffer); !rendered)
+      report(input, rendered.error());
+    if (auto wrote = fs.write(script.path, buffer); !wrote)
+      report(input, wrote.error());
+  }
+  if (auto wrote = fs.write(kSearchIndexPath, search_index_script(input.search_index)); !wrote)
+    report(input, wrote.error());
+
+  for (const std::string& asset : assets_) {
+    if (interrupted(input))
+      return std::unexpected(docgen::canceled());
+    std::string destination = joined(kStaticFolder, asset);
+    if (auto made = fs.create_dir_all(destination.substr(0, destination.rfind('/'))); !made)
+      return std::unexpected(made.error());
+    std::optional<EmbeddedFile> file = LearnAssets::get(asset);
+    KESTRINE_ASSERT(file.has_value(), "a theme file of the table is missing");
+    if (auto wrote = fs.write(destination, file->bytes); !wrote)
+      report(input, wrote.error());
+  }
+
+  if (auto wrote = fs.write(kLicencesFile, learn_licence_notices()); !wrote)
+    report(input, wrote.error());
+
+  PageRenderState state{input, *layout, site, written, options_.before_page};
+  if (auto pages = run_page_workers(state, input.toc.nodes); !pages)
+    return std::unexpected(pages.error());
+
+  docgen::HtmlStat stat;
+  stat.index_path = joined(output_dir_, kIndexPage);
+  stat.elapsed = std::chrono::steady_clock::now() - start;
+  for (const std::string& asset : assets_)
+    stat.files.push_back(joined(kStaticFolder, asset));
+  input.events(docgen::DocgenEvent::CreatedHtml{stat.index_path, stat.elapsed, written.load()});
+  return stat;
+}
+
+} // namespace quillstone::render::html_new

@@ -1,0 +1,60 @@
+#include "quillstone/render/html_new/stored_templates.h"
+
+#include <utf8proc.h>
+
+#include "codec/hex.h"
+#include "crypto/aes_cfb.h"
+#include "embedded_theme.h"
+
+namespace quillstone::render::html_new {
+namespace {
+
+template <size_t N>
+kestrine::Result<std::array<uint8_t, N>> bytes_of_hex(std::string_view hex, std::string_view what) {
+  auto decoded = codec::decode_hex(hex);
+  if (!decoded || decoded->size() != N)
+    return kestrine::fail("The {} of the stored templates is not {} bytes of hex", what, N);
+  std::array<uint8_t, N> out{};
+  std::copy(decoded->begin(), decoded->end(), out.begin());
+  return out;
+}
+
+bool is_utf8(std::string_view text) {
+  auto p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  utf8proc_ssize_t left = utf8proc_ssize_t(text.size());
+  while (left > 0) {
+    utf8proc_int32_t cp = 0;
+    utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
+    if (n <= 0)
+      return false;
+    p += n;
+    left -= n;
+  }
+  return true;
+}
+
+} // namespace
+
+kestrine::Result<std::string> stored_template_text(std::string_view name) {
+  std::string_view cipher;
+  if (name == kLayoutTemplate)
+    cipher = embedded::layout_enc();
+  else if (name == kBlocksTemplate)
+    cipher = embedded::blocks_enc();
+  else
+    return kestrine::fail("No stored template named {}", name);
+  auto key = bytes_of_hex<crypto::kAes256KeyBytes>(embedded::template_key_hex(), "key");
+  if (!key)
+    return std::unexpected(key.error());
+  auto iv = bytes_of_hex<crypto::kAesIvBytes>(embedded::template_iv_hex(), "initialisation vector");
+  if (!iv)
+    return std::unexpected(iv.error());
+  auto text = crypto::aes256_cfb_decrypt(*key, *iv, cipher);
+  if (!text)
+    return std::unexpected(text.error());
+  if (!is_utf8(*text))
+    return kestrine::fail("Stored template {} is not UTF-8", name);
+  return text;
+}
+
+} // namespace quillstone::render::html_new

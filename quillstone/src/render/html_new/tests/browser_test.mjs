@@ -1,0 +1,165 @@
+// The generated learn site in a real browser (Debian chromium driven by puppeteer-core),
+// opened from file:// and from a loopback HTTP server:
+//
+//   node browser_test.mjs <site folder> <screenshot folder>
+//
+// On a class page the tree renders and marks the page; a node expanded stays expanded
+// after a reload, and so does the dark theme; searching "shp" finds TShape; Pascal code
+// is highlighted; 30 internal links picked at random load; no page logs a console error,
+// throws, or fails a request. Screenshots of the class page in both themes are saved.
+import { createRequire } from 'node:module';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const [siteArg, shotsArg, modulesArg] = process.argv.slice(2);
+if (!siteArg || !shotsArg) {
+  console.error('usage: node browser_test.mjs <site folder> <screenshot folder> [node_modules]');
+  process.exit(2);
+}
+const site = path.resolve(siteArg);
+const shots = path.resolve(shotsArg);
+const require = createRequire(path.join(path.resolve(modulesArg || 'node_modules'), 'noop.js'));
+const puppeteer = require('puppeteer-core');
+
+const CLASS_PAGE = 'Acme.Geometry.Shapes.TShape.html';
+const RANDOM_LINKS = 30;
+const TIMEOUT_MS = 15000;
+
+function chromiumPath() {
+  for (const name of ['chromium', 'chromium-browser'])
+    try {
+      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
+    } catch {
+      // try the next name
+    }
+  throw new Error('chromium is not on PATH');
+}
+
+// A static file server for the site on a free loopback port.
+function serve(root) {
+  const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.txt': 'text/plain' };
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    const file = path.join(root, decodeURIComponent(url.pathname));
+    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// A small seeded generator, so a failing pick can be repeated.
+function random(seed) {
+  let s = seed >>> 0;
+  return () => ((s = (s * 1664525 + 1013904223) >>> 0) / 4294967296);
+}
+
+const failures = [];
+function check(cond, what) {
+  if (!cond) failures.push(what);
+  console.log(`${cond ? 'ok  ' : 'FAIL'} ${what}`);
+}
+
+async function run(browser, base, mode) {
+  const page = await browser.newPage();
+  page.setDefaultTimeout(TIMEOUT_MS);
+  await page.setViewport({ width: 1400, height: 900 });
+  const problems = [];
+  page.on('console', (m) => { if (m.type() === 'error') problems.push(`console: ${m.text()} (${page.url()})`); });
+  page.on('pageerror', (e) => problems.push(`exception: ${e.message} (${page.url()})`));
+  page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()} ${r.failure() && r.failure().errorText}`));
+  page.on('response', (r) => { if (r.status() >= 400) problems.push(`HTTP ${r.status()}: ${r.url()}`); });
+
+  await page.goto(base + CLASS_PAGE, { waitUntil: 'load' });
+  await page.waitForSelector('#qs-tree .qs-tree-item');
+  const current = await page.$eval('#qs-tree .is-current', (li) => li.dataset.id).catch(() => null);
+  check(current === 'Acme.Geometry.Shapes.TShape', `${mode}: the tree marks the current page (${current})`);
+  const visible = await page.$eval('#qs-tree .is-current .qs-tree-label', (el) => el.offsetParent !== null).catch(() => false);
+  check(visible, `${mode}: the current page's row is visible`);
+
+  // Expand a closed branch; it is still open after a reload.
+  const branch = await page.$$eval('#qs-tree .qs-tree-item', (items) => {
+    const closed = items.find((li) => li.querySelector(':scope > ul') && !li.classList.contains('is-expanded'));
+    return closed ? closed.dataset.id : null;
+  });
+  check(branch !== null, `${mode}: a closed branch to expand`);
+  if (branch) {
+    await page.click(`#qs-tree .qs-tree-item[data-id="${branch}"] > .qs-tree-row > .qs-tree-toggle`);
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForSelector('#qs-tree .qs-tree-item');
+    const open = await page.$eval(`#qs-tree .qs-tree-item[data-id="${branch}"]`, (li) => li.classList.contains('is-expanded'));
+    check(open, `${mode}: expanding ${branch} survives a reload`);
+  }
+
+  // Theme: switch to the other one, reload, still switched.
+  const before = await page.evaluate(() => document.documentElement.classList.contains('theme-dark') ? 'dark' : 'light');
+  await page.screenshot({ path: path.join(shots, `${mode}-class-${before}.png`), fullPage: false });
+  await page.click('#qs-theme-toggle');
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForSelector('#qs-tree .qs-tree-item');
+  const after = await page.evaluate(() => document.documentElement.classList.contains('theme-dark') ? 'dark' : 'light');
+  check(after !== before, `${mode}: the theme switch (${before} -> ${after}) survives a reload`);
+  await page.screenshot({ path: path.join(shots, `${mode}-class-${after}.png`), fullPage: false });
+
+  // Search.
+  await page.click('#qs-search-input');
+  await page.type('#qs-search-input', 'shp');
+  await page.waitForFunction(() => [...document.querySelectorAll('#qs-search-results a')].some((a) => a.textContent === 'TShape'));
+  const hit = await page.$$eval('#qs-search-results a', (as) => as.map((a) => a.textContent));
+  check(hit.includes('TShape'), `${mode}: searching "shp" finds TShape (${hit.slice(0, 5).join(', ')})`);
+  await page.keyboard.press('Escape');
+
+  // Highlighted Pascal.
+  const tokens = await page.$$eval('pre code .token.keyword', (t) => t.length);
+  check(tokens > 0, `${mode}: Pascal code is highlighted (${tokens} keywords)`);
+
+  // Internal links chosen at random from the pages of the site.
+  const all = new Set();
+  for (const file of fs.readdirSync(site).filter((f) => f.endsWith('.html')))
+    for (const m of fs.readFileSync(path.join(site, file), 'utf8').matchAll(/<a href="([^"]+)"/g)) {
+      const href = m[1].replace(/&#x2f;/g, '/').replace(/&amp;/g, '&');
+      if (!/^[a-z]+:/i.test(href) && !href.startsWith('#')) all.add(href);
+    }
+  const pool = [...all].sort();
+  const next = random(33);
+  let loaded = 0;
+  for (let i = 0; i < RANDOM_LINKS && pool.length; ++i) {
+    const href = pool[Math.floor(next() * pool.length)];
+    const response = await page.goto(base + href, { waitUntil: 'load' });
+    const ok = (response === null || response.ok()) && (await page.$('h1')) !== null;
+    if (ok) ++loaded;
+    else problems.push(`link did not load: ${href}`);
+  }
+  check(loaded === Math.min(RANDOM_LINKS, pool.length), `${mode}: ${loaded} random internal links load`);
+  check(problems.length === 0, `${mode}: no console errors or failed requests${problems.length ? ': ' + problems.join('; ') : ''}`);
+  await page.close();
+}
+
+fs.mkdirSync(shots, { recursive: true });
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'qs-chromium-'));
+const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+const browser = await puppeteer.launch({ executablePath: chromiumPath(), args, headless: true });
+const server = await serve(site);
+try {
+  await run(browser, pathToFileURL(site).href + '/', 'file');
+  await run(browser, `http://127.0.0.1:${server.address().port}/`, 'http');
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+if (failures.length) {
+  console.error(`${failures.length} checks failed`);
+  process.exit(1);
+}
+console.log('all browser checks passed');

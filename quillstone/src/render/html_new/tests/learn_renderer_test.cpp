@@ -1,0 +1,264 @@
+// The learn renderer over the bundled sample, driven by the build pipeline, writing
+// through a recording output layer: the tree it writes, what it reports, and how pages
+// that fail, faults, cancellation and a dry run go.
+#include "quillstone/render/html_new/html_new_renderer.h"
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "kestrine/parser/parse_queries.h"
+#include "quillstone/docgen/generate.h"
+#include "quillstone/manifest/load.h"
+#include "quillstone/render/html_new/learn_assets.h"
+#include "quillstone/render/html_new/stored_templates.h"
+#include "quillstone/workspace/workspace.h"
+
+namespace quillstone::render::html_new {
+namespace {
+
+using docgen::DocgenEvent;
+
+const std::string kSample = QUILLSTONE_SAMPLE_DIR;
+const std::string kSite = kSample + "/Output/Html";
+
+// What the output layer and the reporter saw.
+struct Journal {
+  std::mutex mutex;
+  std::map<std::string, std::string> files; // path -> bytes
+  std::map<std::string, int> writes;        // path -> times written
+  std::set<std::string> folders;
+  std::vector<std::string> errors;
+  std::vector<std::string> created_topics;
+  std::optional<uint64_t> created_html_topics;
+  bool compiling = false;
+
+  docgen::EventCallback events() {
+    return [this](DocgenEvent e) {
+      std::lock_guard lock(mutex);
+      if (auto* err = std::get_if<DocgenEvent::Error>(&e.value)) errors.push_back(err->text);
+      if (auto* t = std::get_if<DocgenEvent::CreatedTopic>(&e.value)) created_topics.push_back(t->path);
+      if (auto* h = std::get_if<DocgenEvent::CreatedHtml>(&e.value)) created_html_topics = h->topics;
+      if (std::holds_alternative<DocgenEvent::CompilingHtml>(e.value)) compiling = true;
+    };
+  }
+};
+
+class RecordingFs final : public docgen::OutputFs {
+public:
+  RecordingFs(std::string root, Journal& journal) : root_(std::move(root)), journal_(journal) {}
+  const std::string& root() const override { return root_; }
+  kestrine::Result<void> create_dir_all(std::string_view path) const override {
+    std::lock_guard lock(journal_.mutex);
+    journal_.folders.insert(std::string(path));
+    return {};
+  }
+  kestrine::Result<void> copy(std::string_view, std::string_view) const override { return {}; }
+  kestrine::Result<void> write(std::string_view path, std::string_view bytes) const override {
+    std::lock_guard lock(journal_.mutex);
+    journal_.files[std::string(path)] = std::string(bytes);
+    ++journal_.writes[std::string(path)];
+    return {};
+  }
+
+private:
+  std::string root_;
+  Journal& journal_;
+};
+
+workspace::Workspace sample() {
+  kestrine::install_unit_parser();
+  auto loaded = manifest::load_project(kSample + "/Sample.qsproj");
+  EXPECT_TRUE(loaded) << loaded.error().display_chain();
+  auto ws = workspace::Workspace::create(std::move(loaded->project), loaded->path);
+  EXPECT_TRUE(ws) << ws.error().display();
+  return std::move(*ws);
+}
+
+struct BuildRun {
+  kestrine::Result<docgen::BuildStats> stats;
+  std::optional<docgen::HtmlStat> site;
+};
+
+// A learn build of the sample's HTML output with `options` for the renderer.
+BuildRun build(Journal& journal, LearnRendererOptions options, size_t jobs = 4, const docgen::InterruptFlag* interrupt = nullptr,
+          bool dry_run = false) {
+  workspace::Workspace ws = sample();
+  options.version = "6.2.0.1027";
+  docgen::RendererFactory factory{
+      .html = [&](manifest::Theme, std::string dir) -> kestrine::Result<std::unique_ptr<docgen::DocRenderer>> {
+        return std::make_unique<HtmlNewRenderer>(std::move(dir), options);
+      },
+      .chm = [](std::string, std::string) -> kestrine::Result<std::unique_ptr<docgen::HelpRenderer>> {
+        return kestrine::fail("no CHM here");
+      },
+  };
+  docgen::GenerateOptions generate_options;
+  generate_options.output_format = manifest::OutputFormat::Html;
+  generate_options.learn = true;
+  generate_options.jobs = jobs;
+  generate_options.interrupt = interrupt;
+  generate_options.dry_run = dry_run;
+  docgen::OutputFsFactory fs = [&](std::string root) -> std::unique_ptr<docgen::OutputFs> {
+    return std::make_unique<RecordingFs>(std::move(root), journal);
+  };
+  BuildRun run{docgen::generate(ws, generate_options, factory, fs, journal.events()), std::nullopt};
+  if (run.stats && run.stats->html && *run.stats->html) run.site = **run.stats->html;
+  return run;
+}
+
+size_t pages(const Journal& j) {
+  size_t n = 0;
+  for (const auto& [path, bytes] : j.files) n += path.ends_with(".html");
+  return n;
+}
+
+TEST(LearnRenderer, WritesTheWholeSiteOncePerFile) {
+  Journal j;
+  BuildRun run = build(j, {});
+  ASSERT_TRUE(run.stats) << run.stats.error().display_chain();
+  ASSERT_TRUE(run.site) << (run.stats->html ? run.stats->html->error().display_chain() : "not built");
+  EXPECT_TRUE(j.errors.empty()) << j.errors.front();
+  EXPECT_TRUE(j.compiling);
+
+  EXPECT_EQ(run.site->index_path, kSite + "/index.html");
+  EXPECT_EQ(run.site->files, (std::vector<std::string>{"static/css/learn.css", "static/js/index-learn.js"}));
+  EXPECT_EQ(j.folders, (std::set<std::string>{"", "toc", "static/css", "static/js"}));
+
+  const std::vector<std::string> units = {"Acme.Geometry.Collections", "Acme.Geometry.Formatting", "Acme.Geometry.Polygons",
+                                          "Acme.Geometry.Shapes",      "Acme.Geometry.Transforms", "Acme.Geometry.Types"};
+  std::set<std::string> scripts;
+  for (const auto& [path, bytes] : j.files)
+    if (path.starts_with("toc/")) scripts.insert(path);
+  std::set<std::string> expected = {"toc/toc-packages.js", "toc/search-index.js"};
+  for (const std::string& u : units) expected.insert("toc/" + u + ".js");
+  EXPECT_EQ(scripts, expected);
+
+  for (const auto& [path, times] : j.writes) EXPECT_EQ(times, 1) << path;
+  EXPECT_EQ(pages(j), 232u);
+  EXPECT_EQ(j.created_html_topics, 232u);
+  EXPECT_EQ(j.created_topics.size(), 232u);
+  EXPECT_TRUE(j.files.contains("index.html"));
+  EXPECT_EQ(j.files.at("static/css/learn.css"), LearnAssets::get("css/learn.css")->bytes);
+  EXPECT_EQ(j.files.at("static/js/index-learn.js"), LearnAssets::get("js\\index-learn.js")->bytes);
+  EXPECT_EQ(j.files.at("THIRD-PARTY-LICENSES.txt"), learn_licence_notices());
+  if (learn_assets_bundled()) {
+    const std::string& notices = j.files.at("THIRD-PARTY-LICENSES.txt");
+    size_t prism = notices.find("Prism ("), atlas = notices.find("Atlas Design ("), lucide = notices.find("Lucide ("),
+           fuzzy = notices.find("fuzzysort (");
+    EXPECT_TRUE(prism < atlas && atlas < lucide && lucide < fuzzy && fuzzy != std::string::npos) << notices.substr(0, 200);
+    EXPECT_NE(notices.find("\r\n\r\n" + std::string(78, '-') + "\r\n\r\n"), std::string::npos);
+    EXPECT_FALSE(notices.ends_with("\n"));
+  }
+
+  // A class page: its unit's TOC script, the meta elements the client script reads.
+  const std::string& shape = j.files.at("Acme.Geometry.Shapes.TShape.html");
+  for (std::string_view part : {R"(<meta name="toc-key" content="Acme.Geometry.Shapes">)",
+                                R"(<meta name="uid" content="Acme.Geometry.Shapes.TShape">)",
+                                R"(<meta name="search-index" content="toc&#x2f;search-index.js">)",
+                                R"(<script src="toc&#x2f;Acme.Geometry.Shapes.js"></script>)", "<h1 id=\"TShape\">TShape Class</h1>"})
+    EXPECT_NE(shape.find(part), std::string::npos) << part;
+  EXPECT_NE(j.files.at("index.html").find(R"(<script src="toc&#x2f;toc-packages.js"></script>)"), std::string::npos);
+  const std::string& index = j.files.at("toc/search-index.js");
+  EXPECT_TRUE(index.starts_with("\nwindow.Quillstone = window.Quillstone || {};\n"));
+  EXPECT_NE(index.find(R"({"title":"TShape","url":"Acme.Geometry.Shapes.TShape.html"})"), std::string::npos);
+}
+
+TEST(LearnRenderer, APageWhoseTemplateFailsIsReportedAndTheOthersAreWritten) {
+  Journal j;
+  LearnRendererOptions options;
+  options.template_text = [](std::string_view name) -> kestrine::Result<std::string> {
+    if (name != kLayoutTemplate) return stored_template_text(name);
+    return std::string("{% if uid == 'Acme.Geometry.Shapes.TShape' %}{{ render_type() }}{% endif %}<p>{{ title }}</p>");
+  };
+  BuildRun run = build(j, options);
+  ASSERT_TRUE(run.stats);
+  ASSERT_TRUE(run.stats->html);
+  ASSERT_FALSE(*run.stats->html);
+  EXPECT_EQ(run.stats->html->error().display(), "Rendering the HTML documentation reported 1 error");
+  ASSERT_EQ(j.errors.size(), 1u);
+  EXPECT_TRUE(j.errors[0].starts_with("Failed to render page 'Acme.Geometry.Shapes.TShape' to html.\nPageContext {"))
+      << j.errors[0].substr(0, 200);
+  EXPECT_NE(j.errors[0].find("\n\nCaused by:\n    "), std::string::npos);
+  EXPECT_FALSE(j.files.contains("Acme.Geometry.Shapes.TShape.html"));
+  EXPECT_EQ(pages(j), 231u);
+  EXPECT_EQ(j.created_html_topics, 231u);
+  EXPECT_EQ(j.files.at("Acme.Geometry.Shapes.TCircle.html"), "<p>TCircle Class</p>");
+}
+
+TEST(LearnRenderer, AFaultInsideOnePageIsReportedWithItsTitleAndTheRestGoesOn) {
+  Journal j;
+  LearnRendererOptions options;
+  options.before_page = [](const PageJob& job) {
+    if (job.uid == "Acme.Geometry.Shapes.TShape") throw std::runtime_error("broken invariant");
+  };
+  BuildRun run = build(j, options, 1);
+  ASSERT_TRUE(run.stats);
+  ASSERT_TRUE(run.stats->html);
+  EXPECT_FALSE(*run.stats->html);
+  EXPECT_EQ(j.errors, (std::vector<std::string>{
+                          "Panic occurred when rendering topic 'TShape Class': Any { .. }"}));
+  EXPECT_EQ(pages(j), 231u);
+}
+
+TEST(LearnRenderer, CancellationEndsTheWorkersAndKeepsWhatWasWritten) {
+  Journal j;
+  docgen::InterruptFlag interrupt;
+  LearnRendererOptions options;
+  std::atomic<int> seen{0};
+  options.before_page = [&](const PageJob&) {
+    if (++seen == 20) interrupt.set();
+  };
+  BuildRun run = build(j, options, 2, &interrupt);
+  ASSERT_TRUE(run.stats) << run.stats.error().display();
+  ASSERT_TRUE(run.stats->html);
+  ASSERT_FALSE(*run.stats->html);
+  EXPECT_EQ(run.stats->html->error().display(), "The operation was canceled");
+  EXPECT_GE(pages(j), 18u);
+  EXPECT_LT(pages(j), 232u);
+  EXPECT_FALSE(j.created_html_topics.has_value());
+}
+
+TEST(LearnRenderer, ZeroWorkersWriteNoPageAndSucceed) {
+  Journal j;
+  BuildRun run = build(j, {}, 0);
+  ASSERT_TRUE(run.site);
+  EXPECT_EQ(pages(j), 0u);
+  EXPECT_EQ(j.created_html_topics, 0u);
+  EXPECT_TRUE(j.files.contains("toc/toc-packages.js"));
+}
+
+TEST(LearnRenderer, DryRunGoesThroughEveryStepAndWritesNothing) {
+  auto dir = std::filesystem::temp_directory_path() / ("qs-learn-dry-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  docgen::DryRunFs fs(dir.string() + "/Html");
+  Journal j;
+  workspace::Workspace ws = sample();
+  // The real dry-run layer under the renderer, with the pipeline's own inputs.
+  docgen::RendererFactory factory{
+      .html = [&](manifest::Theme, std::string) -> kestrine::Result<std::unique_ptr<docgen::DocRenderer>> {
+        LearnRendererOptions o;
+        o.version = "6.2.0.1027";
+        return std::make_unique<HtmlNewRenderer>(dir.string() + "/Html", o);
+      },
+      .chm = nullptr,
+  };
+  docgen::GenerateOptions options;
+  options.output_format = manifest::OutputFormat::Html;
+  options.learn = true;
+  options.jobs = 2;
+  options.dry_run = true;
+  auto stats = docgen::generate(ws, options, factory, docgen::output_fs_factory(true), j.events());
+  ASSERT_TRUE(stats);
+  ASSERT_TRUE(stats->html && *stats->html);
+  EXPECT_EQ(j.created_html_topics, 232u);
+  EXPECT_TRUE(j.errors.empty());
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace quillstone::render::html_new

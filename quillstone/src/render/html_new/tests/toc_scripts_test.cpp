@@ -1,0 +1,135 @@
+// The navigation scripts: which scripts a table of contents makes, their exact text, and
+// that hostile titles come back from a JavaScript engine unchanged.
+#include "quillstone/render/html_new/toc_scripts.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "quillstone/render/html_new/page_workers.h"
+#include "quillstone/render/html_new/template_env.h"
+#include "quillstone/render/template_values.h"
+#include "template_jinja/environment.h"
+
+namespace quillstone::render::html_new {
+namespace {
+
+using docgen::TocNode;
+using docgen::TocNodeKind;
+
+TocNode node(std::string title, std::optional<std::string> url, std::vector<TocNode> children = {},
+             TocNodeKind kind = TocNodeKind::root()) {
+  return TocNode{title, "id:" + title, std::move(url), std::move(children), kind};
+}
+TocNode unit(std::string title, std::vector<TocNode> children = {}) {
+  return node(std::move(title), "u.html", std::move(children), TocNodeKind::unit(kestrine::types::UnitId::from_u32(1)));
+}
+
+std::string render(const TocScriptContext& script) {
+  template_jinja::Environment env(toc_env_settings());
+  EXPECT_TRUE(env.add_template(std::string(kTocScriptTemplateName), toc_script_template()));
+  auto out = env.render(kTocScriptTemplateName, to_template_value(script));
+  EXPECT_TRUE(out) << out.error().display();
+  return out ? *out : "";
+}
+
+TEST(TocScripts, OnePackageListAndOneScriptPerUnitTitle) {
+  struct Case {
+    std::string name;
+    std::vector<TocNode> nodes;
+    std::vector<std::string> keys;
+    size_t items_of_last = 0;
+  } cases[] = {
+      {"no units", {node("Index", "index.html"), node("P", "P.html")}, {"toc-packages"}, 2},
+      {"units below packages and groups",
+       {node("P", "P.html", {node("Group", std::nullopt, {unit("U1", {node("T", "T.html")})}), unit("U2")})},
+       {"U1", "U2", "toc-packages"}, 1},
+      {"the same title twice: the later wins",
+       {unit("U", {node("a", "a.html")}), unit("U", {node("b", "b.html"), node("c", "c.html")})}, {"U", "toc-packages"}, 2},
+  };
+  for (const Case& c : cases) {
+    auto table = toc_script_table(c.nodes);
+    std::vector<std::string> keys;
+    for (const auto& [key, script] : table) keys.push_back(key);
+    EXPECT_EQ(keys, c.keys) << c.name;
+    EXPECT_EQ(table.at(c.keys.front()).items.size(), c.keys.front() == "toc-packages" ? c.items_of_last : c.items_of_last + 1)
+        << c.name;
+  }
+  // A unit titled like the package list replaces it.
+  auto table = toc_script_table({node("P", "P.html"), unit("toc-packages")});
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table.at("toc-packages").items.front().title, "toc-packages");
+  EXPECT_EQ(table.at("toc-packages").path, "toc/toc-packages.js");
+}
+
+TEST(TocScripts, ScriptTextIsFixedAndLeavesOutAbsentMembers) {
+  TocScriptContext script{"U", "toc/U.js", {toc_item_from_node(node("U", "U.html", {node("Group", std::nullopt, {node("T", "T.html")})}))}};
+  EXPECT_EQ(render(script),
+            "window.Quillstone = window.Quillstone || {};\r\n"
+            "window.Quillstone.toc = window.Quillstone.toc || {};\r\n"
+            "window.Quillstone.toc[\"U\"] = [{id: \"id:U\",title: \"U\",href: \"U.html\",children: "
+            "[{id: \"id:Group\",title: \"Group\",children: [{id: \"id:T\",title: \"T\",href: \"T.html\",}],}],}];");
+}
+
+TEST(TocScripts, HostileTextsComeBackUnchangedFromAJavaScriptEngine) {
+  const std::string node_exe = QS_NODE_EXE;
+  if (node_exe.empty()) GTEST_SKIP() << "node is not installed";
+  const std::vector<std::string> titles = {"A \"B\" \\ C", "TList<T>", "</script><script>alert(1)</script>",
+                                           "line\xE2\x80\xA8sep\xE2\x80\xA9para", "a & b", "'quoted'", "tab\there"};
+  std::vector<TocNode> nodes;
+  for (const std::string& t : titles) nodes.push_back(node(t, t + ".html"));
+  std::string script = render(TocScriptContext{"k\"</script>", "toc/k.js", toc_items_without_children(nodes)});
+  for (std::string_view raw : {"</", "\xE2\x80\xA8", "\xE2\x80\xA9"}) EXPECT_EQ(script.find(raw), std::string::npos) << raw;
+
+  std::vector<docgen::SearchIndexEntry> entries;
+  for (const std::string& t : titles) entries.push_back({t, t + ".html"});
+  std::string index = search_index_script(entries);
+  EXPECT_TRUE(index.starts_with("\nwindow.Quillstone = window.Quillstone || {};\n"));
+  EXPECT_TRUE(index.ends_with("]\n};"));
+  EXPECT_EQ(index.find("</"), std::string::npos);
+
+  auto dir = std::filesystem::temp_directory_path() / ("qs-toc-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "toc.js", std::ios::binary) << script;
+  std::ofstream(dir / "index.js", std::ios::binary) << index;
+  std::ofstream(dir / "run.js") << R"(
+const vm = require('vm'), fs = require('fs');
+const window = {};
+vm.runInNewContext(fs.readFileSync(process.argv[2] + '/toc.js', 'utf8'), { window });
+vm.runInNewContext(fs.readFileSync(process.argv[2] + '/index.js', 'utf8'), { window });
+const q = window.Quillstone;
+process.stdout.write(JSON.stringify([Object.keys(q.toc), q.toc[Object.keys(q.toc)[0]].map(i => [i.title, i.href]),
+                                     q.searchIndex.items.map(i => [i.title, i.url])]));
+)";
+  std::string cmd = node_exe + " " + (dir / "run.js").string() + " " + dir.string();
+  FILE* pipe = popen(cmd.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string got;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) got.append(buf, n);
+  EXPECT_EQ(pclose(pipe), 0) << got;
+  std::filesystem::remove_all(dir);
+
+  nlohmann::json pairs = nlohmann::json::array();
+  for (const std::string& t : titles) pairs.push_back({t, t + ".html"});
+  nlohmann::json expected = {{"k\"</script>"}, pairs, pairs};
+  EXPECT_EQ(nlohmann::json::parse(got), expected);
+}
+
+TEST(PageJobs, OneJobPerFileAndNoneBelowGroupNodes) {
+  kestrine::analysis::AnalysisHost host;
+  auto [sender, receiver] = channel::unbounded<PageJob>();
+  TocNode group = node("G", "g.html", {node("below group", "bg.html")}, TocNodeKind::member_group({}));
+  std::vector<TocNode> nodes = {node("a", "a.html", {node("again", "a.html"), node("into a", "a.html#x")}),
+                                node("no url", std::nullopt, {node("child", "c.html")}), group};
+  produce_page_jobs(nodes, host.db(), sender);
+  { auto drop = std::move(sender); }
+  std::vector<std::string> paths;
+  while (auto job = receiver.receive()) paths.push_back(job->title + "=" + job->path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"a=a.html", "child=c.html"}));
+}
+
+} // namespace
+} // namespace quillstone::render::html_new
