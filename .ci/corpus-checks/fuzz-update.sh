@@ -20,12 +20,17 @@ sources=(lib/compact-text/src/*.cpp lib/kestrine/utils/src/error.cpp lib/kestrin
   lib/kestrine/platform/src/registry.cpp lib/codec/src/*.cpp lib/crypto/src/*.cpp
   lib/datetime/src/*.cpp lib/whatwg-url/src/*.cpp quillstone/src/cli/src/version.cpp
   platform/update/src/*.cpp)
+# The check, the download and the release-notes page speak HTTPS and Markdown, which
+# neither fuzzer reaches: they stay out of the fuzz build.
+for network in update_check update_download update_settings_file release_notes; do
+  sources=("${sources[@]/platform\/update\/src\/$network.cpp/}")
+done
 libs=(-lfmt -lcrypto)
 
 rm -rf "$out/obj"
 mkdir -p "$out/obj"
 export FUZZ_FLAGS="${flags[*]}" FUZZ_OBJ="$out/obj"
-printf '%s\0' "${sources[@]}" | xargs -0 -P 2 -I{} sh -c \
+printf '%s\0' "${sources[@]}" | grep -zv '^$' | xargs -0 -P 2 -I{} sh -c \
   'o="$FUZZ_OBJ/$(echo "{}" | tr / _).o"; clang++ $FUZZ_FLAGS -c "{}" -o "$o"' ||
   { echo "fuzz-update.sh: building the fuzzers failed" >&2; exit 1; }
 rm -f "$out/libfuzzsupport.a"
