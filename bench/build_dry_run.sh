@@ -16,51 +16,12 @@ corpus=$(cd "${1:-$root/../shared/corpus}" && pwd)
 runs=${2:-3}
 exe=$(realpath "${QUILLSTONE:-$root/build/bin/quillstone}")
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# The documentation project of the tests, its sources pointed at this corpus.
-sed "s#<Source>[.\\\\]*shared\\\\corpus\\\\#<Source>$corpus/#" \
-  "$root/quillstone/src/cli/tests/corpus/Spring4D.qsproj" >"$work/Spring4D.qsproj"
-
-# One timed run: prints "wall_seconds peak_kib exit_status".
-timed() {
-  local status=0
-  if [ -x /usr/bin/time ]; then
-    /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>"$work/err" || status=$?
-    echo "$(tail -n 1 "$work/time") $status"
-  else
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>"$work/err" || status=$?
-    end=$(date +%s%N)
-    echo "$(awk -v ns=$((end - start)) 'BEGIN { printf "%.2f", ns / 1e9 }') - $status"
-  fi
-}
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-bench() {
-  local name=$1
-  shift
-  : >"$work/walls"
-  : >"$work/rss"
-  for _ in $(seq "$runs"); do
-    read -r wall rss status < <(timed "$@")
-    if [ "$status" -gt 1 ] || { [ "$status" -eq 1 ] && ! grep -q "not available in this build" "$work/err"; }; then
-      tail -n 5 "$work/err" >&2
-      echo "$name: exit status $status" >&2
-      return 1
-    fi
-    echo "$wall" >>"$work/walls"
-    echo "$rss" >>"$work/rss"
-  done
-  local rss_text="peak RSS unknown (no /usr/bin/time)"
-  [ -x /usr/bin/time ] && rss_text="peak RSS $(median <"$work/rss" | awk '{ printf "%.0f", $1 / 1024 }') MiB"
-  printf '%-30s wall %6.2f s (median of %s)   %s\n' "$name" "$(median <"$work/walls")" "$runs" "$rss_text"
-}
+source "$root/bench/timing.bash"
+# A build that stops at a renderer this program lacks counts as a run.
+accept_build() { [ "$1" -eq 0 ] || { [ "$1" -eq 1 ] && grep -q "not available in this build" "$work/err"; }; }
 
 for jobs in 1 2 8; do
-  bench "quillstone build --dry-run -j $jobs" "$exe" build --dry-run -q -j "$jobs" --manifest-path "$work/Spring4D.qsproj"
+  bench "quillstone build --dry-run -j $jobs" accept_build "$exe" build --dry-run -q -j "$jobs" --manifest-path "$work/Spring4D.qsproj"
 done
 # A dry run writes nothing: the output folder of the project must not have appeared.
 if [ -e "$work/Output" ]; then

@@ -1,0 +1,51 @@
+# Shared by the timing scripts of bench/: sourced after `root`, `corpus` and `runs` are
+# set. Makes $work (removed on exit) holding Spring4D.qsproj, the tests' documentation
+# project with its sources pointed at $corpus, and defines `timed`, `median` and `bench`.
+#
+#   bench "quillstone check" accept_check "$exe" check -q --manifest-path "$work/Spring4D.qsproj"
+#
+# `bench NAME ACCEPT CMD...` runs CMD $runs times and prints the median wall time and peak
+# RSS; ACCEPT is a function given the exit status (standard error is in $work/err) that
+# says whether the run counts. Needs GNU time (/usr/bin/time) for the memory figure;
+# without it only wall times are shown.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+sed "s#<Source>[.\\\\]*shared\\\\corpus\\\\#<Source>$corpus/#" \
+  "$root/quillstone/src/cli/tests/corpus/Spring4D.qsproj" >"$work/Spring4D.qsproj"
+
+# One timed run: prints "wall_seconds peak_kib exit_status".
+timed() {
+  local status=0
+  if [ -x /usr/bin/time ]; then
+    /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>"$work/err" || status=$?
+    echo "$(tail -n 1 "$work/time") $status"
+  else
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>"$work/err" || status=$?
+    end=$(date +%s%N)
+    echo "$(awk -v ns=$((end - start)) 'BEGIN { printf "%.2f", ns / 1e9 }') - $status"
+  fi
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+bench() {
+  local name=$1 accept=$2
+  shift 2
+  : >"$work/walls"
+  : >"$work/rss"
+  for _ in $(seq "$runs"); do
+    read -r wall rss status < <(timed "$@")
+    if ! "$accept" "$status"; then
+      tail -n 5 "$work/err" >&2
+      echo "$name: exit status $status" >&2
+      return 1
+    fi
+    echo "$wall" >>"$work/walls"
+    echo "$rss" >>"$work/rss"
+  done
+  local rss_text="peak RSS unknown (no /usr/bin/time)"
+  [ -x /usr/bin/time ] && rss_text="peak RSS $(median <"$work/rss" | awk '{ printf "%.0f", $1 / 1024 }') MiB"
+  printf '%-30s wall %6.2f s (median of %s)   %s\n' "$name" "$(median <"$work/walls")" "$runs" "$rss_text"
+}
