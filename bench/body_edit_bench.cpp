@@ -41,7 +41,7 @@ void count_stage(db::Database& db, db::UnitId unit, const SemaResults&) {
 }
 
 struct Workspace {
-  db::Database db;
+  db::Database db{unit_parsers()};
   std::vector<db::UnitInfoId> units;
   db::SourceFileId file;
   std::string text;     ///< the file's text before any edit

@@ -57,7 +57,6 @@ struct Topics {
 Topics& topics() {
   static Topics* t = [] {
     auto* t = new Topics;
-    kestrine::install_unit_parser();
     const char* env = std::getenv("QS_SPRING4D_QSPROJ");
     std::string path = env ? env : QS_REPO_DIR "/quillstone/src/cli/tests/corpus/Spring4D.qsproj";
     auto loaded = quillstone::manifest::load_project(path);

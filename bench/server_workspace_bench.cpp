@@ -48,7 +48,6 @@ ServerSettings settings() {
 }
 
 void initialize(ServerState& state) {
-  install_unit_parser();
   state.initialize(*read_initialize_params(json::parse(
       R"({"capabilities":{},"initializationOptions":{"toolchain":{"kind":"delphi","version":"11"},"envVars":{}}})")));
 }

@@ -79,8 +79,14 @@
     </xsl:choose>
   </xsl:template>
 
+  <!-- The editor modes build the documentation editor's page (editor.xslt). -->
+  <xsl:include href="editor.xslt"/>
+
   <xsl:template match="/">
-    <xsl:apply-templates select="topic"/>
+    <xsl:choose>
+      <xsl:when test="$isDocEditor"><xsl:apply-templates select="topic" mode="editor"/></xsl:when>
+      <xsl:otherwise><xsl:apply-templates select="topic"/></xsl:otherwise>
+    </xsl:choose>
   </xsl:template>
 
   <xsl:template match="topic">
@@ -115,6 +121,12 @@ ul.qs-hierarchy{padding-left:0}
 a{color:#0b5ea8;text-decoration:none}a:hover{text-decoration:underline}
 .compact .qs-summary-col{display:none}
         </style>
+        <xsl:if test="not($isDocEditor)">
+          <link rel="icon" href="data:,"/>
+          <link rel="stylesheet" type="text/css" href="themes/legacy/css/presentation.css"/>
+          <script type="text/javascript" src="themes/legacy/js/jquery.min.js"></script>
+          <script type="text/javascript" src="themes/legacy/js/qs.js"></script>
+        </xsl:if>
         <xsl:value-of select="$headerScript" disable-output-escaping="yes"/>
       </head>
       <body>
@@ -135,6 +147,12 @@ a{color:#0b5ea8;text-decoration:none}a:hover{text-decoration:underline}
           <xsl:apply-templates select="api"/>
           <xsl:apply-templates select="doc/remarks" mode="section"/>
           <xsl:call-template name="exceptions"/>
+          <xsl:if test="not($isDocEditor) and groups/group/member[@inherited = 'true' or @visibility = 'protected']">
+            <div class="libraryMemberFilter">
+              <label><input type="checkbox" class="libraryFilterInherited" checked="checked"/> Inherited members</label>
+              <label><input type="checkbox" class="libraryFilterProtected" checked="checked"/> Protected members</label>
+            </div>
+          </xsl:if>
           <xsl:apply-templates select="groups/group[member]"/>
           <xsl:call-template name="examples"/>
           <xsl:call-template name="see-also"/>
@@ -311,20 +329,27 @@ a{color:#0b5ea8;text-decoration:none}a:hover{text-decoration:underline}
   <xsl:template match="text()" mode="type"><xsl:value-of select="."/></xsl:template>
   <xsl:template match="*" mode="type"><xsl:value-of select="."/></xsl:template>
 
-  <!-- Member groups: one table per group. -->
+  <!-- Member groups: one collapsible section with a table per group. -->
   <xsl:template match="group">
-    <h2><xsl:value-of select="@name"/></h2>
-    <table class="qs-members">
-      <tr>
-        <th><xsl:call-template name="label"><xsl:with-param name="id" select="'name'"/><xsl:with-param name="default" select="'Name'"/></xsl:call-template></th>
-        <th class="qs-summary-col"><xsl:call-template name="label"><xsl:with-param name="id" select="'description'"/><xsl:with-param name="default" select="'Description'"/></xsl:call-template></th>
-      </tr>
-      <xsl:apply-templates select="member"/>
-    </table>
+    <div class="section">
+      <h2 class="sectionHeading"><a class="collapsibleAreaHref" href="#" title="Collapse"><span class="collapsibleAreaIcon collapsibleAreaCollapsing"></span><xsl:value-of select="@name"/></a></h2>
+      <div class="sectionContent">
+        <table class="qs-members">
+          <tr>
+            <th><xsl:call-template name="label"><xsl:with-param name="id" select="'name'"/><xsl:with-param name="default" select="'Name'"/></xsl:call-template></th>
+            <th class="qs-summary-col"><xsl:call-template name="label"><xsl:with-param name="id" select="'description'"/><xsl:with-param name="default" select="'Description'"/></xsl:call-template></th>
+          </tr>
+          <xsl:apply-templates select="member"/>
+        </table>
+      </div>
+    </div>
   </xsl:template>
 
   <xsl:template match="member">
     <tr>
+      <!-- The member filters of the page show and hide rows by these classes. -->
+      <xsl:variable name="rowClass" select="normalize-space(concat(substring('inherited', 1, 9 * (@inherited = 'true')), ' ', substring('protected', 1, 9 * (@visibility = 'protected'))))"/>
+      <xsl:if test="$rowClass != ''"><xsl:attribute name="class"><xsl:value-of select="$rowClass"/></xsl:attribute></xsl:if>
       <td>
         <xsl:call-template name="link">
           <xsl:with-param name="mode" select="$linkMember"/>

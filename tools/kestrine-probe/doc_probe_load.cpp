@@ -22,7 +22,6 @@ Result<std::vector<db::ProjectId>> load_group(db::Database& db, const std::strin
 }
 
 Result<std::vector<db::UnitInfoId>> load_loose_files(db::Database& db, const std::vector<std::string>& files) {
-  install_unit_parser();
   db::load_environment(db, env::CompilerVersion::Delphi12, env::Platform::Win32, db::StrMap{}, std::nullopt, false);
   db.set_open_files(db::OpenFiles{});
   db.set_project_group(db::ProjectGroup{});

@@ -29,6 +29,7 @@
 #include "kestrine/platform/host_files.h"
 #include "kestrine/xmldoc/format_xml_doc.h"
 #include "xml_tree/parse.h"
+#include "kestrine/utils/debug_quoted.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ void add_signature(const xml_tree::Element& e, std::string& out) {
   out += '<';
   out += e.name.view();
   for (const auto& [key, value] : e.attributes)
-    out += fmt::format(" {}={}", key.view(), xml_tree::quoted(value));
+    out += fmt::format(" {}={}", key.view(), kestrine::debug_quoted(value));
   out += "> ";
   for (const xml_tree::XmlNode& child : e.children) {
     if (const xml_tree::Element* c = child.element()) {

@@ -21,6 +21,7 @@
 #include "kestrine/db/model.h"
 #include "kestrine/db/unit_walks.h"
 #include "kestrine/db/sym_display.h"
+#include "kestrine/parser/parse_queries.h"
 #include "probe_args.h"
 
 int run_docids_command(int argc, char** argv) {
@@ -39,7 +40,7 @@ int run_docids_command(int argc, char** argv) {
     return 2;
   }
 
-  db::Database db;
+  db::Database db{unit_parsers()};
   Result<std::vector<db::UnitInfoId>> units = std::unexpected(Error(""));
   if (!group.empty()) {
     auto projects = probe::load_group(db, group, config, platform);

@@ -73,7 +73,6 @@ Result<std::vector<db::ProjectId>> load_group_projects(db::Database& database, c
   auto group = msbuild::project_model::parse_project_group(*group_text);
   if (!group) return fail("{}: {}", group_path, group.error().display());
 
-  install_unit_parser();
   db::load_environment(database, env::CompilerVersion::Delphi12, *platform, db::StrMap{}, std::nullopt, false);
   database.set_open_files(db::OpenFiles{});
   std::vector<db::ProjectId> projects;

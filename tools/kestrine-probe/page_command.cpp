@@ -110,7 +110,6 @@ int run_page_command(int argc, char** argv) {
     return 2;
   }
 
-  kestrine::install_unit_parser();
   auto loaded = quillstone::manifest::load_project(manifest);
   if (!loaded) {
     std::fprintf(stderr, "error: %s\n", loaded.error().display_chain().c_str());

@@ -87,7 +87,7 @@ int run_sema_command(int argc, char** argv) {
   if (!group.empty() && (config.empty() || platform.empty())) return usage("--group needs --config and --platform");
 
   auto t0 = std::chrono::steady_clock::now();
-  db::Database database;
+  db::Database database{kestrine::unit_parsers()};
   std::vector<db::UnitInfoId> units;
   if (!group.empty()) {
     std::vector<std::string> skipped;

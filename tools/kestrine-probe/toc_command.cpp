@@ -99,7 +99,6 @@ int run_toc_command(int argc, char** argv) {
   if (int status = kestrine::probe::parse_probe_args(app, argc, argv); status >= 0)
     return status;
 
-  kestrine::install_unit_parser();
   auto loaded = quillstone::manifest::load_project(manifest);
   if (!loaded) {
     std::fprintf(stderr, "error: %s\n", loaded.error().display_chain().c_str());

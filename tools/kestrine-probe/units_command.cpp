@@ -67,7 +67,7 @@ int run_units_command(int argc, char** argv) {
   if (!kestrine::probe::platform_by_name(platform_name))
     return usage(fmt::format("unknown platform '{}'", platform_name));
 
-  db::Database database;
+  db::Database database{kestrine::unit_parsers()};
   std::vector<std::string> skipped;
   auto loaded = kestrine::probe::load_group_projects(database, group_path, config, platform_name, skipped);
   if (!loaded) {
@@ -110,6 +110,5 @@ int run_units_command(int argc, char** argv) {
     total_missing += missing.size();
   }
   std::printf("projects %zu, resolved units %zu, missing %zu\n", projects.size(), total_units, total_missing);
-  db::set_main_source_parser(nullptr);
   return status;
 }

@@ -4,17 +4,24 @@
 // parses as JavaScript.
 //
 //   node tools/site-check/check_site.mjs Output/Html
+//   node tools/site-check/check_site.mjs --theme legacy Output/Html
 //   -> "pages 232, links 9120, assets 696, scripts 8: no problems" (exit 0)
 //   -> one line per problem, "index.html: missing file Foo.html", then exit 1
 //
-// External addresses (http:, https:, mailto:) are counted, not fetched.
+// External addresses (http:, https:, mailto:) are counted, not fetched. With "--theme
+// legacy" (the classic frame-set site) pages carry no learn-theme meta tags, and the
+// script that carries data is "toc.js" (the tree in `tocData`), whose hrefs must resolve;
+// the url() references of the theme's stylesheets must resolve too.
 import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
 
-const root = process.argv[2] && path.resolve(process.argv[2]);
+const args = process.argv.slice(2);
+const legacy = args[0] === '--theme' && args[1] === 'legacy';
+if (args[0] === '--theme') args.splice(0, 2);
+const root = args[0] && path.resolve(args[0]);
 if (!root) {
-  console.error('usage: node check_site.mjs <site folder>');
+  console.error('usage: node check_site.mjs [--theme legacy] <site folder>');
   process.exit(2);
 }
 
@@ -42,7 +49,7 @@ const ids = new Map();
 const texts = new Map();
 for (const page of pages) {
   const bytes = fs.readFileSync(page);
-  const text = new TextDecoder('utf-8', { fatal: false }).decode(bytes);
+  const text = new TextDecoder('utf-8', { fatal: false, ignoreBOM: true }).decode(bytes);
   if (Buffer.from(text, 'utf8').compare(bytes) !== 0) problems.push(`${path.relative(root, page)}: not UTF-8`);
   texts.set(page, text);
   const set = new Set();
@@ -55,7 +62,7 @@ for (const page of pages) {
   const rel = path.relative(root, page);
   const text = texts.get(page);
   if (!/^<!DOCTYPE html>/i.test(text.trimStart())) problems.push(`${rel}: no doctype`);
-  for (const [name, required] of [['toc-key', false], ['uid', true], ['search-index', true]])
+  for (const [name, required] of legacy ? [] : [['toc-key', false], ['uid', true], ['search-index', true]])
     if (!new RegExp(`<meta name="${name}" content="[^"]${required ? '+' : '*'}">`).test(text)) problems.push(`${rel}: no meta ${name}`);
   for (const m of text.matchAll(/\s(href|src)="([^"]*)"/g)) {
     const target = decode(m[2]);
@@ -87,18 +94,20 @@ for (const page of pages) {
 }
 
 // The scripts that carry data: valid JavaScript, and the URLs they register resolve.
-const scripts = files.filter((f) => path.relative(root, f).startsWith('toc' + path.sep) && f.endsWith('.js'));
+const scripts = legacy ? files.filter((f) => path.relative(root, f) === 'toc.js')
+  : files.filter((f) => path.relative(root, f).startsWith('toc' + path.sep) && f.endsWith('.js'));
 for (const script of scripts) {
   const rel = path.relative(root, script);
   const source = fs.readFileSync(script, 'utf8');
   const window = {};
+  const context = { window };
   try {
-    vm.runInNewContext(source, { window }, { filename: rel });
+    vm.runInNewContext(legacy ? `${source};window.tocData = tocData;` : source, context, { filename: rel });
   } catch (e) {
     problems.push(`${rel}: ${e.message}`);
     continue;
   }
-  const q = window.Quillstone || {};
+  const q = legacy ? { toc: { tocData: window.tocData } } : window.Quillstone || {};
   const hrefs = [];
   const collect = (items) => {
     for (const item of items || []) {
@@ -113,6 +122,20 @@ for (const script of scripts) {
     if (!fs.existsSync(path.join(root, file))) problems.push(`${rel}: missing file ${href}`);
   }
 }
+
+// The classic theme's stylesheets: every url() below the site resolves.
+if (legacy)
+  for (const sheet of files.filter((f) => f.endsWith('.css'))) {
+    const bytes = fs.readFileSync(sheet);
+    const text = bytes[0] === 0xff && bytes[1] === 0xfe ? bytes.subarray(2).toString('utf16le') : bytes.toString('utf8');
+    for (const m of text.matchAll(/url\(\s*["']?([^"')]+)["']?\s*\)/g)) {
+      if (/^data:/i.test(m[1])) continue;
+      ++assets;
+      const resolved = path.resolve(path.dirname(sheet), m[1].split(/[?#]/)[0]);
+      if (!resolved.startsWith(path.resolve(root)) || !fs.existsSync(resolved))
+        problems.push(`${path.relative(root, sheet)}: missing file ${m[1]}`);
+    }
+  }
 
 for (const p of problems) console.log(p);
 console.log(`pages ${pages.length}, links ${links}, assets ${assets}, external ${external}, scripts ${scripts.length}: ` +

@@ -6,19 +6,13 @@
 
 #include <fmt/format.h>
 
+#include "kestrine/utils/ascii.h"
+#include "kestrine/utils/write_all.h"
+
 namespace lsp_transport {
 namespace {
 
 constexpr size_t kReadChunk = 64 * 1024;
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -98,7 +92,7 @@ std::expected<std::optional<std::string>, std::string> FrameReader::next() {
     if (colon == std::string_view::npos) return std::unexpected("malformed header line " + quoted(line));
     std::string_view name = trim(line.substr(0, colon));
     std::string_view value = trim(line.substr(colon + 1));
-    if (!iequals(name, "Content-Length")) continue;
+    if (!kestrine::ascii_iequals(name, "Content-Length")) continue;
     if (value.empty() || value.size() > 20 || value.find_first_not_of("0123456789") != std::string_view::npos)
       return std::unexpected("invalid Content-Length " + quoted(value));
     unsigned long long n = std::stoull(std::string(value));
@@ -128,16 +122,7 @@ std::expected<std::optional<std::string>, std::string> FrameReader::next() {
 bool write_frame(int fd, std::string_view body) {
   std::string frame = fmt::format("Content-Length: {}\r\n\r\n", body.size());
   frame.append(body);
-  std::string_view rest = frame;
-  while (!rest.empty()) {
-    ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    rest.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
+  return kestrine::write_all(fd, frame) == 0;
 }
 
 } // namespace lsp_transport

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "kestrine/utils/write_all.h"
+
 namespace progress {
 
 std::optional<size_t> terminal_width(int fd) {
@@ -19,12 +21,7 @@ FdTerminal::FdTerminal(int fd) : fd_(fd), is_terminal_(::isatty(fd) == 1) {}
 size_t FdTerminal::width() const { return terminal_width(fd_).value_or(kDefaultWidth); }
 
 void FdTerminal::write(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd_, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return; // a closed or full stream loses the text; nothing to report to
-    text.remove_prefix(static_cast<size_t>(n));
-  }
+  (void)kestrine::write_all(fd_, text); // a closed or full stream loses the text; nothing to report to
 }
 
 } // namespace progress

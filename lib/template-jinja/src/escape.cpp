@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <fmt/format.h>
+#include <utf8proc.h>
 
 namespace template_jinja {
 
@@ -38,38 +39,64 @@ void html_escape(std::string& out, std::string_view text) {
   out.append(text.data() + run, text.size() - run);
 }
 
-namespace {
-
-void json_string(std::string& out, std::string_view s) {
+void append_script_string(std::string& out, std::string_view text, bool escape_apostrophe) {
+  static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  for (size_t i = 0; i < s.size(); ++i) {
-    const unsigned char c = s[i];
-    switch (c) {
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
-    case '\b': out += "\\b"; break;
-    case '\f': out += "\\f"; break;
-    case '<': out += "\\u003c"; break;
-    case '>': out += "\\u003e"; break;
-    case '&': out += "\\u0026"; break;
-    case '\'': out += "\\u0027"; break;
-    default:
-      if (c < 0x20) {
-        fmt::format_to(std::back_inserter(out), "\\u{:04x}", c);
-      } else if (c == 0xe2 && i + 2 < s.size() && uint8_t(s[i + 1]) == 0x80 &&
-                 (uint8_t(s[i + 2]) == 0xa8 || uint8_t(s[i + 2]) == 0xa9)) {
-        out += uint8_t(s[i + 2]) == 0xa8 ? "\\u2028" : "\\u2029";
-        i += 2;
-      } else {
-        out += char(c);
+  for (size_t i = 0; i < text.size();) {
+    // A run of characters that stand as they are goes in at once.
+    size_t plain = i;
+    while (plain < text.size()) {
+      auto p = static_cast<unsigned char>(text[plain]);
+      if (p < 0x20 || p >= 0x80 || p == '"' || p == '\\' || p == '<' || p == '>' || p == '&' ||
+          (p == '\'' && escape_apostrophe))
+        break;
+      ++plain;
+    }
+    if (plain > i) {
+      out.append(text.substr(i, plain - i));
+      i = plain;
+      continue;
+    }
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '<': out += "\\u003c"; break;
+      case '>': out += "\\u003e"; break;
+      case '&': out += "\\u0026"; break;
+      case '\'': out += "\\u0027"; break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xf];
       }
+      ++i;
+      continue;
+    }
+    utf8proc_int32_t cp = 0;
+    utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
+                                          static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
+    if (n <= 0) {
+      out += "\\ufffd";
+      ++i;
+    } else if (cp == 0x2028 || cp == 0x2029) {
+      out += cp == 0x2028 ? "\\u2028" : "\\u2029";
+      i += static_cast<size_t>(n);
+    } else {
+      out.append(text.substr(i, static_cast<size_t>(n)));
+      i += static_cast<size_t>(n);
     }
   }
   out += '"';
 }
+
+namespace {
 
 Result<void> json_value(std::string& out, const Value& v) {
   switch (v.kind()) {
@@ -85,7 +112,7 @@ Result<void> json_value(std::string& out, const Value& v) {
     else v.append_to(out);
     return {};
   }
-  case Kind::String: json_string(out, v.as_string()); return {};
+  case Kind::String: append_script_string(out, v.as_string(), true); return {};
   case Kind::List: {
     out += '[';
     bool first = true;
@@ -103,7 +130,7 @@ Result<void> json_value(std::string& out, const Value& v) {
     for (const auto& [key, item] : v.as_map().entries()) {
       if (!first) out += ", ";
       first = false;
-      json_string(out, key);
+      append_script_string(out, key, true);
       out += ": ";
       if (auto r = json_value(out, item); !r) return r;
     }

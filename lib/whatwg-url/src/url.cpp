@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host.h"
+#include "kestrine/utils/ascii.h"
 
 namespace whatwg_url {
 
@@ -46,17 +47,9 @@ bool is_drive_letter(std::string_view s, bool normalized = false) {
   return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || (!normalized && s[1] == '|'));
 }
 
-bool ieq(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-    if (x != b[i]) return false;
-  }
-  return true;
-}
-bool single_dot(std::string_view s) { return s == "." || ieq(s, "%2e"); }
+bool single_dot(std::string_view s) { return s == "." || kestrine::ascii_iequals(s, "%2e"); }
 bool double_dot(std::string_view s) {
-  return s == ".." || ieq(s, ".%2e") || ieq(s, "%2e.") || ieq(s, "%2e%2e");
+  return s == ".." || kestrine::ascii_iequals(s, ".%2e") || kestrine::ascii_iequals(s, "%2e.") || kestrine::ascii_iequals(s, "%2e%2e");
 }
 
 std::string clean_input(std::string_view in) {

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "kestrine/utils/debug_quoted.h"
+
 namespace xml_tree {
 
 void NodeText::append(std::string_view more) {
@@ -39,41 +41,21 @@ std::string_view XmlNode::text() const {
   return {};
 }
 
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
-    default:
-      if (c < 0x20 || c == 0x7F)
-        out += fmt::format("\\u{{{:x}}}", c);
-      else
-        out += static_cast<char>(c);
-    }
-  }
-  out += '"';
-  return out;
-}
-
 std::string display(const XmlNode& node) {
   if (auto* t = std::get_if<XmlNode::Text>(&node.value))
-    return "Text(" + quoted(t->text.view()) + ")";
+    return "Text(" + kestrine::debug_quoted(t->text.view()) + ")";
   if (auto* c = std::get_if<XmlNode::CData>(&node.value))
-    return "CData(" + quoted(c->text.view()) + ")";
+    return "CData(" + kestrine::debug_quoted(c->text.view()) + ")";
   return "Element(" + display(std::get<Element>(node.value)) + ")";
 }
 
 std::string display(const Element& element) {
-  std::string out = "Element { name: " + quoted(element.name.view()) + ", attributes: {";
+  std::string out = "Element { name: " + kestrine::debug_quoted(element.name.view()) + ", attributes: {";
   bool first = true;
   for (const auto& [key, value] : element.attributes) {
     if (!first) out += ", ";
     first = false;
-    out += quoted(key.view()) + ": " + quoted(value);
+    out += kestrine::debug_quoted(key.view()) + ": " + kestrine::debug_quoted(value);
   }
   out += "}, children: [";
   first = true;

@@ -11,6 +11,7 @@
 #include "channel/scope.h"
 #include "kestrine/utils/fatal.h"
 #include "kestrine/utils/log.h"
+#include "kestrine/utils/write_all.h"
 #include "quillstone/cli/error_report.h"
 #include "quillstone/cli/legacy_args.h"
 #include "quillstone/cli/logging.h"
@@ -22,15 +23,6 @@
 namespace {
 
 using namespace quillstone::cli;
-
-void write_to(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
 
 // An exception nobody caught is an internal fault: one line naming it (logged, with the
 // queued log lines written out) and status 2.
@@ -56,8 +48,8 @@ int main(int argc, char** argv) {
   if (!args) {
     auto parsed = parse_args(arguments, HelpColors{help_colors_enabled(1), help_colors_enabled(2)});
     if (auto* exit = std::get_if<ParseExit>(&parsed)) {
-      write_to(1, exit->out);
-      write_to(2, exit->err);
+      (void)kestrine::write_all(1, exit->out);
+      (void)kestrine::write_all(2, exit->err);
       return exit->status;
     }
     args = std::get<Args>(std::move(parsed));
@@ -67,7 +59,7 @@ int main(int argc, char** argv) {
 
   auto guard = init_logging(*args);
   if (!guard) {
-    write_to(2, guard.error().display() + "\n");
+    (void)kestrine::write_all(2, guard.error().display() + "\n");
     return 1;
   }
 
@@ -80,7 +72,7 @@ int main(int argc, char** argv) {
   if (*guard) (*guard)->release();
 
   if (!result) {
-    write_to(2, "Error: " + report + "\n");
+    (void)kestrine::write_all(2, "Error: " + report + "\n");
     return 1;
   }
   return 0;

@@ -1,8 +1,11 @@
 #include "kestrine/analysis/analysis_host.h"
 
 #include "kestrine/analysis/hover.h"
+#include "kestrine/parser/parse_queries.h"
 
 namespace kestrine::analysis {
+
+AnalysisHost::AnalysisHost() : db_(unit_parsers()) {}
 
 Result<FileOffset> Analysis::file_offset(const LinePosition& position) {
   const LineMap& lines = db_.source_file_line_map(position.file).map;

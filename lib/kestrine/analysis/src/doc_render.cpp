@@ -14,6 +14,7 @@
 #include "kestrine/sema/cref_resolve.h"
 #include "kestrine/sema/doc_comment_text.h"
 #include "kestrine/utils/log.h"
+#include "kestrine/utils/xml_escape.h"
 #include "kestrine/xmldoc/cref.h"
 #include "xml_tree/attribute_reader.h"
 #include "xml_tree/unescape.h"
@@ -277,7 +278,7 @@ void RenderPass::link_attribute(const xml_tree::RawAttribute& attr, const Tag& t
     if (c == '\\')
       c = '/';
   if (is_absolute_url(src)) {
-    fmt::format_to(std::back_inserter(scratch_), " src=\"{}\"", xml_tree::escape_xml(*value));
+    fmt::format_to(std::back_inserter(scratch_), " src=\"{}\"", xml_writer::escape_attr_value(*value).view());
     return;
   }
   std::optional<fs::path> source = absolute_normal(fs::path(std::string(base_folder_)) / src);
@@ -303,7 +304,7 @@ void RenderPass::link_attribute(const xml_tree::RawAttribute& attr, const Tag& t
   } else {
     target = source_text;
   }
-  fmt::format_to(std::back_inserter(scratch_), " src=\"{}\"", xml_tree::escape_xml(target));
+  fmt::format_to(std::back_inserter(scratch_), " src=\"{}\"", xml_writer::escape_attr_value(target).view());
   result_.images.push_back(ImageRef{std::move(source_text), std::move(target)});
 }
 

@@ -8,6 +8,7 @@
 #include "kestrine/db/project_model.h"
 #include "kestrine/db/sym_display.h"
 #include "kestrine/db/symbol_index.h"
+#include "kestrine/types/sym.h"
 #include "kestrine/utils/log.h"
 
 namespace kestrine::analysis {
@@ -21,9 +22,6 @@ const LineMap& DbLineMaps::line_map(kestrine::SourceFile file) {
 }
 
 namespace {
-
-/// Set on the copy of an enumeration member entered into the scope around its type.
-constexpr types::SymFlags kSymEnumScopeCopy = 1u << 9;
 
 struct ResolvedRef {
   DeclLocation declaration;
@@ -149,7 +147,7 @@ struct UnitContext {
 // member itself (whose parent is its enumeration type) listed among unit declarations.
 bool is_enum_scope_entry(db::Database& db, SymId sym) {
   const types::Sym& s = db.sym_data(sym);
-  return (s.flags & kSymEnumScopeCopy) ||
+  return (s.flags & types::kSymUnitEnumCopy) ||
          (s.kind.tag == Tag::Constant && s.parent && db.sym_data(s.parent).kind.tag == Tag::Type);
 }
 
@@ -185,7 +183,7 @@ std::optional<OutlineItem> symbol_item(db::Database& db, SymId sym, const db::Lo
   if (!ref)
     return std::nullopt;
   const types::Sym& s = db.sym_data(sym);
-  if (s.flags & kSymEnumScopeCopy)
+  if (s.flags & types::kSymUnitEnumCopy)
     return std::nullopt;
   DbLineMaps lines(db);
   ResolvedRef where = resolve_ref(*ref, table, map, lines);

@@ -25,7 +25,6 @@ constexpr const char* kText = "unit Shapes;\n"
 class Cursor : public ::testing::Test {
 protected:
   Cursor() : unit(db, "/proj/src/Shapes.pas", kText) {
-    testing::install_parser(); // the documentation comes through the parser's comment hook
     sink = std::make_shared<TestLogSink>();
     set_log_sink(sink);
   }
@@ -47,7 +46,7 @@ protected:
     });
   }
 
-  db::Database db;
+  db::Database db{testing::parsers()}; // the documentation comes through the parser's comment hook
   testing::DocUnit unit;
   types::SymId draw;
   std::shared_ptr<TestLogSink> sink;

@@ -182,6 +182,8 @@ TEST_F(Render, ImagesAreCopiedOnlyFromTheProject) {
         {R"(<img src="img\a.png" alt='A "q"'/>)", R"(<img src="resources/a.png" alt='A "q"'/>)",
          {{"/proj/src/img/a.png", "resources/a.png"}}, ""},
         {R"(<img src="https://x.org/a.png"/>)", R"(<img src="https://x.org/a.png"/>)", {}, ""},
+        // A line break or tab in a source stays a reference inside the attribute value.
+        {R"(<img src="https://x.org/a&#xA;b&#x9;'.png"/>)", R"(<img src="https://x.org/a&#xA;b&#x9;'.png"/>)", {}, ""},
         {R"(<img src="../doc/./b.png">t</img>)", R"(<img src="resources/b.png">t</img>)",
          {{"/proj/doc/b.png", "resources/b.png"}}, ""},
         {R"(<img src="../../../etc/passwd"/>)", "<img/>", {},

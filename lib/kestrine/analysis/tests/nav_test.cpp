@@ -37,7 +37,6 @@ constexpr const char* kShapes = "tests/fixtures/nav/NavShapes.pas";
 class NavFixture : public ::testing::Test {
 protected:
   NavFixture() {
-    install_unit_parser();
     db::Database& db = host.db();
     db::load_environment(db, env::CompilerVersion::Delphi12, env::Platform::Win32, db::StrMap{}, std::nullopt, false);
     db.set_open_files(db::OpenFiles{});
@@ -538,7 +537,6 @@ TEST_F(CursorRequests, CancellationPassesThrough) {
 // Hover over a member reached through a value whose type is a constrained generic
 // parameter (tests/fixtures/generic: Item: T with T: TBase).
 TEST(GenericHover, AMemberOfTheConstraintIsShownWithItsComment) {
-  install_unit_parser();
   AnalysisHost host;
   db::Database& db = host.db();
   db::load_environment(db, env::CompilerVersion::Delphi12, env::Platform::Win32, db::StrMap{}, std::nullopt, false);

@@ -21,7 +21,6 @@ constexpr const char* kShapes = "tests/fixtures/parsed/Shapes.pas";
 class ParsedUnit : public ::testing::Test {
 protected:
   ParsedUnit() {
-    install_unit_parser();
     db::Database& db = host.db();
     db::load_environment(db, env::CompilerVersion::Delphi12, env::Platform::Win32, db::StrMap{}, std::nullopt, false);
     db.set_open_files(db::OpenFiles{});

@@ -4,6 +4,6 @@
 
 namespace kestrine::analysis::testing {
 
-void install_parser() { install_unit_parser(); }
+db::DatabaseParsers parsers() { return unit_parsers(); }
 
 } // namespace kestrine::analysis::testing

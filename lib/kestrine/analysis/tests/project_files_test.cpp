@@ -12,7 +12,6 @@ namespace {
 class ProjectFiles : public ::testing::Test {
 protected:
   ProjectFiles() {
-    install_unit_parser();
     db::Database& db = host.db();
     db::load_environment(db, env::CompilerVersion::Delphi12, env::Platform::Win32, db::StrMap{}, std::nullopt, false);
     db.set_open_files(db::OpenFiles{});

@@ -20,11 +20,10 @@ namespace {
 
 /// The units of the fixture folder, one error package over them.
 struct Fixture {
-  db::Database db;
+  db::Database db{unit_parsers()};
   db::PackageId package;
 
   explicit Fixture(db::CompilerVersion version = db::CompilerVersion::Delphi12, std::string_view folder = "comp") {
-    install_unit_parser();
     db::EnvOptions env;
     env.compiler_version = version;
     env.library_paths.search_path = {std::filesystem::absolute("tests/fixtures/" + std::string(folder)).string()};

@@ -119,13 +119,15 @@ private:
   std::array<Shard, 16> shards_;
 };
 
-Database::Database()
+Database::Database() : Database(DatabaseParsers{}) {}
+
+Database::Database(DatabaseParsers parsers)
     : incr::Database(std::make_shared<Storage>()), shared_(std::make_shared<SharedHandle>()),
-      paths_(std::make_shared<PathMap>()) {}
+      paths_(std::make_shared<PathMap>()), parsers_(parsers) {}
 
 Database::Database(Database& parent, incr::SnapshotTag tag)
     : incr::Database(parent, tag), kibitz_(parent.kibitz_), shared_(parent.shared_), paths_(parent.paths_),
-      parse_flag_(parent.parse_flag_) {}
+      parsers_(parent.parsers_), parse_flag_(parent.parse_flag_) {}
 
 Database::~Database() = default;
 

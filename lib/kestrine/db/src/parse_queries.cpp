@@ -1,8 +1,6 @@
 // The bodies of the parse queries and of the unit records' specified queries.
 #include "kestrine/db/parse_queries.h"
 
-#include <atomic>
-
 #include <fmt/format.h>
 
 #include "kestrine/db/model.h"
@@ -16,17 +14,13 @@ namespace {
 
 constexpr std::string_view kParse = "kestrine_db::parse";
 
-std::atomic<const UnitParser*> g_unit_parser{nullptr};
-
-const UnitParser& unit_parser() {
-  const UnitParser* parser = g_unit_parser.load();
-  if (!parser) kestrine::fatal("not yet implemented: unit (no unit parser installed)");
+const UnitParser& unit_parser(Database& db) {
+  const UnitParser* parser = db.parsers().unit;
+  if (!parser) kestrine::fatal("not yet implemented: unit (a database built without a unit parser)");
   return *parser;
 }
 
 } // namespace
-
-void set_unit_parser(const UnitParser* parser) { g_unit_parser.store(parser); }
 
 UnitId new_unit_record(Database& db, UnitInfoId info) {
   CompactText name = db.unit_info_data(info).name;
@@ -55,14 +49,14 @@ UnitId unit::execute(Database& db, UnitInfoId key) {
     if (log_enabled(Level::Debug, kParse))
       log::debug(kParse, "Parsing {} '{}' ({}) from path '{}'", main_source_kind_text(info.source.kind),
                  info.name.view(), key.index(), db.source_file_path(info.source.file));
-    const UnitParser& parser = unit_parser();
+    const UnitParser& parser = unit_parser(db);
     UnitId unit = new_unit_record(db, key);
     parser.parse_interface(db, unit);
     return unit;
   }
   case UnitSource::Tag::Missing: {
     UnitId unit = new_unit_record(db, key);
-    if (is_system_unit_name(info.name.view())) unit_parser().declare_missing_system(db, unit);
+    if (is_system_unit_name(info.name.view())) unit_parser(db).declare_missing_system(db, unit);
     return unit;
   }
   default: kestrine::fatal("not yet implemented: unit_symbol for compiled unit");
@@ -78,7 +72,7 @@ UnitModuleId unit_module::execute(Database& db, UnitId unit) {
   default: kestrine::fatal("not yet implemented: unit_module for compiled unit");
   }
   log::info(kParse, "Parsing unit impl '{}' ({})", info.name.view(), unit.index());
-  const UnitParser& parser = unit_parser();
+  const UnitParser& parser = unit_parser(db);
   Unit record;
   record.sym = intf.sym;
   record.info = intf.info;
@@ -118,7 +112,7 @@ Shared<ParseState> parse_state::execute(Database& db, UnitId unit) {
 Shared<SyntaxTree> syntax_tree::execute(Database&, UnitModuleId) { return nullptr; }
 
 std::optional<std::string> sym_doc::execute(Database& db, SymId sym) {
-  const UnitParser* parser = g_unit_parser.load();
+  const UnitParser* parser = db.parsers().unit;
   if (!parser || !parser->sym_doc) return std::nullopt;
   return parser->sym_doc(db, sym);
 }

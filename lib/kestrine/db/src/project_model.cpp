@@ -3,7 +3,6 @@
 // and file resolution, the package graph, and the toolchain environment.
 #include "kestrine/db/project_model.h"
 
-#include <atomic>
 #include <filesystem>
 #include <system_error>
 
@@ -19,6 +18,7 @@
 #include "kestrine/platform/host_files.h"
 #include "kestrine/platform/unicode.h"
 #include "kestrine/platform/windows_path.h"
+#include "kestrine/utils/debug_quoted.h"
 #include "kestrine/utils/fatal.h"
 #include "kestrine/utils/log.h"
 
@@ -31,8 +31,6 @@ constexpr std::string_view kProjectModel = "kestrine_db::project_model";
 constexpr std::string_view kEnv = "kestrine_db::env";
 constexpr std::string_view kResolve = "kestrine_db::resolve";
 constexpr std::string_view kUnitMap = "kestrine_db::unit_map";
-
-std::atomic<MainSourceParser> g_main_source_parser{nullptr};
 
 std::string_view package_name(Database& db, PackageId package) { return db.package_data(package).name; }
 
@@ -59,15 +57,6 @@ std::vector<std::string_view> split_items(std::string_view text) {
     start = semi + 1;
   }
   return items;
-}
-
-std::string debug_quoted(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + '"';
 }
 
 std::string debug_text_list(const std::vector<std::string>& list) {
@@ -187,8 +176,6 @@ ProjectId PackageProjects::find(std::string_view name) const {
     if (ascii_iequals(key, name)) return project;
   return {};
 }
-
-void set_main_source_parser(MainSourceParser parser) { g_main_source_parser.store(parser); }
 
 // ---- Lookups ----
 
@@ -317,8 +304,8 @@ ProjectInfo parse_project_info::execute(Database& db, UnitInfoId key) {
   // A unit lists neither packages nor contained units, and parsing it here would resolve
   // its uses through this package's units, which ask for this very value.
   if (is_unit(info.source.kind)) return {};
-  MainSourceParser parser = g_main_source_parser.load();
-  if (!parser) kestrine::fatal("not yet implemented: parse_project_info (no main-source parser installed)");
+  MainSourceParser parser = db.parsers().main_source;
+  if (!parser) kestrine::fatal("not yet implemented: parse_project_info (a database built without a main-source parser)");
   CompilerOptions options = db.package_options(info.package);
   MainSourceParse request{key,          info.source.file, info.source.kind, info.name.view(), info.package,
                           options,      ParseMode::plain(false, true, db.parse_flag())};

@@ -57,6 +57,9 @@ ProjectInfo scan_main_source(Database& db, const MainSourceParse& request) {
   return info;
 }
 
+/// The main-source parser of the group fixture's database; a test may put another in.
+MainSourceParser g_main_source_parser = scan_main_source;
+
 std::string fixture(std::string_view rel) {
   return (fs::current_path() / "tests/fixtures/group" / rel).lexically_normal().string();
 }
@@ -71,13 +74,12 @@ BuildConfiguration config(std::string_view name, Platform platform,
 class Group : public ::testing::Test {
 protected:
   void SetUp() override {
-    set_main_source_parser(scan_main_source);
     LibraryPaths paths;
     paths.search_path = {fixture("global")};
     db.set_env_options(EnvOptions{CompilerVersion::Delphi11, Platform::Win32, {}, paths});
     db.set_open_files(OpenFiles{});
   }
-  void TearDown() override { set_main_source_parser(nullptr); }
+  void TearDown() override { g_main_source_parser = scan_main_source; }
 
   SourceFileId file(std::string_view rel) { return *db.source_file_for_path(fixture(rel)); }
   ProjectId add(std::string_view name, std::string_view main, std::vector<BuildConfiguration> configs = {}) {
@@ -96,7 +98,7 @@ protected:
     return fs::relative(db.source_file_path(s.file), fixture("")).string();
   }
 
-  Database db;
+  Database db{DatabaseParsers{nullptr, [](Database& d, const MainSourceParse& r) { return g_main_source_parser(d, r); }}};
   std::vector<ProjectId> projects;
 };
 
@@ -482,10 +484,10 @@ namespace {
 // A unit given as a project's main source lists nothing, and reading it must not resolve
 // its uses through the package's units (which ask for this very value).
 TEST_F(Group, AUnitAsMainSourceListsNothingAndIsNotParsed) {
-  set_main_source_parser([](Database&, const MainSourceParse&) -> ProjectInfo {
+  g_main_source_parser = [](Database&, const MainSourceParse&) -> ProjectInfo {
     ADD_FAILURE() << "a unit main source was parsed";
     return {};
-  });
+  };
   ProjectId p = add("Util", "Base/Base.Util.pas");
   PackageId package = db.project_package(p);
   EXPECT_EQ(db.parse_project_info(db.package_main_source(package)), ProjectInfo{});

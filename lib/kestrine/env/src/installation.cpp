@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "kestrine/platform/host_files.h"
+#include "kestrine/utils/ascii.h"
 
 namespace kestrine::env {
 
 using platform::RegRoot;
 
 namespace {
-
-bool iequals(std::string_view a, std::string_view b) { return detail::iequals_ascii(a, b); }
 
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
   std::string out;
@@ -110,7 +109,7 @@ std::vector<ScannedInstallation> scan_installations(const platform::Registry& re
     auto products = (*vendor_key)->subkey_names();
     if (!products) continue;
     for (const auto& product : *products) {
-      if (iequals(product, "elaunch")) continue;
+      if (ascii_iequals(product, "elaunch")) continue;
       auto product_key = (*vendor_key)->open_subkey(product);
       if (!product_key) continue;
       auto versions = (*product_key)->subkey_names();
@@ -122,7 +121,7 @@ std::vector<ScannedInstallation> scan_installations(const platform::Registry& re
         if (!app || !platform::host_path_exists(*app)) continue;
         auto version = version_for_key(vendor, key_version);
         if (!version) continue;
-        bool is_default = iequals(product, info(*version).default_product_key);
+        bool is_default = ascii_iequals(product, info(*version).default_product_key);
         found.push_back({is_default ? std::nullopt : std::optional<std::string>(product), *version});
       }
     }

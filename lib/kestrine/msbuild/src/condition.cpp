@@ -1,6 +1,7 @@
 #include "kestrine/msbuild/condition.h"
 
 #include "kestrine/platform/unicode.h"
+#include "kestrine/utils/ascii.h"
 
 namespace kestrine::msbuild {
 
@@ -13,15 +14,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool is_word_start(char c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_word_char(char c) { return is_word_start(c) || is_digit(c) || c == '-'; }
-
-bool iequals(std::string_view word, std::string_view lower) {
-  if (word.size() != lower.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    char c = word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] + 32) : word[i];
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
 
 std::optional<int64_t> number_value(std::string_view digits, int base, bool negative) {
   if (digits.empty()) return std::nullopt;
@@ -112,7 +104,7 @@ std::vector<ConditionToken> tokenize(std::string_view text, size_t max_tokens) {
       size_t end = pos + 1;
       while (end < text.size() && is_word_char(text[end])) ++end;
       std::string_view word = text.substr(pos, end - pos);
-      K kind = iequals(word, "and") ? K::And : iequals(word, "or") ? K::Or : K::Ident;
+      K kind = ascii_iequals(word, "and") ? K::And : ascii_iequals(word, "or") ? K::Or : K::Ident;
       simple(kind, end - pos);
       continue;
     }

@@ -1,5 +1,6 @@
 #include "kestrine/msbuild/condition_eval.h"
 
+#include "kestrine/utils/ascii.h"
 #include "kestrine/utils/log.h"
 
 namespace kestrine::msbuild {
@@ -27,15 +28,6 @@ std::string quoted_debug(std::string_view text) {
 
 std::unexpected<ConditionEvalError> type_error(std::string message) {
   return std::unexpected(ConditionEvalError{ConditionEvalError::Kind::TypeError, std::move(message)});
-}
-
-bool iequals_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 // An optional sign and one or more digits, nothing else.
@@ -105,7 +97,7 @@ std::expected<bool, ConditionEvalError> eval_bool(const MsbuildCondition& c,
       if (!l) return std::unexpected(l.error());
       auto r = eval_scalar(right, ev);
       if (!r) return std::unexpected(r.error());
-      return iequals_ascii(*l, *r) == (c.op == InfixOp::Eq);
+      return ascii_iequals(*l, *r) == (c.op == InfixOp::Eq);
     }
     default: {
       auto l = eval_scalar(left, ev);
@@ -129,13 +121,13 @@ std::expected<bool, ConditionEvalError> eval_bool(const MsbuildCondition& c,
     return !*v;
   }
   case Kind::Call: {
-    if (iequals_ascii(c.text, "HasTrailingSlash")) {
+    if (ascii_iequals(c.text, "HasTrailingSlash")) {
       if (c.operands.size() != 1) return type_error("HasTrailingSlash expects single argument.");
       auto arg = eval_scalar(c.operands[0], ev);
       if (!arg) return std::unexpected(arg.error());
       return !arg->empty() && (arg->back() == '\\' || arg->back() == '/');
     }
-    if (iequals_ascii(c.text, "Exists")) {
+    if (ascii_iequals(c.text, "Exists")) {
       if (c.operands.size() != 1) return type_error("Exists expects single argument.");
       auto arg = eval_scalar(c.operands[0], ev);
       if (!arg) return std::unexpected(arg.error());

@@ -2,6 +2,7 @@
 
 #include "kestrine/platform/unicode.h"
 #include "kestrine/platform/windows_path.h"
+#include "kestrine/utils/ascii.h"
 
 namespace kestrine::msbuild {
 
@@ -9,15 +10,6 @@ using platform::to_forward_slashes;
 using platform::trim_unicode_space;
 
 namespace {
-
-bool iequals_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::optional<std::string_view> child_text(const XmlElement& parent, std::string_view name) {
   auto child = parent.first_child(name);
@@ -30,7 +22,7 @@ std::optional<ProjectFileKind> project_file_kind_from_path(std::string_view path
   auto ext = platform::windows_extension(path);
   if (!ext) return std::nullopt;
   for (auto kind : {ProjectFileKind::ProjectGroup, ProjectFileKind::Project})
-    if (iequals_ascii(*ext, extension(kind))) return kind;
+    if (ascii_iequals(*ext, extension(kind))) return kind;
   return std::nullopt;
 }
 
@@ -97,7 +89,7 @@ Result<ProjectModel> read_project(const XmlElement& root) {
   if (auto items = root.first_child("ItemGroup"))
     for (XmlElement item : items->children())
       if (item.local_name() == "BuildConfiguration")
-        if (auto include = item.attribute("Include"); include && !iequals_ascii(*include, "Base"))
+        if (auto include = item.attribute("Include"); include && !ascii_iequals(*include, "Base"))
           model.configurations.push_back(std::move(*include));
   return model;
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "kestrine/parser/parser.h"
+#include "kestrine/platform/windows_path.h"
 #include "kestrine/utils/log.h"
 
 namespace kestrine {
@@ -281,13 +282,6 @@ void Parser::pop_options() {
 }
 
 namespace {
-std::string file_stem(std::string_view path) {
-  size_t slash = path.find_last_of("/\\");
-  std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  size_t dot = base.rfind('.');
-  return std::string(dot == std::string_view::npos ? base : base.substr(0, dot));
-}
-
 bool has_extension(std::string_view path) {
   size_t slash = path.find_last_of("/\\");
   std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -306,7 +300,8 @@ std::optional<Diagnostic> Parser::include_file(const FileNameArg& name, const To
       if (c == '\\') c = '/';
     break;
   case FileNameForm::Wildcard: {
-    std::string stem = file_stem(sema_.file_path(sema_.file()));
+    std::string file_path = sema_.file_path(sema_.file());
+    std::string_view stem = platform::windows_file_stem(file_path).value_or("");
     for (char c : name.name) {
       if (c == '*')
         path += stem;

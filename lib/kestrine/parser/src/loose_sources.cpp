@@ -11,8 +11,7 @@ namespace {
 constexpr std::string_view kMemoryFolder = "/mem/";
 }
 
-LooseSources::LooseSources() {
-  install_unit_parser();
+LooseSources::LooseSources() : db_(unit_parsers()) {
   db_.set_env_options(db::EnvOptions{});
   db_.set_open_files(db::OpenFiles{});
   package_ = db_.new_error_package(db_.intern_sym_name(db::CompactText("loose")));

@@ -201,10 +201,7 @@ ParseMode parser_mode(const db::ParseMode& mode) {
   return out;
 }
 
-void install_unit_parser() {
-  db::set_unit_parser(&kUnitParser);
-  db::set_main_source_parser(parse_main_source);
-}
+db::DatabaseParsers unit_parsers() { return db::DatabaseParsers{&kUnitParser, parse_main_source}; }
 
 void set_stage_observer(StageObserver observer) { g_observer.store(observer); }
 

@@ -3,6 +3,9 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -14,6 +17,27 @@ namespace kestrine {
 
 namespace {
 constexpr std::string_view kParseLogTarget = "kestrine_db::parse";
+
+// The defines a unit starts with: the compiler's predefined symbols and the package's.
+// The units of one package start alike, so each thread keeps the last set and hands out
+// copies, which share the names until a {$DEFINE} or {$UNDEF} changes one.
+const DefineSet& initial_defines(const CompilerOptions& options) {
+  struct Last {
+    env::CompilerVersion version;
+    env::Platform platform;
+    std::vector<std::string> defines;
+    DefineSet set;
+  };
+  thread_local std::optional<Last> last;
+  if (!last || last->version != options.compiler_version || last->platform != options.platform ||
+      last->defines != options.defines) {
+    DefineSet set;
+    for (std::string_view s : predefined_symbols(options.compiler_version, options.platform)) set.insert(s);
+    for (const std::string& s : options.defines) set.insert(s);
+    last = Last{options.compiler_version, options.platform, options.defines, std::move(set)};
+  }
+  return last->set;
+}
 
 bool has_payload(TokenKind k) {
   return k == TokenKind::EndOfLine || k == TokenKind::BlockComment || k == TokenKind::CompilerDirective ||
@@ -100,8 +124,7 @@ Parser::Parser(Sema sema, ParseMode mode, ParseState* state)
   if (mode_.has_cursor && mode_.cursor_file == file_)
     lexer_.set_window(0, std::min(mode_.cursor_pos, lexer_.text_len()));
   const CompilerOptions& options = sema_.options();
-  for (std::string_view s : predefined_symbols(options.compiler_version, options.platform)) defines_.insert(s);
-  for (const std::string& s : options.defines) defines_.insert(s);
+  defines_ = initial_defines(options);
   if (mode_.builds_tree()) {
     tree_.emplace();
     tree_->reserve(lexer_.text_len() / 4 + 16); // about one entry per four bytes

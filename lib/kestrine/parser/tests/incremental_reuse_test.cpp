@@ -81,7 +81,7 @@ end.
 /// editor buffer.
 struct Workspace {
   fs::path dir;
-  db::Database db;
+  db::Database db{unit_parsers()};
   db::PackageId package;
   StageLog log;
   db::SourceFileId c_file;
@@ -92,7 +92,6 @@ struct Workspace {
     fs::create_directories(dir);
     for (auto [name, text] : {std::pair{"A", kUnitA}, {"B", kUnitB}, {"C", kUnitC}})
       std::ofstream(dir / (std::string(name) + ".pas")) << text;
-    install_unit_parser();
     set_stage_observer(record_stage);
     g_stages = &log;
     db::EnvOptions env;

@@ -65,7 +65,7 @@ void record_stage(db::Database& db, db::UnitId unit, const SemaResults& results)
 /// Units written to a fresh folder on the search path: (name, interface uses).
 struct Units {
   fs::path dir;
-  db::Database db;
+  db::Database db{unit_parsers()};
   db::PackageId package;
   ParseLog log;
 
@@ -78,7 +78,6 @@ struct Units {
       std::ofstream(dir / (name + ".pas")) << "unit " << name << ";\ninterface\n"
                                            << (uses.empty() ? "" : "uses " + uses + ";\n")
                                            << "const K" << name << " = 1;\nimplementation\nend.\n";
-    install_unit_parser();
     set_stage_observer(record_stage);
     g_log = &log;
     db::EnvOptions env;

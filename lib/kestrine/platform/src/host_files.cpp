@@ -12,20 +12,10 @@
 #include <vector>
 
 #include "kestrine/platform/windows_path.h"
+#include "kestrine/utils/ascii.h"
 
 namespace kestrine::platform {
 namespace {
-
-bool iequals_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x += 32;
-    if (y >= 'A' && y <= 'Z') y += 32;
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool exists(const std::string& host) {
   struct stat st;
@@ -47,7 +37,7 @@ std::string find_ignoring_case(const std::string& dir, std::string_view name) {
   std::string best;
   while (dirent* e = ::readdir(d.get())) {
     std::string_view entry = e->d_name;
-    if (iequals_ascii(entry, name) && (best.empty() || entry < best)) best = entry;
+    if (ascii_iequals(entry, name) && (best.empty() || entry < best)) best = entry;
   }
   return best;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kestrine/platform/unicode.h"
+#include "kestrine/utils/ascii.h"
 
 namespace kestrine::platform {
 
@@ -15,13 +16,6 @@ struct MemoryRegistry::Node {
 namespace {
 
 using Node = MemoryRegistry::Node;
-
-bool iequals(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
-}
 
 // Components of "A\B\C"; an empty component makes the path invalid.
 bool split_key_path(std::string_view path, std::vector<std::string_view>& out) {
@@ -40,7 +34,7 @@ bool split_key_path(std::string_view path, std::vector<std::string_view>& out) {
 
 std::shared_ptr<Node> find_child(const Node& node, std::string_view name) {
   for (const auto& child : node.children)
-    if (iequals(child->name, name)) return child;
+    if (ascii_iequals(child->name, name)) return child;
   return nullptr;
 }
 
@@ -74,7 +68,7 @@ public:
 
   Result<RegValue> query_value(std::string_view name) const override {
     for (const auto& value : node_->values)
-      if (iequals(value.name, name)) return value;
+      if (ascii_iequals(value.name, name)) return value;
     return fail("cannot read registry value \"{}\" of {}: The system cannot find the file "
                 "specified. (os error 2)",
                 name, path_);
@@ -133,13 +127,13 @@ void MemoryRegistry::delete_key(RegRoot root, std::string_view path) {
     if (!child) return;
     node = child.get();
   }
-  std::erase_if(node->children, [&](const auto& child) { return iequals(child->name, name); });
+  std::erase_if(node->children, [&](const auto& child) { return ascii_iequals(child->name, name); });
 }
 
 void MemoryRegistry::set_value(RegRoot root, std::string_view path, RegValue value) {
   Node* node = ensure_path(roots_[static_cast<int>(root)].get(), path);
   for (auto& existing : node->values) {
-    if (iequals(existing.name, value.name)) {
+    if (ascii_iequals(existing.name, value.name)) {
       existing.type = value.type;
       existing.data = std::move(value.data);
       return;
@@ -150,7 +144,7 @@ void MemoryRegistry::set_value(RegRoot root, std::string_view path, RegValue val
 
 void MemoryRegistry::delete_value(RegRoot root, std::string_view path, std::string_view name) {
   Node* node = ensure_path(roots_[static_cast<int>(root)].get(), path);
-  std::erase_if(node->values, [&](const RegValue& v) { return iequals(v.name, name); });
+  std::erase_if(node->values, [&](const RegValue& v) { return ascii_iequals(v.name, name); });
 }
 
 void MemoryRegistry::set_string(RegRoot root, std::string_view path, std::string_view name,

@@ -27,5 +27,13 @@ TEST(Unicode, ValidationAndTrimming) {
   EXPECT_EQ(windows1252_to_utf8("\x80\xC4"), "\xE2\x82\xAC\xC3\x84");
 }
 
+TEST(Unicode, LossyDecodingReplacesEachBadByte) {
+  EXPECT_EQ(utf8_lossy("caf\xC3\xA9 \xEF\xBF\xBD"), "caf\xC3\xA9 \xEF\xBF\xBD"); // valid: unchanged
+  EXPECT_EQ(utf8_lossy("caf\xE9!"), "caf\xEF\xBF\xBD!");
+  EXPECT_EQ(utf8_lossy("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD"); // overlong: two bytes, two replacements
+  EXPECT_EQ(utf8_lossy("a\xE2\x82"), "a\xEF\xBF\xBD\xEF\xBF\xBD"); // truncated at the end
+  EXPECT_EQ(utf8_lossy(""), "");
+}
+
 } // namespace
 } // namespace kestrine::platform

@@ -1,6 +1,7 @@
 #include "builtin_names.h"
 
 #include "kestrine/sema/predefined_symbols.h"
+#include "kestrine/utils/ascii.h"
 
 namespace kestrine::sema_builtins {
 
@@ -22,33 +23,23 @@ constexpr NamedType kTypes[] = {
 };
 } // namespace
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? a[i] + 32 : a[i];
-    char y = b[i] >= 'A' && b[i] <= 'Z' ? b[i] + 32 : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::optional<Ty> type_named(std::string_view name) {
   for (const NamedType& t : kTypes)
-    if (iequals(t.name, name)) return t.ty;
+    if (ascii_iequals(t.name, name)) return t.ty;
   return std::nullopt;
 }
 
 std::optional<TypedExpr> constant_named(std::string_view name, const CompilerOptions& options) {
   double version = env::info(options.compiler_version).number;
-  if (iequals(name, "CompilerVersion")) return TypedExpr::constant(ConstValue::extended(version), kExtended);
-  if (iequals(name, "RTLVersion")) {
+  if (ascii_iequals(name, "CompilerVersion")) return TypedExpr::constant(ConstValue::extended(version), kExtended);
+  if (ascii_iequals(name, "RTLVersion")) {
     // Delphi 2007 kept the runtime library of Delphi 2006.
     double rtl = options.compiler_version == env::CompilerVersion::Delphi2007 ? 18.0 : version;
     return TypedExpr::constant(ConstValue::extended(rtl), kExtended);
   }
-  if (iequals(name, "True")) return TypedExpr::constant(ConstValue::boolean(true), kBoolean);
-  if (iequals(name, "False")) return TypedExpr::constant(ConstValue::boolean(false), kBoolean);
-  if (iequals(name, "MaxInt") || iequals(name, "MaxLongInt"))
+  if (ascii_iequals(name, "True")) return TypedExpr::constant(ConstValue::boolean(true), kBoolean);
+  if (ascii_iequals(name, "False")) return TypedExpr::constant(ConstValue::boolean(false), kBoolean);
+  if (ascii_iequals(name, "MaxInt") || ascii_iequals(name, "MaxLongInt"))
     return TypedExpr::constant(ConstValue::integer(2147483647), kInteger);
   return std::nullopt;
 }

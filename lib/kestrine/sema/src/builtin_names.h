@@ -32,6 +32,5 @@ std::optional<int64_t> size_of(Ty ty, const CompilerOptions& options);
 bool is_integer_type(Ty ty);
 constexpr bool is_builtin_ty(Ty ty) { return ty >= kFirstBuiltinTy && ty < kCount; }
 
-bool iequals(std::string_view a, std::string_view b);
 
 } // namespace kestrine::sema_builtins

@@ -14,13 +14,13 @@
 #include "builtin_names.h"
 #include "kestrine/sema/predefined_symbols.h"
 #include "kestrine/sema/sema.h"
+#include "kestrine/utils/ascii.h"
 #include "kestrine/utils/fatal.h"
 #include "kestrine/utils/log.h"
 #include "sema_internal.h"
 
 namespace kestrine {
 
-using sema_builtins::iequals;
 namespace t = kestrine::types;
 
 namespace {
@@ -275,7 +275,7 @@ Sym Sema::complete_forward_type(const DeclAttributes& prelude, const ParsedIdent
   if (d.groups.empty()) fatal("Expect type section");
   auto& forwards = d.groups.back().forwards;
   for (auto it = forwards.begin(); it != forwards.end(); ++it) {
-    if (it->arity == arity && iequals(it->name, name.name.view())) {
+    if (it->arity == arity && ascii_iequals(it->name, name.name.view())) {
       Sym sym = it->sym;
       forwards.erase(it);
       if (db::TyId ty = db_->sym_ty(sid(sym))) d.completed_forwards.insert(ty.as_u32());

@@ -2,24 +2,17 @@
 
 #include <absl/hash/hash.h>
 
-namespace kestrine {
+#include "kestrine/utils/ascii.h"
 
-namespace {
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-} // namespace
+namespace kestrine {
 
 size_t DefineSet::Hash::operator()(std::string_view s) const {
   size_t h = 1469598103934665603ull;
-  for (char c : s) h = (h ^ static_cast<unsigned char>(fold(c))) * 1099511628211ull;
+  for (char c : s) h = (h ^ static_cast<unsigned char>(ascii_lower(c))) * 1099511628211ull;
   return h;
 }
 
-bool DefineSet::Eq::operator()(std::string_view a, std::string_view b) const {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
+bool DefineSet::Eq::operator()(std::string_view a, std::string_view b) const { return ascii_iequals(a, b); }
 
 DefineSet::Set& DefineSet::own() {
   if (!names_) names_ = std::make_shared<Set>();

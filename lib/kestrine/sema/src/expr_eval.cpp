@@ -8,6 +8,7 @@
 #include "kestrine/db/sym_display.h"
 #include "kestrine/sema/system_builtins.h"
 #include "kestrine/syntax/literals.h"
+#include "kestrine/utils/ascii.h"
 #include "kestrine/utils/log.h"
 
 namespace kestrine::sema {
@@ -33,7 +34,6 @@ ExprValue constant(ConstValue v, TyId ty) {
   return e;
 }
 
-bool iequals(std::string_view a, std::string_view b) { return types::ascii_iequals(a, b); }
 
 const TyData& data(Database& db, TyId ty) { return db.ty_data(ty).data; }
 
@@ -264,11 +264,11 @@ std::optional<ExprValue> name_expr(ExprContext& ctx, const ExprValue* prev, std:
   Database& db = ctx.db();
   if (conditional && !prev) {
     ExprValue intrinsic;
-    if (iequals(name, "SizeOf"))
+    if (ascii_iequals(name, "SizeOf"))
       intrinsic.form = ExprForm::SizeOf;
-    else if (iequals(name, "Declared"))
+    else if (ascii_iequals(name, "Declared"))
       intrinsic.form = ExprForm::Declared;
-    else if (iequals(name, "Defined"))
+    else if (ascii_iequals(name, "Defined"))
       intrinsic.form = ExprForm::Defined;
     if (intrinsic.form != ExprForm::Value)
       return intrinsic;
@@ -305,7 +305,7 @@ std::optional<ExprValue> name_expr(ExprContext& ctx, const ExprValue* prev, std:
       hit = LookupResult{};
   }
   if (!hit.found || !hit.sym) {
-    if (!type_args && start && iequals(name, "Create")) {
+    if (!type_args && start && ascii_iequals(name, "Create")) {
       const auto* a = data(db, start).get<TyData::Array>();
       if (a && !a->index)
         return typed_value(start); // the dynamic-array constructor
@@ -341,15 +341,15 @@ std::optional<ExprValue> name_expr(ExprContext& ctx, const ExprValue* prev, std:
     break;
   default: e.ty = substitute(db, resolve(db, sym_ty), generic_context(db, container, type_args)); break;
   }
-  if (iequals(name, "CompilerVersion") && is_system_constant(db, s))
+  if (ascii_iequals(name, "CompilerVersion") && is_system_constant(db, s))
     e.value = ConstValue::extended(ctx.compiler_version()); // the unit's options decide, not System's
   else if (const ConstValue* v = sym.kind.const_value())
     e.value = *v;
-  else if (iequals(name, "true"))
+  else if (ascii_iequals(name, "true"))
     e.value = ConstValue::boolean(true);
-  else if (iequals(name, "false"))
+  else if (ascii_iequals(name, "false"))
     e.value = ConstValue::boolean(false);
-  else if (iequals(name, "CompilerVersion"))
+  else if (ascii_iequals(name, "CompilerVersion"))
     e.value = ConstValue::extended(ctx.compiler_version());
   e.sym = s;
   e.type_args = type_args;

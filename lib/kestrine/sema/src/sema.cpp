@@ -18,6 +18,7 @@
 #include "kestrine/utils/fatal.h"
 #include "kestrine/utils/log.h"
 #include "sema_internal.h"
+#include "kestrine/utils/ascii.h"
 
 namespace kestrine {
 
@@ -377,7 +378,7 @@ db::UnitId Sema::use_unit(const compact_text::CompactText& name, SourcePos at) {
 
 void Sema::import_used_unit(const QualifiedIdent& name) {
   std::string_view own = db_->unit_info_data(db_->unit_data(unit_).info).name.view();
-  if (iequals(name.value_text.view(), own)) return;
+  if (ascii_iequals(name.value_text.view(), own)) return;
   results_.imported_units.emplace_back(name.value_text.view());
   db::UnitId used = use_unit(name.value_text, name.range.start);
   if (name.kibitz && used) kibitz_.sym = db_->unit_data(used).sym.as_u32();

@@ -1,6 +1,7 @@
 #include "kestrine/sema/system_builtins.h"
 
 #include "builtin_names.h"
+#include "kestrine/utils/ascii.h"
 
 namespace kestrine {
 
@@ -89,18 +90,18 @@ void UnitDeclContext::declare_routine(std::string_view name, Ty result) {
 
 const BuiltinSym* SystemBuiltins::find(std::string_view name) const {
   for (auto it = syms.rbegin(); it != syms.rend(); ++it)
-    if (sema_builtins::iequals(it->name.view(), name)) return &*it;
+    if (ascii_iequals(it->name.view(), name)) return &*it;
   return nullptr;
 }
 
 std::vector<const BuiltinSym*> SystemBuiltins::find_all(std::string_view name) const {
   std::vector<const BuiltinSym*> out;
   for (const BuiltinSym& s : syms)
-    if (sema_builtins::iequals(s.name.view(), name)) out.push_back(&s);
+    if (ascii_iequals(s.name.view(), name)) out.push_back(&s);
   return out;
 }
 
-bool is_system_unit_name(std::string_view name) { return sema_builtins::iequals(name, "system"); }
+bool is_system_unit_name(std::string_view name) { return ascii_iequals(name, "system"); }
 
 SystemBuiltins declare_system_builtins(CompilerVersion version, TargetPlatform platform) {
   UnitDeclContext c(version, platform);

@@ -20,11 +20,10 @@ const db::UnitParser kSystemOnly{nullptr, nullptr, declare_system, nullptr};
 
 /// A unit context over one text, as if inside the query that parses it.
 struct Context {
-  db::Database db;
+  db::Database db{db::DatabaseParsers{&kSystemOnly}};
   db::UnitId unit;
   std::optional<incr::ActiveQueryGuard> query;
   explicit Context(std::string text) {
-    db::set_unit_parser(&kSystemOnly);
     db.set_env_options(db::EnvOptions{});
     db::PackageId package = db.new_error_package(db.intern_sym_name(db::CompactText("p")));
     db::SourceFileId file = db.intern_source_file(db::SourceFilePath{"/mem/U.pas"});

@@ -37,12 +37,11 @@ void record_stage(db::Database& db, db::UnitId unit, const SemaResults& results)
 
 /// The units of one fixture folder, found along the global search path.
 struct Analysis {
-  db::Database db;
+  db::Database db{unit_parsers()};
   db::PackageId package;
   StageLog log;
 
   explicit Analysis(const std::string& folder) {
-    install_unit_parser();
     set_stage_observer(record_stage);
     g_log = &log;
     db::EnvOptions env;

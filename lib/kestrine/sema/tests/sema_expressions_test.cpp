@@ -21,7 +21,6 @@ constexpr std::string_view kText = "200 'x' nil 4294967296 65 35";
 class SemaExpressions : public ::testing::Test {
 protected:
   SemaExpressions() {
-    db::set_unit_parser(&kSystemOnly);
     db.set_env_options(db::EnvOptions{});
     db::PackageId package = db.new_error_package(db.intern_sym_name(db::CompactText("p")));
     db::SourceFileId file = db.intern_source_file(db::SourceFilePath{"/mem/U.pas"});
@@ -32,7 +31,6 @@ protected:
         incr::DatabaseKeyIndex{db.storage().unit_query.index(), info.as_id()}));
     unit = db::new_unit_record(db, info);
   }
-  ~SemaExpressions() override { db::set_unit_parser(nullptr); }
 
   Sema make(env::CompilerVersion version) {
     CompilerOptions o = CompilerOptions::defaults();
@@ -54,7 +52,7 @@ protected:
     return q;
   }
 
-  db::Database db;
+  db::Database db{db::DatabaseParsers{&kSystemOnly}};
   std::optional<incr::ActiveQueryGuard> query;
   db::UnitId unit;
 };

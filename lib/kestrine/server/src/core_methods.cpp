@@ -1,13 +1,14 @@
 // The language-server methods the core registers, in registration order. A row with a
 // capability is registered only when the advertised capabilities hold that member.
-// Methods whose handlers are not part of the server yet have no row: they are answered
-// -32601 (requests) or dropped (notifications) like any unknown method.
+// A method without a row, or whose capability is not advertised, is answered -32601
+// (requests) or dropped (notifications) like any unknown method.
 #include "kestrine/server/protocol/workspace_notifications.h"
 #include "kestrine/server/server_state.h"
 #include "kestrine/server/update_methods.h"
 #include "kestrine/server/workspace/open_documents.h"
 #include "kestrine/server/workspace/toolchain_scan.h"
 #include "kestrine/server/workspace/workspace_methods.h"
+#include "standard_methods.h"
 
 namespace kestrine::server {
 namespace {
@@ -72,7 +73,19 @@ const CoreMethod kCoreMethods[] = {
     {"textDocument/didClose", "", nullptr, notification_handler<read_did_close_text_document_params, did_close_text_document>},
     {"textDocument/didChange", "", nullptr,
      notification_handler<read_did_change_text_document_params, did_change_text_document>},
+    {"textDocument/documentSymbol", "documentSymbolProvider", standard::document_symbol, nullptr},
+    {"corvane/textDocument/mergedDocumentSymbol", "documentSymbolProvider", standard::merged_document_symbol, nullptr},
+    {"workspace/symbol", "workspaceSymbolProvider", standard::workspace_symbol, nullptr},
+    {"textDocument/hover", "hoverProvider", standard::hover, nullptr},
+    {"textDocument/definition", "definitionProvider", standard::definition, nullptr},
+    {"textDocument/typeDefinition", "typeDefinitionProvider", standard::type_definition, nullptr},
+    {"textDocument/implementation", "implementationProvider", standard::implementation, nullptr},
+    {"textDocument/completion", "completionProvider", standard::completion, nullptr},
     {"completionItem/resolve", "completionProvider", request_handler<any_item, resolve_completion_item, as_is>, nullptr},
+    {"textDocument/prepareTypeHierarchy", "", standard::prepare_type_hierarchy, nullptr},
+    {"typeHierarchy/supertypes", "", standard::supertypes, nullptr},
+    {"typeHierarchy/subtypes", "", standard::subtypes, nullptr},
+    {"corvane/textDocument/containingDeclaration", "", standard::containing_declaration, nullptr},
 };
 
 } // namespace

@@ -91,7 +91,8 @@ std::optional<std::string> read_struct(const json& value, std::string_view recor
     for (size_t i = 0; i < k; ++i) {
       if (i >= value.size()) {
         if (fields[i].presence == Presence::Default) continue;
-        return fmt::format("invalid length {}, expected {}", value.size(), described());
+        // The position of the first absent required member, not the array's length.
+        return fmt::format("invalid length {}, expected {}", i, described());
       }
       const json& element = value[i];
       if (fields[i].presence == Presence::Optional && element.is_null()) continue;

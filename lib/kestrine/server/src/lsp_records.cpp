@@ -82,6 +82,81 @@ ReadResult<TextDocumentPositionParams> read_text_document_position_params(const 
   return r;
 }
 
+// Positions and ranges are the most numerous objects of the standard requests' answers
+// (four positions and two ranges per document symbol): their members are appended in
+// order into storage reserved once.
+json write(const Position& r) {
+  json::object_t out;
+  out.reserve(2);
+  out.emplace_back("line", r.line);
+  out.emplace_back("character", r.character);
+  return json(std::move(out));
+}
+
+json write(const Range& r) {
+  json::object_t out;
+  out.reserve(2);
+  out.emplace_back("start", write(r.start));
+  out.emplace_back("end", write(r.end));
+  return json(std::move(out));
+}
+
+json write(const TextEdit& r) {
+  json out = json::object();
+  out["range"] = write(r.range);
+  out["newText"] = r.new_text;
+  return out;
+}
+
+json write(const OptionalVersionedTextDocumentIdentifier& r) {
+  json out = json::object();
+  out["uri"] = r.uri.href();
+  out["version"] = r.version ? json(*r.version) : json(nullptr);
+  return out;
+}
+
+json write(const TextDocumentEdit& r) {
+  json out = json::object();
+  out["textDocument"] = write(r.text_document);
+  out["edits"] = json::array();
+  for (const auto& e : r.edits) out["edits"].push_back(write(e));
+  return out;
+}
+
+json write(const WorkspaceEdit& r) {
+  json out = json::object();
+  out["documentChanges"] = json::array();
+  for (const auto& c : r.document_changes) out["documentChanges"].push_back(write(c));
+  return out;
+}
+
+ReadResult<DocumentSymbolParams> read_document_symbol_params(const json& v) {
+  DocumentSymbolParams r{{placeholder_url()}};
+  std::vector<Field> fields{field("textDocument", Presence::Required, r.text_document, read_text_document_identifier)};
+  if (auto err = read_struct(v, "DocumentSymbolParams", fields)) return std::unexpected(std::move(*err));
+  return r;
+}
+
+ReadResult<WorkspaceSymbolParams> read_workspace_symbol_params(const json& v) {
+  WorkspaceSymbolParams r;
+  std::vector<Field> fields{field("query", Presence::Required, r.query, text)};
+  if (auto err = read_struct(v, "WorkspaceSymbolParams", fields)) return std::unexpected(std::move(*err));
+  return r;
+}
+
+ReadResult<TypeHierarchyItemParams> read_type_hierarchy_item_params(const json& v) {
+  TypeHierarchyItemParams r;
+  auto item = [&r](const json& j) -> ReadResult<bool> {
+    if (!j.is_object()) return std::unexpected(invalid_type(j, "struct TypeHierarchyItem"));
+    if (auto it = j.find("data"); it != j.end()) r.data = *it;
+    return true;
+  };
+  bool seen = false;
+  std::vector<Field> fields{field("item", Presence::Required, seen, item)};
+  if (auto err = read_struct(v, "TypeHierarchyItemParams", fields)) return std::unexpected(std::move(*err));
+  return r;
+}
+
 bool offers_utf8_positions(const json& capabilities) {
   const json* general = member(capabilities, "general");
   const json* encodings = general ? member(*general, "positionEncodings") : nullptr;

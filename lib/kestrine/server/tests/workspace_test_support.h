@@ -26,7 +26,6 @@ inline ServerSettings shipped_settings() {
   return s;
 }
 inline void initialize(ServerState& state) {
-  install_unit_parser();
   json params = json::parse(R"({"capabilities":{},"initializationOptions":{"toolchain":{"kind":"delphi","version":"12"}}})");
   params["initializationOptions"]["envVars"] = json{{"QS_SECRET", std::string(kSecretValue)}, {"PATH", "/usr/bin"}};
   state.initialize(*read_initialize_params(params));

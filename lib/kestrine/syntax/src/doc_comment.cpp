@@ -4,31 +4,11 @@
 
 #include <fmt/format.h>
 
+#include "kestrine/utils/debug_quoted.h"
 #include "kestrine/utils/log.h"
 
 namespace kestrine {
 namespace {
-
-// The text in double quotes with control characters, quotes and backslashes escaped.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
-    default:
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-        out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
-      else
-        out += c;
-    }
-  }
-  out += '"';
-  return out;
-}
 
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -51,7 +31,7 @@ std::optional<std::string> doc_comment_text(std::string_view text) {
   for (std::string_view line : lines) {
     if (!line.starts_with("///")) {
       log::error(kDocCommentLogTarget, "Each line of doc comment must start with `///`. text: {}",
-                 quoted(text));
+                 debug_quoted(text));
       return std::nullopt;
     }
     if (line.size() > 3 && line[3] != ' ') spaced = false;

@@ -3,23 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kestrine/utils/ascii.h"
+
 namespace kestrine::types {
 
 namespace {
 
-constexpr char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighs = 0x8080808080808080ull;
-
-// Lowers the ASCII capitals of eight bytes at once; other bytes stay as they are.
-uint64_t fold_word(uint64_t w) {
-  uint64_t low7 = w & ~kHighs;
-  uint64_t ge_a = low7 + (0x80 - 'A') * kOnes;      // high bit: byte >= 'A'
-  uint64_t gt_z = low7 + (0x80 - 'Z' - 1) * kOnes;  // high bit: byte > 'Z'
-  uint64_t upper = ge_a & ~gt_z & ~w & kHighs;      // ASCII bytes in 'A'..'Z'
-  return w | (upper >> 2);                          // 0x80 >> 2 == 0x20
-}
+constexpr char fold(char c) { return ascii_lower(c); }
+constexpr uint64_t fold_word(uint64_t w) { return ascii_lower_word(w); }
 
 uint64_t mix(uint64_t h, uint64_t word) {
   h ^= word;
@@ -69,26 +60,7 @@ private:
   uint8_t fill_ = 0;
 };
 
-bool iequals_prefix(std::string_view text, std::string_view prefix) {
-  size_t i = 0;
-  for (; i + 8 <= prefix.size(); i += 8) {
-    uint64_t a, b;
-    std::memcpy(&a, text.data() + i, 8);
-    std::memcpy(&b, prefix.data() + i, 8);
-    if (a != b && fold_word(a) != fold_word(b))
-      return false;
-  }
-  for (; i < prefix.size(); ++i)
-    if (fold(text[i]) != fold(prefix[i]))
-      return false;
-  return true;
-}
-
 } // namespace
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && iequals_prefix(a, b);
-}
 
 uint64_t name_key_hash(std::string_view name, std::string_view suffix, uint8_t arity) {
   FoldedHasher h;
@@ -102,8 +74,8 @@ bool SymTable::SlotEq::operator()(const Slot& a, const Probe& p) const {
     return false;
   const NameKey& key = (*p.entries)[a.position].key;
   std::string_view name = key.name;
-  return key.arity == p.arity && name.size() == p.name.size() + p.suffix.size() && iequals_prefix(name, p.name) &&
-         iequals_prefix(name.substr(p.name.size()), p.suffix);
+  return key.arity == p.arity && name.size() == p.name.size() + p.suffix.size() && ascii_istarts_with(name, p.name) &&
+         ascii_istarts_with(name.substr(p.name.size()), p.suffix);
 }
 
 const SymTable::Slot* SymTable::find(const Probe& p) const {

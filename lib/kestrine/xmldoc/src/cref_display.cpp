@@ -1,12 +1,11 @@
 #include <fmt/format.h>
 
+#include "kestrine/utils/debug_quoted.h"
 #include "kestrine/xmldoc/cref.h"
 
 namespace kestrine::xmldoc {
 
 namespace {
-
-std::string quoted(std::string_view s) { return fmt::format("\"{}\"", s); }
 
 template <class T, class F> std::string list(const std::vector<T>& items, F&& show) {
   std::string out = "[";
@@ -26,12 +25,12 @@ template <class T, class F> std::string optional(const std::optional<T>& value, 
 std::string display(const TypeParamList& l) {
   return fmt::format("TypeParamList {{ style: {}, type_params: {} }}",
                      l.style == TypeParamStyle::Angle ? "Angle" : "Brace",
-                     list(l.type_params, [](const CompactText& t) { return quoted(t.view()); }));
+                     list(l.type_params, [](const CompactText& t) { return debug_quoted(t.view()); }));
 }
 
 std::string display(const SimpleName& n) {
   return fmt::format(
-      "SimpleName {{ ident: {}, type_param_list: {} }}", quoted(n.ident.view()),
+      "SimpleName {{ ident: {}, type_param_list: {} }}", debug_quoted(n.ident.view()),
       optional(n.type_param_list, [](const TypeParamList& l) { return display(l); }));
 }
 
@@ -57,7 +56,7 @@ std::string display(const Signature& s) {
 
 std::string display(const Cref& c) {
   std::string out = "Cref { ";
-  if (c.unit_qualifier) out += "unit_qualifier: " + quoted(*c.unit_qualifier) + ", ";
+  if (c.unit_qualifier) out += "unit_qualifier: " + debug_quoted(*c.unit_qualifier) + ", ";
   out += "path: " + list(c.path, [](const SimpleName& s) { return display(s); });
   if (c.signature) out += ", signature: " + display(*c.signature);
   return out + " }";

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "kestrine/utils/log.h"
+#include "kestrine/utils/xml_escape.h"
 #include "kestrine/xmldoc/comment_writer.h"
 #include "kestrine/xmldoc/relative_path.h"
 #include "xml_tree/attribute_reader.h"
@@ -218,7 +219,7 @@ private:
   Result<std::string> image_source(std::string_view raw, size_t offset) {
     auto decoded = xml_tree::unescape(raw, offset);
     if (!decoded) return reader_error(decoded.error());
-    std::string value = xml_tree::escape_xml(utils::relative_path(*decoded, *context_.image_base));
+    std::string value = xml_writer::escape_attr_value(utils::relative_path(*decoded, *context_.image_base)).str();
     for (char& c : value)
       if (c == '\\') c = '/';
     return value;

@@ -110,7 +110,5 @@ struct XmlNode {
 /// Debug display: Element { name: "a", attributes: {"x": "1"}, children: [Text("t")] }.
 std::string display(const Element& element);
 std::string display(const XmlNode& node);
-/// Quotes `text`, escaping '"' and '\', writing \n \r \t, and \u{hex} for other controls.
-std::string quoted(std::string_view text);
 
 } // namespace xml_tree

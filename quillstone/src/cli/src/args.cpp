@@ -2,24 +2,17 @@
 
 #include <fmt/format.h>
 
+#include "kestrine/utils/debug_quoted.h"
+
 namespace quillstone::cli {
 namespace {
-
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
 
 template <class T, class F>
 std::string opt(const std::optional<T>& v, F&& show) {
   return v ? "Some(" + show(*v) + ")" : "None";
 }
 
-std::string text_opt(const std::optional<std::string>& v) { return opt(v, quoted); }
+std::string text_opt(const std::optional<std::string>& v) { return opt(v, kestrine::debug_quoted); }
 
 std::string format_name(OutputFormat f) { return std::string(manifest::name(f)); }
 

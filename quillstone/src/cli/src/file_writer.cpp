@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "kestrine/utils/fatal.h"
+#include "kestrine/utils/write_all.h"
 
 namespace quillstone::cli {
 
@@ -36,18 +37,6 @@ struct NonBlockingFileWriter::State {
     if (fd >= 0) ::close(fd);
   }
 
-  void write_all(const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-      ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return; // a failing disk loses lines; nothing to report them to
-      }
-      done += static_cast<size_t>(n);
-    }
-  }
-
   void run() {
     std::unique_lock lock(mu);
     for (;;) {
@@ -59,7 +48,7 @@ struct NonBlockingFileWriter::State {
       has_room.notify_all();
       std::string text;
       for (auto& line : batch) text += line;
-      write_all(text);
+      (void)kestrine::write_all(fd, text); // a failing disk loses lines; nothing to report them to
       if (stopping) ::fdatasync(fd);
       lock.lock();
       written += batch.size();

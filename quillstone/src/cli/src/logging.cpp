@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "kestrine/platform/windows_path.h"
+#include "kestrine/utils/write_all.h"
 #include "quillstone/cli/file_writer.h"
 #include "quillstone/cli/log_line.h"
 #include "quillstone/cli/terminal.h"
@@ -25,18 +26,6 @@ std::optional<Level> level_for(bool quiet, uint8_t verbose) {
   case 1: return Level::Info;
   case 2: return Level::Debug;
   default: return Level::Trace;
-  }
-}
-
-void write_fully(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    done += static_cast<size_t>(n);
   }
 }
 
@@ -105,7 +94,7 @@ bool LogSubscriber::enabled(Level level, std::string_view target) const {
 
 void LogSubscriber::write(const kestrine::LogEvent& event) {
   if (console_ && console_->filter.enabled(event.level, event.target))
-    write_fully(console_->fd, format_console_line(event, console_->color));
+    (void)kestrine::write_all(console_->fd, format_console_line(event, console_->color));
   if (file_ && file_->filter.enabled(event.level, event.target))
     file_->writer->try_send(format_file_line(event, time_of_day_now()));
 }
@@ -119,7 +108,7 @@ void LogGuard::release() {
   auto writer = std::move(writer_);
   writer_.reset();
   if (writer->stop() == NonBlockingFileWriter::StopResult::SendTimedOut)
-    write_fully(2, "Failed to send shutdown signal to logging worker. Error: timed out waiting on "
+    (void)kestrine::write_all(2, "Failed to send shutdown signal to logging worker. Error: timed out waiting on "
                    "send operation\n");
 }
 

@@ -75,7 +75,6 @@ void edit(const fs::path& path, std::string_view from, std::string_view to) {
 class BuildFrame : public ::testing::Test {
 protected:
   void SetUp() override {
-    kestrine::install_unit_parser();
     dir_ = fs::temp_directory_path() / ("qs_build_" + std::to_string(::getpid()) + "_" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);

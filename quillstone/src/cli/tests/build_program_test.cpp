@@ -31,7 +31,7 @@ TEST_F(Program, DryRunBuildShowsTheAnalysisAndWritesNothing) {
   auto before = tree(sample);
   std::string dir = sample.string();
   auto r = run({"build", "--dry-run", "-v"}, sample);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   // Each event is logged at info, and the reporter shows each warning too; the two
   // writers share standard error, so the reporter's copies are taken out and counted.
@@ -57,11 +57,19 @@ TEST_F(Program, DryRunBuildShowsTheAnalysisAndWritesNothing) {
   size_t at = logged.find(analyzed);
   ASSERT_NE(at, std::string::npos) << r.err;
   logged.erase(at + analyzed.size(), logged.find('\n', at) - at - analyzed.size());
-  EXPECT_EQ(logged, " INFO (dry-run) Building " + dir + "/Sample.qsproj\n" +
-                        " INFO Analyzing 2 projects\n" +
-                        " INFO Parsing AcmeCore (" + dir + "/AcmeCore.dpk)\n" + problems +
-                        " INFO Parsing SampleApp (" + dir + "/SampleApp.dpr)\n" + problems + analyzed + "\n" +
-                        "Error: The HTML renderer of the legacy theme is not available in this build\n");
+  const std::string head = " INFO (dry-run) Building " + dir + "/Sample.qsproj\n" + " INFO Analyzing 2 projects\n" +
+                           " INFO Parsing AcmeCore (" + dir + "/AcmeCore.dpk)\n" + problems +
+                           " INFO Parsing SampleApp (" + dir + "/SampleApp.dpr)\n" + problems + analyzed + "\n";
+  EXPECT_TRUE(logged.starts_with(head)) << logged;
+  // The pages are rendered and reported, and nothing is written.
+  EXPECT_NE(logged.find(" INFO (dry-run) Compiling HTML documentation\n"), std::string::npos);
+  EXPECT_NE(logged.find(" INFO (dry-run) Created topic " + dir + "/Output/Html/Acme.Geometry.Shapes.TShape.html\n"),
+            std::string::npos);
+  EXPECT_NE(logged.find(" INFO (dry-run) Created " + dir + "/Output/Html/index.html (242 topics) in "), std::string::npos);
+  const std::string finished = " INFO (dry-run) Finished building 'Acme Geometry Library' in ";
+  EXPECT_NE(logged.rfind(finished), std::string::npos);
+  EXPECT_EQ(logged.find('\n', logged.rfind(finished)), logged.size() - 1) << "the finished line comes last";
+  EXPECT_EQ(logged.find("Error:"), std::string::npos);
   EXPECT_EQ(tree(sample), before);
 }
 
@@ -73,7 +81,6 @@ TEST_F(Program, BuildEndsWithTheMissingRendererOrWithNothingToBuild) {
     std::vector<std::string> args;
     std::string error;
   } cases[] = {
-      {{"build", "-q"}, "The HTML renderer of the legacy theme is not available in this build"},
       {{"build", "-q", "-f", "chm"}, "Missing CHM output in the manifest " + manifest},
       {{"b", "-q", "-f", "chm", "--dry-run", "--open"}, "Missing CHM output in the manifest " + manifest},
   };

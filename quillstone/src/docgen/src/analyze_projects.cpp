@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 
+#include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
 
 #include "channel/scope.h"
@@ -193,6 +194,7 @@ kestrine::Result<void> analyze_group(db::Database& database, std::span<const std
     // The producer: every project's listed units, the interfaces in the order that keeps
     // the parses shallow, then the checks.
     std::vector<PlannedProject> plans;
+    absl::flat_hash_map<db::UnitInfoId, uint32_t> parse_tasks; // unit -> the task that parses it
     for (db::ProjectId project : projects) {
       if (interrupted(interrupt)) break;
       PlannedProject& plan = plans.emplace_back();
@@ -202,19 +204,26 @@ kestrine::Result<void> analyze_group(db::Database& database, std::span<const std
       std::vector<db::UnitInfoId> roots;
       for (const db::ListedUnit& listed : plan.listed)
         if (listed.info) roots.push_back(*listed.info);
+      result.listed_units.insert_or_assign(plan.package, roots);
       // Interfaces deepest first: a long chain of units using one another then costs no
       // stack in proportion to its length. The checks wait for all the parses.
       std::vector<kestrine::InterfaceStep> order = kestrine::interfaces_first_order(database, roots, implementation);
       plan.first_parse = work.size();
+      // A unit that an earlier project parses already (the units of a package that
+      // others require) is waited for, not parsed again: a second task would only hold
+      // a worker until the first is done.
+      std::vector<uint32_t> task_of(order.size()); // step -> the task that parses its unit
       std::vector<uint32_t> after;
-      for (kestrine::InterfaceStep& step : order) {
-        after.clear();
-        for (uint32_t earlier : step.after) after.push_back(static_cast<uint32_t>(plan.first_parse + earlier));
-        work.push(UnitTask{UnitTask::Kind::Parse, step.info}, after);
+      for (size_t k = 0; k < order.size(); ++k) {
+        auto [known, fresh] = parse_tasks.try_emplace(order[k].info, 0);
+        if (fresh) {
+          after.clear();
+          for (uint32_t earlier : order[k].after) after.push_back(task_of[earlier]);
+          known->second = static_cast<uint32_t>(work.push(UnitTask{UnitTask::Kind::Parse, order[k].info}, after));
+        }
+        task_of[k] = known->second;
       }
-      after.clear();
-      for (size_t i = plan.first_parse; i < work.size(); ++i) after.push_back(static_cast<uint32_t>(i));
-      uint32_t parsed = static_cast<uint32_t>(work.push(UnitTask{UnitTask::Kind::Barrier, {}}, after));
+      uint32_t parsed = static_cast<uint32_t>(work.push(UnitTask{UnitTask::Kind::Barrier, {}}, task_of));
       plan.first_check = parsed + 1;
       for (db::UnitInfoId info : roots) work.push(UnitTask{UnitTask::Kind::Check, info}, {&parsed, 1});
     }

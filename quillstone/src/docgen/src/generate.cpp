@@ -7,6 +7,7 @@
 #include "kestrine/utils/log.h"
 #include "quillstone/docgen/canceled.h"
 #include "quillstone/docgen/output_selection.h"
+#include "quillstone/docgen/resources.h"
 #include "quillstone/docgen/toc_builder.h"
 #include "quillstone/docgen/toc_builder_new.h"
 #include "quillstone/workspace/workspace.h"
@@ -66,9 +67,9 @@ kestrine::Result<BuildStats> generate(const workspace::Workspace& workspace, con
   TocBuild toc_build;
   if (options.learn) {
     render_options->set_learn_theme(true);
-    toc_build = toc_builder_new::build(snapshot, workspace.project(), *render_options);
+    toc_build = toc_builder_new::build(snapshot, workspace.project(), *render_options, &analysis->listed_units);
   } else {
-    toc_build = toc_builder::build(snapshot, workspace.project(), *render_options);
+    toc_build = toc_builder::build(snapshot, workspace.project(), *render_options, &analysis->listed_units);
   }
 
   manifest::Theme theme = options.learn ? manifest::Theme::Learn : manifest::Theme::Legacy;
@@ -85,6 +86,7 @@ kestrine::Result<BuildStats> generate(const workspace::Workspace& workspace, con
   events(DocgenEvent::Preparing{toc_build.topic_count, true, chm != nullptr});
 
   Toc toc{std::string(kTocTitle), std::move(toc_build.nodes)};
+  const std::vector<Resource> resources = collect_resources(render_options->images);
   std::unique_ptr<OutputFs> fs = make_fs((*html)->output_dir());
   CountingEvents counted(events);
   RenderInput input{
@@ -101,6 +103,7 @@ kestrine::Result<BuildStats> generate(const workspace::Workspace& workspace, con
       .interrupt = options.interrupt,
       .dry_run = options.dry_run,
       .installation_root = options.installation_root,
+      .resources = resources,
   };
 
   BuildStats stats;

@@ -14,6 +14,7 @@
 #include <utf8proc.h>
 
 #include "kestrine/utils/log.h"
+#include "kestrine/utils/write_all.h"
 
 namespace quillstone::docgen {
 
@@ -53,24 +54,51 @@ Error leaves_root(std::string_view relative) {
   return Error::format("Output path leaves the output folder: {}", relative);
 }
 
-// Whether `path`, with the links of its existing folders followed, lies in `root` (also
-// resolved). Paths that cannot be resolved are judged as written.
-bool stays_in_root(const std::string& root, const std::string& path) {
+// `path` with the links of its existing part followed, or as written when that fails.
+fs::path resolved(const std::string& path) {
   std::error_code ec;
-  fs::path r = fs::weakly_canonical(root, ec);
-  if (ec)
-    r = fs::path(root).lexically_normal();
   fs::path p = fs::weakly_canonical(path, ec);
-  if (ec)
-    p = fs::path(path).lexically_normal();
-  auto ri = r.begin(), pi = p.begin();
-  for (; ri != r.end(); ++ri, ++pi) {
+  return ec ? fs::path(path).lexically_normal() : p;
+}
+
+// Whether `path` lies in `root`, both resolved alike.
+bool within(const fs::path& root, const fs::path& path) {
+  auto ri = root.begin(), pi = path.begin();
+  for (; ri != root.end(); ++ri, ++pi) {
     if (ri->empty())
       continue; // the trailing empty component of "dir/"
-    if (pi == p.end() || *ri != *pi)
+    if (pi == path.end() || *ri != *pi)
       return false;
   }
   return true;
+}
+
+// The folders of a relative path that the disk is asked about: every component but "."
+// and empty ones, joined by "/", without the last one when it names the file itself.
+std::string folder_key(std::string_view relative, bool file) {
+  std::string key;
+  std::string_view last;
+  for (size_t i = 0; i <= relative.size();) {
+    size_t j = i;
+    while (j < relative.size() && !is_separator(relative[j]))
+      ++j;
+    std::string_view part = relative.substr(i, j - i);
+    if (!part.empty() && part != ".") {
+      if (!last.empty()) {
+        if (!key.empty())
+          key += '/';
+        key += last;
+      }
+      last = part;
+    }
+    i = j + 1;
+  }
+  if (!file && !last.empty()) {
+    if (!key.empty())
+      key += '/';
+    key += last;
+  }
+  return key;
 }
 
 // The confined, validated absolute form of one path of the root.
@@ -99,25 +127,50 @@ std::string temporary_name(const std::string& target) {
   return (p.parent_path() / name).string();
 }
 
+// Whether unnamed files (O_TMPFILE) are worth trying: cleared once the file system or the
+// missing /proc says no, so later writes go the named way at once.
+std::atomic<bool> unnamed_files{true};
+
+// Writes `bytes` to an unnamed file in the folder of `target` and links it in under
+// `target`. The file is complete before its name appears, and nothing is left behind on
+// failure. Gives EEXIST when `target` is there already, and ENOTSUP when this way is not
+// available here.
+int link_new_file(const std::string& target, std::string_view bytes) {
+#ifndef O_TMPFILE
+  (void)target, (void)bytes;
+  return ENOTSUP;
+#else
+  std::string folder = fs::path(target).parent_path().string();
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0)
+    return errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL ? ENOTSUP : errno;
+  if (int code = kestrine::write_all(fd, bytes); code != 0) {
+    ::close(fd);
+    return code;
+  }
+  std::string self = fmt::format("/proc/self/fd/{}", fd);
+  int code = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+  if (code == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
+    code = ENOTSUP; // no /proc to name the file by
+  if (::close(fd) != 0 && code == 0) {
+    code = errno;
+    ::unlink(target.c_str());
+  }
+  return code;
+#endif
+}
+
 // Writes `bytes` to a new temporary file beside `target` and renames it over `target`.
 // On failure the temporary file is removed and `target` is as it was.
-Result<void> replace_file(const std::string& target, std::string_view bytes) {
+Result<void> rename_new_file(const std::string& target, std::string_view bytes) {
   std::string temp = temporary_name(target);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0)
     return std::unexpected(system_error(errno));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0) {
-      int code = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return std::unexpected(system_error(code));
-    }
-    done += static_cast<size_t>(n);
+  if (int code = kestrine::write_all(fd, bytes); code != 0) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return std::unexpected(system_error(code));
   }
   if (::close(fd) != 0) {
     int code = errno;
@@ -130,6 +183,23 @@ Result<void> replace_file(const std::string& target, std::string_view bytes) {
     return std::unexpected(system_error(code));
   }
   return {};
+}
+
+// Puts a file holding `bytes` at `target`, whole or not at all. A new name is linked in
+// from an unnamed file (one change of the folder instead of a create and a rename, which
+// matters when many threads fill one folder); a name that is there already is replaced
+// by a rename.
+Result<void> replace_file(const std::string& target, std::string_view bytes) {
+  if (unnamed_files.load(std::memory_order_relaxed)) {
+    int code = link_new_file(target, bytes);
+    if (code == 0)
+      return {};
+    if (code == ENOTSUP)
+      unnamed_files.store(false, std::memory_order_relaxed);
+    else if (code != EEXIST)
+      return std::unexpected(system_error(code));
+  }
+  return rename_new_file(target, bytes);
 }
 
 } // namespace
@@ -177,11 +247,30 @@ Result<std::string> confined_output_path(std::string_view root, std::string_view
   return out;
 }
 
+bool DiskFs::stays_in_root(std::string_view relative, bool file) const {
+  std::string key = folder_key(relative, file);
+  if (key.empty())
+    return true; // the root itself holds it: no folder of ours to lead elsewhere
+  std::lock_guard lock(mutex_);
+  if (inside_.contains(key))
+    return true;
+  std::error_code ec;
+  if (root_resolved_.empty() && fs::is_directory(root_, ec))
+    root_resolved_ = resolved(root_); // the root exists now and stays where it is
+  fs::path root = root_resolved_.empty() ? resolved(root_) : root_resolved_;
+  if (!within(root, resolved(root_ + "/" + key)))
+    return false;
+  // Remembered only once it exists: a folder made later could be a link.
+  if (fs::is_directory(root_ + "/" + key, ec))
+    inside_.insert(std::move(key));
+  return true;
+}
+
 Result<void> DiskFs::create_dir_all(std::string_view path) const {
   auto target = checked_path(root_, path, /*allow_root=*/true);
   if (!target)
     return std::unexpected(target.error());
-  if (!stays_in_root(root_, *target))
+  if (!stays_in_root(path, /*file=*/false))
     return std::unexpected(leaves_root(path));
   std::error_code ec;
   fs::create_directories(*target, ec);
@@ -196,7 +285,7 @@ Result<void> DiskFs::copy(std::string_view from, std::string_view to) const {
   auto target = checked_path(root_, to, /*allow_root=*/false);
   if (!target)
     return std::unexpected(target.error());
-  if (!stays_in_root(root_, *target))
+  if (!stays_in_root(to, /*file=*/true))
     return std::unexpected(leaves_root(to));
   auto failed = [&](Error cause) {
     return std::unexpected(Error::format("Failed to copy file from {} to {}.", from, *target).caused_by(std::move(cause)));
@@ -221,7 +310,7 @@ Result<void> DiskFs::write(std::string_view path, std::string_view bytes) const 
   auto target = checked_path(root_, path, /*allow_root=*/false);
   if (!target)
     return std::unexpected(target.error());
-  if (!stays_in_root(root_, *target))
+  if (!stays_in_root(path, /*file=*/true))
     return std::unexpected(leaves_root(path));
   if (auto done = replace_file(*target, bytes); !done)
     return std::unexpected(Error::format("Failed to write to file {}.", *target).caused_by(done.error()));

@@ -142,9 +142,9 @@ uint32_t count_topics(const std::vector<TocNode>& nodes) {
 }
 
 TocBuild build(kestrine::analysis::Analysis& snapshot, const manifest::DocProject& project,
-               const kestrine::analysis::DocRenderOptions& options) {
+               const kestrine::analysis::DocRenderOptions& options, const ListedUnitInfos* listed) {
   TocState state(snapshot.db(), options, project);
-  std::vector<toc_rules::PackagePlan> plans = toc_rules::plan_packages(state.db);
+  std::vector<toc_rules::PackagePlan> plans = toc_rules::plan_packages(state.db, listed);
   TocBuild result;
   if (plans.size() >= 2) {
     TocNode root;

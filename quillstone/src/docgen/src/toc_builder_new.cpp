@@ -170,7 +170,7 @@ uint32_t count_topics(const std::vector<TocNode>& nodes) {
 }
 
 TocBuild build(kestrine::analysis::Analysis& snapshot, const manifest::DocProject& project,
-               const kestrine::analysis::DocRenderOptions& options) {
+               const kestrine::analysis::DocRenderOptions& options, const ListedUnitInfos* listed) {
   if (!options.is_learn_theme())
     kestrine::fatal("assertion failed: is_learn_theme");
   TocState state(snapshot.db(), options, project);
@@ -182,7 +182,7 @@ TocBuild build(kestrine::analysis::Analysis& snapshot, const manifest::DocProjec
   root.url = std::string(kIndexFile);
   root.kind = TocNodeKind::root();
   result.nodes.push_back(std::move(root));
-  std::vector<toc_rules::PackagePlan> plans = toc_rules::plan_packages(state.db);
+  std::vector<toc_rules::PackagePlan> plans = toc_rules::plan_packages(state.db, listed);
   toc_rules::claim_pages(state, plans, FileNamePattern::Learn);
   for (const toc_rules::PackagePlan& plan : plans)
     result.nodes.push_back(node_for_package(state, plan));

@@ -136,7 +136,7 @@ std::vector<TocNode> symbol_children(TocState& state, SymId sym, MetadataItemKin
   return out;
 }
 
-std::vector<PackagePlan> plan_packages(db::Database& database) {
+std::vector<PackagePlan> plan_packages(db::Database& database, const ListedUnitInfos* listed) {
   std::vector<PackagePlan> plans;
   std::vector<std::vector<types::UnitInfoId>> candidates;
   // source file -> index of the plan that shows it
@@ -159,9 +159,19 @@ std::vector<PackagePlan> plan_packages(db::Database& database) {
       return an != bn ? an < bn : path_of(a) < path_of(b);
     });
     // A main source that lists a unit with its file claims it first.
-    for (const db::ListedUnit& listed : db::listed_units(database, plan.package))
-      if (listed.info && database.unit_info_data(*listed.info).source.tag == db::UnitSource::Tag::File)
-        owner.try_emplace(database.unit_info_data(*listed.info).source.file, plans.size());
+    auto claim = [&](types::UnitInfoId info) {
+      if (database.unit_info_data(info).source.tag == db::UnitSource::Tag::File)
+        owner.try_emplace(database.unit_info_data(info).source.file, plans.size());
+    };
+    auto known = listed ? listed->find(plan.package) : ListedUnitInfos::const_iterator();
+    if (listed && known != listed->end()) {
+      for (types::UnitInfoId info : known->second)
+        claim(info);
+    } else {
+      for (const db::ListedUnit& unit : db::listed_units(database, plan.package))
+        if (unit.info)
+          claim(*unit.info);
+    }
     plans.push_back(std::move(plan));
     candidates.push_back(std::move(units));
   }

@@ -17,6 +17,7 @@
 
 #include "kestrine/analysis/doc_render_options.h"
 #include "kestrine/db/database.h"
+#include "quillstone/docgen/analyze_projects.h"
 #include "quillstone/docgen/toc_node.h"
 #include "quillstone/docgen/topic_file_names.h"
 #include "quillstone/manifest/doc_project.h"
@@ -102,7 +103,9 @@ struct PackagePlan {
   std::string url;              ///< filled by `claim_pages`
   std::vector<ShownUnit> shown; ///< filled by `claim_pages`: `units` that pass the filter
 };
-std::vector<PackagePlan> plan_packages(kestrine::db::Database& db);
+/// `listed`: the units each main source lists with a readable file, by package (as
+/// `listed_units` gives them); null: asked of `listed_units` here.
+std::vector<PackagePlan> plan_packages(kestrine::db::Database& db, const ListedUnitInfos* listed = nullptr);
 
 /// Claims the page of every package (its name as written), then of every unit that
 /// passes the member filter (its name through `unit_pattern`), in plan order, before any

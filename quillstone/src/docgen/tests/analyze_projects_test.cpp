@@ -35,7 +35,6 @@ struct Recorder {
 
 // The bundled sample; with `implementation` its implementation sections are shown too.
 workspace::Workspace sample(bool implementation = false) {
-  kestrine::install_unit_parser();
   auto loaded = manifest::load_project(QUILLSTONE_SAMPLE_DIR "/Sample.qsproj");
   if (!loaded) ADD_FAILURE() << loaded.error().display_chain();
   loaded->project.show_implementation_section = implementation;
@@ -127,7 +126,6 @@ TEST(AnalyzeProjects, TheSampleInGroupAndListedOrder) {
 // tests/fixtures/impl: one unit whose only broken comment is in its implementation section.
 TEST(AnalyzeProjects, ImplementationSectionsAreCheckedWhenShown) {
   for (bool shown : {false, true}) {
-    kestrine::install_unit_parser();
     auto loaded = manifest::load_project("tests/fixtures/impl/Impl.qsproj");
     ASSERT_TRUE(loaded) << loaded.error().display_chain();
     loaded->project.show_implementation_section = shown;
@@ -215,7 +213,6 @@ struct Seen {
 };
 
 Seen analyse(const fs::path& manifest, size_t jobs) {
-  kestrine::install_unit_parser();
   auto loaded = manifest::load_project(manifest.string());
   if (!loaded) ADD_FAILURE() << loaded.error().display_chain();
   auto ws = workspace::Workspace::create(std::move(loaded->project), loaded->path);

@@ -155,7 +155,6 @@ OutputFsFactory recording_fs(Journal& journal) {
 
 // The sample, its outputs replaced when `outputs` is given.
 workspace::Workspace sample(std::optional<std::vector<manifest::Output>> outputs = std::nullopt) {
-  kestrine::install_unit_parser();
   auto loaded = manifest::load_project(kSample + "/Sample.qsproj");
   if (!loaded) ADD_FAILURE() << loaded.error().display_chain();
   if (outputs) loaded->project.outputs.output = std::move(*outputs);

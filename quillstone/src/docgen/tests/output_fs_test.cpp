@@ -4,9 +4,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace quillstone::docgen {
@@ -149,6 +152,45 @@ TEST_F(OutputFsTest, NothingIsWrittenOutsideTheRoot) {
   EXPECT_TRUE(fs::is_empty(base_ / "elsewhere"));
   EXPECT_FALSE(fs::exists(base_ / "escaped.html"));
   EXPECT_FALSE(fs::exists(base_ / "up"));
+}
+
+TEST_F(OutputFsTest, LinksInsideTheRootAreFollowedAndALinkInAFilesPlaceIsReplaced) {
+  DiskFs disk(root_);
+  ASSERT_TRUE(disk.create_dir_all("real/deeper"));
+  fs::create_directory_symlink(fs::path(root_) / "real", fs::path(root_) / "alias");
+  ASSERT_TRUE(disk.write("alias/deeper/a.html", "via the alias"));
+  EXPECT_EQ(read(fs::path(root_) / "real/deeper/a.html"), "via the alias");
+
+  // The link itself is replaced by the file; what it pointed at is not written.
+  fs::create_directories(base_ / "elsewhere");
+  std::ofstream(base_ / "elsewhere" / "victim.txt") << "mine";
+  fs::create_symlink(base_ / "elsewhere" / "victim.txt", fs::path(root_) / "page.html");
+  ASSERT_TRUE(disk.write("page.html", "page"));
+  EXPECT_FALSE(fs::is_symlink(fs::path(root_) / "page.html"));
+  EXPECT_EQ(read(fs::path(root_) / "page.html"), "page");
+  EXPECT_EQ(read(base_ / "elsewhere" / "victim.txt"), "mine");
+}
+
+TEST_F(OutputFsTest, ManyThreadsFillOneFolder) {
+  DiskFs disk(root_);
+  ASSERT_TRUE(disk.create_dir_all("pages"));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i) {
+        std::string name = fmt::format("pages/{}.html", i);
+        EXPECT_TRUE(disk.write(name, fmt::format("{}-{}", t, i))) << name; // the same names from every thread
+        EXPECT_TRUE(disk.write(fmt::format("pages/t{}-{}.html", t, i), "x"));
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(root_) / "pages")) {
+    ++files;
+    EXPECT_FALSE(e.path().filename().string().starts_with(".qs-")) << e.path();
+  }
+  EXPECT_EQ(files, 50u + 8u * 50u);
+  EXPECT_TRUE(read(fs::path(root_) / "pages/7.html").ends_with("-7"));
 }
 
 TEST_F(OutputFsTest, RealAndDryRunsValidateAlike) {

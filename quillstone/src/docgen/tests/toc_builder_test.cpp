@@ -28,7 +28,6 @@ struct Built {
 };
 
 Built build(std::string_view folder, std::initializer_list<std::string> sources, std::string title = "Docs") {
-  kestrine::install_unit_parser();
   manifest::DocProject project;
   project.title = std::move(title);
   project.show_protected_members = true;
@@ -45,10 +44,23 @@ Built build(std::string_view folder, std::initializer_list<std::string> sources,
     ADD_FAILURE() << analysis.error().display();
     return {};
   }
+  // As a build makes them, with the listed units the analysis found; read again from the
+  // main sources, the tables are the same.
+  auto same = [](const TocBuild& a, const TocBuild& b) {
+    auto text = [](const TocBuild& t) {
+      std::string out = search_index_json(t.search_index);
+      for (const TocNode& n : t.nodes) out += toc_node_json(n).dump();
+      return out;
+    };
+    EXPECT_EQ(text(a), text(b));
+    EXPECT_EQ(a.topic_count, b.topic_count);
+  };
   Built out;
-  out.legacy = toc_builder::build(snapshot, ws->project(), analysis->options);
+  out.legacy = toc_builder::build(snapshot, ws->project(), analysis->options, &analysis->listed_units);
+  same(out.legacy, toc_builder::build(snapshot, ws->project(), analysis->options));
   analysis->options.set_learn_theme(true);
-  out.learn = toc_builder_new::build(snapshot, ws->project(), analysis->options);
+  out.learn = toc_builder_new::build(snapshot, ws->project(), analysis->options, &analysis->listed_units);
+  same(out.learn, toc_builder_new::build(snapshot, ws->project(), analysis->options));
   return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "kestrine/utils/debug_quoted.h"
 #include "xml_tree/element.h"
 
 namespace quillstone::manifest {
@@ -78,20 +79,20 @@ std::string describe(const Output& output) {
   struct Visitor {
     std::string operator()(const HtmlOutput& o) const {
       return fmt::format("Html {{ active: {}, output_directory: {} }}", flag(o.active),
-                         xml_tree::quoted(o.output_directory));
+                         kestrine::debug_quoted(o.output_directory));
     }
     std::string operator()(const ChmOutput& o) const {
       return fmt::format("Chm {{ active: {}, output_file_name: {} }}", flag(o.active),
-                         xml_tree::quoted(o.output_file_name));
+                         kestrine::debug_quoted(o.output_file_name));
     }
     std::string operator()(const MsHelp2Output& o) const {
       return fmt::format("MsHelp2 {{ active: {}, output_file_name: {}, namespace: {}, title_id: {} }}",
-                         flag(o.active), xml_tree::quoted(o.output_file_name), xml_tree::quoted(o.namespace_),
-                         xml_tree::quoted(o.title_id));
+                         flag(o.active), kestrine::debug_quoted(o.output_file_name), kestrine::debug_quoted(o.namespace_),
+                         kestrine::debug_quoted(o.title_id));
     }
     std::string operator()(const HelpAndManualOutput& o) const {
       return fmt::format("HelpAndManual {{ active: {}, output_file_name: {} }}", flag(o.active),
-                         xml_tree::quoted(o.output_file_name));
+                         kestrine::debug_quoted(o.output_file_name));
     }
   };
   return std::visit(Visitor{}, output);
@@ -101,7 +102,7 @@ std::string describe(const DocProject& p) {
   std::string sources;
   for (const auto& s : p.sources.source) {
     if (!sources.empty()) sources += ", ";
-    sources += xml_tree::quoted(s);
+    sources += kestrine::debug_quoted(s);
   }
   std::string outputs;
   for (const auto& o : p.outputs.output) {
@@ -110,7 +111,7 @@ std::string describe(const DocProject& p) {
   }
   std::string out = "DocProject { ";
   auto text = [&](std::string_view field, const std::string& value) {
-    out += fmt::format("{}: {}, ", field, xml_tree::quoted(value));
+    out += fmt::format("{}: {}, ", field, kestrine::debug_quoted(value));
   };
   auto value = [&](std::string_view field, std::string_view v) {
     out += fmt::format("{}: {}, ", field, v);

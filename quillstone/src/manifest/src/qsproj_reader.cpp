@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "kestrine/utils/debug_quoted.h"
 #include "xml_tree/attribute_reader.h"
 #include "xml_tree/element.h"
 #include "xml_tree/unescape.h"
@@ -108,7 +109,7 @@ std::pair<std::string_view, bool> excerpt(std::string_view text) {
 // `text` in double quotes, escaped, "..." before the closing quote when it was cut.
 std::string quoted_excerpt(std::string_view text) {
   auto [shown, cut] = excerpt(text);
-  std::string out = xml_tree::quoted(shown);
+  std::string out = kestrine::debug_quoted(shown);
   if (cut) out.insert(out.size() - 1, "...");
   return out;
 }

@@ -1,5 +1,6 @@
 // The Handlebars helpers every registry carries and the page render error.
 #include "quillstone/render/render_helpers.h"
+#include "quillstone/render/template_helpers.h"
 
 #include <gtest/gtest.h>
 

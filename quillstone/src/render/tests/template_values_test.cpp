@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "quillstone/render/model_json.h"
+
 namespace {
 
 using namespace quillstone::render;
@@ -160,6 +162,87 @@ TEST(TemplateValues, TocScript) {
   EXPECT_TRUE(matches(at(v, "items.0.children.0.href"), Expect::Text));
   EXPECT_TRUE(matches(at(v, "items.0.children.0.children"), Expect::Absent));
   EXPECT_TRUE(matches(at(to_template_value(TocScriptContext{}), "items"), Expect::List));
+}
+
+// Every kind of block and inline, with marks, attributes and optional members.
+Page conceptual_page() {
+  auto text = [](std::string t, MarkSet marks = {}) { return Inline{Inline::Text{std::move(t)}, marks}; };
+  Inlines rich = {
+      text("plain"),
+      text("bold", MarkSet().with(TextMark::Bold).with(TextMark::Subscript)),
+      Inline{Inline::CData{"a<b"}, {}},
+      Inline{Inline::HardBreak{}, {}},
+      Inline{Inline::Code{"x := 1"}, MarkSet().with(TextMark::Italic)},
+      Inline{Inline::Math{"e^x"}, {}},
+      Inline{Inline::ParamRef{"A"}, {}},
+      Inline{Inline::TypeParamRef{"T"}, {}},
+      Inline{Link{LinkTarget{LinkTarget::Cref{"TShape", "U.TShape"}}, {text("shape")}, {{"class", "c"}}}, {}},
+      Inline{Link{LinkTarget{LinkTarget::Href{"https://example.com"}}, {}, {}}, {}},
+      Inline{Link{std::nullopt, {text("nowhere")}, {}}, {}},
+      Inline{Link{LinkTarget{LinkTarget::Xref{"U.T"}}, {}, {}}, {}},
+      Inline{Link{LinkTarget{LinkTarget::Langword{"nil"}}, {}, {}}, {}},
+      Inline{Image{"resources/a.png", "A", "Title", {{"width", "10"}}}, {}},
+      Inline{Image{"", std::nullopt, std::nullopt, {}}, {}},
+  };
+  Blocks inner = {Block{Block::Paragraph{{text("inner")}}, {}}};
+  Blocks blocks = {
+      Block{Block::Heading{3, rich}, {{"id", "h"}}},
+      Block{Block::Paragraph{rich}, {}},
+      Block{Block::OrderedList{{ListItem{{text("one")}, inner}, ListItem{{text("two")}, {}}}}, {}},
+      Block{Block::UnorderedList{{ListItem{{text("u")}, {}}}}, {}},
+      Block{Block::TaskList{{TaskItem{true, {text("done")}, inner}, TaskItem{false, {}, {}}}}, {}},
+      Block{Block::DefinitionList{{DefinitionGroup{{Term{{text("t")}}}, {Definition{inner}}}}}, {}},
+      Block{Block::Alert{AlertType::Warning, {text("Careful")}, inner}, {}},
+      Block{Block::Alert{AlertType::Tip, {}, {}}, {}},
+      Block{Block::Code{"pascal", "begin end;"}, {}},
+      Block{Block::Code{std::nullopt, ""}, {}},
+      Block{Block::Quote{inner}, {}},
+      Block{Block::Figure{Image{"resources/f.png", std::nullopt, std::nullopt, {}}, {text("cap")}}, {}},
+      Block{Block::Table{TableRow{{TableCell{inner}}}, {TableRow{{TableCell{inner}, TableCell{}}}}}, {}},
+      Block{Block::Table{std::nullopt, {}}, {}},
+      Block{Block::Details{true, {text("more")}, inner}, {}},
+      Block{Block::Divider{}, {}},
+  };
+  Page p;
+  p.uid = "intro";
+  p.slug = "intro";
+  p.title = "Intro";
+  p.summary = "Sum";
+  p.description = "Desc";
+  p.keywords = {"k1", "k2"};
+  p.tags = {"t"};
+  p.breadcrumb.items = {{"Home", "index", "index.html"}, {"Intro", std::nullopt, std::nullopt}};
+  p.breadcrumb.trailing_slash = true;
+  p.outline.items = {{"a", "A", "#a", {{"b", "B", "#b", {}}}}};
+  p.content = Conceptual{blocks};
+  return p;
+}
+
+// The values made straight from the records are the values read from the written form.
+void expect_same(const Value& direct, const Value& via_json) {
+  std::string a, b;
+  direct.append_repr(a);
+  via_json.append_repr(b);
+  EXPECT_EQ(a, b);
+  EXPECT_TRUE(direct == via_json);
+}
+
+TEST(TemplateValues, AreTheWrittenFormReadBack) {
+  Site site{"Acme", "https://acme.example", FooterOptions{"f", "<b>x</b>"}};
+  for (const Page& page : {reference_page(), conceptual_page()}) {
+    PageContext context{&page, "toc/a.js", "a", "toc/search-index.js", &site};
+    expect_same(to_template_value(context), template_value_of_json(json_of(context)));
+    expect_same(to_template_value(page), template_value_of_json(json_of(page)));
+  }
+  const Page conceptual = conceptual_page();
+  for (const Block& block : std::get<Conceptual>(conceptual.content).content)
+    expect_same(to_template_value(block), template_value_of_json(json_of(block)));
+  const Page reference = reference_page();
+  const api::Reference& r = std::get<api::Reference>(reference.content);
+  expect_same(to_template_value(r), template_value_of_json(api::json_of(r)));
+  expect_same(to_template_value(r.member_groups[0]), template_value_of_json(api::json_of(r.member_groups[0])));
+  TocScriptContext toc{"a", "toc/a.js", {TocItem{"A", "U.A", "A", "A.html", {TocItem{"B", {}, {}, {}, {}}}}}};
+  expect_same(to_template_value(toc), template_value_of_json(json_of(toc)));
 }
 
 } // namespace

@@ -154,4 +154,60 @@ ReadResult<FormatDocParams> read_format_doc_params(const json& v) {
   return r;
 }
 
+json write(const StructureNode& node) {
+  json out = json::object();
+  out["name"] = node.name;
+  out["kind"] = node.kind;
+  out["visibility"] = node.visibility;
+  if (node.detail) out["detail"] = *node.detail;
+  out["location"] = node.location.serialize();
+  if (node.element_id) out["elementId"] = *node.element_id;
+  if (node.cref) out["cref"] = *node.cref;
+  out["isOverload"] = node.is_overload;
+  if (node.tags) out["tags"] = *node.tags;
+  if (!node.children.empty()) out["children"] = write(node.children);
+  return out;
+}
+
+json write(const std::vector<StructureNode>& nodes) {
+  json out = json::array();
+  for (const auto& n : nodes) out.push_back(write(n));
+  return out;
+}
+
+json write(const ElementInfo& info) {
+  json out = json::object();
+  out["elementId"] = info.element_id;
+  out["location"] = info.location.serialize();
+  return out;
+}
+
+json write(const EnclosingElementResponse& response) {
+  json out = json::object();
+  out["element"] = response.element ? write(*response.element) : json(nullptr);
+  out["range"] = kestrine::server::write(response.range);
+  return out;
+}
+
+json write(const DocumentDiagnostic& document) {
+  json out = json::object();
+  json identifier = json::object();
+  identifier["uri"] = document.text_document.uri.href();
+  out["textDocument"] = std::move(identifier);
+  out["diagnostics"] = json::array();
+  for (const auto& d : document.diagnostics) {
+    json diagnostic = json::object();
+    diagnostic["range"] = kestrine::server::write(d.range);
+    diagnostic["message"] = d.message;
+    out["diagnostics"].push_back(std::move(diagnostic));
+  }
+  return out;
+}
+
+json write(const std::vector<DocumentDiagnostic>& documents) {
+  json out = json::array();
+  for (const auto& d : documents) out.push_back(write(d));
+  return out;
+}
+
 } // namespace quillstone::server

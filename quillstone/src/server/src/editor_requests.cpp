@@ -6,7 +6,11 @@
 #include <fmt/format.h>
 
 #include "kestrine/server/server_state.h"
+#include "quillstone/server/editor_operations.h"
 #include "quillstone/server/editor_records.h"
+#include "quillstone/server/element_lookup.h"
+#include "quillstone/server/folding_range.h"
+#include "quillstone/server/structure.h"
 #include "quillstone/server/run.h"
 
 namespace quillstone::server {
@@ -19,9 +23,6 @@ namespace {
 
 Error not_available(std::string_view method) { return Error::format("{} is not available in this build", method); }
 
-/// "Project not found: <uri>".
-Error project_not_found_error(const whatwg_url::Url& uri) { return Error::format("Project not found: {}", uri.href()); }
-
 /// Resolves one document, then holds the request's snapshot while `work` runs.
 template <class Work>
 Result<json> on_document(ServerState& state, const TextDocumentIdentifier& document, Work&& work) {
@@ -29,20 +30,6 @@ Result<json> on_document(ServerState& state, const TextDocumentIdentifier& docum
   if (!file) return std::unexpected(file.error());
   auto snapshot = state.analysis();
   return work(snapshot, *file);
-}
-
-Result<json> on_scope(ServerState& state, const Scope& scope, std::string_view method) {
-  if (auto* projects = std::get_if<0>(&scope)) {
-    // No workspace is loaded by this server yet, so no project of a scope is known.
-    if (!projects->empty()) return std::unexpected(project_not_found_error(projects->front().uri));
-  } else {
-    for (const auto& document : std::get<1>(scope)) {
-      auto file = state.project_file_for_uri(document);
-      if (!file) return std::unexpected(file.error());
-    }
-  }
-  auto snapshot = state.analysis();
-  return std::unexpected(not_available(method));
 }
 
 template <const char* Method>
@@ -59,22 +46,36 @@ constexpr char kFoldingRange[] = "quillStone/foldingRange";
 constexpr char kCheck[] = "quillStone/check";
 constexpr char kFormat[] = "quillStone/format";
 
-Result<json> structure(ServerState& s, DocumentStructureParams p) { return on_document(s, p.text_document, unavailable<kStructure>); }
+Result<json> structure(ServerState& s, DocumentStructureParams p) {
+  return on_document(s, p.text_document, [](kestrine::analysis::Analysis& a, kestrine::server::FileRef f) -> Result<json> {
+    auto nodes = structure_nodes(a, f.first, f.second);
+    if (!nodes) return std::unexpected(std::move(nodes.error()));
+    return write(*nodes);
+  });
+}
 Result<json> enclosing_element(ServerState& s, TextDocumentPositionParams p) {
-  return on_document(s, p.text_document, unavailable<kEnclosingElement>);
+  // Lines and byte columns, whatever encoding the handshake chose.
+  return on_document(s, p.text_document, [&p](kestrine::analysis::Analysis& a, kestrine::server::FileRef f) -> Result<json> {
+    return write(to_element_info(a, f.first, f.second, p.position.line, p.position.character));
+  });
 }
 Result<json> resolve_element(ServerState& s, ResolveElementParams p) {
-  return on_document(s, p.text_document, unavailable<kResolveElement>);
+  return on_document(s, p.text_document, [&p](kestrine::analysis::Analysis& a, kestrine::server::FileRef f) -> Result<json> {
+    auto location = resolve_element_id(a, f.first, f.second, p.element_id);
+    return location ? location->serialize() : json(nullptr);
+  });
 }
-Result<json> load(ServerState& s, LoadDocumentationParams p) { return on_document(s, p.text_document, unavailable<kLoad>); }
-Result<json> save(ServerState& s, SaveDocumentationParams p) {
-  return on_document(s, TextDocumentIdentifier{std::move(p.text_document.uri)}, unavailable<kSave>);
-}
+Result<json> load(ServerState& s, LoadDocumentationParams p) { return load_documentation(s, std::move(p)); }
+Result<json> save(ServerState& s, SaveDocumentationParams p) { return save_documentation(s, std::move(p)); }
 Result<json> folding_range(ServerState& s, DocCommentFoldingRangeParams p) {
-  return on_document(s, p.text_document, unavailable<kFoldingRange>);
+  return on_document(s, p.text_document, [](kestrine::analysis::Analysis& a, kestrine::server::FileRef f) -> Result<json> {
+    json ranges = json::array();
+    for (const auto& r : doc_comment_folding_ranges(a, f.first, f.second)) ranges.push_back(kestrine::server::write(r));
+    return ranges;
+  });
 }
-Result<json> check(ServerState& s, CheckDocParams p) { return on_scope(s, p.scope, kCheck); }
-Result<json> format(ServerState& s, FormatDocParams p) { return on_scope(s, p.scope, kFormat); }
+Result<json> check(ServerState& s, CheckDocParams p) { return check_documentation(s, std::move(p)); }
+Result<json> format(ServerState& s, FormatDocParams p) { return format_documentation(s, std::move(p)); }
 
 json as_is(json value) { return value; }
 

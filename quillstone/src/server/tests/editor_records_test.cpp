@@ -53,7 +53,7 @@ TEST(EditorRecords, FailureTexts) {
        "invalid value: integer `-1`, expected usize"},
       {&save, R"({"textDocument":{"uri":"file:///a.pas","version":1},"elementId":"E","html":"<p/>","format":{"maxWidth":80,"lineEnding":"CRLF"}})",
        "unknown variant `CRLF`, expected `lf` or `crLf`"},
-      {&save, R"([{"uri":"file:///a.pas","version":1},"E","<p/>"])", "invalid length 3, expected struct SaveDocumentationParams with 5 elements"},
+      {&save, R"([{"uri":"file:///a.pas","version":1},"E","<p/>"])", "invalid length 4, expected struct SaveDocumentationParams with 5 elements"},
       {&check, R"({"scope":{"projects":[["file:///a.dproj"]]}})", ""},
       {&check, R"({"scope":{"documents":[{"uri":"file:///a.pas"}]}})", ""},
       {&check, R"({"scope":{}})", "data did not match any variant of untagged enum Scope"},

@@ -10,6 +10,7 @@
 #include "kestrine/msbuild/xml_document.h"
 #include "kestrine/platform/host_files.h"
 #include "kestrine/platform/unicode.h"
+#include "kestrine/platform/windows_path.h"
 #include "kestrine/utils/fatal.h"
 #include "kestrine/utils/log.h"
 #include "quillstone/manifest/path_text.h"
@@ -37,17 +38,10 @@ std::vector<std::string> split_list(const std::string* text) {
   return out;
 }
 
-// The final component of a host path, and its stem (text before the last "." unless the
-// name only begins with one).
+// The final component of a host path.
 std::string_view file_name(std::string_view path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string_view file_stem(std::string_view path) {
-  std::string_view name = file_name(path);
-  size_t dot = name.rfind('.');
-  return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 // `path` with the extension of its final component replaced by (or extended with) `ext`.
@@ -168,7 +162,7 @@ Result<Workspace> Workspace::create(manifest::DocProject project, std::string ma
     if (!main_source) return kestrine::fail("File not found: {}", joined);
     if (auto it = first_of_main_source.find(*main_source); it != first_of_main_source.end()) {
       ResolvedProject same = ws.projects_[it->second];
-      same.name = std::string(file_stem(joined));
+      same.name = std::string(kestrine::platform::windows_file_stem(joined).value_or(""));
       kestrine::log::debug(kLogTarget, "{} is the project of an earlier source", same.main_source);
       ws.project_ids_.push_back(ws.project_ids_[it->second]);
       ws.projects_.push_back(std::move(same));
@@ -177,7 +171,7 @@ Result<Workspace> Workspace::create(manifest::DocProject project, std::string ma
     first_of_main_source.emplace(*main_source, ws.projects_.size());
 
     ResolvedProject resolved;
-    resolved.name = std::string(file_stem(joined));
+    resolved.name = std::string(kestrine::platform::windows_file_stem(joined).value_or(""));
     resolved.main_source = *main_source;
     resolved.project_file = *main_source;
     if (auto dproj = kestrine::platform::resolve_host_path(with_extension(*main_source, "dproj"))) {

@@ -154,7 +154,6 @@ TEST(Workspace, BundledSample) {
 // their files, the Release configuration and the search path it gives.
 TEST(Workspace, BundledSampleInTheDatabase) {
   namespace db = kestrine::db;
-  kestrine::install_unit_parser(); // reads the main sources' unit lists
   auto loaded = manifest::load_project(QUILLSTONE_SAMPLE_DIR "/Sample.qsproj");
   ASSERT_TRUE(loaded) << loaded.error().display_chain();
   std::string dir = fs::path(QUILLSTONE_SAMPLE_DIR).lexically_normal().string();

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,7 +32,12 @@ namespace kestrine::incr {
 /// The record of one running query.
 class ActiveQuery {
 public:
-  explicit ActiveQuery(DatabaseKeyIndex key) : key_(key) {}
+  explicit ActiveQuery(DatabaseKeyIndex key);
+  /// A copy of the record without its cache of repeated reads.
+  ActiveQuery(const ActiveQuery& other);
+  ActiveQuery(ActiveQuery&&) noexcept;
+  ActiveQuery& operator=(ActiveQuery&&) noexcept;
+  ~ActiveQuery();
 
   DatabaseKeyIndex key() const { return key_; }
   Revision changed_at() const { return changed_at_; }
@@ -43,7 +49,8 @@ public:
   const std::vector<Edge>& edges() const { return edges_; }
 
   /// Adds `edge` unless present; returns whether it was new. No allocation once the
-  /// record has room; small records scan, larger ones keep a hash index.
+  /// record has room; small records scan, larger ones keep a hash index and answer a
+  /// repeated read mostly from a small cache in front of it.
   bool add_edge(const Edge& edge);
   bool has_edge(const Edge& edge) const;
   /// Folds a read: durability := min, changed_at := max.
@@ -74,8 +81,17 @@ public:
 
 private:
   static constexpr size_t kScanLimit = 16;
+  /// Slots of the cache of edges known present (a power of two).
+  static constexpr size_t kRecentSlots = 1024;
+  struct RecentEdges;
+  /// Forgets the cache (after edges were removed or replaced).
+  void clear_recent();
+
   std::vector<Edge> edges_;
   absl::flat_hash_set<Edge> edge_index_; // filled once edges_ passes kScanLimit
+  // A direct-mapped cache in front of `edge_index_`, made with it: a query that reads the
+  // same records again and again (a unit's parse) answers most repeats from it.
+  std::unique_ptr<RecentEdges> recent_;
   absl::flat_hash_map<uint64_t, uint32_t> disambiguators_;
   DatabaseKeyIndex key_;
   Revision changed_at_ = Revision::start();

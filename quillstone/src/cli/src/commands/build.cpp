@@ -1,10 +1,12 @@
 // `quillstone build`: the documentation of a documentation project, with the renderers
-// this program has: the learn theme. The legacy theme and the CHM compiler are not part
-// of it yet: making one fails with a line naming it, and the build ends with that error.
+// this program has: the learn and the legacy (classic) themes, and the CHM output over the
+// pages of either.
 #include "kestrine/parser/parse_queries.h"
 #include "quillstone/cli/build_frame.h"
 #include "quillstone/cli/commands.h"
 #include "quillstone/cli/parse.h"
+#include "quillstone/render/chm/chm_renderer.h"
+#include "quillstone/render/html/html_renderer.h"
 #include "quillstone/render/html_new/html_new_renderer.h"
 
 namespace quillstone::cli::build {
@@ -18,11 +20,11 @@ docgen::RendererFactory available_renderers() {
           options.version = std::string(kProductVersion);
           return std::make_unique<render::html_new::HtmlNewRenderer>(std::move(output_dir), std::move(options));
         }
-        return kestrine::fail("The HTML renderer of the {} theme is not available in this build",
-                              theme == Theme::Learn ? "learn" : "legacy");
+        return std::make_unique<render::html::HtmlRenderer>(std::move(output_dir));
       },
-      .chm = [](std::string, std::string) -> kestrine::Result<std::unique_ptr<docgen::HelpRenderer>> {
-        return kestrine::fail("The CHM renderer is not available in this build");
+      .chm = [](std::string output_file,
+                std::string page_folder) -> kestrine::Result<std::unique_ptr<docgen::HelpRenderer>> {
+        return std::make_unique<render::chm::ChmRenderer>(std::move(output_file), std::move(page_folder));
       },
   };
 }
@@ -30,7 +32,6 @@ docgen::RendererFactory available_renderers() {
 } // namespace
 
 kestrine::Result<void> run(BuildCmd cmd) {
-  kestrine::install_unit_parser();
   return run_with_renderers(std::move(cmd), available_renderers());
 }
 

@@ -24,7 +24,6 @@ kestrine::Result<uint64_t> analyze(const workspace::Workspace& workspace, bool a
 } // namespace
 
 kestrine::Result<void> run(CheckCmd cmd) {
-  kestrine::install_unit_parser();
   return run_with_analysis(std::move(cmd), analyze);
 }
 

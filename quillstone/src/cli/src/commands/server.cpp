@@ -19,7 +19,6 @@ kestrine::Result<void> run(ServerCmd) {
   // A client that goes away closes the pipe: writes then fail instead of ending the
   // process, and the writer stops.
   std::signal(SIGPIPE, SIG_IGN);
-  kestrine::install_unit_parser(); // documents of a project parse their project's main source
   auto connection = lsp_transport::Connection::stdio();
   auto result = quillstone::server::run(connection, format(*version));
   connection.close(); // every queued message is written before the process ends

@@ -42,7 +42,6 @@ void expect_golden(const std::string& name, const std::string& actual) {
 }
 
 quillstone::workspace::Workspace load_sample_workspace() {
-  kestrine::install_unit_parser();
   auto loaded = quillstone::manifest::load_project(std::string(QUILLSTONE_SAMPLE_DIR) + "/Sample.qsproj");
   if (!loaded)
     ADD_FAILURE() << loaded.error().display_chain();

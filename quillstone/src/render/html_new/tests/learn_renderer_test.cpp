@@ -33,8 +33,10 @@ struct Journal {
   std::set<std::string> folders;
   std::vector<std::string> errors;
   std::vector<std::string> created_topics;
+  std::vector<std::pair<std::string, std::string>> copies; // from, to
   std::optional<uint64_t> created_html_topics;
   bool compiling = false;
+  std::function<void(std::string_view)> on_write; // called with each path written
 
   docgen::EventCallback events() {
     return [this](DocgenEvent e) {
@@ -56,11 +58,16 @@ public:
     journal_.folders.insert(std::string(path));
     return {};
   }
-  kestrine::Result<void> copy(std::string_view, std::string_view) const override { return {}; }
+  kestrine::Result<void> copy(std::string_view from, std::string_view to) const override {
+    std::lock_guard lock(journal_.mutex);
+    journal_.copies.emplace_back(std::string(from), std::string(to));
+    return {};
+  }
   kestrine::Result<void> write(std::string_view path, std::string_view bytes) const override {
     std::lock_guard lock(journal_.mutex);
     journal_.files[std::string(path)] = std::string(bytes);
     ++journal_.writes[std::string(path)];
+    if (journal_.on_write) journal_.on_write(path);
     return {};
   }
 
@@ -70,7 +77,6 @@ private:
 };
 
 workspace::Workspace sample() {
-  kestrine::install_unit_parser();
   auto loaded = manifest::load_project(kSample + "/Sample.qsproj");
   EXPECT_TRUE(loaded) << loaded.error().display_chain();
   auto ws = workspace::Workspace::create(std::move(loaded->project), loaded->path);
@@ -83,14 +89,34 @@ struct BuildRun {
   std::optional<docgen::HtmlStat> site;
 };
 
-// A learn build of the sample's HTML output with `options` for the renderer.
+// The learn renderer handed the build's input with `resources` in place of the build's.
+class WithResources final : public docgen::DocRenderer {
+public:
+  WithResources(std::unique_ptr<docgen::DocRenderer> inner, std::vector<docgen::Resource> resources)
+      : inner_(std::move(inner)), resources_(std::move(resources)) {}
+  kestrine::Result<docgen::HtmlStat> render(const docgen::RenderInput& input) override {
+    docgen::RenderInput with = input;
+    with.resources = resources_;
+    return inner_->render(with);
+  }
+  const std::string& output_dir() const override { return inner_->output_dir(); }
+
+private:
+  std::unique_ptr<docgen::DocRenderer> inner_;
+  std::vector<docgen::Resource> resources_;
+};
+
+// A learn build of the sample's HTML output with `options` for the renderer (and
+// `resources` to copy, when given).
 BuildRun build(Journal& journal, LearnRendererOptions options, size_t jobs = 4, const docgen::InterruptFlag* interrupt = nullptr,
-          bool dry_run = false) {
+          bool dry_run = false, std::optional<std::vector<docgen::Resource>> resources = std::nullopt) {
   workspace::Workspace ws = sample();
   options.version = "6.2.0.1027";
   docgen::RendererFactory factory{
       .html = [&](manifest::Theme, std::string dir) -> kestrine::Result<std::unique_ptr<docgen::DocRenderer>> {
-        return std::make_unique<HtmlNewRenderer>(std::move(dir), options);
+        auto renderer = std::make_unique<HtmlNewRenderer>(std::move(dir), options);
+        if (!resources) return renderer;
+        return std::make_unique<WithResources>(std::move(renderer), *resources);
       },
       .chm = [](std::string, std::string) -> kestrine::Result<std::unique_ptr<docgen::HelpRenderer>> {
         return kestrine::fail("no CHM here");
@@ -165,6 +191,64 @@ TEST(LearnRenderer, WritesTheWholeSiteOncePerFile) {
   const std::string& index = j.files.at("toc/search-index.js");
   EXPECT_TRUE(index.starts_with("\nwindow.Quillstone = window.Quillstone || {};\n"));
   EXPECT_NE(index.find(R"({"title":"TShape","url":"Acme.Geometry.Shapes.TShape.html"})"), std::string::npos);
+}
+
+TEST(LearnRenderer, CopiesTheResourcesAndRefusesPathsThatLeaveTheOutputFolder) {
+  Journal j;
+  BuildRun run = build(j, {}, 2, nullptr, false,
+                       std::vector<docgen::Resource>{
+                           {"/src/img/a.png", "resources/a.png"},
+                           {"/src/img/b.png", "resources\\deep\\b.png"},
+                           {"/src/img/c.png", "c.png"},
+                           {"/etc/passwd", "../passwd"},
+                           {"/etc/hosts", "resources/../../hosts"},
+                           {"/src/img/d.png", "/tmp/d.png"},
+                           {"/src/img/e.png", "./"},
+                       });
+  ASSERT_TRUE(run.stats);
+  ASSERT_TRUE(run.stats->html);
+  ASSERT_FALSE(*run.stats->html); // the refused ones fail the build at the end
+  EXPECT_EQ(run.stats->html->error().display(), "Rendering the HTML documentation reported 4 errors");
+  EXPECT_EQ(j.copies, (std::vector<std::pair<std::string, std::string>>{
+                          {"/src/img/a.png", "resources/a.png"},
+                          {"/src/img/b.png", "resources\\deep\\b.png"},
+                          {"/src/img/c.png", "c.png"}}));
+  for (std::string_view folder : {"resources", "resources\\deep"}) EXPECT_TRUE(j.folders.contains(std::string(folder))) << folder;
+  EXPECT_EQ(j.errors, (std::vector<std::string>{
+                          "Failed to copy file from /etc/passwd to " + kSite + "/../passwd.\n\nCaused by:\n"
+                          "    Output path leaves the output folder: ../passwd",
+                          "Failed to copy file from /etc/hosts to " + kSite + "/resources/../../hosts.\n\nCaused by:\n"
+                          "    Output path leaves the output folder: resources/../../hosts",
+                          "Failed to copy file from /src/img/d.png to " + kSite + "//tmp/d.png.\n\nCaused by:\n"
+                          "    Output path leaves the output folder: /tmp/d.png",
+                          "Expect parent dir for the resource path '" + kSite + "/./'.",
+                      }));
+  EXPECT_EQ(pages(j), 232u); // the pages are still written
+}
+
+TEST(LearnRenderer, ListsTheResourcesAfterTheThemeFiles) {
+  Journal j;
+  BuildRun run = build(j, {}, 2, nullptr, false,
+                       std::vector<docgen::Resource>{{"/src/b.png", "resources/b.png"}, {"/src/a.png", "resources/a.png"}});
+  ASSERT_TRUE(run.site) << (run.stats && run.stats->html ? run.stats->html->error().display_chain() : "not built");
+  EXPECT_EQ(run.site->files, (std::vector<std::string>{"static/css/learn.css", "static/js/index-learn.js",
+                                                       "resources/b.png", "resources/a.png"}));
+  EXPECT_EQ(j.folders, (std::set<std::string>{"", "toc", "static/css", "static/js", "resources"}));
+}
+
+TEST(LearnRenderer, CancellationBeforeAResourceEndsTheRender) {
+  Journal j;
+  docgen::InterruptFlag interrupt;
+  j.on_write = [&](std::string_view path) {
+    if (path == "static/js/index-learn.js") interrupt.set(); // the last theme file
+  };
+  BuildRun run = build(j, {}, 1, &interrupt, false, std::vector<docgen::Resource>{{"/src/a.png", "resources/a.png"}});
+  ASSERT_TRUE(run.stats) << run.stats.error().display();
+  ASSERT_TRUE(run.stats->html);
+  ASSERT_FALSE(*run.stats->html);
+  EXPECT_EQ(run.stats->html->error().display(), "The operation was canceled");
+  EXPECT_TRUE(j.copies.empty());
+  EXPECT_EQ(pages(j), 0u);
 }
 
 TEST(LearnRenderer, APageWhoseTemplateFailsIsReportedAndTheOthersAreWritten) {

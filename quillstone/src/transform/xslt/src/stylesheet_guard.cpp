@@ -18,6 +18,7 @@
 #include <libxslt/xsltutils.h>
 
 #include "quillstone/transform/safe_url.h"
+#include "quillstone/xslt/embedded_stylesheets.h"
 #include "quillstone/xslt/transform_engine.h"
 #include "xslt_internal.h"
 
@@ -64,9 +65,29 @@ int forbid_write(xsltSecurityPrefsPtr, xsltTransformContextPtr ctxt, const char*
   return 0;
 }
 
+// A document of the program's own text, in the dictionary of the stylesheet or transform
+// that asked for it.
+xmlDocPtr read_embedded(std::string_view text, const char* url, xmlDictPtr dict) {
+  xmlParserCtxtPtr parser = xmlNewParserCtxt();
+  if (!parser)
+    return nullptr;
+  if (dict) {
+    xmlDictFree(parser->dict);
+    parser->dict = dict;
+    xmlDictReference(dict);
+  }
+  xmlDocPtr doc = xmlCtxtReadMemory(parser, text.data(), static_cast<int>(text.size()), url, "UTF-8",
+                                    safe_parse_options());
+  xmlFreeParserCtxt(parser);
+  return doc;
+}
+
 // Serves document() with the shipped configuration; every other load is refused, so no
 // stylesheet import and no input of document() ever reaches the file system.
 xmlDocPtr load_document(const xmlChar* uri, xmlDictPtr dict, int, void* context, xsltLoadType type) {
+  // The page stylesheet's one include, the editor modes, comes from the program itself.
+  if (type == XSLT_LOAD_STYLESHEET && uri && xmlStrEqual(uri, BAD_CAST "editor.xslt"))
+    return read_embedded(embedded::editor_stylesheet(), "editor.xslt", dict);
   if (type != XSLT_LOAD_DOCUMENT || !context)
     return nullptr;
   auto* ctxt = static_cast<xsltTransformContextPtr>(context);

@@ -50,8 +50,8 @@ class Analysis;
 
 class AnalysisHost {
 public:
-  /// A host with a fresh database.
-  AnalysisHost() = default;
+  /// A host with a fresh database built with the parser's parse queries.
+  AnalysisHost();
   AnalysisHost(const AnalysisHost&) = delete;
   AnalysisHost& operator=(const AnalysisHost&) = delete;
 

@@ -5,7 +5,7 @@
 // "ingredients.def"), this handle's runtime, the completion cursor, a path cache and the
 // parse flag. Each ingredient has a small group of accessors, generated from the table:
 //
-//   Database db;
+//   Database db{kestrine::unit_parsers()};           // the parser library's parsers
 //   SymNameId n = db.intern_sym_name("Foo");          // interned: intern, data
 //   ProjectId p = db.new_project(Project{...});       // input: new, data, set (a write)
 //   db.set_env_options(EnvOptions{...});              // singleton: get, set (a write)
@@ -35,6 +35,22 @@ namespace kestrine::db {
 
 struct Storage;
 class PathMap;
+class Database;
+struct UnitParser;
+struct MainSourceParse;
+struct ProjectInfo;
+
+/// Parses a main source through its opening clauses (uses; requires and contains) and
+/// returns what they list. May unwind (cancellation) through the query.
+using MainSourceParser = ProjectInfo (*)(Database& db, const MainSourceParse& request);
+
+/// The parsers a database's parse queries call (the database does not link the parser
+/// library; see parse_queries.h and project_model.h). A parse query of a database built
+/// without the parser it needs stops the program.
+struct DatabaseParsers {
+  const UnitParser* unit = nullptr; ///< `unit`, `unit_module`, `sym_doc`; must outlive the database
+  MainSourceParser main_source = nullptr; ///< `parse_project_info`
+};
 
 /// The object every snapshot of one database shares; it has no operations.
 struct SharedHandle {};
@@ -47,8 +63,11 @@ std::string_view ingredient_name(incr::IngredientIndex index);
 
 class Database : public incr::Database {
 public:
-  /// A new database: every table empty, revision R1, no cursor, parse flag true.
+  /// A new database: every table empty, revision R1, no cursor, parse flag true, and no
+  /// parsers (for tests of the tables and queries that parse nothing).
   Database();
+  /// A new database as above whose parse queries call `parsers`; snapshots share them.
+  explicit Database(DatabaseParsers parsers);
   ~Database() override;
 
   /// A read-only handle for another thread, sharing the storage, the shared handle and
@@ -111,6 +130,8 @@ public:
   /// one's at the cursor (each a write). Logs "set_kibitz <debug form>".
   void set_kibitz(std::optional<Kibitz> cursor);
   bool parse_flag() const { return parse_flag_; }
+  /// The parsers the database was built with.
+  const DatabaseParsers& parsers() const { return parsers_; }
   void clear_parse_flag() { parse_flag_ = false; }
   const std::shared_ptr<SharedHandle>& shared_handle() const { return shared_; }
   /// The `SourceFile` of an existing file: a registered path as is, else the path made
@@ -131,6 +152,7 @@ private:
   std::optional<Kibitz> kibitz_;
   std::shared_ptr<SharedHandle> shared_;
   std::shared_ptr<PathMap> paths_;
+  DatabaseParsers parsers_;
   bool parse_flag_ = true;
 };
 

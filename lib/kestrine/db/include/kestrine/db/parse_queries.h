@@ -1,8 +1,8 @@
 // The parse queries of the database: `unit` parses a unit's interface part into a `Unit`
 // record, `unit_module` continues into the rest. The database does not link the parser:
-// the program installs the parser once (`set_unit_parser`) before the first parse query.
+// it is built with the parser library's hooks (`DatabaseParsers::unit`).
 //
-//   set_unit_parser(&kestrine::kUnitParser);          // the parser library's hooks
+//   Database db{kestrine::unit_parsers()};            // the parser library's hooks
 //   UnitId intf = db.unit(info);                      // interface part, parse_state saved
 //   UnitModuleId m = db.unit_module(intf);            // whole unit; syntax_tree(m)
 //
@@ -28,9 +28,6 @@ struct UnitParser {
   /// The documentation text of a symbol (the `///` markers stripped); none without one.
   std::optional<std::string> (*sym_doc)(Database& db, SymId sym);
 };
-
-/// Installs the hooks (process-wide; null removes them). `parser` must outlive its use.
-void set_unit_parser(const UnitParser* parser);
 
 /// A new first-stage `Unit` record for `info` inside the running query: its own Unit
 /// symbol and Unit type (`Unit_ty` specified), everything else empty.

@@ -9,8 +9,8 @@
 //   package_unit_by_name(db, p, "spring.collections")   // ASCII case ignored
 //
 // The main source's clauses come from the parser, which this library does not link: the
-// program installs a `MainSourceParser` once (`set_main_source_parser`) before the first
-// query that reads a main source.
+// database is built with the parser library's `MainSourceParser`
+// (`DatabaseParsers::main_source`).
 #pragma once
 
 #include <optional>
@@ -45,11 +45,6 @@ struct MainSourceParse {
   const types::CompilerOptions& options; ///< the package's; the parse works on a copy
   ParseMode mode;                 ///< always Plain, never a cursor
 };
-/// Parses a main source through its opening clauses (uses; requires and contains) and
-/// returns what they list. May unwind (cancellation) through the query.
-using MainSourceParser = ProjectInfo (*)(Database& db, const MainSourceParse& request);
-/// Installs the parser `parse_project_info` calls (process-wide; null removes it).
-void set_main_source_parser(MainSourceParser parser);
 
 // ---- Lookups over the project group and packages ----
 

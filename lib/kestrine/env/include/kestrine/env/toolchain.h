@@ -16,6 +16,8 @@
 #include <optional>
 #include <string_view>
 
+#include "kestrine/utils/ascii.h"
+
 namespace kestrine::env {
 
 enum class CompilerVersion : uint8_t {
@@ -118,29 +120,17 @@ constexpr std::string_view library_key_name(Platform p, CompilerVersion v) {
   return info(p).library_key_name;
 }
 
-namespace detail {
-constexpr bool iequals_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-    char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
-} // namespace detail
-
 /// The version whose identifier form is `text`, ignoring ASCII case.
 constexpr std::optional<CompilerVersion> compiler_version_from_name(std::string_view text) {
   for (size_t i = 0; i < kCompilerVersionCount; ++i)
-    if (detail::iequals_ascii(kCompilerVersions[i].name, text)) return static_cast<CompilerVersion>(i);
+    if (ascii_iequals(kCompilerVersions[i].name, text)) return static_cast<CompilerVersion>(i);
   return std::nullopt;
 }
 
 /// The platform whose text form is `text`, ignoring ASCII case.
 constexpr std::optional<Platform> platform_from_name(std::string_view text) {
   for (size_t i = 0; i < kPlatformCount; ++i)
-    if (detail::iequals_ascii(kPlatforms[i].name, text)) return static_cast<Platform>(i);
+    if (ascii_iequals(kPlatforms[i].name, text)) return static_cast<Platform>(i);
   return std::nullopt;
 }
 

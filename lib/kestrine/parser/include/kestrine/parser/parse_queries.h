@@ -1,7 +1,7 @@
 // The parser behind the database's parse queries: the hooks `unit` and `unit_module`
 // call, and the saved state that lets the second stage continue where the first stopped.
 //
-//   kestrine::install_unit_parser();                  // once, before the first parse query
+//   db::Database db{kestrine::unit_parsers()};       // a database whose parse queries parse
 //   db::UnitId intf = db.unit(info);                  // interface part
 //   db.parse_state(intf)->results.diagnostics         // what the first stage reported
 //   db::UnitModuleId m = db.unit_module(intf);        // the rest of the unit
@@ -51,9 +51,9 @@ CompilerOptions sema_options(const types::CompilerOptions& options);
 /// The parser's conversion of a database parse mode.
 ParseMode parser_mode(const db::ParseMode& mode);
 
-/// Installs the parse-query hooks and the main-source parser of `parse_project_info`
-/// (process-wide, idempotent).
-void install_unit_parser();
+/// The parse-query hooks and the main-source parser of `parse_project_info`, to build a
+/// database with (`db::Database db{unit_parsers()}`).
+db::DatabaseParsers unit_parsers();
 
 /// Called with the results of every stage the parse queries run (after the stage, on the
 /// thread that ran it); for probes that count diagnostics. Null removes it.

@@ -1,5 +1,6 @@
 // The standard LSP records that the server core reads: the `initialize` params, trace
-// settings, text document identifiers and positions.
+// settings, text document identifiers and positions, and the params of the standard
+// requests (lsp_results.h holds what they answer).
 //
 //   read_initialize_params(json::parse(R"({"capabilities":{},"clientInfo":{"name":"Neovim"}})"))
 //   read_text_document_identifier(json::parse(R"({"uri":"Unit1.pas"})")).error()
@@ -11,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kestrine/server/json_read.h"
 #include "whatwg_url/url.h"
@@ -55,12 +57,72 @@ struct TextDocumentPositionParams {
   Position position;
 };
 
+/// `textDocument/documentSymbol` and `corvane/textDocument/mergedDocumentSymbol`.
+struct DocumentSymbolParams {
+  TextDocumentIdentifier text_document;
+};
+
+/// `workspace/symbol`.
+struct WorkspaceSymbolParams {
+  std::string query;
+};
+
+/// `typeHierarchy/supertypes` and `typeHierarchy/subtypes`: of the item only `data` is
+/// kept, as sent (none when the item has no such member).
+struct TypeHierarchyItemParams {
+  std::optional<json> data;
+};
+
+/// A start and an end position; an empty range is a place between two characters.
+struct Range {
+  Position start;
+  Position end;
+};
+
+/// Replaces the text in `range` by `new_text`; an empty range inserts.
+struct TextEdit {
+  Range range;
+  std::string new_text;
+};
+
+struct OptionalVersionedTextDocumentIdentifier {
+  whatwg_url::Url uri;
+  std::optional<int32_t> version; ///< written as null when absent
+};
+
+/// The edits of one document, applied as one change.
+struct TextDocumentEdit {
+  OptionalVersionedTextDocumentIdentifier text_document;
+  std::vector<TextEdit> edits;
+};
+
+/// A change of several documents, written with `documentChanges` only.
+struct WorkspaceEdit {
+  std::vector<TextDocumentEdit> document_changes;
+};
+
 ReadResult<TraceValue> read_trace_value(const json& v);
 ReadResult<InitializeParams> read_initialize_params(const json& v);
 ReadResult<SetTraceParams> read_set_trace_params(const json& v);
 ReadResult<TextDocumentIdentifier> read_text_document_identifier(const json& v);
 ReadResult<Position> read_position(const json& v);
+/// Also the reader of HoverParams, CompletionParams and TypeHierarchyPrepareParams: the
+/// work-done and partial-result tokens and the completion `context` are skipped unread.
 ReadResult<TextDocumentPositionParams> read_text_document_position_params(const json& v);
+ReadResult<DocumentSymbolParams> read_document_symbol_params(const json& v);
+ReadResult<WorkspaceSymbolParams> read_workspace_symbol_params(const json& v);
+/// `item` must be an object ("struct TypeHierarchyItem"); its members are not checked.
+ReadResult<TypeHierarchyItemParams> read_type_hierarchy_item_params(const json& v);
+
+/// The published JSON forms, members in the protocol's order: {"line","character"},
+/// {"start","end"}, {"range","newText"}, {"uri","version"} (version null when absent),
+/// {"textDocument","edits"}, {"documentChanges"}.
+json write(const Position& r);
+json write(const Range& r);
+json write(const TextEdit& r);
+json write(const OptionalVersionedTextDocumentIdentifier& r);
+json write(const TextDocumentEdit& r);
+json write(const WorkspaceEdit& r);
 
 /// `capabilities.general.positionEncodings` holds the exact text "utf-8".
 bool offers_utf8_positions(const json& capabilities);

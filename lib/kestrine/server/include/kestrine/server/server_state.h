@@ -100,6 +100,10 @@ public:
   /// Whether the client has cancelled the request of this id (`$/cancelRequest`); set
   /// by the loop, safe to call while a request runs.
   std::function<bool(const lsp_transport::RequestId&)> cancel_requested;
+  /// Test seam: called with every snapshot that a standard request takes, right after it
+  /// is taken (and after the request's cursor is set). A test raises the engine's
+  /// cancellation or a fault through it; null in the program.
+  std::function<void(analysis::Analysis&)> on_request_snapshot;
 
 private:
   Result<types::SourceFileId> file_for_path_of(const whatwg_url::Url& uri, std::string_view error_prefix);

@@ -22,12 +22,12 @@
 
 #include "compact_text/compact_text.h"
 #include "kestrine/types/ids.h"
+#include "kestrine/utils/ascii.h"
 
 namespace kestrine::types {
 
-/// Whether `a` and `b` are equal when the bytes 'A' to 'Z' fold to 'a' to 'z'; texts of
-/// different length never are.
-bool ascii_iequals(std::string_view a, std::string_view b);
+/// The names' case-insensitive comparison (kestrine/utils/ascii.h).
+using kestrine::ascii_iequals;
 
 /// The 64-bit hash of a name (the case-folded bytes of `name` then of `suffix`) and an
 /// arity; agrees with `NameKey` equality. Does not allocate.

@@ -18,6 +18,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
 
 #include "kestrine/analysis/analysis_host.h"
 #include "kestrine/analysis/doc_render_options.h"
@@ -35,6 +38,11 @@ namespace quillstone::docgen {
 /// Where the events of a run go; may be called from several threads.
 using EventCallback = std::function<void(DocgenEvent)>;
 
+/// The units each project's main source lists with a file that could be read, in listed
+/// order, by package: what the analysis found, so that the tables of contents need not
+/// ask the disk again.
+using ListedUnitInfos = absl::flat_hash_map<kestrine::types::PackageId, std::vector<kestrine::types::UnitInfoId>>;
+
 /// What the analysis leaves for the rest of the run.
 struct ProjectAnalysis {
   /// The options the comments were checked with (cref resolution on, the cref_unresolved
@@ -45,6 +53,8 @@ struct ProjectAnalysis {
   kestrine::db::MemberMap base_types = kestrine::db::MemberMap::new_substituting();
   /// For every documented class, which of its members implements which interface member.
   kestrine::db::MemberMap member_impls;
+  /// The listed units of every project of the group.
+  ListedUnitInfos listed_units;
   uint64_t projects = 0; // of the project group
   uint64_t units = 0;    // checked
   uint64_t problems = 0; // documentation diagnostics, of all units

@@ -27,6 +27,7 @@
 #include "quillstone/docgen/docgen_event.h"
 #include "quillstone/docgen/interrupt_flag.h"
 #include "quillstone/docgen/output_fs.h"
+#include "quillstone/docgen/resources.h"
 #include "quillstone/docgen/toc_node.h"
 #include "quillstone/manifest/doc_project.h"
 
@@ -40,7 +41,7 @@ namespace quillstone::docgen {
 struct HtmlStat {
   std::string index_path; ///< absolute path of the start page
   Duration elapsed{};
-  /// Every file written besides the pages (theme files, resources), relative to the
+  /// Every file written besides the pages (theme files, then resources), relative to the
   /// output folder; the CHM project lists them.
   std::vector<std::string> files;
 };
@@ -63,6 +64,9 @@ struct RenderInput {
   /// The parent of the folder that holds the program: the base folder of the program's
   /// own files (the transform engine's stylesheets).
   std::string installation_root;
+  /// The files to copy into the site, in order (`collect_resources`); both HTML renderers
+  /// copy each with `fs.copy(source, path)` and list its `path` in `HtmlStat::files`.
+  std::span<const Resource> resources{};
 };
 
 /// The interface of the two HTML renderers (learn and legacy themes).

@@ -11,13 +11,18 @@
 //   fs.write("../x.html", page)  -> "Output path leaves the output folder: ../x.html"
 //   DryRunFs("/out").write("a?b.html", "")  -> "Invalid path: /out/a?b.html (a?b.html)"
 //
-// Neither keeps state beyond its root; both may be called from several threads at once.
+// Neither keeps state beyond its root and what `DiskFs` learnt of the folders below it;
+// both may be called from several threads at once.
 // Nothing is ever deleted but the temporary files the layer itself made.
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
+
+#include <absl/container/flat_hash_set.h>
 
 #include "kestrine/utils/error.h"
 
@@ -58,7 +63,12 @@ public:
 /// Writes to disk. Failures wrap the system's error under "Failed to create directories
 /// P.", "Failed to copy file from A to B." or "Failed to write to file P."; a folder
 /// inside the root that is a link leading out of it makes the path one that leaves the
-/// output folder.
+/// output folder. A file is always put in place by a rename, so a link in its own place
+/// is replaced, never followed.
+///
+/// The disk is asked about each folder below the root once: the root is resolved once it
+/// exists, a folder once it is found inside it, and a file directly in the root needs no
+/// look-up at all.
 class DiskFs final : public OutputFs {
 public:
   /// `root` need not exist yet; `create_dir_all("")` makes it.
@@ -69,7 +79,14 @@ public:
   kestrine::Result<void> write(std::string_view path, std::string_view bytes) const override;
 
 private:
+  // Whether the folders of `relative` (without its last component when it is a `file`),
+  // links followed, lie in the root.
+  bool stays_in_root(std::string_view relative, bool file) const;
+
   std::string root_;
+  mutable std::mutex mutex_;                        // guards the two below
+  mutable std::filesystem::path root_resolved_;     // empty until the root exists
+  mutable absl::flat_hash_set<std::string> inside_; // folders found inside, "a/b"
 };
 
 /// Validates like `DiskFs` and logs "(dry-run) create_dir_all: P", "(dry-run) copy file A

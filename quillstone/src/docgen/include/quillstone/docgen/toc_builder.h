@@ -19,6 +19,7 @@
 
 #include "kestrine/analysis/analysis_host.h"
 #include "kestrine/analysis/doc_render_options.h"
+#include "quillstone/docgen/analyze_projects.h"
 #include "quillstone/docgen/toc_node.h"
 #include "quillstone/manifest/doc_project.h"
 
@@ -26,8 +27,10 @@ namespace quillstone::docgen::toc_builder {
 
 /// Builds the table of contents of the snapshot's project group. The search index is
 /// empty and so are `slugs`. Cannot fail.
+/// `listed`, when given, holds the listed units of every project as the analysis found
+/// them (`ProjectAnalysis::listed_units`); otherwise the main sources are read again.
 TocBuild build(kestrine::analysis::Analysis& snapshot, const manifest::DocProject& project,
-               const kestrine::analysis::DocRenderOptions& options);
+               const kestrine::analysis::DocRenderOptions& options, const ListedUnitInfos* listed = nullptr);
 
 /// The legacy sanitiser: "<" "(", ">" ")", "&" removed, " " "-", "@" "_", then the safety
 /// rules of `sanitize_file_stem`.

@@ -23,6 +23,7 @@
 
 #include "kestrine/analysis/analysis_host.h"
 #include "kestrine/analysis/doc_render_options.h"
+#include "quillstone/docgen/analyze_projects.h"
 #include "quillstone/docgen/toc_node.h"
 #include "quillstone/manifest/doc_project.h"
 
@@ -33,8 +34,10 @@ inline constexpr std::string_view kIndexFile = "index.html";
 
 /// Builds the table of contents, `SymUrls` and search index of the snapshot's project
 /// group. The options must carry the learn flag (else the program stops). Cannot fail.
+/// `listed`, when given, holds the listed units of every project as the analysis found
+/// them (`ProjectAnalysis::listed_units`); otherwise the main sources are read again.
 TocBuild build(kestrine::analysis::Analysis& snapshot, const manifest::DocProject& project,
-               const kestrine::analysis::DocRenderOptions& options);
+               const kestrine::analysis::DocRenderOptions& options, const ListedUnitInfos* listed = nullptr);
 
 /// The learn sanitiser: "<" "(", ">" ")", "&" removed, " " and "~" "-", then the safety
 /// rules of `sanitize_file_stem`.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
@@ -20,6 +21,7 @@
 
 #include "kestrine/analysis/item_group.h"
 #include "kestrine/types/ids.h"
+#include "template_jinja/escape.h"
 
 namespace quillstone::docgen {
 
@@ -89,6 +91,10 @@ struct TocBuild {
 nlohmann::ordered_json toc_node_json(const TocNode& node);
 /// {"title", "nodes"}.
 nlohmann::ordered_json toc_json(const Toc& toc);
+/// Appends `text` as a JSON string that can stand inside a script element (see
+/// template_jinja/escape.h).
+using template_jinja::append_script_string;
+
 /// The compact array "[{"title":..,"url":..},...]" without spaces or line breaks; "<",
 /// ">", "&", U+2028 and U+2029 are written as \u escapes so the text can stand inside a
 /// script element.

@@ -15,5 +15,7 @@ namespace quillstone::transform::embedded {
 std::string_view page_stylesheet();
 std::string_view comment_stylesheet();
 std::string_view configurations_xml();
+/// The editor modes of the page stylesheet, which page.xslt includes as "editor.xslt".
+std::string_view editor_stylesheet();
 
 } // namespace quillstone::transform::embedded

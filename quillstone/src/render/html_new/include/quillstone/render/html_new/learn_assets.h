@@ -15,17 +15,12 @@
 #include <optional>
 #include <string_view>
 
-#include "crypto/sha256.h"
+#include "quillstone/render/embedded_file.h"
 
 namespace quillstone::render::html_new {
 
-/// A file carried inside the program.
-struct EmbeddedFile {
-  std::string_view bytes;            ///< borrowed from the program image
-  crypto::Sha256Digest digest{};     ///< of `bytes`
-  std::optional<int64_t> modified;   ///< seconds since 1970; unknown for the learn theme
-  std::optional<int64_t> created;
-};
+/// A file carried inside the program; its times are unknown for the learn theme.
+using render::EmbeddedFile;
 
 /// The theme files below "static", in table (path) order.
 inline constexpr std::array<std::string_view, 2> kLearnAssetPaths = {"css/learn.css", "js/index-learn.js"};

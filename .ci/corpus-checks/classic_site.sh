@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# `quillstone build` of the classic (legacy) site over the six spring4d packages (Delphi
+# 11, Win32), through the documentation project kept in the tests
+# (quillstone/src/cli/tests/corpus/Spring4D.qsproj), written to disk: exit 0, no "Error:"
+# line, index.html with its byte-order mark, toc.html, toc.js, the 173 theme files, one
+# page per TOC url and a site our link checker finds whole. The site goes to a folder with
+# a short path: the classic file names of overloads carry their parameter lists, and the
+# longest of spring4d's reaches the 260-byte path limit below a deeper folder. $1 is the
+# corpus folder. QUILLSTONE names another build.
+set -euo pipefail
+
+corpus=$(cd "${1:?usage: classic_site.sh CORPUS_DIR}" && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
+exe=${QUILLSTONE:-$root/build/bin/quillstone}
+[ -x "$exe" ] || { echo "classic_site.sh: $exe is not built" >&2; exit 1; }
+exe=$(realpath "$exe")
+[ -d "$corpus/spring4d" ] || { echo "classic_site.sh: no spring4d under $corpus; skipped"; exit 0; }
+
+work=$(mktemp -d)
+site=$(mktemp -d /tmp/qXXXX)
+trap 'rm -rf "$work" "$site"' EXIT
+sed -e "s#<Source>[.\\\\]*shared\\\\corpus\\\\#<Source>$corpus/#" \
+  -e "s#<OutputDirectory>.*</OutputDirectory>#<OutputDirectory>$site</OutputDirectory>#" \
+  "$root/quillstone/src/cli/tests/corpus/Spring4D.qsproj" >"$work/Spring4D.qsproj"
+
+fail() { echo "classic_site.sh: $*" >&2; exit 1; }
+status=0
+start=$(date +%s%N)
+timeout 900 "$exe" build -f html -q --manifest-path "$work/Spring4D.qsproj" >"$work/out" 2>"$work/err" || status=$?
+end=$(date +%s%N)
+[ "$status" -eq 0 ] || { grep '^Error' "$work/err" | head -n 5 >&2; fail "exit status $status"; }
+grep -q '^Error:' "$work/err" && fail "an Error line: $(grep -m1 '^Error:' "$work/err")"
+for f in index.html toc.html toc.js; do [ -s "$site/$f" ] || fail "missing or empty $f"; done
+[ "$(head -c 3 "$site/index.html" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "index.html has no byte-order mark"
+themes=$(find "$site/themes/legacy" -type f | wc -l)
+[ "$themes" -eq 173 ] || fail "$themes theme files, not 173"
+node -e '
+const fs = require("fs"), path = require("path"), site = process.argv[1];
+const tocData = new Function(fs.readFileSync(path.join(site, "toc.js"), "utf8") + "; return tocData;")();
+const hrefs = new Set();
+const walk = (ns) => ns.forEach((n) => { if (n.href) hrefs.add(n.href.split("#")[0]); walk(n.children || []); });
+walk(tocData);
+const pages = fs.readdirSync(site).filter((f) => f.endsWith(".html") && f !== "index.html" && f !== "toc.html");
+const missing = [...hrefs].filter((h) => !fs.existsSync(path.join(site, h)));
+const extra = pages.filter((p) => !hrefs.has(p));
+if (missing.length || extra.length) { console.error("missing", missing.slice(0, 5), "extra", extra.slice(0, 5)); process.exit(1); }
+console.log(`${pages.length} pages, one per TOC url`);
+' "$site" || fail "pages and TOC urls differ"
+node "$root/tools/site-check/check_site.mjs" --theme legacy "$site" | tail -n 5 || fail "link checker"
+echo "classic site of spring4d: $(((end - start) / 1000000)) ms"
+echo "classic_site corpus check passed"

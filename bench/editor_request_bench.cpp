@@ -1,0 +1,137 @@
+// The documentation inspector's requests through the server (in process, through the
+// router with the shipped settings) on Source/Base/Spring.pas of Spring4D's Delphi 11
+// group loaded by `corvane/workspace/load`: `quillStone/structure` (the first call, which
+// parses the unit, and p95 of 100 calls; target under 20 ms), `quillStone/enclosingElement`
+// at 1,000 positions spread over the file (p95 target under 5 ms) and
+// `quillStone/foldingRange` (p95 of 100 calls). Counters p50_us and p95_us per benchmark.
+//
+//   build/bin/editor_request_bench [--benchmark_filter=structure]
+//   QS_SPRING4D_GROUP=/path/Spring4D.groupproj overrides the group file.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "percentiles.h"
+
+#include "kestrine/server/server_state.h"
+#include "kestrine/server/workspace/workspace_methods.h"
+#include "quillstone/server/run.h"
+
+namespace {
+
+using namespace kestrine;
+using namespace kestrine::server;
+
+constexpr const char* kDefaultGroup = "/work/shared/corpus/spring4d/Packages/Delphi11/Spring4D.groupproj";
+constexpr const char* kSpringUnit = "Base/Spring.pas";
+constexpr int kStructureCalls = 100;
+constexpr int kPositions = 1000;
+constexpr int kFoldingCalls = 100;
+
+std::string group_path() {
+  const char* env = std::getenv("QS_SPRING4D_GROUP");
+  return env ? env : kDefaultGroup;
+}
+std::string source_path(const char* unit) {
+  std::string group = group_path();
+  return group.substr(0, group.rfind("/Packages/")) + "/Source/" + unit;
+}
+
+[[noreturn]] void die(const std::string& what) {
+  std::fprintf(stderr, "editor_request_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+/// A server with the editor requests, Spring4D loaded, and Spring.pas's file URI.
+struct Server {
+  ServerState state{quillstone::server::server_settings("6.2.0.1027")};
+  Router router;
+  std::string uri = whatwg_url::Url::from_file_path(source_path(kSpringUnit))->href();
+  uint32_t lines = 0;
+
+  Server() {
+    quillstone::server::register_editor_requests(router);
+    state.initialize(*read_initialize_params(json::parse(
+        R"({"capabilities":{},"initializationOptions":{"toolchain":{"kind":"delphi","version":"11"},"envVars":{}}})")));
+    auto loaded = load_workspace(state, protocol::LoadWorkspaceParams{{{*whatwg_url::Url::from_file_path(group_path())}}});
+    if (!loaded || loaded->workspace.projects.empty()) die("cannot load " + group_path());
+    auto file = state.file_id_for_uri(*whatwg_url::Url::parse(uri));
+    if (!file) die(file.error().display());
+    const std::string& text = state.analysis_host().db().source_file_text(*file);
+    for (char c : text) lines += c == '\n';
+  }
+
+  /// The answer's JSON; a failed request stops the benchmark.
+  lsp_transport::json ask(const char* method, json params) {
+    auto r = router.handle_request(state, lsp_transport::Request{lsp_transport::RequestId(1), method, std::move(params)});
+    if (r.error) die(std::string(method) + ": " + r.error->message);
+    return r.result.value_or(nullptr);
+  }
+  json document() const { return json{{"textDocument", {{"uri", uri}}}}; }
+};
+
+double micros_of(auto&& call) {
+  auto start = std::chrono::steady_clock::now();
+  call();
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_Structure(benchmark::State& bench) {
+  std::vector<double> micros;
+  double first = 0;
+  size_t nodes = 0;
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    auto server = std::make_unique<Server>();
+    bench.ResumeTiming();
+    first = micros_of([&] { nodes = server->ask("quillStone/structure", server->document()).size(); });
+    for (int i = 0; i < kStructureCalls; ++i)
+      micros.push_back(micros_of([&] { benchmark::DoNotOptimize(server->ask("quillStone/structure", server->document())); }));
+    bench.PauseTiming();
+    server.reset();
+    bench.ResumeTiming();
+  }
+  set_percentile_counters(bench, micros);
+  bench.counters["first_ms"] = first / 1000;
+  bench.counters["top_nodes"] = static_cast<double>(nodes);
+}
+BENCHMARK(BM_Structure)->Name("structure")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_EnclosingElement(benchmark::State& bench) {
+  Server server;
+  server.ask("quillStone/structure", server.document()); // the unit is parsed before the timing
+  std::vector<double> micros;
+  size_t found = 0;
+  for (auto _ : bench) {
+    for (int i = 0; i < kPositions; ++i) {
+      json params = server.document();
+      params["position"] = {{"line", static_cast<uint32_t>(uint64_t{server.lines} * i / kPositions)}, {"character", 4}};
+      json answer;
+      micros.push_back(micros_of([&] { answer = server.ask("quillStone/enclosingElement", std::move(params)); }));
+      found += !answer["element"].is_null();
+    }
+  }
+  set_percentile_counters(bench, micros);
+  bench.counters["with_element"] = static_cast<double>(found);
+}
+BENCHMARK(BM_EnclosingElement)->Name("enclosing_element")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_FoldingRange(benchmark::State& bench) {
+  Server server;
+  server.ask("quillStone/structure", server.document());
+  std::vector<double> micros;
+  size_t ranges = 0;
+  for (auto _ : bench)
+    for (int i = 0; i < kFoldingCalls; ++i)
+      micros.push_back(micros_of([&] { ranges = server.ask("quillStone/foldingRange", server.document()).size(); }));
+  set_percentile_counters(bench, micros);
+  bench.counters["ranges"] = static_cast<double>(ranges);
+}
+BENCHMARK(BM_FoldingRange)->Name("folding_range")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,120 @@
+// Child processes: a program started with an argument vector (never through a shell),
+// optionally in a process group of its own, with its standard output on a pipe that is
+// read line by line.
+//
+//   auto child = ChildProcess::spawn({.program = "/opt/hhc/hhc", .args = {"/docs/Help.hhp"},
+//                                     .stdout_mode = ChildStream::Pipe});
+//   read_lines(child->stdout_fd(), [](std::string_view line) { show(line); });
+//   child->wait() -> ExitStatus{.code = 1}     ("exit code 1")
+//   child->wait() -> ExitStatus{.signal = 15}  ("signal 15 (Terminated)") after
+//                                              child->signal_group(SIGTERM)
+//
+// The program path is used as given: no PATH search, no shell, no interpretation of any
+// character of the arguments. The child starts with every signal at its default action
+// and an empty signal mask, and with no file descriptor of this process but the three
+// standard streams, whatever another thread has open. A child in its own process group
+// does not see the terminal's Ctrl-C; its parent ends it (and whatever it started)
+// through `signal_group`.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kestrine/utils/error.h"
+
+namespace kestrine::platform {
+
+/// What a standard stream of the child is connected to.
+enum class ChildStream : uint8_t {
+  Inherit, ///< the same file as this process's stream
+  Null,    ///< /dev/null
+  Pipe,    ///< a pipe whose other end this process reads (standard output only)
+};
+
+/// How to start a child.
+struct ChildSpec {
+  std::string program{};         ///< path of the program file, used as given
+  std::vector<std::string> args{}; ///< the arguments after argv[0] (which is `program`)
+  ChildStream stdin_mode = ChildStream::Inherit;
+  ChildStream stdout_mode = ChildStream::Inherit;
+  ChildStream stderr_mode = ChildStream::Inherit; ///< Inherit or Null
+  bool own_process_group = true; ///< the child leads a new process group
+};
+
+/// How a child ended: an exit code, or the signal that ended it.
+struct ExitStatus {
+  std::optional<int> code; ///< 0..255 when the child exited
+  int signal = 0;          ///< the ending signal, 0 when it exited
+
+  /// "exit code 3" or "signal 9 (Killed)".
+  std::string describe() const;
+  friend bool operator==(const ExitStatus&, const ExitStatus&) = default;
+};
+
+/// A started child. Move-only. Dropping one that was not waited for kills its process
+/// group (or the child alone) with SIGKILL and reaps it, so no child outlives its
+/// handle unnoticed and none is left a zombie.
+class ChildProcess {
+public:
+  /// Starts `spec.program`. Fails with "Failed to start <program>" caused by the
+  /// system's error (a missing file, a file that is no program, no permission).
+  static Result<ChildProcess> spawn(const ChildSpec& spec);
+
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess();
+
+  pid_t pid() const { return pid_; }
+  /// The read end of the output pipe (close-on-exec); -1 without a pipe or once closed.
+  /// Owned by this handle until `close_stdout`.
+  int stdout_fd() const { return stdout_fd_; }
+  /// Closes the read end of the output pipe; a child still writing gets EPIPE.
+  void close_stdout();
+  /// Sends `sig` to the child's process group (to the child alone when it has none).
+  /// Does nothing once the child has been waited for; never fails.
+  void signal_group(int sig) const;
+  /// Blocks until the child ends (interrupted waits are resumed). Fails with "Failed to
+  /// wait for <program>" caused by the system's error.
+  Result<ExitStatus> wait();
+  /// The status when the child has ended, none while it runs; does not block.
+  Result<std::optional<ExitStatus>> try_wait();
+
+private:
+  ChildProcess(std::string program, pid_t pid, int stdout_fd, bool group)
+      : program_(std::move(program)), pid_(pid), stdout_fd_(stdout_fd), group_(group) {}
+  void release();
+
+  std::string program_; // for messages
+  pid_t pid_ = -1;      // -1 once waited for (or moved from)
+  int stdout_fd_ = -1;
+  bool group_ = false;  // the child leads its own process group
+};
+
+/// Size of one read of `read_lines`.
+inline constexpr size_t kReadChunkBytes = 8192;
+/// A line longer than this is passed on in pieces of this size.
+inline constexpr size_t kMaxLineBytes = 64 * 1024;
+/// How often `read_lines` looks at its stop flag while no output arrives.
+inline constexpr int kStopPollMillis = 50;
+
+/// Reads `fd` to the end of the stream and calls `on_line` once per line, in order, on
+/// the calling thread. A line ends at "\n"; that "\n" and one "\r" just before it are
+/// removed; a last line without "\n" is passed as it is; bytes that are not UTF-8 are
+/// each replaced by U+FFFD, and reading goes on. Returns at the end of the stream; when
+/// `stop` (may be null) is seen set, after passing what it has read; or with "Failed to
+/// read the output of a child process" caused by the system's error when a read fails.
+/// Does not close `fd`.
+Result<void> read_lines(int fd, const std::function<void(std::string_view)>& on_line,
+                        const std::atomic<bool>* stop = nullptr);
+
+} // namespace kestrine::platform

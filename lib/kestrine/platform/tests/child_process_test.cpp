@@ -1,0 +1,248 @@
+// Child processes with small shell scripts as children: the argument vector reaches
+// them unchanged and no shell reads it, their output comes back line by line however
+// it is cut, and their process group ends as a whole.
+#include "kestrine/platform/child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace kestrine::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class ChildProcessTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("qs_child_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // An executable script `name` with `body` after a bash shebang.
+  std::string script(const std::string& name, const std::string& body, bool executable = true) {
+    fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << "#!/bin/bash\n" << body;
+    if (executable) fs::permissions(p, fs::perms::owner_all);
+    return p.string();
+  }
+
+  // Every line `spec`'s child writes, and how it ended.
+  struct Run {
+    std::vector<std::string> lines;
+    ExitStatus status;
+  };
+  Run run(ChildSpec spec) {
+    spec.stdout_mode = ChildStream::Pipe;
+    auto child = ChildProcess::spawn(spec);
+    EXPECT_TRUE(child) << child.error().display_chain();
+    Run r;
+    auto read = read_lines(child->stdout_fd(), [&](std::string_view line) { r.lines.emplace_back(line); });
+    EXPECT_TRUE(read);
+    auto status = child->wait();
+    EXPECT_TRUE(status) << status.error().display_chain();
+    r.status = *status;
+    return r;
+  }
+
+  fs::path dir_;
+};
+
+bool alive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return false;
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+TEST_F(ChildProcessTest, ArgumentsReachTheChildUnchanged) {
+  std::string child = script("args", "printf '%s\\n' \"$@\"\n");
+  std::vector<std::string> args = {"two words", "$(touch pwned)", "a;b|c&", "'\"\\", "*", ""};
+  Run r = run({.program = child, .args = args});
+  EXPECT_EQ(r.lines, args);
+  EXPECT_EQ(r.status, (ExitStatus{0, 0}));
+  EXPECT_FALSE(fs::exists(dir_ / "pwned"));
+}
+
+TEST_F(ChildProcessTest, ExitCodeAndSignalAreReported) {
+  EXPECT_EQ(run({.program = script("three", "exit 3\n")}).status, (ExitStatus{3, 0}));
+  ExitStatus killed = run({.program = script("self", "kill -KILL $$\n")}).status;
+  EXPECT_EQ(killed, (ExitStatus{std::nullopt, SIGKILL}));
+  EXPECT_EQ(killed.describe(), "signal 9 (Killed)");
+  EXPECT_EQ((ExitStatus{1, 0}).describe(), "exit code 1");
+}
+
+TEST_F(ChildProcessTest, MissingOrUnrunnableProgramsFailToStart) {
+  auto missing = ChildProcess::spawn({.program = (dir_ / "none").string()});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().display(), "Failed to start " + (dir_ / "none").string());
+  EXPECT_EQ(missing.error().cause()->display(), "No such file or directory");
+
+  auto data = ChildProcess::spawn({.program = script("data", "echo hi\n", false)});
+  ASSERT_FALSE(data);
+  EXPECT_EQ(data.error().cause()->display(), "Permission denied");
+
+  // A file without "#!" is not handed to a shell.
+  fs::path plain = dir_ / "plain";
+  std::ofstream(plain) << "touch " << (dir_ / "ran").string() << "\n";
+  fs::permissions(plain, fs::perms::owner_all);
+  auto no_shell = ChildProcess::spawn({.program = plain.string()});
+  ASSERT_FALSE(no_shell);
+  EXPECT_EQ(no_shell.error().cause()->display(), "Exec format error");
+  EXPECT_FALSE(fs::exists(dir_ / "ran"));
+
+  auto empty = ChildProcess::spawn({.program = ""});
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error().display(), "Failed to start ");
+}
+
+TEST_F(ChildProcessTest, LinesLoseTheirLineEndsButNotTheirText) {
+  std::string child = script("lines", "printf 'one\\r\\ntwo\\n\\r\\n\\nlast\\r'\n");
+  EXPECT_EQ(run({.program = child}).lines, (std::vector<std::string>{"one", "two", "", "", "last\r"}));
+  EXPECT_TRUE(run({.program = script("silent", "exit 0\n")}).lines.empty());
+  EXPECT_EQ(run({.program = script("one", "printf 'x\\n'\n")}).lines, (std::vector<std::string>{"x"}));
+}
+
+TEST_F(ChildProcessTest, InvalidUtf8IsReplacedAndLaterLinesStillCome) {
+  std::string child = script("bytes", "printf 'caf\\xe9\\n\\xff\\xfe ok\\nafter\\n\\xc3\\xa9t\\xc3\\xa9\\n'\n");
+  EXPECT_EQ(run({.program = child}).lines,
+            (std::vector<std::string>{"caf\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD ok", "after", "\xC3\xA9t\xC3\xA9"}));
+}
+
+TEST_F(ChildProcessTest, LinesCutAcrossReadsAreWhole) {
+  // 3000 lines of 100 bytes: far beyond one read and one pipe buffer, cut anywhere.
+  std::string child =
+      script("many", "line=$(printf '%099d' 0)\nfor i in $(seq 1 3000); do printf '%s\\n' \"$line\"; done\n");
+  Run r = run({.program = child});
+  ASSERT_EQ(r.lines.size(), 3000u);
+  for (const std::string& line : r.lines) ASSERT_EQ(line, std::string(99, '0'));
+}
+
+TEST_F(ChildProcessTest, AnOverlongLineComesInPieces) {
+  std::string child = script("long", "head -c 150000 /dev/zero | tr '\\0' a; printf '\\nend\\n'\n");
+  Run r = run({.program = child});
+  ASSERT_EQ(r.lines.size(), 4u);
+  EXPECT_EQ(r.lines[0].size(), kMaxLineBytes);
+  EXPECT_EQ(r.lines[1].size(), kMaxLineBytes);
+  EXPECT_EQ(r.lines[2].size(), 150000 - 2 * kMaxLineBytes);
+  EXPECT_EQ(r.lines[3], "end");
+}
+
+TEST_F(ChildProcessTest, TheChildLeadsItsOwnProcessGroup) {
+  std::string child = script("group", "read -r -a f < /proc/$$/stat; echo \"$$ ${f[4]}\"\n");
+  Run own = run({.program = child});
+  ASSERT_EQ(own.lines.size(), 1u);
+  std::istringstream words(own.lines[0]);
+  std::string pid, group;
+  words >> pid >> group;
+  EXPECT_EQ(pid, group);
+  Run shared = run({.program = child, .own_process_group = false});
+  std::istringstream words2(shared.lines[0]);
+  words2 >> pid >> group;
+  EXPECT_EQ(group, std::to_string(::getpgrp()));
+}
+
+TEST_F(ChildProcessTest, EndingTheGroupEndsWhatTheChildStarted) {
+  fs::path pid_file = dir_ / "grandchild";
+  std::string child = script("tree", "sleep 60 &\necho $! > " + pid_file.string() + "\necho started\nwait\n");
+  auto spawned = ChildProcess::spawn({.program = child, .stdout_mode = ChildStream::Pipe});
+  ASSERT_TRUE(spawned);
+  std::vector<std::string> lines;
+  auto start = std::chrono::steady_clock::now();
+  std::thread reader([&] {
+    EXPECT_TRUE(read_lines(spawned->stdout_fd(), [&](std::string_view l) { lines.emplace_back(l); }));
+  });
+  while (!fs::exists(pid_file) || fs::file_size(pid_file) == 0) std::this_thread::sleep_for(5ms);
+  std::this_thread::sleep_for(50ms);
+  pid_t grandchild = 0;
+  std::ifstream(pid_file) >> grandchild;
+  ASSERT_TRUE(alive(grandchild));
+  spawned->signal_group(SIGTERM);
+  reader.join(); // the grandchild held the pipe too: the end of the stream means both ended
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  auto status = spawned->wait();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->signal, SIGTERM);
+  EXPECT_EQ(lines, std::vector<std::string>{"started"});
+  for (int i = 0; i < 200 && alive(grandchild); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(alive(grandchild));
+}
+
+TEST_F(ChildProcessTest, SignalsIgnoredHereAreNotIgnoredInTheChild) {
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGTERM, &ignore, &old);
+  auto child = ChildProcess::spawn({.program = script("waits", "sleep 60\n")});
+  ::sigaction(SIGTERM, &old, nullptr);
+  ASSERT_TRUE(child);
+  child->signal_group(SIGTERM);
+  auto status = child->wait();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->signal, SIGTERM);
+}
+
+TEST_F(ChildProcessTest, OnlyTheStandardStreamsAreInherited) {
+  int leaked = ::open("/dev/null", O_RDONLY); // no close-on-exec
+  ASSERT_GE(leaked, 3);
+  std::string child = script("fds", "[ -e /proc/$$/fd/" + std::to_string(leaked) + " ] && echo open || echo closed\n");
+  EXPECT_EQ(run({.program = child}).lines, std::vector<std::string>{"closed"});
+  ::close(leaked);
+}
+
+TEST_F(ChildProcessTest, StandardInputCanBeNull) {
+  std::string child = script("stdin", "if read -r line; then echo \"read $line\"; else echo eof; fi\n");
+  EXPECT_EQ(run({.program = child, .stdin_mode = ChildStream::Null}).lines, std::vector<std::string>{"eof"});
+}
+
+TEST_F(ChildProcessTest, TheStopFlagEndsReadingAPipeThatStaysOpen) {
+  auto child = ChildProcess::spawn({.program = script("holds", "echo first\nsleep 60\n"),
+                                    .stdout_mode = ChildStream::Pipe});
+  ASSERT_TRUE(child);
+  std::atomic<bool> stop{false};
+  std::vector<std::string> lines;
+  auto start = std::chrono::steady_clock::now();
+  auto read = read_lines(child->stdout_fd(), [&](std::string_view l) {
+    lines.emplace_back(l);
+    stop = true;
+  }, &stop);
+  EXPECT_TRUE(read);
+  EXPECT_EQ(lines, std::vector<std::string>{"first"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  // Dropping the handle ends the child and reaps it.
+  pid_t pid = child->pid();
+  { ChildProcess dropped = std::move(*child); }
+  EXPECT_FALSE(alive(pid));
+}
+
+TEST_F(ChildProcessTest, TryWaitSeesTheEnd) {
+  auto child = ChildProcess::spawn({.program = script("brief", "exit 7\n")});
+  ASSERT_TRUE(child);
+  std::optional<ExitStatus> status;
+  for (int i = 0; i < 500 && !status; ++i) {
+    auto polled = child->try_wait();
+    ASSERT_TRUE(polled);
+    status = *polled;
+    if (!status) std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, (ExitStatus{7, 0}));
+  EXPECT_FALSE(child->wait()); // already waited for
+}
+
+} // namespace
+} // namespace kestrine::platform

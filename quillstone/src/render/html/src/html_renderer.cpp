@@ -1,0 +1,321 @@
+#include "quillstone/render/html/html_renderer.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+#include <absl/container/flat_hash_set.h>
+
+#include "channel/channel.h"
+#include "channel/scope.h"
+#include "kestrine/analysis/symbol_metadata.h"
+#include "kestrine/db/sym_display.h"
+#include "kestrine/utils/fatal.h"
+#include "kestrine/utils/log.h"
+#include "quillstone/docgen/canceled.h"
+#include "quillstone/render/html/hyperlink_generator.h"
+#include "quillstone/render/html/legacy_assets.h"
+#include "quillstone/render/html/legacy_templates.h"
+#include "quillstone/render/html/topic_xml.h"
+#include "quillstone/workspace/workspace.h"
+#include "quillstone/xslt/embedded_stylesheets.h"
+#include "quillstone/xslt/transform_engine.h"
+
+namespace quillstone::render::html {
+namespace {
+
+namespace analysis = kestrine::analysis;
+namespace types = kestrine::types;
+using Tag = docgen::TocNodeKind::Tag;
+
+/// A page buffer starts at this size and keeps what it grew to.
+constexpr size_t kPageBufferBytes = 64 * 1024;
+constexpr std::string_view kTocScript = "toc.js";
+constexpr std::string_view kTocPage = "toc.html";
+
+bool interrupted(const docgen::RenderInput& input) { return input.interrupt && input.interrupt->is_set(); }
+
+void report(const docgen::RenderInput& input, const kestrine::Error& error) {
+  input.events(docgen::DocgenEvent::Error{error.display_chain()});
+}
+
+std::string joined(std::string_view folder, std::string_view name) {
+  std::string out(folder);
+  out += '/';
+  out += name;
+  return out;
+}
+
+// Line breaks and the blank lines of a cause chain become single spaces.
+std::string one_line(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    bool brk = c == '\n' || c == '\r';
+    if (!brk)
+      out += c;
+    else if (!out.empty() && out.back() != ' ')
+      out += ' ';
+  }
+  return out;
+}
+
+std::string qualified(kestrine::db::Database& db, types::SymId sym) {
+  return kestrine::db::SymDisplay::qualified(db, sym).text();
+}
+
+std::optional<PageJob> job_of(const docgen::TocNode& node, kestrine::db::Database& db) {
+  PageJob job{node.title, node.id, *node.url, {}};
+  switch (node.kind.tag) {
+  case Tag::Root: job.target = {PageTarget::Kind::Index, 0, std::nullopt}; return job;
+  case Tag::Package: {
+    types::UnitInfoId main = db.package_main_source(types::PackageId::from_u32(node.kind.id));
+    if (!main)
+      return std::nullopt; // a package without a main unit has nothing to show
+    types::SymId sym = db.unit_data(db.unit(main)).sym;
+    job.target = {PageTarget::Kind::Package, node.kind.id, sym};
+    job.title = qualified(db, sym) + " Package";
+    return job;
+  }
+  case Tag::Unit: {
+    types::SymId sym = db.unit_data(types::UnitId::from_u32(node.kind.id)).sym;
+    job.target = {PageTarget::Kind::Unit, node.kind.id, sym};
+    job.title = qualified(db, sym) + " Unit";
+    return job;
+  }
+  case Tag::Symbol: {
+    types::SymId sym = types::SymId::from_u32(node.kind.id);
+    job.target = {PageTarget::Kind::Symbol, node.kind.id, sym};
+    job.title = qualified(db, sym) + " " + std::string(analysis::metadata_item_kind_name(node.kind.item_kind));
+    return job;
+  }
+  default: return std::nullopt;
+  }
+}
+
+void produce_jobs(const std::vector<docgen::TocNode>& nodes, kestrine::db::Database& db,
+                  absl::flat_hash_set<std::string>& claimed, const std::function<void(PageJob)>& send) {
+  for (const docgen::TocNode& node : nodes) {
+    if (node.url && !node.url->empty()) {
+      if (node.kind.tag == Tag::Group)
+        continue;
+      // One job per file: an anchor points into a page another node has.
+      if (node.url->find('#') == std::string::npos && claimed.insert(*node.url).second)
+        if (std::optional<PageJob> job = job_of(node, db))
+          send(std::move(*job));
+    }
+    produce_jobs(node.children, db, claimed, send);
+  }
+}
+
+// What the workers share; read-only but for the counter.
+struct PageState {
+  const docgen::RenderInput& input;
+  const template_handlebars::Environment& templates;
+  transform::TransformEngine& engine;
+  const std::string& header;
+  const std::string& footer;
+  const analysis::MetadataOptions& options;
+  uint16_t word;
+  std::atomic<uint64_t>& written;
+  const std::function<void(const PageJob&)>& before_page;
+};
+
+struct Worker {
+  kestrine::db::Database& db;
+  std::shared_ptr<const HtmlHyperlinkGenerator> links;
+  XmlWriter xml;
+  transform::TransformProcessor processor;
+  std::string html;
+};
+
+kestrine::Result<void> render_job(const PageState& state, Worker& w, const PageJob& job) {
+  const docgen::RenderInput& input = state.input;
+  const manifest::DocProject& project = input.workspace.project();
+  w.xml.clear();
+  PageSubject subject = IndexSubject{};
+  if (job.target.kind != PageTarget::Kind::Index && job.target.sym)
+    subject = *job.target.sym;
+  write_topic_xml(w.xml, {state.options, w.db, project.title}, subject, state.word);
+  const std::string& xml = w.xml.finish();
+  kestrine::log::trace(kHtmlLogTarget, "Topic xml ('{}'):\n{}", job.title, xml);
+
+  auto script = render_header_script(state.templates, job.uid);
+  if (!script)
+    return std::unexpected(script.error());
+  transform::TransformOptions options{
+      .header_script = std::move(*script),
+      .header = replace_topic_title(state.header, job.title),
+      .footer = state.footer,
+      .hyperlink_generator = w.links,
+      .compact = false,
+      .show_syntax_definition = job.target.kind == PageTarget::Kind::Symbol,
+      .mode = transform::TransformMode::Page,
+  };
+  if (auto set = w.processor.set_parameters(options); !set)
+    return set;
+  w.html.clear();
+  // One line: the topic XML itself is in the trace log above.
+  if (auto done = w.processor.transform(xml, w.html); !done)
+    return std::unexpected(kestrine::Error::format("Topic xml: Failed to transform topic '{}' to html: {}", job.uid,
+                                                   one_line(done.error().display_chain())));
+  return input.fs.write(job.path, w.html);
+}
+
+// One worker: takes jobs until the channel is empty, or until it sees cancellation.
+kestrine::Result<void> legacy_page_worker(const PageState& state, channel::Receiver<PageJob>& jobs,
+                                          kestrine::db::Database& db) {
+  const docgen::RenderInput& input = state.input;
+  if (auto com = transform::com_initialize(); !com)
+    return com;
+  auto processor = state.engine.html_processor();
+  if (!processor)
+    return std::unexpected(processor.error());
+  Worker w{db, std::make_shared<HtmlHyperlinkGenerator>(input.sym_urls), XmlWriter(), std::move(*processor), {}};
+  w.html.reserve(kPageBufferBytes);
+  while (std::optional<PageJob> job = jobs.receive()) {
+    if (interrupted(input))
+      return std::unexpected(docgen::canceled());
+    kestrine::Result<void> done;
+    try { // a page's fault is the page's alone: it is reported and the worker goes on
+      if (state.before_page)
+        state.before_page(*job);
+      done = render_job(state, w, *job);
+    } catch (...) {
+      report(input, kestrine::Error::format("Panic occurred when rendering topic '{}': Any {{ .. }}", job->title));
+      continue;
+    }
+    if (!done) {
+      report(input, done.error());
+      continue;
+    }
+    state.written.fetch_add(1, std::memory_order_relaxed);
+    input.events(docgen::DocgenEvent::CreatedTopic{job->title, joined(input.fs.root(), job->path)});
+  }
+  return {};
+}
+
+kestrine::Result<void> run_legacy_page_workers(const PageState& state, const std::vector<docgen::TocNode>& nodes) {
+  const docgen::RenderInput& input = state.input;
+  size_t count = std::max<size_t>(1, input.jobs);
+  auto [sender, receiver] = channel::unbounded<PageJob>();
+  std::vector<std::unique_ptr<analysis::Analysis>> snapshots;
+  for (size_t i = 0; i < count; ++i)
+    snapshots.emplace_back(new analysis::Analysis(input.workspace.analysis()));
+  std::unique_ptr<analysis::Analysis> own(new analysis::Analysis(input.workspace.analysis()));
+
+  return channel::scope([&](channel::Scope& scope) -> kestrine::Result<void> {
+    using Spawned = decltype(scope.spawn(std::function<kestrine::Result<void>()>()));
+    std::vector<Spawned> workers;
+    for (size_t i = 0; i < count; ++i)
+      workers.push_back(scope.spawn(std::function<kestrine::Result<void>()>(
+          [&, db = &snapshots[i]->db()] { return legacy_page_worker(state, receiver, *db); })));
+    {
+      // Jobs go out as they are made, so the workers start at once.
+      channel::Sender<PageJob> producer = std::move(sender);
+      absl::flat_hash_set<std::string> claimed;
+      produce_jobs(nodes, own->db(), claimed, [&](PageJob job) { producer.send(std::move(job)); });
+    } // the last sender goes: each worker ends once the queue is empty
+    kestrine::Result<void> result;
+    for (auto it = workers.rbegin(); it != workers.rend(); ++it) {
+      auto ended = it->join();
+      if (!ended)
+        kestrine::fatal_fault("page worker ended by a fault: " + ended.error().message);
+      if (!*ended) {
+        result = std::move(*ended);
+        break;
+      }
+    }
+    return result;
+  });
+}
+
+kestrine::Result<std::shared_ptr<transform::TransformEngine>> make_engine(const docgen::RenderInput& input,
+                                                                          const HtmlRendererOptions& options) {
+  if (!options.page_stylesheet)
+    return transform::TransformEngine::create(input.installation_root);
+  return transform::TransformEngine::from_texts(input.installation_root, *options.page_stylesheet,
+                                                transform::embedded::comment_stylesheet(),
+                                                transform::embedded::configurations_xml());
+}
+
+} // namespace
+
+std::vector<PageJob> legacy_page_jobs(const std::vector<docgen::TocNode>& nodes, kestrine::db::Database& db) {
+  absl::flat_hash_set<std::string> claimed;
+  std::vector<PageJob> out;
+  produce_jobs(nodes, db, claimed, [&](PageJob job) { out.push_back(std::move(job)); });
+  return out;
+}
+
+HtmlRenderer::HtmlRenderer(std::string output_dir, HtmlRendererOptions options)
+    : assets_(legacy_asset_paths().begin(), legacy_asset_paths().end()), output_dir_(std::move(output_dir)),
+      templates_(legacy_template_registry()), options_(std::move(options)) {}
+
+kestrine::Result<docgen::HtmlStat> HtmlRenderer::render(const docgen::RenderInput& input) {
+  auto start = std::chrono::steady_clock::now();
+  input.events(docgen::DocgenEvent::CompilingHtml{});
+  const docgen::OutputFs& fs = input.fs;
+  if (auto made = fs.create_dir_all(""); !made)
+    return std::unexpected(made.error());
+
+  const manifest::DocProject& project = input.workspace.project();
+  const std::string header = manifest::expand_placeholders(project, project.header_html);
+  const std::string footer = manifest::expand_placeholders(project, project.footer_html);
+  std::atomic<uint64_t> written{0};
+  if (interrupted(input))
+    return std::unexpected(docgen::canceled());
+
+  std::string toc_script;
+  toc_script.reserve(kTocScriptBufferBytes);
+  toc_script += "var tocData = ";
+  write_toc_data(toc_script, input.toc.nodes);
+  if (auto wrote = fs.write(kTocScript, toc_script); !wrote)
+    return std::unexpected(wrote.error());
+
+  if (auto wrote = fs.write(kTocPage, toc_page()); !wrote)
+    return std::unexpected(wrote.error());
+  auto index = render_index_page(templates_, project.title, default_topic(input.toc.nodes));
+  if (!index)
+    return std::unexpected(index.error());
+  if (auto wrote = fs.write(kIndexHref, *index); !wrote)
+    return std::unexpected(wrote.error());
+  const std::string index_path = joined(output_dir_, kIndexHref);
+
+  auto create = [&](std::string_view path) { return fs.create_dir_all(path); };
+  auto write = [&](std::string_view path, std::string_view bytes) { return fs.write(path, bytes); };
+  if (auto assets = write_theme_assets(kLegacyThemeFolder, create, write, input.interrupt); !assets)
+    return std::unexpected(assets.error());
+
+  for (const docgen::Resource& resource : input.resources) {
+    if (interrupted(input))
+      return std::unexpected(docgen::canceled());
+    if (size_t slash = resource.path.find_last_of("/\\"); slash != std::string::npos)
+      if (auto made = fs.create_dir_all(std::string_view(resource.path).substr(0, slash)); !made)
+        return std::unexpected(made.error());
+    if (auto copied = fs.copy(resource.source, resource.path); !copied)
+      return std::unexpected(copied.error());
+  }
+
+  auto engine = make_engine(input, options_);
+  if (!engine)
+    return std::unexpected(engine.error());
+  uint16_t word = html_new::page_options_word(project);
+  const analysis::MetadataOptions options(*input.options, *input.base_types, *input.member_impls,
+                                          (word & analysis::metadata_bits::kOverrides) != 0);
+  PageState state{input, templates_, **engine, header, footer, options, word, written, options_.before_page};
+  if (auto pages = run_legacy_page_workers(state, input.toc.nodes); !pages)
+    return std::unexpected(pages.error());
+
+  docgen::HtmlStat stat;
+  stat.index_path = index_path;
+  stat.elapsed = std::chrono::steady_clock::now() - start;
+  for (const std::string& asset : assets_)
+    stat.files.push_back(joined(kLegacyThemeFolder, asset));
+  for (const docgen::Resource& resource : input.resources)
+    stat.files.push_back(resource.path);
+  input.events(docgen::DocgenEvent::CreatedHtml{stat.index_path, stat.elapsed, written.load()});
+  return stat;
+}
+
+} // namespace quillstone::render::html

@@ -1,0 +1,253 @@
+// The generated classic site in a real browser (Debian chromium driven by puppeteer-core),
+// opened from file:// and from a loopback HTTP server:
+//
+//   node browser_test.mjs <site folder> <screenshot folder> [node_modules]
+//
+// The frame set shows the tree; a click on a class opens it in the content frame, and a
+// link followed there moves the tree along; a page opened alone comes back inside the
+// frame set; "index.html?//example.invalid/x" stays on the default topic; the member
+// filters and the collapsible sections work; no frame logs a console error, throws, or
+// fails a request. Screenshots of the frame set are saved.
+import { createRequire } from 'node:module';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const [siteArg, shotsArg, modulesArg] = process.argv.slice(2);
+if (!siteArg || !shotsArg) {
+  console.error('usage: node browser_test.mjs <site folder> <screenshot folder> [node_modules]');
+  process.exit(2);
+}
+const site = path.resolve(siteArg);
+const shots = path.resolve(shotsArg);
+const require = createRequire(path.join(path.resolve(modulesArg || 'node_modules'), 'noop.js'));
+const puppeteer = require('puppeteer-core');
+
+const CLASS_KEY = 'Acme.Geometry.Shapes.TShape';
+const CLASS_PAGE = 'Acme.Geometry.Shapes.TShape.html';
+const TIMEOUT_MS = 15000;
+
+function chromiumPath() {
+  for (const name of ['chromium', 'chromium-browser'])
+    try {
+      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
+    } catch {
+      // try the next name
+    }
+  throw new Error('chromium is not on PATH');
+}
+
+// A static file server for the site on a free loopback port.
+function serve(root) {
+  const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+    '.gif': 'image/gif', '.png': 'image/png' };
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    const file = path.join(root, decodeURIComponent(url.pathname));
+    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+const failures = [];
+function check(cond, what) {
+  if (!cond) failures.push(what);
+  console.log(`${cond ? 'ok  ' : 'FAIL'} ${what}`);
+}
+
+const frame = (page, name) => page.frames().find((f) => f.name() === name);
+const fileOf = (url) => decodeURIComponent(url.split('?')[0].split('#')[0].split('/').pop());
+
+// Waits until the content frame shows `file` and the tree has `key` active; gives the
+// active key. Frames are asked through the browser, since over file:// every page is an
+// origin of its own and one frame cannot read another's address.
+async function waitForTopic(page, file, key) {
+  const deadline = Date.now() + TIMEOUT_MS;
+  while (Date.now() < deadline) {
+    const content = frame(page, 'contentFrame');
+    if (content && fileOf(content.url()) === file &&
+        (await content.evaluate(() => document.readyState).catch(() => '')) === 'complete')
+      break;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  const nav = frame(page, 'navigationFrame');
+  await nav.waitForFunction((k) => {
+    const tree = window.jQuery && jQuery.ui.fancytree.getTree('#tab-toc');
+    const active = tree && tree.getActiveNode();
+    return active && active.key === k;
+  }, {}, key).catch(() => {});
+  return nav.evaluate(() => {
+    const active = jQuery.ui.fancytree.getTree('#tab-toc').getActiveNode();
+    return active ? active.key : null;
+  });
+}
+
+// A page with rows of both member filters, and the key its TOC node has.
+function filterPage() {
+  const toc = fs.readFileSync(path.join(site, 'toc.js'), 'utf8');
+  const tocData = new Function(`${toc}; return tocData;`)();
+  const keys = new Map();
+  const walk = (nodes) => nodes.forEach((n) => { if (n.href) keys.set(n.href, n.key); walk(n.children || []); });
+  walk(tocData);
+  for (const file of fs.readdirSync(site).filter((f) => f.endsWith('.html')).sort()) {
+    const text = fs.readFileSync(path.join(site, file), 'utf8');
+    if (/<tr class="inherited/.test(text) && /<tr class="[^"]*protected/.test(text) && keys.has(file))
+      return { file, key: keys.get(file) };
+  }
+  return null;
+}
+
+async function run(browser, base, mode) {
+  const page = await browser.newPage();
+  page.setDefaultTimeout(TIMEOUT_MS);
+  await page.setViewport({ width: 1400, height: 900 });
+  const problems = [];
+  page.on('console', (m) => { if (m.type() === 'error') problems.push(`console: ${m.text()} (${m.location().url})`); });
+  page.on('pageerror', (e) => problems.push(`exception: ${e.message} (${page.url()})`));
+  page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()} ${r.failure() && r.failure().errorText}`));
+  page.on('response', (r) => { if (r.status() >= 400) problems.push(`HTTP ${r.status()}: ${r.url()}`); });
+
+  // The frame set and its tree.
+  await page.goto(base + 'index.html', { waitUntil: 'load' });
+  const nav = frame(page, 'navigationFrame');
+  await nav.waitForSelector('#tab-toc .fancytree-node');
+  const nodes = await nav.$$eval('#tab-toc .fancytree-node', (n) => n.length);
+  check(nodes > 0, `${mode}: the frame set shows the tree (${nodes} rows)`);
+  await page.screenshot({ path: path.join(shots, `${mode}-frameset.png`) });
+
+  // The Index tab: typing in the search box finds the first title that starts with it.
+  await nav.click('a[href="#tab-index"]');
+  await nav.waitForSelector('#searchBox', { visible: true });
+  await nav.type('#searchBox', 'tsha');
+  const found = await nav.waitForFunction(() => {
+    const tree = jQuery.ui.fancytree.getTree('#tab-index');
+    const node = tree && tree.getActiveNode();
+    return node && node.title;
+  }).then((h) => h.jsonValue()).catch(() => null);
+  const expected = (() => {
+    let first = null;
+    const walk = (ns) => ns.forEach((n) => {
+      if (!first && n.title.toLowerCase().startsWith('tsha')) first = n.title;
+      walk(n.children || []);
+    });
+    walk(new Function(`${fs.readFileSync(path.join(site, 'toc.js'), 'utf8')}; return tocData;`)());
+    return first;
+  })();
+  check(found !== null && found === expected, `${mode}: searching the index for "tsha" finds ${expected} (${found})`);
+  await nav.click('a[href="#tab-toc"]');
+  const searchHidden = await nav.$eval('#searchLayout', (e) => e.offsetParent === null);
+  check(searchHidden, `${mode}: leaving the Index tab hides the search box`);
+
+  // A click on a class opens it in the content frame.
+  await nav.evaluate((k) => jQuery.ui.fancytree.getTree('#tab-toc').getNodeByKey(k).makeVisible({ noAnimation: true }),
+    CLASS_KEY);
+  const title = await nav.waitForFunction((k) => {
+    const node = jQuery.ui.fancytree.getTree('#tab-toc').getNodeByKey(k);
+    return node && node.span && node.span.querySelector('.fancytree-title');
+  }, {}, CLASS_KEY);
+  await title.asElement().click();
+  let active = await waitForTopic(page, CLASS_PAGE, CLASS_KEY);
+  const shown = fileOf(await frame(page, 'contentFrame').evaluate(() => location.href));
+  check(shown === CLASS_PAGE, `${mode}: clicking ${CLASS_KEY} opens it in the content frame (${shown})`);
+  check(active === CLASS_KEY, `${mode}: the tree marks the clicked class (${active})`);
+  await page.screenshot({ path: path.join(shots, `${mode}-class.png`) });
+
+  // A link followed in the content frame moves the tree along.
+  const content = frame(page, 'contentFrame');
+  const link = await content.$eval('.qs-hierarchy ul ul a', (a) => a.getAttribute('href')).catch(() => null);
+  check(link !== null, `${mode}: the class page links a derived class`);
+  if (link) {
+    const toc = fs.readFileSync(path.join(site, 'toc.js'), 'utf8');
+    const key = (() => {
+      let found = null;
+      const walk = (ns) => ns.forEach((n) => { if (n.href === link) found = n.key; walk(n.children || []); });
+      walk(new Function(`${toc}; return tocData;`)());
+      return found;
+    })();
+    await content.click(`.qs-hierarchy a[href="${link}"]`);
+    active = await waitForTopic(page, link, key);
+    check(active === key, `${mode}: after following ${link} the tree marks ${key} (${active})`);
+  }
+
+  // A page opened alone comes back inside the frame set.
+  await page.goto(base + CLASS_PAGE, { waitUntil: 'load' });
+  await page.waitForFunction(() => /\/index\.html\?/.test(location.href) && window.frames.navigationFrame);
+  const back = page.url();
+  check(fileOf(back) === 'index.html' && back.endsWith('?' + CLASS_PAGE), `${mode}: a page alone redirects (${back})`);
+  await frame(page, 'navigationFrame').waitForSelector('#tab-toc .fancytree-node');
+  active = await waitForTopic(page, CLASS_PAGE, CLASS_KEY);
+  check(active === CLASS_KEY, `${mode}: the frame set opens the page alone and marks it (${active})`);
+
+  // Another host in the query is not loaded: the default topic is shown.
+  const defaultTopic = (/"href":"([^"]+)"/.exec(fs.readFileSync(path.join(site, 'toc.js'), 'utf8')) || [])[1];
+  for (const query of ['//example.invalid/x', 'http://example.invalid/x.html', '..%2Fsecret.html', 'javascript:alert(1)']) {
+    await page.goto(base + 'index.html?' + query, { waitUntil: 'load' });
+    const src = await page.$eval('#contentFrame', (f) => f.getAttribute('src'));
+    check(src === defaultTopic, `${mode}: index.html?${query} stays on the default topic (${src})`);
+  }
+
+  // The member filters and the collapsible sections of a topic page.
+  const target = filterPage();
+  check(target !== null, `${mode}: a page with inherited and protected members`);
+  if (target) {
+    await page.goto(base + 'index.html?' + target.file, { waitUntil: 'load' });
+    await waitForTopic(page, target.file, target.key);
+    const c = frame(page, 'contentFrame');
+    await c.waitForSelector('div.libraryMemberFilter', { visible: true });
+    const count = (sel) => c.$$eval(sel, (rows) => rows.filter((r) => r.offsetParent !== null).length);
+    const all = await count('tr.inherited, tr.protected');
+    await c.click('input.libraryFilterInherited');
+    const noInherited = await count('tr.inherited');
+    const protectedLeft = await count('tr.protected:not(.inherited)');
+    await c.click('input.libraryFilterProtected');
+    const noProtected = await count('tr.protected');
+    await c.click('input.libraryFilterInherited');
+    await c.click('input.libraryFilterProtected');
+    const again = await count('tr.inherited, tr.protected');
+    check(all > 0 && noInherited === 0 && protectedLeft > 0 && noProtected === 0 && again === all,
+      `${mode}: the member filters hide and show rows (${all}, ${noInherited}, ${protectedLeft}, ${noProtected}, ${again})`);
+
+    const visible = () => c.$eval('.section .sectionContent', (e) => e.offsetParent !== null);
+    await c.click('.section .collapsibleAreaHref');
+    const closed = !(await visible());
+    const icon = await c.$eval('.section .collapsibleAreaIcon', (e) => e.className);
+    await c.click('.section .collapsibleAreaHref');
+    const open = await visible();
+    check(closed && open && /collapsibleAreaExpanding/.test(icon),
+      `${mode}: a section collapses and opens again (${closed}, ${open}, ${icon})`);
+    await page.screenshot({ path: path.join(shots, `${mode}-filters.png`) });
+  }
+
+  check(problems.length === 0, `${mode}: no console errors or failed requests${problems.length ? ': ' + problems.join('; ') : ''}`);
+  await page.close();
+}
+
+fs.mkdirSync(shots, { recursive: true });
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'qs-chromium-'));
+const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+const browser = await puppeteer.launch({ executablePath: chromiumPath(), args, headless: true });
+const server = await serve(site);
+try {
+  await run(browser, pathToFileURL(site).href + '/', 'file');
+  await run(browser, `http://127.0.0.1:${server.address().port}/`, 'http');
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+if (failures.length) {
+  console.error(`${failures.length} checks failed`);
+  process.exit(1);
+}
+console.log('all browser checks passed');

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# `quillstone build` with the default (legacy) theme on a copy of the sample, as a user
+# runs it: exit 0, the documentation warnings and no Error line, "Created <abs>/Output/
+# Html/index.html (N topics) in ..." with N the number of topic pages, index.html with its
+# byte-order mark, toc.html, toc.js, the 173 theme files, one page per TOC url, a site our
+# link checker finds whole. Then the same build with a hostile project title and header.
+#   site_build_test.sh <quillstone> <sample folder> <node> <check_site.mjs> <work folder>
+set -euo pipefail
+exe=$1 sample=$2 node=$3 checker=$4 work=$5
+rm -rf "$work" && mkdir -p "$work"
+cp -r "$sample" "$work/sample"
+cd "$work/sample"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+set +e
+"$exe" build -f html >"$work/out.txt" 2>"$work/err.txt"
+status=$?
+set -e
+[ $status -eq 0 ] || { cat "$work/err.txt" >&2; fail "exit status $status"; }
+grep -q "^Warning: Bad XML documentation comment$" "$work/err.txt" || fail "no documentation warnings"
+grep -q "^Error:" "$work/err.txt" && fail "an Error line: $(grep '^Error:' "$work/err.txt")"
+site="$work/sample/Output/Html"
+for f in index.html toc.html toc.js; do [ -s "$site/$f" ] || fail "missing or empty $f"; done
+[ "$(head -c 3 "$site/index.html" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "index.html has no byte-order mark"
+themes=$(find "$site/themes/legacy" -type f | wc -l)
+[ "$themes" -eq 173 ] || fail "$themes theme files, not 173"
+topics=$(($(find "$site" -maxdepth 1 -name '*.html' | wc -l) - 2))
+grep -Eq "Created $site/index.html \\($topics topics\\) in " "$work/err.txt" ||
+  fail "no Created line for $topics topics: $(grep Created "$work/err.txt" | tail -1)"
+leftovers=$(find "$site" -name '*.tmp*' -o -name '.qs-*' | wc -l)
+[ "$leftovers" -eq 0 ] || fail "$leftovers temporary files left"
+# One page per TOC url: every href of tocData is a file, and every page but the frame
+# pages is one of them.
+"$node" -e '
+const fs = require("fs"), path = require("path"), site = process.argv[1];
+const tocData = new Function(fs.readFileSync(path.join(site, "toc.js"), "utf8") + "; return tocData;")();
+const hrefs = new Set();
+const walk = (ns) => ns.forEach((n) => { if (n.href) hrefs.add(n.href.split("#")[0]); walk(n.children || []); });
+walk(tocData);
+const pages = fs.readdirSync(site).filter((f) => f.endsWith(".html") && f !== "index.html" && f !== "toc.html");
+const missing = [...hrefs].filter((h) => !fs.existsSync(path.join(site, h)));
+const extra = pages.filter((p) => !hrefs.has(p));
+if (missing.length || extra.length) { console.error("missing", missing, "extra", extra); process.exit(1); }
+' "$site" || fail "pages and TOC urls differ"
+"$node" "$checker" --theme legacy "$site" || fail "link checker"
+
+# A title and a header with quotes, a backslash, markup and a line separator stay inside
+# their strings and elements.
+title=$'A "B" \\ C </script> <!-- \u2028 & D'
+python3 - "$work/sample/Sample.qsproj" "$title" <<'PY'
+import sys, re
+path, title = sys.argv[1], sys.argv[2]
+text = open(path, encoding='utf-8').read()
+esc = title.replace('&', '&amp;').replace('<', '&lt;').replace('>', '&gt;')
+text = re.sub(r'<Title>.*?</Title>', lambda m: '<Title>' + esc + '</Title>', text, count=1)
+header = '&lt;h3 class="hdr"&gt;&lt;%TopicTitle%&gt;&lt;/h3&gt;'
+if '<HeaderHtml>' in text:
+    text = re.sub(r'<HeaderHtml>.*?</HeaderHtml>', lambda m: '<HeaderHtml>' + header + '</HeaderHtml>', text, count=1, flags=re.S)
+open(path, 'w', encoding='utf-8').write(text)
+PY
+rm -rf "$site"
+"$exe" build -f html -q >/dev/null 2>"$work/err2.txt" || { cat "$work/err2.txt" >&2; fail "hostile title build"; }
+"$node" "$checker" --theme legacy "$site" || fail "link checker (hostile title)"
+"$node" -e '
+const fs = require("fs"), site = process.argv[1], title = process.argv[2];
+const index = fs.readFileSync(site + "/index.html", "utf8");
+const shown = /<title>([^<]*)<\/title>/.exec(index)[1];
+const decoded = shown.replace(/&quot;/g, "\"").replace(/&#x27;/g, "\x27").replace(/&lt;/g, "<").replace(/&gt;/g, ">")
+  .replace(/&#x60;/g, "`").replace(/&#x3D;/g, "=").replace(/&amp;/g, "&");
+if (decoded !== title) { console.error("index.html title came back as " + JSON.stringify(decoded)); process.exit(1); }
+for (const m of index.matchAll(/<script type="text\/javascript">([\s\S]*?)<\/script>/g)) new Function(m[1]);
+' "$site" "$title" || fail "hostile title in index.html"
+# The title in the header is HTML-escaped: TObjectPool<T> shows as written.
+grep -qF '<h3 class="hdr">TObjectPool&lt;T&gt; Class</h3>' \
+  "$site/Acme.Geometry.Collections.TObjectPool(T).html" || fail "the page title in the header is not escaped"
+first=$("$node" -e 'const fs = require("fs");
+console.log(new Function(fs.readFileSync(process.argv[1], "utf8") + "; return tocData;")()[0].href)' "$site/toc.js")
+for page in "$site"/Acme.Geometry.Shapes.TShape.html "$site/$first"; do
+  "$node" -e '
+const fs = require("fs"), text = fs.readFileSync(process.argv[1], "utf8");
+const scripts = [...text.matchAll(/<script type="text\/javascript">([\s\S]*?)<\/script>/g)];
+if (!scripts.length) { console.error("no header script"); process.exit(1); }
+for (const m of scripts) new Function(m[1]);
+' "$page" || fail "header script of $page does not parse"
+done
+echo "site of $topics topics checked"

@@ -1,0 +1,146 @@
+// The editor requests that `quillstone server` serves with its shipped settings, from the
+// vscode-jsonrpc client library, on the bundled sample: the containing declaration inside
+// TShape.Draw, the type hierarchy of TCircle up to TShape and down again, an item whose
+// data names a removed unit (an empty answer and the error log line), and the standard
+// requests that the shipped settings do not advertise (-32601).
+//
+//   node requests_session.js <quillstone> <folder of the sample>
+'use strict';
+const { spawn } = require('child_process');
+const assert = require('assert/strict');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { pathToFileURL } = require('url');
+const rpc = require('vscode-jsonrpc/node');
+
+const [exe, sampleDir] = process.argv.slice(2);
+if (!exe || !sampleDir) {
+  console.error('usage: node requests_session.js <quillstone> <sample folder>');
+  process.exit(2);
+}
+
+let passed = false;
+let stderr = '';
+process.on('exit', (code) => {
+  if (!passed && code === 0) {
+    console.error(`the session ended before it was complete; the server's standard error:\n${stderr}`);
+    process.exitCode = 1;
+  }
+});
+const uri = (file) => pathToFileURL(path.join(sampleDir, file)).href;
+const shapesFile = path.join(sampleDir, 'Source', 'Acme.Geometry.Shapes.pas');
+const shapes = uri('Source/Acme.Geometry.Shapes.pas');
+const shapesText = fs.readFileSync(shapesFile, 'utf8');
+
+// The position of `needle` (its nth occurrence) plus `delta` characters; the sample is
+// ASCII, so UTF-16 units and bytes agree.
+function positionOf(needle, delta = 0, nth = 0) {
+  let at = -1;
+  for (let i = 0; i <= nth; ++i) {
+    at = shapesText.indexOf(needle, at + 1);
+    assert.ok(at >= 0, `no ${needle} in the sample`);
+  }
+  at += delta;
+  const before = shapesText.slice(0, at);
+  const line = before.split('\n').length - 1;
+  return { line, character: at - (before.lastIndexOf('\n') + 1) };
+}
+const lineOf = (needle) => positionOf(needle).line;
+
+async function expectError(promise, code, message) {
+  await assert.rejects(promise, (e) => {
+    assert.ok(e instanceof rpc.ResponseError, `not a response error: ${e}`);
+    assert.equal(e.code, code);
+    if (message !== undefined) assert.equal(e.message, message);
+    return true;
+  });
+}
+
+async function main() {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'qs-requests-session-'));
+  const logFile = path.join(scratch, 'server.log');
+  const child = spawn(exe, ['server', '-v', '--log-file', logFile, '--log-level', 'debug'], { stdio: ['pipe', 'pipe', 'pipe'] });
+  child.stderr.on('data', (chunk) => (stderr += chunk));
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  const connection = rpc.createMessageConnection(new rpc.StreamMessageReader(child.stdout), new rpc.StreamMessageWriter(child.stdin));
+  connection.listen();
+
+  const init = await connection.sendRequest('initialize', {
+    processId: process.pid, rootUri: null, capabilities: { general: { positionEncodings: ['utf-16'] } },
+    initializationOptions: { toolchain: { kind: 'delphi', version: '12' }, envVars: { PATH: '/usr/bin' } },
+  });
+  assert.equal(init.capabilities.positionEncoding, 'utf-16');
+  await connection.sendNotification('initialized', {});
+  const loaded = await connection.sendRequest('corvane/workspace/load', { uris: [uri('Sample.groupproj')] });
+  assert.deepEqual(loaded.failures, []);
+
+  // Not advertised by the shipped settings.
+  const at = (position) => ({ textDocument: { uri: shapes }, position });
+  for (const method of ['textDocument/hover', 'textDocument/definition', 'textDocument/typeDefinition', 'textDocument/implementation',
+    'textDocument/completion']) {
+    await expectError(connection.sendRequest(method, at({ line: 0, character: 0 })), -32601, `Method not found: ${method}`);
+  }
+  for (const method of ['textDocument/documentSymbol', 'corvane/textDocument/mergedDocumentSymbol']) {
+    await expectError(connection.sendRequest(method, { textDocument: { uri: shapes } }), -32601, `Method not found: ${method}`);
+  }
+  await expectError(connection.sendRequest('workspace/symbol', { query: 'TShape' }), -32601, 'Method not found: workspace/symbol');
+
+  // The containing declaration of a statement inside TShape.Draw: the routine, by its
+  // declaration in the class (whose range takes in its documentation comment).
+  const inDraw = positionOf('Lines.Add(Describe)', 2);
+  let links = await connection.sendRequest('corvane/textDocument/containingDeclaration', at(inDraw));
+  assert.equal(links.length, 1, JSON.stringify(links));
+  assert.deepEqual(Object.keys(links[0]), ['targetUri', 'targetRange', 'targetSelectionRange']);
+  assert.equal(links[0].targetUri, shapes);
+  const declared = positionOf('Draw(Lines: TStrings); virtual;');
+  assert.deepEqual(links[0].targetSelectionRange, { start: declared, end: { line: declared.line, character: declared.character + 4 } });
+  assert.ok(links[0].targetRange.start.line <= declared.line && declared.line <= links[0].targetRange.end.line, JSON.stringify(links));
+  links = await connection.sendRequest('corvane/textDocument/containingDeclaration', at({ line: 0, character: 0 }));
+  assert.ok(Array.isArray(links));
+
+  // The type hierarchy of TCircle: up to TShape, and TShape down again.
+  const items = await connection.sendRequest('textDocument/prepareTypeHierarchy', at(positionOf('TCircle = class(TShape)', 3)));
+  assert.equal(items.length, 1, JSON.stringify(items));
+  const circle = items[0];
+  assert.deepEqual(Object.keys(circle), ['name', 'kind', 'detail', 'uri', 'range', 'selectionRange', 'data']);
+  assert.equal(circle.name, 'TCircle');
+  assert.equal(circle.kind, 5);
+  assert.equal(circle.uri, shapes);
+  assert.equal(circle.selectionRange.start.line, lineOf('TCircle = class(TShape)'));
+  assert.equal(circle.data, 'AcmeCore:Acme.Geometry.Shapes|Acme.Geometry.Shapes.TCircle');
+  const supers = await connection.sendRequest('typeHierarchy/supertypes', { item: circle });
+  assert.deepEqual(supers.map((s) => s.name), ['TShape'], JSON.stringify(supers));
+  assert.equal(supers[0].data, 'AcmeCore:Acme.Geometry.Shapes|Acme.Geometry.Shapes.TShape');
+  const subs = await connection.sendRequest('typeHierarchy/subtypes', { item: supers[0] });
+  const names = subs.map((s) => s.name);
+  for (const name of ['TCircle', 'TRectangle', 'TPolygon']) assert.ok(names.includes(name), JSON.stringify(names));
+  assert.deepEqual(await connection.sendRequest('typeHierarchy/subtypes', { item: circle }), []);
+
+  // An item whose data names a removed unit: [] and one error line quoting it.
+  const removed = 'AcmeCore:Acme.Geometry.Removed|Acme.Geometry.Removed.TCircle';
+  assert.deepEqual(await connection.sendRequest('typeHierarchy/supertypes', { item: { ...circle, data: removed } }), []);
+  const { data, ...noData } = circle;
+  assert.deepEqual(await connection.sendRequest('typeHierarchy/subtypes', { item: noData }), []);
+
+  assert.equal(await connection.sendRequest('shutdown'), null);
+  await connection.sendNotification('exit');
+  const { code, signal } = await exited;
+  connection.dispose();
+  assert.equal(signal, null);
+  assert.equal(code, 0, `exit status ${code}; stderr:\n${stderr}`);
+  const log = fs.readFileSync(logFile, 'utf8');
+  const lines = log.split('\n').filter((l) => l.includes('Failed to decode symbol key'));
+  assert.equal(lines.length, 1, log);
+  assert.ok(lines[0].includes(`Failed to decode symbol key: '${removed}'`), lines[0]);
+  assert.ok(/ERROR/i.test(lines[0]), lines[0]);
+  assert.ok(lines[0].includes('kestrine_server::server::type_hierarchy'), lines[0]);
+  fs.rmSync(scratch, { recursive: true, force: true });
+  passed = true;
+  console.log('requests session passed');
+}
+
+main().catch((e) => {
+  console.error(e && e.stack ? e.stack : e);
+  process.exit(1);
+});
