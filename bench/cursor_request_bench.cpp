@@ -1,12 +1,12 @@
 // Requests at a cursor over the Spring4D project group (Release, Win32): completion,
 // hover and definition at positions of Spring.pas (10,000 lines, used by almost every
-// unit) and of a leaf unit. Each call sets the cursor, takes a snapshot, answers and
-// clears the cursor again, as the language server does; the group is parsed once before
-// timing. The counters p50_us and p95_us give the median and 95th percentile of a call.
+// unit) and of a leaf unit (one that no unit of the group uses). Each call sets the
+// cursor, takes a snapshot, answers and clears the cursor again, as the language server
+// does; the group is parsed once before timing. The counters p50_us and p95_us give the
+// median and 95th percentile of a call.
 //
 //   build/bin/cursor_request_bench [--benchmark_filter=completion]
 //   QS_SPRING4D_GROUP=/path/Spring4D.groupproj overrides the group file.
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +38,7 @@ struct Position {
 constexpr Position kPositions[] = {
     {"spring_end", "Base/Spring.pas", 9920, 19},             // "Result := fItems" near the end
     {"spring_start", "Base/Spring.pas", 2925, 34},           // a call early in the implementation
-    {"leaf", "Persistence/Core/Spring.Persistence.Core.Graphics.pas", 0, 0}, // its last "begin" line
+    {"leaf", "Persistence/Core/Spring.Persistence.Core.DatabaseManager.pas", 188, 12}, // "fEntities.Remove"
 };
 
 struct Workspace {
@@ -84,14 +84,7 @@ Target target_of(Workspace& w, const Position& p) {
   analysis::Analysis a(w.host);
   t.project = a.project_of_file(t.file).value_or(types::ProjectId());
   t.unit = db::unit_info_for_file(a.db(), t.project, t.file);
-  const std::string& text = a.db().source_file_text(t.file);
-  uint32_t line = p.line, column = p.column;
-  if (line == 0) { // the last "begin" line, at its first statement's start
-    size_t at = text.rfind("begin\n");
-    line = static_cast<uint32_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n')) + 2;
-    column = 3;
-  }
-  t.offset = a.file_offset({t.project, t.file, line - 1, column - 1}).value().offset;
+  t.offset = a.file_offset({t.project, t.file, p.line - 1, p.column - 1}).value().offset;
   (void)a.db().unit_module(a.db().unit(t.unit)); // the plain parse, and everything it uses
   return t;
 }

@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include "percentiles.h"
+#include "spring4d_group.h"
 
 #include "kestrine/server/server_state.h"
 #include "kestrine/server/workspace/workspace_methods.h"
@@ -34,18 +35,8 @@ using namespace kestrine;
 using namespace kestrine::server;
 namespace fs = std::filesystem;
 
-constexpr const char* kDefaultGroup = "/work/shared/corpus/spring4d/Packages/Delphi11/Spring4D.groupproj";
 constexpr const char* kSpringUnit = "Base/Spring.pas";
 constexpr size_t kElements = 40;
-
-std::string group_path() {
-  const char* env = std::getenv("QS_SPRING4D_GROUP");
-  return env ? env : kDefaultGroup;
-}
-std::string source_path(const char* unit) {
-  std::string group = group_path();
-  return group.substr(0, group.rfind("/Packages/")) + "/Source/" + unit;
-}
 
 [[noreturn]] void die(const std::string& what) {
   std::fprintf(stderr, "doc_editor_bench: %s\n", what.c_str());
@@ -62,16 +53,14 @@ double micros_of(auto&& call) {
 struct Server {
   ServerState state{quillstone::server::server_settings("6.2.0.1027")};
   Router router;
-  std::string uri = whatwg_url::Url::from_file_path(source_path(kSpringUnit))->href();
+  std::string uri = file_url(source_path(kSpringUnit)).href();
   std::vector<std::string> elements;
   fs::path page = fs::temp_directory_path() / ("qs-doc-editor-bench-" + std::to_string(::getpid())) / "Start.html";
 
   Server() {
     quillstone::server::register_editor_requests(router);
-    state.initialize(*read_initialize_params(json::parse(
-        R"({"capabilities":{},"initializationOptions":{"toolchain":{"kind":"delphi","version":"11"},"envVars":{}}})")));
-    auto loaded = load_workspace(state, protocol::LoadWorkspaceParams{{{*whatwg_url::Url::from_file_path(group_path())}}});
-    if (!loaded || loaded->workspace.projects.empty())
+    initialize_delphi11(state);
+    if (!load_group(state))
       die("cannot load " + group_path());
     // Every element id of the file's structure, in tree order.
     std::vector<std::string> all;

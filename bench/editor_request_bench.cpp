@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include "percentiles.h"
+#include "spring4d_group.h"
 
 #include "kestrine/server/server_state.h"
 #include "kestrine/server/workspace/workspace_methods.h"
@@ -27,20 +28,10 @@ namespace {
 using namespace kestrine;
 using namespace kestrine::server;
 
-constexpr const char* kDefaultGroup = "/work/shared/corpus/spring4d/Packages/Delphi11/Spring4D.groupproj";
 constexpr const char* kSpringUnit = "Base/Spring.pas";
 constexpr int kStructureCalls = 100;
 constexpr int kPositions = 1000;
 constexpr int kFoldingCalls = 100;
-
-std::string group_path() {
-  const char* env = std::getenv("QS_SPRING4D_GROUP");
-  return env ? env : kDefaultGroup;
-}
-std::string source_path(const char* unit) {
-  std::string group = group_path();
-  return group.substr(0, group.rfind("/Packages/")) + "/Source/" + unit;
-}
 
 [[noreturn]] void die(const std::string& what) {
   std::fprintf(stderr, "editor_request_bench: %s\n", what.c_str());
@@ -51,15 +42,13 @@ std::string source_path(const char* unit) {
 struct Server {
   ServerState state{quillstone::server::server_settings("6.2.0.1027")};
   Router router;
-  std::string uri = whatwg_url::Url::from_file_path(source_path(kSpringUnit))->href();
+  std::string uri = file_url(source_path(kSpringUnit)).href();
   uint32_t lines = 0;
 
   Server() {
     quillstone::server::register_editor_requests(router);
-    state.initialize(*read_initialize_params(json::parse(
-        R"({"capabilities":{},"initializationOptions":{"toolchain":{"kind":"delphi","version":"11"},"envVars":{}}})")));
-    auto loaded = load_workspace(state, protocol::LoadWorkspaceParams{{{*whatwg_url::Url::from_file_path(group_path())}}});
-    if (!loaded || loaded->workspace.projects.empty()) die("cannot load " + group_path());
+    initialize_delphi11(state);
+    if (!load_group(state)) die("cannot load " + group_path());
     auto file = state.file_id_for_uri(*whatwg_url::Url::parse(uri));
     if (!file) die(file.error().display());
     const std::string& text = state.analysis_host().db().source_file_text(*file);

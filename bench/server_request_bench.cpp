@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include "percentiles.h"
+#include "spring4d_group.h"
 
 #include "kestrine/analysis/navigation.h"
 #include "kestrine/analysis/symbol_search.h"
@@ -30,7 +31,6 @@ namespace {
 using namespace kestrine;
 using namespace kestrine::server;
 
-constexpr const char* kDefaultGroup = "/work/shared/corpus/spring4d/Packages/Delphi11/Spring4D.groupproj";
 constexpr const char* kSpringUnit = "Base/Spring.pas";
 constexpr int kCursorRequests = 200;
 constexpr int kSymbolRequests = 100;
@@ -44,16 +44,6 @@ constexpr Place kPlaces[] = {
     {"spring_end", 9920, 19},   // "Result := fItems" near the end
     {"spring_start", 2925, 34}, // a call early in the implementation
 };
-
-std::string group_path() {
-  const char* env = std::getenv("QS_SPRING4D_GROUP");
-  return env ? env : kDefaultGroup;
-}
-std::string source_path(const char* unit) {
-  std::string group = group_path();
-  return group.substr(0, group.rfind("/Packages/")) + "/Source/" + unit;
-}
-whatwg_url::Url file_url(const std::string& path) { return *whatwg_url::Url::from_file_path(path); }
 
 [[noreturn]] void die(const std::string& what) {
   std::fprintf(stderr, "server_request_bench: %s\n", what.c_str());
@@ -81,11 +71,8 @@ struct Workspace {
 
   Workspace() {
     register_core_methods(router, state.settings().capabilities);
-    state.initialize(*read_initialize_params(json::parse(
-        R"({"capabilities":{"general":{"positionEncodings":["utf-8"]}},
-            "initializationOptions":{"toolchain":{"kind":"delphi","version":"11"},"envVars":{}}})")));
-    auto loaded = load_workspace(state, protocol::LoadWorkspaceParams{{{file_url(group_path())}}});
-    if (!loaded || loaded->workspace.projects.empty()) die("cannot load " + group_path());
+    initialize_delphi11(state, R"({"general":{"positionEncodings":["utf-8"]}})");
+    if (!load_group(state)) die("cannot load " + group_path());
     auto target = state.project_file_for_uri(TextDocumentIdentifier{spring});
     if (!target) die(target.error().display());
     project = target->first;

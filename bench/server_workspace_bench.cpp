@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "spring4d_group.h"
+
 #include "kestrine/db/project_model.h"
 #include "kestrine/parser/parse_queries.h"
 #include "kestrine/server/workspace/open_documents.h"
@@ -22,23 +24,12 @@ namespace {
 using namespace kestrine;
 using namespace kestrine::server;
 
-constexpr const char* kDefaultGroup = "/work/shared/corpus/spring4d/Packages/Delphi11/Spring4D.groupproj";
 constexpr const char* kEditedUnit = "Base/Spring.pas";
 constexpr const char* kRequestedUnit = "Base/Collections/Spring.Collections.Lists.pas";
 
 int g_intf_runs = 0;
 int g_module_runs = 0;
 void count_stage(db::Database& db, db::UnitId unit, const SemaResults&) { ++(db.unit_intf(unit) ? g_module_runs : g_intf_runs); }
-
-std::string group_path() {
-  const char* env = std::getenv("QS_SPRING4D_GROUP");
-  return env ? env : kDefaultGroup;
-}
-std::string source_path(const char* unit) {
-  std::string group = group_path();
-  return group.substr(0, group.rfind("/Packages/")) + "/Source/" + unit;
-}
-whatwg_url::Url file_url(const std::string& path) { return *whatwg_url::Url::from_file_path(path); }
 
 ServerSettings settings() {
   ServerSettings s;
@@ -47,14 +38,8 @@ ServerSettings settings() {
   return s;
 }
 
-void initialize(ServerState& state) {
-  state.initialize(*read_initialize_params(json::parse(
-      R"({"capabilities":{},"initializationOptions":{"toolchain":{"kind":"delphi","version":"11"},"envVars":{}}})")));
-}
-
 void load(ServerState& state) {
-  auto loaded = load_workspace(state, protocol::LoadWorkspaceParams{{{file_url(group_path())}}});
-  if (!loaded || loaded->workspace.projects.empty()) {
+  if (!load_group(state)) {
     std::fprintf(stderr, "server_workspace_bench: cannot load %s\n", group_path().c_str());
     std::exit(1);
   }
@@ -65,7 +50,7 @@ void BM_WorkspaceLoad(benchmark::State& bench) {
   for (auto _ : bench) {
     bench.PauseTiming();
     auto state = std::make_unique<ServerState>(settings());
-    initialize(*state);
+    initialize_delphi11(*state);
     bench.ResumeTiming();
     auto loaded = load_workspace(*state, protocol::LoadWorkspaceParams{{{file_url(group_path())}}});
     benchmark::DoNotOptimize(loaded);
@@ -96,7 +81,7 @@ void request_module(ServerState& state, const whatwg_url::Url& uri) {
 
 void BM_BodyEditThenRequest(benchmark::State& bench) {
   ServerState state(settings());
-  initialize(state);
+  initialize_delphi11(state);
   load(state);
   set_stage_observer(count_stage);
   const auto edited = file_url(source_path(kEditedUnit));

@@ -34,18 +34,7 @@ for f in index.html toc.html toc.js; do [ -s "$site/$f" ] || fail "missing or em
 [ "$(head -c 3 "$site/index.html" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "index.html has no byte-order mark"
 themes=$(find "$site/themes/legacy" -type f | wc -l)
 [ "$themes" -eq 173 ] || fail "$themes theme files, not 173"
-node -e '
-const fs = require("fs"), path = require("path"), site = process.argv[1];
-const tocData = new Function(fs.readFileSync(path.join(site, "toc.js"), "utf8") + "; return tocData;")();
-const hrefs = new Set();
-const walk = (ns) => ns.forEach((n) => { if (n.href) hrefs.add(n.href.split("#")[0]); walk(n.children || []); });
-walk(tocData);
-const pages = fs.readdirSync(site).filter((f) => f.endsWith(".html") && f !== "index.html" && f !== "toc.html");
-const missing = [...hrefs].filter((h) => !fs.existsSync(path.join(site, h)));
-const extra = pages.filter((p) => !hrefs.has(p));
-if (missing.length || extra.length) { console.error("missing", missing.slice(0, 5), "extra", extra.slice(0, 5)); process.exit(1); }
-console.log(`${pages.length} pages, one per TOC url`);
-' "$site" || fail "pages and TOC urls differ"
+node "$root/tools/site-check/check_toc_pages.mjs" "$site" || fail "pages and TOC urls differ"
 node "$root/tools/site-check/check_site.mjs" --theme legacy "$site" | tail -n 5 || fail "link checker"
 echo "classic site of spring4d: $(((end - start) / 1000000)) ms"
 echo "classic_site corpus check passed"

@@ -1,6 +1,7 @@
 #include "kestrine/msbuild/condition_eval.h"
 
 #include "kestrine/utils/ascii.h"
+#include "kestrine/utils/debug_quoted.h"
 #include "kestrine/utils/log.h"
 
 namespace kestrine::msbuild {
@@ -8,23 +9,6 @@ namespace kestrine::msbuild {
 namespace {
 
 constexpr std::string_view kLogTarget = "kestrine_msbuild::property::eval";
-
-std::string quoted_debug(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
-    default:
-      if (c < 0x20 || c == 0x7F) out += fmt::format("\\u{{{:x}}}", c);
-      else out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
 
 std::unexpected<ConditionEvalError> type_error(std::string message) {
   return std::unexpected(ConditionEvalError{ConditionEvalError::Kind::TypeError, std::move(message)});
@@ -54,7 +38,7 @@ std::optional<int64_t> read_integer(std::string_view s) {
 
 std::string ConditionEvalError::debug() const {
   return fmt::format("{}({})", kind == Kind::TypeError ? "TypeError" : "UnknownFunction",
-                     quoted_debug(text));
+                     debug_quoted(text));
 }
 
 namespace property::eval {

@@ -17,6 +17,7 @@
 #include "kestrine/utils/log.h"
 #include "kestrine/xmldoc/format_xml_doc.h"
 #include "quillstone/render/html/topic_xml.h"
+#include "quillstone/render/html_new/page_workers.h"
 #include "quillstone/transform/text_edit_builder.h"
 #include "kestrine/xmldoc/relative_path.h"
 #include "xml_tree/attribute_reader.h"
@@ -211,6 +212,22 @@ std::optional<std::vector<analysis::RenderDiagnostic>> render_one(analysis::DocR
   return analysis::doc::render_symbol_doc(options, db, owner, std::nullopt, sym, scratch);
 }
 
+// What the page of `sym` describes, as the classic renderer's pages do: the package of a
+// program's or package's main source, an ordinary unit, or the symbol itself (also a unit
+// without a source file of its own).
+render::html_new::PageTarget page_target(db::Database& db, types::SymId sym) {
+  using Kind = render::html_new::PageTarget::Kind;
+  types::UnitId unit = db.sym_data(sym).kind.is_unit() ? db::sym_unit(db, sym) : types::UnitId();
+  if (!unit)
+    return {Kind::Symbol, sym.as_u32(), sym};
+  const db::UnitInfo& info = db.unit_info_data(db.unit_data(unit).info);
+  if (info.source.tag != db::UnitSource::Tag::File)
+    return {Kind::Symbol, sym.as_u32(), sym};
+  if (info.source.kind == db::MainSourceKind::Unit)
+    return {Kind::Unit, unit.as_u32(), sym};
+  return {Kind::Package, info.package.as_u32(), sym};
+}
+
 } // namespace
 
 // ---- The page ----
@@ -255,10 +272,17 @@ Result<std::string> generate_page(analysis::Analysis& snapshot, types::ProjectId
   if (!editor)
     return std::unexpected(editor.error());
 
+  const render::html_new::PageTarget target = page_target(db, sym);
+  // The package page lists its units with their summaries.
+  if (target.kind == render::html_new::PageTarget::Kind::Package)
+    for (const auto& [name, unit_info] : db.package_units(types::PackageId::from_u32(target.id)))
+      if (types::UnitId member = db.unit(unit_info))
+        (void)render_one(options, db, member, db.unit_data(member).sym, scratch);
+
   transform::TransformOptions transform_options;
   transform_options.hyperlink_generator = editor->hyperlink_generator;
   transform_options.compact = compact;
-  transform_options.show_syntax_definition = !compact && !data.kind.is_unit();
+  transform_options.show_syntax_definition = !compact && target.kind == render::html_new::PageTarget::Kind::Symbol;
   transform_options.mode = mode.kind == DocEditorMode::Kind::Preview ? transform::TransformMode::Preview
                            : mode.content_editable                   ? transform::TransformMode::EditableDesign
                                                                       : transform::TransformMode::Design;
@@ -270,7 +294,7 @@ Result<std::string> generate_page(analysis::Analysis& snapshot, types::ProjectId
       compact ? 0 : uint16_t(1u | bits::kRelations | bits::kMembers | bits::kPrivate | bits::kProtected | bits::kImplementation);
   analysis::MetadataOptions metadata(options, base_types, member_impls, (page_options & bits::kOverrides) != 0);
   editor->xml_writer.clear();
-  render::html::write_topic_xml(editor->xml_writer, {metadata, db, std::nullopt}, sym, page_options);
+  render::html::write_topic_xml(editor->xml_writer, {metadata, db, std::nullopt}, *target.sym, page_options);
   const std::string& topic = editor->xml_writer.finish();
   kestrine::log::debug(kEditorLogTarget, "Topic xml:\n{}", topic);
 

@@ -296,6 +296,30 @@ TEST_F(DocEditor, PageModes) {
   EXPECT_NE(normal.find("data-id=\"M:Edits.Fixtures.TFoo.Bar\""), std::string::npos) << normal;
 }
 
+// The element of a package's main source gets the package page, which lists the units
+// with their summaries; an ordinary unit gets the unit page.
+TEST_F(DocEditor, PageOfAMainSourceIsThePackagePage) {
+  auto load = [&](const std::string& file, const std::string& id, const std::string& layout) {
+    fs::path out = scratch / "Unit.html";
+    json r = ask("quillStone/load", json{{"textDocument", {{"uri", fixture_uri(file)}}}, {"elementId", id},
+                                         {"layout", layout}, {"outputPath", out.string()}, {"mode", "preview"}});
+    EXPECT_TRUE(r.is_null()) << r.dump();
+    return read_file(out);
+  };
+  for (const char* layout : {"compact", "normal"}) {
+    std::string package = load("Edits.dpk", "Edits", layout);
+    EXPECT_NE(package.find("<div class=\"qs-kind\">Package</div>"), std::string::npos) << layout << "\n" << package;
+    std::string unit = load("Edits.Notes.pas", "Edits.Notes", layout);
+    EXPECT_NE(unit.find("<div class=\"qs-kind\">Unit</div>"), std::string::npos) << layout << "\n" << unit;
+    EXPECT_NE(unit.find("Notes kept beside the fixtures."), std::string::npos) << layout;
+  }
+  // The normal layout lists the package's units, each with its own summary.
+  std::string package = load("Edits.dpk", "Edits", "normal");
+  for (const char* id : {"data-id=\"N:Edits.Fixtures\"", "data-id=\"N:Edits.Notes\"", "Notes kept beside the fixtures."})
+    EXPECT_NE(package.find(id), std::string::npos) << id << "\n" << package;
+  EXPECT_EQ(package.find("class=\"qs-syntax\""), std::string::npos);
+}
+
 // A member's summary shows only the member's own words: what the topic adds for an
 // overload is neither shown for editing nor saved.
 TEST_F(DocEditor, MemberSummariesOfOverloads) {

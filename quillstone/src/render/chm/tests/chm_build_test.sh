@@ -5,7 +5,9 @@
 # compiler's lines, "Created <abs>/Output/Chm/AcmeGeometry.chm (<size>) in ...". Then the
 # CHM is opened by an independent reader (extract_chmLib of libchm-bin, else 7z): every
 # page of the site, every file the project lists and the contents file are inside,
-# byte-equal, and the contents file lists every topic. Last,
+# byte-equal, and the contents file lists every topic; with the learn theme also every
+# TOC script and the search index, and the compiler finds every file the pages name (no
+# "Error: Anchor" line). Last,
 # Ctrl-C while a (fake) compiler runs: "The operation was canceled", exit 1, the
 # compiler's process group gone.
 #   chm_build_test.sh <quillstone> <sample folder> <theme> <fake compilers folder> <work folder>
@@ -36,6 +38,9 @@ grep -Fxq " INFO Created CHM contents file $site/AcmeGeometry.hhc" "$err" || fai
 grep -Fxq " INFO  Writing CHM $chm" "$err" || fail "no line of the compiler"
 size=$(stat -c %s "$chm")
 [ "$size" -gt 0 ] || fail "empty CHM"
+if grep -q "Error: Anchor" "$err"; then
+  fail "the compiler misses files the pages name: $(grep -c "Error: Anchor" "$err") lines like $(grep -m1 "Error: Anchor" "$err")"
+fi
 grep -Eq "^ INFO Created $chm \\([0-9.]+ (B|KiB|MiB)\\) in " "$err" || fail "no Created line for the CHM: $(grep Created "$err" | tail -1)"
 # The order of the lines: project, contents, the compiler's, the CHM.
 awk -v chm="$chm" '
@@ -71,6 +76,10 @@ for folder, _, names in os.walk(site):
         rel = os.path.relpath(os.path.join(folder, name), site)
         if name.endswith('.html') and rel not in frame_set:
             files.append(rel)
+        elif theme == 'learn' and rel.startswith('toc' + os.sep) and name.endswith('.js'):
+            files.append(rel) # the navigation and the search of the pages
+if theme == 'learn' and not any(f.startswith('toc' + os.sep) for f in files):
+    problems.append('the site has no TOC scripts')
 section = open(os.path.join(site, 'AcmeGeometry.hhp'), encoding='utf-8', newline='').read().split('[Files]\r\n')[1].split('\r\n\r\n')[0]
 listed = [line.replace('\\', '/') for line in section.split('\r\n') if line]
 if not listed:

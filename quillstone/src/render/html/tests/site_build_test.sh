@@ -7,18 +7,9 @@
 #   site_build_test.sh <quillstone> <sample folder> <node> <check_site.mjs> <work folder>
 set -euo pipefail
 exe=$1 sample=$2 node=$3 checker=$4 work=$5
-rm -rf "$work" && mkdir -p "$work"
-cp -r "$sample" "$work/sample"
-cd "$work/sample"
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-set +e
-"$exe" build -f html >"$work/out.txt" 2>"$work/err.txt"
-status=$?
-set -e
-[ $status -eq 0 ] || { cat "$work/err.txt" >&2; fail "exit status $status"; }
-grep -q "^Warning: Bad XML documentation comment$" "$work/err.txt" || fail "no documentation warnings"
-grep -q "^Error:" "$work/err.txt" && fail "an Error line: $(grep '^Error:' "$work/err.txt")"
+source "$(dirname "$checker")/sample_build.sh"
+copy_sample "$sample" "$work"
+build_sample "$exe" "$work" -f html
 site="$work/sample/Output/Html"
 for f in index.html toc.html toc.js; do [ -s "$site/$f" ] || fail "missing or empty $f"; done
 [ "$(head -c 3 "$site/index.html" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "index.html has no byte-order mark"
@@ -31,33 +22,13 @@ leftovers=$(find "$site" -name '*.tmp*' -o -name '.qs-*' | wc -l)
 [ "$leftovers" -eq 0 ] || fail "$leftovers temporary files left"
 # One page per TOC url: every href of tocData is a file, and every page but the frame
 # pages is one of them.
-"$node" -e '
-const fs = require("fs"), path = require("path"), site = process.argv[1];
-const tocData = new Function(fs.readFileSync(path.join(site, "toc.js"), "utf8") + "; return tocData;")();
-const hrefs = new Set();
-const walk = (ns) => ns.forEach((n) => { if (n.href) hrefs.add(n.href.split("#")[0]); walk(n.children || []); });
-walk(tocData);
-const pages = fs.readdirSync(site).filter((f) => f.endsWith(".html") && f !== "index.html" && f !== "toc.html");
-const missing = [...hrefs].filter((h) => !fs.existsSync(path.join(site, h)));
-const extra = pages.filter((p) => !hrefs.has(p));
-if (missing.length || extra.length) { console.error("missing", missing, "extra", extra); process.exit(1); }
-' "$site" || fail "pages and TOC urls differ"
+"$node" "$(dirname "$checker")/check_toc_pages.mjs" "$site" || fail "pages and TOC urls differ"
 "$node" "$checker" --theme legacy "$site" || fail "link checker"
 
 # A title and a header with quotes, a backslash, markup and a line separator stay inside
 # their strings and elements.
 title=$'A "B" \\ C </script> <!-- \u2028 & D'
-python3 - "$work/sample/Sample.qsproj" "$title" <<'PY'
-import sys, re
-path, title = sys.argv[1], sys.argv[2]
-text = open(path, encoding='utf-8').read()
-esc = title.replace('&', '&amp;').replace('<', '&lt;').replace('>', '&gt;')
-text = re.sub(r'<Title>.*?</Title>', lambda m: '<Title>' + esc + '</Title>', text, count=1)
-header = '&lt;h3 class="hdr"&gt;&lt;%TopicTitle%&gt;&lt;/h3&gt;'
-if '<HeaderHtml>' in text:
-    text = re.sub(r'<HeaderHtml>.*?</HeaderHtml>', lambda m: '<HeaderHtml>' + header + '</HeaderHtml>', text, count=1, flags=re.S)
-open(path, 'w', encoding='utf-8').write(text)
-PY
+set_project_title "$work/sample/Sample.qsproj" "$title" '&lt;h3 class="hdr"&gt;&lt;%TopicTitle%&gt;&lt;/h3&gt;'
 rm -rf "$site"
 "$exe" build -f html -q >/dev/null 2>"$work/err2.txt" || { cat "$work/err2.txt" >&2; fail "hostile title build"; }
 "$node" "$checker" --theme legacy "$site" || fail "link checker (hostile title)"

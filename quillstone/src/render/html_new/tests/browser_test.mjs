@@ -7,54 +7,18 @@
 // after a reload, and so does the dark theme; searching "shp" finds TShape; Pascal code
 // is highlighted; 30 internal links picked at random load; no page logs a console error,
 // throws, or fails a request. Screenshots of the class page in both themes are saved.
-import { createRequire } from 'node:module';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { siteTestArgs, visitSite } from '../../../../../tools/site-check/chromium.mjs';
 
-const [siteArg, shotsArg, modulesArg] = process.argv.slice(2);
-if (!siteArg || !shotsArg) {
-  console.error('usage: node browser_test.mjs <site folder> <screenshot folder> [node_modules]');
-  process.exit(2);
-}
-const site = path.resolve(siteArg);
-const shots = path.resolve(shotsArg);
-const require = createRequire(path.join(path.resolve(modulesArg || 'node_modules'), 'noop.js'));
-const puppeteer = require('puppeteer-core');
+const { site, shots, puppeteer } = siteTestArgs();
 
 const CLASS_PAGE = 'Acme.Geometry.Shapes.TShape.html';
 const RANDOM_LINKS = 30;
 const TIMEOUT_MS = 15000;
 
-function chromiumPath() {
-  for (const name of ['chromium', 'chromium-browser'])
-    try {
-      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
-    } catch {
-      // try the next name
-    }
-  throw new Error('chromium is not on PATH');
-}
-
-// A static file server for the site on a free loopback port.
-function serve(root) {
-  const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.txt': 'text/plain' };
-  const server = http.createServer((req, res) => {
-    const url = new URL(req.url, 'http://127.0.0.1');
-    const file = path.join(root, decodeURIComponent(url.pathname));
-    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
+// The content types of the loopback HTTP server.
+const CONTENT_TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.txt': 'text/plain' };
 
 // A small seeded generator, so a failing pick can be repeated.
 function random(seed) {
@@ -144,20 +108,7 @@ async function run(browser, base, mode) {
 }
 
 fs.mkdirSync(shots, { recursive: true });
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'qs-chromium-'));
-const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({ executablePath: chromiumPath(), args, headless: true });
-const server = await serve(site);
-try {
-  await run(browser, pathToFileURL(site).href + '/', 'file');
-  await run(browser, `http://127.0.0.1:${server.address().port}/`, 'http');
-} finally {
-  await browser.close();
-  server.close();
-  fs.rmSync(profile, { recursive: true, force: true });
-}
+await visitSite(puppeteer, site, CONTENT_TYPES, run);
 if (failures.length) {
   console.error(`${failures.length} checks failed`);
   process.exit(1);

@@ -87,23 +87,28 @@ workspace::Workspace sample() {
 struct BuildRun {
   kestrine::Result<docgen::BuildStats> stats;
   std::optional<docgen::HtmlStat> site;
+  std::vector<std::string> listed; // the renderer's own list of non-page files, errors or not
 };
 
 // The learn renderer handed the build's input with `resources` in place of the build's.
 class WithResources final : public docgen::DocRenderer {
 public:
-  WithResources(std::unique_ptr<docgen::DocRenderer> inner, std::vector<docgen::Resource> resources)
-      : inner_(std::move(inner)), resources_(std::move(resources)) {}
+  WithResources(std::unique_ptr<docgen::DocRenderer> inner, std::vector<docgen::Resource> resources,
+                std::vector<std::string>& listed)
+      : inner_(std::move(inner)), resources_(std::move(resources)), listed_(listed) {}
   kestrine::Result<docgen::HtmlStat> render(const docgen::RenderInput& input) override {
     docgen::RenderInput with = input;
     with.resources = resources_;
-    return inner_->render(with);
+    auto stat = inner_->render(with);
+    if (stat) listed_ = stat->files;
+    return stat;
   }
   const std::string& output_dir() const override { return inner_->output_dir(); }
 
 private:
   std::unique_ptr<docgen::DocRenderer> inner_;
   std::vector<docgen::Resource> resources_;
+  std::vector<std::string>& listed_;
 };
 
 // A learn build of the sample's HTML output with `options` for the renderer (and
@@ -112,11 +117,12 @@ BuildRun build(Journal& journal, LearnRendererOptions options, size_t jobs = 4, 
           bool dry_run = false, std::optional<std::vector<docgen::Resource>> resources = std::nullopt) {
   workspace::Workspace ws = sample();
   options.version = "6.2.0.1027";
+  std::vector<std::string> listed;
   docgen::RendererFactory factory{
       .html = [&](manifest::Theme, std::string dir) -> kestrine::Result<std::unique_ptr<docgen::DocRenderer>> {
         auto renderer = std::make_unique<HtmlNewRenderer>(std::move(dir), options);
         if (!resources) return renderer;
-        return std::make_unique<WithResources>(std::move(renderer), *resources);
+        return std::make_unique<WithResources>(std::move(renderer), *resources, listed);
       },
       .chm = [](std::string, std::string) -> kestrine::Result<std::unique_ptr<docgen::HelpRenderer>> {
         return kestrine::fail("no CHM here");
@@ -131,7 +137,7 @@ BuildRun build(Journal& journal, LearnRendererOptions options, size_t jobs = 4, 
   docgen::OutputFsFactory fs = [&](std::string root) -> std::unique_ptr<docgen::OutputFs> {
     return std::make_unique<RecordingFs>(std::move(root), journal);
   };
-  BuildRun run{docgen::generate(ws, generate_options, factory, fs, journal.events()), std::nullopt};
+  BuildRun run{docgen::generate(ws, generate_options, factory, fs, journal.events()), std::nullopt, std::move(listed)};
   if (run.stats && run.stats->html && *run.stats->html) run.site = **run.stats->html;
   return run;
 }
@@ -151,7 +157,13 @@ TEST(LearnRenderer, WritesTheWholeSiteOncePerFile) {
   EXPECT_TRUE(j.compiling);
 
   EXPECT_EQ(run.site->index_path, kSite + "/index.html");
-  EXPECT_EQ(run.site->files, (std::vector<std::string>{"static/css/learn.css", "static/js/index-learn.js"}));
+  // Every file besides the pages, the scripts in the order of their keys.
+  EXPECT_EQ(run.site->files,
+            (std::vector<std::string>{"static/css/learn.css", "static/js/index-learn.js", "toc/Acme.Geometry.Collections.js",
+                                      "toc/Acme.Geometry.Formatting.js", "toc/Acme.Geometry.Polygons.js",
+                                      "toc/Acme.Geometry.Shapes.js", "toc/Acme.Geometry.Transforms.js",
+                                      "toc/Acme.Geometry.Types.js", "toc/toc-packages.js", "toc/search-index.js",
+                                      "THIRD-PARTY-LICENSES.txt"}));
   EXPECT_EQ(j.folders, (std::set<std::string>{"", "toc", "static/css", "static/js"}));
 
   const std::vector<std::string> units = {"Acme.Geometry.Collections", "Acme.Geometry.Formatting", "Acme.Geometry.Polygons",
@@ -184,10 +196,10 @@ TEST(LearnRenderer, WritesTheWholeSiteOncePerFile) {
   const std::string& shape = j.files.at("Acme.Geometry.Shapes.TShape.html");
   for (std::string_view part : {R"(<meta name="toc-key" content="Acme.Geometry.Shapes">)",
                                 R"(<meta name="uid" content="Acme.Geometry.Shapes.TShape">)",
-                                R"(<meta name="search-index" content="toc&#x2f;search-index.js">)",
-                                R"(<script src="toc&#x2f;Acme.Geometry.Shapes.js"></script>)", "<h1 id=\"TShape\">TShape Class</h1>"})
+                                R"(<meta name="search-index" content="toc/search-index.js">)",
+                                R"(<script src="toc/Acme.Geometry.Shapes.js"></script>)", "<h1 id=\"TShape\">TShape Class</h1>"})
     EXPECT_NE(shape.find(part), std::string::npos) << part;
-  EXPECT_NE(j.files.at("index.html").find(R"(<script src="toc&#x2f;toc-packages.js"></script>)"), std::string::npos);
+  EXPECT_NE(j.files.at("index.html").find(R"(<script src="toc/toc-packages.js"></script>)"), std::string::npos);
   const std::string& index = j.files.at("toc/search-index.js");
   EXPECT_TRUE(index.starts_with("\nwindow.Quillstone = window.Quillstone || {};\n"));
   EXPECT_NE(index.find(R"({"title":"TShape","url":"Acme.Geometry.Shapes.TShape.html"})"), std::string::npos);
@@ -224,6 +236,12 @@ TEST(LearnRenderer, CopiesTheResourcesAndRefusesPathsThatLeaveTheOutputFolder) {
                           "Expect parent dir for the resource path '" + kSite + "/./'.",
                       }));
   EXPECT_EQ(pages(j), 232u); // the pages are still written
+  // A help file compiled from the site takes the listed files: only the copies made.
+  std::vector<std::string> resources_listed;
+  for (const std::string& path : run.listed)
+    if (path.ends_with(".png") || path.find("passwd") != std::string::npos || path.find("hosts") != std::string::npos)
+      resources_listed.push_back(path);
+  EXPECT_EQ(resources_listed, (std::vector<std::string>{"resources/a.png", "resources\\deep\\b.png", "c.png"}));
 }
 
 TEST(LearnRenderer, ListsTheResourcesAfterTheThemeFiles) {
@@ -231,8 +249,12 @@ TEST(LearnRenderer, ListsTheResourcesAfterTheThemeFiles) {
   BuildRun run = build(j, {}, 2, nullptr, false,
                        std::vector<docgen::Resource>{{"/src/b.png", "resources/b.png"}, {"/src/a.png", "resources/a.png"}});
   ASSERT_TRUE(run.site) << (run.stats && run.stats->html ? run.stats->html->error().display_chain() : "not built");
-  EXPECT_EQ(run.site->files, (std::vector<std::string>{"static/css/learn.css", "static/js/index-learn.js",
-                                                       "resources/b.png", "resources/a.png"}));
+  const std::vector<std::string>& files = run.site->files;
+  ASSERT_GE(files.size(), 4u);
+  EXPECT_EQ((std::vector<std::string>(files.begin(), files.begin() + 2)),
+            (std::vector<std::string>{"static/css/learn.css", "static/js/index-learn.js"}));
+  EXPECT_EQ((std::vector<std::string>(files.end() - 2, files.end())),
+            (std::vector<std::string>{"resources/b.png", "resources/a.png"}));
   EXPECT_EQ(j.folders, (std::set<std::string>{"", "toc", "static/css", "static/js", "resources"}));
 }
 

@@ -6,18 +6,9 @@
 #   site_build_test.sh <quillstone> <sample folder> <node> <check_site.mjs> <work folder>
 set -euo pipefail
 exe=$1 sample=$2 node=$3 checker=$4 work=$5
-rm -rf "$work" && mkdir -p "$work"
-cp -r "$sample" "$work/sample"
-cd "$work/sample"
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-set +e
-"$exe" build --theme learn -f html >"$work/out.txt" 2>"$work/err.txt"
-status=$?
-set -e
-[ $status -eq 0 ] || { cat "$work/err.txt" >&2; fail "exit status $status"; }
-grep -q "^Warning: Bad XML documentation comment$" "$work/err.txt" || fail "no documentation warnings"
-grep -q "^Error:" "$work/err.txt" && fail "an Error line: $(grep '^Error:' "$work/err.txt")"
+source "$(dirname "$checker")/sample_build.sh"
+copy_sample "$sample" "$work"
+build_sample "$exe" "$work" --theme learn -f html
 site="$work/sample/Output/Html"
 pages=$(find "$site" -name '*.html' | wc -l)
 grep -Eq "Created $site/index.html \\($pages topics\\) in " "$work/err.txt" ||
@@ -34,14 +25,7 @@ for js in "$site"/toc/*.js; do "$node" --check "$js" || fail "$js does not parse
 
 # A title with quotes, a backslash, markup and a line separator stays inside its strings.
 title=$'A "B" \\ C </script> <!-- \u2028 & D'
-python3 - "$work/sample/Sample.qsproj" "$title" <<'PY'
-import sys, re
-path, title = sys.argv[1], sys.argv[2]
-text = open(path, encoding='utf-8').read()
-esc = title.replace('&', '&amp;').replace('<', '&lt;').replace('>', '&gt;')
-text = re.sub(r'<Title>.*?</Title>', lambda m: '<Title>' + esc + '</Title>', text, count=1)
-open(path, 'w', encoding='utf-8').write(text)
-PY
+set_project_title "$work/sample/Sample.qsproj" "$title"
 rm -rf "$site"
 "$exe" build --theme learn -f html -q >/dev/null 2>"$work/err2.txt" || { cat "$work/err2.txt" >&2; fail "hostile title build"; }
 "$node" "$checker" "$site" || fail "link checker (hostile title)"

@@ -90,6 +90,23 @@ TEST_F(TemplateEnv, RenderLinkKeepsSafeAddressesAndShowsTheRightText) {
         << c.target.to_string();
 }
 
+TEST_F(TemplateEnv, UrlAttributesKeepTheirSlashesAndEscapeTheRest) {
+  struct Case {
+    std::string url;
+    std::string html;
+  } cases[] = {
+      {"toc/Acme.Geometry.Shapes.js", "toc/Acme.Geometry.Shapes.js"},
+      {"../a b/c.png", "../a b/c.png"},
+      {R"(x" onload="alert('1')/<b>&)", "x&quot; onload=&quot;alert(&#x27;1&#x27;)/&lt;b&gt;&amp;"},
+      {"a&#x2f;b", "a&amp;#x2f;b"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(render(R"({% import "blocks.html.jinja" as b %}<script src="{{ b.url_attr(u) }}">)",
+                     Value::map({{"u", Value(c.url)}})),
+              R"(<script src=")" + c.html + R"(">)")
+        << c.url;
+}
+
 TEST_F(TemplateEnv, FunctionsRefuseWrongArguments) {
   EXPECT_EQ(render("{{ resolve_cref() }}|{{ resolve_cref(none) }}|{{ resolve_cref('T:A.TPoint') }}|"
                    "{{ 'yes' if resolve_cref('T:Nope') else 'no' }}"),

@@ -5,36 +5,24 @@
 // into the expected comment, and a member's summary is saved on its own.
 //
 //   node design_page_browser.mjs <quillstone> <sample folder> <node_modules>
-import { createRequire } from 'node:module';
-import { execFileSync, spawn } from 'node:child_process';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { launchChromium, puppeteerIn } from '../../../../../tools/site-check/chromium.mjs';
+import { startServer, initialize } from './client.js';
 
 const [exe, sampleDir, modulesArg] = process.argv.slice(2);
 if (!exe || !sampleDir || !modulesArg) {
   console.error('usage: node design_page_browser.mjs <quillstone> <sample folder> <node_modules>');
   process.exit(2);
 }
-const require = createRequire(path.join(path.resolve(modulesArg), 'noop.js'));
-const puppeteer = require('puppeteer-core');
-const rpc = require('vscode-jsonrpc/node');
+const puppeteer = puppeteerIn(modulesArg);
 
 const uri = (file) => pathToFileURL(path.join(sampleDir, file)).href;
 const SHAPES = 'Source/Acme.Geometry.Shapes.pas';
 const TIMEOUT_MS = 15000;
-
-function chromiumPath() {
-  for (const name of ['chromium', 'chromium-browser'])
-    try {
-      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
-    } catch {
-      // try the next name
-    }
-  throw new Error('chromium is not on PATH');
-}
 
 // What the IDE extension's TQSEditorExternal receives, recorded.
 function installExternal() {
@@ -50,17 +38,10 @@ function installExternal() {
 }
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'qs-design-page-'));
-const child = spawn(exe, ['server'], { stdio: ['pipe', 'pipe', 'pipe'] });
-let stderr = '';
-child.stderr.on('data', (chunk) => (stderr += chunk));
-const connection = rpc.createMessageConnection(new rpc.StreamMessageReader(child.stdout), new rpc.StreamMessageWriter(child.stdin));
-connection.listen();
+const server = startServer(exe, ['server']);
+const { connection } = server;
 
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'qs-chromium-'));
-const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-let browser;
+let chromium;
 let failures = 0;
 let passes = 0;
 function check(ok, what) {
@@ -75,7 +56,7 @@ async function open(elementId, layout) {
     textDocument: { uri: uri(SHAPES) }, elementId, layout, outputPath: file, mode: 'design', contentEditable: true,
   });
   assert.equal(answer, null);
-  const page = await browser.newPage();
+  const page = await chromium.browser.newPage();
   const problems = [];
   page.on('console', (m) => { if (m.type() === 'error') problems.push(`console: ${m.text()}`); });
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
@@ -100,13 +81,9 @@ async function typeInto(page, selector, text) {
 }
 
 try {
-  await connection.sendRequest('initialize', {
-    processId: process.pid, rootUri: null, capabilities: {},
-    initializationOptions: { toolchain: { kind: 'delphi', version: '12' }, envVars: { PATH: '/usr/bin' } },
-  });
-  await connection.sendNotification('initialized', {});
+  await initialize(connection, {});
   await connection.sendRequest('corvane/workspace/load', { uris: [uri('Sample.groupproj')] });
-  browser = await puppeteer.launch({ executablePath: chromiumPath(), args, headless: true });
+  chromium = await launchChromium(puppeteer);
 
   // The whole page of a method: a new summary, the rest of the comment kept.
   {
@@ -165,17 +142,16 @@ try {
 } catch (e) {
   failures++;
   console.error(e && e.stack ? e.stack : e);
-  console.error(`server standard error:\n${stderr}`);
+  console.error(`server standard error:\n${server.stderr}`);
 } finally {
-  if (browser) await browser.close();
+  if (chromium) await chromium.close();
   try {
     await connection.sendRequest('shutdown');
     await connection.sendNotification('exit');
   } catch {
-    child.kill();
+    server.child.kill();
   }
   connection.dispose();
-  fs.rmSync(profile, { recursive: true, force: true });
   fs.rmSync(scratch, { recursive: true, force: true });
 }
 console.log(`${passes} passed, ${failures} failed`);

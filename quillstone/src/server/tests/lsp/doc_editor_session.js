@@ -5,39 +5,17 @@
 //
 //   node doc_editor_session.js <quillstone> <folder of the sample>
 'use strict';
-const { spawn, execFileSync } = require('child_process');
+const { execFileSync } = require('child_process');
 const assert = require('assert/strict');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { pathToFileURL } = require('url');
-const rpc = require('vscode-jsonrpc/node');
+const { sessionArgs, uriIn, startServer, failIfIncomplete, initialize, loadGroup, expectError, stopServer, runSession } = require('./client');
 
-const [exe, sampleDir] = process.argv.slice(2);
-if (!exe || !sampleDir) {
-  console.error('usage: node doc_editor_session.js <quillstone> <sample folder>');
-  process.exit(2);
-}
+const [exe, sampleDir] = sessionArgs('doc_editor_session.js <quillstone> <sample folder>');
 
-let passed = false;
-let stderr = '';
-process.on('exit', (code) => {
-  if (!passed && code === 0) {
-    console.error(`the session ended before it was complete; the server's standard error:\n${stderr}`);
-    process.exitCode = 1;
-  }
-});
-const uri = (file) => pathToFileURL(path.join(sampleDir, file)).href;
+const uri = uriIn(sampleDir);
 const SHAPES = 'Source/Acme.Geometry.Shapes.pas';
-
-async function expectError(promise, code, message) {
-  await assert.rejects(promise, (e) => {
-    assert.ok(e instanceof rpc.ResponseError, `not a response error: ${e}`);
-    assert.equal(e.code, code);
-    assert.equal(e.message, message);
-    return true;
-  });
-}
 
 // The text with the edits applied, each against the unchanged text.
 function apply(text, edits) {
@@ -70,19 +48,12 @@ function wellFormed(file) {
 
 async function main() {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'qs-editor-session-'));
-  const child = spawn(exe, ['server'], { stdio: ['pipe', 'pipe', 'pipe'] });
-  child.stderr.on('data', (chunk) => (stderr += chunk));
-  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
-  const connection = rpc.createMessageConnection(new rpc.StreamMessageReader(child.stdout), new rpc.StreamMessageWriter(child.stdin));
-  connection.listen();
+  const server = startServer(exe, ['server']);
+  const { connection } = server;
+  const done = failIfIncomplete(server);
 
-  await connection.sendRequest('initialize', {
-    processId: process.pid, rootUri: null, capabilities: { general: { positionEncodings: ['utf-8'] } },
-    initializationOptions: { toolchain: { kind: 'delphi', version: '12' }, envVars: { PATH: '/usr/bin' } },
-  });
-  await connection.sendNotification('initialized', {});
-  const loaded = await connection.sendRequest('corvane/workspace/load', { uris: [uri('Sample.groupproj')] });
-  assert.deepEqual(loaded.failures, []);
+  await initialize(connection, { general: { positionEncodings: ['utf-8'] } });
+  await loadGroup(connection, uri('Sample.groupproj'));
 
   // The check of one document: the one unresolved cref, at its byte position.
   const shapes = { uri: uri(SHAPES) };
@@ -153,18 +124,10 @@ async function main() {
   assert.deepEqual(second.documentChanges[0].edits, [], 'a second format changes nothing');
   await connection.sendNotification('textDocument/didClose', { textDocument: { uri: uri(SHAPES) } });
 
-  assert.equal(await connection.sendRequest('shutdown'), null);
-  await connection.sendNotification('exit');
-  const { code, signal } = await exited;
-  connection.dispose();
-  assert.equal(signal, null);
-  assert.equal(code, 0, `exit status ${code}; stderr:\n${stderr}`);
+  await stopServer(server);
   fs.rmSync(scratch, { recursive: true, force: true });
-  passed = true;
+  done();
   console.log('doc editor session passed');
 }
 
-main().catch((e) => {
-  console.error(e && e.stack ? e.stack : e);
-  process.exit(1);
-});
+runSession(main);

@@ -5,29 +5,16 @@
 //
 //   node editor_session.js <quillstone> <folder of the sample>
 'use strict';
-const { spawn } = require('child_process');
 const assert = require('assert/strict');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { pathToFileURL } = require('url');
-const rpc = require('vscode-jsonrpc/node');
+const { sessionArgs, uriIn, startServer, failIfIncomplete, initialize, loadGroup, stopServer, runSession } = require('./client');
 
-const [exe, sampleDir] = process.argv.slice(2);
-if (!exe || !sampleDir) {
-  console.error('usage: node editor_session.js <quillstone> <sample folder>');
-  process.exit(2);
-}
+const [exe, sampleDir] = sessionArgs('editor_session.js <quillstone> <sample folder>');
 
-let passed = false;
-let stderr = '';
-process.on('exit', (code) => {
-  if (!passed && code === 0) {
-    console.error(`the session ended before it was complete; the server's standard error:\n${stderr}`);
-    process.exitCode = 1;
-  }
-});
-const uri = (file) => pathToFileURL(path.join(sampleDir, file)).href;
+const uri = uriIn(sampleDir);
 const SHAPES = 'Source/Acme.Geometry.Shapes.pas';
 
 function everyNode(nodes, visit) {
@@ -55,20 +42,13 @@ function commentBlockStarts(text) {
 
 async function main() {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'qs-editor-session-'));
-  const child = spawn(exe, ['server'], { stdio: ['pipe', 'pipe', 'pipe'] });
-  child.stderr.on('data', (chunk) => (stderr += chunk));
-  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
-  const connection = rpc.createMessageConnection(new rpc.StreamMessageReader(child.stdout), new rpc.StreamMessageWriter(child.stdin));
-  connection.listen();
+  const server = startServer(exe, ['server']);
+  const { connection } = server;
+  const done = failIfIncomplete(server);
 
-  const init = await connection.sendRequest('initialize', {
-    processId: process.pid, rootUri: null, capabilities: { general: { positionEncodings: ['utf-16'] } },
-    initializationOptions: { toolchain: { kind: 'delphi', version: '12' }, envVars: { PATH: '/usr/bin' } },
-  });
+  const init = await initialize(connection, { general: { positionEncodings: ['utf-16'] } });
   assert.equal(init.capabilities.positionEncoding, 'utf-16');
-  await connection.sendNotification('initialized', {});
-  const loaded = await connection.sendRequest('corvane/workspace/load', { uris: [uri('Sample.groupproj')] });
-  assert.deepEqual(loaded.failures, []);
+  await loadGroup(connection, uri('Sample.groupproj'));
   const doc = { uri: uri(SHAPES) };
 
   // Structure: symbol nodes, then the unit-part markers; members in the record's order;
@@ -138,18 +118,10 @@ async function main() {
   assert.equal((await at(4, 3, looseDoc)).element, null);
   assert.deepEqual(await connection.sendRequest('quillStone/foldingRange', { textDocument: looseDoc }), []);
 
-  assert.equal(await connection.sendRequest('shutdown'), null);
-  await connection.sendNotification('exit');
-  const { code, signal } = await exited;
-  connection.dispose();
-  assert.equal(signal, null);
-  assert.equal(code, 0, `exit status ${code}; stderr:\n${stderr}`);
+  await stopServer(server);
   fs.rmSync(scratch, { recursive: true, force: true });
-  passed = true;
+  done();
   console.log('editor session passed');
 }
 
-main().catch((e) => {
-  console.error(e && e.stack ? e.stack : e);
-  process.exit(1);
-});
+runSession(main);

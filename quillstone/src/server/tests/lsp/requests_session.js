@@ -6,29 +6,15 @@
 //
 //   node requests_session.js <quillstone> <folder of the sample>
 'use strict';
-const { spawn } = require('child_process');
 const assert = require('assert/strict');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { pathToFileURL } = require('url');
-const rpc = require('vscode-jsonrpc/node');
+const { sessionArgs, uriIn, startServer, failIfIncomplete, initialize, loadGroup, expectError, stopServer, runSession } = require('./client');
 
-const [exe, sampleDir] = process.argv.slice(2);
-if (!exe || !sampleDir) {
-  console.error('usage: node requests_session.js <quillstone> <sample folder>');
-  process.exit(2);
-}
+const [exe, sampleDir] = sessionArgs('requests_session.js <quillstone> <sample folder>');
 
-let passed = false;
-let stderr = '';
-process.on('exit', (code) => {
-  if (!passed && code === 0) {
-    console.error(`the session ended before it was complete; the server's standard error:\n${stderr}`);
-    process.exitCode = 1;
-  }
-});
-const uri = (file) => pathToFileURL(path.join(sampleDir, file)).href;
+const uri = uriIn(sampleDir);
 const shapesFile = path.join(sampleDir, 'Source', 'Acme.Geometry.Shapes.pas');
 const shapes = uri('Source/Acme.Geometry.Shapes.pas');
 const shapesText = fs.readFileSync(shapesFile, 'utf8');
@@ -48,32 +34,16 @@ function positionOf(needle, delta = 0, nth = 0) {
 }
 const lineOf = (needle) => positionOf(needle).line;
 
-async function expectError(promise, code, message) {
-  await assert.rejects(promise, (e) => {
-    assert.ok(e instanceof rpc.ResponseError, `not a response error: ${e}`);
-    assert.equal(e.code, code);
-    if (message !== undefined) assert.equal(e.message, message);
-    return true;
-  });
-}
-
 async function main() {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'qs-requests-session-'));
   const logFile = path.join(scratch, 'server.log');
-  const child = spawn(exe, ['server', '-v', '--log-file', logFile, '--log-level', 'debug'], { stdio: ['pipe', 'pipe', 'pipe'] });
-  child.stderr.on('data', (chunk) => (stderr += chunk));
-  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
-  const connection = rpc.createMessageConnection(new rpc.StreamMessageReader(child.stdout), new rpc.StreamMessageWriter(child.stdin));
-  connection.listen();
+  const server = startServer(exe, ['server', '-v', '--log-file', logFile, '--log-level', 'debug']);
+  const { connection } = server;
+  const done = failIfIncomplete(server);
 
-  const init = await connection.sendRequest('initialize', {
-    processId: process.pid, rootUri: null, capabilities: { general: { positionEncodings: ['utf-16'] } },
-    initializationOptions: { toolchain: { kind: 'delphi', version: '12' }, envVars: { PATH: '/usr/bin' } },
-  });
+  const init = await initialize(connection, { general: { positionEncodings: ['utf-16'] } });
   assert.equal(init.capabilities.positionEncoding, 'utf-16');
-  await connection.sendNotification('initialized', {});
-  const loaded = await connection.sendRequest('corvane/workspace/load', { uris: [uri('Sample.groupproj')] });
-  assert.deepEqual(loaded.failures, []);
+  await loadGroup(connection, uri('Sample.groupproj'));
 
   // Not advertised by the shipped settings.
   const at = (position) => ({ textDocument: { uri: shapes }, position });
@@ -123,12 +93,7 @@ async function main() {
   const { data, ...noData } = circle;
   assert.deepEqual(await connection.sendRequest('typeHierarchy/subtypes', { item: noData }), []);
 
-  assert.equal(await connection.sendRequest('shutdown'), null);
-  await connection.sendNotification('exit');
-  const { code, signal } = await exited;
-  connection.dispose();
-  assert.equal(signal, null);
-  assert.equal(code, 0, `exit status ${code}; stderr:\n${stderr}`);
+  await stopServer(server);
   const log = fs.readFileSync(logFile, 'utf8');
   const lines = log.split('\n').filter((l) => l.includes('Failed to decode symbol key'));
   assert.equal(lines.length, 1, log);
@@ -136,11 +101,8 @@ async function main() {
   assert.ok(/ERROR/i.test(lines[0]), lines[0]);
   assert.ok(lines[0].includes('kestrine_server::server::type_hierarchy'), lines[0]);
   fs.rmSync(scratch, { recursive: true, force: true });
-  passed = true;
+  done();
   console.log('requests session passed');
 }
 
-main().catch((e) => {
-  console.error(e && e.stack ? e.stack : e);
-  process.exit(1);
-});
+runSession(main);

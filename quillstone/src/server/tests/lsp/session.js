@@ -4,15 +4,10 @@
 //
 //   node session.js <quillstone> <file URI of an existing source file>
 'use strict';
-const { spawn } = require('child_process');
 const assert = require('assert/strict');
-const rpc = require('vscode-jsonrpc/node');
+const { sessionArgs, startServer, expectError, stopServer, runSession } = require('./client');
 
-const [exe, documentUri] = process.argv.slice(2);
-if (!exe || !documentUri) {
-  console.error('usage: node session.js <quillstone> <file URI>');
-  process.exit(2);
-}
+const [exe, documentUri] = sessionArgs('session.js <quillstone> <file URI>');
 
 // Splits the bytes of standard output into frames; fails on anything else.
 function framesOf(bytes) {
@@ -33,25 +28,11 @@ function framesOf(bytes) {
   return bodies;
 }
 
-async function expectError(promise, code, message) {
-  await assert.rejects(promise, (e) => {
-    assert.ok(e instanceof rpc.ResponseError, `not a response error: ${e}`);
-    assert.equal(e.code, code);
-    if (message !== undefined) assert.equal(e.message, message);
-    return true;
-  });
-}
-
 async function main() {
-  const child = spawn(exe, ['server', '-v'], { stdio: ['pipe', 'pipe', 'pipe'] });
+  const server = startServer(exe, ['server', '-v']);
+  const { connection } = server;
   const raw = [];
-  child.stdout.on('data', (chunk) => raw.push(chunk));
-  let stderr = '';
-  child.stderr.on('data', (chunk) => (stderr += chunk));
-  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
-
-  const connection = rpc.createMessageConnection(new rpc.StreamMessageReader(child.stdout), new rpc.StreamMessageWriter(child.stdin));
-  connection.listen();
+  server.child.stdout.on('data', (chunk) => raw.push(chunk));
 
   const position = { textDocument: { uri: documentUri }, position: { line: 0, character: 0 } };
   await expectError(connection.sendRequest('textDocument/hover', position), -32002);
@@ -73,20 +54,12 @@ async function main() {
   await expectError(connection.sendRequest('textDocument/completion', position), -32601, 'Method not found: textDocument/completion');
   await expectError(connection.sendRequest('quillStone/structure', { textDocument: { uri: documentUri } }), -32603, 'No active project.');
   await expectError(connection.sendRequest('quillStone/structure', {}), -32602, 'Invalid params. missing field `textDocument`');
-  assert.equal(await connection.sendRequest('shutdown'), null);
-  await connection.sendNotification('exit');
+  await stopServer(server);
 
-  const { code, signal } = await exited;
-  connection.dispose();
-  assert.equal(signal, null);
-  assert.equal(code, 0, `exit status ${code}; stderr:\n${stderr}`);
   const frames = framesOf(Buffer.concat(raw));
   assert.equal(frames.length, 7);
-  assert.ok(stderr.includes('Starting LSP Server...'), `no start-up line on stderr:\n${stderr}`);
+  assert.ok(server.stderr.includes('Starting LSP Server...'), `no start-up line on stderr:\n${server.stderr}`);
   console.log(`session passed: ${frames.length} frames`);
 }
 
-main().catch((e) => {
-  console.error(e && e.stack ? e.stack : e);
-  process.exit(1);
-});
+runSession(main);

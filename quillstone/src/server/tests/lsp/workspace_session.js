@@ -6,40 +6,18 @@
 //
 //   node workspace_session.js <quillstone> <folder of the sample>
 'use strict';
-const { spawn } = require('child_process');
 const assert = require('assert/strict');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { pathToFileURL } = require('url');
 const rpc = require('vscode-jsonrpc/node');
+const { sessionArgs, uriIn, startServer, failIfIncomplete, initialize, expectError, stopServer, runSession } = require('./client');
 
-const [exe, sampleDir] = process.argv.slice(2);
-if (!exe || !sampleDir) {
-  console.error('usage: node workspace_session.js <quillstone> <sample folder>');
-  process.exit(2);
-}
+const [exe, sampleDir] = sessionArgs('workspace_session.js <quillstone> <sample folder>');
 
 const SECRET = 'qs-planted-secret-9173';
-// A server that dies leaves requests that never settle, and node would end quietly.
-let passed = false;
-let stderr = '';
-process.on('exit', (code) => {
-  if (!passed && code === 0) {
-    console.error(`the session ended before it was complete; the server's standard error:\n${stderr}`);
-    process.exitCode = 1;
-  }
-});
-const uri = (file) => pathToFileURL(path.join(sampleDir, file)).href;
-
-async function expectError(promise, code, message) {
-  await assert.rejects(promise, (e) => {
-    assert.ok(e instanceof rpc.ResponseError, `not a response error: ${e}`);
-    assert.equal(e.code, code);
-    assert.equal(e.message, message);
-    return true;
-  });
-}
+const uri = uriIn(sampleDir);
 
 // A request on a document that found a project: it may be served or fail later on, but
 // not for want of a project.
@@ -66,17 +44,11 @@ async function main() {
   fs.writeFileSync(loose, 'unit Loose;\ninterface\nimplementation\nend.\n');
   const looseDoc = { textDocument: { uri: pathToFileURL(loose).href } };
 
-  const child = spawn(exe, ['server', '-v', '--log-file', logFile, '--log-level', 'debug'], { stdio: ['pipe', 'pipe', 'pipe'] });
-  child.stderr.on('data', (chunk) => (stderr += chunk));
-  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
-  const connection = rpc.createMessageConnection(new rpc.StreamMessageReader(child.stdout), new rpc.StreamMessageWriter(child.stdin));
-  connection.listen();
+  const server = startServer(exe, ['server', '-v', '--log-file', logFile, '--log-level', 'debug']);
+  const { connection } = server;
+  const done = failIfIncomplete(server);
 
-  await connection.sendRequest('initialize', {
-    processId: process.pid, rootUri: null, capabilities: {},
-    initializationOptions: { toolchain: { kind: 'delphi', version: '12' }, envVars: { QS_SECRET: SECRET, PATH: '/usr/bin' } },
-  });
-  await connection.sendNotification('initialized', {});
+  await initialize(connection, {}, { QS_SECRET: SECRET, PATH: '/usr/bin' });
 
   // The project group with its two projects; both load.
   const load = (uris) => connection.sendRequest('corvane/workspace/load', { uris });
@@ -129,23 +101,15 @@ async function main() {
   await expectError(connection.sendRequest('quillStone/structure', { textDocument: { uri: 'untitled:x' } }), -32603,
     'Failed to convert url to file path: `untitled:x`');
 
-  assert.equal(await connection.sendRequest('shutdown'), null);
-  await connection.sendNotification('exit');
-  const { code, signal } = await exited;
-  connection.dispose();
-  assert.equal(signal, null);
-  assert.equal(code, 0, `exit status ${code}; stderr:\n${stderr}`);
+  await stopServer(server);
 
   const log = fs.readFileSync(logFile, 'utf8');
   assert.ok(log.includes('environment variables not shown'), 'the debug log holds no evaluated configuration');
   assert.ok(!log.includes(SECRET), 'the planted variable reached the log');
-  assert.ok(!stderr.includes(SECRET), 'the planted variable reached standard error');
+  assert.ok(!server.stderr.includes(SECRET), 'the planted variable reached standard error');
   fs.rmSync(scratch, { recursive: true, force: true });
-  passed = true;
+  done();
   console.log('workspace session passed');
 }
 
-main().catch((e) => {
-  console.error(e && e.stack ? e.stack : e);
-  process.exit(1);
-});
+runSession(main);

@@ -2,6 +2,9 @@
 
 #include <libexslt/exslt.h>
 #include <libxml/parser.h>
+#include <libxml/xpath.h>
+#include <libxslt/documents.h>
+#include <libxslt/imports.h>
 #include <libxslt/transform.h>
 #include <libxslt/variables.h>
 #include <libxslt/xslt.h>
@@ -23,6 +26,22 @@ struct TransformEngine::Stylesheet {
   ~Stylesheet() {
     if (style)
       xsltFreeStylesheet(style);
+  }
+};
+
+struct TransformEngine::Document {
+  xmlDocPtr doc = nullptr;
+  ~Document() {
+    if (doc)
+      xmlFreeDoc(doc);
+  }
+};
+
+struct TransformProcessor::Parser {
+  xmlParserCtxtPtr ctxt = nullptr;
+  ~Parser() {
+    if (ctxt)
+      xmlFreeParserCtxt(ctxt);
   }
 };
 
@@ -74,6 +93,29 @@ int append_output(void* context, const char* bytes, int length) {
 
 int close_output(void*) { return 0; }
 
+// The configuration as document() would load it, ordered for XPath once so that
+// transforms on several threads only read it; null when it does not parse, and the
+// loader then reports the failure as before.
+std::unique_ptr<TransformEngine::Document> configuration_document(std::string_view text, const std::string& url) {
+  auto doc = detail::parse_document(text, url.c_str());
+  if (!doc)
+    return nullptr;
+  xmlXPathOrderDocElems(*doc);
+  auto out = std::make_unique<TransformEngine::Document>();
+  out->doc = *doc;
+  return out;
+}
+
+// Offers the engine's configuration to document() in `ctxt`, which finds it by its URL
+// after the security check and does not free it. A stylesheet that strips white space
+// changes the documents it loads, so it loads its own copy.
+void share_configuration(xsltTransformContextPtr ctxt, const TransformEngine::Document* configuration) {
+  if (!configuration || xsltNeedElemSpaceHandling(ctxt))
+    return;
+  if (xsltDocumentPtr shared = xsltNewDocument(ctxt, configuration->doc))
+    shared->main = 1; // owned by the engine
+}
+
 } // namespace
 
 Result<void> com_initialize() {
@@ -96,9 +138,10 @@ Result<std::shared_ptr<TransformEngine>> TransformEngine::from_texts(std::string
                                                                     std::string_view configuration) {
   (void)com_initialize();
   std::shared_ptr<TransformEngine> engine(new TransformEngine());
-  engine->configuration_path_ = fmt::format("{}/{}", base_path, kConfigurationFileName);
+  engine->configuration_path_ = path_below(base_path, kConfigurationFileName);
   engine->base_path_ = std::move(base_path);
   engine->configuration_ = std::string(configuration);
+  engine->configuration_doc_ = configuration_document(engine->configuration_, engine->configuration_path_);
   auto html = compile(html_stylesheet, "page.xslt");
   if (!html)
     return std::unexpected(html.error());
@@ -120,6 +163,12 @@ Result<TransformProcessor> TransformEngine::xml_processor() {
   return TransformProcessor(shared_from_this(), xml_.get());
 }
 
+TransformProcessor::TransformProcessor(std::shared_ptr<TransformEngine> engine, const TransformEngine::Stylesheet* style)
+    : engine_(std::move(engine)), style_(style) {}
+TransformProcessor::~TransformProcessor() = default;
+TransformProcessor::TransformProcessor(TransformProcessor&&) noexcept = default;
+TransformProcessor& TransformProcessor::operator=(TransformProcessor&&) noexcept = default;
+
 Result<void> TransformProcessor::set_parameters(const TransformOptions& options) {
   params_ = stylesheet_parameters(engine_->base_path(), options);
   generator_ = options.hyperlink_generator;
@@ -128,7 +177,14 @@ Result<void> TransformProcessor::set_parameters(const TransformOptions& options)
 
 Result<void> TransformProcessor::transform(std::string_view xml, std::string& out) {
   std::optional<ReplacedText> replaced = replace_xml_illegal_chars(xml);
-  auto parsed = detail::parse_document(replaced ? std::string_view(replaced->text) : xml, "topic.xml");
+  if (!parser_) {
+    auto parser = detail::new_parser();
+    if (!parser)
+      return std::unexpected(parser.error());
+    parser_ = std::make_unique<Parser>();
+    parser_->ctxt = *parser;
+  }
+  auto parsed = detail::parse_document(parser_->ctxt, replaced ? std::string_view(replaced->text) : xml, "topic.xml");
   if (!parsed)
     return std::unexpected(parsed.error());
   xmlDocPtr doc = *parsed;
@@ -148,6 +204,7 @@ Result<void> TransformProcessor::transform(std::string_view xml, std::string& ou
     return kestrine::fail("Failed to transform data");
   }
   detail::guard_context(ctxt, state);
+  share_configuration(ctxt, engine_->configuration_doc_.get());
   for (const StylesheetParam& p : params_) {
     const xmlChar* name = BAD_CAST p.name.c_str();
     if (const auto* text = std::get_if<std::string>(&p.value))

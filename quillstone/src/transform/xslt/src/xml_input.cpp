@@ -31,19 +31,30 @@ void ignore_error(void*, xmlErrorPtr) {}
 
 int safe_parse_options() { return XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR; }
 
-kestrine::Result<xmlDocPtr> parse_document(std::string_view text, const char* url) {
+kestrine::Result<xmlParserCtxtPtr> new_parser() {
   xmlParserCtxtPtr parser = xmlNewParserCtxt();
   if (!parser)
     return kestrine::fail("Out of memory creating an XML parser");
+  return parser;
+}
+
+kestrine::Result<xmlDocPtr> parse_document(std::string_view text, const char* url) {
+  auto parser = new_parser();
+  if (!parser)
+    return std::unexpected(parser.error());
+  auto doc = parse_document(*parser, text, url);
+  xmlFreeParserCtxt(*parser);
+  return doc;
+}
+
+kestrine::Result<xmlDocPtr> parse_document(xmlParserCtxtPtr parser, std::string_view text, const char* url) {
   // Errors are read from the context, not printed.
   xmlSetStructuredErrorFunc(nullptr, &ignore_error);
   xmlDocPtr doc = xmlCtxtReadMemory(parser, text.data(), static_cast<int>(text.size()), url, "UTF-8",
                                     safe_parse_options());
   xmlSetStructuredErrorFunc(nullptr, nullptr);
-  if (doc && parser->wellFormed) {
-    xmlFreeParserCtxt(parser);
+  if (doc && parser->wellFormed)
     return doc;
-  }
   if (doc)
     xmlFreeDoc(doc);
   const xmlError* error = xmlCtxtGetLastError(parser);
@@ -54,7 +65,6 @@ kestrine::Result<xmlDocPtr> parse_document(std::string_view text, const char* ur
   } else {
     message = parse_error_message(1, "The document is not well-formed.\n", {}, 0);
   }
-  xmlFreeParserCtxt(parser);
   return std::unexpected(kestrine::Error(std::move(message)));
 }
 

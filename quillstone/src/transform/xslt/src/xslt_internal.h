@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxslt/xsltInternals.h>
 
@@ -17,9 +18,15 @@ namespace quillstone::transform::detail {
 /// Parser options for every document: no network, no DTD loading, no entity expansion.
 int safe_parse_options();
 
+/// A parser context the caller frees with xmlFreeParserCtxt.
+kestrine::Result<xmlParserCtxtPtr> new_parser();
+
 /// Parses `text` (UTF-8) into a document the caller frees with xmlFreeDoc; a text that
 /// is not well-formed gives the "Error 0x" message of its first error.
 kestrine::Result<xmlDocPtr> parse_document(std::string_view text, const char* url);
+/// As above through `parser`, which keeps its dictionary and buffers for the next
+/// document; the document shares that dictionary.
+kestrine::Result<xmlDocPtr> parse_document(xmlParserCtxtPtr parser, std::string_view text, const char* url);
 
 /// The state of one running transform, reached from libxslt through the context's
 /// `_private` pointer.

@@ -58,6 +58,33 @@ TEST(StylesheetParameters, EveryMode) {
   }
 }
 
+TEST(StylesheetParameters, PathsBelowTheInstallationRoot) {
+  struct Case {
+    const char* base;
+    const char* configuration;
+    const char* base_uri;
+  };
+  const Case cases[] = {
+      {"/opt/qs", "/opt/qs/Configurations.xml", "/opt/qs/"},
+      {"/opt/qs/", "/opt/qs/Configurations.xml", "/opt/qs/"},
+      {"/", "/Configurations.xml", "/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base);
+    auto params = stylesheet_parameters(c.base, {.mode = TransformMode::Preview});
+    EXPECT_EQ(params.front(), (StylesheetParam{"configurationXml", std::string(c.configuration)}));
+    EXPECT_EQ(params.back(), (StylesheetParam{"baseUri", std::string(c.base_uri)}));
+    // The stylesheet reads the configuration wherever the program is installed.
+    auto engine = engine_over(stylesheet(R"X(<xsl:value-of select="document($configurationXml)//label[@id='x']"/>)X"),
+                              c.base);
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(engine->configuration_path(), c.configuration);
+    auto page = run(engine, {.mode = TransformMode::Page});
+    ASSERT_TRUE(page) << page.error().display_chain();
+    EXPECT_EQ(*page, "from-config");
+  }
+}
+
 TEST(TransformProcessor, ParametersReachTheStylesheet) {
   // Parameters the stylesheet does not declare are ignored; declare them here.
   auto engine = engine_over(R"X(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
@@ -169,6 +196,57 @@ TEST(TransformProcessor, TwoTransformsAppendToOneBuffer) {
   // A failed transform leaves what the buffer held.
   EXPECT_FALSE(processor->transform("<a", out));
   EXPECT_EQ(out, "start:1;2;");
+}
+
+TEST(TransformProcessor, OneProcessorRecoversFromBadInputs) {
+  auto engine = engine_over(stylesheet(R"X(<xsl:value-of select="/*/@n"/>;)X"));
+  ASSERT_TRUE(engine);
+  auto fresh_error = [&](std::string_view xml) {
+    auto out = run(engine, {}, xml);
+    return out ? std::string("no error") : out.error().display();
+  };
+  auto processor = engine->html_processor();
+  ASSERT_TRUE(processor);
+  std::string out;
+  // Each input is parsed as if it were the processor's first.
+  const char* inputs[] = {R"X(<a n="1"/>)X", "<topic>\n<a></b>\n</topic>", R"X(<a n="2"/>)X", "", "<a", R"X(<b n="3"/>)X"};
+  for (const char* xml : inputs) {
+    SCOPED_TRACE(xml);
+    std::string expected = fresh_error(xml);
+    auto done = processor->transform(xml, out);
+    EXPECT_EQ(done ? std::string("no error") : done.error().display(), expected);
+  }
+  EXPECT_EQ(out, "1;2;3;");
+}
+
+TEST(TransformProcessor, ConfigurationReadByEveryTransform) {
+  // Served the same to every transform of every processor, and stripped of white space
+  // for a stylesheet that asks for it.
+  const std::string_view configuration = "<configuration>\n  <labels><label id=\"x\">X</label></labels>\n</configuration>";
+  struct Case {
+    const char* declarations;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", "X:3"},
+      {R"X(<xsl:strip-space elements="*"/>)X", "X:1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.declarations);
+    auto engine = TransformEngine::from_texts("/opt/qs", fmt::format(R"X(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:output method="text"/>{}
+  <xsl:param name="configurationXml" select="''"/>
+  <xsl:variable name="c" select="document($configurationXml)/configuration"/>
+  <xsl:template match="/"><xsl:value-of select="concat($c//label[@id='x'], ':', count($c/node()))"/></xsl:template>
+</xsl:stylesheet>)X", c.declarations), xslt_test::kXmlIdentity, configuration);
+    ASSERT_TRUE(engine) << engine.error().display_chain();
+    for (int p = 0; p < 2; ++p)
+      for (int i = 0; i < 3; ++i) {
+        auto out = run(*engine, {.mode = TransformMode::Page});
+        ASSERT_TRUE(out) << out.error().display_chain();
+        EXPECT_EQ(*out, c.expected);
+      }
+  }
 }
 
 TEST(TransformProcessor, ForbiddenControlCharactersAreReplaced) {

@@ -8,9 +8,10 @@
 //   page->transform("<topic><title>TShape</title>...</topic>", html);  // appends the page
 //
 // Each transform makes its own libxslt transform context; the engine's lock is held only
-// while that context is created. Inputs are parsed without network access, without DTD
-// loading and without expanding entities; characters that XML forbids are replaced
-// first. A stylesheet may read with document() only the configuration that ships with
+// while that context is created. The configuration is parsed once per engine and read by
+// every transform; each processor keeps one XML parser for its inputs. Inputs are parsed
+// without network access, without DTD loading and without expanding entities;
+// characters that XML forbids are replaced first. A stylesheet may read with document() only the configuration that ships with
 // the program, and may write no file, make no folder and reach no network.
 #pragma once
 
@@ -41,6 +42,10 @@ struct StylesheetParam {
   std::variant<std::monostate, bool, std::string> value;
   friend bool operator==(const StylesheetParam&, const StylesheetParam&) = default;
 };
+
+/// `name` below the folder `base_path` with one "/" between them: "/opt/qs" or "/opt/qs/"
+/// and "a" give "/opt/qs/a", the root "/" gives "/a".
+std::string path_below(std::string_view base_path, std::string_view name);
 
 /// The parameters a transform with `options` passes, in order: nine for a page, ten
 /// (with `baseUri`) for the editor modes.
@@ -76,6 +81,7 @@ public:
   std::string_view configuration() const { return configuration_; }
 
   struct Stylesheet; ///< a compiled stylesheet (libxslt), read-only once built
+  struct Document;   ///< a parsed document (libxml2), read-only once built
 
 private:
   friend class TransformProcessor;
@@ -86,12 +92,17 @@ private:
   std::string configuration_;
   std::unique_ptr<Stylesheet> html_;
   std::unique_ptr<Stylesheet> xml_;
+  std::unique_ptr<Document> configuration_doc_; ///< what document() reads; null if it does not parse
   std::mutex context_lock_; ///< held while a transform context is created
 };
 
 /// One job's processor; belongs to one thread at a time. Keeps its engine alive.
 class TransformProcessor {
 public:
+  ~TransformProcessor();
+  TransformProcessor(TransformProcessor&&) noexcept;
+  TransformProcessor& operator=(TransformProcessor&&) noexcept;
+
   /// Replaces the parameters and the hyperlink generator of the next transforms. Does
   /// not fail on this platform; the result type is kept for callers.
   kestrine::Result<void> set_parameters(const TransformOptions& options);
@@ -106,11 +117,12 @@ public:
 
 private:
   friend class TransformEngine;
-  TransformProcessor(std::shared_ptr<TransformEngine> engine, const TransformEngine::Stylesheet* style)
-      : engine_(std::move(engine)), style_(style) {}
+  struct Parser; ///< the XML parser of the inputs, made on first use
+  TransformProcessor(std::shared_ptr<TransformEngine> engine, const TransformEngine::Stylesheet* style);
 
   std::shared_ptr<TransformEngine> engine_;
   const TransformEngine::Stylesheet* style_;
+  std::unique_ptr<Parser> parser_;
   std::vector<StylesheetParam> params_;
   std::shared_ptr<const HyperlinkGenerator> generator_;
 };
