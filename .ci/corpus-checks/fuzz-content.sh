@@ -18,7 +18,7 @@ flags=(-std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
   -I quillstone/src/render/include -I quillstone/src/transform/include
   -I lib/kestrine/xmldoc/fuzz/compat)
 sources=(lib/compact-text/src/*.cpp lib/kestrine/utils/src/error.cpp lib/kestrine/utils/src/log.cpp
-  lib/kestrine/utils/src/xml_escape.cpp lib/kestrine/platform/src/unicode.cpp lib/xml-tree/src/*.cpp
+  lib/kestrine/utils/src/xml_escape.cpp lib/kestrine/utils/src/debug_quoted.cpp lib/kestrine/platform/src/unicode.cpp lib/xml-tree/src/*.cpp
   lib/kestrine/analysis/src/doc_section.cpp quillstone/src/render/src/model_json.cpp
   quillstone/src/transform/src/xmldoc_content.cpp quillstone/src/transform/src/safe_url.cpp
   quillstone/src/transform/src/xml_chars.cpp)

@@ -16,7 +16,7 @@ flags=(-std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
   -I quillstone/src/cli/include -I platform/update/include -I lib/kestrine/xmldoc/fuzz/compat
   -I platform/update/fuzz/compat)
 sources=(lib/compact-text/src/*.cpp lib/kestrine/utils/src/error.cpp lib/kestrine/utils/src/log.cpp
-  lib/kestrine/utils/src/fatal.cpp lib/kestrine/platform/src/unicode.cpp
+  lib/kestrine/utils/src/fatal.cpp lib/kestrine/utils/src/ascii.cpp lib/kestrine/platform/src/unicode.cpp
   lib/kestrine/platform/src/registry.cpp lib/codec/src/*.cpp lib/crypto/src/*.cpp
   lib/datetime/src/*.cpp lib/whatwg-url/src/*.cpp quillstone/src/cli/src/version.cpp
   platform/update/src/*.cpp)

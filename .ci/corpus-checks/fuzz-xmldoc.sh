@@ -15,7 +15,7 @@ flags=(-std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
   -I lib/kestrine/xmldoc/include -I lib/kestrine/platform/include $(pkg-config --cflags libxml-2.0)
   -I lib/kestrine/xmldoc/fuzz/compat)
 sources=(lib/compact-text/src/*.cpp lib/kestrine/utils/src/error.cpp lib/kestrine/utils/src/log.cpp
-  lib/kestrine/utils/src/xml_escape.cpp lib/kestrine/platform/src/unicode.cpp lib/xml-tree/src/*.cpp
+  lib/kestrine/utils/src/xml_escape.cpp lib/kestrine/utils/src/debug_quoted.cpp lib/kestrine/platform/src/unicode.cpp lib/xml-tree/src/*.cpp
   lib/kestrine/xmldoc/src/*.cpp
   lib/xml-tree/tests/libxml2_oracle.cpp)
 libs=(-lfmt $(pkg-config --libs libxml-2.0))
