@@ -14,7 +14,7 @@ corpus=$(cd "${1:-$root/../shared/corpus}" && pwd)
 runs=${2:-3}
 probe=$(realpath "${KESTRINE_PROBE:-$root/build/bin/kestrine-probe}")
 group=$corpus/spring4d/Packages/Delphi11/Spring4D.groupproj
-leaf=Spring.Persistence.Core.Graphics
+leaf=Spring.Persistence.Core.DatabaseManager # used by no unit, no conditional code
 hub=Spring
 bytes=$(find "$corpus/spring4d/Source" -type f -iname '*.pas' -printf '%s\n' | awk '{s += $1} END {print s}')
 

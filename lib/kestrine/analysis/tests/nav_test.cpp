@@ -564,5 +564,37 @@ TEST(GenericHover, AMemberOfTheConstraintIsShownWithItsComment) {
   EXPECT_NE(text->find("Greets."), std::string::npos) << *text;
 }
 
+// A field of a generic instance type shows its type arguments both at its declaration and
+// at a use in a method body (tests/fixtures/generic: Boxes: TBox<TBase>).
+TEST(GenericHover, AnInstanceTypeKeepsItsArgumentsAtAUse) {
+  AnalysisHost host;
+  db::Database& db = host.db();
+  db::load_environment(db, env::CompilerVersion::Delphi12, env::Platform::Win32, db::StrMap{}, std::nullopt, false);
+  db.set_open_files(db::OpenFiles{});
+  types::SourceFileId dpk = *db.source_file_for_path("tests/fixtures/generic/Gen.dpk");
+  db::BuildConfiguration release{db::CompactText("Release"), types::Platform::Win32, {}};
+  types::ProjectId project = db.new_project(db::Project{db::CompactText("Gen"), dpk, dpk, db::FrameworkType::None, {release}});
+  db.set_project_group(db::ProjectGroup{{project}});
+  types::SourceFileId box = *db.source_file_for_path("tests/fixtures/generic/GenBox.pas");
+  auto hover_at = [&](uint32_t line, uint32_t column) {
+    types::UnitInfoId info;
+    uint32_t offset;
+    {
+      Analysis a = host.snapshot();
+      info = db::unit_info_for_file(a.db(), project, box);
+      offset = a.file_offset({project, box, line, column})->offset;
+    }
+    db::KibitzScope cursor(host.db(), {db::KibitzMode::Hover, info, {SourceFile{box.as_u32()}, offset}});
+    Analysis a = host.snapshot();
+    return a.hover(OffsetPosition{project, box, offset});
+  };
+  std::optional<std::string> at_declaration = hover_at(28, 9); // just after "Boxes" in "Boxes: TBox<TBase>;"
+  std::optional<std::string> at_use = hover_at(34, 7);         // just after "Boxes" in "Boxes.Run;"
+  ASSERT_TRUE(at_declaration.has_value());
+  ASSERT_TRUE(at_use.has_value());
+  EXPECT_NE(at_declaration->find("Boxes: TBox<TBase>\n"), std::string::npos) << *at_declaration;
+  EXPECT_NE(at_use->find("Boxes: TBox<TBase>\n"), std::string::npos) << *at_use;
+}
+
 } // namespace
 } // namespace kestrine::analysis

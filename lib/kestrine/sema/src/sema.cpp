@@ -444,8 +444,13 @@ bool Sema::record_cursor_target(const TypedExpr& value, KibitzMode mode) {
   }
   kibitz_.sym = value.sym;
   // A routine named at the cursor shows its own type, also where the name calls it (the
-  // value's type is then the result's).
-  kibitz_.expr_ty = db_->sym_data(sym).kind.is_method() ? db_->sym_ty(sym).as_u32() : value.ty;
+  // value's type is then the result's). A value whose type is its symbol's type merely
+  // resolved shows the type as declared: a generic instance keeps its type arguments
+  // (TBox<Integer>), which the resolved generic type need not list.
+  db::TyId declared = db_->sym_ty(sym);
+  bool as_declared = db_->sym_data(sym).kind.is_method() ||
+                     (declared && value.ty != 0 && db::ty_resolve_instance(*db_, declared) == db_ty(value.ty));
+  kibitz_.expr_ty = as_declared ? declared.as_u32() : value.ty;
   return true;
 }
 
