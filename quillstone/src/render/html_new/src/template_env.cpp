@@ -1,5 +1,6 @@
 #include "quillstone/render/html_new/template_env.h"
 
+#include "kestrine/analysis/doc_render.h"
 #include "quillstone/render/html_new/stored_templates.h"
 #include "quillstone/render/template_args.h"
 #include "quillstone/transform/safe_url.h"
@@ -115,19 +116,6 @@ void write_type_ref_html(const api::TypeRef& type, const UrlMap& urls, std::stri
   out += "&gt;";
 }
 
-std::string cref_display_text(std::string_view cref) {
-  std::string out(cref);
-  for (char& c : out) {
-    if (c == '|')
-      c = '.';
-    else if (c == '{')
-      c = '<';
-    else if (c == '}')
-      c = '>';
-  }
-  return out;
-}
-
 std::string render_link_html(const std::optional<LinkTarget>& target, const std::optional<std::string>& content,
                              const UrlMap& urls) {
   std::optional<std::string> url;
@@ -140,7 +128,7 @@ std::string render_link_html(const std::optional<LinkTarget>& target, const std:
     } else if (const auto* cref = std::get_if<LinkTarget::Cref>(&target->value)) {
       if (const std::string* held = url_of(urls, cref->resolved))
         url = *held;
-      default_text = cref_display_text(cref->cref);
+      default_text = kestrine::analysis::doc::cref_display_text(cref->cref);
     }
   }
   std::string text;

@@ -49,9 +49,6 @@ template_jinja::Settings toc_env_settings();
 /// the same way, separated by ", ", and "&gt;".
 void write_type_ref_html(const api::TypeRef& type, const UrlMap& urls, std::string& out);
 
-/// The cref as shown: "|" -> ".", "{" -> "<", "}" -> ">". "T:A.TList{T}" -> "T:A.TList<T>".
-std::string cref_display_text(std::string_view cref);
-
 /// The HTML of a link: `<a href=".." data-linktype="relative-path">TEXT</a>` when the
 /// target has an address with a safe scheme, else TEXT alone. TEXT is `content`
 /// unchanged when it has more than white space, else the target's escaped default text
