@@ -10,13 +10,13 @@
 #include "channel/scope.h"
 #include "kestrine/analysis/symbol_metadata.h"
 #include "kestrine/db/sym_display.h"
-#include "kestrine/utils/fatal.h"
 #include "kestrine/utils/log.h"
 #include "quillstone/docgen/canceled.h"
 #include "quillstone/render/html/hyperlink_generator.h"
 #include "quillstone/render/html/legacy_assets.h"
 #include "quillstone/render/html/legacy_templates.h"
 #include "quillstone/render/html/topic_xml.h"
+#include "quillstone/render/render_run.h"
 #include "quillstone/workspace/workspace.h"
 #include "quillstone/xslt/embedded_stylesheets.h"
 #include "quillstone/xslt/transform_engine.h"
@@ -32,19 +32,6 @@ using Tag = docgen::TocNodeKind::Tag;
 constexpr size_t kPageBufferBytes = 64 * 1024;
 constexpr std::string_view kTocScript = "toc.js";
 constexpr std::string_view kTocPage = "toc.html";
-
-bool interrupted(const docgen::RenderInput& input) { return input.interrupt && input.interrupt->is_set(); }
-
-void report(const docgen::RenderInput& input, const kestrine::Error& error) {
-  input.events(docgen::DocgenEvent::Error{error.display_chain()});
-}
-
-std::string joined(std::string_view folder, std::string_view name) {
-  std::string out(folder);
-  out += '/';
-  out += name;
-  return out;
-}
 
 // Line breaks and the blank lines of a cause chain become single spaces.
 std::string one_line(std::string_view text) {
@@ -216,17 +203,7 @@ kestrine::Result<void> run_legacy_page_workers(const PageState& state, const std
       absl::flat_hash_set<std::string> claimed;
       produce_jobs(nodes, own->db(), claimed, [&](PageJob job) { producer.send(std::move(job)); });
     } // the last sender goes: each worker ends once the queue is empty
-    kestrine::Result<void> result;
-    for (auto it = workers.rbegin(); it != workers.rend(); ++it) {
-      auto ended = it->join();
-      if (!ended)
-        kestrine::fatal_fault("page worker ended by a fault: " + ended.error().message);
-      if (!*ended) {
-        result = std::move(*ended);
-        break;
-      }
-    }
-    return result;
+    return join_page_workers(workers);
   });
 }
 

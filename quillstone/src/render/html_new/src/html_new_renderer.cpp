@@ -11,6 +11,7 @@
 #include "quillstone/render/html_new/stored_templates.h"
 #include "quillstone/render/html_new/template_env.h"
 #include "quillstone/render/html_new/toc_scripts.h"
+#include "quillstone/render/render_run.h"
 #include "quillstone/render/template_values.h"
 #include "quillstone/workspace/workspace.h"
 
@@ -18,19 +19,6 @@ namespace quillstone::render::html_new {
 namespace {
 
 constexpr std::string_view kIndexPage = "index.html";
-
-bool interrupted(const docgen::RenderInput& input) { return input.interrupt && input.interrupt->is_set(); }
-
-void report(const docgen::RenderInput& input, const kestrine::Error& error) {
-  input.events(docgen::DocgenEvent::Error{error.display_chain()});
-}
-
-std::string joined(std::string_view folder, std::string_view name) {
-  std::string out(folder);
-  out += '/';
-  out += name;
-  return out;
-}
 
 Site site_of(const manifest::DocProject& project) {
   Site site{project.title, std::string(kIndexPage), std::nullopt};

@@ -7,9 +7,9 @@
 #include "channel/scope.h"
 #include "kestrine/analysis/symbol_metadata.h"
 #include "kestrine/db/sym_display.h"
-#include "kestrine/utils/fatal.h"
 #include "quillstone/docgen/canceled.h"
 #include "quillstone/render/render_helpers.h"
+#include "quillstone/render/render_run.h"
 #include "quillstone/render/html_new/toc_scripts.h"
 #include "quillstone/render/template_values.h"
 #include "quillstone/transform/topic_transform.h"
@@ -27,8 +27,6 @@ constexpr analysis::MetadataItemKind kPackageKind = 1;
 constexpr analysis::MetadataItemKind kUnitKind = 4;
 /// A page buffer starts at this size and keeps what it grew to.
 constexpr size_t kPageBufferBytes = 64 * 1024;
-
-bool interrupted(const docgen::RenderInput& input) { return input.interrupt && input.interrupt->is_set(); }
 
 std::string qualified(kestrine::db::Database& db, types::SymId sym) {
   return kestrine::db::SymDisplay::qualified(db, sym).text();
@@ -91,10 +89,6 @@ std::optional<std::string> toc_key_of(const analysis::SymbolMetadata& m) {
   return std::nullopt;
 }
 
-void report(const docgen::RenderInput& input, const kestrine::Error& error) {
-  input.events(docgen::DocgenEvent::Error{error.display_chain()});
-}
-
 // One worker: takes jobs until the channel is empty, or until it sees cancellation.
 kestrine::Result<void> learn_page_worker(const PageRenderState& state, channel::Receiver<PageJob>& jobs,
                                          kestrine::db::Database& db, const analysis::MetadataOptions& options,
@@ -127,7 +121,7 @@ kestrine::Result<void> learn_page_worker(const PageRenderState& state, channel::
       continue;
     }
     state.written.fetch_add(1, std::memory_order_relaxed);
-    input.events(docgen::DocgenEvent::CreatedTopic{job->title, input.fs.root() + "/" + job->path});
+    input.events(docgen::DocgenEvent::CreatedTopic{job->title, joined(input.fs.root(), job->path)});
   }
   return {};
 }
@@ -184,17 +178,7 @@ kestrine::Result<void> run_page_workers(const PageRenderState& state, const std:
       channel::Sender<PageJob> producer = std::move(sender);
       produce_page_jobs(nodes, own->db(), producer);
     } // the last sender goes: each worker ends once the queue is empty
-    kestrine::Result<void> result;
-    for (auto it = workers.rbegin(); it != workers.rend(); ++it) {
-      auto ended = it->join();
-      if (!ended)
-        kestrine::fatal_fault("page worker ended by a fault: " + ended.error().message);
-      if (!*ended) {
-        result = std::move(*ended);
-        break;
-      }
-    }
-    return result;
+    return join_page_workers(workers);
   });
 }
 

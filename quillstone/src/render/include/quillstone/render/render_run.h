@@ -1,0 +1,34 @@
+// What every renderer's run shares around its pages: whether the user asked it to stop,
+// how an error that does not end the run reaches the user, the path of a file in a
+// folder, and the join of the page workers.
+//
+//   if (interrupted(input)) return std::unexpected(docgen::canceled());
+//   report(input, wrote.error());        // one Error event with the error's cause chain
+//   joined("out", "index.html")          -> "out/index.html"
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "channel/scope.h"
+#include "kestrine/utils/error.h"
+#include "quillstone/docgen/doc_renderer.h"
+
+namespace quillstone::render {
+
+/// Whether the run's interrupt flag is set; never without a flag.
+bool interrupted(const docgen::RenderInput& input);
+
+/// Sends `error` as an Error event whose text is its display chain; the run goes on.
+void report(const docgen::RenderInput& input, const kestrine::Error& error);
+
+/// `folder` + "/" + `name`, for the paths named in events and statistics.
+std::string joined(std::string_view folder, std::string_view name);
+
+/// Joins the workers, the last spawned first, and gives the first error met that way;
+/// the workers not joined by then are joined when their scope ends. A worker ended by an exception is a
+/// broken invariant: a page's own faults are reported by the worker and never escape it.
+kestrine::Result<void> join_page_workers(std::span<channel::ScopedThread<kestrine::Result<void>>> workers);
+
+} // namespace quillstone::render

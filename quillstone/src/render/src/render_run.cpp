@@ -1,0 +1,31 @@
+#include "quillstone/render/render_run.h"
+
+#include "kestrine/utils/fatal.h"
+
+namespace quillstone::render {
+
+bool interrupted(const docgen::RenderInput& input) { return input.interrupt && input.interrupt->is_set(); }
+
+void report(const docgen::RenderInput& input, const kestrine::Error& error) {
+  input.events(docgen::DocgenEvent::Error{error.display_chain()});
+}
+
+std::string joined(std::string_view folder, std::string_view name) {
+  std::string out(folder);
+  out += '/';
+  out += name;
+  return out;
+}
+
+kestrine::Result<void> join_page_workers(std::span<channel::ScopedThread<kestrine::Result<void>>> workers) {
+  for (auto it = workers.rbegin(); it != workers.rend(); ++it) {
+    auto ended = it->join();
+    if (!ended)
+      kestrine::fatal_fault("page worker ended by a fault: " + ended.error().message);
+    if (!*ended)
+      return std::move(*ended);
+  }
+  return {};
+}
+
+} // namespace quillstone::render
