@@ -29,8 +29,6 @@ namespace {
 namespace db = kestrine::db;
 namespace analysis = kestrine::analysis;
 
-bool interrupted(const InterruptFlag* interrupt) { return interrupt && interrupt->is_set(); }
-
 // "<title>\n--> file:line:column: message", `file` the last component of `path`, line and
 // column counted from 1 (`line` and `column` are 0-based).
 std::string located_text(std::string_view title, std::string_view path, uint32_t line, uint32_t column,

@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::string_view kTocTitle = "Table of Contents";
 
-bool interrupted(const InterruptFlag* interrupt) { return interrupt && interrupt->is_set(); }
-
 // The events a renderer sends, forwarded, with its Error events counted.
 class CountingEvents {
 public:

@@ -4,7 +4,7 @@
 
 namespace quillstone::render {
 
-bool interrupted(const docgen::RenderInput& input) { return input.interrupt && input.interrupt->is_set(); }
+bool interrupted(const docgen::RenderInput& input) { return docgen::interrupted(input.interrupt); }
 
 void report(const docgen::RenderInput& input, const kestrine::Error& error) {
   input.events(docgen::DocgenEvent::Error{error.display_chain()});

@@ -36,8 +36,6 @@ std::unique_ptr<docgen::OutputFs> output_layer(std::string root, bool dry_run) {
   return std::make_unique<docgen::DiskFs>(std::move(root));
 }
 
-bool interrupted(const docgen::InterruptFlag* interrupt) { return interrupt && interrupt->is_set(); }
-
 std::optional<std::string> hhc_tool_variable() {
   const char* value = std::getenv(std::string(kHhcToolVariable).c_str());
   return value ? std::optional<std::string>(value) : std::nullopt;
@@ -64,7 +62,7 @@ Result<docgen::ChmStat> ChmRenderer::render(std::span<const std::string> files, 
 }
 
 Result<docgen::ChmStat> ChmRenderer::render(std::span<const std::string> files, const ChmInput& input) const {
-  if (interrupted(input.interrupt)) return std::unexpected(docgen::canceled());
+  if (docgen::interrupted(input.interrupt)) return std::unexpected(docgen::canceled());
   auto start = Clock::now();
   input.events(DocgenEvent::CompilingChm{});
 

@@ -116,7 +116,7 @@ Result<void> run_help_compiler(const std::string& compiler, const std::string& p
       reader_ended.wait_for(lock, kWatchInterval);
       if (done) break;
       auto now = Clock::now();
-      if (!canceled && interrupt && interrupt->is_set()) {
+      if (!canceled && docgen::interrupted(interrupt)) {
         canceled = true, since = now;
         kestrine::log::debug(kLogTarget, "ending hhc.exe (process group {})", child.pid());
         child.signal_group(SIGTERM);

@@ -24,4 +24,7 @@ private:
   std::shared_ptr<std::atomic<bool>> flag_;
 };
 
+/// Whether `interrupt` is set; never when it is null (work that cannot be interrupted).
+inline bool interrupted(const InterruptFlag* interrupt) { return interrupt && interrupt->is_set(); }
+
 } // namespace quillstone::docgen
