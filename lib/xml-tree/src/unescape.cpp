@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "kestrine/platform/unicode.h"
+#include "kestrine/utils/xml_escape.h"
 
 namespace xml_tree {
 
@@ -100,20 +101,6 @@ std::expected<std::string, XmlError> unescape(std::string_view raw, size_t offse
   return out;
 }
 
-std::string escape_xml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-    case '&': out += "&amp;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    case '\'': out += "&apos;"; break;
-    case '"': out += "&quot;"; break;
-    default: out += c;
-    }
-  }
-  return out;
-}
+std::string escape_xml(std::string_view text) { return kestrine::xml_writer::escape_xml(text).str(); }
 
 } // namespace xml_tree

@@ -7,8 +7,8 @@ namespace kestrine::xml_writer {
 
 namespace {
 
-// The two character classes, [<>&] and [<>&"\t\n\r], as byte tables built at compile
-// time: shared by every thread, nothing to initialise.
+// The character classes, [<>&], [<>&"\t\n\r], [<>&"] and [<>&"'], as byte tables built
+// at compile time: shared by every thread, nothing to initialise.
 using ByteClass = std::array<bool, 256>;
 
 constexpr ByteClass make_class(std::string_view chars) {
@@ -19,6 +19,8 @@ constexpr ByteClass make_class(std::string_view chars) {
 
 constexpr ByteClass kTextClass = make_class("<>&");
 constexpr ByteClass kAttrClass = make_class("<>&\"\t\n\r");
+constexpr ByteClass kMarkupClass = make_class("<>&\"");
+constexpr ByteClass kXmlClass = make_class("<>&\"'");
 
 std::string_view replacement(char c) {
   switch (c) {
@@ -26,6 +28,7 @@ std::string_view replacement(char c) {
   case '>': return "&gt;";
   case '&': return "&amp;";
   case '"': return "&quot;";
+  case '\'': return "&apos;";
   case '\t': return "&#x9;";
   case '\n': return "&#xA;";
   case '\r': return "&#xD;";
@@ -54,5 +57,7 @@ EscapedText escape(std::string_view text, const ByteClass& cls) {
 
 EscapedText escape_text(std::string_view text) { return escape(text, kTextClass); }
 EscapedText escape_attr_value(std::string_view value) { return escape(value, kAttrClass); }
+EscapedText escape_markup(std::string_view text) { return escape(text, kMarkupClass); }
+EscapedText escape_xml(std::string_view text) { return escape(text, kXmlClass); }
 
 } // namespace kestrine::xml_writer

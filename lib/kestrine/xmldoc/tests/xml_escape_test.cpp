@@ -20,6 +20,25 @@ TEST(XmlEscape, ReplacesOnlyItsCharacters) {
   EXPECT_EQ(escape_text("\xC3\xA4<").view(), "\xC3\xA4&lt;");
 }
 
+TEST(XmlEscape, MarkupAndPredefinedSets) {
+  struct Case {
+    std::string_view input, markup, xml;
+  };
+  const Case cases[] = {
+      {"\"x\"\t\n\r'<&>", "&quot;x&quot;\t\n\r'&lt;&amp;&gt;", "&quot;x&quot;\t\n\r&apos;&lt;&amp;&gt;"},
+      {"it's", "it's", "it&apos;s"},
+      {"&amp;", "&amp;amp;", "&amp;amp;"},
+      {"\xC3\xA4\"", "\xC3\xA4&quot;", "\xC3\xA4&quot;"},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(escape_markup(c.input).view(), c.markup) << c.input;
+    EXPECT_EQ(escape_xml(c.input).view(), c.xml) << c.input;
+  }
+  EXPECT_TRUE(escape_markup("it's").is_borrowed());
+  EXPECT_FALSE(escape_xml("it's").is_borrowed());
+}
+
 TEST(XmlEscape, UnchangedInputIsNotCopied) {
   std::string text = "plain text with \"quotes\" and 'apostrophes'";
   auto t = escape_text(text);

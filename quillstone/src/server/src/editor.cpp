@@ -15,6 +15,7 @@
 #include "kestrine/db/unit_walks.h"
 #include "kestrine/platform/unicode.h"
 #include "kestrine/utils/log.h"
+#include "kestrine/utils/xml_escape.h"
 #include "kestrine/xmldoc/format_xml_doc.h"
 #include "quillstone/render/html/topic_xml.h"
 #include "quillstone/render/html_new/page_workers.h"
@@ -113,33 +114,14 @@ std::string navigate_href(std::string_view cref) {
   return out;
 }
 
-namespace {
-
-// Text for an element or a double-quoted attribute: "&", "<", ">" and '"' as entities.
-std::string escape_markup(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-    case '&': out += "&amp;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    case '"': out += "&quot;"; break;
-    default: out += c;
-    }
-  }
-  return out;
-}
-
-} // namespace
-
 Result<std::string> EditorHyperlinkGenerator::generate_hyperlink(std::string_view, std::string_view cref,
                                                                  std::string_view display_name,
                                                                  std::string_view title) const {
   std::string text = display_name.empty() ? display_name_from_cref(cref) : std::string(display_name);
   std::string tip = title.empty() ? display_name_from_cref(cref) : std::string(title);
-  return fmt::format("<a href=\"{}\" title=\"{}\">{}</a>", escape_markup(navigate_href(cref)), escape_markup(tip),
-                     escape_markup(text));
+  using kestrine::xml_writer::escape_markup;
+  return fmt::format("<a href=\"{}\" title=\"{}\">{}</a>", escape_markup(navigate_href(cref)).view(),
+                     escape_markup(tip).view(), escape_markup(text).view());
 }
 
 // ---- The editor context ----

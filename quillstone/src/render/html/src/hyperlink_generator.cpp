@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include "kestrine/utils/log.h"
+#include "kestrine/utils/xml_escape.h"
 
 namespace quillstone::render::html {
 
@@ -28,18 +29,7 @@ bool is_blank(std::string_view text) {
   return true;
 }
 
-void append_escaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-    case '&': out += "&amp;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    case '"': out += "&quot;"; break;
-    case '\'': out += "&apos;"; break;
-    default: out += c;
-    }
-  }
-}
+void append_escaped(std::string& out, std::string_view text) { out += kestrine::xml_writer::escape_xml(text).view(); }
 
 } // namespace
 

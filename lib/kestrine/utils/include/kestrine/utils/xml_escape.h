@@ -2,6 +2,8 @@
 //
 //   escape_text("a < b && c")       -> "a &lt; b &amp;&amp; c"
 //   escape_attr_value("say \"hi\"\n") -> "say &quot;hi&quot;&#xA;"
+//   escape_markup("\"it's\"")       -> "&quot;it's&quot;"
+//   escape_xml("\"it's\"")          -> "&quot;it&apos;s&quot;"
 //
 // Only ASCII characters are replaced; other bytes pass through. Existing references are
 // not decoded: "&amp;" becomes "&amp;amp;". When nothing needs replacing the result is a
@@ -44,5 +46,12 @@ EscapedText escape_text(std::string_view text);
 /// As `escape_text`, and also '"' -> "&quot;", TAB -> "&#x9;", LF -> "&#xA;",
 /// CR -> "&#xD;"; the apostrophe stays (values are written between double quotes).
 EscapedText escape_attr_value(std::string_view value);
+
+/// As `escape_text`, and also '"' -> "&quot;"; white space and the apostrophe stay. For
+/// HTML text and double-quoted attribute values alike.
+EscapedText escape_markup(std::string_view text);
+
+/// The five predefined entities: as `escape_markup`, and also "'" -> "&apos;".
+EscapedText escape_xml(std::string_view text);
 
 } // namespace kestrine::xml_writer
