@@ -65,8 +65,8 @@ int forbid_write(xsltSecurityPrefsPtr, xsltTransformContextPtr ctxt, const char*
   return 0;
 }
 
-// A document of the program's own text, in the dictionary of the stylesheet or transform
-// that asked for it.
+// A document of the program's own text (or the configuration it holds), in the dictionary
+// of the stylesheet or transform that asked for it.
 xmlDocPtr read_embedded(std::string_view text, const char* url, xmlDictPtr dict) {
   xmlParserCtxtPtr parser = xmlNewParserCtxt();
   if (!parser)
@@ -97,18 +97,7 @@ xmlDocPtr load_document(const xmlChar* uri, xmlDictPtr dict, int, void* context,
     refuse(ctxt, fmt::format("Loading '{}' is not allowed", reinterpret_cast<const char*>(uri)));
     return nullptr;
   }
-  xmlParserCtxtPtr parser = xmlNewParserCtxt();
-  if (!parser)
-    return nullptr;
-  if (dict) {
-    xmlDictFree(parser->dict);
-    parser->dict = dict;
-    xmlDictReference(dict);
-  }
-  xmlDocPtr doc = xmlCtxtReadMemory(parser, state.configuration.data(), static_cast<int>(state.configuration.size()),
-                                    reinterpret_cast<const char*>(uri), "UTF-8", safe_parse_options());
-  xmlFreeParserCtxt(parser);
-  return doc;
+  return read_embedded(state.configuration, reinterpret_cast<const char*>(uri), dict);
 }
 
 // libxslt formats its messages printf-style; longer ones are cut.
