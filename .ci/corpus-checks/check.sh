@@ -21,13 +21,8 @@ exe=${QUILLSTONE:-$root/build/bin/quillstone}
 [ -x "$exe" ] || { echo "check.sh: $exe is not built" >&2; exit 1; }
 exe=$(realpath "$exe")
 
-project=$root/quillstone/src/cli/tests/corpus/Spring4D.qsproj
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-if [ "$corpus" != "$(cd "$root/.." && pwd)/shared/corpus" ]; then
-  sed "s#<Source>[.\\\\]*shared\\\\corpus\\\\#<Source>$corpus/#" "$project" >"$work/Spring4D.qsproj"
-  project=$work/Spring4D.qsproj
-fi
+source "$root/.ci/corpus-checks/spring4d_project.bash"
+use_spring4d_project "$root" "$corpus"
 
 status=0
 start=$(date +%s%N)

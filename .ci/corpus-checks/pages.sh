@@ -16,13 +16,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 probe=${PROBE:-$root/build/bin/kestrine-probe}
 [ -x "$probe" ] || { echo "pages.sh: $probe is not built" >&2; exit 1; }
 
-project=$root/quillstone/src/cli/tests/corpus/Spring4D.qsproj
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-if [ "$corpus" != "$(cd "$root/.." && pwd)/shared/corpus" ]; then
-  sed "s#<Source>[.\\\\]*shared\\\\corpus\\\\#<Source>$corpus/#" "$project" >"$work/Spring4D.qsproj"
-  project=$work/Spring4D.qsproj
-fi
+source "$root/.ci/corpus-checks/spring4d_project.bash"
+use_spring4d_project "$root" "$corpus"
 
 status=0
 timeout 600 "$probe" page --all "$project" >"$work/out" 2>"$work/err" || status=$?

@@ -19,13 +19,8 @@ source .ci/corpus-checks/probe.bash
 use_probe toc.sh toc
 [ -d "$corpus/spring4d" ] || { echo "toc.sh: no spring4d under $corpus; skipped"; exit 0; }
 
-project=$root/quillstone/src/cli/tests/corpus/Spring4D.qsproj
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-if [ "$corpus" != "$(cd "$root/.." && pwd)/shared/corpus" ]; then
-  sed "s#<Source>[.\\\\]*shared\\\\corpus\\\\#<Source>$corpus/#" "$project" >"$work/Spring4D.qsproj"
-  project=$work/Spring4D.qsproj
-fi
+source "$root/.ci/corpus-checks/spring4d_project.bash"
+use_spring4d_project "$root" "$corpus"
 
 fail=0
 for theme in legacy learn; do
