@@ -28,6 +28,7 @@
 #include "quillstone/docgen/analyze_projects.h"
 #include "quillstone/docgen/toc_builder_new.h"
 #include "quillstone/manifest/load.h"
+#include "quillstone/render/html_new/page_workers.h"
 #include "quillstone/render/model_json.h"
 #include "quillstone/render/template_values.h"
 #include "quillstone/transform/topic_transform.h"
@@ -131,7 +132,7 @@ int run_page_command(int argc, char** argv) {
   const quillstone::manifest::DocProject& project = workspace->project();
   docgen::TocBuild toc = docgen::toc_builder_new::build(snapshot, project, analyzed->options);
 
-  uint16_t word = topic_pages::page_word(project);
+  uint16_t word = quillstone::render::html_new::page_options_word(project);
   analysis::MetadataOptions options(analyzed->options, analyzed->base_types, analyzed->member_impls,
                                     (word & analysis::metadata_bits::kOverrides) != 0);
   kestrine::db::Database& db = snapshot.db();

@@ -4,17 +4,6 @@ namespace kestrine::probe::topic_pages {
 
 using Tag = quillstone::docgen::TocNodeKind::Tag;
 
-uint16_t page_word(const quillstone::manifest::DocProject& project) {
-  uint16_t word = analysis::metadata_bits::kAll;
-  if (!project.show_private_members)
-    word &= ~analysis::metadata_bits::kPrivate;
-  if (!project.show_protected_members)
-    word &= ~analysis::metadata_bits::kProtected;
-  if (!project.show_implementation_section)
-    word &= ~analysis::metadata_bits::kImplementation;
-  return word;
-}
-
 std::optional<analysis::SymbolMetadata> metadata(const analysis::MetadataOptions& options, db::Database& db,
                                                  const quillstone::docgen::TocNode& node, uint16_t word) {
   if (!node.url)

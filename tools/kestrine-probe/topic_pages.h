@@ -1,7 +1,7 @@
 // The topics of a learn-theme build as the page producer sees them: each entry of the
 // table of contents that has a page, with the metadata its page is made from.
 //
-//   uint16_t word = topic_pages::page_word(workspace.project());
+//   uint16_t word = quillstone::render::html_new::page_options_word(workspace.project());
 //   topic_pages::walk(toc.nodes, [&](const TocNode& node) {
 //     auto m = topic_pages::metadata(options, db, node, word);   // none for group entries
 //     ...; return false;                                          // true stops the walk
@@ -17,12 +17,8 @@
 
 #include "kestrine/analysis/symbol_metadata.h"
 #include "quillstone/docgen/toc_node.h"
-#include "quillstone/manifest/doc_project.h"
 
 namespace kestrine::probe::topic_pages {
-
-/// The metadata builder's options word for the project's visibility settings.
-uint16_t page_word(const quillstone::manifest::DocProject& project);
 
 /// The metadata of the page a TOC entry stands for; none for entries without a page.
 std::optional<analysis::SymbolMetadata> metadata(const analysis::MetadataOptions& options, db::Database& db,
