@@ -28,7 +28,7 @@ std::string_view legacy_licence_notices() { return embedded::licences(); }
 kestrine::Result<void> write_theme_assets(std::string_view base, const CreateDirAll& create_dir_all,
                                           const WriteFile& write, const docgen::InterruptFlag* interrupt) {
   for (std::string_view path : embedded::kPaths) {
-    if (interrupt && interrupt->is_set())
+    if (docgen::interrupted(interrupt))
       return std::unexpected(docgen::canceled());
     std::string target(base);
     if (!target.empty())
