@@ -8,7 +8,8 @@
 #   bash bench/classic_build.sh [CORPUS_DIR] [RUNS]      (defaults ../shared/corpus, 3)
 #
 # QUILLSTONE names another build (default build/bin/quillstone). Every run starts from an
-# empty output folder. fpdoc is skipped, with a note, when it is not installed.
+# empty output folder, emptied before the timer starts, so the figures time the build
+# alone. fpdoc is skipped, with a note, when it is not installed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 corpus=$(cd "${1:-$root/../shared/corpus}" && pwd)
@@ -26,12 +27,14 @@ accept_zero() { [ "$1" -eq 0 ]; }
 # The median wall time of the last `bench` line.
 last_wall() { median <"$work/walls"; }
 pages() { find "$1" -name '*.html' | wc -l; }
+clear_site() { rm -rf "$site"; }
+clear_fpdoc() { rm -rf "$work/fpdoc"; }
 
 cd "$work"
-bench "quillstone classic -j 1" accept_zero bash -c 'rm -rf "$1" && exec "${@:2}"' _ "$site" \
+bench --prepare clear_site "quillstone classic -j 1" accept_zero \
   "$exe" build -f html -q -j 1 --manifest-path "$work/Spring4D.qsproj"
 one=$(last_wall)
-bench "quillstone classic -j 8" accept_zero bash -c 'rm -rf "$1" && exec "${@:2}"' _ "$site" \
+bench --prepare clear_site "quillstone classic -j 8" accept_zero \
   "$exe" build -f html -q -j 8 --manifest-path "$work/Spring4D.qsproj"
 eight=$(last_wall)
 echo "quillstone pages: $(pages "$site") (themes/legacy: $(find "$site/themes/legacy" -type f | wc -l) files)"
@@ -46,7 +49,7 @@ while IFS= read -r unit; do
   inputs+=("--input=-Mdelphi -Fi$corpus/spring4d/Source $unit")
 done < <(find "$corpus/spring4d/Source" -name '*.pas' | sort)
 accept_fpdoc() { [ "$1" -eq 0 ]; }
-bench "fpdoc (${#inputs[@]} units)" accept_fpdoc bash -c 'rm -rf "$1" && exec "${@:2}"' _ "$work/fpdoc" \
+bench --prepare clear_fpdoc "fpdoc (${#inputs[@]} units)" accept_fpdoc \
   fpdoc --package=spring4d --format=html --output="$work/fpdoc" "${inputs[@]}"
 theirs=$(last_wall)
 echo "fpdoc pages: $(pages "$work/fpdoc")"

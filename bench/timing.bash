@@ -4,10 +4,11 @@
 #
 #   bench "quillstone check" accept_check "$exe" check -q --manifest-path "$work/Spring4D.qsproj"
 #
-# `bench NAME ACCEPT CMD...` runs CMD $runs times and prints the median wall time and peak
-# RSS; ACCEPT is a function given the exit status (standard error is in $work/err) that
-# says whether the run counts. Needs GNU time (/usr/bin/time) for the memory figure;
-# without it only wall times are shown.
+# `bench [--prepare FN] NAME ACCEPT CMD...` runs CMD $runs times and prints the median wall
+# time and peak RSS; ACCEPT is a function given the exit status (standard error is in
+# $work/err) that says whether the run counts. FN, when given, runs before each run,
+# outside the timed part (to empty an output folder, say). Needs GNU time
+# (/usr/bin/time) for the memory figure; without it only wall times are shown.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sed "s#<Source>[.\\\\]*shared\\\\corpus\\\\#<Source>$corpus/#" \
@@ -31,11 +32,17 @@ timed() {
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 bench() {
+  local prepare=:
+  if [ "$1" = --prepare ]; then
+    prepare=$2
+    shift 2
+  fi
   local name=$1 accept=$2
   shift 2
   : >"$work/walls"
   : >"$work/rss"
   for _ in $(seq "$runs"); do
+    "$prepare"
     read -r wall rss status < <(timed "$@")
     if ! "$accept" "$status"; then
       tail -n 5 "$work/err" >&2

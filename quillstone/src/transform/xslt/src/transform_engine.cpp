@@ -184,7 +184,8 @@ Result<void> TransformProcessor::transform(std::string_view xml, std::string& ou
     parser_ = std::make_unique<Parser>();
     parser_->ctxt = *parser;
   }
-  auto parsed = detail::parse_document(parser_->ctxt, replaced ? std::string_view(replaced->text) : xml, "topic.xml");
+  auto parsed = detail::parse_document(parser_->ctxt, replaced ? std::string_view(replaced->text) : xml, "topic.xml",
+                                       detail::input_parse_options());
   if (!parsed)
     return std::unexpected(parsed.error());
   xmlDocPtr doc = *parsed;

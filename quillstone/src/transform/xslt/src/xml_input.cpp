@@ -31,6 +31,8 @@ void ignore_error(void*, xmlErrorPtr) {}
 
 int safe_parse_options() { return XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR; }
 
+int input_parse_options() { return safe_parse_options() | XML_PARSE_NODICT; }
+
 kestrine::Result<xmlParserCtxtPtr> new_parser() {
   xmlParserCtxtPtr parser = xmlNewParserCtxt();
   if (!parser)
@@ -42,16 +44,16 @@ kestrine::Result<xmlDocPtr> parse_document(std::string_view text, const char* ur
   auto parser = new_parser();
   if (!parser)
     return std::unexpected(parser.error());
-  auto doc = parse_document(*parser, text, url);
+  auto doc = parse_document(*parser, text, url, safe_parse_options());
   xmlFreeParserCtxt(*parser);
   return doc;
 }
 
-kestrine::Result<xmlDocPtr> parse_document(xmlParserCtxtPtr parser, std::string_view text, const char* url) {
+kestrine::Result<xmlDocPtr> parse_document(xmlParserCtxtPtr parser, std::string_view text, const char* url,
+                                           int options) {
   // Errors are read from the context, not printed.
   xmlSetStructuredErrorFunc(nullptr, &ignore_error);
-  xmlDocPtr doc = xmlCtxtReadMemory(parser, text.data(), static_cast<int>(text.size()), url, "UTF-8",
-                                    safe_parse_options());
+  xmlDocPtr doc = xmlCtxtReadMemory(parser, text.data(), static_cast<int>(text.size()), url, "UTF-8", options);
   xmlSetStructuredErrorFunc(nullptr, nullptr);
   if (doc && parser->wellFormed)
     return doc;

@@ -17,16 +17,22 @@ namespace quillstone::transform::detail {
 
 /// Parser options for every document: no network, no DTD loading, no entity expansion.
 int safe_parse_options();
+/// The safe options for the input of a transform, whose names stay in the document
+/// instead of a shared dictionary: making and freeing it then takes no turn at libxml2's
+/// process-wide dictionary lock, which page workers on many threads queue for.
+int input_parse_options();
 
 /// A parser context the caller frees with xmlFreeParserCtxt.
 kestrine::Result<xmlParserCtxtPtr> new_parser();
 
-/// Parses `text` (UTF-8) into a document the caller frees with xmlFreeDoc; a text that
-/// is not well-formed gives the "Error 0x" message of its first error.
+/// Parses `text` (UTF-8) with the safe options into a document the caller frees with
+/// xmlFreeDoc; a text that is not well-formed gives the "Error 0x" message of its first
+/// error.
 kestrine::Result<xmlDocPtr> parse_document(std::string_view text, const char* url);
-/// As above through `parser`, which keeps its dictionary and buffers for the next
-/// document; the document shares that dictionary.
-kestrine::Result<xmlDocPtr> parse_document(xmlParserCtxtPtr parser, std::string_view text, const char* url);
+/// As above through `parser`, which keeps its buffers (and its dictionary, shared with
+/// the document unless `options` has XML_PARSE_NODICT) for the next document.
+kestrine::Result<xmlDocPtr> parse_document(xmlParserCtxtPtr parser, std::string_view text, const char* url,
+                                           int options);
 
 /// The state of one running transform, reached from libxslt through the context's
 /// `_private` pointer.
