@@ -398,7 +398,7 @@ bool Parser::eval_if_condition() {
   expr_context_ = saved_context;
   sema_.kibitz_context().completion_kind = saved_kind;
   const auto& value = v.value.value;
-  return value && value->kind == ConstValue::Kind::Boolean && value->i != 0;
+  return value && value->kind() == ConstValue::Kind::Boolean && value->as_boolean();
 }
 
 } // namespace kestrine

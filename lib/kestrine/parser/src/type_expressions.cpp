@@ -347,7 +347,8 @@ Ty Parser::enum_type(Sym sym, Checkpoint node) {
     if (at(TokenKind::Equal)) init = const_initializer();
     Sym e = sema_.declare(prelude, name, DeclKind::EnumMember);
     sema_.set_sym_ty(e, ty);
-    if (init && init->value && init->value->is_ordinal()) value = init->value->i;
+    std::optional<int64_t> n = init && init->value ? types::integral_value(*init->value) : std::nullopt;
+    if (n) value = *n;
     else if (has_previous) value = value + 1;
     else value = 0;
     has_previous = true;

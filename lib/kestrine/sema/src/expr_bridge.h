@@ -75,8 +75,7 @@ public:
   /// The parser's value as the evaluator's.
   sema::ExprValue in(const TypedExpr& e) {
     sema::ExprValue v;
-    if (e.value)
-      v.value = to_record_value(*e.value);
+    v.value = e.value;
     v.sym = t::SymId::from_u32(e.sym);
     v.ty = s_.db_ty(e.ty);
     v.callable = e.callable;
@@ -93,8 +92,7 @@ public:
   /// The evaluator's value as the parser's.
   TypedExpr out(const sema::ExprValue& v) const {
     TypedExpr e;
-    if (v.value)
-      e.value = folding_value(*v.value);
+    e.value = v.value;
     e.sym = v.sym.as_u32();
     e.ty = v.ty ? s_.sema_ty(v.ty) : 0;
     e.callable = v.callable;
@@ -113,14 +111,6 @@ private:
       return nullptr;
     return &db().unit_builtin_types(s_.module_ && s_.intf_ ? s_.intf_ : s_.unit_).types;
   }
-  // Keeps the variant (an Int64 that fits 32 bits stays an Int64).
-  static ConstValue folding_value(const t::ConstValue& v) {
-    switch (v.kind()) {
-    case t::ConstValue::Kind::Int64: return ConstValue{ConstValue::Kind::Int64, v.as_int64(), 0, {}};
-    default: return to_folding_value(v);
-    }
-  }
-
   Sema& s_;
 };
 

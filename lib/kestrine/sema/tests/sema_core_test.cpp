@@ -371,7 +371,8 @@ TEST(SemaLookup, UnitNamesResolveThroughTheNamespaceTable) {
     db::SymId parent = db.sym_data(db::SymId::from_u32(v.sym)).parent;
     EXPECT_EQ(parent ? db::sym_name(db, parent) : "", c.parent) << c.name;
   }
-  EXPECT_EQ(*sema.resolve_designator(nullptr, "Acme.Geo.Limit", {}, false, false, false).value, ConstValue::integer(7));
+  EXPECT_EQ(sema.resolve_designator(nullptr, "Acme.Geo.Limit", {}, false, false, false).value->debug(),
+            ConstValue::integer(7).debug());
 }
 
 TEST(SemaDeclare, RedeclarationsAreReportedAndOverloadsChained) {

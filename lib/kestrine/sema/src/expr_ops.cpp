@@ -2,13 +2,6 @@
 
 namespace kestrine {
 
-ConstValue ConstValue::integer(int64_t v) {
-  ConstValue c;
-  c.kind = v >= INT32_MIN && v <= INT32_MAX ? Kind::Integer : Kind::Int64;
-  c.i = v;
-  return c;
-}
-
 uint8_t precedence(BinOp op) {
   switch (op) {
   case BinOp::Add: case BinOp::Subtract: case BinOp::Or: case BinOp::Xor: return 3;
