@@ -22,14 +22,6 @@ namespace kestrine {
 
 namespace t = kestrine::types;
 
-// The parser's operator and intrinsic codes are the evaluator's.
-static_assert(static_cast<int>(BinOp::Shr) == static_cast<int>(sema::BinaryOp::Shr) &&
-              static_cast<int>(BinOp::None) == static_cast<int>(sema::BinaryOp::None));
-static_assert(static_cast<int>(UnaryOp::Not) == static_cast<int>(sema::UnaryOp::Not) &&
-              static_cast<int>(UnaryOp::None) == static_cast<int>(sema::UnaryOp::None));
-static_assert(static_cast<int>(SpecialRoutine::SizeOf) == static_cast<int>(sema::ExprForm::SizeOf) &&
-              static_cast<int>(SpecialRoutine::None) == static_cast<int>(sema::ExprForm::Value));
-
 class Sema::ExprBridge final : public sema::ExprContext {
 public:
   explicit ExprBridge(Sema& s) : ExprContext(*s.db_), s_(s) {}
@@ -79,7 +71,7 @@ public:
     v.sym = t::SymId::from_u32(e.sym);
     v.ty = s_.db_ty(e.ty);
     v.callable = e.callable;
-    v.form = static_cast<sema::ExprForm>(e.special);
+    v.form = e.form;
     return v;
   }
   std::vector<sema::ExprValue> in(std::span<const TypedExpr> list) {
@@ -96,7 +88,7 @@ public:
     e.sym = v.sym.as_u32();
     e.ty = v.ty ? s_.sema_ty(v.ty) : 0;
     e.callable = v.callable;
-    e.special = static_cast<SpecialRoutine>(v.form);
+    e.form = v.form;
     return e;
   }
 

@@ -1,15 +1,15 @@
-#include "kestrine/sema/typed_expr.h"
+#include "kestrine/sema/expr_ops.h"
 
-namespace kestrine {
+namespace kestrine::sema {
 
-uint8_t precedence(BinOp op) {
+uint8_t precedence(BinaryOp op) {
   switch (op) {
-  case BinOp::Add: case BinOp::Subtract: case BinOp::Or: case BinOp::Xor: return 3;
-  case BinOp::Multiply: case BinOp::Divide: case BinOp::Div: case BinOp::Mod: case BinOp::As:
-  case BinOp::And: case BinOp::Shl: case BinOp::Shr: return 4;
-  case BinOp::None: return 0;
+  case BinaryOp::Add: case BinaryOp::Subtract: case BinaryOp::Or: case BinaryOp::Xor: return 3;
+  case BinaryOp::Multiply: case BinaryOp::Divide: case BinaryOp::Div: case BinaryOp::Mod: case BinaryOp::As:
+  case BinaryOp::And: case BinaryOp::Shl: case BinaryOp::Shr: return 4;
+  case BinaryOp::None: return 0;
   default: return 2; // comparisons, is, in
   }
 }
 
-} // namespace kestrine
+} // namespace kestrine::sema

@@ -60,7 +60,7 @@ protected:
 TEST_F(SemaExpressions, CompilerVersionConditionsFollowTheOptions) {
   for (auto [version, want] : {std::pair{env::CompilerVersion::Delphi11, true}, {env::CompilerVersion::Delphi104, false}}) {
     Sema s = make(version);
-    TypedExpr v = s.binary_op(BinOp::GreaterEqual, name(s, "CompilerVersion", true), lit(s, 0, "35"));
+    TypedExpr v = s.binary_op(sema::BinaryOp::GreaterOrEqual, name(s, "CompilerVersion", true), lit(s, 0, "35"));
     ASSERT_TRUE(v.value);
     EXPECT_EQ(v.value->debug(), ConstValue::boolean(want).debug());
   }
@@ -88,7 +88,7 @@ TEST_F(SemaExpressions, DeclaredAndSizeOf) {
   EXPECT_FALSE(s.is_declared(qualified("NoSuchThing")));
   EXPECT_EQ(s.size_of_value(name(s, "Pointer")).value->debug(), ConstValue::integer(4).debug());
   EXPECT_EQ(s.size_of_value(TypedExpr::unknown()).value->kind(), ConstValue::Kind::Error);
-  EXPECT_EQ(name(s, "SizeOf", true).special, SpecialRoutine::SizeOf);
+  EXPECT_EQ(name(s, "SizeOf", true).form, sema::ExprForm::SizeOf);
 }
 
 TEST_F(SemaExpressions, InlineVariablesAndForInElementsGetTheirTypes) {

@@ -334,8 +334,8 @@ private:
   ParsedExpr inherited_expression();
   ParsedExpr anonymous_method();
   ParsedExpr literal(uint8_t kind);
-  BinOp binary_operator();
-  UnaryOp unary_operator() const;
+  sema::BinaryOp binary_operator();
+  sema::UnaryOp unary_operator() const;
   void skip_block();
   /// E2052 at the current string literal when one of its parts is not closed.
   void check_string_literal();

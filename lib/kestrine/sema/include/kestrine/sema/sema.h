@@ -11,7 +11,7 @@
 //
 //   Sema sema(db, unit, /*module=*/false, options);      // inside db.unit(info)
 //   Parser parser(std::move(sema), mode);
-//   TypedExpr v = sema.binary_op(BinOp::GreaterEqual,
+//   TypedExpr v = sema.binary_op(sema::BinaryOp::GreaterOrEqual,
 //       sema.resolve_designator(nullptr, "CompilerVersion", ...), sema.literal_value(...));
 //   v.value->kind == ConstValue::Kind::Boolean
 //
@@ -204,8 +204,8 @@ public:
   TypedExpr call_value(TypedExpr callee, std::span<TypedExpr> args);
   TypedExpr index_value(TypedExpr operand, std::span<TypedExpr> indexes);
   TypedExpr deref_value(TypedExpr operand);
-  TypedExpr unary_op(UnaryOp op, TypedExpr operand);
-  TypedExpr binary_op(BinOp op, TypedExpr left, TypedExpr right);
+  TypedExpr unary_op(sema::UnaryOp op, TypedExpr operand);
+  TypedExpr binary_op(sema::BinaryOp op, TypedExpr left, TypedExpr right);
   TypedExpr set_constructor_value(std::span<SetElement> elements);
   TypedExpr conditional_value(TypedExpr condition, TypedExpr then_value, TypedExpr else_value);
   TypedExpr bool_constant(bool value);
