@@ -48,7 +48,7 @@ sema::BinaryOp Parser::binary_operator() {
 
 bool Parser::ExprDepth::too_deep() {
   if (p_.expr_depth_ <= kMaxExpressionDepth) return false;
-  if (!p_.nesting_overflow_) p_.report_at_current(Diagnostic::nesting_too_deep(kMaxExpressionDepth));
+  if (!p_.nesting_overflow_) p_.report_at_current(types::DiagnosticKind::ExpressionsTooDeep(kMaxExpressionDepth));
   p_.nesting_overflow_ = true;
   return true;
 }
@@ -102,7 +102,7 @@ ParsedExpr Parser::operator_loop(ParsedExpr left, uint8_t min_precedence) {
 
 void Parser::check_string_literal() {
   if (at(TokenKind::StringLiteral) && !StringLiteralToken{current_.sub_kind}.well_formed())
-    report_at_current(Diagnostic::unterminated_string());
+    report_at_current(types::DiagnosticKind::UnterminatedString());
 }
 
 ParsedExpr Parser::literal(uint8_t kind) {
@@ -137,7 +137,7 @@ ParsedExpr Parser::primary() {
     current_ = t;
     if (current_.kind != TokenKind::StringLiteral) {
       Checkpoint node = start_node(NodeKind::ExprError);
-      error_expected(ExpectedItem::Expression);
+      error_expected(types::ExpectedItem::Expression);
       return {TypedExpr::unknown(), finish_node(node)};
     }
     return literal(2);
@@ -166,7 +166,7 @@ ParsedExpr Parser::primary() {
   default: break;
   }
   Checkpoint node = start_node(NodeKind::ExprError);
-  error_expected(ExpectedItem::Expression);
+  error_expected(types::ExpectedItem::Expression);
   return {TypedExpr::unknown(), finish_node(node)};
 }
 

@@ -151,7 +151,7 @@ public:
   const KibitzContext& kibitz_context() const { return kibitz_; }
 
   /// Appends a diagnostic found by the parser or directive processing; never fails.
-  void report_diagnostic(SourcePos start, uint32_t length, Diagnostic diagnostic);
+  void report_diagnostic(SourcePos start, uint32_t length, types::DiagnosticKind diagnostic);
   /// Reports a problem semantic analysis found, from the catalogue: kept with the
   /// diagnostics (origin Semantic) and written to the log (info, target kestrine_sema).
   void report_semantic(SourcePos start, uint32_t length, const types::DiagnosticKind& kind);
