@@ -13,7 +13,7 @@
 //   Parser parser(std::move(sema), mode);
 //   TypedExpr v = sema.binary_op(sema::BinaryOp::GreaterOrEqual,
 //       sema.resolve_designator(nullptr, "CompilerVersion", ...), sema.literal_value(...));
-//   v.value->kind == ConstValue::Kind::Boolean
+//   v.value->kind() == ConstValue::Kind::Boolean
 //
 // `Sym` and `Ty` carry the raw values of the database's `SymId` and `TyId`; the
 // built-in types of constant folding have ids of their own above every record id.
