@@ -158,7 +158,7 @@ int run_parse_command(int argc, char** argv) {
         counts.semantic++;
         continue;
       }
-      fmt::print("{}: {}\n", where, d.diagnostic.message);
+      fmt::print("{}: {}\n", where, d.diagnostic.message());
       if (!d.diagnostic.is_error()) continue;
       counts.syntax++;
     }

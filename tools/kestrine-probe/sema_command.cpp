@@ -57,7 +57,7 @@ void print_stage(db::Database& db, db::UnitId unit, const kestrine::SemaResults&
       kestrine::LineCol lc = db.source_file_line_map(file).map.line_col(at.offset);
       where = fmt::format("{}:{}:{}", db.source_file_path(file), lc.line + 1, lc.column + 1);
     }
-    fmt::print("{}: {}\n", where, d.diagnostic.message);
+    fmt::print("{}: {}\n", where, d.diagnostic.message());
     if (!d.diagnostic.is_error()) continue;
     (d.origin == kestrine::DiagnosticOrigin::Syntax ? g_totals.syntax : g_totals.semantic)++;
   }

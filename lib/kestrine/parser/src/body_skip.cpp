@@ -143,7 +143,7 @@ bool Parser::skip_body_scan(SourcePos begin) {
 }
 
 void Parser::skip_too_deep_statement() {
-  if (!stmt_overflow_) report_at_current(Diagnostic::statements_too_deep(kMaxStatementDepth));
+  if (!stmt_overflow_) report_at_current(types::DiagnosticKind::StatementsTooDeep(kMaxStatementDepth));
   stmt_overflow_ = true;
   // Up to the end of the statement at this level: blocks are counted, nothing recurses.
   size_t depth = 0;

@@ -34,7 +34,7 @@ void Parser::process_directive(const Token& token) {
   BlockCommentToken payload{token.sub_kind};
   if (!payload.closed() && !mode_.has_cursor) {
     uint32_t line = sema_.file_location(token.start).line + 1;
-    Diagnostic d = Diagnostic::unexpected_eof_in_comment(line);
+    types::DiagnosticKind d = types::DiagnosticKind::UnexpectedEofInComment(line);
     if (current_.start != 0)
       report_at_current(std::move(d));
     else
@@ -96,7 +96,8 @@ void Parser::process_directive(const Token& token) {
     Id id = name.empty() ? Id::None : lookup_compiler_directive(name);
     if (id == Id::None) {
       if (taken)
-        sema_.report_diagnostic(directive.start, directive.len, Diagnostic::invalid_directive(name));
+        sema_.report_diagnostic(directive.start, directive.len,
+                                types::DiagnosticKind::InvalidCompilerDirective(std::string(name)));
       restore();
       return;
     }
@@ -132,7 +133,8 @@ void Parser::process_directive(const Token& token) {
       bool cond = false;
       if (taken) {
         uint8_t result = eval_ifopt();
-        if (result == 2) sema_.report_diagnostic(directive.start, directive.len, Diagnostic::invalid_directive("IFOPT"));
+        if (result == 2)
+          sema_.report_diagnostic(directive.start, directive.len, types::DiagnosticKind::InvalidCompilerDirective("IFOPT"));
         cond = result == 1;
       }
       cond_stack_.apply(ConditionalOp::Push, cond);
@@ -179,7 +181,7 @@ void Parser::process_directive(const Token& token) {
       skip_directive_whitespace(lexer_);
       std::optional<FileNameArg> file = read_file_name(lexer_, FileKind::Include);
       if (!file) {
-        report_at_current(Diagnostic::unterminated_string());
+        report_at_current(types::DiagnosticKind::UnterminatedString());
       } else if (auto failure = include_file(*file, directive, saved_offset, saved_end)) {
         report_at_current(std::move(*failure));
       }
@@ -191,7 +193,8 @@ void Parser::process_directive(const Token& token) {
       if (severity == MessageSeverity::None) severity = MessageSeverity::Hint;
       skip_directive_whitespace(lexer_);
       std::string message = read_quoted_text(lexer_);
-      report_at_current(Diagnostic::user_message(static_cast<uint8_t>(severity), message));
+      report_at_current(
+          types::DiagnosticKind::UserMessage({std::move(message), static_cast<types::MessageSeverity>(severity)}));
       break;
     }
     case Id::TextBlock:
@@ -289,8 +292,8 @@ bool has_extension(std::string_view path) {
 }
 } // namespace
 
-std::optional<Diagnostic> Parser::include_file(const FileNameArg& name, const Token& directive,
-                                               uint32_t resume_offset, uint32_t resume_window_end) {
+std::optional<types::DiagnosticKind> Parser::include_file(const FileNameArg& name, const Token& directive,
+                                                          uint32_t resume_offset, uint32_t resume_window_end) {
   std::string path;
   switch (name.form) {
   case FileNameForm::Bare: path = name.name; break;
@@ -315,21 +318,22 @@ std::optional<Diagnostic> Parser::include_file(const FileNameArg& name, const To
 
   // Counted over the unit's source map, so that both phases and a body scan that is
   // undone count what the unit really holds.
-  if (sema_.include_region_count() >= kMaxIncludesPerUnit) return Diagnostic::too_many_includes(kMaxIncludesPerUnit);
+  if (sema_.include_region_count() >= kMaxIncludesPerUnit)
+    return types::DiagnosticKind::TooManyIncludes(kMaxIncludesPerUnit);
   SourceFile resolved = sema_.resolve_include_file(path, file_);
-  if (resolved.id == 0) return Diagnostic::file_not_found(path);
-  if (resolved == sema_.file()) return Diagnostic::recursive_include(path);
+  if (resolved.id == 0) return types::DiagnosticKind::FileNotFound(std::string(path));
+  if (resolved == sema_.file()) return types::DiagnosticKind::RecursiveInclude(std::string(path));
   for (const IncludeFrame& frame : include_stack_)
-    if (frame.saved_file == resolved) return Diagnostic::recursive_include(path);
+    if (frame.saved_file == resolved) return types::DiagnosticKind::RecursiveInclude(std::string(path));
   if (log_enabled(Level::Debug, kDirectiveLogTarget))
     log::debug(kDirectiveLogTarget, "{} Resolved file `{}` to `{}`", sema_.file_location(directive.start).display(),
                path, sema_.file_path(resolved));
   std::optional<std::string_view> text = sema_.source_text(resolved);
-  if (!text) return Diagnostic::read_error(sema_.file_path(resolved));
+  if (!text) return types::DiagnosticKind::ReadError(sema_.file_path(resolved));
   if (sema_.source_map().included_bytes() + text->size() > kMaxIncludedBytesPerUnit)
-    return Diagnostic::included_text_too_long(kMaxIncludedBytesPerUnit);
+    return types::DiagnosticKind::IncludedTextTooLong(kMaxIncludedBytesPerUnit);
   std::optional<SourcePos> base = sema_.add_include_region(resolved, text->size(), directive.start, directive.len);
-  if (!base) return Diagnostic::read_error(sema_.file_path(resolved));
+  if (!base) return types::DiagnosticKind::ReadError(sema_.file_path(resolved));
 
   IncludeFrame frame;
   frame.saved_trivia = std::move(trivia_);

@@ -9,46 +9,46 @@ namespace {
 bool is_expr_kind(const CompletionKind& k) { return k.tag == CompletionKind::Tag::Expr; }
 } // namespace
 
-UnaryOp Parser::unary_operator() const {
+sema::UnaryOp Parser::unary_operator() const {
   switch (current_.kind) {
-  case TokenKind::Plus: return UnaryOp::Plus;
-  case TokenKind::Minus: return UnaryOp::Minus;
-  case TokenKind::At: return UnaryOp::AddressOf;
-  case TokenKind::Not: return UnaryOp::Not;
-  default: return UnaryOp::None;
+  case TokenKind::Plus: return sema::UnaryOp::Plus;
+  case TokenKind::Minus: return sema::UnaryOp::Minus;
+  case TokenKind::At: return sema::UnaryOp::AddressOf;
+  case TokenKind::Not: return sema::UnaryOp::Not;
+  default: return sema::UnaryOp::None;
   }
 }
 
-BinOp Parser::binary_operator() {
+sema::BinaryOp Parser::binary_operator() {
   switch (current_.kind) {
-  case TokenKind::Plus: return BinOp::Add;
-  case TokenKind::Minus: return BinOp::Subtract;
-  case TokenKind::Multiply: return BinOp::Multiply;
-  case TokenKind::Divide: return BinOp::Divide;
-  case TokenKind::Div: return BinOp::Div;
-  case TokenKind::Mod: return BinOp::Mod;
-  case TokenKind::Equal: return BinOp::Equal;
-  case TokenKind::NotEqual: return BinOp::NotEqual;
-  case TokenKind::LessThan: return BinOp::Less;
-  case TokenKind::LessThanOrEqual: return BinOp::LessEqual;
-  case TokenKind::GreaterThan: return BinOp::Greater;
-  case TokenKind::GreaterThanOrEqual: return BinOp::GreaterEqual;
-  case TokenKind::Is: return peek().kind == TokenKind::Not ? BinOp::IsNot : BinOp::Is;
-  case TokenKind::As: return BinOp::As;
-  case TokenKind::In: return BinOp::In;
-  case TokenKind::Not: return peek().kind == TokenKind::In ? BinOp::NotIn : BinOp::None;
-  case TokenKind::And: return BinOp::And;
-  case TokenKind::Or: return BinOp::Or;
-  case TokenKind::Xor: return BinOp::Xor;
-  case TokenKind::Shl: return BinOp::Shl;
-  case TokenKind::Shr: return BinOp::Shr;
-  default: return BinOp::None;
+  case TokenKind::Plus: return sema::BinaryOp::Add;
+  case TokenKind::Minus: return sema::BinaryOp::Subtract;
+  case TokenKind::Multiply: return sema::BinaryOp::Multiply;
+  case TokenKind::Divide: return sema::BinaryOp::Divide;
+  case TokenKind::Div: return sema::BinaryOp::Div;
+  case TokenKind::Mod: return sema::BinaryOp::Mod;
+  case TokenKind::Equal: return sema::BinaryOp::Equal;
+  case TokenKind::NotEqual: return sema::BinaryOp::NotEqual;
+  case TokenKind::LessThan: return sema::BinaryOp::Less;
+  case TokenKind::LessThanOrEqual: return sema::BinaryOp::LessOrEqual;
+  case TokenKind::GreaterThan: return sema::BinaryOp::Greater;
+  case TokenKind::GreaterThanOrEqual: return sema::BinaryOp::GreaterOrEqual;
+  case TokenKind::Is: return peek().kind == TokenKind::Not ? sema::BinaryOp::IsNot : sema::BinaryOp::Is;
+  case TokenKind::As: return sema::BinaryOp::As;
+  case TokenKind::In: return sema::BinaryOp::In;
+  case TokenKind::Not: return peek().kind == TokenKind::In ? sema::BinaryOp::NotIn : sema::BinaryOp::None;
+  case TokenKind::And: return sema::BinaryOp::And;
+  case TokenKind::Or: return sema::BinaryOp::Or;
+  case TokenKind::Xor: return sema::BinaryOp::Xor;
+  case TokenKind::Shl: return sema::BinaryOp::Shl;
+  case TokenKind::Shr: return sema::BinaryOp::Shr;
+  default: return sema::BinaryOp::None;
   }
 }
 
 bool Parser::ExprDepth::too_deep() {
   if (p_.expr_depth_ <= kMaxExpressionDepth) return false;
-  if (!p_.nesting_overflow_) p_.report_at_current(Diagnostic::nesting_too_deep(kMaxExpressionDepth));
+  if (!p_.nesting_overflow_) p_.report_at_current(types::DiagnosticKind::ExpressionsTooDeep(kMaxExpressionDepth));
   p_.nesting_overflow_ = true;
   return true;
 }
@@ -64,8 +64,8 @@ ParsedExpr Parser::expression(uint8_t min_precedence) {
     kibitz_abort();
   }
   ParsedExpr operand;
-  UnaryOp op = unary_operator();
-  if (op != UnaryOp::None) {
+  sema::UnaryOp op = unary_operator();
+  if (op != sema::UnaryOp::None) {
     Checkpoint node = start_node(NodeKind::UnaryExpr);
     bump();
     ParsedExpr inner = expression(5);
@@ -79,7 +79,7 @@ ParsedExpr Parser::expression(uint8_t min_precedence) {
     if (chains && (at(TokenKind::OpenParen) || at(TokenKind::OpenBracket) || at(TokenKind::Dot) || at(TokenKind::Caret)))
       operand = selector_chain(std::move(operand));
   }
-  if (binary_operator() == BinOp::None) {
+  if (binary_operator() == sema::BinaryOp::None) {
     if (completing_here()) complete(CompletionKind::token_class(TokenClass::BinOp));
     return operand;
   }
@@ -88,10 +88,10 @@ ParsedExpr Parser::expression(uint8_t min_precedence) {
 
 ParsedExpr Parser::operator_loop(ParsedExpr left, uint8_t min_precedence) {
   for (;;) {
-    BinOp op = binary_operator();
-    if (op == BinOp::None || min_precedence >= precedence(op)) return left;
+    sema::BinaryOp op = binary_operator();
+    if (op == sema::BinaryOp::None || min_precedence >= precedence(op)) return left;
     bump();
-    if (op == BinOp::IsNot || op == BinOp::NotIn) bump();
+    if (op == sema::BinaryOp::IsNot || op == sema::BinaryOp::NotIn) bump();
     ParsedExpr right = expression(precedence(op));
     Checkpoint node = start_node_at(left.checkpoint, NodeKind::BinaryExpr);
     finish_node(node);
@@ -102,7 +102,7 @@ ParsedExpr Parser::operator_loop(ParsedExpr left, uint8_t min_precedence) {
 
 void Parser::check_string_literal() {
   if (at(TokenKind::StringLiteral) && !StringLiteralToken{current_.sub_kind}.well_formed())
-    report_at_current(Diagnostic::unterminated_string());
+    report_at_current(types::DiagnosticKind::UnterminatedString());
 }
 
 ParsedExpr Parser::literal(uint8_t kind) {
@@ -137,7 +137,7 @@ ParsedExpr Parser::primary() {
     current_ = t;
     if (current_.kind != TokenKind::StringLiteral) {
       Checkpoint node = start_node(NodeKind::ExprError);
-      error_expected(ExpectedItem::Expression);
+      error_expected(types::ExpectedItem::Expression);
       return {TypedExpr::unknown(), finish_node(node)};
     }
     return literal(2);
@@ -166,7 +166,7 @@ ParsedExpr Parser::primary() {
   default: break;
   }
   Checkpoint node = start_node(NodeKind::ExprError);
-  error_expected(ExpectedItem::Expression);
+  error_expected(types::ExpectedItem::Expression);
   return {TypedExpr::unknown(), finish_node(node)};
 }
 
@@ -245,7 +245,7 @@ ParsedExpr Parser::designator(const TypedExpr* prefix, bool inherited, Checkpoin
 
 ParsedExpr Parser::call(ParsedExpr callee) {
   uint32_t c = callee.checkpoint;
-  if (callee.value.special == SpecialRoutine::None) {
+  if (callee.value.form == sema::ExprForm::Value) {
     Checkpoint args = start_node(NodeKind::ArgumentList);
     expect(TokenKind::OpenParen);
     std::vector<TypedExpr> list;
@@ -259,8 +259,8 @@ ParsedExpr Parser::call(ParsedExpr callee) {
   }
   Checkpoint node = start_node_at(c, NodeKind::CallExpr);
   TypedExpr v;
-  switch (callee.value.special) {
-  case SpecialRoutine::Defined: {
+  switch (callee.value.form) {
+  case sema::ExprForm::Defined: {
     expect(TokenKind::OpenParen);
     ParsedIdent name = identifier(IdentMode::Plain);
     bool found = defines_.contains(name.name.view());
@@ -268,7 +268,7 @@ ParsedExpr Parser::call(ParsedExpr callee) {
     v = sema_.bool_constant(found);
     break;
   }
-  case SpecialRoutine::Declared: {
+  case sema::ExprForm::Declared: {
     expect(TokenKind::OpenParen);
     QualifiedIdent name = qualified_name(CompletionKind::expr(ExprContext::Normal));
     bool declared = sema_.is_declared(name);
@@ -398,7 +398,7 @@ bool Parser::eval_if_condition() {
   expr_context_ = saved_context;
   sema_.kibitz_context().completion_kind = saved_kind;
   const auto& value = v.value.value;
-  return value && value->kind == ConstValue::Kind::Boolean && value->i != 0;
+  return value && value->kind() == ConstValue::Kind::Boolean && value->as_boolean();
 }
 
 } // namespace kestrine

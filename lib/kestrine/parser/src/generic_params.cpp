@@ -110,7 +110,7 @@ void Parser::type_param_constraint(GenericConstraintSet& set) {
     return;
   }
   if (completing_here()) complete(CompletionKind::of(CompletionKind::Tag::TypeParamConstraint));
-  error_expected(ExpectedItem::Identifier);
+  error_expected(types::ExpectedItem::Identifier);
 }
 
 } // namespace kestrine

@@ -48,7 +48,7 @@ bool Parser::member_section(ObjectKind kind) {
         bump();
         v = Visibility::StrictProtected;
       } else {
-        report_at_current(Diagnostic::private_or_protected_expected());
+        report_at_current(types::DiagnosticKind::PrivateOrProtectedExpected());
         v = Visibility::StrictPrivate;
       }
       break;
@@ -118,7 +118,7 @@ void Parser::class_member(ObjectKind kind, DeclPrelude& prelude) {
     });
   } else {
     if (completing_here()) complete(CompletionKind::token_class(TokenClass::ClassMember));
-    report_at_current(Diagnostic::class_member_expected());
+    report_at_current(types::DiagnosticKind::RoutineOrPropertyOrVarExpected());
     (void)prelude.take_attributes();
     finish_node_as(node, NodeKind::Error);
   }

@@ -12,9 +12,9 @@ ParsedIdent Parser::identifier(IdentMode mode) {
                   (mode == IdentMode::Label && t.kind == TokenKind::IntegerLiteral) ||
                   (mode == IdentMode::Operator && t.kind == TokenKind::In);
   if (!accepted) {
-    error_expected(mode == IdentMode::Label      ? ExpectedItem::IdentifierOrNumber
-                   : mode == IdentMode::Operator ? ExpectedItem::OperatorName
-                                                 : ExpectedItem::Identifier);
+    error_expected(mode == IdentMode::Label      ? types::ExpectedItem::IdentifierOrNumber
+                   : mode == IdentMode::Operator ? types::ExpectedItem::OperatorName
+                                                 : types::ExpectedItem::Identifier);
     return {{}, TextSpan{t.start, 0}, at_cursor()};
   }
   ParsedIdent ident;

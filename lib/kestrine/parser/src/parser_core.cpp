@@ -342,27 +342,13 @@ void Parser::expect_directive(DirectiveKeyword keyword) {
   }
 }
 
-namespace {
-std::string expected_text(uint8_t kind, uint8_t sub_kind) {
-  switch (kind) {
-  case 105: return "',' or ':'";
-  case 106: return "',' or ':' or ':='";
-  case 107: return "String constant";
-  case 108: return "Identifier";
-  case 109: return "Identifier or number";
-  case 110: return "Operator Name";
-  case 111: return "Type";
-  case 112: return "Expression";
-  default: break;
-  }
-  auto k = static_cast<TokenKind>(kind);
-  std::string payload = has_payload(k) ? payload_name(k, sub_kind) : std::string();
-  if (payload.empty()) return fmt::format("'{}'", token_kind_name(k));
-  return fmt::format("'{}({})'", token_kind_name(k), payload);
-}
-} // namespace
-
 void Parser::error_expected(TokenKind kind, uint8_t sub_kind) {
+  report_expected(types::ExpectedItem::token(kind, sub_kind));
+}
+
+void Parser::error_expected(types::ExpectedItem::Fixed item) { report_expected(types::ExpectedItem::fixed(item)); }
+
+void Parser::report_expected(types::ExpectedItem item) {
   if (nesting_overflow_ && expr_depth_ > 0) return;
   std::string found;
   switch (current_.kind) {
@@ -380,12 +366,10 @@ void Parser::error_expected(TokenKind kind, uint8_t sub_kind) {
     break;
   default: found = fmt::format("'{}'", sema_.range_text(current_.start, current_.len)); break;
   }
-  report_at_current(Diagnostic::expected(expected_text(static_cast<uint8_t>(kind), sub_kind), found));
+  report_at_current(types::DiagnosticKind::Expected(item, std::move(found)));
 }
 
-void Parser::error_expected(ExpectedItem item) { error_expected(static_cast<TokenKind>(item), 0); }
-
-void Parser::report_at_current(Diagnostic diagnostic) {
+void Parser::report_at_current(types::DiagnosticKind diagnostic) {
   sema_.report_diagnostic(current_.start, current_.len, std::move(diagnostic));
 }
 

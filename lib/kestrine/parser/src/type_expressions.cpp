@@ -18,7 +18,7 @@ CompletionKind type_completion(const TypeCompletion& c) {
 
 void Parser::packed_not_allowed(SourcePos packed) {
   if (packed == 0) return;
-  sema_.report_diagnostic(packed, 6, Diagnostic::packed_not_allowed());
+  sema_.report_diagnostic(packed, 6, types::DiagnosticKind::PackedNotAllowed());
 }
 
 Ty Parser::type_annotation(TypeCompletion context) {
@@ -71,7 +71,7 @@ Ty Parser::type_reference(TypeRefContext ref) {
 
 bool Parser::enter_type_nesting() {
   if (type_depth_ >= kMaxExpressionDepth) {
-    if (!type_overflow_) report_at_current(Diagnostic::nesting_too_deep(kMaxExpressionDepth));
+    if (!type_overflow_) report_at_current(types::DiagnosticKind::ExpressionsTooDeep(kMaxExpressionDepth));
     type_overflow_ = true;
     return false;
   }
@@ -162,7 +162,7 @@ Ty Parser::type_expr(TypeCompletion context) {
     }
     [[fallthrough]];
   default:
-    error_expected(ExpectedItem::Type);
+    error_expected(types::ExpectedItem::Type);
     finish_node_as(node, NodeKind::ErrorType);
     ty = sema_.new_error_type(sym);
     break;
@@ -347,7 +347,8 @@ Ty Parser::enum_type(Sym sym, Checkpoint node) {
     if (at(TokenKind::Equal)) init = const_initializer();
     Sym e = sema_.declare(prelude, name, DeclKind::EnumMember);
     sema_.set_sym_ty(e, ty);
-    if (init && init->value && init->value->is_ordinal()) value = init->value->i;
+    std::optional<int64_t> n = init && init->value ? types::integral_value(*init->value) : std::nullopt;
+    if (n) value = *n;
     else if (has_previous) value = value + 1;
     else value = 0;
     has_previous = true;
@@ -393,7 +394,7 @@ Ty Parser::method_reference_type(Sym sym, Checkpoint node) {
     function = false;
   } else {
     if (completing_here()) complete(CompletionKind::token_class(TokenClass::ProcedureOrFunction));
-    report_at_current(Diagnostic::procedure_or_function_expected());
+    report_at_current(types::DiagnosticKind::ProcedureOrFunctionExpected());
   }
   Ty ty = sema_.sym_type(sym, ObjectKind::Interface);
   sema_.push_scope({ScopeRequest::Kind::TypeMembers, ty, {}});

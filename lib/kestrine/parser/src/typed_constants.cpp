@@ -42,7 +42,7 @@ bool Parser::typed_constant() {
     ParsedExpr operand{TypedExpr::unknown(), index};
     if (at(TokenKind::OpenParen) || at(TokenKind::OpenBracket) || at(TokenKind::Dot) || at(TokenKind::Caret))
       operand = selector_chain(std::move(operand));
-    if (binary_operator() != BinOp::None) (void)operator_loop(std::move(operand), 0);
+    if (binary_operator() != sema::BinaryOp::None) (void)operator_loop(std::move(operand), 0);
     return true;
   }
   while (at(TokenKind::Comma)) {

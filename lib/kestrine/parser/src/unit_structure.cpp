@@ -208,7 +208,7 @@ std::optional<std::string> Parser::in_file_path() {
     text = sema_.range_text(current_.start, current_.len);
     bump();
   } else {
-    error_expected(ExpectedItem::StringConstant);
+    error_expected(types::ExpectedItem::StringConstant);
   }
   finish_node(node);
   if (!text) return std::nullopt;

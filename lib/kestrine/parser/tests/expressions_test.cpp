@@ -29,7 +29,7 @@ TEST(Expressions, PrecedenceAndAssociativityShowInTheValues) {
     EXPECT_EQ(run.diagnostics(), "") << c.text;
     EXPECT_FALSE(run.left_over) << c.text;
     ASSERT_TRUE(run.expr.value.value) << c.text;
-    EXPECT_EQ(*run.expr.value.value, c.value) << c.text;
+    EXPECT_EQ(run.expr.value.value->debug(), c.value.debug()) << c.text;
   }
 }
 

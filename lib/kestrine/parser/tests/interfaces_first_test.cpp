@@ -59,7 +59,7 @@ void record_stage(db::Database& db, db::UnitId unit, const SemaResults& results)
   std::string name = db.unit_info_data(db.unit_data(unit).info).name.str();
   g_log->interfaces.push_back(name);
   for (const ReportedDiagnostic& d : results.diagnostics)
-    if (d.origin == DiagnosticOrigin::Semantic) g_log->semantic.push_back(name + ": " + d.diagnostic.message);
+    if (d.origin == DiagnosticOrigin::Semantic) g_log->semantic.push_back(name + ": " + d.diagnostic.message());
 }
 
 /// Units written to a fresh folder on the search path: (name, interface uses).

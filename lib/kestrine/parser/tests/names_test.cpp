@@ -37,7 +37,7 @@ TEST(Names, IdentifierModes) {
       EXPECT_TRUE(id.name.empty()) << c.text;
       EXPECT_EQ(id.range.length, 0u) << c.text;
       ASSERT_EQ(parser.sema().diagnostics().size(), 1u) << c.text;
-      EXPECT_EQ(parser.sema().diagnostics()[0].diagnostic.message, c.message);
+      EXPECT_EQ(parser.sema().diagnostics()[0].diagnostic.message(), c.message);
       EXPECT_EQ(parser.current().start, start) << "nothing consumed: " << c.text;
     }
   }

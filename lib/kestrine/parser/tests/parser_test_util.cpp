@@ -28,7 +28,7 @@ std::string ParseRun::diagnostics(const SemaResults& results) {
       where = (at.file == main ? "" : store.path(at.file) + ":") + std::to_string(lc.line + 1) + ":" +
               std::to_string(lc.column + 1);
     }
-    out += where + ": " + d.diagnostic.message + "\n";
+    out += where + ": " + d.diagnostic.message() + "\n";
   }
   return out;
 }

@@ -35,7 +35,7 @@ TEST(SampleProject, ParsesWithoutDiagnostics) {
     ASSERT_TRUE(parser.parse_file_guarded(kind).ok()) << entry.path();
     ParseResults results = std::move(parser).finish_file();
     for (const ReportedDiagnostic& d : results.sema.diagnostics) {
-      ADD_FAILURE() << entry.path() << ": " << d.diagnostic.message;
+      ADD_FAILURE() << entry.path() << ": " << d.diagnostic.message();
     }
     ASSERT_TRUE(results.tree);
     EXPECT_EQ(verify_syntax_tree(*results.tree), std::nullopt) << entry.path();

@@ -77,7 +77,7 @@ TEST(TokenStream, ExpectReportsAndDoesNotConsume) {
     parser.expect(c.expected);
     EXPECT_EQ(parser.current().kind, before) << c.text;
     ASSERT_EQ(parser.sema().diagnostics().size(), 1u) << c.text;
-    EXPECT_EQ(parser.sema().diagnostics()[0].diagnostic.message, c.message);
+    EXPECT_EQ(parser.sema().diagnostics()[0].diagnostic.message(), c.message);
   }
 }
 

@@ -61,7 +61,7 @@ db::Shared<db::SymAttributes> attribute_record(const std::vector<AttributeValue>
     use.target = to_db(a.ty);
     use.args.reserve(a.args.size());
     for (const AttributeArg& arg : a.args)
-      use.args.push_back({arg.value ? to_record_value(*arg.value) : t::ConstValue::error(), to_db(arg.ty)});
+      use.args.push_back({arg.value ? *arg.value : t::ConstValue::error(), to_db(arg.ty)});
   }
   return out;
 }
@@ -73,30 +73,6 @@ bool is_conversion_operator(db::Database& db, db::SymId s) {
          t::class_operator_is_conversion(t::class_operator_from_stored_name(db::sym_name(db, s)));
 }
 } // namespace
-
-types::ConstValue to_record_value(const ConstValue& v) {
-  switch (v.kind) {
-  case ConstValue::Kind::Boolean: return t::ConstValue::boolean(v.i != 0);
-  case ConstValue::Kind::Integer: return t::ConstValue::integer(static_cast<int32_t>(v.i));
-  case ConstValue::Kind::Int64: return t::ConstValue::int64(v.i);
-  case ConstValue::Kind::Extended: return t::ConstValue::extended(v.f);
-  case ConstValue::Kind::String: return t::ConstValue::string(v.s);
-  case ConstValue::Kind::Error: break;
-  }
-  return t::ConstValue::error();
-}
-
-ConstValue to_folding_value(const types::ConstValue& v) {
-  switch (v.kind()) {
-  case t::ConstValue::Kind::Boolean: return ConstValue::boolean(v.as_boolean());
-  case t::ConstValue::Kind::Integer: return ConstValue::integer(v.as_integer());
-  case t::ConstValue::Kind::Int64: return ConstValue::integer(v.as_int64());
-  case t::ConstValue::Kind::Extended: return ConstValue::extended(v.as_extended());
-  case t::ConstValue::Kind::String: return ConstValue::string(v.as_string());
-  case t::ConstValue::Kind::Error: break;
-  }
-  return ConstValue::error();
-}
 
 struct Sema::DeclState {
   struct Forward {
@@ -246,7 +222,7 @@ void Sema::set_constant_value(Sym sym, const TypedExpr& value) {
   if (sym == 0 || !value.value) return;
   t::SymKind& kind = db_->sym_data_for_update(sid(sym)).kind;
   if (kind.tag != t::SymKind::Tag::Constant && kind.tag != t::SymKind::Tag::ResourceString) return;
-  kind.value = std::optional<t::ConstValue>(to_record_value(*value.value));
+  kind.value = value.value;
 }
 
 Ty Sema::builtin_type_a() { return 0; } // untyped
@@ -471,8 +447,9 @@ Ty Sema::new_array_of_const_type() {
 }
 Ty Sema::new_short_string_type(Sym sym, const TypedExpr& length) {
   uint16_t max = 0;
-  if (length.value && length.value->is_ordinal() && length.value->i >= 0 && length.value->i <= 255)
-    max = static_cast<uint16_t>(length.value->i);
+  std::optional<int64_t> n = length.value ? t::integral_value(*length.value) : std::nullopt;
+  if (n && *n >= 0 && *n <= 255)
+    max = static_cast<uint16_t>(*n);
   db::TyId ty = new_db_ty(t::TyData{t::TyData::String{t::StringKind::ShortString, max}}, sym);
   if (sym) db_->set_sym_ty(sid(sym), ty);
   return ty.as_u32();
@@ -488,9 +465,11 @@ Ty Sema::new_subrange_type(Sym sym, const TypedExpr& low, const TypedExpr& high)
     data.enum_def = from->enum_def;
     data.sub = from->kind == t::OrdKind::Enum ? 0 : from->sub;
   }
-  if (low.value && low.value->is_ordinal() && high.value && high.value->is_ordinal()) {
-    data.low = low.value->i;
-    data.high = high.value->i;
+  std::optional<int64_t> low_n = low.value ? t::integral_value(*low.value) : std::nullopt;
+  std::optional<int64_t> high_n = high.value ? t::integral_value(*high.value) : std::nullopt;
+  if (low_n && high_n) {
+    data.low = *low_n;
+    data.high = *high_n;
   }
   db::TyId ty = new_db_ty(t::TyData{data}, sym);
   if (sym) db_->set_sym_ty(sid(sym), ty);
@@ -682,7 +661,8 @@ Ty Sema::declare_type_copy(Sym sym, Ty ty) {
 
 Ty Sema::declare_code_page_string(Sym sym, Ty, const std::optional<ConstValue>& value) {
   uint16_t page = 0;
-  if (value && value->is_ordinal() && value->i >= 0 && value->i <= 65535) page = static_cast<uint16_t>(value->i);
+  if (std::optional<int64_t> n = value ? t::integral_value(*value) : std::nullopt; n && *n >= 0 && *n <= 65535)
+    page = static_cast<uint16_t>(*n);
   db::TyId ty = new_db_ty(t::TyData{t::TyData::String{t::StringKind::AnsiString, page}}, sym);
   if (sym) db_->set_sym_ty(sid(sym), ty);
   return ty.as_u32();
@@ -719,7 +699,7 @@ Ty Sema::declare_method(Sym sym, const RoutineSignature& signature) {
     for (const ParamDecl& p : *signature.params) {
       t::SymKind kind = t::SymKind::param(static_cast<t::ParamModifier>(p.modifier),
                                           p.default_value && p.default_value->value
-                                              ? std::optional<t::ConstValue>(to_record_value(*p.default_value->value))
+                                              ? p.default_value->value
                                               : std::nullopt);
       if (!p.default_value) ++required;
       db::SymId param = fresh(db, db::new_sym(db, p.name.name.view(), std::move(kind), t::Visibility::Public,

@@ -22,14 +22,6 @@ namespace kestrine {
 
 namespace t = kestrine::types;
 
-// The parser's operator and intrinsic codes are the evaluator's.
-static_assert(static_cast<int>(BinOp::Shr) == static_cast<int>(sema::BinaryOp::Shr) &&
-              static_cast<int>(BinOp::None) == static_cast<int>(sema::BinaryOp::None));
-static_assert(static_cast<int>(UnaryOp::Not) == static_cast<int>(sema::UnaryOp::Not) &&
-              static_cast<int>(UnaryOp::None) == static_cast<int>(sema::UnaryOp::None));
-static_assert(static_cast<int>(SpecialRoutine::SizeOf) == static_cast<int>(sema::ExprForm::SizeOf) &&
-              static_cast<int>(SpecialRoutine::None) == static_cast<int>(sema::ExprForm::Value));
-
 class Sema::ExprBridge final : public sema::ExprContext {
 public:
   explicit ExprBridge(Sema& s) : ExprContext(*s.db_), s_(s) {}
@@ -75,12 +67,11 @@ public:
   /// The parser's value as the evaluator's.
   sema::ExprValue in(const TypedExpr& e) {
     sema::ExprValue v;
-    if (e.value)
-      v.value = to_record_value(*e.value);
+    v.value = e.value;
     v.sym = t::SymId::from_u32(e.sym);
     v.ty = s_.db_ty(e.ty);
     v.callable = e.callable;
-    v.form = static_cast<sema::ExprForm>(e.special);
+    v.form = e.form;
     return v;
   }
   std::vector<sema::ExprValue> in(std::span<const TypedExpr> list) {
@@ -93,12 +84,11 @@ public:
   /// The evaluator's value as the parser's.
   TypedExpr out(const sema::ExprValue& v) const {
     TypedExpr e;
-    if (v.value)
-      e.value = folding_value(*v.value);
+    e.value = v.value;
     e.sym = v.sym.as_u32();
     e.ty = v.ty ? s_.sema_ty(v.ty) : 0;
     e.callable = v.callable;
-    e.special = static_cast<SpecialRoutine>(v.form);
+    e.form = v.form;
     return e;
   }
 
@@ -113,14 +103,6 @@ private:
       return nullptr;
     return &db().unit_builtin_types(s_.module_ && s_.intf_ ? s_.intf_ : s_.unit_).types;
   }
-  // Keeps the variant (an Int64 that fits 32 bits stays an Int64).
-  static ConstValue folding_value(const t::ConstValue& v) {
-    switch (v.kind()) {
-    case t::ConstValue::Kind::Int64: return ConstValue{ConstValue::Kind::Int64, v.as_int64(), 0, {}};
-    default: return to_folding_value(v);
-    }
-  }
-
   Sema& s_;
 };
 

@@ -3,14 +3,14 @@
 
 namespace kestrine {
 
-TypedExpr Sema::binary_op(BinOp op, TypedExpr left, TypedExpr right) {
+TypedExpr Sema::binary_op(sema::BinaryOp op, TypedExpr left, TypedExpr right) {
   ExprBridge ctx(*this);
-  return ctx.out(sema::binary_expr(ctx, static_cast<sema::BinaryOp>(op), ctx.in(left), ctx.in(right)));
+  return ctx.out(sema::binary_expr(ctx, op, ctx.in(left), ctx.in(right)));
 }
 
-TypedExpr Sema::unary_op(UnaryOp op, TypedExpr operand) {
+TypedExpr Sema::unary_op(sema::UnaryOp op, TypedExpr operand) {
   ExprBridge ctx(*this);
-  return ctx.out(sema::unary_expr(ctx, static_cast<sema::UnaryOp>(op), ctx.in(operand)));
+  return ctx.out(sema::unary_expr(ctx, op, ctx.in(operand)));
 }
 
 } // namespace kestrine

@@ -150,20 +150,16 @@ std::string Sema::range_text(SourcePos start, uint32_t length) {
   return std::string(text.substr(at.offset, length));
 }
 
-void Sema::report_diagnostic(SourcePos start, uint32_t length, Diagnostic diagnostic) {
+void Sema::report_diagnostic(SourcePos start, uint32_t length, types::DiagnosticKind diagnostic) {
   results_.diagnostics.push_back({start, length, std::move(diagnostic), DiagnosticOrigin::Syntax});
 }
 
 void Sema::report_semantic(SourcePos start, uint32_t length, const types::DiagnosticKind& kind) {
-  Diagnostic d;
-  d.kind = DiagnosticKind::Semantic;
-  d.severity = 2;
-  d.message = kind.message();
   if (log_enabled(Level::Info, kSemaTarget)) {
     FileLocation at = file_location(start);
-    log::info(kSemaTarget, "[Error] {}: {}", at.display(), d.message);
+    log::info(kSemaTarget, "[Error] {}: {}", at.display(), kind.message());
   }
-  results_.diagnostics.push_back({start, length, std::move(d), DiagnosticOrigin::Semantic});
+  results_.diagnostics.push_back({start, length, kind, DiagnosticOrigin::Semantic});
 }
 
 // ---- scopes ------------------------------------------------------------------------
@@ -479,7 +475,8 @@ Sym Sema::resolve_name(const ParsedIdent& name) {
 }
 
 void Sema::truncate_diagnostics(size_t count) {
-  if (count < results_.diagnostics.size()) results_.diagnostics.resize(count);
+  std::vector<ReportedDiagnostic>& list = results_.diagnostics;
+  if (count < list.size()) list.erase(list.begin() + static_cast<ptrdiff_t>(count), list.end());
 }
 
 void Sema::truncate_include_regions(size_t count) {

@@ -184,10 +184,9 @@ SystemBuiltins declare_system_builtins(CompilerVersion version, TargetPlatform p
 
   c.declare_constant("True", t[kBuiltinBoolean], ConstValue::boolean(true));
   c.declare_constant("False", t[kBuiltinBoolean], ConstValue::boolean(false));
-  c.declare_constant("MaxInt", t[kBuiltinInteger], ConstValue{ConstValue::Kind::Integer, INT32_MAX, 0, {}});
+  c.declare_constant("MaxInt", t[kBuiltinInteger], ConstValue::integer(INT32_MAX));
   c.declare_constant("MaxLongInt", t[kBuiltinLongInt],
-                     long_is_64 ? ConstValue{ConstValue::Kind::Int64, INT64_MAX, 0, {}}
-                                : ConstValue{ConstValue::Kind::Integer, INT32_MAX, 0, {}});
+                     long_is_64 ? ConstValue::int64(INT64_MAX) : ConstValue::integer(INT32_MAX));
   c.declare_constant("CompilerVersion", t[kBuiltinExtended], ConstValue::extended(env::info(version).number));
 
   const RoutineGroup routines[] = {

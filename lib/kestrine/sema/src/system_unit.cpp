@@ -64,18 +64,7 @@ std::vector<db::TyId> declare_system_unit(db::Database& db, db::UnitId unit, Com
     switch (s.kind) {
     case BuiltinSymKind::Type: kind = t::SymKind::simple(t::SymKind::Tag::Type); break;
     case BuiltinSymKind::Constant: {
-      // The folding values are 64-bit; the record keeps the compiler's variants.
-      const ConstValue& v = s.value.value_or(ConstValue::error());
-      t::ConstValue c;
-      switch (v.kind) {
-      case ConstValue::Kind::Boolean: c = t::ConstValue::boolean(v.i != 0); break;
-      case ConstValue::Kind::Integer: c = t::ConstValue::integer(static_cast<int32_t>(v.i)); break;
-      case ConstValue::Kind::Int64: c = t::ConstValue::int64(v.i); break;
-      case ConstValue::Kind::Extended: c = t::ConstValue::extended(v.f); break;
-      case ConstValue::Kind::String: c = t::ConstValue::string(v.s); break;
-      case ConstValue::Kind::Error: break;
-      }
-      kind = t::SymKind::constant(std::move(c));
+      kind = t::SymKind::constant(s.value.value_or(t::ConstValue::error()));
       break;
     }
     case BuiltinSymKind::Method:

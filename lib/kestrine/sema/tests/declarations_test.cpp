@@ -27,7 +27,7 @@ struct Parsed {
     SourceFile u = files.add("U.pas", std::move(text));
     parser = std::make_unique<Parser>(files.make_sema(u, CompilerOptions::defaults()), ParseMode::plain(false));
     EXPECT_TRUE(parser->parse_file_guarded(MainSourceKind::Unit).ok());
-    for (const ReportedDiagnostic& d : parser->sema().diagnostics()) diagnostics.push_back(d.diagnostic.message);
+    for (const ReportedDiagnostic& d : parser->sema().diagnostics()) diagnostics.push_back(d.diagnostic.message());
   }
   db::Database& db() { return files.database(); }
   Sema& sema() { return parser->sema(); }

@@ -51,43 +51,43 @@ struct Fixture {
 
 TEST(Fold, CompilerVersionComparison) {
   Fixture f;
-  TypedExpr v = f.sema.binary_op(BinOp::GreaterEqual, f.name("compilerversion"), f.lit(0, 16, 2));
+  TypedExpr v = f.sema.binary_op(sema::BinaryOp::GreaterOrEqual, f.name("compilerversion"), f.lit(0, 16, 2));
   ASSERT_TRUE(v.value);
-  EXPECT_EQ(*v.value, ConstValue::boolean(true));
-  v = f.sema.binary_op(BinOp::Less, f.name("CompilerVersion"), f.lit(1, 19, 3));
-  EXPECT_EQ(*v.value, ConstValue::boolean(false));
+  EXPECT_EQ(v.value->debug(), ConstValue::boolean(true).debug());
+  v = f.sema.binary_op(sema::BinaryOp::Less, f.name("CompilerVersion"), f.lit(1, 19, 3));
+  EXPECT_EQ(v.value->debug(), ConstValue::boolean(false).debug());
 }
 
 TEST(Fold, OperatorsAndTypes) {
   Fixture f;
   TypedExpr big = f.lit(0, 32, 9);
-  EXPECT_EQ(big.value->kind, K::Integer);
+  EXPECT_EQ(big.value->kind(), K::Integer);
   TypedExpr bigger = f.lit(0, 42, 10);
-  EXPECT_EQ(bigger.value->kind, K::Int64);
-  TypedExpr sum = f.sema.binary_op(BinOp::Add, big, f.lit(0, 16, 2));
+  EXPECT_EQ(bigger.value->kind(), K::Int64);
+  TypedExpr sum = f.sema.binary_op(sema::BinaryOp::Add, big, f.lit(0, 16, 2));
   // Integer with Integer wraps to 32 bits, as the compiler's constant folding does.
-  EXPECT_EQ(sum.value->kind, K::Integer);
-  EXPECT_EQ(sum.value->i, -2147483614LL);
-  EXPECT_EQ(f.sema.binary_op(BinOp::Div, f.lit(0, 16, 2), TypedExpr::constant(ConstValue::integer(0), 0)).value->kind,
+  EXPECT_EQ(sum.value->kind(), K::Integer);
+  EXPECT_EQ(sum.value->as_integer(), -2147483614LL);
+  EXPECT_EQ(f.sema.binary_op(sema::BinaryOp::Div, f.lit(0, 16, 2), TypedExpr::constant(ConstValue::integer(0), 0)).value->kind(),
             K::Error);
-  TypedExpr s = f.sema.binary_op(BinOp::Add, f.lit(2, 23, 4), f.lit(2, 28, 3));
-  EXPECT_EQ(*s.value, ConstValue::string("abc"));
+  TypedExpr s = f.sema.binary_op(sema::BinaryOp::Add, f.lit(2, 23, 4), f.lit(2, 28, 3));
+  EXPECT_EQ(s.value->debug(), ConstValue::string("abc").debug());
   EXPECT_EQ(f.lit(2, 28, 3).ty, f.name("Char").ty);
-  EXPECT_EQ(*f.sema.unary_op(UnaryOp::Not, f.name("False")).value, ConstValue::boolean(true));
+  EXPECT_EQ(f.sema.unary_op(sema::UnaryOp::Not, f.name("False")).value->debug(), ConstValue::boolean(true).debug());
   // An operand without a value makes the result an error value.
-  TypedExpr unknown = f.sema.binary_op(BinOp::Add, f.name("Unknown"), f.lit(0, 16, 2));
+  TypedExpr unknown = f.sema.binary_op(sema::BinaryOp::Add, f.name("Unknown"), f.lit(0, 16, 2));
   ASSERT_TRUE(unknown.value);
-  EXPECT_EQ(unknown.value->kind, K::Error);
+  EXPECT_EQ(unknown.value->kind(), K::Error);
 }
 
 TEST(Fold, SpecialRoutinesOnlyInConditions) {
   Fixture f;
-  EXPECT_EQ(f.name("Defined", true).special, SpecialRoutine::Defined);
-  EXPECT_EQ(f.name("SIZEOF", true).special, SpecialRoutine::SizeOf);
-  EXPECT_EQ(f.name("Defined", false).special, SpecialRoutine::None);
-  EXPECT_EQ(f.sema.size_of_value(f.name("Pointer")).value->i, 4);
+  EXPECT_EQ(f.name("Defined", true).form, sema::ExprForm::Defined);
+  EXPECT_EQ(f.name("SIZEOF", true).form, sema::ExprForm::SizeOf);
+  EXPECT_EQ(f.name("Defined", false).form, sema::ExprForm::Value);
+  EXPECT_EQ(f.sema.size_of_value(f.name("Pointer")).value->as_integer(), 4);
   f.sema.options().platform = env::Platform::Win64;
-  EXPECT_EQ(f.sema.size_of_value(f.name("Pointer")).value->i, 8);
+  EXPECT_EQ(f.sema.size_of_value(f.name("Pointer")).value->as_integer(), 8);
 }
 
 TEST(Scopes, BlockNeedsRoutineScope) {

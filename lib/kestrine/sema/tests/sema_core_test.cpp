@@ -32,7 +32,7 @@ void record_stage(db::Database& db, db::UnitId unit, const SemaResults& results)
   std::string name = db.unit_info_data(db.unit_data(unit).info).name.str();
   (db.unit_intf(unit) ? g_log->module_parses : g_log->interface_parses)[name]++;
   for (const ReportedDiagnostic& d : results.diagnostics)
-    if (d.origin == DiagnosticOrigin::Semantic) g_log->semantic.push_back(name + ": " + d.diagnostic.message);
+    if (d.origin == DiagnosticOrigin::Semantic) g_log->semantic.push_back(name + ": " + d.diagnostic.message());
 }
 
 /// The units of one fixture folder, found along the global search path.
@@ -371,7 +371,8 @@ TEST(SemaLookup, UnitNamesResolveThroughTheNamespaceTable) {
     db::SymId parent = db.sym_data(db::SymId::from_u32(v.sym)).parent;
     EXPECT_EQ(parent ? db::sym_name(db, parent) : "", c.parent) << c.name;
   }
-  EXPECT_EQ(*sema.resolve_designator(nullptr, "Acme.Geo.Limit", {}, false, false, false).value, ConstValue::integer(7));
+  EXPECT_EQ(sema.resolve_designator(nullptr, "Acme.Geo.Limit", {}, false, false, false).value->debug(),
+            ConstValue::integer(7).debug());
 }
 
 TEST(SemaDeclare, RedeclarationsAreReportedAndOverloadsChained) {
@@ -396,7 +397,7 @@ TEST(SemaDeclare, RedeclarationsAreReportedAndOverloadsChained) {
     ASSERT_TRUE(parser.parse_file_guarded(MainSourceKind::Unit).ok()) << c.decls;
     ParseResults results = std::move(parser).finish_file();
     std::string got;
-    for (const ReportedDiagnostic& d : results.sema.diagnostics) got += d.diagnostic.message + "\n";
+    for (const ReportedDiagnostic& d : results.sema.diagnostics) got += d.diagnostic.message() + "\n";
     EXPECT_EQ(got, c.expected) << c.decls;
   }
 }

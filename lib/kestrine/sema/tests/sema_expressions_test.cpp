@@ -60,9 +60,9 @@ protected:
 TEST_F(SemaExpressions, CompilerVersionConditionsFollowTheOptions) {
   for (auto [version, want] : {std::pair{env::CompilerVersion::Delphi11, true}, {env::CompilerVersion::Delphi104, false}}) {
     Sema s = make(version);
-    TypedExpr v = s.binary_op(BinOp::GreaterEqual, name(s, "CompilerVersion", true), lit(s, 0, "35"));
+    TypedExpr v = s.binary_op(sema::BinaryOp::GreaterOrEqual, name(s, "CompilerVersion", true), lit(s, 0, "35"));
     ASSERT_TRUE(v.value);
-    EXPECT_EQ(*v.value, ConstValue::boolean(want));
+    EXPECT_EQ(v.value->debug(), ConstValue::boolean(want).debug());
   }
 }
 
@@ -72,11 +72,11 @@ TEST_F(SemaExpressions, LiteralsGetSystemTypes) {
   EXPECT_EQ(lit(s, 2, "'x'").ty, name(s, "Char").ty);
   EXPECT_EQ(lit(s, 3, "nil").ty, name(s, "Pointer").ty);
   // Int64 values stay Int64 through the parser's values, small or not.
-  EXPECT_EQ(lit(s, 3, "nil").value->kind, ConstValue::Kind::Int64);
-  EXPECT_EQ(lit(s, 0, "4294967296").value->kind, ConstValue::Kind::Int64);
+  EXPECT_EQ(lit(s, 3, "nil").value->kind(), ConstValue::Kind::Int64);
+  EXPECT_EQ(lit(s, 0, "4294967296").value->kind(), ConstValue::Kind::Int64);
   TypedExpr arg = lit(s, 0, "65");
   TypedExpr cast = s.call_value(name(s, "Integer"), std::span(&arg, 1));
-  EXPECT_EQ(*cast.value, ConstValue::integer(65));
+  EXPECT_EQ(cast.value->debug(), ConstValue::integer(65).debug());
   EXPECT_EQ(cast.ty, name(s, "Integer").ty);
 }
 
@@ -86,9 +86,9 @@ TEST_F(SemaExpressions, DeclaredAndSizeOf) {
   EXPECT_TRUE(s.is_declared(qualified("System.AnsiString")));
   EXPECT_FALSE(s.is_declared(qualified("System.NoSuchThing")));
   EXPECT_FALSE(s.is_declared(qualified("NoSuchThing")));
-  EXPECT_EQ(*s.size_of_value(name(s, "Pointer")).value, ConstValue::integer(4));
-  EXPECT_EQ(s.size_of_value(TypedExpr::unknown()).value->kind, ConstValue::Kind::Error);
-  EXPECT_EQ(name(s, "SizeOf", true).special, SpecialRoutine::SizeOf);
+  EXPECT_EQ(s.size_of_value(name(s, "Pointer")).value->debug(), ConstValue::integer(4).debug());
+  EXPECT_EQ(s.size_of_value(TypedExpr::unknown()).value->kind(), ConstValue::Kind::Error);
+  EXPECT_EQ(name(s, "SizeOf", true).form, sema::ExprForm::SizeOf);
 }
 
 TEST_F(SemaExpressions, InlineVariablesAndForInElementsGetTheirTypes) {

@@ -49,9 +49,9 @@ TEST(SystemBuiltins, TwoVersionsOnA32And64BitPlatform) {
     EXPECT_EQ(t[kBuiltinTextFile], t[kBuiltinText]);
     EXPECT_NE(t[kBuiltinVariant], t[kBuiltinOleVariant]);
     EXPECT_EQ(b.type(t[kBuiltinUInt64]).high, -1);
-    EXPECT_EQ(b.find("CompilerVersion")->value->f, env::info(c.version).number);
+    EXPECT_EQ(b.find("CompilerVersion")->value->as_extended(), env::info(c.version).number);
     EXPECT_EQ(b.find("CompilerVersion")->ty, t[kBuiltinExtended]);
-    EXPECT_EQ(*b.find("MaxInt")->value, ConstValue::integer(2147483647));
+    EXPECT_EQ(b.find("MaxInt")->value->debug(), ConstValue::integer(2147483647).debug());
     EXPECT_EQ(b.find_all("Abs").size(), 3u);
     EXPECT_EQ(b.type(b.find("Abs")->ty).element, t[kBuiltinDouble]); // the last one is found
     EXPECT_FALSE(b.find("Assert")->is_function);
@@ -91,7 +91,7 @@ TEST(SystemBuiltins, LongIntFollowsLp64From29) {
     SystemBuiltins b = declare_system_builtins(c.version, c.platform);
     const BuiltinTypes& t = b.builtin_types;
     EXPECT_EQ(t[kBuiltinLongInt] == t[kBuiltinInt64], c.int64);
-    EXPECT_EQ(b.find("MaxLongInt")->value->i, c.int64 ? INT64_MAX : INT32_MAX);
+    EXPECT_EQ(types::integral_value(*b.find("MaxLongInt")->value), c.int64 ? INT64_MAX : INT32_MAX);
   }
 }
 

@@ -285,4 +285,13 @@ std::optional<int64_t> to_ordinal64(const ConstValue& a) {
   return to_ordinal32(a);
 }
 
+std::optional<int64_t> integral_value(const ConstValue& a) {
+  switch (a.kind()) {
+  case Kind::Boolean: return a.as_boolean() ? 1 : 0;
+  case Kind::Integer: return a.as_integer();
+  case Kind::Int64: return a.as_int64();
+  default: return std::nullopt;
+  }
+}
+
 } // namespace kestrine::types

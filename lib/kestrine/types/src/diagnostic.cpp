@@ -11,8 +11,13 @@ constexpr char kSeverityLetters[] = {'H', 'W', 'E', 'F'};
 } // namespace
 
 std::string ExpectedItem::display() const {
-  if (raw_ < kTokenKindCount)
-    return fmt::format("'{}'", token_kind_name(static_cast<TokenKind>(raw_)));
+  if (raw_ < kTokenKindCount) {
+    auto kind = static_cast<TokenKind>(raw_);
+    std::string payload = payload_name(kind, payload_);
+    if (payload.empty())
+      return fmt::format("'{}'", token_kind_name(kind));
+    return fmt::format("'{}({})'", token_kind_name(kind), payload);
+  }
   if (raw_ <= kLast)
     return std::string(kFixedExpected[raw_ - CommaOrColon]);
   return "?";
@@ -22,6 +27,7 @@ std::string ExpectedItem::display() const {
 #define KESTRINE_DIAG_SET_Text() k.text_ = std::move(text);
 #define KESTRINE_DIAG_SET_Path() k.text_ = std::move(path);
 #define KESTRINE_DIAG_SET_Line() k.line_ = line;
+#define KESTRINE_DIAG_SET_Limit() k.limit_ = limit;
 #define KESTRINE_DIAG_SET_Expected() k.expected_ = expected; k.text_ = std::move(found);
 #define KESTRINE_DIAG_SET_UserMessage() k.text_ = std::move(message.text); k.severity_ = message.severity;
 #define KESTRINE_DIAGNOSTIC(name, shape, before, after)                                          \
@@ -39,6 +45,7 @@ std::string DiagnosticKind::message() const {
 #define KESTRINE_DIAG_TEXT_Text(before, after) fmt::format("{}{}{}", before, text_, after)
 #define KESTRINE_DIAG_TEXT_Path(before, after) fmt::format("{}{}{}", before, text_, after)
 #define KESTRINE_DIAG_TEXT_Line(before, after) fmt::format("{}{}{}", before, line_, after)
+#define KESTRINE_DIAG_TEXT_Limit(before, after) fmt::format("{}{}{}", before, limit_, after)
 #define KESTRINE_DIAG_TEXT_Expected(before, after) fmt::format("{}{} expected but {}{}", before, expected_.display(), text_, after)
 #define KESTRINE_DIAG_TEXT_UserMessage(before, after)                                                         \
   fmt::format("{}{}{}", kSeverityLetters[static_cast<uint8_t>(severity_) & 3], before, text_)

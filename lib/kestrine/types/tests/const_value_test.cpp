@@ -153,5 +153,15 @@ TEST(ConstValueOrdinal, Conversions) {
   EXPECT_EQ(to_ordinal64(F(1)), std::nullopt);
 }
 
+TEST(ConstValueOrdinal, IntegralValueOfBooleansAndIntegersOnly) {
+  EXPECT_EQ(integral_value(B(true)), 1);
+  EXPECT_EQ(integral_value(B(false)), 0);
+  EXPECT_EQ(integral_value(I(-3)), -3);
+  EXPECT_EQ(integral_value(L(int64_t{1} << 40)), int64_t{1} << 40);
+  EXPECT_EQ(integral_value(S("A")), std::nullopt);
+  EXPECT_EQ(integral_value(F(1)), std::nullopt);
+  EXPECT_EQ(integral_value(ConstValue::error()), std::nullopt);
+}
+
 } // namespace
 } // namespace kestrine::types

@@ -37,6 +37,10 @@ TEST(DiagnosticCatalogue, EveryMessage) {
       {DK::FileNotFound("x.inc"), "x1026 File not found 'x.inc'"},
       {DK::UserMessage({"stop", MessageSeverity::Fatal}), "F1054 stop"},
       {DK::ReadError("y.pas"), "x2041 Read error on 'y.pas'"},
+      {DK::ExpressionsTooDeep(512), "E9001 Expressions nested more than 512 deep"},
+      {DK::StatementsTooDeep(256), "E9001 Statements nested more than 256 deep"},
+      {DK::TooManyIncludes(64), "E9002 More than 64 include files in one unit"},
+      {DK::IncludedTextTooLong(uint64_t{1} << 32), "E9002 Include files of one unit hold more than 4294967296 bytes"},
   };
   static_assert(std::size(cases) == kDiagnosticKindCount);
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -49,12 +53,19 @@ TEST(DiagnosticCatalogue, UserMessageLetters) {
   EXPECT_EQ(DK::UserMessage({"t", MessageSeverity::Hint}).message(), "H1054 t");
   EXPECT_EQ(DK::UserMessage({"t", MessageSeverity::Warn}).message(), "W1054 t");
   EXPECT_EQ(DK::UserMessage({"t", MessageSeverity::Error}).message(), "E1054 t");
+  EXPECT_FALSE(DK::UserMessage({"t", MessageSeverity::Hint}).is_error());
+  EXPECT_FALSE(DK::UserMessage({"t", MessageSeverity::Warn}).is_error());
+  EXPECT_TRUE(DK::UserMessage({"t", MessageSeverity::Error}).is_error());
+  EXPECT_TRUE(DK::UserMessage({"t", MessageSeverity::Fatal}).is_error());
+  EXPECT_TRUE(DK::UnterminatedString().is_error());
   // The diagnostic itself is an error whatever the message's kind.
   EXPECT_EQ(Diagnostic::from_kind(DK::UserMessage({"t", MessageSeverity::Hint}), {}).severity, Severity::Error);
 }
 
 TEST(DiagnosticCatalogue, ExpectedItems) {
   EXPECT_EQ(ExpectedItem::token(TokenKind::Semicolon).display(), "'Semicolon'");
+  EXPECT_EQ(ExpectedItem::token(TokenKind::Semicolon, 7).display(), "'Semicolon'"); // a payload that means nothing
+  EXPECT_EQ(ExpectedItem::token(TokenKind::Directive, 61).display(), "'Directive(WriteOnly)'");
   EXPECT_EQ(ExpectedItem::fixed(ExpectedItem::CommaOrColon).display(), "',' or ':'");
   EXPECT_EQ(ExpectedItem::fixed(ExpectedItem::StringConstant).display(), "String constant");
   EXPECT_EQ(ExpectedItem::fixed(ExpectedItem::Identifier).display(), "Identifier");

@@ -47,11 +47,12 @@ std::optional<std::string> syntax_error_text(db::Database& database, db::UnitId 
     std::string title =
         fmt::format("Unit '{}' does not parse", database.unit_info_data(database.unit_data(intf).info).name.view());
     const db::SourceMapValue& map = database.unit_source_map(intf);
-    if (!map) return fmt::format("{}\n--> {}", title, reported.diagnostic.message);
+    if (!map) return fmt::format("{}\n--> {}", title, reported.diagnostic.message());
     kestrine::FileOffset at = map->resolve_offset(reported.start);
     auto file = kestrine::types::SourceFileId::from_u32(at.file.id);
     kestrine::LineCol where = database.source_file_line_map(file).map.line_col(at.offset);
-    return located_text(title, database.source_file_path(file), where.line, where.column, reported.diagnostic.message);
+    return located_text(title, database.source_file_path(file), where.line, where.column,
+                        reported.diagnostic.message());
   }
   return std::nullopt;
 }

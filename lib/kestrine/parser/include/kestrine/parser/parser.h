@@ -36,12 +36,6 @@
 
 namespace kestrine {
 
-/// What an expected-token diagnostic names when it is no single token kind.
-enum class ExpectedItem : uint8_t {
-  CommaOrColon = 105, CommaColonOrAssign = 106, StringConstant = 107, Identifier = 108,
-  IdentifierOrNumber = 109, OperatorName = 110, Type = 111, Expression = 112,
-};
-
 /// Which tokens `Parser::identifier` accepts as a name.
 enum class IdentMode : uint8_t {
   Plain = 0,    ///< Ident, EscapedIdent, Directive
@@ -124,8 +118,11 @@ public:
   /// `expect` for a directive word such as `package`.
   void expect_directive(DirectiveKeyword keyword);
   void error_expected(TokenKind kind, uint8_t sub_kind = 0);
-  void error_expected(ExpectedItem item);
-  void report_at_current(Diagnostic diagnostic);
+  void error_expected(types::ExpectedItem::Fixed item);
+  /// Reports E2029 for `item` and the current token (nothing inside expressions nested
+  /// past the limit).
+  void report_expected(types::ExpectedItem item);
+  void report_at_current(types::DiagnosticKind diagnostic);
   /// Reads the current token again from its offset with the window opened to the end of
   /// its file (used after a name that ran into the cursor).
   void relex_current();
@@ -298,7 +295,7 @@ public:
   // ---- end of declarations ----------------------------------------------------
 
   /// Pseudo kinds above the token kinds never reach the lexer; keep them apart.
-  static_assert(static_cast<uint8_t>(ExpectedItem::CommaOrColon) == kTokenKindCount);
+  static_assert(types::ExpectedItem::CommaOrColon == kTokenKindCount);
 
 private:
   Parser(Sema sema, ParseMode mode, ParseState* state);
@@ -316,8 +313,8 @@ private:
   void set_size_switch(CompilerDirectiveId id, uint8_t state, uint8_t number);
   void push_options();
   void pop_options();
-  std::optional<Diagnostic> include_file(const FileNameArg& name, const Token& directive,
-                                         uint32_t resume_offset, uint32_t resume_window_end);
+  std::optional<types::DiagnosticKind> include_file(const FileNameArg& name, const Token& directive,
+                                                    uint32_t resume_offset, uint32_t resume_window_end);
   void end_include();
   void trace_directive(const Token& directive, std::string_view what);
 
@@ -334,8 +331,8 @@ private:
   ParsedExpr inherited_expression();
   ParsedExpr anonymous_method();
   ParsedExpr literal(uint8_t kind);
-  BinOp binary_operator();
-  UnaryOp unary_operator() const;
+  sema::BinaryOp binary_operator();
+  sema::UnaryOp unary_operator() const;
   void skip_block();
   /// E2052 at the current string literal when one of its parts is not closed.
   void check_string_literal();

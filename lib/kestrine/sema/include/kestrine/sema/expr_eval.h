@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "kestrine/db/database.h"
+#include "kestrine/sema/expr_ops.h"
 #include "kestrine/sema/name_lookup.h"
 #include "kestrine/sema/type_compat.h"
 #include "kestrine/source/source_pos.h"
@@ -31,19 +32,6 @@ namespace kestrine::sema {
 
 using types::ConstValue;
 using types::TypeArgsId;
-
-/// The three intrinsic names of conditional mode, recognised before lookup; `Value` for
-/// every other node.
-enum class ExprForm : uint8_t { Defined = 0, Declared = 1, SizeOf = 2, Value = 3 };
-
-/// The binary operators; `None` ends an operator chain. The numbering is the parser's
-/// (`BinOp`, whose `precedence` drives precedence climbing).
-enum class BinaryOp : uint8_t {
-  Add, Subtract, Multiply, Divide, Div, Mod, Equal, NotEqual, Less, LessOrEqual, Greater,
-  GreaterOrEqual, Is, IsNot, As, In, NotIn, And, Or, Xor, Shl, Shr, None,
-};
-
-enum class UnaryOp : uint8_t { Plus = 0, Minus = 1, AddressOf = 2, Not = 3, None = 4 };
 
 enum class LiteralKind : uint8_t { Integer = 0, Real = 1, String = 2, Nil = 3 };
 

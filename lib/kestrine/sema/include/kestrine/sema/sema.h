@@ -11,9 +11,9 @@
 //
 //   Sema sema(db, unit, /*module=*/false, options);      // inside db.unit(info)
 //   Parser parser(std::move(sema), mode);
-//   TypedExpr v = sema.binary_op(BinOp::GreaterEqual,
+//   TypedExpr v = sema.binary_op(sema::BinaryOp::GreaterOrEqual,
 //       sema.resolve_designator(nullptr, "CompilerVersion", ...), sema.literal_value(...));
-//   v.value->kind == ConstValue::Kind::Boolean
+//   v.value->kind() == ConstValue::Kind::Boolean
 //
 // `Sym` and `Ty` carry the raw values of the database's `SymId` and `TyId`; the
 // built-in types of constant folding have ids of their own above every record id.
@@ -151,7 +151,7 @@ public:
   const KibitzContext& kibitz_context() const { return kibitz_; }
 
   /// Appends a diagnostic found by the parser or directive processing; never fails.
-  void report_diagnostic(SourcePos start, uint32_t length, Diagnostic diagnostic);
+  void report_diagnostic(SourcePos start, uint32_t length, types::DiagnosticKind diagnostic);
   /// Reports a problem semantic analysis found, from the catalogue: kept with the
   /// diagnostics (origin Semantic) and written to the log (info, target kestrine_sema).
   void report_semantic(SourcePos start, uint32_t length, const types::DiagnosticKind& kind);
@@ -204,8 +204,8 @@ public:
   TypedExpr call_value(TypedExpr callee, std::span<TypedExpr> args);
   TypedExpr index_value(TypedExpr operand, std::span<TypedExpr> indexes);
   TypedExpr deref_value(TypedExpr operand);
-  TypedExpr unary_op(UnaryOp op, TypedExpr operand);
-  TypedExpr binary_op(BinOp op, TypedExpr left, TypedExpr right);
+  TypedExpr unary_op(sema::UnaryOp op, TypedExpr operand);
+  TypedExpr binary_op(sema::BinaryOp op, TypedExpr left, TypedExpr right);
   TypedExpr set_constructor_value(std::span<SetElement> elements);
   TypedExpr conditional_value(TypedExpr condition, TypedExpr then_value, TypedExpr else_value);
   TypedExpr bool_constant(bool value);

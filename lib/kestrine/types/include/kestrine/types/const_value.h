@@ -94,6 +94,9 @@ ConstValue shr(const ConstValue& a, const ConstValue& count);
 std::optional<int32_t> to_ordinal32(const ConstValue& a);
 /// As `to_ordinal32`, every Int64 accepted.
 std::optional<int64_t> to_ordinal64(const ConstValue& a);
+/// The number a Boolean (0 or 1), an Integer or an Int64 holds; none for every other
+/// variant (unlike `to_ordinal64`, a one-character string has none).
+std::optional<int64_t> integral_value(const ConstValue& a);
 
 /// The shortest decimal text that reads back as `v`, never with an exponent ("15",
 /// "0.5", "1000000000000000000000", "NaN", "inf", "-inf").

@@ -39,19 +39,24 @@ public:
   };
   static constexpr uint8_t kLast = 112;
 
-  static constexpr ExpectedItem token(TokenKind kind) { return ExpectedItem(static_cast<uint8_t>(kind)); }
+  /// A token kind; `payload` matters only for the kinds whose payload `payload_name` names.
+  static constexpr ExpectedItem token(TokenKind kind, uint8_t payload = 0) {
+    return ExpectedItem(static_cast<uint8_t>(kind), payload);
+  }
   static constexpr ExpectedItem fixed(Fixed f) { return ExpectedItem(f); }
   /// Any byte; values above 112 display as "?".
   static constexpr ExpectedItem from_u8(uint8_t raw) { return ExpectedItem(raw); }
   constexpr uint8_t as_u8() const { return raw_; }
 
-  /// "'Semicolon'" for a token kind, the fixed text otherwise.
+  /// "'Semicolon'" for a token kind ("'Directive(Read)'" with a payload), the fixed text
+  /// otherwise.
   std::string display() const;
   friend constexpr bool operator==(ExpectedItem, ExpectedItem) = default;
 
 private:
-  constexpr explicit ExpectedItem(uint8_t raw) : raw_(raw) {}
+  constexpr explicit ExpectedItem(uint8_t raw, uint8_t payload = 0) : raw_(raw), payload_(payload) {}
   uint8_t raw_;
+  uint8_t payload_;
 };
 
 /// The kind of a message directive; displayed as "H", "W", "E", "F".
@@ -79,6 +84,7 @@ public:
 #define KESTRINE_DIAG_ARGS_Text() std::string text
 #define KESTRINE_DIAG_ARGS_Path() std::string path
 #define KESTRINE_DIAG_ARGS_Line() uint32_t line
+#define KESTRINE_DIAG_ARGS_Limit() uint64_t limit
 #define KESTRINE_DIAG_ARGS_Expected() ExpectedItem expected, std::string found
 #define KESTRINE_DIAG_ARGS_UserMessage() kestrine::types::UserMessage message
 #define KESTRINE_DIAGNOSTIC(name, shape, before, after) static DiagnosticKind name(KESTRINE_DIAG_ARGS_##shape());
@@ -89,6 +95,7 @@ public:
   /// The text, path or found text of the payload; the message text of a UserMessage.
   const std::string& text() const { return text_; }
   uint32_t line() const { return line_; }
+  uint64_t limit() const { return limit_; }
   ExpectedItem expected() const { return expected_; }
   MessageSeverity message_severity() const { return severity_; }
 
@@ -96,6 +103,10 @@ public:
   std::string message() const;
   /// The variant's name ("IdentifierRedeclared").
   std::string_view name() const;
+  /// False only for a hint or warning of {$MESSAGE}.
+  bool is_error() const {
+    return tag_ != Tag::UserMessage || severity_ == MessageSeverity::Error || severity_ == MessageSeverity::Fatal;
+  }
 
   friend bool operator==(const DiagnosticKind&, const DiagnosticKind&) = default;
 
@@ -105,10 +116,11 @@ private:
   MessageSeverity severity_ = MessageSeverity::Hint;
   ExpectedItem expected_ = ExpectedItem::from_u8(0);
   uint32_t line_ = 0;
+  uint64_t limit_ = 0;
   std::string text_;
 };
 
-inline constexpr size_t kDiagnosticKindCount = 25;
+inline constexpr size_t kDiagnosticKindCount = 29;
 
 /// Severity of a reported diagnostic; displayed "Hint", "Info", "Warning", "Error".
 enum class Severity : uint8_t { Hint = 0, Info = 1, Warning = 2, Error = 3 };
