@@ -38,18 +38,19 @@ std::string squashed(std::string_view name) {
   return out;
 }
 
-/// For each switch directive, the field of the package's options that shares its name
-/// (matched once per process); null for the other directives.
-using SwitchTable = std::array<const SwitchField*, static_cast<size_t>(CompilerDirectiveId::None)>;
+/// For each switch slot, the field of the package's options that shares its directive's
+/// name (matched once per process); null for a slot that no field matches.
+using SwitchTable = std::array<bool types::CompilerOptions::*, kSwitchCount>;
 const SwitchTable& switch_table() {
   static const SwitchTable table = [] {
     SwitchTable out{};
     for (uint8_t v = 0; v < static_cast<uint8_t>(CompilerDirectiveId::None); ++v) {
       auto id = static_cast<CompilerDirectiveId>(v);
-      if (!switch_slot(id)) continue;
+      std::optional<size_t> slot = switch_slot(id);
+      if (!slot) continue;
       std::string key = squashed(compiler_directive_name(id));
       for (const SwitchField& f : kSwitchFields)
-        if (squashed(f.name) == key) out[v] = &f;
+        if (squashed(f.name) == key) out[*slot] = f.field;
     }
     return out;
   }();
@@ -62,8 +63,8 @@ UnitOptions::UnitOptions(const types::CompilerOptions& options)
     : old_obj_warn(options.old_obj_warn ? 1 : 0), platform(options.platform), compiler_version(options.version),
       align(options.align), min_enum_size(options.min_enum_size) {
   const SwitchTable& table = switch_table();
-  for (uint8_t v = 0; v < static_cast<uint8_t>(CompilerDirectiveId::None); ++v)
-    if (const SwitchField* f = table[v]) set_switch(static_cast<CompilerDirectiveId>(v), options.*f->field);
+  for (size_t slot = 0; slot < kSwitchCount; ++slot)
+    if (table[slot]) switches[slot] = options.*table[slot] ? 1 : 0;
   defines.reserve(options.conditional_defines.size());
   for (const auto& define : options.conditional_defines) defines.push_back(define.str());
 }
