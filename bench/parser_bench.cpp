@@ -72,7 +72,7 @@ void parse_corpus(benchmark::State& state, bool editor, bool bodies = false) {
     for (size_t i = 0; i < units.size(); ++i) {
       ParseMode mode = ParseMode::plain(editor);
       if (bodies) mode.skip_bodies = 0;
-      Parser parser(store->make_sema(files[i], CompilerOptions::defaults()), mode);
+      Parser parser(store->make_sema(files[i], LooseSources::default_options()), mode);
       GuardedOutcome out = parser.parse_file_guarded(units[i].kind);
       ParseResults results = std::move(parser).finish_file();
       benchmark::DoNotOptimize(out);
@@ -103,7 +103,7 @@ void BM_LongExpression(benchmark::State& state) {
   LooseSources store;
   SourceFile file = store.add("E.pas", text);
   for (auto _ : state) {
-    Parser parser(store.make_sema(file, CompilerOptions::defaults()), ParseMode::plain(true));
+    Parser parser(store.make_sema(file, LooseSources::default_options()), ParseMode::plain(true));
     parser.read_first_token();
     Checkpoint root = parser.start_node(NodeKind::ParenExpr);
     ParsedExpr e = parser.expression(0);

@@ -61,7 +61,7 @@ struct Counts {
 
 int run_parse_command(int argc, char** argv) {
   using namespace kestrine;
-  CompilerOptions options = CompilerOptions::defaults();
+  types::CompilerOptions options = LooseSources::default_options();
   std::vector<std::string> include_dirs, files;
   bool print_tree = false, stats = false, bodies = false;
   for (int i = 0; i < argc; ++i) {
@@ -76,7 +76,7 @@ int run_parse_command(int argc, char** argv) {
       if (!v) return usage("--compiler needs a version name");
       auto version = env::compiler_version_from_name(*v);
       if (!version) return usage(fmt::format("unknown compiler version '{}'", *v));
-      options.compiler_version = *version;
+      options.version = *version;
     } else if (arg == "--platform") {
       auto v = value(arg);
       if (!v) return usage("--platform needs a platform name");
@@ -86,9 +86,12 @@ int run_parse_command(int argc, char** argv) {
     } else if (arg == "-D" || arg == "-I") {
       auto v = value(arg);
       if (!v) return usage(fmt::format("{} needs an argument", arg));
-      (arg == "-D" ? options.defines : include_dirs).emplace_back(*v);
+      if (arg == "-D")
+        options.conditional_defines.emplace_back(*v);
+      else
+        include_dirs.emplace_back(*v);
     } else if (arg.starts_with("-D") && arg.size() > 2) {
-      options.defines.emplace_back(arg.substr(2));
+      options.conditional_defines.emplace_back(arg.substr(2));
     } else if (arg.starts_with("-I") && arg.size() > 2) {
       include_dirs.emplace_back(arg.substr(2));
     } else if (arg == "--tree") {
@@ -104,13 +107,12 @@ int run_parse_command(int argc, char** argv) {
     }
   }
   if (files.empty()) return usage("no files given");
-  if (!env::available_in(options.compiler_version, options.platform))
+  if (!env::available_in(options.version, options.platform))
     fmt::print(stderr, "kestrine-probe parse: note: {} has no {} platform; no symbols are predefined\n",
-               env::name(options.compiler_version), env::name(options.platform));
+               env::name(options.version), env::name(options.platform));
 
   Counts total;
   bool failed = false;
-  options.include_dirs = include_dirs;
   // One database for all files: the units they use are parsed once.
   LooseSources store;
   for (const std::string& path : files) {
@@ -132,7 +134,7 @@ int run_parse_command(int argc, char** argv) {
     auto t0 = std::chrono::steady_clock::now();
     ParseMode mode = ParseMode::plain(/*open_in_editor=*/true);
     if (bodies) mode.skip_bodies = 0;
-    Parser parser(store.make_sema(*file, options), mode);
+    Parser parser(store.make_sema(*file, options, include_dirs), mode);
     GuardedOutcome outcome = parser.parse_file_guarded(kind);
     ParseResults results = std::move(parser).finish_file();
     auto t1 = std::chrono::steady_clock::now();

@@ -74,7 +74,7 @@ bool parse_one(const std::string& text, MainSourceKind kind, bool bodies) {
   SourceFile main = store.add("U.pas", text);
   ParseMode mode = ParseMode::plain(true);
   mode.skip_bodies = bodies ? 0 : 1;
-  Parser parser(store.make_sema(main, CompilerOptions::defaults()), mode);
+  Parser parser(store.make_sema(main, LooseSources::default_options()), mode);
   GuardedOutcome outcome = parser.parse_file_guarded(kind);
   if (!outcome.ok()) {
     save_input("the parse unwound");

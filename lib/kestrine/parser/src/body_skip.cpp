@@ -24,7 +24,7 @@ void Parser::emit_tree_token(uint8_t kind, uint8_t sub_kind, SourcePos start, ui
 }
 
 Parser::BodySnapshot Parser::save_body_snapshot() {
-  const CompilerOptions& options = sema_.options();
+  const UnitOptions& options = sema_.options();
   return BodySnapshot{lexer_,
                       current_,
                       peeked_,

@@ -237,7 +237,7 @@ void Parser::handle_switches(bool taken) {
 }
 
 uint8_t Parser::eval_ifopt() {
-  const CompilerOptions& options = sema_.options();
+  const UnitOptions& options = sema_.options();
   SwitchArg sw = read_switch(lexer_);
   if (sw.state == SwitchState::Plus || sw.state == SwitchState::Minus) {
     bool plus = sw.state == SwitchState::Plus;
@@ -264,7 +264,7 @@ uint8_t Parser::eval_ifopt() {
 }
 
 void Parser::set_size_switch(CompilerDirectiveId id, uint8_t state, uint8_t number) {
-  CompilerOptions& o = sema_.options();
+  UnitOptions& o = sema_.options();
   if (id == Id::Align) {
     if (state == 0) o.align = 1;
     else if (state == 1) o.align = 8;

@@ -51,7 +51,15 @@ std::string LooseSources::path(SourceFile file) {
   return full.starts_with(kMemoryFolder) ? full.substr(kMemoryFolder.size()) : full;
 }
 
-Sema LooseSources::make_sema(SourceFile file, CompilerOptions options) {
+types::CompilerOptions LooseSources::default_options() {
+  types::CompilerOptions options(env::CompilerVersion::Delphi12, env::Platform::Win32);
+  options.hints = true;
+  options.warnings = true;
+  return options;
+}
+
+Sema LooseSources::make_sema(SourceFile file, const types::CompilerOptions& options,
+                             std::vector<std::string> include_dirs) {
   std::string name(platform::windows_file_stem(path(file)).value_or("U"));
   db::SourceFileId id = db::SourceFileId::from_u32(file.id);
   db::UnitInfoId info = db_.intern_unit_info(
@@ -59,7 +67,7 @@ Sema LooseSources::make_sema(SourceFile file, CompilerOptions options) {
   if (!query_)
     query_.emplace(db_.runtime().local_state().push_active_query(
         incr::DatabaseKeyIndex{db_.storage().unit_query.index(), info.as_id()}));
-  return Sema(db_, db::new_unit_record(db_, info), false, std::move(options));
+  return Sema(db_, db::new_unit_record(db_, info), false, options, std::move(include_dirs));
 }
 
 uint32_t LooseSources::sym_count() { return static_cast<uint32_t>(db_.storage().sym_table.size()); }

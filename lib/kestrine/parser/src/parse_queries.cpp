@@ -3,7 +3,6 @@
 #include "kestrine/db/project_model.h"
 #include "kestrine/parser/parse_queries.h"
 
-#include <array>
 #include <atomic>
 #include <string>
 
@@ -73,14 +72,13 @@ void pass_on(Parser& parser, const GuardedOutcome& outcome) {
 void parse_interface(db::Database& db, db::UnitId unit) {
   db::UnitInfoId info = db.unit_data(unit).info;
   db::PackageId package = db.unit_info_data(info).package;
-  Sema sema(db, unit, false, sema_options(db.package_options(package)));
+  Sema sema(db, unit, false, db.package_options(package));
   Parser parser(std::move(sema), parser_mode(db.unit_parse_mode(info)));
   poll_engine(db, parser);
   GuardedOutcome outcome = parser.parse_unit_guarded(kind_of(db, unit));
   pass_on(parser, outcome);
   stop_at_cursor(db, parser, unit, outcome);
   auto state = std::make_shared<db::ParseState>();
-  state->options = parser.sema().options();
   state->carry = parser.sema().carry();
   state->kibitz = parser.sema().kibitz_context();
   Parser::FirstPhase first = std::move(parser).finish();
@@ -95,7 +93,8 @@ db::Shared<SyntaxTree> parse_module(db::Database& db, db::UnitId intf, db::UnitI
   db::Shared<db::ParseState> state = db.parse_state(intf);
   if (!state) return nullptr; // a superseded first stage: nothing to continue
   const db::ParseState& saved = *state;
-  Sema sema(db, impl, true, saved.options);
+  db::PackageId package = db.unit_info_data(db.unit_data(intf).info).package;
+  Sema sema(db, impl, true, db.package_options(package));
   sema.take_carry(saved.carry);
   sema.kibitz_context() = saved.kibitz;
   Parser parser = Parser::resume(std::move(sema), saved.parser);
@@ -122,7 +121,7 @@ std::optional<std::string> sym_doc(db::Database& db, db::SymId sym) { return sem
 // a record of its own.
 db::ProjectInfo parse_main_source(db::Database& db, const db::MainSourceParse& request) {
   db::UnitId unit = db::new_unit_record(db, request.info);
-  Parser parser(Sema(db, unit, false, sema_options(request.options)), parser_mode(request.mode));
+  Parser parser(Sema(db, unit, false, request.options), parser_mode(request.mode));
   poll_engine(db, parser);
   GuardedOutcome outcome = parser.parse_unit_guarded(static_cast<MainSourceKind>(request.kind));
   pass_on(parser, outcome);
@@ -136,61 +135,6 @@ db::ProjectInfo parse_main_source(db::Database& db, const db::MainSourceParse& r
 const db::UnitParser kUnitParser{parse_interface, parse_module, declare_missing_system, sym_doc};
 
 } // namespace
-
-namespace {
-
-struct SwitchField {
-  std::string_view name;
-  bool types::CompilerOptions::*field;
-};
-constexpr SwitchField kSwitchFields[] = {
-#define KESTRINE_SWITCH(name, on) {#name, &types::CompilerOptions::name},
-#include "kestrine/types/compiler_switches.def"
-#undef KESTRINE_SWITCH
-};
-
-/// A switch name without case and underscores: "BoolEval" and "bool_eval" meet.
-std::string squashed(std::string_view name) {
-  std::string out;
-  for (char c : name)
-    if (c != '_') out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return out;
-}
-
-/// For each switch directive, the field of the package's options that shares its name
-/// (matched once per process); null for the other directives.
-using SwitchTable = std::array<const SwitchField*, static_cast<size_t>(CompilerDirectiveId::None)>;
-const SwitchTable& switch_table() {
-  static const SwitchTable table = [] {
-    SwitchTable out{};
-    for (uint8_t v = 0; v < static_cast<uint8_t>(CompilerDirectiveId::None); ++v) {
-      auto id = static_cast<CompilerDirectiveId>(v);
-      if (!switch_slot(id)) continue;
-      std::string key = squashed(compiler_directive_name(id));
-      for (const SwitchField& f : kSwitchFields)
-        if (squashed(f.name) == key) out[v] = &f;
-    }
-    return out;
-  }();
-  return table;
-}
-
-} // namespace
-
-CompilerOptions sema_options(const types::CompilerOptions& options) {
-  CompilerOptions out = CompilerOptions::defaults();
-  // The package's switch states, by name.
-  const SwitchTable& table = switch_table();
-  for (uint8_t v = 0; v < static_cast<uint8_t>(CompilerDirectiveId::None); ++v)
-    if (const SwitchField* f = table[v]) out.set_switch(static_cast<CompilerDirectiveId>(v), options.*f->field);
-  out.old_obj_warn = options.old_obj_warn ? 1 : 0;
-  out.platform = options.platform;
-  out.compiler_version = options.version;
-  out.align = options.align;
-  out.min_enum_size = options.min_enum_size;
-  for (const auto& define : options.conditional_defines) out.defines.push_back(define.str());
-  return out;
-}
 
 ParseMode parser_mode(const db::ParseMode& mode) {
   if (mode.tag == db::ParseMode::Tag::Cursor)

@@ -21,7 +21,7 @@ constexpr std::string_view kParseLogTarget = "kestrine_db::parse";
 // The defines a unit starts with: the compiler's predefined symbols and the package's.
 // The units of one package start alike, so each thread keeps the last set and hands out
 // copies, which share the names until a {$DEFINE} or {$UNDEF} changes one.
-const DefineSet& initial_defines(const CompilerOptions& options) {
+const DefineSet& initial_defines(const UnitOptions& options) {
   struct Last {
     env::CompilerVersion version;
     env::Platform platform;
@@ -123,7 +123,7 @@ Parser::Parser(Sema sema, ParseMode mode, ParseState* state)
   lexer_ = Lexer(sema_.file_text(file_));
   if (mode_.has_cursor && mode_.cursor_file == file_)
     lexer_.set_window(0, std::min(mode_.cursor_pos, lexer_.text_len()));
-  const CompilerOptions& options = sema_.options();
+  const UnitOptions& options = sema_.options();
   defines_ = initial_defines(options);
   if (mode_.builds_tree()) {
     tree_.emplace();

@@ -30,8 +30,8 @@ class DirectiveTable : public ::testing::TestWithParam<DirectiveCase> {};
 TEST_P(DirectiveTable, CompilesTheRightBranches) {
   const DirectiveCase& c = GetParam();
   ParseRun run(unit_with(c.body));
-  run.options.defines = c.defines;
-  run.options.compiler_version = c.version;
+  run.options.conditional_defines.assign(c.defines.begin(), c.defines.end());
+  run.options.version = c.version;
   run.options.platform = c.platform;
   run.add_file("defs.inc", "{$DEFINE FROM_INC} IncA");
   run.add_file("sub/inc.inc", "SubInc");
@@ -109,7 +109,7 @@ TEST(Directives, ScopedEnumsInUntakenBranchChangesNothing) {
   ParseRun run(unit_with("{$IFDEF NO} {$SCOPEDENUMS ON} {$ENDIF} {$A4} {$A3} {$Z+}"));
   Parser parser = run.make_parser();
   ASSERT_TRUE(parser.parse_file_guarded(MainSourceKind::Unit).ok());
-  const CompilerOptions& o = parser.sema().options();
+  const UnitOptions& o = parser.sema().options();
   EXPECT_EQ(o.switch_state(CompilerDirectiveId::ScopedEnums), 0);
   EXPECT_EQ(o.align, 4);
   EXPECT_EQ(o.min_enum_size, 4);

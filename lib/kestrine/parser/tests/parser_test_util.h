@@ -17,7 +17,7 @@ using TestFiles = LooseSources;
 struct ParseRun {
   TestFiles store;
   SourceFile main;
-  CompilerOptions options = CompilerOptions::defaults();
+  types::CompilerOptions options = LooseSources::default_options();
   ParseMode mode = ParseMode::plain(true);
 
   explicit ParseRun(std::string text, std::string path = "U.pas") { main = store.add(std::move(path), std::move(text)); }

@@ -29,8 +29,8 @@ TEST(SampleProject, ParsesWithoutDiagnostics) {
     TestFiles store;
     Result<SourceFile> file = store.open(entry.path().string());
     ASSERT_TRUE(file) << file.error().display();
-    CompilerOptions options = CompilerOptions::defaults();
-    options.compiler_version = env::CompilerVersion::Delphi12;
+    types::CompilerOptions options = LooseSources::default_options();
+    options.version = env::CompilerVersion::Delphi12;
     Parser parser(store.make_sema(*file, options), ParseMode::plain(true));
     ASSERT_TRUE(parser.parse_file_guarded(kind).ok()) << entry.path();
     ParseResults results = std::move(parser).finish_file();
@@ -66,7 +66,7 @@ TEST(GoldenTree, ProgramWithIncludeAndDisabledBranch) {
   TestFiles store;
   Result<SourceFile> file = store.open("tests/fixtures/demo.dpr");
   ASSERT_TRUE(file) << file.error().display();
-  Parser parser(store.make_sema(*file, CompilerOptions::defaults()), ParseMode::plain(true));
+  Parser parser(store.make_sema(*file, LooseSources::default_options()), ParseMode::plain(true));
   ASSERT_TRUE(parser.parse_file_guarded(MainSourceKind::Program).ok());
   ParseResults results = std::move(parser).finish_file();
   EXPECT_TRUE(results.sema.diagnostics.empty());

@@ -150,11 +150,11 @@ TEST(UnitStructure, TwoPhasesGiveTheSameTreeAsOne) {
   const char* text = "unit U;\ninterface\n{$IFDEF X}\nuses A;\n{$ENDIF}\nimplementation\n{$DEFINE Y}\n"
                      "{$IFDEF Y} uses B; {$ENDIF}\nend.\n";
   ParseRun one(text);
-  one.options.defines = {"X"};
+  one.options.conditional_defines = {"X"};
   ParseResults whole = one.parse();
 
   ParseRun two(text);
-  two.options.defines = {"X"};
+  two.options.conditional_defines = {"X"};
   Parser first = two.make_parser();
   ASSERT_TRUE(first.parse_unit_guarded(MainSourceKind::Unit).ok());
   Parser::FirstPhase phase = std::move(first).finish();

@@ -29,7 +29,7 @@ std::optional<Ty> type_named(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<TypedExpr> constant_named(std::string_view name, const CompilerOptions& options) {
+std::optional<TypedExpr> constant_named(std::string_view name, const UnitOptions& options) {
   double version = env::info(options.compiler_version).number;
   if (ascii_iequals(name, "CompilerVersion")) return TypedExpr::constant(ConstValue::extended(version), kExtended);
   if (ascii_iequals(name, "RTLVersion")) {
@@ -44,7 +44,7 @@ std::optional<TypedExpr> constant_named(std::string_view name, const CompilerOpt
   return std::nullopt;
 }
 
-std::optional<int64_t> size_of(Ty ty, const CompilerOptions& options) {
+std::optional<int64_t> size_of(Ty ty, const UnitOptions& options) {
   bool wide = is_64bit(options.platform);
   int64_t pointer = wide ? 8 : 4;
   switch (ty) {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "kestrine/sema/compiler_options.h"
+#include "kestrine/sema/unit_options.h"
 #include "kestrine/sema/typed_expr.h"
 
 namespace kestrine::sema_builtins {
@@ -26,9 +26,9 @@ enum BuiltinTy : Ty {
 /// A built-in type by name (ASCII case ignored); none when the name is no such type.
 std::optional<Ty> type_named(std::string_view name);
 /// A built-in constant by name: CompilerVersion, RTLVersion, True, False, MaxInt ...
-std::optional<TypedExpr> constant_named(std::string_view name, const CompilerOptions& options);
+std::optional<TypedExpr> constant_named(std::string_view name, const UnitOptions& options);
 /// Size in bytes of a built-in type on the target; none when unknown.
-std::optional<int64_t> size_of(Ty ty, const CompilerOptions& options);
+std::optional<int64_t> size_of(Ty ty, const UnitOptions& options);
 bool is_integer_type(Ty ty);
 constexpr bool is_builtin_ty(Ty ty) { return ty >= kFirstBuiltinTy && ty < kCount; }
 

@@ -101,11 +101,15 @@ struct Sema::DeclState {
 Sema::Carry Sema::carry() const {
   Carry out;
   if (const DeclState* d = decl_if()) out.marked_routines.assign(d->seen.begin(), d->seen.end());
+  out.switches = OptionSnapshot::save(options_);
+  out.old_obj_warn = options_.old_obj_warn;
   return out;
 }
 
 void Sema::take_carry(const Carry& carry) {
   for (Sym s : carry.marked_routines) decl().seen.insert(s);
+  carry.switches.restore(options_);
+  options_.old_obj_warn = carry.old_obj_warn;
 }
 
 Sema::DeclState& Sema::decl() {
@@ -405,7 +409,7 @@ Ty Sema::intern_type_args(std::span<const Ty> types) {
 // ---- type constructors -------------------------------------------------------------
 
 namespace {
-uint8_t open_index_is_64(const CompilerOptions& o) {
+uint8_t open_index_is_64(const UnitOptions& o) {
   return static_cast<uint8_t>(o.compiler_version) >= 20 && kestrine::is_64bit(o.platform);
 }
 } // namespace

@@ -41,8 +41,9 @@ static_assert(std::size(kFoldingEntries) + 1 == kCount - kFirstBuiltinTy);
 
 std::string FileLocation::display() const { return fmt::format("{}:{}:{}", path, line + 1, column + 1); }
 
-Sema::Sema(db::Database& db, db::UnitId unit, bool module, CompilerOptions options)
-    : db_(&db), unit_(unit), module_(module), options_(std::move(options)) {
+Sema::Sema(db::Database& db, db::UnitId unit, bool module, const types::CompilerOptions& options,
+           std::vector<std::string> include_dirs)
+    : db_(&db), unit_(unit), module_(module), options_(options), include_dirs_(std::move(include_dirs)) {
   const db::Unit& record = db.unit_data(unit);
   db::UnitInfo info = db.unit_info_data(record.info);
   package_ = info.package;
@@ -117,9 +118,9 @@ std::string Sema::file_path(SourceFile file) const {
 
 SourceFile Sema::resolve_include_file(std::string_view path, SourceFile including) {
   db::SourceFileId file = db::resolve_include_file(*db_, package_, path, db::SourceFileId::from_u32(including.id));
-  for (size_t i = 0; !file && i < options_.include_dirs.size(); ++i)
+  for (size_t i = 0; !file && i < include_dirs_.size(); ++i)
     if (Result<db::SourceFileId> found =
-            db_->source_file_for_path(platform::join_windows_path(options_.include_dirs[i], path)))
+            db_->source_file_for_path(platform::join_windows_path(include_dirs_[i], path)))
       file = *found;
   return {file.as_u32()};
 }

@@ -25,7 +25,7 @@ struct Parsed {
 
   explicit Parsed(std::string text) {
     SourceFile u = files.add("U.pas", std::move(text));
-    parser = std::make_unique<Parser>(files.make_sema(u, CompilerOptions::defaults()), ParseMode::plain(false));
+    parser = std::make_unique<Parser>(files.make_sema(u, LooseSources::default_options()), ParseMode::plain(false));
     EXPECT_TRUE(parser->parse_file_guarded(MainSourceKind::Unit).ok());
     for (const ReportedDiagnostic& d : parser->sema().diagnostics()) diagnostics.push_back(d.diagnostic.message());
   }

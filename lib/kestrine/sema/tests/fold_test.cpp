@@ -38,11 +38,8 @@ struct Context {
 
 struct Fixture {
   Context context{"CompilerVersion 35 2.5 'ab' 'c' $7FFFFFFF 4294967296"};
-  Sema sema{context.db, context.unit, false, [] {
-              CompilerOptions o = CompilerOptions::defaults();
-              o.compiler_version = env::CompilerVersion::Delphi11;
-              return o;
-            }()};
+  Sema sema{context.db, context.unit, false,
+            types::CompilerOptions(env::CompilerVersion::Delphi11, env::Platform::Win32)};
   TypedExpr name(std::string_view n, bool conditional = false) {
     return sema.resolve_designator(nullptr, n, {}, false, conditional, false);
   }

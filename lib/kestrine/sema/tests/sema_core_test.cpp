@@ -158,6 +158,19 @@ TEST(SemaRecords, EnumerationBoundsAreTheSmallestAndLargestValue) {
   EXPECT_EQ(*v, t::ConstValue::integer(1));
 }
 
+TEST(SemaRecords, TheImplementationStartsWithTheSwitchesTheInterfaceLeft) {
+  Analysis a("stages");
+  db::UnitId intf = a.intf("StageSwitch");
+  db::UnitId impl = a.module("StageSwitch");
+  ASSERT_NE(impl, intf);
+  // Before {$SCOPEDENUMS ON} the elements are unit names; after it, in the second stage
+  // too, they are not.
+  EXPECT_TRUE(a.db.unit_data(intf).symbol_table.get("EarlyA", 0));
+  EXPECT_TRUE(a.decl(impl, "TLate"));
+  EXPECT_FALSE(a.db.unit_data(impl).symbol_table.get("LateA", 0));
+  EXPECT_FALSE(a.db.unit_data(intf).symbol_table.get("LateA", 0));
+}
+
 TEST(SemaRecords, ImplementationsMatchTheirDeclarations) {
   Analysis a("scopes");
   db::UnitId base = a.intf("ScopeBase");
@@ -268,7 +281,7 @@ TEST(SemaLookup, ScopesFromTheInnermostOut) {
                            "TKid = class(TBase) Own: Integer; procedure M(Param: Integer); end;\n"
                            "var Shared: Byte;\n"
                            "implementation end.");
-  Parser parser(files.make_sema(u, CompilerOptions::defaults()), ParseMode::plain(false));
+  Parser parser(files.make_sema(u, LooseSources::default_options()), ParseMode::plain(false));
   ASSERT_TRUE(parser.parse_unit_guarded(MainSourceKind::Unit).ok());
   Sema& sema = parser.sema();
   db::Database& db = files.database();
@@ -324,7 +337,7 @@ TEST(SemaLookup, AHelperOfTheUnitHidesTheHelpedMembers) {
                            "TFoo = class procedure Bar; procedure Baz; end;\n"
                            "TFooHelper = class helper for TFoo procedure Bar; end;\n"
                            "implementation end.");
-  Parser parser(files.make_sema(u, CompilerOptions::defaults()), ParseMode::plain(false));
+  Parser parser(files.make_sema(u, LooseSources::default_options()), ParseMode::plain(false));
   ASSERT_TRUE(parser.parse_unit_guarded(MainSourceKind::Unit).ok());
   Sema& sema = parser.sema();
   db::Database& db = files.database();
@@ -344,7 +357,7 @@ TEST(SemaLookup, AHelperOfTheUnitHidesTheHelpedMembers) {
 TEST(SemaLookup, UnitNamesResolveThroughTheNamespaceTable) {
   LooseSources files;
   SourceFile u = files.add("Acme.Geo.pas", "unit Acme.Geo; interface const Limit = 7; implementation end.");
-  Parser parser(files.make_sema(u, CompilerOptions::defaults()), ParseMode::plain(false));
+  Parser parser(files.make_sema(u, LooseSources::default_options()), ParseMode::plain(false));
   ASSERT_TRUE(parser.parse_unit_guarded(MainSourceKind::Unit).ok());
   Sema& sema = parser.sema();
   db::Database& db = files.database();
@@ -393,7 +406,7 @@ TEST(SemaDeclare, RedeclarationsAreReportedAndOverloadsChained) {
   for (const Case& c : cases) {
     LooseSources files;
     SourceFile u = files.add("D.pas", std::string("unit D; interface ") + c.decls + " implementation end.");
-    Parser parser(files.make_sema(u, CompilerOptions::defaults()), ParseMode::plain(false));
+    Parser parser(files.make_sema(u, LooseSources::default_options()), ParseMode::plain(false));
     ASSERT_TRUE(parser.parse_file_guarded(MainSourceKind::Unit).ok()) << c.decls;
     ParseResults results = std::move(parser).finish_file();
     std::string got;
@@ -402,13 +415,13 @@ TEST(SemaDeclare, RedeclarationsAreReportedAndOverloadsChained) {
   }
 }
 
-TEST(SemaOptions, EverySwitchComesFromThePackageBlock) {
+TEST(UnitOptions, EverySwitchComesFromThePackageBlock) {
   t::CompilerOptions all(env::CompilerVersion::Delphi11, env::Platform::Win64);
 #define KESTRINE_SWITCH(name, on) all.name = true;
 #include "kestrine/types/compiler_switches.def"
 #undef KESTRINE_SWITCH
   all.conditional_defines = {db::CompactText("RELEASE")};
-  CompilerOptions on = sema_options(all);
+  UnitOptions on(all);
   for (uint8_t v = 0; v < static_cast<uint8_t>(CompilerDirectiveId::None); ++v) {
     auto id = static_cast<CompilerDirectiveId>(v);
     if (switch_slot(id)) {
@@ -422,7 +435,7 @@ TEST(SemaOptions, EverySwitchComesFromThePackageBlock) {
 #define KESTRINE_SWITCH(name, on) none.name = false;
 #include "kestrine/types/compiler_switches.def"
 #undef KESTRINE_SWITCH
-  CompilerOptions off = sema_options(none);
+  UnitOptions off(none);
   EXPECT_EQ(off.switch_state(CompilerDirectiveId::ScopedEnums), 0);
   EXPECT_EQ(off.switch_state(CompilerDirectiveId::Assertions), 0);
 }

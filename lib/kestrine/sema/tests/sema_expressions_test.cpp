@@ -33,9 +33,7 @@ protected:
   }
 
   Sema make(env::CompilerVersion version) {
-    CompilerOptions o = CompilerOptions::defaults();
-    o.compiler_version = version;
-    Sema s(db, unit, false, o);
+    Sema s(db, unit, false, types::CompilerOptions(version, env::Platform::Win32));
     s.add_implicit_uses(); // as the parser does after the heading
     return s;
   }

@@ -5,7 +5,7 @@
 //
 //   LooseSources files;
 //   SourceFile u = files.add("U.pas", "unit U; interface implementation end.");
-//   Parser parser(files.make_sema(u, CompilerOptions::defaults()), ParseMode::plain(true));
+//   Parser parser(files.make_sema(u, LooseSources::default_options()), ParseMode::plain(true));
 //   parser.parse_file_guarded(MainSourceKind::Unit);
 //
 // Texts given with `add` live under the folder "/mem/"; includes resolve against it.
@@ -14,10 +14,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kestrine/db/database.h"
 #include "kestrine/incr/local_state.h"
 #include "kestrine/parser/parser.h"
+#include "kestrine/types/compiler_options.h"
 
 namespace kestrine {
 
@@ -39,9 +41,14 @@ public:
   /// The path as given to `add`, or the file's path on disk.
   std::string path(SourceFile file);
 
-  /// A context for a fresh unit record of `file` (interface part). The files cannot
-  /// change afterwards.
-  Sema make_sema(SourceFile file, CompilerOptions options);
+  /// The options loose files are parsed under unless the caller says otherwise: the
+  /// command-line compiler's defaults (Delphi 12, Win32), hints and warnings on.
+  static types::CompilerOptions default_options();
+
+  /// A context for a fresh unit record of `file` (interface part) under `options`; an
+  /// include file not found beside the including file is looked for in `include_dirs`.
+  /// The files cannot change afterwards.
+  Sema make_sema(SourceFile file, const types::CompilerOptions& options, std::vector<std::string> include_dirs = {});
   db::Database& database() { return db_; }
   /// The number of symbol records made so far: their ids are 1 to this.
   uint32_t sym_count();

@@ -18,8 +18,7 @@ namespace kestrine::db {
 /// first stage, and what the first stage collected.
 struct ParseState {
   kestrine::ParseState parser;
-  kestrine::CompilerOptions options;
-  kestrine::Sema::Carry carry;
+  kestrine::Sema::Carry carry; ///< with the switch states the second stage starts in
   kestrine::KibitzContext kibitz;
   kestrine::SemaResults results;
 };
@@ -44,9 +43,6 @@ struct KibitzResult {
 /// without meeting the cursor. Any other unwind (cancellation included) passes on
 /// unchanged.
 std::optional<KibitzResult> parse_to_cursor(db::Database& db, db::UnitInfoId info);
-
-/// The analysis options of a package's compiler options block.
-CompilerOptions sema_options(const types::CompilerOptions& options);
 
 /// The parser's conversion of a database parse mode.
 ParseMode parser_mode(const db::ParseMode& mode);

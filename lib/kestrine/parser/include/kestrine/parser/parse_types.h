@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kestrine/lexer/token_kind.h"
-#include "kestrine/sema/compiler_options.h"
+#include "kestrine/sema/unit_options.h"
 #include "kestrine/sema/define_set.h"
 #include "kestrine/sema/kibitz.h"
 #include "kestrine/sema/typed_expr.h"

@@ -29,7 +29,6 @@
 
 #include <absl/container/flat_hash_map.h>
 
-#include "kestrine/sema/compiler_options.h"
 #include "kestrine/sema/declarations.h"
 #include "kestrine/sema/diagnostic.h"
 #include "kestrine/sema/kibitz.h"
@@ -37,6 +36,7 @@
 #include "kestrine/sema/name_lookup.h"
 #include "kestrine/sema/sema_scope.h"
 #include "kestrine/sema/typed_expr.h"
+#include "kestrine/sema/unit_options.h"
 #include "kestrine/types/diagnostic.h"
 #include "kestrine/types/ids.h"
 #include "kestrine/types/sym.h"
@@ -120,8 +120,11 @@ class Sema {
 public:
   /// The context of `unit`'s record (made by the running query): its interface part when
   /// `module` is clear, else the rest of the unit (`unit`'s `Unit_intf` is then the first
-  /// part). `db` must outlive the context. Reads the unit's used units and System.
-  Sema(db::Database& db, types::UnitId unit, bool module, CompilerOptions options);
+  /// part). `db` must outlive the context. Reads the unit's used units and System. The
+  /// unit starts under `options` (the context keeps a `UnitOptions` of its own); an
+  /// include file the package does not resolve is looked for in `include_dirs`, in order.
+  Sema(db::Database& db, types::UnitId unit, bool module, const types::CompilerOptions& options,
+       std::vector<std::string> include_dirs = {});
   ~Sema();
   Sema(Sema&&) noexcept;
   Sema& operator=(Sema&&) noexcept;
@@ -146,7 +149,7 @@ public:
   /// The source text of a range (empty when it cannot be resolved).
   std::string range_text(SourcePos start, uint32_t length);
 
-  CompilerOptions& options() { return options_; }
+  UnitOptions& options() { return options_; }
   KibitzContext& kibitz_context() { return kibitz_; }
   const KibitzContext& kibitz_context() const { return kibitz_; }
 
@@ -357,9 +360,12 @@ public:
   AttributeArg make_attribute_arg(const TypedExpr& value);
   // ---- end of the declaration operations ----------------------------------------
 
-  /// What the second stage takes over from the first (routines waiting for a body).
+  /// What the second stage takes over from the first: routines waiting for a body, and
+  /// the switch states the first stage's directives left.
   struct Carry {
     std::vector<Sym> marked_routines;
+    OptionSnapshot switches;
+    uint8_t old_obj_warn = 0;
   };
   Carry carry() const;
   void take_carry(const Carry& carry);
@@ -408,7 +414,8 @@ private:
   types::UnitId system_; ///< System's interface record, null while System itself is parsed
   bool module_ = false;
   SourceFile file_;
-  CompilerOptions options_;
+  UnitOptions options_;
+  std::vector<std::string> include_dirs_; ///< searched after the package's own resolution
   KibitzContext kibitz_;
   std::shared_ptr<SourceMap> source_map_;
   mutable std::vector<sema::SemaScope> scopes_; ///< element 0 the unit; lookups fill its caches
