@@ -20,8 +20,8 @@
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
 
+#include "kestrine/incr/edge_set.h"
 #include "kestrine/incr/id.h"
 #include "kestrine/incr/origin.h"
 #include "kestrine/incr/revision.h"
@@ -33,7 +33,6 @@ namespace kestrine::incr {
 class ActiveQuery {
 public:
   explicit ActiveQuery(DatabaseKeyIndex key);
-  /// A copy of the record without its cache of repeated reads.
   ActiveQuery(const ActiveQuery& other);
   ActiveQuery(ActiveQuery&&) noexcept;
   ActiveQuery& operator=(ActiveQuery&&) noexcept;
@@ -49,9 +48,13 @@ public:
   const std::vector<Edge>& edges() const { return edges_; }
 
   /// Adds `edge` unless present; returns whether it was new. No allocation once the
-  /// record has room; small records scan, larger ones keep a hash index and answer a
-  /// repeated read mostly from a small cache in front of it.
-  bool add_edge(const Edge& edge);
+  /// record has room (records keep their room across `reset`).
+  bool add_edge(const Edge& edge) {
+    if (!edge_index_.insert(edge))
+      return false;
+    edges_.push_back(edge);
+    return true;
+  }
   bool has_edge(const Edge& edge) const;
   /// Folds a read: durability := min, changed_at := max.
   void fold(Durability durability, Revision changed_at) {
@@ -80,18 +83,8 @@ public:
   void reset(DatabaseKeyIndex key);
 
 private:
-  static constexpr size_t kScanLimit = 16;
-  /// Slots of the cache of edges known present (a power of two).
-  static constexpr size_t kRecentSlots = 1024;
-  struct RecentEdges;
-  /// Forgets the cache (after edges were removed or replaced).
-  void clear_recent();
-
   std::vector<Edge> edges_;
-  absl::flat_hash_set<Edge> edge_index_; // filled once edges_ passes kScanLimit
-  // A direct-mapped cache in front of `edge_index_`, made with it: a query that reads the
-  // same records again and again (a unit's parse) answers most repeats from it.
-  std::unique_ptr<RecentEdges> recent_;
+  EdgeSet edge_index_; // the members of `edges_`
   absl::flat_hash_map<uint64_t, uint32_t> disambiguators_;
   DatabaseKeyIndex key_;
   Revision changed_at_ = Revision::start();

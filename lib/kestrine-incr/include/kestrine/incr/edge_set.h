@@ -1,0 +1,69 @@
+// The set of edges a running query has recorded, for answering "seen before?" per report.
+//
+// Keys are the edges packed into 64 bits (the target's ingredient and key, the kind in the
+// top bit) in one open-addressing table; the owner keeps the edges themselves, in order, and hands them back when the
+// table must be rebuilt or emptied, so that emptying costs the number of edges and not
+// the table's size:
+//
+//   EdgeSet set;
+//   set.insert(e1)            -> true    (new)
+//   set.insert(e1)            -> false   (repeat)
+//   set.clear_for(edges)      -> empty, the table's memory kept for the next query
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "kestrine/incr/id.h"
+
+namespace kestrine::incr {
+
+class EdgeSet {
+public:
+  /// Adds `edge`; returns whether it was absent. Allocates only when the table grows.
+  bool insert(const Edge& edge) {
+    if ((size_ + 1) * 2 > slots_.size()) [[unlikely]]
+      grow();
+    return insert_packed(packed(edge));
+  }
+  bool contains(const Edge& edge) const;
+  /// Empties the set, whose members must be exactly `edges`; keeps the table.
+  void clear_for(std::span<const Edge> edges);
+  /// Makes the set hold exactly `edges` (members may repeat).
+  void assign(std::span<const Edge> edges);
+
+private:
+  /// No edge packs to it: ingredient kind numbers stay far below 0x7FFF.
+  static constexpr uint64_t kEmpty = ~uint64_t{0};
+  static constexpr size_t kMinSlots = 32;
+  static uint64_t packed(const Edge& edge) {
+    uint64_t kind = edge.kind == EdgeKind::Output ? uint64_t{1} << 63 : 0;
+    return (uint64_t{edge.target.ingredient_index().as_u32()} << 32 | edge.target.raw_key()) ^ kind;
+  }
+  /// The first slot to probe for `key` in a table of `mask + 1` slots.
+  static size_t home(uint64_t key, size_t mask) {
+    return static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> 32) & mask;
+  }
+  bool insert_packed(uint64_t key) {
+    size_t mask = slots_.size() - 1;
+    for (size_t i = home(key, mask);; i = (i + 1) & mask) {
+      uint64_t& slot = slots_[i];
+      if (slot == key)
+        return false;
+      if (slot == kEmpty) {
+        slot = key;
+        ++size_;
+        return true;
+      }
+    }
+  }
+  /// Doubles the table (or makes the first one) and puts every member back.
+  void grow();
+
+  std::vector<uint64_t> slots_; // a power of two in size, at most half full; empty before use
+  size_t size_ = 0;
+};
+
+} // namespace kestrine::incr
