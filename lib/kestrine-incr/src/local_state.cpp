@@ -18,6 +18,7 @@ constexpr std::string_view kLocalStateTarget = "kestrine_incr::runtime::local_st
 ActiveQuery::ActiveQuery(DatabaseKeyIndex key) : key_(key) {}
 ActiveQuery::ActiveQuery(const ActiveQuery& other)
     : edges_(other.edges_), edge_index_(other.edge_index_), disambiguators_(other.disambiguators_),
+      unhashed_count_(other.unhashed_count_),
       key_(other.key_), changed_at_(other.changed_at_), cycle_(other.cycle_), untracked_read_(other.untracked_read_),
       durability_(other.durability_) {}
 ActiveQuery::ActiveQuery(ActiveQuery&&) noexcept = default;
@@ -26,7 +27,7 @@ ActiveQuery::~ActiveQuery() = default;
 
 bool ActiveQuery::has_edge(const Edge& edge) const { return edge_index_.contains(edge); }
 
-uint32_t ActiveQuery::disambiguate(uint64_t data_hash) {
+uint32_t ActiveQuery::disambiguate_hashed(uint64_t data_hash) {
   uint32_t& count = disambiguators_[data_hash];
   return count++;
 }
@@ -63,6 +64,7 @@ void ActiveQuery::reset(DatabaseKeyIndex key) {
   edge_index_.clear_for(edges_);
   edges_.clear();
   disambiguators_.clear();
+  unhashed_count_ = 0;
   key_ = key;
   changed_at_ = Revision::start();
   cycle_.reset();

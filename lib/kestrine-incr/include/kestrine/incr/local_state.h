@@ -67,7 +67,7 @@ public:
     changed_at_ = now;
   }
   /// The next disambiguator for `data_hash` within this query: 0, 1, 2, ...
-  uint32_t disambiguate(uint64_t data_hash);
+  uint32_t disambiguate(uint64_t data_hash) { return data_hash == 0 ? unhashed_count_++ : disambiguate_hashed(data_hash); }
   /// Folds `other` into this record (used while a cycle is collected).
   void absorb(const ActiveQuery& other);
   /// Removes every edge equal to one of `drop`, keeping the order of the others.
@@ -83,9 +83,12 @@ public:
   void reset(DatabaseKeyIndex key);
 
 private:
+  uint32_t disambiguate_hashed(uint64_t data_hash);
+
   std::vector<Edge> edges_;
   EdgeSet edge_index_; // the members of `edges_`
-  absl::flat_hash_map<uint64_t, uint32_t> disambiguators_;
+  absl::flat_hash_map<uint64_t, uint32_t> disambiguators_; // of every data hash but 0
+  uint32_t unhashed_count_ = 0;                            // disambiguators handed out for hash 0
   DatabaseKeyIndex key_;
   Revision changed_at_ = Revision::start();
   std::optional<Cycle> cycle_;
