@@ -20,6 +20,8 @@ bool EdgeSet::contains(const Edge& edge) const {
 void EdgeSet::clear_for(std::span<const Edge> edges) {
   if (size_ == 0)
     return;
+  if (size_ >= kRecentFrom)
+    std::fill(recent_.begin(), recent_.end(), kEmpty);
   if (edges.size() * 4 >= slots_.size()) {
     std::fill(slots_.begin(), slots_.end(), kEmpty);
   } else {
@@ -36,6 +38,7 @@ void EdgeSet::clear_for(std::span<const Edge> edges) {
 
 void EdgeSet::assign(std::span<const Edge> edges) {
   std::fill(slots_.begin(), slots_.end(), kEmpty);
+  std::fill(recent_.begin(), recent_.end(), kEmpty);
   size_ = 0;
   for (const Edge& e : edges)
     insert(e);

@@ -221,7 +221,7 @@ TEST(LocalState, ReadsFoldAndEdgesKeepFirstPosition) {
 TEST(ActiveQueryEdges, ResetForgetsEveryEdgeAndKindsStayApart) {
   ActiveQuery q({kQuery3, Id::from_u32(1)});
   IngredientIndex other = IngredientIndex::make(IngredientKind::Tracked, 5);
-  for (uint32_t n : {3u, 40u, 1000u, 5u}) {
+  for (uint32_t n : {3u, 40u, 1000u, 1000u, 5u}) {
     for (int round = 0; round < 2; ++round)
       for (uint32_t i = 1; i <= n; ++i) {
         bool fresh = round == 0;

@@ -1,9 +1,10 @@
 // The set of edges a running query has recorded, for answering "seen before?" per report.
 //
-// Keys are the edges packed into 64 bits (the target's ingredient and key, the kind in the
-// top bit) in one open-addressing table; the owner keeps the edges themselves, in order, and hands them back when the
-// table must be rebuilt or emptied, so that emptying costs the number of edges and not
-// the table's size:
+// Keys are the edges packed into 64 bits (the target's ingredient and key, the kind in
+// the top bit) in one open-addressing table; the owner keeps the edges themselves, in
+// order, and hands them back when the table must be rebuilt or emptied, so that emptying
+// costs the number of edges and not the table's size. A large set answers repeated reads
+// from a small cache in front of the table:
 //
 //   EdgeSet set;
 //   set.insert(e1)            -> true    (new)
@@ -24,9 +25,19 @@ class EdgeSet {
 public:
   /// Adds `edge`; returns whether it was absent. Allocates only when the table grows.
   bool insert(const Edge& edge) {
+    uint64_t key = packed(edge);
+    if (size_ >= kRecentFrom && edge.kind == EdgeKind::Input) {
+      // Every key in the cache is a member: a hit is a repeat.
+      if (recent_.empty()) [[unlikely]]
+        recent_.assign(kRecentSlots, kEmpty);
+      uint64_t& cached = recent_[home(key, kRecentSlots - 1)];
+      if (cached == key)
+        return false;
+      cached = key;
+    }
     if ((size_ + 1) * 2 > slots_.size()) [[unlikely]]
       grow();
-    return insert_packed(packed(edge));
+    return insert_packed(key);
   }
   bool contains(const Edge& edge) const;
   /// Empties the set, whose members must be exactly `edges`; keeps the table.
@@ -38,6 +49,10 @@ private:
   /// No edge packs to it: ingredient kind numbers stay far below 0x7FFF.
   static constexpr uint64_t kEmpty = ~uint64_t{0};
   static constexpr size_t kMinSlots = 32;
+  /// A set this large answers repeated reads from a small direct-mapped cache first,
+  /// which stays in the processor's cache where the table does not.
+  static constexpr size_t kRecentFrom = 1024;
+  static constexpr size_t kRecentSlots = 512; // a power of two
   static uint64_t packed(const Edge& edge) {
     uint64_t kind = edge.kind == EdgeKind::Output ? uint64_t{1} << 63 : 0;
     return (uint64_t{edge.target.ingredient_index().as_u32()} << 32 | edge.target.raw_key()) ^ kind;
@@ -64,6 +79,7 @@ private:
 
   std::vector<uint64_t> slots_; // a power of two in size, at most half full; empty before use
   size_t size_ = 0;
+  std::vector<uint64_t> recent_; // kRecentSlots members or kEmpty; written once size_ >= kRecentFrom
 };
 
 } // namespace kestrine::incr
