@@ -30,7 +30,7 @@ public:
       // Every key in the cache is a member: a hit is a repeat.
       if (recent_.empty()) [[unlikely]]
         recent_.assign(kRecentSlots, kEmpty);
-      uint64_t& cached = recent_[home(key, kRecentSlots - 1)];
+      uint64_t& cached = recent_[mix(key) & (kRecentSlots - 1)];
       if (cached == key)
         return false;
       cached = key;
@@ -57,10 +57,11 @@ private:
     uint64_t kind = edge.kind == EdgeKind::Output ? uint64_t{1} << 63 : 0;
     return (uint64_t{edge.target.ingredient_index().as_u32()} << 32 | edge.target.raw_key()) ^ kind;
   }
-  /// The first slot to probe for `key` in a table of `mask + 1` slots.
-  static size_t home(uint64_t key, size_t mask) {
-    return static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> 32) & mask;
-  }
+  static size_t mix(uint64_t key) { return static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> 32); }
+  /// The first slot to probe for `key` in a table of `mask + 1` slots. Keys that differ
+  /// only in their low three bits start in one group of eight slots, so that the outputs
+  /// of a query, which are mostly new ids in sequence, share cache lines.
+  static size_t home(uint64_t key, size_t mask) { return ((mix(key >> 3) << 3) | (key & 7)) & mask; }
   bool insert_packed(uint64_t key) {
     size_t mask = slots_.size() - 1;
     for (size_t i = home(key, mask);; i = (i + 1) & mask) {
