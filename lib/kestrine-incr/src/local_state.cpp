@@ -9,10 +9,6 @@
 
 namespace kestrine::incr {
 
-namespace {
-constexpr std::string_view kLocalStateTarget = "kestrine_incr::runtime::local_state";
-} // namespace
-
 // ---- ActiveQuery ----
 
 ActiveQuery::ActiveQuery(DatabaseKeyIndex key) : key_(key) {}
@@ -119,22 +115,17 @@ void LocalState::recycle(ActiveQuery&& record) {
     spare_.push_back(std::move(record));
 }
 
-void LocalState::report_query_read_and_unwind_if_cycle_resulted(DependencyIndex input, Durability durability,
-                                                                 Revision changed_at) {
-  if (log_enabled(Level::Debug, kLocalStateTarget)) [[unlikely]]
-    log::debug(kLocalStateTarget,
-               "report_query_read_and_unwind_if_cycle_resulted(input={}, durability={}, changed_at={})", input,
-               durability, changed_at);
-  Stack& stack = borrow_stack("query stack taken");
-  if (stack.empty())
-    return;
-  ActiveQuery& top = stack.back();
-  top.add_edge(Edge{EdgeKind::Input, input});
-  top.fold(durability, changed_at);
-  if (top.cycle()) [[unlikely]] {
-    Cycle cycle = *top.cycle();
-    cycle.raise();
-  }
+void LocalState::log_query_read(DependencyIndex input, Durability durability, Revision changed_at) {
+  log::debug(kLocalStateLogTarget,
+             "report_query_read_and_unwind_if_cycle_resulted(input={}, durability={}, changed_at={})", input,
+             durability, changed_at);
+}
+
+void LocalState::stack_taken() { kestrine::fatal("query stack taken"); }
+
+void LocalState::raise_top_cycle() {
+  Cycle cycle = *stack_->back().cycle();
+  cycle.raise();
 }
 
 void LocalState::report_untracked_read(Revision now) {

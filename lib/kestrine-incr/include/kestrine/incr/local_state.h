@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
@@ -26,6 +27,7 @@
 #include "kestrine/incr/origin.h"
 #include "kestrine/incr/revision.h"
 #include "kestrine/incr/unwind.h"
+#include "kestrine/utils/log.h"
 
 namespace kestrine::incr {
 
@@ -136,7 +138,19 @@ public:
   /// (target kestrine_incr::runtime::local_state). Unwinds with the top record's cycle
   /// when it takes part in a recovering cycle.
   void report_query_read_and_unwind_if_cycle_resulted(DependencyIndex input, Durability durability,
-                                                      Revision changed_at);
+                                                      Revision changed_at) {
+    if (log_enabled(Level::Debug, kLocalStateLogTarget)) [[unlikely]]
+      log_query_read(input, durability, changed_at);
+    if (!stack_) [[unlikely]]
+      stack_taken();
+    if (stack_->empty())
+      return;
+    ActiveQuery& top = stack_->back();
+    top.add_edge(Edge{EdgeKind::Input, input});
+    top.fold(durability, changed_at);
+    if (top.cycle()) [[unlikely]]
+      raise_top_cycle();
+  }
   /// Marks the top record as having read something untracked.
   void report_untracked_read(Revision now);
   /// Key, durability and changed-at of the top record; none on an empty stack.
@@ -179,6 +193,10 @@ public:
 
 private:
   friend class ActiveQueryGuard;
+  static constexpr std::string_view kLocalStateLogTarget = "kestrine_incr::runtime::local_state";
+  void log_query_read(DependencyIndex input, Durability durability, Revision changed_at);
+  [[noreturn]] static void stack_taken();
+  [[noreturn]] void raise_top_cycle();
   ActiveQuery pop_balanced(size_t push_len);
   Stack& borrow_stack(const char* absent_message);
 
