@@ -1,8 +1,6 @@
 #include "kestrine/incr/local_state.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 
 #include <fmt/format.h>
 
@@ -11,73 +9,21 @@
 
 namespace kestrine::incr {
 
-namespace {
-constexpr std::string_view kLocalStateTarget = "kestrine_incr::runtime::local_state";
-} // namespace
-
 // ---- ActiveQuery ----
-
-struct ActiveQuery::RecentEdges {
-  /// No edge packs to it: no ingredient has the kind number 0xFFFF.
-  static constexpr uint64_t kEmpty = ~uint64_t{0};
-  /// The target of an Input edge in 64 bits (the ingredient, then the key).
-  static uint64_t packed(const DependencyIndex& target) {
-    return uint64_t{target.ingredient_index().as_u32()} << 32 | target.raw_key();
-  }
-  std::array<uint64_t, kRecentSlots> slots;
-  RecentEdges() { slots.fill(kEmpty); }
-  static size_t slot(uint64_t packed) {
-    return static_cast<size_t>((packed * 0x9e3779b97f4a7c15ull) >> (64 - std::countr_zero(kRecentSlots)));
-  }
-};
 
 ActiveQuery::ActiveQuery(DatabaseKeyIndex key) : key_(key) {}
 ActiveQuery::ActiveQuery(const ActiveQuery& other)
     : edges_(other.edges_), edge_index_(other.edge_index_), disambiguators_(other.disambiguators_),
+      unhashed_count_(other.unhashed_count_),
       key_(other.key_), changed_at_(other.changed_at_), cycle_(other.cycle_), untracked_read_(other.untracked_read_),
       durability_(other.durability_) {}
 ActiveQuery::ActiveQuery(ActiveQuery&&) noexcept = default;
 ActiveQuery& ActiveQuery::operator=(ActiveQuery&&) noexcept = default;
 ActiveQuery::~ActiveQuery() = default;
 
-void ActiveQuery::clear_recent() {
-  if (recent_)
-    recent_->slots.fill(RecentEdges::kEmpty);
-}
+bool ActiveQuery::has_edge(const Edge& edge) const { return edge_index_.contains(edge); }
 
-bool ActiveQuery::add_edge(const Edge& edge) {
-  if (edges_.size() < kScanLimit) {
-    if (std::find(edges_.begin(), edges_.end(), edge) != edges_.end())
-      return false;
-    edges_.push_back(edge);
-    if (edges_.size() == kScanLimit)
-      edge_index_.insert(edges_.begin(), edges_.end());
-    return true;
-  }
-  if (edge.kind == EdgeKind::Input) {
-    // Every read in the cache is in `edges_`: a hit is a repeat. (Outputs are seldom
-    // repeated and skip it.)
-    if (!recent_)
-      recent_ = std::make_unique<RecentEdges>();
-    uint64_t packed = RecentEdges::packed(edge.target);
-    uint64_t& cached = recent_->slots[RecentEdges::slot(packed)];
-    if (cached == packed)
-      return false;
-    cached = packed;
-  }
-  if (!edge_index_.insert(edge).second)
-    return false;
-  edges_.push_back(edge);
-  return true;
-}
-
-bool ActiveQuery::has_edge(const Edge& edge) const {
-  if (edges_.size() < kScanLimit)
-    return std::find(edges_.begin(), edges_.end(), edge) != edges_.end();
-  return edge_index_.contains(edge);
-}
-
-uint32_t ActiveQuery::disambiguate(uint64_t data_hash) {
+uint32_t ActiveQuery::disambiguate_hashed(uint64_t data_hash) {
   uint32_t& count = disambiguators_[data_hash];
   return count++;
 }
@@ -93,10 +39,7 @@ void ActiveQuery::absorb(const ActiveQuery& other) {
 void ActiveQuery::remove_edges(std::span<const Edge> drop) {
   auto dropped = [&](const Edge& e) { return std::find(drop.begin(), drop.end(), e) != drop.end(); };
   edges_.erase(std::remove_if(edges_.begin(), edges_.end(), dropped), edges_.end());
-  edge_index_.clear();
-  clear_recent();
-  if (edges_.size() >= kScanLimit)
-    edge_index_.insert(edges_.begin(), edges_.end());
+  edge_index_.assign(edges_);
 }
 
 void ActiveQuery::take_revisions_of(const ActiveQuery& from) {
@@ -104,7 +47,6 @@ void ActiveQuery::take_revisions_of(const ActiveQuery& from) {
   durability_ = from.durability_;
   edges_ = from.edges_;
   edge_index_ = from.edge_index_;
-  clear_recent();
 }
 
 QueryRevisions ActiveQuery::revisions() const {
@@ -115,11 +57,10 @@ QueryRevisions ActiveQuery::revisions() const {
 }
 
 void ActiveQuery::reset(DatabaseKeyIndex key) {
-  if (edges_.size() >= kScanLimit) // the cache only fills past the scan limit
-    clear_recent();
+  edge_index_.clear_for(edges_);
   edges_.clear();
-  edge_index_.clear();
   disambiguators_.clear();
+  unhashed_count_ = 0;
   key_ = key;
   changed_at_ = Revision::start();
   cycle_.reset();
@@ -174,22 +115,17 @@ void LocalState::recycle(ActiveQuery&& record) {
     spare_.push_back(std::move(record));
 }
 
-void LocalState::report_query_read_and_unwind_if_cycle_resulted(DependencyIndex input, Durability durability,
-                                                                 Revision changed_at) {
-  if (log_enabled(Level::Debug, kLocalStateTarget)) [[unlikely]]
-    log::debug(kLocalStateTarget,
-               "report_query_read_and_unwind_if_cycle_resulted(input={}, durability={}, changed_at={})", input,
-               durability, changed_at);
-  Stack& stack = borrow_stack("query stack taken");
-  if (stack.empty())
-    return;
-  ActiveQuery& top = stack.back();
-  top.add_edge(Edge{EdgeKind::Input, input});
-  top.fold(durability, changed_at);
-  if (top.cycle()) [[unlikely]] {
-    Cycle cycle = *top.cycle();
-    cycle.raise();
-  }
+void LocalState::log_query_read(DependencyIndex input, Durability durability, Revision changed_at) {
+  log::debug(kLocalStateLogTarget,
+             "report_query_read_and_unwind_if_cycle_resulted(input={}, durability={}, changed_at={})", input,
+             durability, changed_at);
+}
+
+void LocalState::stack_taken() { kestrine::fatal("query stack taken"); }
+
+void LocalState::raise_top_cycle() {
+  Cycle cycle = *stack_->back().cycle();
+  cycle.raise();
 }
 
 void LocalState::report_untracked_read(Revision now) {

@@ -215,6 +215,39 @@ TEST(LocalState, ReadsFoldAndEdgesKeepFirstPosition) {
   EXPECT_EQ(local.depth(), 0u);
 }
 
+// A record reused for another query must forget every edge of the last one, whatever
+// their number and however their slots collided; an input and an output of one target
+// are two edges.
+TEST(ActiveQueryEdges, ResetForgetsEveryEdgeAndKindsStayApart) {
+  ActiveQuery q({kQuery3, Id::from_u32(1)});
+  IngredientIndex other = IngredientIndex::make(IngredientKind::Tracked, 5);
+  for (uint32_t n : {3u, 40u, 1000u, 1000u, 5u}) {
+    for (int round = 0; round < 2; ++round)
+      for (uint32_t i = 1; i <= n; ++i) {
+        bool fresh = round == 0;
+        EXPECT_EQ(q.add_edge({EdgeKind::Input, DatabaseKeyIndex{kQuery3, Id::from_u32(i)}}), fresh) << n << " " << i;
+        EXPECT_EQ(q.add_edge({EdgeKind::Output, DatabaseKeyIndex{kQuery3, Id::from_u32(i)}}), fresh);
+        EXPECT_EQ(q.add_edge({EdgeKind::Input, DatabaseKeyIndex{other, Id::from_u32(i * 64)}}), fresh);
+      }
+    ASSERT_EQ(q.edges().size(), 3 * n);
+    EXPECT_TRUE(q.has_edge({EdgeKind::Output, DatabaseKeyIndex{kQuery3, Id::from_u32(n)}}));
+    EXPECT_FALSE(q.has_edge({EdgeKind::Output, DatabaseKeyIndex{other, Id::from_u32(n * 64)}}));
+    q.reset({kQuery3, Id::from_u32(2)});
+    EXPECT_TRUE(q.edges().empty());
+  }
+  // Removing edges keeps the others known and lets the removed ones be added again.
+  Edge a{EdgeKind::Input, DatabaseKeyIndex{kQuery3, Id::from_u32(7)}};
+  Edge b{EdgeKind::Input, DatabaseKeyIndex{kQuery3, Id::from_u32(8)}};
+  q.add_edge(a);
+  q.add_edge(b);
+  q.remove_edges(std::span<const Edge>(&a, 1));
+  EXPECT_FALSE(q.add_edge(b));
+  EXPECT_TRUE(q.add_edge(a));
+  ActiveQuery copy(q);
+  EXPECT_FALSE(copy.add_edge(a));
+  EXPECT_EQ(copy.edges().size(), 2u);
+}
+
 TEST(LocalState, ManyEdgesStayUniqueInOrder) {
   LocalState local;
   ActiveQueryGuard guard = local.push_active_query({kQuery3, Id::from_u32(1)});

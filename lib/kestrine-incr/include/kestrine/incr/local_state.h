@@ -17,15 +17,17 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
 
+#include "kestrine/incr/edge_set.h"
 #include "kestrine/incr/id.h"
 #include "kestrine/incr/origin.h"
 #include "kestrine/incr/revision.h"
 #include "kestrine/incr/unwind.h"
+#include "kestrine/utils/log.h"
 
 namespace kestrine::incr {
 
@@ -33,7 +35,6 @@ namespace kestrine::incr {
 class ActiveQuery {
 public:
   explicit ActiveQuery(DatabaseKeyIndex key);
-  /// A copy of the record without its cache of repeated reads.
   ActiveQuery(const ActiveQuery& other);
   ActiveQuery(ActiveQuery&&) noexcept;
   ActiveQuery& operator=(ActiveQuery&&) noexcept;
@@ -49,9 +50,13 @@ public:
   const std::vector<Edge>& edges() const { return edges_; }
 
   /// Adds `edge` unless present; returns whether it was new. No allocation once the
-  /// record has room; small records scan, larger ones keep a hash index and answer a
-  /// repeated read mostly from a small cache in front of it.
-  bool add_edge(const Edge& edge);
+  /// record has room (records keep their room across `reset`).
+  bool add_edge(const Edge& edge) {
+    if (!edge_index_.insert(edge))
+      return false;
+    edges_.push_back(edge);
+    return true;
+  }
   bool has_edge(const Edge& edge) const;
   /// Folds a read: durability := min, changed_at := max.
   void fold(Durability durability, Revision changed_at) {
@@ -64,7 +69,7 @@ public:
     changed_at_ = now;
   }
   /// The next disambiguator for `data_hash` within this query: 0, 1, 2, ...
-  uint32_t disambiguate(uint64_t data_hash);
+  uint32_t disambiguate(uint64_t data_hash) { return data_hash == 0 ? unhashed_count_++ : disambiguate_hashed(data_hash); }
   /// Folds `other` into this record (used while a cycle is collected).
   void absorb(const ActiveQuery& other);
   /// Removes every edge equal to one of `drop`, keeping the order of the others.
@@ -80,19 +85,12 @@ public:
   void reset(DatabaseKeyIndex key);
 
 private:
-  static constexpr size_t kScanLimit = 16;
-  /// Slots of the cache of edges known present (a power of two).
-  static constexpr size_t kRecentSlots = 1024;
-  struct RecentEdges;
-  /// Forgets the cache (after edges were removed or replaced).
-  void clear_recent();
+  uint32_t disambiguate_hashed(uint64_t data_hash);
 
   std::vector<Edge> edges_;
-  absl::flat_hash_set<Edge> edge_index_; // filled once edges_ passes kScanLimit
-  // A direct-mapped cache in front of `edge_index_`, made with it: a query that reads the
-  // same records again and again (a unit's parse) answers most repeats from it.
-  std::unique_ptr<RecentEdges> recent_;
-  absl::flat_hash_map<uint64_t, uint32_t> disambiguators_;
+  EdgeSet edge_index_; // the members of `edges_`
+  absl::flat_hash_map<uint64_t, uint32_t> disambiguators_; // of every data hash but 0
+  uint32_t unhashed_count_ = 0;                            // disambiguators handed out for hash 0
   DatabaseKeyIndex key_;
   Revision changed_at_ = Revision::start();
   std::optional<Cycle> cycle_;
@@ -140,7 +138,19 @@ public:
   /// (target kestrine_incr::runtime::local_state). Unwinds with the top record's cycle
   /// when it takes part in a recovering cycle.
   void report_query_read_and_unwind_if_cycle_resulted(DependencyIndex input, Durability durability,
-                                                      Revision changed_at);
+                                                      Revision changed_at) {
+    if (log_enabled(Level::Debug, kLocalStateLogTarget)) [[unlikely]]
+      log_query_read(input, durability, changed_at);
+    if (!stack_) [[unlikely]]
+      stack_taken();
+    if (stack_->empty())
+      return;
+    ActiveQuery& top = stack_->back();
+    top.add_edge(Edge{EdgeKind::Input, input});
+    top.fold(durability, changed_at);
+    if (top.cycle()) [[unlikely]]
+      raise_top_cycle();
+  }
   /// Marks the top record as having read something untracked.
   void report_untracked_read(Revision now);
   /// Key, durability and changed-at of the top record; none on an empty stack.
@@ -183,6 +193,10 @@ public:
 
 private:
   friend class ActiveQueryGuard;
+  static constexpr std::string_view kLocalStateLogTarget = "kestrine_incr::runtime::local_state";
+  void log_query_read(DependencyIndex input, Durability durability, Revision changed_at);
+  [[noreturn]] static void stack_taken();
+  [[noreturn]] void raise_top_cycle();
   ActiveQuery pop_balanced(size_t push_len);
   Stack& borrow_stack(const char* absent_message);
 

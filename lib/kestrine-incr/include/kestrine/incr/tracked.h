@@ -110,8 +110,8 @@ public:
     {
       std::lock_guard lock(shard.mutex);
       report_table_read(rt);
-      auto it = shard.ids.find(key);
-      if (it != shard.ids.end()) {
+      auto [it, created] = shard.ids.try_emplace(key, Id::singleton());
+      if (!created) {
         id = it->second;
         std::atomic<Record*>& slot = slots_.slot(id.index());
         Record* old = slot.load(std::memory_order_acquire);
@@ -129,7 +129,7 @@ public:
         uint32_t index = slots_.reserve();
         id = Id::from_index(index, where);
         slots_.slot(index).store(fresh, std::memory_order_release);
-        shard.ids.emplace(key, id);
+        it->second = id;
       }
     }
     rt.local_state().add_output(DatabaseKeyIndex{this->index(), id});
