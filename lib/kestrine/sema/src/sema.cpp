@@ -84,7 +84,7 @@ void Sema::load_system() {
     if (builtin_tys_[i]) builtin_back_.insert_or_assign(builtin_tys_[i].as_u32(), kFirstBuiltinTy + static_cast<Ty>(i));
 }
 
-db::TyId Sema::db_ty(Ty ty) {
+db::TyId Sema::db_ty(Ty ty) const {
   if (is_builtin_ty(ty)) {
     size_t i = ty - kFirstBuiltinTy;
     return i < builtin_tys_.size() ? builtin_tys_[i] : db::TyId();

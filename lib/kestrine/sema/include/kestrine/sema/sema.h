@@ -47,6 +47,9 @@
 namespace kestrine::db {
 class Database;
 } // namespace kestrine::db
+namespace kestrine::sema {
+struct ExprValue;
+} // namespace kestrine::sema
 
 namespace kestrine {
 
@@ -164,7 +167,7 @@ public:
   types::UnitId unit() const { return unit_; }
   bool is_module() const { return module_; }
   /// The database type of a type id (a built-in folding id becomes System's type).
-  types::TyId db_ty(Ty ty);
+  types::TyId db_ty(Ty ty) const;
   /// Looks a name up as the parse sees it (`sema::lookup_name` over the scope records):
   /// the open scopes from the innermost, the unit, its namespace table, its used units
   /// (last first, System among them). 0 when not found.
@@ -370,13 +373,17 @@ public:
   Carry carry() const;
   void take_carry(const Carry& carry);
 
-  // ---- expression state (owned by expression evaluation) ----
-  /// The expression evaluator's view of this context (sema_expressions.cpp).
-  class ExprBridge;
-  friend class ExprBridge;
-  // ---- end of expression state ----
-
 private:
+  // ---- expression evaluation (sema_expressions.cpp) ----
+  /// The expression evaluator's context over this one.
+  class EvalContext;
+  /// The parser's value as the evaluator's: a folding id of a built-in type becomes
+  /// System's type record (null without System).
+  sema::ExprValue eval_value(const TypedExpr& e) const;
+  std::vector<sema::ExprValue> eval_values(std::span<const TypedExpr> list) const;
+  /// The evaluator's value as the parser's: System's built-in types become folding ids.
+  TypedExpr parser_value(const sema::ExprValue& v) const;
+
   struct DeclState;
   DeclState& decl();
   const DeclState* decl_if() const { return decl_.get(); }
