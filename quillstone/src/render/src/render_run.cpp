@@ -10,6 +10,10 @@ void report(const docgen::RenderInput& input, const kestrine::Error& error) {
   input.events(docgen::DocgenEvent::Error{error.display_chain()});
 }
 
+void report_page_panic(const docgen::RenderInput& input, std::string_view title) {
+  report(input, kestrine::Error::format("Panic occurred when rendering topic '{}': Any {{ .. }}", title));
+}
+
 std::string joined(std::string_view folder, std::string_view name) {
   std::string out(folder);
   out += '/';

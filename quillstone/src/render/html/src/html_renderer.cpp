@@ -163,17 +163,15 @@ kestrine::Result<void> legacy_page_worker(const PageState& state, channel::Recei
   while (std::optional<PageJob> job = jobs.receive()) {
     if (interrupted(input))
       return std::unexpected(docgen::canceled());
-    kestrine::Result<void> done;
-    try { // a page's fault is the page's alone: it is reported and the worker goes on
+    std::optional<kestrine::Result<void>> done = guarded_page(input, job->title, [&] {
       if (state.before_page)
         state.before_page(*job);
-      done = render_job(state, w, *job);
-    } catch (...) {
-      report(input, kestrine::Error::format("Panic occurred when rendering topic '{}': Any {{ .. }}", job->title));
+      return render_job(state, w, *job);
+    });
+    if (!done)
       continue;
-    }
-    if (!done) {
-      report(input, done.error());
+    if (!*done) {
+      report(input, done->error());
       continue;
     }
     state.written.fetch_add(1, std::memory_order_relaxed);

@@ -99,15 +99,13 @@ kestrine::Result<void> learn_page_worker(const PageRenderState& state, channel::
   while (std::optional<PageJob> job = jobs.receive()) {
     if (interrupted(input))
       return std::unexpected(docgen::canceled());
-    std::optional<BuiltPage> built;
-    try { // a page's fault is the page's alone: it is reported and the worker goes on
+    std::optional<BuiltPage> built = guarded_page(input, job->title, [&] {
       if (state.before_page)
         state.before_page(*job);
-      built = build_learn_page(*job, state, db, options, word);
-    } catch (...) {
-      report(input, kestrine::Error::format("Panic occurred when rendering topic '{}': Any {{ .. }}", job->title));
+      return build_learn_page(*job, state, db, options, word);
+    });
+    if (!built)
       continue;
-    }
     PageContext context{&built->page, std::nullopt, built->toc_key, std::string(kSearchIndexPath), &state.site};
     if (built->toc_key)
       context.toc_path = toc_script_path(*built->toc_key);

@@ -7,9 +7,12 @@
 //   joined("out", "index.html")          -> "out/index.html"
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "channel/scope.h"
 #include "kestrine/utils/error.h"
@@ -25,6 +28,22 @@ void report(const docgen::RenderInput& input, const kestrine::Error& error);
 
 /// `folder` + "/" + `name`, for the paths named in events and statistics.
 std::string joined(std::string_view folder, std::string_view name);
+
+/// Reports that the page titled `title` failed with an exception, which ends only that page.
+void report_page_panic(const docgen::RenderInput& input, std::string_view title);
+
+/// Runs `build` for the page titled `title`: its value, or nullopt when it threw, which is
+/// reported as that page's fault alone (the worker goes on with the next page).
+template <class Build>
+std::optional<std::invoke_result_t<Build&>> guarded_page(const docgen::RenderInput& input, std::string_view title,
+                                                         Build&& build) {
+  try {
+    return build();
+  } catch (...) {
+    report_page_panic(input, title);
+    return std::nullopt;
+  }
+}
 
 /// Joins the workers, the last spawned first, and gives the first error met that way;
 /// the workers not joined by then are joined when their scope ends. A worker ended by an exception is a
