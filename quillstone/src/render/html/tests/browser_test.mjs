@@ -92,11 +92,14 @@ async function run(browser, base, mode) {
   await nav.click('a[href="#tab-index"]');
   await nav.waitForSelector('#searchBox', { visible: true });
   await nav.type('#searchBox', 'tsha');
-  const found = await nav.waitForFunction(() => {
+  // Each keystroke searches again: wait for the search of the whole text, not an earlier one.
+  const activeTitle = () => {
     const tree = jQuery.ui.fancytree.getTree('#tab-index');
     const node = tree && tree.getActiveNode();
-    return node && node.title;
-  }).then((h) => h.jsonValue()).catch(() => null);
+    return node ? node.title : null;
+  };
+  const found = await nav.waitForFunction(`(${activeTitle})()?.toLowerCase().startsWith('tsha') && (${activeTitle})()`)
+    .then((h) => h.jsonValue()).catch(() => nav.evaluate(activeTitle));
   const expected = (() => {
     let first = null;
     const walk = (ns) => ns.forEach((n) => {
