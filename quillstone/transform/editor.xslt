@@ -35,18 +35,10 @@
     xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:ink="urn:Inkwarden"
     xmlns:qs="urn:quillstone:page"
-    xmlns:exsl="http://exslt.org/common"
-    exclude-result-prefixes="ink qs exsl">
+    exclude-result-prefixes="ink qs">
 
   <xsl:variable name="edEditable" select="$isDocEditor and $contentEditable and $editorMode = 'design'"/>
   <xsl:variable name="edDesign" select="$editorMode = 'design'"/>
-
-  <xsl:variable name="edNotesTree">
-    <xsl:if test="$configurationXml != ''">
-      <xsl:copy-of select="document($configurationXml)/configuration/notes"/>
-    </xsl:if>
-  </xsl:variable>
-  <xsl:variable name="edNotes" select="exsl:node-set($edNotesTree)/notes"/>
 
   <!-- contenteditable on an editable region, only in editable design mode. -->
   <xsl:template name="ed-editable">
@@ -567,10 +559,16 @@ a{color:#0b5ea8;text-decoration:none}
     <div class="note" data-type="{$type}">
       <div class="noteTitle">
         <xsl:if test="$edEditable"><xsl:attribute name="contenteditable">false</xsl:attribute></xsl:if>
-        <xsl:variable name="title" select="$edNotes/*[local-name() = $key]/title"/>
+        <!-- The configuration's title of the note type, read here (no global tree for it). -->
         <xsl:choose>
-          <xsl:when test="$title"><xsl:value-of select="$title"/></xsl:when>
-          <xsl:otherwise>Note</xsl:otherwise>
+          <xsl:when test="$configurationXml = ''">Note</xsl:when>
+          <xsl:otherwise>
+            <xsl:variable name="title" select="document($configurationXml)/configuration/notes/*[local-name() = $key]/title"/>
+            <xsl:choose>
+              <xsl:when test="$title"><xsl:value-of select="$title"/></xsl:when>
+              <xsl:otherwise>Note</xsl:otherwise>
+            </xsl:choose>
+          </xsl:otherwise>
         </xsl:choose>
       </div>
       <div class="noteContent"><xsl:apply-templates mode="edoc"/></div>

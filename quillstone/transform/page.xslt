@@ -16,8 +16,7 @@
     xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:ink="urn:Inkwarden"
     xmlns:qs="urn:quillstone:page"
-    xmlns:exsl="http://exslt.org/common"
-    exclude-result-prefixes="ink qs exsl">
+    exclude-result-prefixes="ink qs">
 
   <xsl:output method="html" encoding="UTF-8" indent="no"/>
 
@@ -37,23 +36,23 @@
   <xsl:variable name="linkMember" select="'1'"/>
   <xsl:variable name="linkType" select="'2'"/>
 
-  <xsl:variable name="labelsTree">
-    <xsl:if test="$configurationXml != ''">
-      <xsl:copy-of select="document($configurationXml)/configuration/labels"/>
-    </xsl:if>
-  </xsl:variable>
-  <xsl:variable name="labels" select="exsl:node-set($labelsTree)/labels/label"/>
-
   <xsl:variable name="lower" select="'abcdefghijklmnopqrstuvwxyz'"/>
   <xsl:variable name="upper" select="'ABCDEFGHIJKLMNOPQRSTUVWXYZ'"/>
 
+  <!-- The configuration's label `id`, else `default`. Read where it is used rather than
+       copied into a global tree, so that a page makes no result tree fragment for it. -->
   <xsl:template name="label">
     <xsl:param name="id"/>
     <xsl:param name="default"/>
-    <xsl:variable name="text" select="$labels[@id = $id]"/>
     <xsl:choose>
-      <xsl:when test="$text"><xsl:value-of select="$text"/></xsl:when>
-      <xsl:otherwise><xsl:value-of select="$default"/></xsl:otherwise>
+      <xsl:when test="$configurationXml = ''"><xsl:value-of select="$default"/></xsl:when>
+      <xsl:otherwise>
+        <xsl:variable name="text" select="document($configurationXml)/configuration/labels/label[@id = $id]"/>
+        <xsl:choose>
+          <xsl:when test="$text"><xsl:value-of select="$text"/></xsl:when>
+          <xsl:otherwise><xsl:value-of select="$default"/></xsl:otherwise>
+        </xsl:choose>
+      </xsl:otherwise>
     </xsl:choose>
   </xsl:template>
 

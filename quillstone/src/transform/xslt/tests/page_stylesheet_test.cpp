@@ -1,8 +1,10 @@
 // The shipped page stylesheet: comment markup passes only its allow-list, links keep
 // safe addresses, the project's header script, header and footer stand in every page,
-// and the editor modes shape the page through their parameters.
+// the editor modes shape the page through their parameters, and labels and note titles
+// come from the configuration.
 #include <gtest/gtest.h>
 
+#include "quillstone/xslt/embedded_stylesheets.h"
 #include "quillstone/xslt/transform_engine.h"
 #include "test_stylesheets.h"
 
@@ -98,6 +100,44 @@ TEST(PageStylesheet, EditorModes) {
     EXPECT_NE(html.find(std::string("<body class=\"") + c.body_class + "\">"), std::string::npos) << html;
     EXPECT_EQ(html.find("contenteditable=\"true\"") != std::string::npos, c.editable);
     EXPECT_EQ(html.find("<base href=\"/opt/qs/\">") != std::string::npos, is_doc_editor(c.mode));
+  }
+}
+
+TEST(PageStylesheet, LabelsAndNoteTitlesFromTheConfiguration) {
+  // A label or note title the configuration has replaces the default; one it lacks, or a
+  // transform not told where the configuration is, keeps the default.
+  const std::string_view configuration =
+      "<configuration><labels><label id=\"remarks\">Bemerkungen</label><label id=\"note\">Hinweis</label></labels>"
+      "<notes><tip><title>Tipp</title></tip></notes></configuration>";
+  auto engine =
+      TransformEngine::from_texts("/opt/qs", embedded::page_stylesheet(), embedded::comment_stylesheet(), configuration);
+  ASSERT_TRUE(engine) << engine.error().display_chain();
+  const std::string xml = "<topic><title>U</title><api name=\"U\" fullName=\"T.U\" id=\"T:T.U\" type=\"Class\">"
+                          "<prototype>type U = class</prototype></api><groups></groups><doc><remarks>r"
+                          "<note>n</note><note type=\"tip\">t</note><note type=\"caller\">c</note></remarks>"
+                          "<example>e</example></doc></topic>";
+  struct Case {
+    bool parameters;
+    TransformMode mode;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {true, TransformMode::Page, {"<h2>Bemerkungen</h2>", "<b>Hinweis: </b>", "<h2>Examples</h2>"}},
+      {false, TransformMode::Page, {"<h2>Remarks</h2>", "<b>Note: </b>", "<h2>Examples</h2>"}},
+      {true, TransformMode::Design, {"<h2>Bemerkungen</h2>", ">Tipp</div>", ">Note</div>"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode) * 2 + c.parameters);
+    auto processor = (*engine)->html_processor();
+    ASSERT_TRUE(processor);
+    if (c.parameters) {
+      ASSERT_TRUE(processor->set_parameters({.mode = c.mode}));
+    }
+    std::string html;
+    auto done = processor->transform(xml, html);
+    ASSERT_TRUE(done) << done.error().display_chain();
+    for (const std::string& text : c.expected)
+      EXPECT_NE(html.find(text), std::string::npos) << text << "\n" << html;
   }
 }
 
