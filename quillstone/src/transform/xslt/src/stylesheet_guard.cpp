@@ -213,10 +213,14 @@ void guard_context(xsltTransformContextPtr ctxt, RunState& state) {
   ctxt->_private = &state;
   xsltSetCtxtSecurityPrefs(guard().prefs, ctxt);
   xsltSetTransformErrorFunc(ctxt, &state, &transform_error);
-  xsltRegisterExtFunction(ctxt, BAD_CAST "is-safe-url", BAD_CAST kPageNamespace.data(), &is_safe_url_function);
+  // Straight into the context's XPath functions, where lookups and function-available()
+  // find them: xsltRegisterExtFunction would also make a table of its own for them, and
+  // each new table takes a turn at libxml2's process-wide dictionary lock.
+  xmlXPathContextPtr xpath = ctxt->xpathCtxt;
+  xmlXPathRegisterFuncNS(xpath, BAD_CAST "is-safe-url", BAD_CAST kPageNamespace.data(), &is_safe_url_function);
   if (state.generator)
-    xsltRegisterExtFunction(ctxt, BAD_CAST "GenerateHyperlink", BAD_CAST kHyperlinkNamespace.data(),
-                            &generate_hyperlink);
+    xmlXPathRegisterFuncNS(xpath, BAD_CAST "GenerateHyperlink", BAD_CAST kHyperlinkNamespace.data(),
+                           &generate_hyperlink);
 }
 
 void set_thread_state(RunState* state) {
