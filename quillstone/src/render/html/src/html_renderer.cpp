@@ -180,7 +180,10 @@ kestrine::Result<void> legacy_page_worker(const PageState& state, channel::Recei
   return {};
 }
 
-kestrine::Result<void> run_legacy_page_workers(const PageState& state, const std::vector<docgen::TocNode>& nodes) {
+// Runs the page workers over the pages of `nodes`; `meanwhile` runs on the calling thread
+// once every page is handed out, while the workers go on. Its error comes first.
+kestrine::Result<void> run_legacy_page_workers(const PageState& state, const std::vector<docgen::TocNode>& nodes,
+                                               const std::function<kestrine::Result<void>()>& meanwhile) {
   const docgen::RenderInput& input = state.input;
   size_t count = std::max<size_t>(1, input.jobs);
   auto [sender, receiver] = channel::unbounded<PageJob>();
@@ -201,7 +204,9 @@ kestrine::Result<void> run_legacy_page_workers(const PageState& state, const std
       absl::flat_hash_set<std::string> claimed;
       produce_jobs(nodes, own->db(), claimed, [&](PageJob job) { producer.send(std::move(job)); });
     } // the last sender goes: each worker ends once the queue is empty
-    return join_page_workers(workers);
+    kestrine::Result<void> side = meanwhile();
+    kestrine::Result<void> pages = join_page_workers(workers);
+    return side ? pages : side;
   });
 }
 
@@ -212,6 +217,42 @@ kestrine::Result<std::shared_ptr<transform::TransformEngine>> make_engine(const 
   return transform::TransformEngine::from_texts(input.installation_root, *options.page_stylesheet,
                                                 transform::embedded::comment_stylesheet(),
                                                 transform::embedded::configurations_xml());
+}
+
+// The files of the site besides its pages: the table of contents (script and page), the
+// frame set's index page, the theme and the resources the comments name.
+kestrine::Result<void> write_site_files(const docgen::RenderInput& input,
+                                        const template_handlebars::Environment& templates) {
+  const docgen::OutputFs& fs = input.fs;
+  std::string toc_script;
+  toc_script.reserve(kTocScriptBufferBytes);
+  toc_script += "var tocData = ";
+  write_toc_data(toc_script, input.toc.nodes);
+  if (auto wrote = fs.write(kTocScript, toc_script); !wrote)
+    return wrote;
+  if (auto wrote = fs.write(kTocPage, toc_page()); !wrote)
+    return wrote;
+  auto index = render_index_page(templates, input.workspace.project().title, default_topic(input.toc.nodes));
+  if (!index)
+    return std::unexpected(index.error());
+  if (auto wrote = fs.write(kIndexHref, *index); !wrote)
+    return wrote;
+
+  auto create = [&](std::string_view path) { return fs.create_dir_all(path); };
+  auto write = [&](std::string_view path, std::string_view bytes) { return fs.write(path, bytes); };
+  if (auto assets = write_theme_assets(kLegacyThemeFolder, create, write, input.interrupt); !assets)
+    return std::unexpected(assets.error());
+
+  for (const docgen::Resource& resource : input.resources) {
+    if (interrupted(input))
+      return std::unexpected(docgen::canceled());
+    if (size_t slash = resource.path.find_last_of("/\\"); slash != std::string::npos)
+      if (auto made = fs.create_dir_all(std::string_view(resource.path).substr(0, slash)); !made)
+        return made;
+    if (auto copied = fs.copy(resource.source, resource.path); !copied)
+      return copied;
+  }
+  return {};
 }
 
 } // namespace
@@ -241,37 +282,6 @@ kestrine::Result<docgen::HtmlStat> HtmlRenderer::render(const docgen::RenderInpu
   if (interrupted(input))
     return std::unexpected(docgen::canceled());
 
-  std::string toc_script;
-  toc_script.reserve(kTocScriptBufferBytes);
-  toc_script += "var tocData = ";
-  write_toc_data(toc_script, input.toc.nodes);
-  if (auto wrote = fs.write(kTocScript, toc_script); !wrote)
-    return std::unexpected(wrote.error());
-
-  if (auto wrote = fs.write(kTocPage, toc_page()); !wrote)
-    return std::unexpected(wrote.error());
-  auto index = render_index_page(templates_, project.title, default_topic(input.toc.nodes));
-  if (!index)
-    return std::unexpected(index.error());
-  if (auto wrote = fs.write(kIndexHref, *index); !wrote)
-    return std::unexpected(wrote.error());
-  const std::string index_path = joined(output_dir_, kIndexHref);
-
-  auto create = [&](std::string_view path) { return fs.create_dir_all(path); };
-  auto write = [&](std::string_view path, std::string_view bytes) { return fs.write(path, bytes); };
-  if (auto assets = write_theme_assets(kLegacyThemeFolder, create, write, input.interrupt); !assets)
-    return std::unexpected(assets.error());
-
-  for (const docgen::Resource& resource : input.resources) {
-    if (interrupted(input))
-      return std::unexpected(docgen::canceled());
-    if (size_t slash = resource.path.find_last_of("/\\"); slash != std::string::npos)
-      if (auto made = fs.create_dir_all(std::string_view(resource.path).substr(0, slash)); !made)
-        return std::unexpected(made.error());
-    if (auto copied = fs.copy(resource.source, resource.path); !copied)
-      return std::unexpected(copied.error());
-  }
-
   auto engine = make_engine(input, options_);
   if (!engine)
     return std::unexpected(engine.error());
@@ -279,8 +289,11 @@ kestrine::Result<docgen::HtmlStat> HtmlRenderer::render(const docgen::RenderInpu
   const analysis::MetadataOptions options(*input.options, *input.base_types, *input.member_impls,
                                           (word & analysis::metadata_bits::kOverrides) != 0);
   PageState state{input, templates_, **engine, header, footer, options, word, written, options_.before_page};
-  if (auto pages = run_legacy_page_workers(state, input.toc.nodes); !pages)
+  // The frame set and the theme are written while the first pages are made.
+  auto site_files = [&] { return write_site_files(input, templates_); };
+  if (auto pages = run_legacy_page_workers(state, input.toc.nodes, site_files); !pages)
     return std::unexpected(pages.error());
+  const std::string index_path = joined(output_dir_, kIndexHref);
 
   docgen::HtmlStat stat;
   stat.index_path = index_path;

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "crypto/sha256.h"
@@ -271,6 +272,7 @@ struct Journal {
   std::vector<std::string> errors;
   std::vector<std::string> created_topics;
   std::optional<uint64_t> created_html_topics;
+  std::string refused; // a path whose write fails ("" for none)
 
   docgen::EventCallback events() {
     return [this](DocgenEvent e) {
@@ -290,6 +292,8 @@ public:
   kestrine::Result<void> copy(std::string_view, std::string_view) const override { return {}; }
   kestrine::Result<void> write(std::string_view path, std::string_view bytes) const override {
     std::lock_guard lock(journal_.mutex);
+    if (path == journal_.refused)
+      return kestrine::fail("Failed to write to file {}.", path);
     journal_.files[std::string(path)] = std::string(bytes);
     ++journal_.writes[std::string(path)];
     return {};
@@ -388,6 +392,21 @@ TEST(HtmlRenderer, AFailedTransformIsOneErrorLineAndTheOthersAreWritten) {
   EXPECT_FALSE(j.files.contains("Acme.Geometry.Shapes.TShape.html"));
   EXPECT_TRUE(j.files.contains("Acme.Geometry.Shapes.TCircle.html"));
   EXPECT_EQ(pages(j), j.created_topics.size() + 2);
+}
+
+TEST(HtmlRenderer, AFailedSiteFileFailsTheRender) {
+  // The files besides the pages are written while the pages are made; the first of
+  // them that fails is the render's error, whatever the pages did.
+  for (const char* path : {"toc.js", "index.html", "themes/legacy/js/splitter.js"}) {
+    SCOPED_TRACE(path);
+    Journal j;
+    j.refused = path;
+    BuildRun run = build(j, {});
+    ASSERT_TRUE(run.stats) << run.stats.error().display_chain();
+    ASSERT_TRUE(run.site && !*run.site);
+    EXPECT_EQ(run.site->error().display(), fmt::format("Failed to write to file {}.", path));
+    EXPECT_FALSE(j.files.contains(path));
+  }
 }
 
 TEST(HtmlRenderer, AFaultInOnePageIsReportedAndTheBuildGoesOn) {

@@ -7,7 +7,8 @@
 //   // per TOC node with a page of its own: its topic XML through the page stylesheet
 //   site->files -> {"themes/legacy/css/compact.css", ..., "resources/shape.png"}
 //
-// Everything goes through `input.fs` and every report through `input.events`. A page
+// Everything goes through `input.fs` and every report through `input.events`; the files
+// besides the pages are written while the pages are made. A page
 // that fails is one Error line and is passed over; the render fails when the output
 // folder, toc.js, toc.html, index.html, a theme file or a resource cannot be written,
 // when the stylesheets cannot be loaded, or on cancellation.
