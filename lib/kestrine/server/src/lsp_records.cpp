@@ -55,6 +55,14 @@ ReadResult<TextDocumentIdentifier> read_text_document_identifier(const json& v) 
                      [](TextDocumentIdentifier& r) { return std::vector<Field>{field("uri", Presence::Required, r.uri, url)}; });
 }
 
+ReadResult<VersionedTextDocumentIdentifier> read_versioned_text_document_identifier(const json& v) {
+  return read_record(v, "VersionedTextDocumentIdentifier", VersionedTextDocumentIdentifier{placeholder_url(), 0},
+                     [](VersionedTextDocumentIdentifier& r) {
+                       return std::vector<Field>{field("uri", Presence::Required, r.uri, url),
+                                                 field("version", Presence::Required, r.version, i32)};
+                     });
+}
+
 ReadResult<Position> read_position(const json& v) {
   return read_record(v, "Position", Position{}, [](Position& r) {
     return std::vector<Field>{field("line", Presence::Required, r.line, u32),

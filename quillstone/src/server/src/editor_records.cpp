@@ -8,6 +8,7 @@ namespace quillstone::server {
 
 using namespace kestrine::server::json_read;
 using kestrine::server::read_text_document_identifier;
+using kestrine::server::read_versioned_text_document_identifier;
 
 namespace {
 
@@ -21,14 +22,6 @@ ReadResult<DocEditorLayout> read_layout(const json& v) {
 
 ReadResult<DocCommentLineEnding> read_line_ending(const json& v) {
   return enumerator<DocCommentLineEnding>(v, kLineEndingNames, "`lf` or `crLf`");
-}
-
-ReadResult<VersionedTextDocumentIdentifier> read_versioned_identifier(const json& v) {
-  return read_record(v, "VersionedTextDocumentIdentifier", VersionedTextDocumentIdentifier{placeholder_url(), 0},
-                     [](VersionedTextDocumentIdentifier& r) {
-                       return std::vector<Field>{field("uri", Presence::Required, r.uri, url),
-                                                 field("version", Presence::Required, r.version, i32)};
-                     });
 }
 
 ReadResult<DocEditorMode> read_mode(const json& object) {
@@ -105,7 +98,7 @@ ReadResult<DocCommentFormat> read_doc_comment_format(const json& v) {
 ReadResult<SaveDocumentationParams> read_save_documentation_params(const json& v) {
   SaveDocumentationParams init{{placeholder_url(), 0}, {}, {}, false, {}};
   return read_record(v, "SaveDocumentationParams", std::move(init), [](SaveDocumentationParams& r) {
-    return std::vector<Field>{field("textDocument", Presence::Required, r.text_document, read_versioned_identifier),
+    return std::vector<Field>{field("textDocument", Presence::Required, r.text_document, read_versioned_text_document_identifier),
                               field("elementId", Presence::Required, r.element_id, text),
                               field("html", Presence::Required, r.html, text),
                               field("isSummary", Presence::Default, r.is_summary, flag),

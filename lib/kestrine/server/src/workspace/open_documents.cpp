@@ -13,14 +13,6 @@ namespace {
 
 ReadResult<json> any_value(const json& v) { return v; }
 
-ReadResult<VersionedTextDocumentIdentifier> read_versioned_identifier(const json& v) {
-  return read_record(v, "VersionedTextDocumentIdentifier", VersionedTextDocumentIdentifier{placeholder_url(), 0},
-                     [](VersionedTextDocumentIdentifier& r) {
-                       return std::vector<Field>{field("uri", Presence::Required, r.uri, url),
-                                                 field("version", Presence::Required, r.version, i32)};
-                     });
-}
-
 ReadResult<TextDocumentContentChangeEvent> read_content_change(const json& v) {
   return read_record(v, "TextDocumentContentChangeEvent", TextDocumentContentChangeEvent{},
                      [](TextDocumentContentChangeEvent& r) {
@@ -44,7 +36,7 @@ ReadResult<DidChangeTextDocumentParams> read_did_change_text_document_params(con
   return read_record(v, "DidChangeTextDocumentParams", DidChangeTextDocumentParams{{placeholder_url(), 0}, {}},
                      [](DidChangeTextDocumentParams& r) {
                        return std::vector<Field>{
-                           field("textDocument", Presence::Required, r.text_document, read_versioned_identifier),
+                           field("textDocument", Presence::Required, r.text_document, read_versioned_text_document_identifier),
                            field("contentChanges", Presence::Required, r.content_changes,
                                  [](const json& j) { return list(j, read_content_change); })};
                      });
