@@ -44,10 +44,7 @@ if ! command -v fpdoc >/dev/null; then
   echo "fpdoc is not installed (Debian package fpdoc): no comparison"
   exit 0
 fi
-inputs=()
-while IFS= read -r unit; do
-  inputs+=("--input=-Mdelphi -Fi$corpus/spring4d/Source $unit")
-done < <(find "$corpus/spring4d/Source" -name '*.pas' | sort)
+fpdoc_inputs "$corpus/spring4d/Source"
 accept_fpdoc() { [ "$1" -eq 0 ]; }
 bench --prepare clear_fpdoc "fpdoc (${#inputs[@]} units)" accept_fpdoc \
   fpdoc --package=spring4d --format=html --output="$work/fpdoc" "${inputs[@]}"

@@ -1,6 +1,7 @@
 # Shared by the timing scripts of bench/: sourced after `root`, `corpus` and `runs` are
 # set. Makes $work (removed on exit) holding Spring4D.qsproj, the tests' documentation
-# project with its sources pointed at $corpus, and defines `timed`, `median` and `bench`.
+# project with its sources pointed at $corpus, and defines `timed`, `median`, `bench`,
+# `accept_zero`, `last_wall` and `fpdoc_inputs`.
 #
 #   bench "quillstone check" accept_check "$exe" check -q --manifest-path "$work/Spring4D.qsproj"
 #
@@ -55,4 +56,19 @@ bench() {
   local rss_text="peak RSS unknown (no /usr/bin/time)"
   [ -x /usr/bin/time ] && rss_text="peak RSS $(median <"$work/rss" | awk '{ printf "%.0f", $1 / 1024 }') MiB"
   printf '%-30s wall %6.2f s (median of %s)   %s\n' "$name" "$(median <"$work/walls")" "$runs" "$rss_text"
+}
+
+# An ACCEPT for `bench`: only exit status 0 counts.
+accept_zero() { [ "$1" -eq 0 ]; }
+# The median wall time of the last `bench` line.
+last_wall() { median <"$work/walls"; }
+
+# `fpdoc_inputs DIR` sets the array `inputs` to one fpdoc --input argument per .pas unit
+# below DIR, in path order, each read in Delphi mode with DIR on the include path.
+fpdoc_inputs() {
+  inputs=()
+  local unit
+  while IFS= read -r unit; do
+    inputs+=("--input=-Mdelphi -Fi$1 $unit")
+  done < <(find "$1" -name '*.pas' | sort)
 }

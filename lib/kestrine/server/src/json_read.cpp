@@ -118,6 +118,16 @@ std::optional<std::string> read_struct(const json& value, std::string_view recor
   return std::nullopt;
 }
 
+const whatwg_url::Url& placeholder_url() {
+  static const whatwg_url::Url url = *whatwg_url::Url::parse("file:///");
+  return url;
+}
+
+ReadResult<std::string> path_text(const json& v) {
+  if (!v.is_string()) return std::unexpected(invalid_type(v, "path string"));
+  return v.get<std::string>();
+}
+
 ReadResult<size_t> variant(const json& value, std::span<const std::string_view> names, std::string_view expected) {
   auto by_name = [&](const std::string& t) -> ReadResult<size_t> {
     for (size_t i = 0; i < names.size(); ++i)

@@ -9,11 +9,6 @@ using namespace json_read;
 namespace {
 constexpr std::array<std::string_view, 3> kTraceNames{"off", "messages", "verbose"};
 
-const whatwg_url::Url& placeholder_url() {
-  static const whatwg_url::Url url = *whatwg_url::Url::parse("file:///");
-  return url;
-}
-
 const json* member(const json& v, std::string_view name) {
   if (!v.is_object()) return nullptr;
   auto it = v.find(name);
@@ -24,62 +19,64 @@ const json* member(const json& v, std::string_view name) {
 std::string_view trace_text(TraceValue value) { return kTraceNames[static_cast<size_t>(value)]; }
 
 ReadResult<TraceValue> read_trace_value(const json& v) {
-  auto index = variant(v, kTraceNames, "one of `off`, `messages`, `verbose`");
-  if (!index) return std::unexpected(std::move(index.error()));
-  return static_cast<TraceValue>(*index);
+  return enumerator<TraceValue>(v, kTraceNames, "one of `off`, `messages`, `verbose`");
 }
 
 ReadResult<InitializeParams> read_initialize_params(const json& v) {
-  InitializeParams r;
-  auto client_info = [](const json& j) -> ReadResult<ClientInfo> {
-    ClientInfo info;
-    std::vector<Field> fields{field("name", Presence::Required, info.name, text),
-                              field("version", Presence::Optional, info.version, text)};
-    if (auto err = read_struct(j, "ClientInfo", fields)) return std::unexpected(std::move(*err));
-    return info;
+  auto client_info = [](const json& j) {
+    return read_record(j, "ClientInfo", ClientInfo{}, [](ClientInfo& r) {
+      return std::vector<Field>{field("name", Presence::Required, r.name, text),
+                                field("version", Presence::Optional, r.version, text)};
+    });
   };
   auto capabilities = [](const json& j) -> ReadResult<json> {
     if (!j.is_object()) return std::unexpected(invalid_type(j, "struct ClientCapabilities"));
     return j;
   };
   auto any = [](const json& j) -> ReadResult<json> { return j; };
-  std::vector<Field> fields{field("processId", Presence::Optional, r.process_id, u32),
-                            field("clientInfo", Presence::Optional, r.client_info, client_info),
-                            field("capabilities", Presence::Required, r.capabilities, capabilities),
-                            field("trace", Presence::Optional, r.trace, read_trace_value),
-                            field("initializationOptions", Presence::Optional, r.initialization_options, any)};
-  if (auto err = read_struct(v, "InitializeParams", fields, Forms::ObjectOnly)) return std::unexpected(std::move(*err));
-  return r;
+  auto make_fields = [&](InitializeParams& r) {
+    return std::vector<Field>{field("processId", Presence::Optional, r.process_id, u32),
+                              field("clientInfo", Presence::Optional, r.client_info, client_info),
+                              field("capabilities", Presence::Required, r.capabilities, capabilities),
+                              field("trace", Presence::Optional, r.trace, read_trace_value),
+                              field("initializationOptions", Presence::Optional, r.initialization_options, any)};
+  };
+  return read_record(v, "InitializeParams", InitializeParams{}, make_fields, Forms::ObjectOnly);
 }
 
 ReadResult<SetTraceParams> read_set_trace_params(const json& v) {
-  SetTraceParams r;
-  std::vector<Field> fields{field("value", Presence::Required, r.value, read_trace_value)};
-  if (auto err = read_struct(v, "SetTraceParams", fields)) return std::unexpected(std::move(*err));
-  return r;
+  return read_record(v, "SetTraceParams", SetTraceParams{}, [](SetTraceParams& r) {
+    return std::vector<Field>{field("value", Presence::Required, r.value, read_trace_value)};
+  });
 }
 
 ReadResult<TextDocumentIdentifier> read_text_document_identifier(const json& v) {
-  TextDocumentIdentifier r{placeholder_url()};
-  std::vector<Field> fields{field("uri", Presence::Required, r.uri, url)};
-  if (auto err = read_struct(v, "TextDocumentIdentifier", fields)) return std::unexpected(std::move(*err));
-  return r;
+  return read_record(v, "TextDocumentIdentifier", TextDocumentIdentifier{placeholder_url()},
+                     [](TextDocumentIdentifier& r) { return std::vector<Field>{field("uri", Presence::Required, r.uri, url)}; });
+}
+
+ReadResult<VersionedTextDocumentIdentifier> read_versioned_text_document_identifier(const json& v) {
+  return read_record(v, "VersionedTextDocumentIdentifier", VersionedTextDocumentIdentifier{placeholder_url(), 0},
+                     [](VersionedTextDocumentIdentifier& r) {
+                       return std::vector<Field>{field("uri", Presence::Required, r.uri, url),
+                                                 field("version", Presence::Required, r.version, i32)};
+                     });
 }
 
 ReadResult<Position> read_position(const json& v) {
-  Position r;
-  std::vector<Field> fields{field("line", Presence::Required, r.line, u32),
-                            field("character", Presence::Required, r.character, u32)};
-  if (auto err = read_struct(v, "Position", fields)) return std::unexpected(std::move(*err));
-  return r;
+  return read_record(v, "Position", Position{}, [](Position& r) {
+    return std::vector<Field>{field("line", Presence::Required, r.line, u32),
+                              field("character", Presence::Required, r.character, u32)};
+  });
 }
 
 ReadResult<TextDocumentPositionParams> read_text_document_position_params(const json& v) {
-  TextDocumentPositionParams r{{placeholder_url()}, {}};
-  std::vector<Field> fields{field("textDocument", Presence::Required, r.text_document, read_text_document_identifier),
-                            field("position", Presence::Required, r.position, read_position)};
-  if (auto err = read_struct(v, "TextDocumentPositionParams", fields)) return std::unexpected(std::move(*err));
-  return r;
+  return read_record(v, "TextDocumentPositionParams", TextDocumentPositionParams{{placeholder_url()}, {}},
+                     [](TextDocumentPositionParams& r) {
+                       return std::vector<Field>{
+                           field("textDocument", Presence::Required, r.text_document, read_text_document_identifier),
+                           field("position", Presence::Required, r.position, read_position)};
+                     });
 }
 
 // Positions and ranges are the most numerous objects of the standard requests' answers
@@ -131,17 +128,15 @@ json write(const WorkspaceEdit& r) {
 }
 
 ReadResult<DocumentSymbolParams> read_document_symbol_params(const json& v) {
-  DocumentSymbolParams r{{placeholder_url()}};
-  std::vector<Field> fields{field("textDocument", Presence::Required, r.text_document, read_text_document_identifier)};
-  if (auto err = read_struct(v, "DocumentSymbolParams", fields)) return std::unexpected(std::move(*err));
-  return r;
+  return read_record(v, "DocumentSymbolParams", DocumentSymbolParams{{placeholder_url()}}, [](DocumentSymbolParams& r) {
+    return std::vector<Field>{field("textDocument", Presence::Required, r.text_document, read_text_document_identifier)};
+  });
 }
 
 ReadResult<WorkspaceSymbolParams> read_workspace_symbol_params(const json& v) {
-  WorkspaceSymbolParams r;
-  std::vector<Field> fields{field("query", Presence::Required, r.query, text)};
-  if (auto err = read_struct(v, "WorkspaceSymbolParams", fields)) return std::unexpected(std::move(*err));
-  return r;
+  return read_record(v, "WorkspaceSymbolParams", WorkspaceSymbolParams{}, [](WorkspaceSymbolParams& r) {
+    return std::vector<Field>{field("query", Presence::Required, r.query, text)};
+  });
 }
 
 ReadResult<TypeHierarchyItemParams> read_type_hierarchy_item_params(const json& v) {

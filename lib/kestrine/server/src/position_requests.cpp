@@ -15,27 +15,46 @@ namespace kestrine::server {
 using convert::Locations;
 using db::KibitzMode;
 
-namespace detail {
+namespace {
 
-Result<std::optional<CursorPosition>> cursor_position(ServerState& state, const TextDocumentPositionParams& params,
-                                                      KibitzMode mode) {
+/// Resolves the request's document before any snapshot (resolution may give the file its
+/// identity), then runs `body` (Analysis&, const LinePosition&, Locations&) -> Result<...>
+/// on a snapshot without a cursor, the position's column converted from the client's
+/// encoding to bytes. Errors: the document's resolution, the cancellation error, and
+/// whatever `body` returns.
+template <class Body,
+          class Answer = std::invoke_result_t<Body&, analysis::Analysis&, const analysis::LinePosition&, Locations&>>
+Answer at_line_position(ServerState& state, const TextDocumentPositionParams& params, Body&& body) {
   auto target = state.project_file_for_uri(params.text_document);
   if (!target) return std::unexpected(target.error());
   auto [project, file] = *target;
   PositionEncoding encoding = state.position_encoding();
-  return with_snapshot(state, std::nullopt, [&](analysis::Analysis& a) -> Result<std::optional<CursorPosition>> {
+  return detail::with_snapshot(state, std::nullopt, [&](analysis::Analysis& a) -> Answer {
     Locations locations(a.db(), encoding);
     uint32_t line = params.position.line;
     uint32_t column = locations.byte_column(file, line, params.position.character);
-    Result<FileOffset> at = a.file_offset({project, file, line, column});
+    return body(a, analysis::LinePosition{project, file, line, column}, locations);
+  });
+}
+
+} // namespace
+
+namespace detail {
+
+Result<std::optional<CursorPosition>> cursor_position(ServerState& state, const TextDocumentPositionParams& params,
+                                                      KibitzMode mode) {
+  auto at_boundary = [&](analysis::Analysis& a, const analysis::LinePosition& line_at,
+                         Locations&) -> Result<std::optional<CursorPosition>> {
+    Result<FileOffset> at = a.file_offset(line_at);
     if (!at) return std::unexpected(at.error());
     FileOffset boundary =
         mode == KibitzMode::Completion ? convert::identifier_start(a.db(), *at) : convert::identifier_end(a.db(), *at);
-    types::UnitInfoId unit = db::unit_info_for_file(a.db(), project, file);
+    types::UnitInfoId unit = db::unit_info_for_file(a.db(), line_at.project, line_at.file);
     if (!unit) return std::nullopt;
-    return CursorPosition{analysis::OffsetPosition{project, file, boundary.offset},
+    return CursorPosition{analysis::OffsetPosition{line_at.project, line_at.file, boundary.offset},
                           db::Kibitz{mode, unit, boundary}};
-  });
+  };
+  return at_line_position(state, params, at_boundary);
 }
 
 types::PackageId search_package(ServerState& state, db::Database& db, types::UnitInfoId unit) {
@@ -142,21 +161,17 @@ Result<std::vector<CompletionItem>> completion(ServerState& state, TextDocumentP
 }
 
 Result<std::vector<LocationLink>> containing_declaration(ServerState& state, TextDocumentPositionParams params) {
-  auto target = state.project_file_for_uri(params.text_document);
-  if (!target) return std::unexpected(target.error());
-  auto [project, file] = *target;
-  PositionEncoding encoding = state.position_encoding();
-  return with_snapshot(state, std::nullopt, [&](analysis::Analysis& a) -> Result<std::vector<LocationLink>> {
-    Locations locations(a.db(), encoding);
-    uint32_t line = params.position.line;
-    uint32_t column = locations.byte_column(file, line, params.position.character);
-    auto found = analysis::containing_declaration(a, {project, file, line, column});
-    if (!found) return std::unexpected(canceled_error());
-    std::vector<LocationLink> links;
-    if (*found)
-      if (auto link = convert::to_location_link(locations, **found)) links.push_back(std::move(*link));
-    return links;
-  });
+  return at_line_position(state, params,
+                          [](analysis::Analysis& a, const analysis::LinePosition& at,
+                             Locations& locations) -> Result<std::vector<LocationLink>> {
+                            auto found = analysis::containing_declaration(a, at);
+                            if (!found) return std::unexpected(canceled_error());
+                            std::vector<LocationLink> links;
+                            if (*found)
+                              if (auto link = convert::to_location_link(locations, **found))
+                                links.push_back(std::move(*link));
+                            return links;
+                          });
 }
 
 } // namespace kestrine::server

@@ -8,40 +8,20 @@ namespace quillstone::server {
 
 using namespace kestrine::server::json_read;
 using kestrine::server::read_text_document_identifier;
+using kestrine::server::read_versioned_text_document_identifier;
 
 namespace {
-
-const whatwg_url::Url& placeholder_url() {
-  static const whatwg_url::Url url = *whatwg_url::Url::parse("file:///");
-  return url;
-}
 
 constexpr std::array<std::string_view, 2> kLayoutNames{"compact", "normal"};
 constexpr std::array<std::string_view, 2> kLineEndingNames{"lf", "crLf"};
 constexpr std::array<std::string_view, 2> kModeNames{"preview", "design"};
 
 ReadResult<DocEditorLayout> read_layout(const json& v) {
-  auto i = variant(v, kLayoutNames, "`compact` or `normal`");
-  if (!i) return std::unexpected(std::move(i.error()));
-  return static_cast<DocEditorLayout>(*i);
+  return enumerator<DocEditorLayout>(v, kLayoutNames, "`compact` or `normal`");
 }
 
 ReadResult<DocCommentLineEnding> read_line_ending(const json& v) {
-  auto i = variant(v, kLineEndingNames, "`lf` or `crLf`");
-  if (!i) return std::unexpected(std::move(i.error()));
-  return static_cast<DocCommentLineEnding>(*i);
-}
-
-ReadResult<std::string> path(const json& v) {
-  if (!v.is_string()) return std::unexpected(invalid_type(v, "path string"));
-  return v.get<std::string>();
-}
-
-ReadResult<VersionedTextDocumentIdentifier> read_versioned_identifier(const json& v) {
-  VersionedTextDocumentIdentifier r{placeholder_url(), 0};
-  std::vector<Field> fields{field("uri", Presence::Required, r.uri, url), field("version", Presence::Required, r.version, i32)};
-  if (auto err = read_struct(v, "VersionedTextDocumentIdentifier", fields)) return std::unexpected(std::move(*err));
-  return r;
+  return enumerator<DocCommentLineEnding>(v, kLineEndingNames, "`lf` or `crLf`");
 }
 
 ReadResult<DocEditorMode> read_mode(const json& object) {
@@ -73,25 +53,26 @@ ReadResult<DocEditorMode> read_mode(const json& object) {
 } // namespace
 
 ReadResult<DocumentStructureParams> read_document_structure_params(const json& v) {
-  DocumentStructureParams r{{placeholder_url()}};
-  std::vector<Field> fields{field("textDocument", Presence::Required, r.text_document, read_text_document_identifier)};
-  if (auto err = read_struct(v, "DocumentStructureParams", fields)) return std::unexpected(std::move(*err));
-  return r;
+  return read_record(v, "DocumentStructureParams", DocumentStructureParams{{placeholder_url()}},
+                     [](DocumentStructureParams& r) {
+                       return std::vector<Field>{
+                           field("textDocument", Presence::Required, r.text_document, read_text_document_identifier)};
+                     });
 }
 
 ReadResult<DocCommentFoldingRangeParams> read_doc_comment_folding_range_params(const json& v) {
-  DocCommentFoldingRangeParams r{{placeholder_url()}};
-  std::vector<Field> fields{field("textDocument", Presence::Required, r.text_document, read_text_document_identifier)};
-  if (auto err = read_struct(v, "DocCommentFoldingRangeParams", fields)) return std::unexpected(std::move(*err));
-  return r;
+  return read_record(v, "DocCommentFoldingRangeParams", DocCommentFoldingRangeParams{{placeholder_url()}},
+                     [](DocCommentFoldingRangeParams& r) {
+                       return std::vector<Field>{
+                           field("textDocument", Presence::Required, r.text_document, read_text_document_identifier)};
+                     });
 }
 
 ReadResult<ResolveElementParams> read_resolve_element_params(const json& v) {
-  ResolveElementParams r{{placeholder_url()}, {}};
-  std::vector<Field> fields{field("textDocument", Presence::Required, r.text_document, read_text_document_identifier),
-                            field("elementId", Presence::Required, r.element_id, text)};
-  if (auto err = read_struct(v, "ResolveElementParams", fields)) return std::unexpected(std::move(*err));
-  return r;
+  return read_record(v, "ResolveElementParams", ResolveElementParams{{placeholder_url()}, {}}, [](ResolveElementParams& r) {
+    return std::vector<Field>{field("textDocument", Presence::Required, r.text_document, read_text_document_identifier),
+                              field("elementId", Presence::Required, r.element_id, text)};
+  });
 }
 
 ReadResult<LoadDocumentationParams> read_load_documentation_params(const json& v) {
@@ -99,7 +80,7 @@ ReadResult<LoadDocumentationParams> read_load_documentation_params(const json& v
   std::vector<Field> fields{field("textDocument", Presence::Required, r.text_document, read_text_document_identifier),
                             field("elementId", Presence::Required, r.element_id, text),
                             field("layout", Presence::Required, r.layout, read_layout),
-                            field("outputPath", Presence::Required, r.output_path, path)};
+                            field("outputPath", Presence::Required, r.output_path, path_text)};
   if (auto err = read_struct(v, "LoadDocumentationParams", fields, Forms::ObjectOnly)) return std::unexpected(std::move(*err));
   auto mode = read_mode(v);
   if (!mode) return std::unexpected(std::move(mode.error()));
@@ -108,22 +89,21 @@ ReadResult<LoadDocumentationParams> read_load_documentation_params(const json& v
 }
 
 ReadResult<DocCommentFormat> read_doc_comment_format(const json& v) {
-  DocCommentFormat r;
-  std::vector<Field> fields{field("maxWidth", Presence::Required, r.max_width, usize),
-                            field("lineEnding", Presence::Default, r.line_ending, read_line_ending)};
-  if (auto err = read_struct(v, "DocCommentFormat", fields)) return std::unexpected(std::move(*err));
-  return r;
+  return read_record(v, "DocCommentFormat", DocCommentFormat{}, [](DocCommentFormat& r) {
+    return std::vector<Field>{field("maxWidth", Presence::Required, r.max_width, usize),
+                              field("lineEnding", Presence::Default, r.line_ending, read_line_ending)};
+  });
 }
 
 ReadResult<SaveDocumentationParams> read_save_documentation_params(const json& v) {
-  SaveDocumentationParams r{{placeholder_url(), 0}, {}, {}, false, {}};
-  std::vector<Field> fields{field("textDocument", Presence::Required, r.text_document, read_versioned_identifier),
-                            field("elementId", Presence::Required, r.element_id, text),
-                            field("html", Presence::Required, r.html, text),
-                            field("isSummary", Presence::Default, r.is_summary, flag),
-                            field("format", Presence::Required, r.format, read_doc_comment_format)};
-  if (auto err = read_struct(v, "SaveDocumentationParams", fields)) return std::unexpected(std::move(*err));
-  return r;
+  SaveDocumentationParams init{{placeholder_url(), 0}, {}, {}, false, {}};
+  return read_record(v, "SaveDocumentationParams", std::move(init), [](SaveDocumentationParams& r) {
+    return std::vector<Field>{field("textDocument", Presence::Required, r.text_document, read_versioned_text_document_identifier),
+                              field("elementId", Presence::Required, r.element_id, text),
+                              field("html", Presence::Required, r.html, text),
+                              field("isSummary", Presence::Default, r.is_summary, flag),
+                              field("format", Presence::Required, r.format, read_doc_comment_format)};
+  });
 }
 
 ReadResult<Scope> read_scope(const json& v) {
@@ -140,18 +120,16 @@ ReadResult<Scope> read_scope(const json& v) {
 }
 
 ReadResult<CheckDocParams> read_check_doc_params(const json& v) {
-  CheckDocParams r;
-  std::vector<Field> fields{field("scope", Presence::Required, r.scope, read_scope)};
-  if (auto err = read_struct(v, "CheckDocParams", fields)) return std::unexpected(std::move(*err));
-  return r;
+  return read_record(v, "CheckDocParams", CheckDocParams{}, [](CheckDocParams& r) {
+    return std::vector<Field>{field("scope", Presence::Required, r.scope, read_scope)};
+  });
 }
 
 ReadResult<FormatDocParams> read_format_doc_params(const json& v) {
-  FormatDocParams r;
-  std::vector<Field> fields{field("scope", Presence::Required, r.scope, read_scope),
-                            field("format", Presence::Required, r.format, read_doc_comment_format)};
-  if (auto err = read_struct(v, "FormatDocParams", fields)) return std::unexpected(std::move(*err));
-  return r;
+  return read_record(v, "FormatDocParams", FormatDocParams{}, [](FormatDocParams& r) {
+    return std::vector<Field>{field("scope", Presence::Required, r.scope, read_scope),
+                              field("format", Presence::Required, r.format, read_doc_comment_format)};
+  });
 }
 
 json write(const StructureNode& node) {

@@ -16,33 +16,27 @@ constexpr size_t kDescribedVariables = 64;
 } // namespace
 
 ReadResult<ToolchainKind> read_toolchain_kind(const json& v) {
-  auto index = variant(v, kKindNames, "`delphi` or `fpc`");
-  if (!index) return std::unexpected(std::move(index.error()));
-  return static_cast<ToolchainKind>(*index);
+  return enumerator<ToolchainKind>(v, kKindNames, "`delphi` or `fpc`");
 }
 
 ReadResult<ToolchainArch> read_toolchain_arch(const json& v) {
-  auto index = variant(v, kArchNames, "one of `x86`, `x64`, `arm64`");
-  if (!index) return std::unexpected(std::move(index.error()));
-  return static_cast<ToolchainArch>(*index);
+  return enumerator<ToolchainArch>(v, kArchNames, "one of `x86`, `x64`, `arm64`");
 }
 
 ReadResult<ToolchainOptions> read_toolchain_options(const json& v) {
-  ToolchainOptions r;
-  std::vector<Field> fields{field("kind", Presence::Required, r.kind, read_toolchain_kind),
-                            field("version", Presence::Required, r.version, text),
-                            field("arch", Presence::Optional, r.arch, read_toolchain_arch),
-                            field("regKey", Presence::Optional, r.reg_key, text)};
-  if (auto err = read_struct(v, "ToolchainOptions", fields)) return std::unexpected(std::move(*err));
-  return r;
+  return read_record(v, "ToolchainOptions", ToolchainOptions{}, [](ToolchainOptions& r) {
+    return std::vector<Field>{field("kind", Presence::Required, r.kind, read_toolchain_kind),
+                              field("version", Presence::Required, r.version, text),
+                              field("arch", Presence::Optional, r.arch, read_toolchain_arch),
+                              field("regKey", Presence::Optional, r.reg_key, text)};
+  });
 }
 
 ReadResult<InitializationOptions> read_initialization_options(const json& v) {
-  InitializationOptions r;
-  std::vector<Field> fields{field("toolchain", Presence::Optional, r.toolchain, read_toolchain_options),
-                            field("envVars", Presence::Optional, r.env_vars, text_map)};
-  if (auto err = read_struct(v, "InitializationOptions", fields)) return std::unexpected(std::move(*err));
-  return r;
+  return read_record(v, "InitializationOptions", InitializationOptions{}, [](InitializationOptions& r) {
+    return std::vector<Field>{field("toolchain", Presence::Optional, r.toolchain, read_toolchain_options),
+                              field("envVars", Presence::Optional, r.env_vars, text_map)};
+  });
 }
 
 std::string_view debug_name(ToolchainKind kind) { return kind == ToolchainKind::Delphi ? "Delphi" : "Fpc"; }

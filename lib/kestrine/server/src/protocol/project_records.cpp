@@ -6,21 +6,6 @@ using namespace json_read;
 
 namespace {
 
-// Reads a record whose members are already default-constructed in `out`; the caller's
-// fields bind to `out`'s members. Records holding URLs start from a placeholder URL
-// that a successful read always replaces (the member is required).
-const Url& placeholder_url() {
-  static const Url url = *Url::parse("file:///");
-  return url;
-}
-
-template <class T, class MakeFields>
-ReadResult<T> read_record(const json& v, std::string_view name, T out, MakeFields make_fields) {
-  auto fields = make_fields(out);
-  if (auto err = read_struct(v, name, fields)) return std::unexpected(std::move(*err));
-  return out;
-}
-
 json write_list(const auto& items) {
   json out = json::array();
   for (const auto& item : items) out.push_back(write(item));

@@ -12,25 +12,23 @@ constexpr std::array<std::string_view, 3> kArchTexts{"x86", "x64", "arm64"};
 } // namespace
 
 ReadResult<Toolchain> read_toolchain(const json& v) {
-  Toolchain r;
-  std::vector<Field> fields{field("id", Presence::Required, r.id, text),
-                            field("label", Presence::Optional, r.label, text),
-                            field("kind", Presence::Required, r.kind, read_toolchain_kind),
-                            field("version", Presence::Required, r.version, text),
-                            field("arch", Presence::Optional, r.arch, read_toolchain_arch),
-                            field("regKey", Presence::Optional, r.reg_key, text),
-                            field("app", Presence::Optional, r.app, url),
-                            field("rootDir", Presence::Optional, r.root_dir, url),
-                            field("rsvars", Presence::Optional, r.rsvars, url)};
-  if (auto err = read_struct(v, "Toolchain", fields)) return std::unexpected(std::move(*err));
-  return r;
+  return read_record(v, "Toolchain", Toolchain{}, [](Toolchain& r) {
+    return std::vector<Field>{field("id", Presence::Required, r.id, text),
+                              field("label", Presence::Optional, r.label, text),
+                              field("kind", Presence::Required, r.kind, read_toolchain_kind),
+                              field("version", Presence::Required, r.version, text),
+                              field("arch", Presence::Optional, r.arch, read_toolchain_arch),
+                              field("regKey", Presence::Optional, r.reg_key, text),
+                              field("app", Presence::Optional, r.app, url),
+                              field("rootDir", Presence::Optional, r.root_dir, url),
+                              field("rsvars", Presence::Optional, r.rsvars, url)};
+  });
 }
 
 ReadResult<DidChangeToolchainParams> read_did_change_toolchain_params(const json& v) {
-  DidChangeToolchainParams r;
-  std::vector<Field> fields{field("toolchain", Presence::Required, r.toolchain, read_toolchain)};
-  if (auto err = read_struct(v, "DidChangeToolchainParams", fields)) return std::unexpected(std::move(*err));
-  return r;
+  return read_record(v, "DidChangeToolchainParams", DidChangeToolchainParams{}, [](DidChangeToolchainParams& r) {
+    return std::vector<Field>{field("toolchain", Presence::Required, r.toolchain, read_toolchain)};
+  });
 }
 
 json write(ToolchainKind kind) { return std::string(kKindTexts[static_cast<size_t>(kind)]); }

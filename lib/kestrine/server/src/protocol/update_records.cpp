@@ -16,11 +16,6 @@ namespace {
 
 constexpr std::string_view kInvalidPathText = "path contains invalid UTF-8 characters";
 
-ReadResult<std::string> path_text(const json& v) {
-  if (!v.is_string()) return std::unexpected(invalid_type(v, "path string"));
-  return v.get<std::string>();
-}
-
 ReadResult<uint64_t> u64(const json& v) {
   if (v.is_number_unsigned()) return v.get<uint64_t>();
   if (v.is_number_integer()) {
@@ -90,12 +85,11 @@ ReadResult<UpdateCheckMode> read_update_check_mode(const json& v) {
 }
 
 ReadResult<UpdateCheckRequestParams> read_update_check_request_params(const json& v) {
-  UpdateCheckRequestParams out;
-  const Field fields[] = {field("mode", Presence::Required, out.mode, read_update_check_mode),
-                          field("autoDownload", Presence::Required, out.auto_download, flag),
-                          field("updatesDir", Presence::Required, out.updates_dir, path_text)};
-  if (auto err = read_struct(v, "UpdateCheckRequestParams", fields)) return std::unexpected(std::move(*err));
-  return out;
+  return read_record(v, "UpdateCheckRequestParams", UpdateCheckRequestParams{}, [](UpdateCheckRequestParams& r) {
+    return std::vector<Field>{field("mode", Presence::Required, r.mode, read_update_check_mode),
+                              field("autoDownload", Presence::Required, r.auto_download, flag),
+                              field("updatesDir", Presence::Required, r.updates_dir, path_text)};
+  });
 }
 
 ReadResult<UpdateInfo> read_update_info(const json& v) {

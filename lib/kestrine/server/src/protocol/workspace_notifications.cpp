@@ -4,22 +4,6 @@ namespace kestrine::server::protocol {
 
 using namespace json_read;
 
-namespace {
-
-const Url& placeholder_url() {
-  static const Url url = *Url::parse("file:///");
-  return url;
-}
-
-template <class T, class MakeFields>
-ReadResult<T> read_record(const json& v, std::string_view name, T out, MakeFields make_fields) {
-  auto fields = make_fields(out);
-  if (auto err = read_struct(v, name, fields)) return std::unexpected(std::move(*err));
-  return out;
-}
-
-} // namespace
-
 ReadResult<DidOpenProjectGroupParams> read_did_open_project_group_params(const json& v) {
   DidOpenProjectGroupParams init{{placeholder_url(), {}, {}, {}}, {}};
   return read_record(v, "DidOpenProjectGroupParams", std::move(init), [](DidOpenProjectGroupParams& r) {

@@ -11,53 +11,43 @@ using workspace::kWorkspaceLogTarget;
 
 namespace {
 
-const whatwg_url::Url& placeholder_url() {
-  static const whatwg_url::Url url = *whatwg_url::Url::parse("file:///");
-  return url;
-}
-
 ReadResult<json> any_value(const json& v) { return v; }
 
-ReadResult<VersionedTextDocumentIdentifier> read_versioned_identifier(const json& v) {
-  VersionedTextDocumentIdentifier r{placeholder_url(), 0};
-  std::vector<Field> fields{field("uri", Presence::Required, r.uri, url),
-                            field("version", Presence::Required, r.version, i32)};
-  if (auto err = read_struct(v, "VersionedTextDocumentIdentifier", fields)) return std::unexpected(std::move(*err));
-  return r;
-}
-
 ReadResult<TextDocumentContentChangeEvent> read_content_change(const json& v) {
-  TextDocumentContentChangeEvent r;
-  std::vector<Field> fields{field("range", Presence::Optional, r.range, any_value),
-                            field("rangeLength", Presence::Optional, r.range_length, u32),
-                            field("text", Presence::Required, r.text, text)};
-  if (auto err = read_struct(v, "TextDocumentContentChangeEvent", fields)) return std::unexpected(std::move(*err));
-  return r;
+  return read_record(v, "TextDocumentContentChangeEvent", TextDocumentContentChangeEvent{},
+                     [](TextDocumentContentChangeEvent& r) {
+                       return std::vector<Field>{field("range", Presence::Optional, r.range, any_value),
+                                                 field("rangeLength", Presence::Optional, r.range_length, u32),
+                                                 field("text", Presence::Required, r.text, text)};
+                     });
 }
 
 } // namespace
 
 ReadResult<DidOpenTextDocumentParams> read_did_open_text_document_params(const json& v) {
-  DidOpenTextDocumentParams r{{placeholder_url(), {}, 0, {}}};
-  std::vector<Field> fields{field("textDocument", Presence::Required, r.text_document, protocol::read_text_document_item)};
-  if (auto err = read_struct(v, "DidOpenTextDocumentParams", fields)) return std::unexpected(std::move(*err));
-  return r;
+  return read_record(v, "DidOpenTextDocumentParams", DidOpenTextDocumentParams{{placeholder_url(), {}, 0, {}}},
+                     [](DidOpenTextDocumentParams& r) {
+                       return std::vector<Field>{
+                           field("textDocument", Presence::Required, r.text_document, protocol::read_text_document_item)};
+                     });
 }
 
 ReadResult<DidChangeTextDocumentParams> read_did_change_text_document_params(const json& v) {
-  DidChangeTextDocumentParams r{{placeholder_url(), 0}, {}};
-  std::vector<Field> fields{
-      field("textDocument", Presence::Required, r.text_document, read_versioned_identifier),
-      field("contentChanges", Presence::Required, r.content_changes, [](const json& j) { return list(j, read_content_change); })};
-  if (auto err = read_struct(v, "DidChangeTextDocumentParams", fields)) return std::unexpected(std::move(*err));
-  return r;
+  return read_record(v, "DidChangeTextDocumentParams", DidChangeTextDocumentParams{{placeholder_url(), 0}, {}},
+                     [](DidChangeTextDocumentParams& r) {
+                       return std::vector<Field>{
+                           field("textDocument", Presence::Required, r.text_document, read_versioned_text_document_identifier),
+                           field("contentChanges", Presence::Required, r.content_changes,
+                                 [](const json& j) { return list(j, read_content_change); })};
+                     });
 }
 
 ReadResult<DidCloseTextDocumentParams> read_did_close_text_document_params(const json& v) {
-  DidCloseTextDocumentParams r{{placeholder_url()}};
-  std::vector<Field> fields{field("textDocument", Presence::Required, r.text_document, read_text_document_identifier)};
-  if (auto err = read_struct(v, "DidCloseTextDocumentParams", fields)) return std::unexpected(std::move(*err));
-  return r;
+  return read_record(v, "DidCloseTextDocumentParams", DidCloseTextDocumentParams{{placeholder_url()}},
+                     [](DidCloseTextDocumentParams& r) {
+                       return std::vector<Field>{
+                           field("textDocument", Presence::Required, r.text_document, read_text_document_identifier)};
+                     });
 }
 
 void did_open_text_document(ServerState& state, DidOpenTextDocumentParams params) {

@@ -95,8 +95,38 @@ enum class Forms : uint8_t { ObjectOrArray, ObjectOnly };
 std::optional<std::string> read_struct(const json& value, std::string_view record, std::span<const Field> fields,
                                        Forms forms = Forms::ObjectOrArray);
 
+/// Reads `value` as the record `record` into `out`, whose members `make_fields(out)` binds
+/// (a container of Field that `read_struct` takes), and returns it; the failure text of
+/// `read_struct` else.
+///
+///   return read_record(v, "Position", Position{}, [](Position& r) {
+///     return std::vector<Field>{field("line", Presence::Required, r.line, u32), ...};
+///   });
+template <class T, class MakeFields>
+ReadResult<T> read_record(const json& value, std::string_view record, T out, MakeFields make_fields,
+                          Forms forms = Forms::ObjectOrArray) {
+  auto fields = make_fields(out);
+  if (auto err = read_struct(value, record, fields, forms)) return std::unexpected(std::move(*err));
+  return out;
+}
+
+/// "file:///": the URL a record holding a required URL member starts from; a successful
+/// read always replaces it.
+const whatwg_url::Url& placeholder_url();
+
+/// A file system path given as a string ("path string"); any text is taken as it is.
+ReadResult<std::string> path_text(const json& value);
+
 /// Reads an enumeration given as its text or as {"<text>": null}; `expected` is the tail
 /// of the unknown-variant text ("`delphi` or `fpc`").
 ReadResult<size_t> variant(const json& value, std::span<const std::string_view> names, std::string_view expected);
+
+/// `variant` as the enumerator of `E` whose value is the index of its name in `names`.
+template <class E>
+ReadResult<E> enumerator(const json& value, std::span<const std::string_view> names, std::string_view expected) {
+  auto index = variant(value, names, expected);
+  if (!index) return std::unexpected(std::move(index.error()));
+  return static_cast<E>(*index);
+}
 
 } // namespace kestrine::server::json_read

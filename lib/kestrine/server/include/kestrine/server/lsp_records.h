@@ -1,5 +1,5 @@
 // The standard LSP records that the server core reads: the `initialize` params, trace
-// settings, text document identifiers and positions, and the params of the standard
+// settings, text document identifiers (plain and versioned) and positions, and the params of the standard
 // requests (lsp_results.h holds what they answer).
 //
 //   read_initialize_params(json::parse(R"({"capabilities":{},"clientInfo":{"name":"Neovim"}})"))
@@ -45,6 +45,11 @@ struct SetTraceParams {
 
 struct TextDocumentIdentifier {
   whatwg_url::Url uri;
+};
+
+struct VersionedTextDocumentIdentifier {
+  whatwg_url::Url uri;
+  int32_t version = 0;
 };
 
 struct Position {
@@ -105,6 +110,7 @@ ReadResult<TraceValue> read_trace_value(const json& v);
 ReadResult<InitializeParams> read_initialize_params(const json& v);
 ReadResult<SetTraceParams> read_set_trace_params(const json& v);
 ReadResult<TextDocumentIdentifier> read_text_document_identifier(const json& v);
+ReadResult<VersionedTextDocumentIdentifier> read_versioned_text_document_identifier(const json& v);
 ReadResult<Position> read_position(const json& v);
 /// Also the reader of HoverParams, CompletionParams and TypeHierarchyPrepareParams: the
 /// work-done and partial-result tokens and the completion `context` are skipped unread.

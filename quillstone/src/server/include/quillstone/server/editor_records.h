@@ -26,6 +26,7 @@ using kestrine::server::json;
 using kestrine::server::ReadResult;
 using kestrine::server::TextDocumentIdentifier;
 using kestrine::server::TextDocumentPositionParams;
+using kestrine::server::VersionedTextDocumentIdentifier;
 
 struct DocumentStructureParams {
   TextDocumentIdentifier text_document;
@@ -53,11 +54,6 @@ struct LoadDocumentationParams {
   DocEditorLayout layout = DocEditorLayout::Normal;
   std::string output_path;
   DocEditorMode mode;
-};
-
-struct VersionedTextDocumentIdentifier {
-  whatwg_url::Url uri;
-  int32_t version = 0;
 };
 
 enum class DocCommentLineEnding : uint8_t { Lf, CrLf };

@@ -23,11 +23,6 @@ struct DidOpenTextDocumentParams {
   protocol::TextDocumentItem text_document;
 };
 
-struct VersionedTextDocumentIdentifier {
-  whatwg_url::Url uri;
-  int32_t version = 0;
-};
-
 /// One change; with full synchronisation its text is the whole document. The range is
 /// read but never used.
 struct TextDocumentContentChangeEvent {
