@@ -1,9 +1,8 @@
 // The expression operations of `Sema`: each hands the parser's values to the expression
 // evaluator (expr_eval.h), evaluates the node there over `Sema::EvalContext` and hands
-// the result back. Folding ids of built-in types become System's type records and back
-// again at that boundary.
+// the result back.
 
-// The database's headers come first: they must not see the folding `Sym` and `Ty`.
+// The database's headers come first: they must not see the parser's `Sym` and `Ty`.
 #include "kestrine/db/inheritance.h"
 #include "kestrine/db/model.h"
 #include "kestrine/sema/expr_eval.h"
@@ -49,7 +48,12 @@ public:
     return s_.find_name(start, name, arity, flags);
   }
   std::optional<uint32_t> size_of(t::TyId ty) override {
-    std::optional<int64_t> size = sema_builtins::size_of(s_.sema_ty(ty), s_.options_);
+    std::optional<int64_t> size;
+    for (uint8_t entry : sema_builtins::kFoldEntries)
+      if (s_.fold_type(entry) == ty) {
+        size = sema_builtins::size_of(entry, s_.options_);
+        break;
+      }
     if (!size || *size < 0 || *size > INT32_MAX)
       return std::nullopt;
     return static_cast<uint32_t>(*size);
@@ -84,7 +88,7 @@ sema::ExprValue Sema::eval_value(const TypedExpr& e) const {
   sema::ExprValue v;
   v.value = e.value;
   v.sym = t::SymId::from_u32(e.sym);
-  v.ty = db_ty(e.ty);
+  v.ty = t::TyId::from_u32(e.ty);
   v.callable = e.callable;
   v.form = e.form;
   return v;
@@ -102,7 +106,7 @@ TypedExpr Sema::parser_value(const sema::ExprValue& v) const {
   TypedExpr e;
   e.value = v.value;
   e.sym = v.sym.as_u32();
-  e.ty = v.ty ? sema_ty(v.ty) : 0;
+  e.ty = v.ty.as_u32();
   e.callable = v.callable;
   e.form = v.form;
   return e;
@@ -120,7 +124,7 @@ TypedExpr Sema::resolve_designator(const TypedExpr* prefix, std::string_view nam
   if (!type_args.empty()) {
     t::TypeArgs list;
     for (Ty a : type_args)
-      list.types.push_back(db_ty(a));
+      list.types.push_back(t::TyId::from_u32(a));
     args = db_->intern_type_args(std::move(list));
   }
   std::optional<sema::ExprValue> before = prefix ? std::optional(eval_value(*prefix)) : std::nullopt;
@@ -204,20 +208,18 @@ TypedExpr Sema::typed_expr(TypedExpr value) const {
 
 Ty Sema::expr_type(const TypedExpr& value) const {
   EvalContext ctx(const_cast<Sema&>(*this)); // overload resolution only reads
-  t::TyId ty = sema::expr_type(ctx, eval_value(value));
-  return ty ? sema_ty(ty) : 0;
+  return sema::expr_type(ctx, eval_value(value)).as_u32();
 }
 
 Ty Sema::for_in_element_type(const TypedExpr& collection) const {
   TypedExpr typed = typed_expr(collection);
   EvalContext ctx(const_cast<Sema&>(*this)); // lookups only read
-  t::TyId element = sema::for_in_element_type(ctx, eval_value(typed));
-  return element ? sema_ty(element) : 0;
+  return sema::for_in_element_type(ctx, eval_value(typed)).as_u32();
 }
 
 TypedExpr Sema::anonymous_method_value(Ty routine_type) {
   EvalContext ctx(*this);
-  return parser_value(sema::typed_value(db_ty(routine_type)));
+  return parser_value(sema::typed_value(t::TyId::from_u32(routine_type)));
 }
 
 } // namespace kestrine

@@ -100,10 +100,10 @@ TEST_F(SemaExpressions, InlineVariablesAndForInElementsGetTheirTypes) {
     e.ty = ty;
     return e;
   };
-  Ty doubles = db.new_ty(types::Ty{types::TyData{types::TyData::Array{{}, s.db_ty(name(s, "Double").ty)}}, {}, {}})
-                   .as_u32();
+  types::TyId double_ty = types::TyId::from_u32(name(s, "Double").ty);
+  Ty doubles = db.new_ty(types::Ty{types::TyData{types::TyData::Array{{}, double_ty}}, {}, {}}).as_u32();
   EXPECT_EQ(s.for_in_element_type(typed(doubles)), name(s, "Double").ty);
-  EXPECT_EQ(s.db_ty(s.for_in_element_type(typed(s.builtin_type_b()))), s.db_ty(name(s, "Char").ty));
+  EXPECT_EQ(s.for_in_element_type(typed(s.builtin_type_b())), name(s, "Char").ty);
   EXPECT_EQ(s.for_in_element_type(typed(name(s, "Integer").ty)), 0u);
 }
 

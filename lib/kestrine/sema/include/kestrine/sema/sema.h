@@ -15,8 +15,7 @@
 //       sema.resolve_designator(nullptr, "CompilerVersion", ...), sema.literal_value(...));
 //   v.value->kind() == ConstValue::Kind::Boolean
 //
-// `Sym` and `Ty` carry the raw values of the database's `SymId` and `TyId`; the
-// built-in types of constant folding have ids of their own above every record id.
+// `Sym` and `Ty` carry the raw values of the database's `SymId` and `TyId`.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +25,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <absl/container/flat_hash_map.h>
 
 #include "kestrine/sema/declarations.h"
 #include "kestrine/sema/diagnostic.h"
@@ -166,8 +163,6 @@ public:
   db::Database& database() { return *db_; }
   types::UnitId unit() const { return unit_; }
   bool is_module() const { return module_; }
-  /// The database type of a type id (a built-in folding id becomes System's type).
-  types::TyId db_ty(Ty ty) const;
   /// Looks a name up as the parse sees it (`sema::lookup_name` over the scope records):
   /// the open scopes from the innermost, the unit, its namespace table, its used units
   /// (last first, System among them). 0 when not found.
@@ -377,11 +372,10 @@ private:
   // ---- expression evaluation (sema_expressions.cpp) ----
   /// The expression evaluator's context over this one.
   class EvalContext;
-  /// The parser's value as the evaluator's: a folding id of a built-in type becomes
-  /// System's type record (null without System).
+  /// The parser's value as the evaluator's.
   sema::ExprValue eval_value(const TypedExpr& e) const;
   std::vector<sema::ExprValue> eval_values(std::span<const TypedExpr> list) const;
-  /// The evaluator's value as the parser's: System's built-in types become folding ids.
+  /// The evaluator's value as the parser's.
   TypedExpr parser_value(const sema::ExprValue& v) const;
 
   struct DeclState;
@@ -395,8 +389,8 @@ private:
   /// Enters `sym` into the table of the current declaration scope; the displaced symbol.
   Sym declare_in_scope(std::string_view name, uint8_t arity, Sym sym);
   sema::SemaScope& decl_scope();
-  /// The folding id of a database type (System's built-ins map back to theirs).
-  Ty sema_ty(types::TyId ty) const;
+  /// System's type at a `sema_builtins::kFoldEntries` entry; null without System.
+  types::TyId fold_type(uint8_t entry) const;
   void load_system();
   void use_unit(types::UnitInfoId info);
   /// Resolves a used unit's name and adds it to the used units; null when the unit is
@@ -427,8 +421,8 @@ private:
   std::shared_ptr<SourceMap> source_map_;
   mutable std::vector<sema::SemaScope> scopes_; ///< element 0 the unit; lookups fill its caches
   std::vector<std::pair<SourceFile, LineMap>> line_maps_; // built on first use
-  std::vector<types::TyId> builtin_tys_; ///< folding id - kFirstBuiltin -> System's type
-  absl::flat_hash_map<uint32_t, Ty> builtin_back_; ///< System's type -> folding id
+  std::vector<types::TyId> builtin_tys_; ///< System's built-in types by `BuiltinTypeEntry`
+  types::TyId tobject_;                  ///< System's TObject; null for System itself
   Sym unit_sym_ = 0;
   types::Visibility visibility_ = types::Visibility::Public;
   SemaResults results_;
