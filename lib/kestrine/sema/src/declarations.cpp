@@ -222,7 +222,7 @@ void Sema::set_sym_ty(Sym sym, Ty ty) {
   if (t) db_->set_sym_ty(sid(sym), t);
 }
 
-void Sema::set_constant_value(Sym sym, const TypedExpr& value) {
+void Sema::set_constant_value(Sym sym, const sema::ExprValue& value) {
   if (sym == 0 || !value.value) return;
   t::SymKind& kind = db_->sym_data_for_update(sid(sym)).kind;
   if (kind.tag != t::SymKind::Tag::Constant && kind.tag != t::SymKind::Tag::ResourceString) return;
@@ -449,7 +449,7 @@ Ty Sema::new_array_of_const_type() {
   if (system_) element = db_->unit_special_types(system_)[static_cast<uint8_t>(t::SpecialType::TVarRec)];
   return db_->new_ty(t::Ty{t::TyData{t::TyData::Array{index, element}}, {}, tid(scope_ty())}).as_u32();
 }
-Ty Sema::new_short_string_type(Sym sym, const TypedExpr& length) {
+Ty Sema::new_short_string_type(Sym sym, const sema::ExprValue& length) {
   uint16_t max = 0;
   std::optional<int64_t> n = length.value ? t::integral_value(*length.value) : std::nullopt;
   if (n && *n >= 0 && *n <= 255)
@@ -459,8 +459,8 @@ Ty Sema::new_short_string_type(Sym sym, const TypedExpr& length) {
   return ty.as_u32();
 }
 
-Ty Sema::new_subrange_type(Sym sym, const TypedExpr& low, const TypedExpr& high) {
-  db::TyId base = tid(low.ty != 0 ? low.ty : high.ty);
+Ty Sema::new_subrange_type(Sym sym, const sema::ExprValue& low, const sema::ExprValue& high) {
+  db::TyId base = low.ty ? low.ty : high.ty;
   t::TyData::Ordinal data;
   const t::TyData::Ordinal* from = base ? db_->ty_data(base).data.get<t::TyData::Ordinal>() : nullptr;
   if (from) {
@@ -891,6 +891,6 @@ void Sema::remove_seen_id(Sym sym) { decl().seen.erase(sym); }
 bool Sema::is_seen_id(Sym sym) const { return decl_if() && decl_if()->seen.contains(sym); }
 
 AttributeValue Sema::make_attribute(Ty ty, std::vector<AttributeArg> args) { return {ty, std::move(args)}; }
-AttributeArg Sema::make_attribute_arg(const TypedExpr& value) { return {value.value, value.ty}; }
+AttributeArg Sema::make_attribute_arg(const sema::ExprValue& value) { return {value.value, value.ty.as_u32()}; }
 
 } // namespace kestrine

@@ -403,24 +403,24 @@ bool Sema::is_cursor_symbol(Sym sym, KibitzMode mode) {
   return kibitz_.sym != 0;
 }
 
-bool Sema::record_cursor_target(const TypedExpr& value, KibitzMode mode) {
-  if (value.sym == 0) return false;
-  db::SymId sym = db::SymId::from_u32(value.sym);
+bool Sema::record_cursor_target(const sema::ExprValue& value, KibitzMode mode) {
+  if (!value.sym) return false;
+  db::SymId sym = value.sym;
   if (mode == KibitzMode::TypeDefinition) {
     db::SymId target = type_target(*db_, sym);
     kibitz_.sym = target.as_u32();
     kibitz_.expr_ty = target ? db_->sym_ty(target).as_u32() : 0;
     return target.as_u32() != 0;
   }
-  kibitz_.sym = value.sym;
+  kibitz_.sym = value.sym.as_u32();
   // A routine named at the cursor shows its own type, also where the name calls it (the
   // value's type is then the result's). A value whose type is its symbol's type merely
   // resolved shows the type as declared: a generic instance keeps its type arguments
   // (TBox<Integer>), which the resolved generic type need not list.
   db::TyId declared = db_->sym_ty(sym);
   bool as_declared = db_->sym_data(sym).kind.is_method() ||
-                     (declared && value.ty != 0 && db::ty_resolve_instance(*db_, declared) == db::TyId::from_u32(value.ty));
-  kibitz_.expr_ty = as_declared ? declared.as_u32() : value.ty;
+                     (declared && value.ty && db::ty_resolve_instance(*db_, declared) == value.ty);
+  kibitz_.expr_ty = (as_declared ? declared : value.ty).as_u32();
   return true;
 }
 

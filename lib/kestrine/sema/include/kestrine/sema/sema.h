@@ -11,11 +11,12 @@
 //
 //   Sema sema(db, unit, /*module=*/false, options);      // inside db.unit(info)
 //   Parser parser(std::move(sema), mode);
-//   TypedExpr v = sema.binary_op(sema::BinaryOp::GreaterOrEqual,
+//   sema::ExprValue v = sema.binary_op(sema::BinaryOp::GreaterOrEqual,
 //       sema.resolve_designator(nullptr, "CompilerVersion", ...), sema.literal_value(...));
 //   v.value->kind() == ConstValue::Kind::Boolean
 //
-// `Sym` and `Ty` carry the raw values of the database's `SymId` and `TyId`.
+// `Sym` and `Ty` carry the raw values of the database's `SymId` and `TyId`; expression
+// values are the evaluator's `sema::ExprValue`, with the ids themselves.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +29,12 @@
 
 #include "kestrine/sema/declarations.h"
 #include "kestrine/sema/diagnostic.h"
+#include "kestrine/sema/expr_value.h"
 #include "kestrine/sema/kibitz.h"
 #include "kestrine/sema/names.h"
 #include "kestrine/sema/name_lookup.h"
+#include "kestrine/sema/parse_ids.h"
 #include "kestrine/sema/sema_scope.h"
-#include "kestrine/sema/typed_expr.h"
 #include "kestrine/sema/unit_options.h"
 #include "kestrine/types/diagnostic.h"
 #include "kestrine/types/ids.h"
@@ -44,9 +46,6 @@
 namespace kestrine::db {
 class Database;
 } // namespace kestrine::db
-namespace kestrine::sema {
-struct ExprValue;
-} // namespace kestrine::sema
 
 namespace kestrine {
 
@@ -99,8 +98,8 @@ struct FileLocation {
 
 /// A set constructor element: `low` or `low..high`.
 struct SetElement {
-  TypedExpr low;
-  std::optional<TypedExpr> high;
+  sema::ExprValue low;
+  std::optional<sema::ExprValue> high;
 };
 
 /// What analysis hands back when the parse ends.
@@ -194,28 +193,30 @@ public:
   void resolve_uses_list();
   void add_required_package(const QualifiedIdent& name);
 
-  // Expressions.
+  // Expressions. The values handed back carry no details of a name's lookup: their
+  // `type_args`, `container` and `kibitz` are empty.
   /// kind: 0 integer, 1 real, 2 string, 3 nil.
-  TypedExpr literal_value(uint8_t kind, SourcePos start, uint32_t length);
-  TypedExpr resolve_designator(const TypedExpr* prefix, std::string_view name,
-                               std::span<const Ty> type_args, bool at_cursor, bool conditional,
-                               bool inherited);
-  TypedExpr implicit_call(TypedExpr routine);
-  bool is_implicit_call(const TypedExpr& value) const;
-  TypedExpr call_value(TypedExpr callee, std::span<TypedExpr> args);
-  TypedExpr index_value(TypedExpr operand, std::span<TypedExpr> indexes);
-  TypedExpr deref_value(TypedExpr operand);
-  TypedExpr unary_op(sema::UnaryOp op, TypedExpr operand);
-  TypedExpr binary_op(sema::BinaryOp op, TypedExpr left, TypedExpr right);
-  TypedExpr set_constructor_value(std::span<SetElement> elements);
-  TypedExpr conditional_value(TypedExpr condition, TypedExpr then_value, TypedExpr else_value);
-  TypedExpr bool_constant(bool value);
+  sema::ExprValue literal_value(uint8_t kind, SourcePos start, uint32_t length);
+  sema::ExprValue resolve_designator(const sema::ExprValue* prefix, std::string_view name,
+                                     std::span<const Ty> type_args, bool at_cursor, bool conditional,
+                                     bool inherited);
+  sema::ExprValue implicit_call(sema::ExprValue routine);
+  bool is_implicit_call(const sema::ExprValue& value) const;
+  sema::ExprValue call_value(sema::ExprValue callee, std::span<sema::ExprValue> args);
+  sema::ExprValue index_value(sema::ExprValue operand, std::span<sema::ExprValue> indexes);
+  sema::ExprValue deref_value(sema::ExprValue operand);
+  sema::ExprValue unary_op(sema::UnaryOp op, sema::ExprValue operand);
+  sema::ExprValue binary_op(sema::BinaryOp op, sema::ExprValue left, sema::ExprValue right);
+  sema::ExprValue set_constructor_value(std::span<SetElement> elements);
+  sema::ExprValue conditional_value(sema::ExprValue condition, sema::ExprValue then_value,
+                                    sema::ExprValue else_value);
+  sema::ExprValue bool_constant(bool value);
   bool is_declared(const QualifiedIdent& name) const;
-  TypedExpr size_of_value(const TypedExpr& argument);
-  TypedExpr builtin_string_type_expr();
-  TypedExpr builtin_file_type_expr();
-  TypedExpr inherited_call();
-  TypedExpr anonymous_method_value(Ty routine_type);
+  sema::ExprValue size_of_value(const sema::ExprValue& argument);
+  sema::ExprValue builtin_string_type_expr();
+  sema::ExprValue builtin_file_type_expr();
+  sema::ExprValue inherited_call();
+  sema::ExprValue anonymous_method_value(Ty routine_type);
 
   // Code completion.
   /// Whether the declared `sym` is the one recorded at the cursor, so the parse may stop
@@ -226,7 +227,7 @@ public:
   /// In TypeDefinition mode the target is the symbol of the value's type (of a function's
   /// result type; a property that overrides goes to the one it overrides first); a
   /// symbol without one clears the target.
-  bool record_cursor_target(const TypedExpr& value, KibitzMode mode);
+  bool record_cursor_target(const sema::ExprValue& value, KibitzMode mode);
 
   // ---- Statements: variables they declare, and lengths for body snapshots ----
   /// Declares a variable a statement introduces (inline `var`/`const`, `for var`, the
@@ -242,9 +243,9 @@ public:
   /// the cursor is stored as the completion context's `sym`.
   Sym resolve_name(const ParsedIdent& name);
   /// The value with its type filled in from a statement variable; 0 when unknown.
-  TypedExpr typed_expr(TypedExpr value) const;
+  sema::ExprValue typed_expr(sema::ExprValue value) const;
   /// The type of the elements a for-in loop over the collection yields; 0 when unknown.
-  Ty for_in_element_type(const TypedExpr& collection) const;
+  Ty for_in_element_type(const sema::ExprValue& collection) const;
   size_t diagnostic_count() const { return results_.diagnostics.size(); }
   size_t include_region_count() const { return source_map_->regions().size(); }
   /// Drops what was added after the counts were taken (a failed body skip scan).
@@ -266,9 +267,9 @@ public:
   /// list of `prelude` becomes its `Sym_attrs` value and its comment its documentation.
   Sym declare(const DeclAttributes& prelude, const ParsedIdent& name, DeclKind kind, uint8_t extra = 0);
   void set_sym_ty(Sym sym, Ty ty);
-  void set_constant_value(Sym sym, const TypedExpr& value);
+  void set_constant_value(Sym sym, const sema::ExprValue& value);
   /// The value's type; else the result type of calling it; else the unknown type.
-  Ty expr_type(const TypedExpr& value) const;
+  Ty expr_type(const sema::ExprValue& value) const;
   Ty builtin_type_a(); ///< untyped
   Ty builtin_type_b(); ///< string
   Ty builtin_type_c(); ///< untyped file
@@ -305,8 +306,8 @@ public:
   Ty new_dynamic_array_type(Sym sym, Ty element);
   Ty new_open_array_type(Ty element);
   Ty new_array_of_const_type();
-  Ty new_short_string_type(Sym sym, const TypedExpr& length);
-  Ty new_subrange_type(Sym sym, const TypedExpr& low, const TypedExpr& high);
+  Ty new_short_string_type(Sym sym, const sema::ExprValue& length);
+  Ty new_subrange_type(Sym sym, const sema::ExprValue& low, const sema::ExprValue& high);
   /// mode: 0 anonymous, 1 unscoped, 2 scoped.
   Ty new_enum_type(Sym sym, uint8_t mode);
   Ty new_error_type(Sym sym);
@@ -355,7 +356,7 @@ public:
   void remove_seen_id(Sym sym);
   bool is_seen_id(Sym sym) const;
   AttributeValue make_attribute(Ty ty, std::vector<AttributeArg> args);
-  AttributeArg make_attribute_arg(const TypedExpr& value);
+  AttributeArg make_attribute_arg(const sema::ExprValue& value);
   // ---- end of the declaration operations ----------------------------------------
 
   /// What the second stage takes over from the first: routines waiting for a body, and
@@ -372,12 +373,6 @@ private:
   // ---- expression evaluation (sema_expressions.cpp) ----
   /// The expression evaluator's context over this one.
   class EvalContext;
-  /// The parser's value as the evaluator's.
-  sema::ExprValue eval_value(const TypedExpr& e) const;
-  std::vector<sema::ExprValue> eval_values(std::span<const TypedExpr> list) const;
-  /// The evaluator's value as the parser's.
-  TypedExpr parser_value(const sema::ExprValue& v) const;
-
   struct DeclState;
   DeclState& decl();
   const DeclState* decl_if() const { return decl_.get(); }
