@@ -21,7 +21,7 @@ uint16_t Parser::hint_flags() {
   }
 }
 
-TypedExpr Parser::const_initializer() {
+sema::ExprValue Parser::const_initializer() {
   Checkpoint node = start_node(NodeKind::Initializer);
   expect(TokenKind::Equal);
   ParsedExpr v = constant_expression();
@@ -94,7 +94,7 @@ void Parser::const_decl(DeclAttributes prelude, Checkpoint item) {
   if (name.at_cursor) relex_current();
   Sym sym;
   if (!at(TokenKind::Colon)) {
-    TypedExpr value = const_initializer();
+    sema::ExprValue value = const_initializer();
     sym = sema_.declare(prelude, name, DeclKind::Const);
     sema_.set_sym_ty(sym, sema_.expr_type(value));
     sema_.set_constant_value(sym, value);
@@ -113,7 +113,7 @@ void Parser::resourcestring_decl(DeclAttributes prelude, Checkpoint item) {
   SourcePos start = decl_start(prelude, current_.start);
   ParsedIdent name = identifier(IdentMode::Plain);
   Sym sym = sema_.declare(prelude, name, DeclKind::ResourceString);
-  TypedExpr value = const_initializer();
+  sema::ExprValue value = const_initializer();
   sema_.set_sym_ty(sym, sema_.builtin_type_b());
   sema_.set_constant_value(sym, value);
   sema_.add_sym_flags(sym, hint_flags());

@@ -57,7 +57,7 @@ ParsedExpr Parser::expression(uint8_t min_precedence) {
   ExprDepth depth(*this);
   if (depth.too_deep()) {
     Checkpoint node = start_node(NodeKind::ExprError);
-    return {TypedExpr::unknown(), finish_node(node)};
+    return {sema::ExprValue{}, finish_node(node)};
   }
   if (completing_here()) {
     if (!is_expr_kind(sema_.kibitz_context().completion_kind)) complete(CompletionKind::expr(ExprContext::Normal));
@@ -69,7 +69,7 @@ ParsedExpr Parser::expression(uint8_t min_precedence) {
     Checkpoint node = start_node(NodeKind::UnaryExpr);
     bump();
     ParsedExpr inner = expression(5);
-    operand.value = skip_expr_sema() ? TypedExpr::unknown() : sema_.unary_op(op, std::move(inner.value));
+    operand.value = skip_expr_sema() ? sema::ExprValue{} : sema_.unary_op(op, std::move(inner.value));
     operand.checkpoint = finish_node(node);
   } else {
     TokenKind first = current_.kind;
@@ -95,7 +95,7 @@ ParsedExpr Parser::operator_loop(ParsedExpr left, uint8_t min_precedence) {
     ParsedExpr right = expression(precedence(op));
     Checkpoint node = start_node_at(left.checkpoint, NodeKind::BinaryExpr);
     finish_node(node);
-    left.value = skip_expr_sema() ? TypedExpr::unknown()
+    left.value = skip_expr_sema() ? sema::ExprValue{}
                                   : sema_.binary_op(op, std::move(left.value), std::move(right.value));
   }
 }
@@ -111,7 +111,7 @@ ParsedExpr Parser::literal(uint8_t kind) {
   SourcePos start = current_.start;
   uint32_t len = current_.len;
   bump();
-  TypedExpr v = skip_expr_sema() ? TypedExpr::unknown() : sema_.literal_value(kind, start, len);
+  sema::ExprValue v = skip_expr_sema() ? sema::ExprValue{} : sema_.literal_value(kind, start, len);
   return {std::move(v), finish_node(node)};
 }
 
@@ -138,7 +138,7 @@ ParsedExpr Parser::primary() {
     if (current_.kind != TokenKind::StringLiteral) {
       Checkpoint node = start_node(NodeKind::ExprError);
       error_expected(types::ExpectedItem::Expression);
-      return {TypedExpr::unknown(), finish_node(node)};
+      return {sema::ExprValue{}, finish_node(node)};
     }
     return literal(2);
   }
@@ -151,7 +151,7 @@ ParsedExpr Parser::primary() {
     bool file = at(TokenKind::File);
     Checkpoint node = start_node(NodeKind::NameRef);
     bump();
-    TypedExpr v = file ? sema_.builtin_file_type_expr() : sema_.builtin_string_type_expr();
+    sema::ExprValue v = file ? sema_.builtin_file_type_expr() : sema_.builtin_string_type_expr();
     return {std::move(v), finish_node(node)};
   }
   case TokenKind::Procedure:
@@ -167,7 +167,7 @@ ParsedExpr Parser::primary() {
   }
   Checkpoint node = start_node(NodeKind::ExprError);
   error_expected(types::ExpectedItem::Expression);
-  return {TypedExpr::unknown(), finish_node(node)};
+  return {sema::ExprValue{}, finish_node(node)};
 }
 
 ParsedExpr Parser::selector_chain(ParsedExpr v) {
@@ -179,11 +179,11 @@ ParsedExpr Parser::selector_chain(ParsedExpr v) {
       Checkpoint node = start_node_at(c, NodeKind::IndexExpr);
       Checkpoint args = start_node(NodeKind::IndexArguments);
       expect(TokenKind::OpenBracket);
-      std::vector<TypedExpr> list;
+      std::vector<sema::ExprValue> list;
       expression_list(TokenKind::Comma, TokenKind::CloseParen, list);
       expect(TokenKind::CloseBracket);
       finish_node(args);
-      v.value = skip_expr_sema() ? TypedExpr::unknown() : sema_.index_value(std::move(v.value), list);
+      v.value = skip_expr_sema() ? sema::ExprValue{} : sema_.index_value(std::move(v.value), list);
       finish_node(node);
       break;
     }
@@ -191,18 +191,18 @@ ParsedExpr Parser::selector_chain(ParsedExpr v) {
       Checkpoint node = start_node_at(c, NodeKind::MemberAccess);
       bump();
       if (completing_here()) {
-        sema_.kibitz_context().container = v.value.ty;
-        complete(CompletionKind::member(sema_.is_type_symbol(v.value.sym) ? MemberCompletion::Type
-                                                                          : MemberCompletion::Expr));
+        sema_.kibitz_context().container = v.value.ty.as_u32();
+        complete(CompletionKind::member(sema_.is_type_symbol(v.value.sym.as_u32()) ? MemberCompletion::Type
+                                                                                   : MemberCompletion::Expr));
       }
-      TypedExpr prefix = std::move(v.value);
+      sema::ExprValue prefix = std::move(v.value);
       v.value = designator(&prefix, false, &node, c).value;
       break;
     }
     case TokenKind::Caret: {
       Checkpoint node = start_node_at(c, NodeKind::DerefExpr);
       bump();
-      v.value = skip_expr_sema() ? TypedExpr::unknown() : sema_.deref_value(std::move(v.value));
+      v.value = skip_expr_sema() ? sema::ExprValue{} : sema_.deref_value(std::move(v.value));
       finish_node(node);
       break;
     }
@@ -212,7 +212,7 @@ ParsedExpr Parser::selector_chain(ParsedExpr v) {
   }
 }
 
-ParsedExpr Parser::designator(const TypedExpr* prefix, bool inherited, Checkpoint* member, uint32_t outer) {
+ParsedExpr Parser::designator(const sema::ExprValue* prefix, bool inherited, Checkpoint* member, uint32_t outer) {
   Checkpoint node = start_node(NodeKind::None);
   uint32_t own = node.index();
   ParsedIdent name = identifier(prefix ? IdentMode::Member : IdentMode::Plain);
@@ -228,13 +228,13 @@ ParsedExpr Parser::designator(const TypedExpr* prefix, bool inherited, Checkpoin
   bool call_follows = at(TokenKind::OpenParen);
   ParsedExpr v;
   v.checkpoint = outer != Checkpoint::kNone ? outer : own;
-  v.value = skip_expr_sema() ? TypedExpr::unknown()
+  v.value = skip_expr_sema() ? sema::ExprValue{}
                              : sema_.resolve_designator(prefix, name.name.view(), type_args, name.at_cursor,
                                                         expr_context_ == 2, inherited);
   if (call_follows) {
     v = call(std::move(v));
   } else if (v.value.callable || sema_.is_implicit_call(v.value)) {
-    v.value = skip_expr_sema() ? TypedExpr::unknown() : sema_.implicit_call(std::move(v.value));
+    v.value = skip_expr_sema() ? sema::ExprValue{} : sema_.implicit_call(std::move(v.value));
   }
   if (name.at_cursor && mode_.has_cursor) {
     KibitzMode mode = kibitz_mode();
@@ -248,17 +248,17 @@ ParsedExpr Parser::call(ParsedExpr callee) {
   if (callee.value.form == sema::ExprForm::Value) {
     Checkpoint args = start_node(NodeKind::ArgumentList);
     expect(TokenKind::OpenParen);
-    std::vector<TypedExpr> list;
+    std::vector<sema::ExprValue> list;
     expression_list(TokenKind::Comma, TokenKind::CloseParen, list);
     expect(TokenKind::CloseParen);
     finish_node(args);
-    TypedExpr v = skip_expr_sema() ? TypedExpr::unknown() : sema_.call_value(std::move(callee.value), list);
+    sema::ExprValue v = skip_expr_sema() ? sema::ExprValue{} : sema_.call_value(std::move(callee.value), list);
     Checkpoint node = start_node_at(c, NodeKind::CallExpr);
     finish_node(node);
     return {std::move(v), c};
   }
   Checkpoint node = start_node_at(c, NodeKind::CallExpr);
-  TypedExpr v;
+  sema::ExprValue v;
   switch (callee.value.form) {
   case sema::ExprForm::Defined: {
     expect(TokenKind::OpenParen);
@@ -307,7 +307,7 @@ ParsedExpr Parser::set_constructor() {
     elements.push_back(std::move(e));
     if (!list_continues(TokenKind::Comma, TokenKind::CloseBracket)) break;
   }
-  TypedExpr v = skip_expr_sema() ? TypedExpr::unknown() : sema_.set_constructor_value(elements);
+  sema::ExprValue v = skip_expr_sema() ? sema::ExprValue{} : sema_.set_constructor_value(elements);
   return {std::move(v), finish_node(node)};
 }
 
@@ -319,9 +319,9 @@ ParsedExpr Parser::conditional_expression() {
   ParsedExpr then_value = expression(1);
   expect(TokenKind::Else);
   ParsedExpr else_value = expression(1);
-  TypedExpr v = skip_expr_sema() ? TypedExpr::unknown()
-                                 : sema_.conditional_value(std::move(cond.value), std::move(then_value.value),
-                                                           std::move(else_value.value));
+  sema::ExprValue v = skip_expr_sema() ? sema::ExprValue{}
+                                       : sema_.conditional_value(std::move(cond.value), std::move(then_value.value),
+                                                                 std::move(else_value.value));
   return {std::move(v), finish_node(node)};
 }
 
@@ -338,9 +338,9 @@ ParsedExpr Parser::inherited_expression() {
   }
   bool cursor_after = at_cursor();
   if (cursor_after) relex_current();
-  TypedExpr v;
+  sema::ExprValue v;
   if (!current_.is_ident_like())
-    v = skip_expr_sema() ? TypedExpr::unknown() : sema_.inherited_call();
+    v = skip_expr_sema() ? sema::ExprValue{} : sema_.inherited_call();
   else
     v = designator(nullptr, true, nullptr, Checkpoint::kNone).value;
   if (cursor_after && mode_.has_cursor) {
@@ -368,7 +368,7 @@ ParsedExpr Parser::argument(uint8_t index) {
   return v;
 }
 
-void Parser::expression_list(TokenKind separator, TokenKind terminator, std::vector<TypedExpr>& list) {
+void Parser::expression_list(TokenKind separator, TokenKind terminator, std::vector<sema::ExprValue>& list) {
   for (;;) {
     unwind_if_cancelled();
     if (current_.same_as(terminator, 0)) return;

@@ -71,7 +71,7 @@ void Parser::parameter_group(std::vector<ParamDecl>& params, TokenKind closing) 
   }
   Ty ty = at(TokenKind::Colon) ? type_annotation(TypeCompletion::of(TypeCompletion::Tag::ParamType))
                                : sema_.builtin_type_a();
-  std::optional<TypedExpr> default_value;
+  std::optional<sema::ExprValue> default_value;
   if (at(TokenKind::Equal)) default_value = const_initializer();
   for (size_t i = first; i < params.size(); ++i) {
     params[i].ty = ty;

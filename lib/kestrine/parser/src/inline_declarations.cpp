@@ -38,9 +38,9 @@ void Parser::inline_const_declaration() {
   bool typed = at(TokenKind::Colon);
   if (typed) ty = inline_type();
   expect(TokenKind::Equal);
-  TypedExpr value = sema_.typed_expr(expression(0).value);
+  sema::ExprValue value = sema_.typed_expr(expression(0).value);
   Sym sym = sema_.declare_local_var(prelude, name);
-  if (!typed) ty = value.ty;
+  if (!typed) ty = value.ty.as_u32();
   if (ty != 0) sema_.set_local_var_ty(sym, ty);
   finish_declared_name(node, sym, start, current_.start, name.range.start, name.range.length);
 }
@@ -59,8 +59,8 @@ void Parser::inline_var_declaration() {
   if (typed) ty = inline_type();
   if (at(TokenKind::Assign)) {
     expect(TokenKind::Assign);
-    TypedExpr value = sema_.typed_expr(expression(0).value);
-    if (!typed) ty = value.ty;
+    sema::ExprValue value = sema_.typed_expr(expression(0).value);
+    if (!typed) ty = value.ty.as_u32();
   }
   if (ty != 0)
     for (Sym sym : syms) sema_.set_local_var_ty(sym, ty);

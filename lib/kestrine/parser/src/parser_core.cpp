@@ -209,9 +209,6 @@ ParseResults Parser::finish_file() && {
 
 Parser::Completion Parser::finish_completion(KibitzMode mode) && {
   KibitzContext context = sema_.kibitz_context();
-  // The result leaves the parse: built-in types by their database records.
-  context.expr_ty = sema_.db_ty(context.expr_ty).as_u32();
-  context.container = sema_.db_ty(context.container).as_u32();
   std::vector<sema::SemaScope> scopes = sema_.scopes();
   return {std::move(sema_).finish(), std::move(context), mode, std::move(scopes)};
 }

@@ -117,7 +117,7 @@ void Parser::property_accessor(Sym property) {
   auto index_argument = [&] {
     if (!at(TokenKind::OpenBracket)) return;
     bump();
-    std::vector<TypedExpr> list;
+    std::vector<sema::ExprValue> list;
     expression_list(TokenKind::Comma, TokenKind::CloseBracket, list);
     expect(TokenKind::CloseBracket);
   };

@@ -271,7 +271,7 @@ void Parser::for_statement() {
     expect(TokenKind::Assign);
     ParsedExpr first = expression(0);
     if (infer)
-      if (Ty ty = sema_.typed_expr(first.value).ty) sema_.set_local_var_ty(declared, ty);
+      if (Ty ty = sema_.typed_expr(first.value).ty.as_u32()) sema_.set_local_var_ty(declared, ty);
     if (name_at_cursor && kibitz_mode() != KibitzMode::Hover && kibitz_mode() != KibitzMode::None) kibitz_abort();
     if (at(TokenKind::To) || at(TokenKind::DownTo)) bump();
     (void)expression(0);
@@ -400,7 +400,7 @@ ParsedExpr Parser::anonymous_method() {
   RoutineSignature signature = routine_signature(4, is_function);
   Ty routine = sema_.declare_method(0, signature);
   routine_body(routine);
-  TypedExpr v = skip_expr_sema() ? TypedExpr::unknown() : sema_.anonymous_method_value(routine);
+  sema::ExprValue v = skip_expr_sema() ? sema::ExprValue{} : sema_.anonymous_method_value(routine);
   return {std::move(v), finish_node(node)};
 }
 

@@ -343,7 +343,7 @@ Ty Parser::enum_type(Sym sym, Checkpoint node) {
     }
     SourcePos start = prelude.start() != 0 ? prelude.start() : current_.start;
     ParsedIdent name = identifier(IdentMode::Plain);
-    std::optional<TypedExpr> init;
+    std::optional<sema::ExprValue> init;
     if (at(TokenKind::Equal)) init = const_initializer();
     Sym e = sema_.declare(prelude, name, DeclKind::EnumMember);
     sema_.set_sym_ty(e, ty);

@@ -39,7 +39,7 @@ bool Parser::typed_constant() {
   if (plain && at(TokenKind::CloseParen)) {
     bump();
     finish_node_as(node, NodeKind::ParenExpr);
-    ParsedExpr operand{TypedExpr::unknown(), index};
+    ParsedExpr operand{sema::ExprValue{}, index};
     if (at(TokenKind::OpenParen) || at(TokenKind::OpenBracket) || at(TokenKind::Dot) || at(TokenKind::Caret))
       operand = selector_chain(std::move(operand));
     if (binary_operator() != sema::BinaryOp::None) (void)operator_loop(std::move(operand), 0);

@@ -1,36 +1,38 @@
-// The System names the first version of analysis knows without the System unit: the
-// ordinal, real, string and pointer types and a few constants, enough to fold the
-// conditions of {$IF} directives.
+// The System names the first version of analysis knows without looking them up: the
+// ordinal, real, string and pointer types and a few constants, and the sizes of the
+// built-in types that {$IF SizeOf(...)} folds.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
+#include "kestrine/sema/system_builtins.h"
 #include "kestrine/sema/unit_options.h"
-#include "kestrine/sema/typed_expr.h"
 
 namespace kestrine::sema_builtins {
 
-/// The first folding id of a built-in type: above every record id of the database
-/// (those stay below 0xFFFFFF01), so the two never meet.
-inline constexpr Ty kFirstBuiltinTy = 0xFFFFFF40u;
+/// Stands beside the `BuiltinTypeEntry` positions for System's special type TObject.
+inline constexpr uint8_t kTObjectEntry = kBuiltinTypeCount;
 
-enum BuiltinTy : Ty {
-  kNoTy = 0, kBoolean = kFirstBuiltinTy, kShortInt, kByte, kSmallInt, kWord, kInteger, kCardinal, kInt64,
-  kUInt64, kNativeInt, kNativeUInt, kPointer, kChar, kAnsiChar, kWideChar, kSingle, kDouble,
-  kExtended, kCurrency, kString, kAnsiString, kWideString, kShortString, kPChar, kPAnsiChar,
-  kPWideChar, kFile, kVariant, kTObject, kCount
+/// The built-in types the fold knows, in order of precedence: a type that several of
+/// them name (an alias) counts as the first.
+inline constexpr uint8_t kFoldEntries[] = {
+    kBuiltinBoolean, kBuiltinShortInt, kBuiltinByte, kBuiltinSmallInt, kBuiltinWord, kBuiltinInteger,
+    kBuiltinCardinal, kBuiltinInt64, kBuiltinUInt64, kBuiltinNativeInt, kBuiltinNativeUInt, kBuiltinPointer,
+    kBuiltinChar, kBuiltinAnsiChar, kBuiltinWideChar, kBuiltinSingle, kBuiltinDouble, kBuiltinExtended,
+    kBuiltinCurrency, kBuiltinString, kBuiltinAnsiString, kBuiltinWideString, kBuiltinShortString, kBuiltinPChar,
+    kBuiltinPAnsiChar, kBuiltinPWideChar, kBuiltinFile, kBuiltinVariant, kTObjectEntry,
 };
 
-/// A built-in type by name (ASCII case ignored); none when the name is no such type.
-std::optional<Ty> type_named(std::string_view name);
-/// A built-in constant by name: CompilerVersion, RTLVersion, True, False, MaxInt ...
-std::optional<TypedExpr> constant_named(std::string_view name, const UnitOptions& options);
-/// Size in bytes of a built-in type on the target; none when unknown.
-std::optional<int64_t> size_of(Ty ty, const UnitOptions& options);
-bool is_integer_type(Ty ty);
-constexpr bool is_builtin_ty(Ty ty) { return ty >= kFirstBuiltinTy && ty < kCount; }
-
+/// The entry (one of `kFoldEntries`) of a built-in type by name (ASCII case ignored);
+/// none when the name is no such type.
+std::optional<uint8_t> type_named(std::string_view name);
+/// Whether the name is a built-in constant: CompilerVersion, RTLVersion, True, False,
+/// MaxInt, MaxLongInt.
+bool is_constant_name(std::string_view name);
+/// Size in bytes on the target of a value of the type at `entry` (one of
+/// `kFoldEntries`); none when unknown.
+std::optional<int64_t> size_of(uint8_t entry, const UnitOptions& options);
 
 } // namespace kestrine::sema_builtins

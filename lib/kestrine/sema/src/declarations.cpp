@@ -186,7 +186,7 @@ Sym Sema::declare(const DeclAttributes& prelude, const ParsedIdent& name, DeclKi
   }
   Sym sym = new_db_sym(text, std::move(sym_kind), current ? visibility_ : t::Visibility::Public);
   if (!prelude.list.empty())
-    db_->specify_sym_attrs(sid(sym), attribute_record(prelude.list, [this](Ty ty) { return db_ty(ty); }));
+    db_->specify_sym_attrs(sid(sym), attribute_record(prelude.list, [](Ty ty) { return tid(ty); }));
   if (prelude.doc_start != 0)
     db_->unit_data_for_update(unit_).doc_comments.insert_or_assign(
         sid(sym), SourceRange{prelude.doc_start, prelude.doc_start + prelude.doc_length});
@@ -218,11 +218,11 @@ Sym Sema::declare(const DeclAttributes& prelude, const ParsedIdent& name, DeclKi
 
 void Sema::set_sym_ty(Sym sym, Ty ty) {
   if (sym == 0 || ty == 0) return;
-  db::TyId t = db_ty(ty);
+  db::TyId t = tid(ty);
   if (t) db_->set_sym_ty(sid(sym), t);
 }
 
-void Sema::set_constant_value(Sym sym, const TypedExpr& value) {
+void Sema::set_constant_value(Sym sym, const sema::ExprValue& value) {
   if (sym == 0 || !value.value) return;
   t::SymKind& kind = db_->sym_data_for_update(sid(sym)).kind;
   if (kind.tag != t::SymKind::Tag::Constant && kind.tag != t::SymKind::Tag::ResourceString) return;
@@ -230,8 +230,8 @@ void Sema::set_constant_value(Sym sym, const TypedExpr& value) {
 }
 
 Ty Sema::builtin_type_a() { return 0; } // untyped
-Ty Sema::builtin_type_b() { return sema_builtins::kString; }
-Ty Sema::builtin_type_c() { return sema_builtins::kFile; }
+Ty Sema::builtin_type_b() { return fold_type(kBuiltinString).as_u32(); }
+Ty Sema::builtin_type_c() { return fold_type(kBuiltinFile).as_u32(); }
 
 // ---- type sections -----------------------------------------------------------------
 
@@ -303,8 +303,7 @@ Ty Sema::forward_type_ref(Sym declaring, std::string_view name) {
 Ty Sema::find_scope_type(std::string_view name) const {
   Sym s = lookup(name);
   if (s == 0 || !db_->sym_data(sid(s)).kind.is_type()) return 0;
-  db::TyId ty = db_->sym_ty(sid(s));
-  return ty ? sema_ty(ty) : 0;
+  return db_->sym_ty(sid(s)).as_u32();
 }
 
 Sym Sema::complete_type_name(std::string_view name, bool attribute) {
@@ -358,7 +357,7 @@ std::vector<Sym> Sema::declare_type_param_syms(const std::vector<GenericParamGro
     if (g.constraints && !g.constraints->types.empty()) {
       std::vector<db::TyId> types;
       for (Ty c : g.constraints->types)
-        if (db::TyId ty = db_ty(c)) types.push_back(ty);
+        if (db::TyId ty = tid(c)) types.push_back(ty);
       if (!types.empty()) constraints = std::make_shared<const std::vector<db::TyId>>(std::move(types));
     }
     for (const auto& p : g.params) {
@@ -382,17 +381,18 @@ Ty Sema::resolve_type_name(Ty prefix, std::string_view name, std::span<const Ty>
   if (prefix == 0) {
     if (attribute) found = lookup(std::string(name) + "Attribute", arity);
     if (found == 0) found = lookup(name, arity);
-  } else if (!sema_builtins::is_builtin_ty(prefix)) {
+  } else {
     found = lookup_member(prefix, name, arity);
   }
   if (found != 0 && !db.sym_data(sid(found)).kind.is_type_like()) found = 0;
   if (found != 0) {
     if (db::TyId ty = db.sym_ty(sid(found))) {
-      if (!args) return sema_ty(ty);
+      if (!args) return ty.as_u32();
       if (db::ty_type_args(db, ty) == args) return ty.as_u32();
     }
   } else if (prefix == 0 && !args) {
-    if (auto builtin = sema_builtins::type_named(name)) return *builtin;
+    if (auto entry = sema_builtins::type_named(name))
+      if (t::TyId builtin = fold_type(*entry)) return builtin.as_u32();
   }
   // A reference by name, resolved when it is used; a name found nowhere never fails here.
   return db.new_ty(t::Ty{t::TyData{t::TyData::GenericInstance{db.intern_sym_name(db::CompactText(name)), args, {}}},
@@ -402,7 +402,7 @@ Ty Sema::resolve_type_name(Ty prefix, std::string_view name, std::span<const Ty>
 
 Ty Sema::intern_type_args(std::span<const Ty> types) {
   t::TypeArgs args;
-  for (Ty a : types) args.types.push_back(db_ty(a));
+  for (Ty a : types) args.types.push_back(tid(a));
   return db_->intern_type_args(std::move(args)).as_u32();
 }
 
@@ -415,33 +415,33 @@ uint8_t open_index_is_64(const UnitOptions& o) {
 } // namespace
 
 Ty Sema::new_pointer_type(Sym sym, Ty target) {
-  db::TyId ty = new_db_ty(t::TyData{t::TyData::Pointer{db_ty(target)}}, sym);
+  db::TyId ty = new_db_ty(t::TyData{t::TyData::Pointer{tid(target)}}, sym);
   if (sym) db_->set_sym_ty(sid(sym), ty);
   return ty.as_u32();
 }
 Ty Sema::new_file_type(Sym sym, Ty element) {
-  db::TyId ty = new_db_ty(t::TyData{t::TyData::File{db_ty(element)}}, sym);
+  db::TyId ty = new_db_ty(t::TyData{t::TyData::File{tid(element)}}, sym);
   if (sym) db_->set_sym_ty(sid(sym), ty);
   return ty.as_u32();
 }
 Ty Sema::new_set_type(Sym sym, Ty base) {
-  db::TyId ty = new_db_ty(t::TyData{t::TyData::Set{db_ty(base)}}, sym);
+  db::TyId ty = new_db_ty(t::TyData{t::TyData::Set{tid(base)}}, sym);
   if (sym) db_->set_sym_ty(sid(sym), ty);
   return ty.as_u32();
 }
 Ty Sema::new_array_type(Sym sym, Ty index, Ty element) {
-  db::TyId ty = new_db_ty(t::TyData{t::TyData::Array{db_ty(index), db_ty(element)}}, sym);
+  db::TyId ty = new_db_ty(t::TyData{t::TyData::Array{tid(index), tid(element)}}, sym);
   if (sym) db_->set_sym_ty(sid(sym), ty);
   return ty.as_u32();
 }
 Ty Sema::new_dynamic_array_type(Sym sym, Ty element) {
-  db::TyId ty = new_db_ty(t::TyData{t::TyData::Array{{}, db_ty(element)}}, sym);
+  db::TyId ty = new_db_ty(t::TyData{t::TyData::Array{{}, tid(element)}}, sym);
   if (sym) db_->set_sym_ty(sid(sym), ty);
   return ty.as_u32();
 }
 Ty Sema::new_open_array_type(Ty element) {
   db::TyId index = db_->open_index_type(open_index_is_64(options_) ? t::OrdRepr::Int64 : t::OrdRepr::Int32);
-  return db_->new_ty(t::Ty{t::TyData{t::TyData::Array{index, db_ty(element)}}, {}, tid(scope_ty())}).as_u32();
+  return db_->new_ty(t::Ty{t::TyData{t::TyData::Array{index, tid(element)}}, {}, tid(scope_ty())}).as_u32();
 }
 Ty Sema::new_array_of_const_type() {
   db::TyId index = db_->open_index_type(open_index_is_64(options_) ? t::OrdRepr::Int64 : t::OrdRepr::Int32);
@@ -449,7 +449,7 @@ Ty Sema::new_array_of_const_type() {
   if (system_) element = db_->unit_special_types(system_)[static_cast<uint8_t>(t::SpecialType::TVarRec)];
   return db_->new_ty(t::Ty{t::TyData{t::TyData::Array{index, element}}, {}, tid(scope_ty())}).as_u32();
 }
-Ty Sema::new_short_string_type(Sym sym, const TypedExpr& length) {
+Ty Sema::new_short_string_type(Sym sym, const sema::ExprValue& length) {
   uint16_t max = 0;
   std::optional<int64_t> n = length.value ? t::integral_value(*length.value) : std::nullopt;
   if (n && *n >= 0 && *n <= 255)
@@ -459,8 +459,8 @@ Ty Sema::new_short_string_type(Sym sym, const TypedExpr& length) {
   return ty.as_u32();
 }
 
-Ty Sema::new_subrange_type(Sym sym, const TypedExpr& low, const TypedExpr& high) {
-  db::TyId base = db_ty(low.ty != 0 ? low.ty : high.ty);
+Ty Sema::new_subrange_type(Sym sym, const sema::ExprValue& low, const sema::ExprValue& high) {
+  db::TyId base = low.ty ? low.ty : high.ty;
   t::TyData::Ordinal data;
   const t::TyData::Ordinal* from = base ? db_->ty_data(base).data.get<t::TyData::Ordinal>() : nullptr;
   if (from) {
@@ -596,7 +596,7 @@ void Sema::set_object_base(Ty base) {
   // over the chain would never end. Only a completed forward declaration can already
   // be an ancestor of another class; any other can only name itself, so that a chain
   // of N classes costs N steps here, not N * N.
-  db::TyId ancestor = db_ty(base);
+  db::TyId ancestor = tid(base);
   const DeclState* d = decl_if();
   bool may_have_heirs = !d || d->completed_forwards.contains(self);
   absl::flat_hash_set<uint32_t> seen;
@@ -632,14 +632,14 @@ void Sema::set_object_base(Ty base) {
 void Sema::set_object_interfaces(std::vector<Ty> interfaces) {
   db::ObjectDefId def = current_def(*db_, current_type());
   std::vector<db::TyId> list;
-  for (Ty i : interfaces) list.push_back(db_ty(i));
+  for (Ty i : interfaces) list.push_back(tid(i));
   db_->object_def_data_for_update(def).interfaces = std::move(list);
 }
 
 void Sema::set_helper_target(Ty target) {
-  db::TyId helper = db_ty(current_type());
+  db::TyId helper = tid(current_type());
   db::ObjectDefId def = current_def(*db_, current_type());
-  db::TyId helped = db_ty(target);
+  db::TyId helped = tid(target);
   if (helped) helped = db::ty_resolve_instance(*db_, helped);
   db_->object_def_data_for_update(def).helper_for = helped;
   auto* unit_scope = std::get_if<sema::UnitScope>(&scopes_.front());
@@ -648,13 +648,13 @@ void Sema::set_helper_target(Ty target) {
 }
 
 Ty Sema::set_class_ref_type(Sym sym, Ty target) {
-  db::TyId ty = new_db_ty(t::TyData{t::TyData::ClassRef{db_ty(target)}}, sym);
+  db::TyId ty = new_db_ty(t::TyData{t::TyData::ClassRef{tid(target)}}, sym);
   if (sym) db_->set_sym_ty(sid(sym), ty);
   return ty.as_u32();
 }
 
 Ty Sema::declare_type_copy(Sym sym, Ty ty) {
-  db::TyId source = db_ty(ty);
+  db::TyId source = tid(ty);
   t::TyData data = source ? db_->ty_data(source).data : t::TyData::error();
   if (auto* scope = std::get_if<t::TyData::Scope>(&data.payload))
     if (scope->table) scope->table = std::make_shared<t::SymTable>(*scope->table);
@@ -695,7 +695,7 @@ Ty Sema::declare_method(Sym sym, const RoutineSignature& signature) {
   def.kind = sym != 0 && db.sym_data(sid(sym)).kind.is_method() ? db.sym_data(sid(sym)).kind.method_kind
              : signature.result != 0                             ? t::MethodKind::Function
                                                                  : t::MethodKind::Procedure;
-  def.result = db_ty(signature.result);
+  def.result = tid(signature.result);
   def.call = signature.call_conv;
   def.flags = signature.proc_flags;
   if (signature.params) {
@@ -708,10 +708,10 @@ Ty Sema::declare_method(Sym sym, const RoutineSignature& signature) {
       if (!p.default_value) ++required;
       db::SymId param = fresh(db, db::new_sym(db, p.name.name.view(), std::move(kind), t::Visibility::Public,
                                               module_ ? 0 : t::kSymDeclaredByInterfaceParse, {}, sid(sym)));
-      db::TyId pty = db_ty(p.ty);
+      db::TyId pty = tid(p.ty);
       if (pty) db.set_sym_ty(param, pty);
       if (!p.attributes.empty())
-        db.specify_sym_attrs(param, attribute_record(p.attributes, [this](Ty t) { return db_ty(t); }));
+        db.specify_sym_attrs(param, attribute_record(p.attributes, [](Ty ty) { return tid(ty); }));
       if (p.name.range.length != 0)
         db.unit_data_for_update(unit_).decl_locations.push_keyed(param, p.name.range.start,
                                                                  p.name.range.start + p.name.range.length,
@@ -754,7 +754,7 @@ void Sema::set_default_property(Sym property) {
 void Sema::add_method_resolution(Ty interface_ty, std::string_view interface_method, std::string_view method) {
   db::ObjectDefId def = current_def(*db_, current_type());
   db_->object_def_data_for_update(def).method_resolutions.push_back(
-      {db_ty(interface_ty), db::CompactText(interface_method), db::CompactText(method)});
+      {tid(interface_ty), db::CompactText(interface_method), db::CompactText(method)});
 }
 
 Sym Sema::lookup_in_current_type(std::string_view name) const {
@@ -858,10 +858,10 @@ Ty Sema::match_declared_routine(Sym sym, const RoutineSignature& signature) cons
     if (proc.params.size() != count) continue;
     bool same = true;
     for (size_t i = 0; i < count && same; ++i)
-      same = same_type(db.sym_ty(proc.params[i]), const_cast<Sema*>(this)->db_ty((*signature.params)[i].ty), 0);
+      same = same_type(db.sym_ty(proc.params[i]), tid((*signature.params)[i].ty), 0);
     // Only the overloads of a conversion operator differ by their result type.
     if (same && is_conversion_operator(db, s)) {
-      db::TyId result = const_cast<Sema*>(this)->db_ty(signature.result);
+      db::TyId result = tid(signature.result);
       same = proc.result && result ? same_type(proc.result, result, 0) : !proc.result && !result;
     }
     if (same) return ty.as_u32();
@@ -882,7 +882,7 @@ void Sema::record_param_locations(Ty routine, const RoutineSignature& signature)
 }
 
 Sym Sema::type_owner(Ty ty) const {
-  if (ty == 0 || sema_builtins::is_builtin_ty(ty)) return 0;
+  if (ty == 0) return 0;
   return db_->ty_data(tid(ty)).sym.as_u32();
 }
 
@@ -891,6 +891,6 @@ void Sema::remove_seen_id(Sym sym) { decl().seen.erase(sym); }
 bool Sema::is_seen_id(Sym sym) const { return decl_if() && decl_if()->seen.contains(sym); }
 
 AttributeValue Sema::make_attribute(Ty ty, std::vector<AttributeArg> args) { return {ty, std::move(args)}; }
-AttributeArg Sema::make_attribute_arg(const TypedExpr& value) { return {value.value, value.ty}; }
+AttributeArg Sema::make_attribute_arg(const sema::ExprValue& value) { return {value.value, value.ty.as_u32()}; }
 
 } // namespace kestrine

@@ -27,16 +27,6 @@ namespace t = kestrine::types;
 
 namespace {
 constexpr std::string_view kSemaTarget = "kestrine_sema";
-
-// The System entry of each folding id, from kBoolean on; kTObject is a special type.
-constexpr BuiltinTypeEntry kFoldingEntries[] = {
-    kBuiltinBoolean, kBuiltinShortInt, kBuiltinByte, kBuiltinSmallInt, kBuiltinWord, kBuiltinInteger,
-    kBuiltinCardinal, kBuiltinInt64, kBuiltinUInt64, kBuiltinNativeInt, kBuiltinNativeUInt, kBuiltinPointer,
-    kBuiltinChar, kBuiltinAnsiChar, kBuiltinWideChar, kBuiltinSingle, kBuiltinDouble, kBuiltinExtended,
-    kBuiltinCurrency, kBuiltinString, kBuiltinAnsiString, kBuiltinWideString, kBuiltinShortString, kBuiltinPChar,
-    kBuiltinPAnsiChar, kBuiltinPWideChar, kBuiltinFile, kBuiltinVariant,
-};
-static_assert(std::size(kFoldingEntries) + 1 == kCount - kFirstBuiltinTy);
 } // namespace
 
 std::string FileLocation::display() const { return fmt::format("{}:{}:{}", path, line + 1, column + 1); }
@@ -60,41 +50,25 @@ Sema& Sema::operator=(Sema&&) noexcept = default;
 
 void Sema::load_system() {
   db::UnitInfo info = db_->unit_info_data(db_->unit_data(unit_).info);
-  std::vector<db::TyId> types;
-  db::TyId tobject;
   if (db::is_system_unit_name(info.name.view())) {
     if (module_) {
-      types = db_->unit_builtin_types(intf_).types;
+      builtin_tys_ = db_->unit_builtin_types(intf_).types;
     } else {
-      types = declare_system_unit(*db_, unit_, options_.compiler_version, options_.platform, true);
+      builtin_tys_ = declare_system_unit(*db_, unit_, options_.compiler_version, options_.platform, true);
     }
   } else {
     db::UnitInfoId system =
         db_->package_resolve_unit(db_->intern_unit_ref(db::UnitRef{db::CompactText("System"), package_}));
     if (db::unit_parse_active(*db_, system)) return; // System is parsed below this unit
     system_ = db_->unit(system);
-    types = db_->unit_builtin_types(system_).types;
-    tobject = db_->unit_special_types(system_)[static_cast<uint8_t>(t::SpecialType::TObject)];
+    builtin_tys_ = db_->unit_builtin_types(system_).types;
+    tobject_ = db_->unit_special_types(system_)[static_cast<uint8_t>(t::SpecialType::TObject)];
   }
-  builtin_tys_.assign(kCount - kFirstBuiltinTy, db::TyId());
-  for (size_t i = 0; i < std::size(kFoldingEntries); ++i)
-    if (kFoldingEntries[i] < types.size()) builtin_tys_[i] = types[kFoldingEntries[i]];
-  builtin_tys_.back() = tobject;
-  for (size_t i = builtin_tys_.size(); i-- > 0;)
-    if (builtin_tys_[i]) builtin_back_.insert_or_assign(builtin_tys_[i].as_u32(), kFirstBuiltinTy + static_cast<Ty>(i));
 }
 
-db::TyId Sema::db_ty(Ty ty) const {
-  if (is_builtin_ty(ty)) {
-    size_t i = ty - kFirstBuiltinTy;
-    return i < builtin_tys_.size() ? builtin_tys_[i] : db::TyId();
-  }
-  return db::TyId::from_u32(ty);
-}
-
-Ty Sema::sema_ty(db::TyId ty) const {
-  auto it = builtin_back_.find(ty.as_u32());
-  return it != builtin_back_.end() ? it->second : ty.as_u32();
+db::TyId Sema::fold_type(uint8_t entry) const {
+  if (entry == kTObjectEntry) return tobject_;
+  return entry < builtin_tys_.size() ? builtin_tys_[entry] : db::TyId();
 }
 
 // ---- files -------------------------------------------------------------------------
@@ -177,7 +151,7 @@ types::TyId scope_record_ty(db::Database& db, const sema::SemaScope& scope) {
 void Sema::push_scope(ScopeRequest request) {
   using K = ScopeRequest::Kind;
   db::Database& db = *db_;
-  db::TyId ty = request.ty != 0 ? db_ty(request.ty) : db::TyId();
+  db::TyId ty = db::TyId::from_u32(request.ty);
   if (request.kind == K::With || request.kind == K::Block) {
     auto* top = std::get_if<sema::LocalScope>(&scopes_.back());
     if (!top) fatal("Expect local scope for with/block scope");
@@ -250,7 +224,6 @@ Sym Sema::lookup_member(Ty container, std::string_view name, uint8_t arity) cons
   db::Database& db = *db_;
   absl::flat_hash_set<uint32_t> seen;
   db::TyId ty = db::TyId::from_u32(container);
-  if (is_builtin_ty(container)) return 0;
   while (ty && seen.insert(ty.as_u32()).second) {
     const t::TyData& data = db.ty_data(ty).data;
     if (auto* obj = data.get<t::TyData::Object>()) {
@@ -297,7 +270,7 @@ uint8_t Sema::classify_name(std::string_view name) const {
     return 2;
   }
   if (type_named(name)) return 0;
-  if (constant_named(name, options_)) return 1;
+  if (is_constant_name(name)) return 1;
   return 2;
 }
 
@@ -430,24 +403,24 @@ bool Sema::is_cursor_symbol(Sym sym, KibitzMode mode) {
   return kibitz_.sym != 0;
 }
 
-bool Sema::record_cursor_target(const TypedExpr& value, KibitzMode mode) {
-  if (value.sym == 0) return false;
-  db::SymId sym = db::SymId::from_u32(value.sym);
+bool Sema::record_cursor_target(const sema::ExprValue& value, KibitzMode mode) {
+  if (!value.sym) return false;
+  db::SymId sym = value.sym;
   if (mode == KibitzMode::TypeDefinition) {
     db::SymId target = type_target(*db_, sym);
     kibitz_.sym = target.as_u32();
     kibitz_.expr_ty = target ? db_->sym_ty(target).as_u32() : 0;
     return target.as_u32() != 0;
   }
-  kibitz_.sym = value.sym;
+  kibitz_.sym = value.sym.as_u32();
   // A routine named at the cursor shows its own type, also where the name calls it (the
   // value's type is then the result's). A value whose type is its symbol's type merely
   // resolved shows the type as declared: a generic instance keeps its type arguments
   // (TBox<Integer>), which the resolved generic type need not list.
   db::TyId declared = db_->sym_ty(sym);
   bool as_declared = db_->sym_data(sym).kind.is_method() ||
-                     (declared && value.ty != 0 && db::ty_resolve_instance(*db_, declared) == db_ty(value.ty));
-  kibitz_.expr_ty = as_declared ? declared.as_u32() : value.ty;
+                     (declared && value.ty && db::ty_resolve_instance(*db_, declared) == value.ty);
+  kibitz_.expr_ty = (as_declared ? declared : value.ty).as_u32();
   return true;
 }
 
@@ -461,8 +434,7 @@ void Sema::set_local_var_ty(Sym sym, Ty ty) { set_sym_ty(sym, ty); }
 
 Ty Sema::local_var_ty(Sym sym) const {
   if (sym == 0) return 0;
-  db::TyId ty = db_->sym_ty(db::SymId::from_u32(sym));
-  return ty ? sema_ty(ty) : 0;
+  return db_->sym_ty(db::SymId::from_u32(sym)).as_u32();
 }
 
 std::string_view Sema::sym_name(Sym sym) const {

@@ -1,9 +1,8 @@
 // The expression operations of `Sema`: each hands the parser's values to the expression
 // evaluator (expr_eval.h), evaluates the node there over `Sema::EvalContext` and hands
-// the result back. Folding ids of built-in types become System's type records and back
-// again at that boundary.
+// the result back.
 
-// The database's headers come first: they must not see the folding `Sym` and `Ty`.
+// The database's headers come first: they must not see the parser's `Sym` and `Ty`.
 #include "kestrine/db/inheritance.h"
 #include "kestrine/db/model.h"
 #include "kestrine/sema/expr_eval.h"
@@ -49,7 +48,12 @@ public:
     return s_.find_name(start, name, arity, flags);
   }
   std::optional<uint32_t> size_of(t::TyId ty) override {
-    std::optional<int64_t> size = sema_builtins::size_of(s_.sema_ty(ty), s_.options_);
+    std::optional<int64_t> size;
+    for (uint8_t entry : sema_builtins::kFoldEntries)
+      if (s_.fold_type(entry) == ty) {
+        size = sema_builtins::size_of(entry, s_.options_);
+        break;
+      }
     if (!size || *size < 0 || *size > INT32_MAX)
       return std::nullopt;
     return static_cast<uint32_t>(*size);
@@ -80,98 +84,80 @@ private:
   Sema& s_;
 };
 
-sema::ExprValue Sema::eval_value(const TypedExpr& e) const {
-  sema::ExprValue v;
-  v.value = e.value;
-  v.sym = t::SymId::from_u32(e.sym);
-  v.ty = db_ty(e.ty);
-  v.callable = e.callable;
-  v.form = e.form;
+namespace {
+// A node's value as Sema hands it to the parser: without the details of how its name
+// was found (the type arguments written with it, the container whose members held it,
+// the completion mark); the node the parser builds from it next does not get them.
+sema::ExprValue handed_back(sema::ExprValue v) {
+  v.type_args = {};
+  v.container = {};
+  v.kibitz = false;
   return v;
 }
+} // namespace
 
-std::vector<sema::ExprValue> Sema::eval_values(std::span<const TypedExpr> list) const {
-  std::vector<sema::ExprValue> out;
-  out.reserve(list.size());
-  for (const TypedExpr& e : list)
-    out.push_back(eval_value(e));
-  return out;
-}
-
-TypedExpr Sema::parser_value(const sema::ExprValue& v) const {
-  TypedExpr e;
-  e.value = v.value;
-  e.sym = v.sym.as_u32();
-  e.ty = v.ty ? sema_ty(v.ty) : 0;
-  e.callable = v.callable;
-  e.form = v.form;
-  return e;
-}
-
-TypedExpr Sema::literal_value(uint8_t kind, SourcePos start, uint32_t length) {
+sema::ExprValue Sema::literal_value(uint8_t kind, SourcePos start, uint32_t length) {
   EvalContext ctx(*this);
-  return parser_value(sema::literal_expr(ctx, static_cast<sema::LiteralKind>(kind), start, length));
+  return handed_back(sema::literal_expr(ctx, static_cast<sema::LiteralKind>(kind), start, length));
 }
 
-TypedExpr Sema::resolve_designator(const TypedExpr* prefix, std::string_view name, std::span<const Ty> type_args,
-                                   bool at_cursor, bool conditional, bool inherited) {
+sema::ExprValue Sema::resolve_designator(const sema::ExprValue* prefix, std::string_view name,
+                                         std::span<const Ty> type_args, bool at_cursor, bool conditional,
+                                         bool inherited) {
   EvalContext ctx(*this);
   t::TypeArgsId args;
   if (!type_args.empty()) {
     t::TypeArgs list;
     for (Ty a : type_args)
-      list.types.push_back(db_ty(a));
+      list.types.push_back(t::TyId::from_u32(a));
     args = db_->intern_type_args(std::move(list));
   }
-  std::optional<sema::ExprValue> before = prefix ? std::optional(eval_value(*prefix)) : std::nullopt;
-  std::optional<sema::ExprValue> v = sema::name_expr(ctx, before ? &*before : nullptr, name, at_cursor, args,
-                                                     conditional, inherited, true);
-  return v ? parser_value(*v) : TypedExpr::unknown();
+  std::optional<sema::ExprValue> v = sema::name_expr(ctx, prefix, name, at_cursor, args, conditional, inherited, true);
+  return v ? handed_back(*v) : sema::ExprValue{};
 }
 
-TypedExpr Sema::implicit_call(TypedExpr routine) {
+sema::ExprValue Sema::implicit_call(sema::ExprValue routine) {
   EvalContext ctx(*this);
-  return parser_value(sema::bare_call_expr(ctx, eval_value(routine)));
+  return handed_back(sema::bare_call_expr(ctx, std::move(routine)));
 }
-bool Sema::is_implicit_call(const TypedExpr&) const { return false; }
+bool Sema::is_implicit_call(const sema::ExprValue&) const { return false; }
 
-TypedExpr Sema::call_value(TypedExpr callee, std::span<TypedExpr> args) {
+sema::ExprValue Sema::call_value(sema::ExprValue callee, std::span<sema::ExprValue> args) {
   EvalContext ctx(*this);
-  std::vector<sema::ExprValue> list = eval_values(args);
-  return parser_value(sema::call_expr(ctx, eval_value(callee), list));
-}
-
-TypedExpr Sema::index_value(TypedExpr operand, std::span<TypedExpr> indexes) {
-  EvalContext ctx(*this);
-  std::vector<sema::ExprValue> list = eval_values(indexes);
-  return parser_value(sema::index_expr(ctx, eval_value(operand), list));
+  return handed_back(sema::call_expr(ctx, std::move(callee), args));
 }
 
-TypedExpr Sema::deref_value(TypedExpr operand) {
+sema::ExprValue Sema::index_value(sema::ExprValue operand, std::span<sema::ExprValue> indexes) {
   EvalContext ctx(*this);
-  return parser_value(sema::deref_expr(ctx, eval_value(operand)));
+  return handed_back(sema::index_expr(ctx, std::move(operand), indexes));
 }
 
-TypedExpr Sema::unary_op(sema::UnaryOp op, TypedExpr operand) {
+sema::ExprValue Sema::deref_value(sema::ExprValue operand) {
   EvalContext ctx(*this);
-  return parser_value(sema::unary_expr(ctx, op, eval_value(operand)));
+  return handed_back(sema::deref_expr(ctx, std::move(operand)));
 }
 
-TypedExpr Sema::binary_op(sema::BinaryOp op, TypedExpr left, TypedExpr right) {
+sema::ExprValue Sema::unary_op(sema::UnaryOp op, sema::ExprValue operand) {
   EvalContext ctx(*this);
-  return parser_value(sema::binary_expr(ctx, op, eval_value(left), eval_value(right)));
+  return handed_back(sema::unary_expr(ctx, op, std::move(operand)));
 }
 
-TypedExpr Sema::set_constructor_value(std::span<SetElement>) { return parser_value(sema::set_expr({})); }
-
-TypedExpr Sema::conditional_value(TypedExpr condition, TypedExpr then_value, TypedExpr else_value) {
+sema::ExprValue Sema::binary_op(sema::BinaryOp op, sema::ExprValue left, sema::ExprValue right) {
   EvalContext ctx(*this);
-  return parser_value(sema::if_expr(ctx, eval_value(condition), eval_value(then_value), eval_value(else_value)));
+  return handed_back(sema::binary_expr(ctx, op, std::move(left), std::move(right)));
 }
 
-TypedExpr Sema::bool_constant(bool value) {
+sema::ExprValue Sema::set_constructor_value(std::span<SetElement>) { return handed_back(sema::set_expr({})); }
+
+sema::ExprValue Sema::conditional_value(sema::ExprValue condition, sema::ExprValue then_value,
+                                        sema::ExprValue else_value) {
   EvalContext ctx(*this);
-  return parser_value(sema::boolean_expr(ctx, value));
+  return handed_back(sema::if_expr(ctx, std::move(condition), std::move(then_value), std::move(else_value)));
+}
+
+sema::ExprValue Sema::bool_constant(bool value) {
+  EvalContext ctx(*this);
+  return handed_back(sema::boolean_expr(ctx, value));
 }
 
 bool Sema::is_declared(const QualifiedIdent& name) const {
@@ -179,45 +165,43 @@ bool Sema::is_declared(const QualifiedIdent& name) const {
   return sema::declared(ctx, name.value_text.view());
 }
 
-TypedExpr Sema::size_of_value(const TypedExpr& argument) {
+sema::ExprValue Sema::size_of_value(const sema::ExprValue& argument) {
   EvalContext ctx(*this);
-  return parser_value(sema::sizeof_expr(ctx, eval_value(argument)));
+  return handed_back(sema::sizeof_expr(ctx, argument));
 }
 
-TypedExpr Sema::builtin_string_type_expr() {
+sema::ExprValue Sema::builtin_string_type_expr() {
   EvalContext ctx(*this);
-  return parser_value(sema::string_type_expr(ctx));
+  return handed_back(sema::string_type_expr(ctx));
 }
-TypedExpr Sema::builtin_file_type_expr() {
+sema::ExprValue Sema::builtin_file_type_expr() {
   EvalContext ctx(*this);
-  return parser_value(sema::file_type_expr(ctx));
+  return handed_back(sema::file_type_expr(ctx));
 }
-TypedExpr Sema::inherited_call() {
+sema::ExprValue Sema::inherited_call() {
   EvalContext ctx(*this);
-  return parser_value(sema::inherited_expr(ctx));
+  return handed_back(sema::inherited_expr(ctx));
 }
-TypedExpr Sema::typed_expr(TypedExpr value) const {
-  if (value.ty == 0) value.ty = local_var_ty(value.sym);
+sema::ExprValue Sema::typed_expr(sema::ExprValue value) const {
+  if (!value.ty && value.sym) value.ty = db_->sym_ty(value.sym);
   EvalContext ctx(const_cast<Sema&>(*this)); // reads types only
-  return parser_value(sema::typed_expr(ctx, eval_value(value)));
+  return handed_back(sema::typed_expr(ctx, std::move(value)));
 }
 
-Ty Sema::expr_type(const TypedExpr& value) const {
+Ty Sema::expr_type(const sema::ExprValue& value) const {
   EvalContext ctx(const_cast<Sema&>(*this)); // overload resolution only reads
-  t::TyId ty = sema::expr_type(ctx, eval_value(value));
-  return ty ? sema_ty(ty) : 0;
+  return sema::expr_type(ctx, value).as_u32();
 }
 
-Ty Sema::for_in_element_type(const TypedExpr& collection) const {
-  TypedExpr typed = typed_expr(collection);
+Ty Sema::for_in_element_type(const sema::ExprValue& collection) const {
+  sema::ExprValue typed = typed_expr(collection);
   EvalContext ctx(const_cast<Sema&>(*this)); // lookups only read
-  t::TyId element = sema::for_in_element_type(ctx, eval_value(typed));
-  return element ? sema_ty(element) : 0;
+  return sema::for_in_element_type(ctx, typed).as_u32();
 }
 
-TypedExpr Sema::anonymous_method_value(Ty routine_type) {
+sema::ExprValue Sema::anonymous_method_value(Ty routine_type) {
   EvalContext ctx(*this);
-  return parser_value(sema::typed_value(db_ty(routine_type)));
+  return handed_back(sema::typed_value(t::TyId::from_u32(routine_type)));
 }
 
 } // namespace kestrine

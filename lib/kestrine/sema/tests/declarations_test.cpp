@@ -45,9 +45,9 @@ struct Parsed {
   }
   /// The member found through a value of type `ty`, as `Value.Name` resolves.
   std::string member_through(db::TyId type, std::string_view name) {
-    TypedExpr value;
-    value.ty = type.as_u32();
-    Sym found = sema().resolve_designator(&value, name, {}, false, false, false).sym;
+    sema::ExprValue value;
+    value.ty = type;
+    Sym found = sema().resolve_designator(&value, name, {}, false, false, false).sym.as_u32();
     if (found == 0) return "none";
     db::SymId s = db::SymId::from_u32(found);
     return std::string(db::sym_name(db(), db().sym_data(s).parent)) + "." + std::string(db::sym_name(db(), s));

@@ -40,15 +40,15 @@ struct Fixture {
   Context context{"CompilerVersion 35 2.5 'ab' 'c' $7FFFFFFF 4294967296"};
   Sema sema{context.db, context.unit, false,
             types::CompilerOptions(env::CompilerVersion::Delphi11, env::Platform::Win32)};
-  TypedExpr name(std::string_view n, bool conditional = false) {
+  sema::ExprValue name(std::string_view n, bool conditional = false) {
     return sema.resolve_designator(nullptr, n, {}, false, conditional, false);
   }
-  TypedExpr lit(uint8_t kind, uint32_t offset, uint32_t len) { return sema.literal_value(kind, offset + 1, len); }
+  sema::ExprValue lit(uint8_t kind, uint32_t offset, uint32_t len) { return sema.literal_value(kind, offset + 1, len); }
 };
 
 TEST(Fold, CompilerVersionComparison) {
   Fixture f;
-  TypedExpr v = f.sema.binary_op(sema::BinaryOp::GreaterOrEqual, f.name("compilerversion"), f.lit(0, 16, 2));
+  sema::ExprValue v = f.sema.binary_op(sema::BinaryOp::GreaterOrEqual, f.name("compilerversion"), f.lit(0, 16, 2));
   ASSERT_TRUE(v.value);
   EXPECT_EQ(v.value->debug(), ConstValue::boolean(true).debug());
   v = f.sema.binary_op(sema::BinaryOp::Less, f.name("CompilerVersion"), f.lit(1, 19, 3));
@@ -57,22 +57,23 @@ TEST(Fold, CompilerVersionComparison) {
 
 TEST(Fold, OperatorsAndTypes) {
   Fixture f;
-  TypedExpr big = f.lit(0, 32, 9);
+  sema::ExprValue big = f.lit(0, 32, 9);
   EXPECT_EQ(big.value->kind(), K::Integer);
-  TypedExpr bigger = f.lit(0, 42, 10);
+  sema::ExprValue bigger = f.lit(0, 42, 10);
   EXPECT_EQ(bigger.value->kind(), K::Int64);
-  TypedExpr sum = f.sema.binary_op(sema::BinaryOp::Add, big, f.lit(0, 16, 2));
+  sema::ExprValue sum = f.sema.binary_op(sema::BinaryOp::Add, big, f.lit(0, 16, 2));
   // Integer with Integer wraps to 32 bits, as the compiler's constant folding does.
   EXPECT_EQ(sum.value->kind(), K::Integer);
   EXPECT_EQ(sum.value->as_integer(), -2147483614LL);
-  EXPECT_EQ(f.sema.binary_op(sema::BinaryOp::Div, f.lit(0, 16, 2), TypedExpr::constant(ConstValue::integer(0), 0)).value->kind(),
-            K::Error);
-  TypedExpr s = f.sema.binary_op(sema::BinaryOp::Add, f.lit(2, 23, 4), f.lit(2, 28, 3));
+  sema::ExprValue zero;
+  zero.value = ConstValue::integer(0);
+  EXPECT_EQ(f.sema.binary_op(sema::BinaryOp::Div, f.lit(0, 16, 2), zero).value->kind(), K::Error);
+  sema::ExprValue s = f.sema.binary_op(sema::BinaryOp::Add, f.lit(2, 23, 4), f.lit(2, 28, 3));
   EXPECT_EQ(s.value->debug(), ConstValue::string("abc").debug());
   EXPECT_EQ(f.lit(2, 28, 3).ty, f.name("Char").ty);
   EXPECT_EQ(f.sema.unary_op(sema::UnaryOp::Not, f.name("False")).value->debug(), ConstValue::boolean(true).debug());
   // An operand without a value makes the result an error value.
-  TypedExpr unknown = f.sema.binary_op(sema::BinaryOp::Add, f.name("Unknown"), f.lit(0, 16, 2));
+  sema::ExprValue unknown = f.sema.binary_op(sema::BinaryOp::Add, f.name("Unknown"), f.lit(0, 16, 2));
   ASSERT_TRUE(unknown.value);
   EXPECT_EQ(unknown.value->kind(), K::Error);
 }

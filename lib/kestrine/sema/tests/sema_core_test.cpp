@@ -346,8 +346,8 @@ TEST(SemaLookup, AHelperOfTheUnitHidesTheHelpedMembers) {
     return std::string(db::sym_name(db, db.sym_data(db::SymId::from_u32(s)).parent));
   };
   auto member = [&](std::string_view name) {
-    TypedExpr foo = sema.resolve_designator(nullptr, "TFoo", {}, false, false, false);
-    return sema.resolve_designator(&foo, name, {}, false, false, false).sym;
+    sema::ExprValue foo = sema.resolve_designator(nullptr, "TFoo", {}, false, false, false);
+    return sema.resolve_designator(&foo, name, {}, false, false, false).sym.as_u32();
   };
   EXPECT_EQ(parent_of(member("Bar")), "TFooHelper");
   EXPECT_EQ(parent_of(member("Baz")), "TFoo");
@@ -375,13 +375,13 @@ TEST(SemaLookup, UnitNamesResolveThroughTheNamespaceTable) {
       {"Acme.Geo.Missing", ""},     {"Acme.Limit", ""},
   };
   for (const Case& c : cases) {
-    TypedExpr v = sema.resolve_designator(nullptr, c.name, {}, false, false, false);
+    sema::ExprValue v = sema.resolve_designator(nullptr, c.name, {}, false, false, false);
     if (c.parent.empty()) {
-      EXPECT_EQ(v.sym, 0u) << c.name;
+      EXPECT_FALSE(v.sym) << c.name;
       continue;
     }
-    ASSERT_NE(v.sym, 0u) << c.name;
-    db::SymId parent = db.sym_data(db::SymId::from_u32(v.sym)).parent;
+    ASSERT_TRUE(v.sym) << c.name;
+    db::SymId parent = db.sym_data(v.sym).parent;
     EXPECT_EQ(parent ? db::sym_name(db, parent) : "", c.parent) << c.name;
   }
   EXPECT_EQ(sema.resolve_designator(nullptr, "Acme.Geo.Limit", {}, false, false, false).value->debug(),

@@ -37,10 +37,10 @@ protected:
     s.add_implicit_uses(); // as the parser does after the heading
     return s;
   }
-  static TypedExpr name(Sema& s, std::string_view n, bool conditional = false) {
+  static sema::ExprValue name(Sema& s, std::string_view n, bool conditional = false) {
     return s.resolve_designator(nullptr, n, {}, false, conditional, false);
   }
-  static TypedExpr lit(Sema& s, uint8_t kind, std::string_view token) {
+  static sema::ExprValue lit(Sema& s, uint8_t kind, std::string_view token) {
     size_t at = kText.find(token);
     return s.literal_value(kind, main_file_pos(static_cast<uint32_t>(at)), static_cast<uint32_t>(token.size()));
   }
@@ -58,7 +58,7 @@ protected:
 TEST_F(SemaExpressions, CompilerVersionConditionsFollowTheOptions) {
   for (auto [version, want] : {std::pair{env::CompilerVersion::Delphi11, true}, {env::CompilerVersion::Delphi104, false}}) {
     Sema s = make(version);
-    TypedExpr v = s.binary_op(sema::BinaryOp::GreaterOrEqual, name(s, "CompilerVersion", true), lit(s, 0, "35"));
+    sema::ExprValue v = s.binary_op(sema::BinaryOp::GreaterOrEqual, name(s, "CompilerVersion", true), lit(s, 0, "35"));
     ASSERT_TRUE(v.value);
     EXPECT_EQ(v.value->debug(), ConstValue::boolean(want).debug());
   }
@@ -72,8 +72,8 @@ TEST_F(SemaExpressions, LiteralsGetSystemTypes) {
   // Int64 values stay Int64 through the parser's values, small or not.
   EXPECT_EQ(lit(s, 3, "nil").value->kind(), ConstValue::Kind::Int64);
   EXPECT_EQ(lit(s, 0, "4294967296").value->kind(), ConstValue::Kind::Int64);
-  TypedExpr arg = lit(s, 0, "65");
-  TypedExpr cast = s.call_value(name(s, "Integer"), std::span(&arg, 1));
+  sema::ExprValue arg = lit(s, 0, "65");
+  sema::ExprValue cast = s.call_value(name(s, "Integer"), std::span(&arg, 1));
   EXPECT_EQ(cast.value->debug(), ConstValue::integer(65).debug());
   EXPECT_EQ(cast.ty, name(s, "Integer").ty);
 }
@@ -85,7 +85,7 @@ TEST_F(SemaExpressions, DeclaredAndSizeOf) {
   EXPECT_FALSE(s.is_declared(qualified("System.NoSuchThing")));
   EXPECT_FALSE(s.is_declared(qualified("NoSuchThing")));
   EXPECT_EQ(s.size_of_value(name(s, "Pointer")).value->debug(), ConstValue::integer(4).debug());
-  EXPECT_EQ(s.size_of_value(TypedExpr::unknown()).value->kind(), ConstValue::Kind::Error);
+  EXPECT_EQ(s.size_of_value(sema::ExprValue{}).value->kind(), ConstValue::Kind::Error);
   EXPECT_EQ(name(s, "SizeOf", true).form, sema::ExprForm::SizeOf);
 }
 
@@ -95,23 +95,22 @@ TEST_F(SemaExpressions, InlineVariablesAndForInElementsGetTheirTypes) {
   EXPECT_EQ(s.typed_expr(lit(s, 0, "200")).ty, name(s, "Integer").ty);
   EXPECT_EQ(s.typed_expr(lit(s, 2, "'x'")).ty, name(s, "Char").ty);
   // for C in collection: the element type, none for what cannot be enumerated.
-  auto typed = [](Ty ty) {
-    TypedExpr e;
+  auto typed = [](types::TyId ty) {
+    sema::ExprValue e;
     e.ty = ty;
     return e;
   };
-  Ty doubles = db.new_ty(types::Ty{types::TyData{types::TyData::Array{{}, s.db_ty(name(s, "Double").ty)}}, {}, {}})
-                   .as_u32();
-  EXPECT_EQ(s.for_in_element_type(typed(doubles)), name(s, "Double").ty);
-  EXPECT_EQ(s.db_ty(s.for_in_element_type(typed(s.builtin_type_b()))), s.db_ty(name(s, "Char").ty));
+  types::TyId doubles = db.new_ty(types::Ty{types::TyData{types::TyData::Array{{}, name(s, "Double").ty}}, {}, {}});
+  EXPECT_EQ(s.for_in_element_type(typed(doubles)), name(s, "Double").ty.as_u32());
+  EXPECT_EQ(s.for_in_element_type(typed(types::TyId::from_u32(s.builtin_type_b()))), name(s, "Char").ty.as_u32());
   EXPECT_EQ(s.for_in_element_type(typed(name(s, "Integer").ty)), 0u);
 }
 
 TEST_F(SemaExpressions, ARoutineNameHasTheTypeOfItsResult) {
   Sema s = make(env::CompilerVersion::Delphi11);
-  EXPECT_EQ(s.expr_type(name(s, "Chr")), name(s, "Char").ty);
-  EXPECT_EQ(s.expr_type(lit(s, 0, "200")), name(s, "Byte").ty);
-  EXPECT_NE(s.expr_type(TypedExpr::unknown()), 0u); // the unknown type, not none
+  EXPECT_EQ(s.expr_type(name(s, "Chr")), name(s, "Char").ty.as_u32());
+  EXPECT_EQ(s.expr_type(lit(s, 0, "200")), name(s, "Byte").ty.as_u32());
+  EXPECT_NE(s.expr_type(sema::ExprValue{}), 0u); // the unknown type, not none
 }
 
 } // namespace

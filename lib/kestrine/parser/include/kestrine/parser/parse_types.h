@@ -15,8 +15,9 @@
 #include "kestrine/lexer/token_kind.h"
 #include "kestrine/sema/unit_options.h"
 #include "kestrine/sema/define_set.h"
+#include "kestrine/sema/expr_value.h"
 #include "kestrine/sema/kibitz.h"
-#include "kestrine/sema/typed_expr.h"
+#include "kestrine/sema/parse_ids.h"
 #include "kestrine/source/source_map.h"
 #include "kestrine/source/source_pos.h"
 #include "kestrine/syntax/tree_builder.h"
@@ -123,7 +124,7 @@ struct ParseState {
 
 /// An expression's analysed value and the tree handle where its first node begins.
 struct ParsedExpr {
-  TypedExpr value;
+  sema::ExprValue value;
   uint32_t checkpoint = UINT32_MAX; ///< UINT32_MAX without a tree
 };
 

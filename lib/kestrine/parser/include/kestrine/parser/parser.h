@@ -207,7 +207,7 @@ public:
   /// The value of an {$IF} or {$ELSEIF} condition: true only for a Boolean true.
   bool eval_if_condition();
   ParsedExpr argument(uint8_t index);
-  void expression_list(TokenKind separator, TokenKind terminator, std::vector<TypedExpr>& list);
+  void expression_list(TokenKind separator, TokenKind terminator, std::vector<sema::ExprValue>& list);
 
   // Declarations and statements as far as a unit needs them to parse to its end.
   void declarations(DeclContext context);
@@ -242,7 +242,7 @@ public:
   void const_decl(DeclAttributes prelude, Checkpoint item);
   void resourcestring_decl(DeclAttributes prelude, Checkpoint item);
   void type_decl(DeclContext context, DeclAttributes prelude, Checkpoint item);
-  TypedExpr const_initializer();
+  sema::ExprValue const_initializer();
   void typed_const_initializer();
   // Routines.
   void routine_decl(DeclContext context, DeclPrelude& prelude);
@@ -324,7 +324,7 @@ private:
   ParsedExpr selector_chain(ParsedExpr value);
   /// A name with optional type arguments and call; `member` is the open MemberAccess of a
   /// name after a dot, `outer` the handle later wraps use (the operand's).
-  ParsedExpr designator(const TypedExpr* prefix, bool inherited, Checkpoint* member, uint32_t outer);
+  ParsedExpr designator(const sema::ExprValue* prefix, bool inherited, Checkpoint* member, uint32_t outer);
   ParsedExpr call(ParsedExpr callee);
   ParsedExpr set_constructor();
   ParsedExpr conditional_expression();

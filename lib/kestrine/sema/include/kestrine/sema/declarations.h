@@ -10,8 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "kestrine/sema/expr_value.h"
 #include "kestrine/sema/names.h"
-#include "kestrine/sema/typed_expr.h"
+#include "kestrine/sema/parse_ids.h"
 #include "kestrine/source/source_pos.h"
 
 namespace kestrine {
@@ -68,7 +69,7 @@ struct DeclAttributes {
 
 struct ParamDecl {
   std::vector<AttributeValue> attributes;
-  std::optional<TypedExpr> default_value;
+  std::optional<sema::ExprValue> default_value;
   ParsedIdent name;
   Ty ty = 0;
   ParamModifier modifier = ParamModifier::None;

@@ -1,8 +1,8 @@
 // Typing and constant evaluation of expressions, node by node, as the parser builds
 // them bottom-up: literals, names and members, calls with overload resolution, indexes,
 // dereferences, operators, conditional expressions and the intrinsics of {$IF}
-// conditions. Each node becomes an `ExprValue` (its symbol, its type and, for a constant,
-// its value); `ExprContext` is what the analysis of the unit supplies.
+// conditions. Each node becomes an `ExprValue` (expr_value.h: its symbol, its type and,
+// for a constant, its value); `ExprContext` is what the analysis of the unit supplies.
 //
 //   ExprValue v = binary_expr(ctx, BinaryOp::GreaterOrEqual,
 //                             *name_expr(ctx, nullptr, "CompilerVersion", ...),
@@ -23,6 +23,7 @@
 
 #include "kestrine/db/database.h"
 #include "kestrine/sema/expr_ops.h"
+#include "kestrine/sema/expr_value.h"
 #include "kestrine/sema/name_lookup.h"
 #include "kestrine/sema/type_compat.h"
 #include "kestrine/source/source_pos.h"
@@ -34,21 +35,6 @@ using types::ConstValue;
 using types::TypeArgsId;
 
 enum class LiteralKind : uint8_t { Integer = 0, Real = 1, String = 2, Nil = 3 };
-
-/// The value of one expression node.
-struct ExprValue {
-  std::optional<ConstValue> value; ///< the compile-time value; none when not constant
-  SymId sym;                       ///< the symbol the node denotes; null for none
-  TyId ty;                         ///< the node's type; null = not computed (see `expr_type`)
-  TypeArgsId type_args;            ///< explicit generic arguments written with the name
-  TyId container;                  ///< the type whose member table held the name
-  bool callable = false;           ///< a routine, or a value of procedural type: typed on demand
-  bool kibitz = false;             ///< the name carried the completion mark
-  ExprForm form = ExprForm::Value;
-
-  /// The value when present, else null.
-  const ConstValue* const_value() const { return value ? &*value : nullptr; }
-};
 
 /// What a routine body's scope contributes to `inherited`: its `Self` type and its
 /// procedural type (whose declaring symbol is the routine).

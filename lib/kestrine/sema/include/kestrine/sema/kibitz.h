@@ -10,7 +10,7 @@
 #include <string>
 
 #include "kestrine/sema/names.h"
-#include "kestrine/sema/typed_expr.h"
+#include "kestrine/sema/parse_ids.h"
 #include "kestrine/sema/valid_type.h"
 
 namespace kestrine {

@@ -11,12 +11,12 @@
 //
 //   Sema sema(db, unit, /*module=*/false, options);      // inside db.unit(info)
 //   Parser parser(std::move(sema), mode);
-//   TypedExpr v = sema.binary_op(sema::BinaryOp::GreaterOrEqual,
+//   sema::ExprValue v = sema.binary_op(sema::BinaryOp::GreaterOrEqual,
 //       sema.resolve_designator(nullptr, "CompilerVersion", ...), sema.literal_value(...));
 //   v.value->kind() == ConstValue::Kind::Boolean
 //
-// `Sym` and `Ty` carry the raw values of the database's `SymId` and `TyId`; the
-// built-in types of constant folding have ids of their own above every record id.
+// `Sym` and `Ty` carry the raw values of the database's `SymId` and `TyId`; expression
+// values are the evaluator's `sema::ExprValue`, with the ids themselves.
 #pragma once
 
 #include <cstdint>
@@ -27,15 +27,14 @@
 #include <string_view>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "kestrine/sema/declarations.h"
 #include "kestrine/sema/diagnostic.h"
+#include "kestrine/sema/expr_value.h"
 #include "kestrine/sema/kibitz.h"
 #include "kestrine/sema/names.h"
 #include "kestrine/sema/name_lookup.h"
+#include "kestrine/sema/parse_ids.h"
 #include "kestrine/sema/sema_scope.h"
-#include "kestrine/sema/typed_expr.h"
 #include "kestrine/sema/unit_options.h"
 #include "kestrine/types/diagnostic.h"
 #include "kestrine/types/ids.h"
@@ -47,9 +46,6 @@
 namespace kestrine::db {
 class Database;
 } // namespace kestrine::db
-namespace kestrine::sema {
-struct ExprValue;
-} // namespace kestrine::sema
 
 namespace kestrine {
 
@@ -102,8 +98,8 @@ struct FileLocation {
 
 /// A set constructor element: `low` or `low..high`.
 struct SetElement {
-  TypedExpr low;
-  std::optional<TypedExpr> high;
+  sema::ExprValue low;
+  std::optional<sema::ExprValue> high;
 };
 
 /// What analysis hands back when the parse ends.
@@ -166,8 +162,6 @@ public:
   db::Database& database() { return *db_; }
   types::UnitId unit() const { return unit_; }
   bool is_module() const { return module_; }
-  /// The database type of a type id (a built-in folding id becomes System's type).
-  types::TyId db_ty(Ty ty) const;
   /// Looks a name up as the parse sees it (`sema::lookup_name` over the scope records):
   /// the open scopes from the innermost, the unit, its namespace table, its used units
   /// (last first, System among them). 0 when not found.
@@ -199,28 +193,30 @@ public:
   void resolve_uses_list();
   void add_required_package(const QualifiedIdent& name);
 
-  // Expressions.
+  // Expressions. The values handed back carry no details of a name's lookup: their
+  // `type_args`, `container` and `kibitz` are empty.
   /// kind: 0 integer, 1 real, 2 string, 3 nil.
-  TypedExpr literal_value(uint8_t kind, SourcePos start, uint32_t length);
-  TypedExpr resolve_designator(const TypedExpr* prefix, std::string_view name,
-                               std::span<const Ty> type_args, bool at_cursor, bool conditional,
-                               bool inherited);
-  TypedExpr implicit_call(TypedExpr routine);
-  bool is_implicit_call(const TypedExpr& value) const;
-  TypedExpr call_value(TypedExpr callee, std::span<TypedExpr> args);
-  TypedExpr index_value(TypedExpr operand, std::span<TypedExpr> indexes);
-  TypedExpr deref_value(TypedExpr operand);
-  TypedExpr unary_op(sema::UnaryOp op, TypedExpr operand);
-  TypedExpr binary_op(sema::BinaryOp op, TypedExpr left, TypedExpr right);
-  TypedExpr set_constructor_value(std::span<SetElement> elements);
-  TypedExpr conditional_value(TypedExpr condition, TypedExpr then_value, TypedExpr else_value);
-  TypedExpr bool_constant(bool value);
+  sema::ExprValue literal_value(uint8_t kind, SourcePos start, uint32_t length);
+  sema::ExprValue resolve_designator(const sema::ExprValue* prefix, std::string_view name,
+                                     std::span<const Ty> type_args, bool at_cursor, bool conditional,
+                                     bool inherited);
+  sema::ExprValue implicit_call(sema::ExprValue routine);
+  bool is_implicit_call(const sema::ExprValue& value) const;
+  sema::ExprValue call_value(sema::ExprValue callee, std::span<sema::ExprValue> args);
+  sema::ExprValue index_value(sema::ExprValue operand, std::span<sema::ExprValue> indexes);
+  sema::ExprValue deref_value(sema::ExprValue operand);
+  sema::ExprValue unary_op(sema::UnaryOp op, sema::ExprValue operand);
+  sema::ExprValue binary_op(sema::BinaryOp op, sema::ExprValue left, sema::ExprValue right);
+  sema::ExprValue set_constructor_value(std::span<SetElement> elements);
+  sema::ExprValue conditional_value(sema::ExprValue condition, sema::ExprValue then_value,
+                                    sema::ExprValue else_value);
+  sema::ExprValue bool_constant(bool value);
   bool is_declared(const QualifiedIdent& name) const;
-  TypedExpr size_of_value(const TypedExpr& argument);
-  TypedExpr builtin_string_type_expr();
-  TypedExpr builtin_file_type_expr();
-  TypedExpr inherited_call();
-  TypedExpr anonymous_method_value(Ty routine_type);
+  sema::ExprValue size_of_value(const sema::ExprValue& argument);
+  sema::ExprValue builtin_string_type_expr();
+  sema::ExprValue builtin_file_type_expr();
+  sema::ExprValue inherited_call();
+  sema::ExprValue anonymous_method_value(Ty routine_type);
 
   // Code completion.
   /// Whether the declared `sym` is the one recorded at the cursor, so the parse may stop
@@ -231,7 +227,7 @@ public:
   /// In TypeDefinition mode the target is the symbol of the value's type (of a function's
   /// result type; a property that overrides goes to the one it overrides first); a
   /// symbol without one clears the target.
-  bool record_cursor_target(const TypedExpr& value, KibitzMode mode);
+  bool record_cursor_target(const sema::ExprValue& value, KibitzMode mode);
 
   // ---- Statements: variables they declare, and lengths for body snapshots ----
   /// Declares a variable a statement introduces (inline `var`/`const`, `for var`, the
@@ -247,9 +243,9 @@ public:
   /// the cursor is stored as the completion context's `sym`.
   Sym resolve_name(const ParsedIdent& name);
   /// The value with its type filled in from a statement variable; 0 when unknown.
-  TypedExpr typed_expr(TypedExpr value) const;
+  sema::ExprValue typed_expr(sema::ExprValue value) const;
   /// The type of the elements a for-in loop over the collection yields; 0 when unknown.
-  Ty for_in_element_type(const TypedExpr& collection) const;
+  Ty for_in_element_type(const sema::ExprValue& collection) const;
   size_t diagnostic_count() const { return results_.diagnostics.size(); }
   size_t include_region_count() const { return source_map_->regions().size(); }
   /// Drops what was added after the counts were taken (a failed body skip scan).
@@ -271,9 +267,9 @@ public:
   /// list of `prelude` becomes its `Sym_attrs` value and its comment its documentation.
   Sym declare(const DeclAttributes& prelude, const ParsedIdent& name, DeclKind kind, uint8_t extra = 0);
   void set_sym_ty(Sym sym, Ty ty);
-  void set_constant_value(Sym sym, const TypedExpr& value);
+  void set_constant_value(Sym sym, const sema::ExprValue& value);
   /// The value's type; else the result type of calling it; else the unknown type.
-  Ty expr_type(const TypedExpr& value) const;
+  Ty expr_type(const sema::ExprValue& value) const;
   Ty builtin_type_a(); ///< untyped
   Ty builtin_type_b(); ///< string
   Ty builtin_type_c(); ///< untyped file
@@ -310,8 +306,8 @@ public:
   Ty new_dynamic_array_type(Sym sym, Ty element);
   Ty new_open_array_type(Ty element);
   Ty new_array_of_const_type();
-  Ty new_short_string_type(Sym sym, const TypedExpr& length);
-  Ty new_subrange_type(Sym sym, const TypedExpr& low, const TypedExpr& high);
+  Ty new_short_string_type(Sym sym, const sema::ExprValue& length);
+  Ty new_subrange_type(Sym sym, const sema::ExprValue& low, const sema::ExprValue& high);
   /// mode: 0 anonymous, 1 unscoped, 2 scoped.
   Ty new_enum_type(Sym sym, uint8_t mode);
   Ty new_error_type(Sym sym);
@@ -360,7 +356,7 @@ public:
   void remove_seen_id(Sym sym);
   bool is_seen_id(Sym sym) const;
   AttributeValue make_attribute(Ty ty, std::vector<AttributeArg> args);
-  AttributeArg make_attribute_arg(const TypedExpr& value);
+  AttributeArg make_attribute_arg(const sema::ExprValue& value);
   // ---- end of the declaration operations ----------------------------------------
 
   /// What the second stage takes over from the first: routines waiting for a body, and
@@ -377,13 +373,6 @@ private:
   // ---- expression evaluation (sema_expressions.cpp) ----
   /// The expression evaluator's context over this one.
   class EvalContext;
-  /// The parser's value as the evaluator's: a folding id of a built-in type becomes
-  /// System's type record (null without System).
-  sema::ExprValue eval_value(const TypedExpr& e) const;
-  std::vector<sema::ExprValue> eval_values(std::span<const TypedExpr> list) const;
-  /// The evaluator's value as the parser's: System's built-in types become folding ids.
-  TypedExpr parser_value(const sema::ExprValue& v) const;
-
   struct DeclState;
   DeclState& decl();
   const DeclState* decl_if() const { return decl_.get(); }
@@ -395,8 +384,8 @@ private:
   /// Enters `sym` into the table of the current declaration scope; the displaced symbol.
   Sym declare_in_scope(std::string_view name, uint8_t arity, Sym sym);
   sema::SemaScope& decl_scope();
-  /// The folding id of a database type (System's built-ins map back to theirs).
-  Ty sema_ty(types::TyId ty) const;
+  /// System's type at a `sema_builtins::kFoldEntries` entry; null without System.
+  types::TyId fold_type(uint8_t entry) const;
   void load_system();
   void use_unit(types::UnitInfoId info);
   /// Resolves a used unit's name and adds it to the used units; null when the unit is
@@ -427,8 +416,8 @@ private:
   std::shared_ptr<SourceMap> source_map_;
   mutable std::vector<sema::SemaScope> scopes_; ///< element 0 the unit; lookups fill its caches
   std::vector<std::pair<SourceFile, LineMap>> line_maps_; // built on first use
-  std::vector<types::TyId> builtin_tys_; ///< folding id - kFirstBuiltin -> System's type
-  absl::flat_hash_map<uint32_t, Ty> builtin_back_; ///< System's type -> folding id
+  std::vector<types::TyId> builtin_tys_; ///< System's built-in types by `BuiltinTypeEntry`
+  types::TyId tobject_;                  ///< System's TObject; null for System itself
   Sym unit_sym_ = 0;
   types::Visibility visibility_ = types::Visibility::Public;
   SemaResults results_;

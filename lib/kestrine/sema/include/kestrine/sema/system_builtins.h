@@ -15,7 +15,7 @@
 
 #include "compact_text/compact_text.h"
 #include "kestrine/sema/predefined_symbols.h"
-#include "kestrine/sema/typed_expr.h"
+#include "kestrine/sema/parse_ids.h"
 
 namespace kestrine {
 
