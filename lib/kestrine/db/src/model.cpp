@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include <absl/container/flat_hash_set.h>
+#include <absl/container/inlined_vector.h>
 
 #include "kestrine/db/doc_id.h"
 #include "kestrine/db/storage.h"
+#include "kestrine/db/used_units_cache.h"
 #include "kestrine/utils/fatal.h"
 
 namespace kestrine::db {
@@ -262,12 +264,21 @@ bool unit_is_sysinit(Database& db, UnitId unit) { return is_sysinit_unit_name(un
 
 SymId unit_find_in_used_units(Database& db, UnitId unit, std::string_view name, uint8_t arity) {
   const uint64_t hash = types::name_key_hash(name, {}, arity);
+  UsedUnitsCache& cache = db.used_units_cache();
+  const uint64_t run = db.runtime().local_state().active_run();
   auto search = [&](UnitId u) -> SymId {
     const std::vector<UnitInfoId>& uses = db.unit_data(u).uses;
-    for (auto it = uses.rbegin(); it != uses.rend(); ++it)
-      if (SymId s = db.unit_data(db.unit(*it)).decls.get_hashed(name, arity, hash))
-        return s;
-    return {};
+    const UsedUnitsCache::Key key{u, hash, name, arity};
+    if (std::optional<SymId> memo = cache.find(run, key, uses.size()))
+      return *memo;
+    SymId found;
+    absl::InlinedVector<UnitId, 16> read;
+    for (auto it = uses.rbegin(); it != uses.rend() && !found; ++it) {
+      read.push_back(db.unit(*it));
+      found = db.unit_data(read.back()).decls.get_hashed(name, arity, hash);
+    }
+    cache.store(run, key, uses.size(), found, read);
+    return found;
   };
   if (SymId s = search(unit))
     return s;
