@@ -268,17 +268,20 @@ SymId unit_find_in_used_units(Database& db, UnitId unit, std::string_view name, 
   const uint64_t run = db.runtime().local_state().active_run();
   auto search = [&](UnitId u) -> SymId {
     const std::vector<UnitInfoId>& uses = db.unit_data(u).uses;
-    const UsedUnitsCache::Key key{u, hash, name, arity};
-    if (std::optional<SymId> memo = cache.find(run, key, uses.size()))
-      return *memo;
-    SymId found;
+    const UsedUnitsCache::Key key{u, hash, name, arity, UsedUnitsCache::kDeclarations};
+    auto in = [&](size_t i) { return db.unit_data(db.unit(uses[i])).decls.get_hashed(name, arity, hash); };
+    if (std::optional<size_t> stop = cache.find(run, key, uses.size()))
+      return *stop < uses.size() ? in(*stop) : SymId();
     absl::InlinedVector<UnitId, 16> read;
-    for (auto it = uses.rbegin(); it != uses.rend() && !found; ++it) {
-      read.push_back(db.unit(*it));
-      found = db.unit_data(read.back()).decls.get_hashed(name, arity, hash);
+    for (size_t i = uses.size(); i-- > 0;) {
+      read.push_back(db.unit(uses[i]));
+      if (SymId found = db.unit_data(read.back()).decls.get_hashed(name, arity, hash)) {
+        cache.store(run, key, uses.size(), i, read);
+        return found;
+      }
     }
-    cache.store(run, key, uses.size(), found, read);
-    return found;
+    cache.store(run, key, uses.size(), uses.size(), read);
+    return {};
   };
   if (SymId s = search(unit))
     return s;
