@@ -11,11 +11,11 @@ namespace kestrine::incr {
 
 // ---- ActiveQuery ----
 
-ActiveQuery::ActiveQuery(DatabaseKeyIndex key) : key_(key) {}
+ActiveQuery::ActiveQuery(DatabaseKeyIndex key, uint64_t run) : key_(key), run_(run) {}
 ActiveQuery::ActiveQuery(const ActiveQuery& other)
     : edges_(other.edges_), edge_index_(other.edge_index_), disambiguators_(other.disambiguators_),
       unhashed_count_(other.unhashed_count_),
-      key_(other.key_), changed_at_(other.changed_at_), cycle_(other.cycle_), untracked_read_(other.untracked_read_),
+      key_(other.key_), run_(0), changed_at_(other.changed_at_), cycle_(other.cycle_), untracked_read_(other.untracked_read_),
       durability_(other.durability_) {}
 ActiveQuery::ActiveQuery(ActiveQuery&&) noexcept = default;
 ActiveQuery& ActiveQuery::operator=(ActiveQuery&&) noexcept = default;
@@ -40,6 +40,7 @@ void ActiveQuery::remove_edges(std::span<const Edge> drop) {
   auto dropped = [&](const Edge& e) { return std::find(drop.begin(), drop.end(), e) != drop.end(); };
   edges_.erase(std::remove_if(edges_.begin(), edges_.end(), dropped), edges_.end());
   edge_index_.assign(edges_);
+  run_ = 0;
 }
 
 void ActiveQuery::take_revisions_of(const ActiveQuery& from) {
@@ -47,6 +48,7 @@ void ActiveQuery::take_revisions_of(const ActiveQuery& from) {
   durability_ = from.durability_;
   edges_ = from.edges_;
   edge_index_ = from.edge_index_;
+  run_ = 0;
 }
 
 QueryRevisions ActiveQuery::revisions() const {
@@ -56,12 +58,13 @@ QueryRevisions ActiveQuery::revisions() const {
                                         : QueryOrigin::derived(std::move(edges))};
 }
 
-void ActiveQuery::reset(DatabaseKeyIndex key) {
+void ActiveQuery::reset(DatabaseKeyIndex key, uint64_t run) {
   edge_index_.clear_for(edges_);
   edges_.clear();
   disambiguators_.clear();
   unhashed_count_ = 0;
   key_ = key;
+  run_ = run;
   changed_at_ = Revision::start();
   cycle_.reset();
   untracked_read_ = false;
@@ -94,9 +97,9 @@ ActiveQueryGuard LocalState::push_active_query(DatabaseKeyIndex key) {
   if (!spare_.empty()) {
     stack.push_back(std::move(spare_.back()));
     spare_.pop_back();
-    stack.back().reset(key);
+    stack.back().reset(key, ++last_run_);
   } else {
-    stack.emplace_back(key);
+    stack.emplace_back(key, ++last_run_);
   }
   return ActiveQueryGuard(this, key, stack.size());
 }

@@ -273,6 +273,32 @@ TEST(LocalState, DisambiguatorsCountPerQuery) {
   EXPECT_EQ(local.disambiguate(0).second, 2u);
 }
 
+// Every push is a new run, a recycled record's and the same key's again included; the
+// run comes back when a nested query pops, and is lost once edges are removed.
+TEST(LocalState, RunsAreNewOnEveryPush) {
+  LocalState local;
+  EXPECT_EQ(local.active_run(), 0u);
+  uint64_t first = 0;
+  {
+    ActiveQueryGuard outer = local.push_active_query({kQuery3, Id::from_u32(1)});
+    first = local.active_run();
+    EXPECT_NE(first, 0u);
+    {
+      ActiveQueryGuard inner = local.push_active_query({kQuery3, Id::from_u32(2)});
+      EXPECT_NE(local.active_run(), first);
+    }
+    EXPECT_EQ(local.active_run(), first);
+  }
+  ActiveQueryGuard again = local.push_active_query({kQuery3, Id::from_u32(1)});
+  EXPECT_NE(local.active_run(), first);
+  EXPECT_NE(local.active_run(), 0u);
+  ActiveQuery q({kQuery3, Id::from_u32(1)}, 7);
+  Edge e{EdgeKind::Input, DatabaseKeyIndex{kQuery3, Id::from_u32(7)}};
+  q.add_edge(e);
+  q.remove_edges(std::span<const Edge>(&e, 1));
+  EXPECT_EQ(q.run(), 0u);
+}
+
 TEST(LocalState, OutputsAndUnbalancedPops) {
   LocalState local;
   DependencyIndex target = DatabaseKeyIndex{IngredientIndex::make(IngredientKind::Tracked, 0), Id::from_u32(4)};

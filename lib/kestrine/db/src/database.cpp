@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "kestrine/db/storage.h"
+#include "kestrine/db/used_units_cache.h"
 #include "kestrine/platform/host_files.h"
 #include "kestrine/platform/windows_path.h"
 #include "kestrine/utils/fatal.h"
@@ -65,6 +66,11 @@ std::span<const std::string_view> names_of(incr::IngredientKind kind) {
 }
 
 [[noreturn]] void specify_not_implemented() { kestrine::fatal("specify not implemented"); }
+
+/// Tells the memos that read a record of this kind that it is changing in place.
+template <class IdT>
+void updating_in_place(Database&, IdT) {}
+void updating_in_place(Database& db, UnitId unit) { db.used_units_cache().updating(unit); }
 
 } // namespace
 
@@ -123,11 +129,11 @@ Database::Database() : Database(DatabaseParsers{}) {}
 
 Database::Database(DatabaseParsers parsers)
     : incr::Database(std::make_shared<Storage>()), shared_(std::make_shared<SharedHandle>()),
-      paths_(std::make_shared<PathMap>()), parsers_(parsers) {}
+      paths_(std::make_shared<PathMap>()), parsers_(parsers), used_units_(std::make_unique<UsedUnitsCache>()) {}
 
 Database::Database(Database& parent, incr::SnapshotTag tag)
     : incr::Database(parent, tag), kibitz_(parent.kibitz_), shared_(parent.shared_), paths_(parent.paths_),
-      parsers_(parent.parsers_), parse_flag_(parent.parse_flag_) {}
+      parsers_(parent.parsers_), parse_flag_(parent.parse_flag_), used_units_(std::make_unique<UsedUnitsCache>()) {}
 
 Database::~Database() = default;
 
@@ -164,6 +170,7 @@ Storage& Database::storage() { return static_cast<Storage&>(incr::Database::stor
   record& Database::stem##_data_for_update(name##Id id) {                                        \
     KESTRINE_ASSERT(runtime().local_state().is_output_of_active_query(stem##_key_index(id)),           \
                     "a tracked record is changed only by the query that created it");            \
+    updating_in_place(*this, id);                                                                \
     return const_cast<record&>(storage().stem##_table.data(*this, id));                          \
   }                                                                                              \
   incr::DatabaseKeyIndex Database::stem##_key_index(name##Id id) { return storage().stem##_table.key_index(id); }

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include <absl/container/flat_hash_set.h>
+#include <absl/container/inlined_vector.h>
 
 #include "kestrine/db/doc_id.h"
 #include "kestrine/db/storage.h"
+#include "kestrine/db/used_units_cache.h"
 #include "kestrine/utils/fatal.h"
 
 namespace kestrine::db {
@@ -262,11 +264,23 @@ bool unit_is_sysinit(Database& db, UnitId unit) { return is_sysinit_unit_name(un
 
 SymId unit_find_in_used_units(Database& db, UnitId unit, std::string_view name, uint8_t arity) {
   const uint64_t hash = types::name_key_hash(name, {}, arity);
+  UsedUnitsCache& cache = db.used_units_cache();
+  const uint64_t run = db.runtime().local_state().active_run();
   auto search = [&](UnitId u) -> SymId {
     const std::vector<UnitInfoId>& uses = db.unit_data(u).uses;
-    for (auto it = uses.rbegin(); it != uses.rend(); ++it)
-      if (SymId s = db.unit_data(db.unit(*it)).decls.get_hashed(name, arity, hash))
-        return s;
+    const UsedUnitsCache::Key key{u, hash, name, arity, UsedUnitsCache::kDeclarations};
+    auto in = [&](size_t i) { return db.unit_data(db.unit(uses[i])).decls.get_hashed(name, arity, hash); };
+    if (std::optional<size_t> stop = cache.find(run, key, uses.size()))
+      return *stop < uses.size() ? in(*stop) : SymId();
+    absl::InlinedVector<UnitId, 16> read;
+    for (size_t i = uses.size(); i-- > 0;) {
+      read.push_back(db.unit(uses[i]));
+      if (SymId found = db.unit_data(read.back()).decls.get_hashed(name, arity, hash)) {
+        cache.store(run, key, uses.size(), i, read);
+        return found;
+      }
+    }
+    cache.store(run, key, uses.size(), uses.size(), read);
     return {};
   };
   if (SymId s = search(unit))

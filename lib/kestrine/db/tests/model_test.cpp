@@ -171,6 +171,44 @@ TEST_F(Model, FindInUsedUnitsPrefersTheLastUse) {
   EXPECT_TRUE(unit_find_in_used_units(db, user.unit, "X", 1).is_null());
 }
 
+// A search is not answered from an earlier one once the answer may differ: the user's
+// uses grew, a used unit changed in place, or another run of a query asks.
+TEST_F(Model, FindInUsedUnitsSeesWhatChangedSinceAnEarlierSearch) {
+  testing::UnitFixture a, b, user;
+  SymId xa, xb;
+  in_query(db, 1, [&] {
+    a = make_unit(db, "A");
+    xa = make_sym(db, "X", SymKind::simple(Tag::Var), a.sym);
+    db.unit_data_for_update(a.unit).decls.insert_replace("X", 0, xa);
+  });
+  // Query 2 makes the same records under the same ids on every run: B (declaring X when
+  // `b_has_x`) and a user of A and of `user_uses`.
+  auto run_2 = [&](bool b_has_x, std::vector<UnitInfoId> user_uses) {
+    xb = make_sym(db, "X", SymKind::simple(Tag::Var));
+    b = make_unit(db, "B", [&](Unit& u) {
+      if (b_has_x)
+        u.decls.insert_replace("X", 0, xb);
+    });
+    user_uses.insert(user_uses.begin(), a.info);
+    user = make_unit(db, "User", [&](Unit& u) { u.uses = user_uses; });
+  };
+  in_query(db, 2, [&] { run_2(false, {}); });
+  db.set_unit(a.info, a.unit);
+  db.set_unit(b.info, b.unit);
+  in_query(db, 2, [&] {
+    run_2(true, {});
+    EXPECT_EQ(unit_find_in_used_units(db, user.unit, "X", 0), xa);
+    db.unit_data_for_update(user.unit).uses.push_back(b.info);
+    EXPECT_EQ(unit_find_in_used_units(db, user.unit, "X", 0), xb) << "the uses grew";
+    db.unit_data_for_update(b.unit).decls = {};
+    EXPECT_EQ(unit_find_in_used_units(db, user.unit, "X", 0), xa) << "B changed in place";
+  });
+  in_query(db, 2, [&] {
+    run_2(true, {b.info});
+    EXPECT_EQ(unit_find_in_used_units(db, user.unit, "X", 0), xb) << "another run";
+  });
+}
+
 TEST_F(Model, GenericInstancesThatCannotResolve) {
   in_query(db, 1, [&] {
     testing::UnitFixture u = make_unit(db, "Demo");

@@ -8,6 +8,7 @@
 #include <absl/container/inlined_vector.h>
 
 #include "kestrine/db/model.h"
+#include "kestrine/db/used_units_cache.h"
 #include "kestrine/utils/fatal.h"
 
 namespace kestrine::sema {
@@ -202,13 +203,27 @@ bool NameLookup::unit_scope(UnitScope& scope, LookupFlags flags) {
     return false;
   if (try_table(scope.imports, {}, flags))
     return true;
+  // Where the search of `from`'s uses stops depends on the name and the flags alone.
+  db::UsedUnitsCache& cache = db.used_units_cache();
+  const uint64_t run = db.runtime().local_state().active_run();
+  const uint32_t question = uint32_t{1} + static_cast<uint16_t>(flags);
   auto search_uses = [&](UnitId from) {
     const std::vector<types::UnitInfoId>& uses = db.unit_data(from).uses;
+    auto in = [&](UnitId used) {
+      return used && try_table(db.unit_data(used).symbol_table, db.unit_ty(used), flags | LookupFlags::ViaUses);
+    };
+    const db::UsedUnitsCache::Key key{from, hash_, name_, arity_, question};
+    if (std::optional<size_t> stop = cache.find(run, key, uses.size()))
+      return *stop < uses.size() && in(db.unit(uses[*stop]));
+    absl::InlinedVector<UnitId, 16> read;
     for (size_t i = uses.size(); i-- > 0;) {
-      UnitId used = db.unit(uses[i]);
-      if (used && try_table(db.unit_data(used).symbol_table, db.unit_ty(used), flags | LookupFlags::ViaUses))
+      read.push_back(db.unit(uses[i]));
+      if (in(read.back())) {
+        cache.store(run, key, uses.size(), i, read);
         return true;
+      }
     }
+    cache.store(run, key, uses.size(), uses.size(), read);
     return false;
   };
   return search_uses(unit) || (intf && search_uses(intf));

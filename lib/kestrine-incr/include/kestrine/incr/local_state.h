@@ -34,13 +34,16 @@ namespace kestrine::incr {
 /// The record of one running query.
 class ActiveQuery {
 public:
-  explicit ActiveQuery(DatabaseKeyIndex key);
+  explicit ActiveQuery(DatabaseKeyIndex key, uint64_t run = 0);
   ActiveQuery(const ActiveQuery& other);
   ActiveQuery(ActiveQuery&&) noexcept;
   ActiveQuery& operator=(ActiveQuery&&) noexcept;
   ~ActiveQuery();
 
   DatabaseKeyIndex key() const { return key_; }
+  /// The run this record stands for: unique on its runtime while the record keeps every
+  /// edge it recorded, 0 once edges were removed or replaced (see `LocalState::active_run`).
+  uint64_t run() const { return run_; }
   Revision changed_at() const { return changed_at_; }
   Durability durability() const { return durability_; }
   bool untracked_read() const { return untracked_read_; }
@@ -81,8 +84,8 @@ public:
   /// untracked read) with the edges in recorded order; the shared empty list when none.
   QueryRevisions revisions() const;
 
-  /// Resets the record for reuse by another query, keeping its allocations.
-  void reset(DatabaseKeyIndex key);
+  /// Resets the record for reuse by another query (as run `run`), keeping its allocations.
+  void reset(DatabaseKeyIndex key, uint64_t run = 0);
 
 private:
   uint32_t disambiguate_hashed(uint64_t data_hash);
@@ -92,6 +95,7 @@ private:
   absl::flat_hash_map<uint64_t, uint32_t> disambiguators_; // of every data hash but 0
   uint32_t unhashed_count_ = 0;                            // disambiguators handed out for hash 0
   DatabaseKeyIndex key_;
+  uint64_t run_ = 0; // see run()
   Revision changed_at_ = Revision::start();
   std::optional<Cycle> cycle_;
   bool untracked_read_ = false;
@@ -167,6 +171,11 @@ public:
   /// The top record's key and its next disambiguator for `data_hash`; stops with
   /// "assertion failed: self.query_in_progress()" on an empty stack.
   std::pair<DatabaseKeyIndex, uint32_t> disambiguate(uint64_t data_hash);
+  /// The run of the top record; 0 on an empty or lent stack. Everything the running query
+  /// read under one run is on its record, so a memo of reads tagged with the run may stand
+  /// in for reading again while the run is the active one: a later push (another query, or
+  /// this key run again) gets a new run.
+  uint64_t active_run() const { return stack_ && !stack_->empty() ? stack_->back().run() : 0; }
   /// Whether a query is running (false while the stack is lent).
   bool query_in_progress() const { return stack_ && !stack_->empty(); }
   /// Number of records (0 while lent).
@@ -201,6 +210,7 @@ private:
   Stack& borrow_stack(const char* absent_message);
 
   std::optional<Stack> stack_;
+  uint64_t last_run_ = 0;          // the run of the latest push
   std::vector<ActiveQuery> spare_; // finished records kept for their capacity
 };
 

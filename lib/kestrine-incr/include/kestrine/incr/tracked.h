@@ -27,6 +27,7 @@
 #include <mutex>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/hash/hash.h>
@@ -102,7 +103,7 @@ public:
     Runtime& rt = db.runtime();
     auto [query_key, disambiguator] = rt.disambiguate_entity(index(), reset_revision_, 0);
     TrackedKey key{query_key, disambiguator};
-    size_t h = absl::HashOf(key);
+    size_t h = absl::HashOf(query_key);
     Shard& shard = shards_[h >> (sizeof(size_t) * 8 - kShardBits)];
     auto* fresh = new Record(std::move(fields), key, rt.current_revision());
     live_.fetch_add(1, std::memory_order_relaxed);
@@ -110,9 +111,12 @@ public:
     {
       std::lock_guard lock(shard.mutex);
       report_table_read(rt);
-      auto [it, created] = shard.ids.try_emplace(key, Id::singleton());
-      if (!created) {
-        id = it->second;
+      std::vector<uint32_t>& made = shard.made_by[query_key];
+      if (disambiguator >= made.size())
+        made.resize(size_t{disambiguator} + 1, 0);
+      uint32_t& made_id = made[disambiguator];
+      if (made_id != 0) {
+        id = Id::from_u32(made_id);
         std::atomic<Record*>& slot = slots_.slot(id.index());
         Record* old = slot.load(std::memory_order_acquire);
         if (old->state.load(std::memory_order_acquire) != State::Final) {
@@ -129,7 +133,7 @@ public:
         uint32_t index = slots_.reserve();
         id = Id::from_index(index, where);
         slots_.slot(index).store(fresh, std::memory_order_release);
-        it->second = id;
+        made_id = id.as_u32();
       }
     }
     rt.local_state().add_output(DatabaseKeyIndex{this->index(), id});
@@ -249,9 +253,12 @@ private:
     bool after_unfinished = false;             // it replaced a record of a run that unwound
     Record* next_retired = nullptr;            // link of the retired list
   };
+  /// The ids of the structs of the creators whose key hashes to this shard: for each
+  /// creator, by creation number (a query's numbers are dense, shared by every tracked
+  /// type, so a table's list has gaps), 0 for none.
   struct alignas(64) Shard {
     std::mutex mutex;
-    absl::flat_hash_map<TrackedKey, Id> ids;
+    absl::flat_hash_map<DatabaseKeyIndex, std::vector<uint32_t>> made_by;
   };
   Record& record(Id id) const { return *slots_.find(id.index())->load(std::memory_order_acquire); }
   void report_table_read(Runtime& rt) {

@@ -35,6 +35,7 @@ namespace kestrine::db {
 
 struct Storage;
 class PathMap;
+class UsedUnitsCache;
 class Database;
 struct UnitParser;
 struct MainSourceParse;
@@ -144,6 +145,8 @@ public:
   void clear_file_paths();
   /// The path text of a source file.
   const std::string& source_file_path(SourceFileId file) { return source_file_data(file).path; }
+  /// This handle's memo of `unit_find_in_used_units` searches (a snapshot starts with its own).
+  UsedUnitsCache& used_units_cache() { return *used_units_; }
 
 private:
   Database(Database& parent, incr::SnapshotTag);
@@ -154,6 +157,7 @@ private:
   std::shared_ptr<PathMap> paths_;
   DatabaseParsers parsers_;
   bool parse_flag_ = true;
+  std::unique_ptr<UsedUnitsCache> used_units_;
 };
 
 } // namespace kestrine::db
