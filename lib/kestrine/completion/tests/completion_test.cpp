@@ -77,7 +77,7 @@ void check_positions(Fixture& f, std::string_view unit, std::span<const Case> ca
     ASSERT_GE(all.size(), c.first.size());
     EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + c.first.size()), c.first);
     for (const std::string& a : c.absent) EXPECT_FALSE(has(all, a)) << a;
-    for (const std::string& i : c.includes) EXPECT_TRUE(has(all, i)) << i;
+    for (const std::string& i : c.includes) EXPECT_TRUE(has(all, i)) << i << " in " << ::testing::PrintToString(all);
     if (!c.last.empty()) {
       EXPECT_EQ(all.back(), c.last);
     }
@@ -150,6 +150,24 @@ TEST(Completion, AValueOfAConstrainedTypeParameterOffersTheConstraintsMembers) {
   };
   Fixture f(db::CompilerVersion::Delphi12, "generic");
   check_positions(f, "GenBox", cases);
+}
+
+TEST(Completion, AGenericMethodCalledWithTypeArgumentsReturnsTheArgument) {
+  // Each value below is of type TFoo: the result of TMake.One<T>, TMake.Pick<T> or
+  // TMake.Pair<K, V> called with TFoo for T and V.
+  const std::vector<std::string> foo = {"Bark", "Weight"};
+  const Case cases[] = {
+      {25, 5, "Member(Expr)", {}, {"One", "Pick"}, {}, foo},  // var X := TMake.One<TFoo>; X.
+      {26, 19, "Member(Expr)", {}, {"One", "Pick"}, {}, foo}, // TMake.One<TFoo>.
+      {27, 21, "Member(Expr)", {}, {"One", "Pick"}, {}, foo}, // TMake.One<TFoo>().
+      {28, 23, "Member(Expr)", {}, {"One", "Pick"}, {}, foo}, // TMake.Pick<TFoo>(0): an overload
+      {29, 25, "Member(Expr)", {}, {"One", "Pick"}, {}, foo}, // TMake.Pick<TFoo>('a')
+      {31, 5, "Statement", {}, {}, {}, foo},                  // with TMake.One<TFoo> do
+      {33, 5, "Member(Expr)", {}, {"One", "Pick"}, {}, foo},  // var Y := TMake.Pick<TFoo>(1); Y.
+      {34, 32, "Member(Expr)", {}, {"One", "Pick"}, {}, foo}, // TMake.Pair<Integer, TFoo>(2).
+  };
+  Fixture f(db::CompilerVersion::Delphi12, "generic");
+  check_positions(f, "GenCall", cases);
 }
 
 TEST(Completion, InheritedIsRecordedAsTheKeywordAtTheCursor) {

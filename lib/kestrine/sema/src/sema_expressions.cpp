@@ -94,6 +94,15 @@ sema::ExprValue handed_back(sema::ExprValue v) {
   v.kibitz = false;
   return v;
 }
+
+// A name's value as Sema hands it to the parser: it keeps the type arguments written
+// with the name and the container that held it, which the call or implicit call built
+// from it next reads its result type in (TMake.One<TFoo> is a TFoo); the completion
+// mark stays with the name.
+sema::ExprValue name_handed_back(sema::ExprValue v) {
+  v.kibitz = false;
+  return v;
+}
 } // namespace
 
 sema::ExprValue Sema::literal_value(uint8_t kind, SourcePos start, uint32_t length) {
@@ -105,15 +114,10 @@ sema::ExprValue Sema::resolve_designator(const sema::ExprValue* prefix, std::str
                                          std::span<const Ty> type_args, bool at_cursor, bool conditional,
                                          bool inherited) {
   EvalContext ctx(*this);
-  t::TypeArgsId args;
-  if (!type_args.empty()) {
-    t::TypeArgs list;
-    for (Ty a : type_args)
-      list.types.push_back(t::TyId::from_u32(a));
-    args = db_->intern_type_args(std::move(list));
-  }
+  // As in a type name, the list is the one `intern_type_args` made of the written types.
+  t::TypeArgsId args = type_args.empty() ? t::TypeArgsId() : t::TypeArgsId::from_u32(type_args[0]);
   std::optional<sema::ExprValue> v = sema::name_expr(ctx, prefix, name, at_cursor, args, conditional, inherited, true);
-  return v ? handed_back(*v) : sema::ExprValue{};
+  return v ? name_handed_back(*v) : sema::ExprValue{};
 }
 
 sema::ExprValue Sema::implicit_call(sema::ExprValue routine) {

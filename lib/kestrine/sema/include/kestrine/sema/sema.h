@@ -194,9 +194,11 @@ public:
   void add_required_package(const QualifiedIdent& name);
 
   // Expressions. The values handed back carry no details of a name's lookup: their
-  // `type_args`, `container` and `kibitz` are empty.
+  // `type_args`, `container` and `kibitz` are empty; only `resolve_designator`'s keep
+  // `type_args` and `container` for the call built from the name.
   /// kind: 0 integer, 1 real, 2 string, 3 nil.
   sema::ExprValue literal_value(uint8_t kind, SourcePos start, uint32_t length);
+  /// `type_args` is empty or holds the one list `intern_type_args` made of the written types.
   sema::ExprValue resolve_designator(const sema::ExprValue* prefix, std::string_view name,
                                      std::span<const Ty> type_args, bool at_cursor, bool conditional,
                                      bool inherited);
