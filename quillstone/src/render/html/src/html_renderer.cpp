@@ -1,5 +1,6 @@
 #include "quillstone/render/html/html_renderer.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -108,29 +109,42 @@ struct PageState {
   const std::function<void(const PageJob&)>& before_page;
 };
 
+// The pages a worker takes from the channel at a time: their transform contexts are made
+// in one turn of the engine's lock.
+constexpr size_t kBatchPages = 2;
+
+// One page of a worker's batch, from its topic XML to its HTML.
+struct Slot {
+  PageJob job;
+  XmlWriter xml;
+  transform::TransformOptions options;
+  std::string html;
+  bool ready = false; ///< made its topic XML and options
+};
+
 struct Worker {
   kestrine::db::Database& db;
   std::shared_ptr<const HtmlHyperlinkGenerator> links;
-  XmlWriter xml;
   transform::TransformProcessor processor;
-  std::string html;
+  std::array<Slot, kBatchPages> slots;
 };
 
-kestrine::Result<void> render_job(const PageState& state, Worker& w, const PageJob& job) {
+// The topic XML of `slot`'s page and the options of its transform.
+kestrine::Result<void> prepare_job(const PageState& state, Worker& w, Slot& slot) {
   const docgen::RenderInput& input = state.input;
   const manifest::DocProject& project = input.workspace.project();
-  w.xml.clear();
+  const PageJob& job = slot.job;
+  slot.xml.clear();
   PageSubject subject = IndexSubject{};
   if (job.target.kind != PageTarget::Kind::Index && job.target.sym)
     subject = *job.target.sym;
-  write_topic_xml(w.xml, {state.options, w.db, project.title}, subject, state.word);
-  const std::string& xml = w.xml.finish();
-  kestrine::log::trace(kHtmlLogTarget, "Topic xml ('{}'):\n{}", job.title, xml);
+  write_topic_xml(slot.xml, {state.options, w.db, project.title}, subject, state.word);
+  kestrine::log::trace(kHtmlLogTarget, "Topic xml ('{}'):\n{}", job.title, slot.xml.finish());
 
   auto script = render_header_script(state.templates, job.uid);
   if (!script)
     return std::unexpected(script.error());
-  transform::TransformOptions options{
+  slot.options = transform::TransformOptions{
       .header_script = std::move(*script),
       .header = replace_topic_title(state.header, job.title),
       .footer = state.footer,
@@ -139,14 +153,52 @@ kestrine::Result<void> render_job(const PageState& state, Worker& w, const PageJ
       .show_syntax_definition = job.target.kind == PageTarget::Kind::Symbol,
       .mode = transform::TransformMode::Page,
   };
-  if (auto set = w.processor.set_parameters(options); !set)
-    return set;
-  w.html.clear();
-  // One line: the topic XML itself is in the trace log above.
-  if (auto done = w.processor.transform(xml, w.html); !done)
-    return std::unexpected(kestrine::Error::format("Topic xml: Failed to transform topic '{}' to html: {}", job.uid,
-                                                   one_line(done.error().display_chain())));
-  return input.fs.write(job.path, w.html);
+  slot.html.clear();
+  return {};
+}
+
+// Reports a page that did not get written; counts and announces one that did.
+void finish_job(const PageState& state, const PageJob& job, const kestrine::Result<void>& done) {
+  const docgen::RenderInput& input = state.input;
+  if (!done) {
+    report(input, done.error());
+    return;
+  }
+  state.written.fetch_add(1, std::memory_order_relaxed);
+  input.events(docgen::DocgenEvent::CreatedTopic{job.title, joined(input.fs.root(), job.path)});
+}
+
+// Transforms the prepared pages of `slots` and writes each.
+void render_batch(const PageState& state, Worker& w, std::span<Slot> slots) {
+  const docgen::RenderInput& input = state.input;
+  std::vector<transform::TransformProcessor::Request> requests;
+  std::vector<Slot*> sent;
+  for (Slot& slot : slots) {
+    if (!slot.ready)
+      continue;
+    requests.push_back({slot.xml.finish(), &slot.options, &slot.html});
+    sent.push_back(&slot);
+  }
+  if (requests.empty())
+    return;
+  // A transform that throws is charged to the batch's first page; none of it is written.
+  std::optional<std::vector<kestrine::Result<void>>> results =
+      guarded_page(input, sent.front()->job.title, [&] { return w.processor.transform_all(requests); });
+  if (!results)
+    return;
+  for (size_t i = 0; i < sent.size(); ++i) {
+    const PageJob& job = sent[i]->job;
+    kestrine::Result<void> transformed = std::move((*results)[i]);
+    std::optional<kestrine::Result<void>> done = guarded_page(input, job.title, [&]() -> kestrine::Result<void> {
+      // One line: the topic XML itself is in the trace log.
+      if (!transformed)
+        return std::unexpected(kestrine::Error::format("Topic xml: Failed to transform topic '{}' to html: {}",
+                                                       job.uid, one_line(transformed.error().display_chain())));
+      return input.fs.write(job.path, sent[i]->html);
+    });
+    if (done)
+      finish_job(state, job, *done);
+  }
 }
 
 // One worker: takes jobs until the channel is empty, or until it sees cancellation.
@@ -158,26 +210,32 @@ kestrine::Result<void> legacy_page_worker(const PageState& state, channel::Recei
   auto processor = state.engine.html_processor();
   if (!processor)
     return std::unexpected(processor.error());
-  Worker w{db, std::make_shared<HtmlHyperlinkGenerator>(input.sym_urls), XmlWriter(), std::move(*processor), {}};
-  w.html.reserve(kPageBufferBytes);
-  while (std::optional<PageJob> job = jobs.receive()) {
-    if (interrupted(input))
-      return std::unexpected(docgen::canceled());
-    std::optional<kestrine::Result<void>> done = guarded_page(input, job->title, [&] {
-      if (state.before_page)
-        state.before_page(*job);
-      return render_job(state, w, *job);
-    });
-    if (!done)
-      continue;
-    if (!*done) {
-      report(input, done->error());
-      continue;
+  Worker w{db, std::make_shared<HtmlHyperlinkGenerator>(input.sym_urls), std::move(*processor), {}};
+  for (Slot& slot : w.slots)
+    slot.html.reserve(kPageBufferBytes);
+  for (;;) {
+    size_t taken = 0;
+    while (taken < w.slots.size()) {
+      std::optional<PageJob> job = jobs.receive();
+      if (!job)
+        break;
+      if (interrupted(input))
+        return std::unexpected(docgen::canceled());
+      Slot& slot = w.slots[taken++];
+      slot.job = std::move(*job);
+      std::optional<kestrine::Result<void>> done = guarded_page(input, slot.job.title, [&] {
+        if (state.before_page)
+          state.before_page(slot.job);
+        return prepare_job(state, w, slot);
+      });
+      slot.ready = done && *done;
+      if (done && !*done)
+        report(input, done->error());
     }
-    state.written.fetch_add(1, std::memory_order_relaxed);
-    input.events(docgen::DocgenEvent::CreatedTopic{job->title, joined(input.fs.root(), job->path)});
+    if (taken == 0)
+      return {};
+    render_batch(state, w, std::span(w.slots).first(taken));
   }
-  return {};
 }
 
 // Runs the page workers over the pages of `nodes`; `meanwhile` runs on the calling thread

@@ -423,6 +423,42 @@ TEST(HtmlRenderer, AFaultInOnePageIsReportedAndTheBuildGoesOn) {
   EXPECT_TRUE(j.files.contains("Acme.Geometry.Shapes.TShape.html"));
 }
 
+TEST(HtmlRenderer, AFaultyPageCostsOnlyItselfWhateverPageFollowsIt) {
+  Journal clean;
+  ASSERT_TRUE(build(clean, {}, 1).stats);
+  std::vector<std::string> pages;
+  for (const auto& [path, bytes] : clean.files)
+    if (path.ends_with(".html") && path.find('/') == std::string::npos && path != "index.html" && path != "toc.html")
+      pages.push_back(path);
+  ASSERT_GT(pages.size(), 3u);
+  // One worker takes the pages in the same order each run, some at a time: the first,
+  // the second and the last page to be made are faulty in turn.
+  std::vector<std::string> order;
+  {
+    Journal j;
+    HtmlRendererOptions options;
+    options.before_page = [&](const PageJob& job) { order.push_back(job.path); };
+    ASSERT_TRUE(build(j, options, 1).stats);
+  }
+  ASSERT_EQ(order.size(), pages.size());
+  for (const std::string& faulty : {order[0], order[1], order.back()}) {
+    SCOPED_TRACE(faulty);
+    Journal j;
+    HtmlRendererOptions options;
+    options.before_page = [&](const PageJob& job) {
+      if (job.path == faulty)
+        throw std::runtime_error("boom");
+    };
+    BuildRun run = build(j, options, 1);
+    EXPECT_EQ(j.errors.size(), 1u);
+    for (const std::string& page : pages)
+      if (page == faulty)
+        EXPECT_FALSE(j.files.contains(page));
+      else
+        EXPECT_EQ(j.files[page], clean.files[page]) << page;
+  }
+}
+
 TEST(HtmlRenderer, CancellationDuringThePagesEndsTheRender) {
   Journal j;
   docgen::InterruptFlag interrupt;

@@ -175,7 +175,51 @@ Result<void> TransformProcessor::set_parameters(const TransformOptions& options)
   return {};
 }
 
+namespace {
+
+// One request's documents and context between the steps of `transform_all`.
+struct Pending {
+  xmlDocPtr doc = nullptr;
+  xsltTransformContextPtr ctxt = nullptr;
+  Result<void> outcome;
+};
+
+} // namespace
+
 Result<void> TransformProcessor::transform(std::string_view xml, std::string& out) {
+  Pending one;
+  if (Result<void> parsed = parse_input(xml, one.doc); !parsed)
+    return parsed;
+  {
+    std::lock_guard lock(engine_->context_lock_);
+    one.ctxt = xsltNewTransformContext(style_->style, one.doc);
+  }
+  return run(one.ctxt, one.doc, out);
+}
+
+std::vector<Result<void>> TransformProcessor::transform_all(std::span<const Request> requests) {
+  std::vector<Pending> pending(requests.size());
+  for (size_t i = 0; i < requests.size(); ++i)
+    pending[i].outcome = parse_input(requests[i].xml, pending[i].doc);
+  {
+    std::lock_guard lock(engine_->context_lock_);
+    for (Pending& p : pending)
+      if (p.doc)
+        p.ctxt = xsltNewTransformContext(style_->style, p.doc);
+  }
+  std::vector<Result<void>> out;
+  out.reserve(requests.size());
+  for (size_t i = 0; i < requests.size(); ++i) {
+    if (pending[i].doc) {
+      (void)set_parameters(*requests[i].options);
+      pending[i].outcome = run(pending[i].ctxt, pending[i].doc, *requests[i].out);
+    }
+    out.push_back(std::move(pending[i].outcome));
+  }
+  return out;
+}
+
+Result<void> TransformProcessor::parse_input(std::string_view xml, xmlDocPtr& doc) {
   std::optional<ReplacedText> replaced = replace_xml_illegal_chars(xml);
   if (!parser_) {
     auto parser = detail::new_parser();
@@ -188,22 +232,19 @@ Result<void> TransformProcessor::transform(std::string_view xml, std::string& ou
                                        detail::input_parse_options());
   if (!parsed)
     return std::unexpected(parsed.error());
-  xmlDocPtr doc = *parsed;
+  doc = *parsed;
+  return {};
+}
 
-  detail::RunState state;
-  state.generator = generator_.get();
-  state.configuration_path = engine_->configuration_path();
-  state.configuration = engine_->configuration();
-
-  xsltTransformContextPtr ctxt = nullptr;
-  {
-    std::lock_guard lock(engine_->context_lock_);
-    ctxt = xsltNewTransformContext(style_->style, doc);
-  }
+Result<void> TransformProcessor::run(xsltTransformContextPtr ctxt, xmlDocPtr doc, std::string& out) {
   if (!ctxt) {
     xmlFreeDoc(doc);
     return kestrine::fail("Failed to transform data");
   }
+  detail::RunState state;
+  state.generator = generator_.get();
+  state.configuration_path = engine_->configuration_path();
+  state.configuration = engine_->configuration();
   detail::guard_context(ctxt, state);
   share_configuration(ctxt, engine_->configuration_doc_.get());
   for (const StylesheetParam& p : params_) {

@@ -219,6 +219,37 @@ TEST(TransformProcessor, OneProcessorRecoversFromBadInputs) {
   EXPECT_EQ(out, "1;2;3;");
 }
 
+TEST(TransformProcessor, TransformAllGivesEachRequestItsParametersAndResult) {
+  auto engine = engine_over(R"X(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:output method="text"/><xsl:param name="header" select="'unset'"/>
+  <xsl:template match="/"><xsl:value-of select="concat(/*/@n, '|', $header, ';')"/></xsl:template>
+</xsl:stylesheet>)X");
+  ASSERT_TRUE(engine);
+  auto processor = engine->html_processor();
+  ASSERT_TRUE(processor);
+  const TransformOptions first{.header = "A"}, second{.header = "B"}, third{.header = "C"};
+  std::string one = "kept:", two = "kept:", three;
+  const TransformProcessor::Request requests[] = {
+      {R"X(<a n="1"/>)X", &first, &one}, {"<a", &second, &two}, {R"X(<a n="3"/>)X", &third, &three}};
+  std::vector<kestrine::Result<void>> done = processor->transform_all(requests);
+  ASSERT_EQ(done.size(), 3u);
+  EXPECT_TRUE(done[0]);
+  EXPECT_EQ(one, "kept:1|A;");
+  // A request that does not parse fails alone, as `transform` would, and leaves its buffer.
+  auto alone = run(engine, {}, "<a");
+  ASSERT_FALSE(done[1]);
+  ASSERT_FALSE(alone);
+  EXPECT_EQ(done[1].error().display(), alone.error().display());
+  EXPECT_EQ(two, "kept:");
+  EXPECT_TRUE(done[2]);
+  EXPECT_EQ(three, "3|C;");
+  // The last request's parameters stay set.
+  std::string after;
+  ASSERT_TRUE(processor->transform(R"X(<a n="4"/>)X", after));
+  EXPECT_EQ(after, "4|C;");
+  EXPECT_TRUE(processor->transform_all({}).empty());
+}
+
 TEST(TransformProcessor, ConfigurationReadByEveryTransform) {
   // Served the same to every transform of every processor, and stripped of white space
   // for a stylesheet that asks for it.

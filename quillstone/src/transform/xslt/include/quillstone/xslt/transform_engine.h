@@ -8,7 +8,7 @@
 //   page->transform("<topic><title>TShape</title>...</topic>", html);  // appends the page
 //
 // Each transform makes its own libxslt transform context; the engine's lock is held only
-// while that context is created. The configuration is parsed once per engine and read by
+// while contexts are created (several in one turn by `transform_all`). The configuration is parsed once per engine and read by
 // every transform; each processor keeps one XML parser for its inputs. Inputs are parsed
 // without network access, without DTD loading and without expanding entities;
 // characters that XML forbids are replaced first. A stylesheet may read with document() only the configuration that ships with
@@ -25,6 +25,9 @@
 
 #include "kestrine/utils/error.h"
 #include "quillstone/xslt/transform_options.h"
+
+struct _xmlDoc;               // libxml2's document
+struct _xsltTransformContext; // libxslt's transform context
 
 namespace quillstone::transform {
 
@@ -93,7 +96,7 @@ private:
   std::unique_ptr<Stylesheet> html_;
   std::unique_ptr<Stylesheet> xml_;
   std::unique_ptr<Document> configuration_doc_; ///< what document() reads; null if it does not parse
-  std::mutex context_lock_; ///< held while a transform context is created
+  std::mutex context_lock_; ///< held while transform contexts are created
 };
 
 /// One job's processor; belongs to one thread at a time. Keeps its engine alive.
@@ -111,6 +114,17 @@ public:
   /// reported as cause; output already appended stays.
   kestrine::Result<void> transform(std::string_view xml, std::string& out);
 
+  /// One transform of `transform_all`: its input, its parameters, where its output goes.
+  struct Request {
+    std::string_view xml;
+    const TransformOptions* options; ///< not null
+    std::string* out;                ///< not null; output is appended
+  };
+  /// As `set_parameters` then `transform` for each request in turn, one result each;
+  /// their transform contexts are made in one turn of the engine's lock. The parameters
+  /// of the last request stay set.
+  std::vector<kestrine::Result<void>> transform_all(std::span<const Request> requests);
+
   std::span<const StylesheetParam> parameters() const { return params_; }
   /// Whether `GenerateHyperlink` is registered for the next transforms.
   bool has_hyperlink_generator() const { return generator_ != nullptr; }
@@ -119,6 +133,11 @@ private:
   friend class TransformEngine;
   struct Parser; ///< the XML parser of the inputs, made on first use
   TransformProcessor(std::shared_ptr<TransformEngine> engine, const TransformEngine::Stylesheet* style);
+  /// Parses `xml` into `doc` with this processor's parser.
+  kestrine::Result<void> parse_input(std::string_view xml, _xmlDoc*& doc);
+  /// Runs the stylesheet with `ctxt` (made for `doc`; null when that failed) and the set
+  /// parameters, appends the output to `out`, and frees `ctxt` and `doc`.
+  kestrine::Result<void> run(_xsltTransformContext* ctxt, _xmlDoc* doc, std::string& out);
 
   std::shared_ptr<TransformEngine> engine_;
   const TransformEngine::Stylesheet* style_;
