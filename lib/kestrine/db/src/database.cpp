@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/hash/hash.h>
 #include <fmt/format.h>
 
 #include "kestrine/db/storage.h"
@@ -142,6 +143,11 @@ Database Database::snapshot() { return Database(*this, incr::kSnapshot); }
 Storage& Database::storage() { return static_cast<Storage&>(incr::Database::storage()); }
 
 // ---- Generated accessors ----
+
+SymNameId Database::intern_sym_name_text(std::string_view text) {
+  // A CompactText hashes as the string_view of its bytes.
+  return storage().sym_name_table.intern_hashed(*this, text, absl::Hash<std::string_view>{}(text));
+}
 
 #define KESTRINE_INTERNED(name, stem, value)                                                     \
   name##Id Database::intern_##stem(value v) { return storage().stem##_table.intern(*this, std::move(v)); }  \

@@ -31,7 +31,7 @@ std::optional<TyId> ty_if(Database& db, SymId sym, std::initializer_list<Tag> ta
 
 SymId new_sym(Database& db, std::string_view name, SymKind kind, Visibility visibility, SymFlags flags, TyId ty,
               SymId parent) {
-  SymId s = db.new_sym(Sym{db.intern_sym_name(CompactText(name)), std::move(kind), visibility, flags, {}, parent});
+  SymId s = db.new_sym(Sym{db.intern_sym_name_text(name), std::move(kind), visibility, flags, {}, parent});
   if (ty)
     db.set_sym_ty(s, ty);
   return s;

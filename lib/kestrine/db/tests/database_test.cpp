@@ -93,6 +93,20 @@ TEST(DatabaseLayoutDeathTest, DispatcherChecksKeys) {
                "mark_validated_output: Singleton\\(OpenFiles\\)");
 }
 
+TEST(Database, InterningANameByTextMatchesInterningItsCompactText) {
+  Database db;
+  // Inline and heap-held texts, each interned first by one form and then by the other.
+  for (std::string_view text : {"Foo", "Spring.Collections.Generics.TCollectionBase"}) {
+    SymNameId by_value = db.intern_sym_name(CompactText(text));
+    EXPECT_EQ(db.intern_sym_name_text(text), by_value) << text;
+    std::string later = std::string(text) + "2";
+    SymNameId by_text = db.intern_sym_name_text(later);
+    EXPECT_EQ(db.intern_sym_name(CompactText(later)), by_text) << later;
+    EXPECT_EQ(db.sym_name_data(by_text).view(), later);
+  }
+  EXPECT_EQ(db.storage().sym_name_table.size(), 4u);
+}
+
 TEST(Database, InterningGivesOneIdPerValue) {
   Database db;
   SymNameId foo = db.intern_sym_name("Foo");

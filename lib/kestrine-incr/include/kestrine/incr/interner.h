@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <type_traits>
 
 #include <absl/container/flat_hash_set.h>
 #include <absl/hash/hash.h>
@@ -48,6 +49,14 @@ public:
   Id intern(const T& value, std::source_location where = std::source_location::current()) {
     return intern_value(value, where);
   }
+  /// The id of the value equal to `key`, a `K` that `T` is built from and compares equal
+  /// with; builds the value only when it is interned for the first time. `hash` must be
+  /// `Hash{}(T(key))`, so a caller that has the key's hash at hand saves building a value
+  /// to look it up.
+  template <class K>
+  Id intern_hashed(const K& key, size_t hash, std::source_location where = std::source_location::current()) {
+    return find_or_insert(key, hash, where);
+  }
 
   /// The value `id` was issued for; `id` must come from this table. Lock-free.
   const T& data(Id id) const { return slots_.find(id.index())->load(std::memory_order_acquire)->value; }
@@ -61,20 +70,32 @@ private:
     Id id;
     size_t hash;
   };
+  template <class K>
   struct Probe {
-    const T* value;
+    const K* key;
     size_t hash;
   };
+  /// `Eq` on a boxed value and a key; the default equality compares a `K` as it is.
+  template <class K>
+  static bool equal(const T& value, const K& key) {
+    if constexpr (std::is_same_v<Eq, std::equal_to<T>>)
+      return value == key;
+    else
+      return Eq{}(value, key);
+  }
   struct BoxHash {
     using is_transparent = void;
     size_t operator()(const Box* b) const { return b->hash; }
-    size_t operator()(const Probe& p) const { return p.hash; }
+    template <class K>
+    size_t operator()(const Probe<K>& p) const { return p.hash; }
   };
   struct BoxEq {
     using is_transparent = void;
     bool operator()(const Box* a, const Box* b) const { return a == b; }
-    bool operator()(const Box* a, const Probe& p) const { return a->hash == p.hash && Eq{}(a->value, *p.value); }
-    bool operator()(const Probe& p, const Box* a) const { return (*this)(a, p); }
+    template <class K>
+    bool operator()(const Box* a, const Probe<K>& p) const { return a->hash == p.hash && equal(a->value, *p.key); }
+    template <class K>
+    bool operator()(const Probe<K>& p, const Box* a) const { return (*this)(a, p); }
   };
   struct alignas(64) Shard {
     std::mutex mutex;
@@ -85,12 +106,19 @@ private:
   template <class V>
   Id intern_value(V&& value, std::source_location where) {
     size_t h = Hash{}(value);
+    return find_or_insert(std::forward<V>(value), h, where);
+  }
+  /// Looks `key` (whose value hashes to `h`) up and builds its box from it only when it is
+  /// new, moving from `key` when it is a `T` rvalue.
+  template <class K>
+  Id find_or_insert(K&& key, size_t h, std::source_location where) {
+    using Key = std::remove_cvref_t<K>;
     Shard& shard = shards_[h >> (sizeof(size_t) * 8 - kShardBits)];
     std::lock_guard lock(shard.mutex);
-    if (auto it = shard.set.find(Probe{&value, h}); it != shard.set.end())
+    if (auto it = shard.set.find(Probe<Key>{&key, h}); it != shard.set.end())
       return (*it)->id;
     uint32_t index = slots_.reserve();
-    Box* box = new Box{T(std::forward<V>(value)), Id::from_index(index, where), h};
+    Box* box = new Box{T(std::forward<K>(key)), Id::from_index(index, where), h};
     slots_.slot(index).store(box, std::memory_order_release);
     shard.set.insert(box);
     return box->id;
@@ -111,6 +139,14 @@ public:
   IdT intern(Database& db, T value, std::source_location where = std::source_location::current()) {
     report_read(db);
     return detail::wrap_id<IdT>(table_.intern(std::move(value), where));
+  }
+  /// The id of the value equal to `key`, whose value hashes to `hash` (see
+  /// `InternTable::intern_hashed`); records a read of the table.
+  template <class K>
+  IdT intern_hashed(Database& db, const K& key, size_t hash,
+                    std::source_location where = std::source_location::current()) {
+    report_read(db);
+    return detail::wrap_id<IdT>(table_.intern_hashed(key, hash, where));
   }
   /// The value of `id`; records a read of the table. Lock-free.
   const T& data(Database& db, IdT id) {

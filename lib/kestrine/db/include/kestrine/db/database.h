@@ -121,6 +121,10 @@ public:
   /// interned values, inputs and singletons are never outputs (a stop).
   void mark_validated_output(incr::DatabaseKeyIndex executor, incr::DependencyIndex output);
 
+  /// The id of the name `text`, as `intern_sym_name(CompactText(text))`; builds the
+  /// CompactText only for a name interned for the first time.
+  SymNameId intern_sym_name_text(std::string_view text);
+
   // ---- A symbol's type, set once after creation by the query that created it. ----
   TyId sym_ty(SymId sym);
   void set_sym_ty(SymId sym, TyId ty);
