@@ -564,36 +564,65 @@ TEST(GenericHover, AMemberOfTheConstraintIsShownWithItsComment) {
   EXPECT_NE(text->find("Greets."), std::string::npos) << *text;
 }
 
-// A field of a generic instance type shows its type arguments both at its declaration and
-// at a use in a method body (tests/fixtures/generic: Boxes: TBox<TBase>).
-TEST(GenericHover, AnInstanceTypeKeepsItsArgumentsAtAUse) {
+/// The project of tests/fixtures/generic, and hover at positions of its units.
+struct GenericProject {
   AnalysisHost host;
-  db::Database& db = host.db();
-  db::load_environment(db, env::CompilerVersion::Delphi12, env::Platform::Win32, db::StrMap{}, std::nullopt, false);
-  db.set_open_files(db::OpenFiles{});
-  types::SourceFileId dpk = *db.source_file_for_path("tests/fixtures/generic/Gen.dpk");
-  db::BuildConfiguration release{db::CompactText("Release"), types::Platform::Win32, {}};
-  types::ProjectId project = db.new_project(db::Project{db::CompactText("Gen"), dpk, dpk, db::FrameworkType::None, {release}});
-  db.set_project_group(db::ProjectGroup{{project}});
-  types::SourceFileId box = *db.source_file_for_path("tests/fixtures/generic/GenBox.pas");
-  auto hover_at = [&](uint32_t line, uint32_t column) {
+  types::ProjectId project;
+
+  GenericProject() {
+    db::Database& db = host.db();
+    db::load_environment(db, env::CompilerVersion::Delphi12, env::Platform::Win32, db::StrMap{}, std::nullopt, false);
+    db.set_open_files(db::OpenFiles{});
+    types::SourceFileId dpk = *db.source_file_for_path("tests/fixtures/generic/Gen.dpk");
+    db::BuildConfiguration release{db::CompactText("Release"), types::Platform::Win32, {}};
+    project = db.new_project(db::Project{db::CompactText("Gen"), dpk, dpk, db::FrameworkType::None, {release}});
+    db.set_project_group(db::ProjectGroup{{project}});
+  }
+  /// The hover text at zero-based `line` and `column` of the fixture file `name`.
+  std::optional<std::string> hover_at(std::string_view name, uint32_t line, uint32_t column) {
+    types::SourceFileId file = *host.db().source_file_for_path("tests/fixtures/generic/" + std::string(name));
     types::UnitInfoId info;
     uint32_t offset;
     {
       Analysis a = host.snapshot();
-      info = db::unit_info_for_file(a.db(), project, box);
-      offset = a.file_offset({project, box, line, column})->offset;
+      info = db::unit_info_for_file(a.db(), project, file);
+      offset = a.file_offset({project, file, line, column})->offset;
     }
-    db::KibitzScope cursor(host.db(), {db::KibitzMode::Hover, info, {SourceFile{box.as_u32()}, offset}});
+    db::KibitzScope cursor(host.db(), {db::KibitzMode::Hover, info, {SourceFile{file.as_u32()}, offset}});
     Analysis a = host.snapshot();
-    return a.hover(OffsetPosition{project, box, offset});
-  };
-  std::optional<std::string> at_declaration = hover_at(28, 9); // just after "Boxes" in "Boxes: TBox<TBase>;"
-  std::optional<std::string> at_use = hover_at(34, 7);         // just after "Boxes" in "Boxes.Run;"
+    return a.hover(OffsetPosition{project, file, offset});
+  }
+};
+
+// A field of a generic instance type shows its type arguments both at its declaration and
+// at a use in a method body (tests/fixtures/generic: Boxes: TBox<TBase>).
+TEST(GenericHover, AnInstanceTypeKeepsItsArgumentsAtAUse) {
+  GenericProject p;
+  std::optional<std::string> at_declaration = p.hover_at("GenBox.pas", 28, 9); // just after "Boxes" in "Boxes: TBox<TBase>;"
+  std::optional<std::string> at_use = p.hover_at("GenBox.pas", 34, 7);         // just after "Boxes" in "Boxes.Run;"
   ASSERT_TRUE(at_declaration.has_value());
   ASSERT_TRUE(at_use.has_value());
   EXPECT_NE(at_declaration->find("Boxes: TBox<TBase>\n"), std::string::npos) << *at_declaration;
   EXPECT_NE(at_use->find("Boxes: TBox<TBase>\n"), std::string::npos) << *at_use;
+}
+
+// A value read from a generic instance has the instance's argument for the parameter
+// (tests/fixtures/generic/GenInst.pas: B: TBox<TFoo>, TBox<T> declared in the same unit).
+TEST(GenericHover, AValueFromAGenericInstanceHasTheArgumentsType) {
+  GenericProject p;
+  struct Case {
+    uint32_t line, column;
+    std::string_view text;
+  } cases[] = {
+      {21, 3, "B: TBox<TFoo>\n"}, // just after "B" in "B: TBox<TFoo>;"
+      {25, 7, "X: TFoo\n"},       // just after "X" in "var X := B.Get;"
+      {26, 3, "X: TFoo\n"},       // just after "X" in "X.Bark;"
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> text = p.hover_at("GenInst.pas", c.line, c.column);
+    ASSERT_TRUE(text.has_value()) << c.line;
+    EXPECT_NE(text->find(c.text), std::string::npos) << c.line << ": " << *text;
+  }
 }
 
 } // namespace

@@ -170,6 +170,25 @@ TEST(Completion, AGenericMethodCalledWithTypeArgumentsReturnsTheArgument) {
   check_positions(f, "GenCall", cases);
 }
 
+TEST(Completion, AMemberOfAGenericInstanceHasTheArgumentForTheParameter) {
+  // B: TBox<TFoo> with TBox<T> = class Value: T; function Get: T, declared in the same
+  // unit (GenInst) and used from another (GenInstUse): each value below is a TFoo.
+  const std::vector<std::string> foo = {"Bark", "Weight"};
+  const Case same_unit[] = {
+      {24, 9, "Member(Expr)", {}, {"Value", "Get"}, {}, foo},  // B.Get.
+      {25, 11, "Member(Expr)", {}, {"Value", "Get"}, {}, foo}, // B.Value.
+      {27, 5, "Member(Expr)", {}, {"Value", "Get"}, {}, foo},  // var X := B.Get; X.
+  };
+  const Case other_unit[] = {
+      {16, 9, "Member(Expr)", {}, {"Value", "Get"}, {}, foo},
+      {17, 11, "Member(Expr)", {}, {"Value", "Get"}, {}, foo},
+      {19, 5, "Member(Expr)", {}, {"Value", "Get"}, {}, foo},
+  };
+  Fixture f(db::CompilerVersion::Delphi12, "generic");
+  check_positions(f, "GenInst", same_unit);
+  check_positions(f, "GenInstUse", other_unit);
+}
+
 TEST(Completion, InheritedIsRecordedAsTheKeywordAtTheCursor) {
   Fixture f;
   std::optional<CursorCompletion> after = f.complete("CompC", 22, 13);

@@ -431,7 +431,18 @@ TyId queries::generic_instance_resolve::execute(Database& db, GenericInstanceId 
   case TyData::Tag::Object:
   case TyData::Tag::Proc: {
     TypeArgsId own = ty_type_args(db, g);
-    if (!own || own == args)
+    if (!own) {
+      // A generic type as declared lists no arguments of its own: the instance takes
+      // `args` for its parameters, so that its members' types substitute them.
+      SymId sym = db.ty_data(g).sym;
+      size_t count = db.type_args_data(args).types.size();
+      if (!sym || count == 0 || sym_type_param_count(db, sym) != count)
+        return g;
+      if (const auto* o = data.get<TyData::Object>())
+        return new_like(db, g, TyData{TyData::Object{args, o->def}});
+      return new_like(db, g, TyData{TyData::Proc{args, data.get<TyData::Proc>()->def}});
+    }
+    if (own == args)
       return g;
     TypeArgs list = db.type_args_data(own);
     for (TyId& t : list.types)
