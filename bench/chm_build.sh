@@ -37,7 +37,6 @@ printf 'build of HTML and CHM (%s theme, -j 8): %.1f s, %d pages, CHM %s bytes\n
   "$(awk -v ns=$((end - start)) 'BEGIN { print ns / 1e9 }')" "$pages" "$(stat -c %s "$chm")"
 
 accept_one() { [ "$1" -eq 1 ]; }
-accept_zero() { [ "$1" -eq 0 ]; }
 bench "libexec/quillstone/hhc" accept_one "$hhc" "$site/Spring4D.hhp"
 bench "chmcmd alone" accept_zero chmcmd "$site/Spring4D.hhp"
 "$hhc" "$site/Spring4D.hhp" >/dev/null || true # the CHM as our compiler leaves it

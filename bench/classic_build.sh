@@ -23,9 +23,6 @@ site=$(mktemp -d /tmp/qXXXX)
 trap 'rm -rf "$work" "$site"' EXIT
 sed -i "s#<OutputDirectory>.*</OutputDirectory>#<OutputDirectory>$site</OutputDirectory>#" "$work/Spring4D.qsproj"
 
-accept_zero() { [ "$1" -eq 0 ]; }
-# The median wall time of the last `bench` line.
-last_wall() { median <"$work/walls"; }
 pages() { find "$1" -name '*.html' | wc -l; }
 clear_site() { rm -rf "$site"; }
 clear_fpdoc() { rm -rf "$work/fpdoc"; }
