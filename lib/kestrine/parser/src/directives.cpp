@@ -29,7 +29,7 @@ void Parser::trace_directive(const Token& directive, std::string_view what) {
   log::trace(kDirectiveLogTarget, "{} {}", sema_.file_location(directive.start).display(), what);
 }
 
-void Parser::process_directive(const Token& token) {
+void Parser::process_directive(Token token) {
   unwind_if_cancelled();
   BlockCommentToken payload{token.sub_kind};
   if (!payload.closed() && !mode_.has_cursor) {

@@ -215,32 +215,11 @@ Parser::Completion Parser::finish_completion(KibitzMode mode) && {
 
 // ---- token stream --------------------------------------------------------------------
 
-Token Parser::scan_classified() {
-  uint32_t offset = lexer_.offset();
-  ScannedToken t = lexer_.scan_token(lex_mode_);
-  Token token{file_base_ + offset, offset, lexer_.offset() - offset, t.kind, t.payload};
-  if (t.kind == kNoToken) {
-    if (lex_mode_ == LexMode::Directive)
-      token.kind = TokenKind::EndOfDirective;
-    else if (mode_.has_cursor && file_ == mode_.cursor_file)
-      token.kind = TokenKind::Kibitz;
-    else
-      token.kind = TokenKind::EndOfFile;
-    token.sub_kind = 0;
-  } else if (!cond_stack_.active && lex_mode_ != LexMode::Directive && t.kind != TokenKind::LineComment &&
-             t.kind != TokenKind::DocComment && t.kind != TokenKind::BlockComment &&
-             t.kind != TokenKind::CompilerDirective) {
-    token.kind = TokenKind::DisabledText;
-    token.sub_kind = 0;
-  }
-  return token;
-}
-
-void Parser::push_trivia(const Token& t) {
+void Parser::push_trivia(Token t) {
   if (tree_) trivia_.push_back({t.start, t.len, t.kind, t.sub_kind});
 }
 
-void Parser::read_doc_block(Token& t) {
+Token Parser::read_doc_block(Token t) {
   // Consecutive `///` lines, indented or not, up to and including the last line end.
   SourcePos start = t.start;
   uint32_t len = t.len;
@@ -260,8 +239,7 @@ void Parser::read_doc_block(Token& t) {
       if (state == AfterSpace) len -= space_len;
       doc_start_ = start;
       doc_len_ = len;
-      t = n;
-      return;
+      return n;
     }
     len += n.len;
     push_trivia(n);
@@ -272,7 +250,7 @@ Token Parser::next_significant_token() {
   for (;;) {
     Token t = scan_classified();
     while (t.kind == TokenKind::DocComment && cond_stack_.active && lex_mode_ != LexMode::Directive)
-      read_doc_block(t);
+      t = read_doc_block(t);
     if (t.kind >= TokenKind::Comma) {
       if (t.kind == TokenKind::EndOfFile && !include_stack_.empty()) {
         end_include();

@@ -31,6 +31,9 @@ struct Token {
   uint32_t len = 0;
   TokenKind kind = kNoToken;
   uint8_t sub_kind = 0;
+  /// Unused; fills the two tail bytes, so that a copy is two whole 8-byte moves rather
+  /// than two overlapping ones (whose second load waits on the stores of the first).
+  uint16_t spare = 0;
 
   /// Kinds equal and, for kinds with a payload, payloads equal.
   bool same_as(TokenKind k, uint8_t sub) const;
@@ -43,6 +46,8 @@ struct Token {
     return kind == TokenKind::Ident || kind == TokenKind::EscapedIdent || kind == TokenKind::Directive;
   }
 };
+
+static_assert(sizeof(Token) == 16, "a Token is copied as two 8-byte words");
 
 /// Whitespace, a line end, a comment, a directive or disabled text, waiting for the tree.
 struct TriviaEntry {

@@ -301,13 +301,19 @@ private:
   Parser(Sema sema, ParseMode mode, ParseState* state);
 
   // Token stream internals.
+  /// Scans one token in the current lex mode: the window end becomes EndOfDirective,
+  /// Kibitz or EndOfFile, and text in a disabled conditional branch other than comments
+  /// and directives becomes DisabledText. Inline: it runs once per token.
   Token scan_classified();
-  void read_doc_block(Token& first);
-  void push_trivia(const Token& t);
+  /// Collects the `///` block that begins with `first`; gives the token after it.
+  Token read_doc_block(Token first);
+  // Tokens pass by value here and below: in registers, never a stack slot that the
+  // returned token would be reloaded from.
+  void push_trivia(Token t);
   bool skip_expr_sema() const;
 
   // Directives.
-  void process_directive(const Token& token);
+  void process_directive(Token token);
   void handle_switches(bool taken);
   uint8_t eval_ifopt();
   void set_size_switch(CompilerDirectiveId id, uint8_t state, uint8_t number);
@@ -484,5 +490,27 @@ private:
   uint32_t stmt_depth_ = 0;
   bool stmt_overflow_ = false; ///< the statement limit was hit and reported
 };
+
+inline Token Parser::scan_classified() {
+  static_assert(static_cast<int>(TokenKind::CompilerDirective) - static_cast<int>(TokenKind::LineComment) == 3,
+                "the comment and directive kinds that stay visible in disabled text are adjacent");
+  uint32_t offset = lexer_.offset();
+  ScannedToken t = lexer_.scan_token(lex_mode_);
+  Token token{file_base_ + offset, offset, lexer_.offset() - offset, t.kind, t.payload};
+  if (t.kind == kNoToken) {
+    if (lex_mode_ == LexMode::Directive)
+      token.kind = TokenKind::EndOfDirective;
+    else if (mode_.has_cursor && file_ == mode_.cursor_file)
+      token.kind = TokenKind::Kibitz;
+    else
+      token.kind = TokenKind::EndOfFile;
+    token.sub_kind = 0;
+  } else if (!cond_stack_.active && lex_mode_ != LexMode::Directive &&
+             (t.kind < TokenKind::LineComment || t.kind > TokenKind::CompilerDirective)) {
+    token.kind = TokenKind::DisabledText;
+    token.sub_kind = 0;
+  }
+  return token;
+}
 
 } // namespace kestrine
