@@ -53,8 +53,11 @@ public:
   const std::vector<Edge>& edges() const { return edges_; }
 
   /// Adds `edge` unless present; returns whether it was new. No allocation once the
-  /// record has room (records keep their room across `reset`).
+  /// record has room (records keep their room across `reset`). A repeat of the latest new
+  /// edge (a record read field by field) is answered without the set.
   bool add_edge(const Edge& edge) {
+    if (!edges_.empty() && edges_.back() == edge)
+      return false;
     if (!edge_index_.insert(edge))
       return false;
     edges_.push_back(edge);

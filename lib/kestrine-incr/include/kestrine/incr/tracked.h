@@ -110,7 +110,6 @@ public:
     Id id = Id::singleton();
     {
       std::lock_guard lock(shard.mutex);
-      report_table_read(rt);
       std::vector<uint32_t>& made = shard.made_by[query_key];
       if (disambiguator >= made.size())
         made.resize(size_t{disambiguator} + 1, 0);
@@ -261,9 +260,6 @@ private:
     absl::flat_hash_map<DatabaseKeyIndex, std::vector<uint32_t>> made_by;
   };
   Record& record(Id id) const { return *slots_.find(id.index())->load(std::memory_order_acquire); }
-  void report_table_read(Runtime& rt) {
-    rt.report_tracked_read(DependencyIndex::for_table(index()), Durability::HIGH, reset_revision_);
-  }
   /// The record a read of `id` sees, after recording the read on the running query.
   const Record& visible(Runtime& rt, Id id) {
     const Record& r = record(id);
