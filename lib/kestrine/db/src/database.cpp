@@ -72,6 +72,7 @@ std::span<const std::string_view> names_of(incr::IngredientKind kind) {
 template <class IdT>
 void updating_in_place(Database&, IdT) {}
 void updating_in_place(Database& db, UnitId unit) { db.used_units_cache().updating(unit); }
+void updating_in_place(Database& db, TyId) { db.used_units_cache().types_updating(); }
 
 } // namespace
 
@@ -240,7 +241,12 @@ void Database::mark_validated_output(incr::DatabaseKeyIndex executor, incr::Depe
 }
 
 TyId Database::sym_ty(SymId sym) { return storage().sym_table.late(*this, sym, &Sym::ty); }
-void Database::set_sym_ty(SymId sym, TyId ty) { storage().sym_table.set_late(*this, sym, &Sym::ty, ty); }
+void Database::set_sym_ty(SymId sym, TyId ty) {
+  // A resolution that read the symbol's type then holds only while the type stays.
+  if (storage().sym_table.late(*this, sym, &Sym::ty))
+    used_units_cache().types_updating();
+  storage().sym_table.set_late(*this, sym, &Sym::ty, ty);
+}
 
 // ---- The database's own operations ----
 

@@ -192,7 +192,16 @@ TyKind ty_kind(Database& db, TyId ty) {
   return root ? ty_kind(db, root) : TyKind::Void;
 }
 
-SymId ty_instance_sym(Database& db, TyId ty) {
+namespace {
+/// What resolving a GenericInstance by name read that the running query may still change
+/// in place: the used-unit lists searched (with their lengths then), and whether a
+/// symbol's type was still unset.
+struct InstanceReads {
+  absl::InlinedVector<UsedUnitsCache::UsesLength, 2> uses;
+  bool settled = true;
+};
+
+SymId instance_sym(Database& db, TyId ty, InstanceReads* reads) {
   const auto* g = data_of(db, ty).get<TyData::GenericInstance>();
   if (!g)
     return {};
@@ -208,9 +217,46 @@ SymId ty_instance_sym(Database& db, TyId ty) {
   }
   if (!unit)
     return {};
+  if (reads) {
+    reads->uses.push_back({unit, db.unit_data(unit).uses.size()});
+    if (UnitId intf = db.unit_intf(unit))
+      reads->uses.push_back({intf, db.unit_data(intf).uses.size()});
+  }
   SymId found = unit_find_in_used_units(db, unit, db.sym_name_data(g->name), arity);
   return found && db.sym_data(found).kind.tag == Tag::Type ? found : SymId();
 }
+
+std::optional<std::pair<TyId, TypeArgsId>> instance_generic(Database& db, TyId ty, InstanceReads* reads) {
+  const auto* g = data_of(db, ty).get<TyData::GenericInstance>();
+  if (!g)
+    return std::nullopt;
+  TypeArgsId args = g->args;
+  SymId sym = db.ty_data(ty).sym;
+  if (!sym)
+    sym = instance_sym(db, ty, reads);
+  if (!sym)
+    return std::nullopt;
+  TyId generic = db.sym_ty(sym);
+  if (!generic) {
+    if (reads)
+      reads->settled = false; // the symbol's type may still be set in this run
+    return std::nullopt;
+  }
+  return std::pair{generic, args};
+}
+
+TyId resolve_instance(Database& db, TyId ty, InstanceReads* reads) {
+  auto instance = instance_generic(db, ty, reads);
+  if (!instance)
+    return ty;
+  auto [generic, args] = *instance;
+  if (!args)
+    return generic;
+  return db.generic_instance_resolve(db.intern_generic_instance(GenericInstance{generic, args}));
+}
+} // namespace
+
+SymId ty_instance_sym(Database& db, TyId ty) { return instance_sym(db, ty, nullptr); }
 
 SymId ty_decl_sym(Database& db, TyId ty) {
   if (SymId s = db.ty_data(ty).sym)
@@ -219,41 +265,39 @@ SymId ty_decl_sym(Database& db, TyId ty) {
 }
 
 std::optional<std::pair<TyId, TypeArgsId>> ty_instance_generic(Database& db, TyId ty) {
-  const auto* g = data_of(db, ty).get<TyData::GenericInstance>();
-  if (!g)
-    return std::nullopt;
-  TypeArgsId args = g->args;
-  SymId sym = ty_decl_sym(db, ty);
-  if (!sym)
-    return std::nullopt;
-  TyId generic = db.sym_ty(sym);
-  if (!generic)
-    return std::nullopt;
-  return std::pair{generic, args};
+  return instance_generic(db, ty, nullptr);
 }
 
-TyId ty_resolve_instance(Database& db, TyId ty) {
-  auto instance = ty_instance_generic(db, ty);
-  if (!instance)
-    return ty;
-  auto [generic, args] = *instance;
-  if (!args)
-    return generic;
-  return db.generic_instance_resolve(db.intern_generic_instance(GenericInstance{generic, args}));
-}
+TyId ty_resolve_instance(Database& db, TyId ty) { return resolve_instance(db, ty, nullptr); }
 
 TyId ty_instance_root(Database& db, TyId ty) {
+  if (data_of(db, ty).tag() != TyData::Tag::GenericInstance)
+    return ty;
+  // Lookups through an ancestor chain resolve the same instances again and again: the
+  // running query's earlier resolution stands while nothing it read has changed.
+  UsedUnitsCache& cache = db.used_units_cache();
+  const uint64_t run = db.runtime().local_state().active_run();
+  auto uses_length = [&](UnitId unit) { return db.unit_data(unit).uses.size(); };
+  if (std::optional<TyId> known = cache.find_root(run, ty, uses_length))
+    return *known;
+  InstanceReads reads;
+  const TyId start = ty;
+  TyId root;
   // Every step resolves one GenericInstance by name; a chain longer than the number of
   // types ever created must repeat itself.
   for (uint32_t steps = 0, limit = db.storage().ty_table.size(); steps <= limit; ++steps) {
-    if (data_of(db, ty).tag() != TyData::Tag::GenericInstance)
-      return ty;
-    TyId next = ty_resolve_instance(db, ty);
+    if (data_of(db, ty).tag() != TyData::Tag::GenericInstance) {
+      root = ty;
+      break;
+    }
+    TyId next = resolve_instance(db, ty, &reads);
     if (!next || next == ty)
-      return {};
+      break;
     ty = next;
   }
-  return {};
+  if (reads.settled)
+    cache.store_root(run, start, root, reads.uses);
+  return root;
 }
 
 // ---- Units ----
@@ -269,18 +313,17 @@ SymId unit_find_in_used_units(Database& db, UnitId unit, std::string_view name, 
   auto search = [&](UnitId u) -> SymId {
     const std::vector<UnitInfoId>& uses = db.unit_data(u).uses;
     const UsedUnitsCache::Key key{u, hash, name, arity, UsedUnitsCache::kDeclarations};
-    auto in = [&](size_t i) { return db.unit_data(db.unit(uses[i])).decls.get_hashed(name, arity, hash); };
-    if (std::optional<size_t> stop = cache.find(run, key, uses.size()))
-      return *stop < uses.size() ? in(*stop) : SymId();
+    if (std::optional<UnitId> stop = cache.find(run, key, uses.size()))
+      return *stop ? db.unit_data(*stop).decls.get_hashed(name, arity, hash) : SymId();
     absl::InlinedVector<UnitId, 16> read;
     for (size_t i = uses.size(); i-- > 0;) {
       read.push_back(db.unit(uses[i]));
       if (SymId found = db.unit_data(read.back()).decls.get_hashed(name, arity, hash)) {
-        cache.store(run, key, uses.size(), i, read);
+        cache.store(run, key, uses.size(), read.back(), read);
         return found;
       }
     }
-    cache.store(run, key, uses.size(), uses.size(), read);
+    cache.store(run, key, uses.size(), UnitId(), read);
     return {};
   };
   if (SymId s = search(unit))

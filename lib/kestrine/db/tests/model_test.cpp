@@ -209,6 +209,46 @@ TEST_F(Model, FindInUsedUnitsSeesWhatChangedSinceAnEarlierSearch) {
   });
 }
 
+// A running query's resolution of an instance stands only while what it read stays.
+TEST_F(Model, InstanceRootSeesWhatChangedSinceAnEarlierResolution) {
+  testing::UnitFixture a, user;
+  TyId boxed;
+  in_query(db, 1, [&] {
+    a = make_unit(db, "A");
+    boxed = object(ObjectKind::Class);
+    SymId box = make_sym(db, "TBox", SymKind::simple(Tag::Type), a.sym, boxed);
+    db.unit_data_for_update(a.unit).decls.insert_replace("TBox", 0, box);
+  });
+  db.set_unit(a.info, a.unit);
+  in_query(db, 2, [&] {
+    user = make_unit(db, "User");
+    auto named = [&](std::string_view name, SymId sym) {
+      return ty(TyData{TyData::GenericInstance{db.intern_sym_name(name), {}, {}}}, sym, user.ty);
+    };
+    TyId ref = named("TBox", {});
+    EXPECT_TRUE(ty_instance_root(db, ref).is_null());
+    db.unit_data_for_update(user.unit).uses.push_back(a.info);
+    EXPECT_EQ(ty_instance_root(db, ref), boxed) << "the uses grew";
+
+    TyId forward = named("TLater", {});
+    EXPECT_TRUE(ty_instance_root(db, forward).is_null());
+    TyId later = object(ObjectKind::Class);
+    SymId later_sym = make_sym(db, "TLater", SymKind::simple(Tag::Type), user.sym, later);
+    db.ty_data_for_update(forward).sym = later_sym;
+    EXPECT_EQ(ty_instance_root(db, forward), later) << "the type changed in place";
+
+    SymId open_sym = make_sym(db, "TOpen", SymKind::simple(Tag::Type), user.sym);
+    TyId open = named("TOpen", open_sym);
+    EXPECT_TRUE(ty_instance_root(db, open).is_null());
+    TyId first = object(ObjectKind::Class);
+    db.set_sym_ty(open_sym, first);
+    EXPECT_EQ(ty_instance_root(db, open), first) << "the symbol's type was set";
+    TyId second = object(ObjectKind::Record);
+    db.set_sym_ty(open_sym, second);
+    EXPECT_EQ(ty_instance_root(db, open), second) << "the symbol's type was set again";
+  });
+}
+
 TEST_F(Model, GenericInstancesThatCannotResolve) {
   in_query(db, 1, [&] {
     testing::UnitFixture u = make_unit(db, "Demo");

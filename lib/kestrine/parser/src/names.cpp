@@ -19,8 +19,8 @@ ParsedIdent Parser::identifier(IdentMode mode) {
   }
   ParsedIdent ident;
   ident.range = TextSpan{t.start, t.len};
-  std::string text = sema_.range_text(t.start, t.len);
-  if (t.kind == TokenKind::EscapedIdent && !text.empty()) text.erase(0, 1);
+  std::string_view text = sema_.range_view(t.start, t.len);
+  if (t.kind == TokenKind::EscapedIdent && !text.empty()) text.remove_prefix(1);
   ident.name = compact_text::CompactText(text);
   if (t.kind != TokenKind::Ident && t.kind != TokenKind::EscapedIdent) current_.kind = TokenKind::Ident;
   bump();

@@ -190,9 +190,9 @@ bool NameLookup::unit_scope(UnitScope& scope, LookupFlags flags) {
   db::Database& db = *db_;
   UnitId unit = scope.unit;
   UnitId intf = db.unit_intf(unit);
-  if (try_table(db.unit_data(unit).symbol_table, db.unit_ty(unit), flags))
+  if (try_unit_table(unit, flags))
     return true;
-  if (intf && try_table(db.unit_data(intf).symbol_table, db.unit_ty(intf), flags))
+  if (intf && try_unit_table(intf, flags))
     return true;
   if (try_table(db.unit_data(unit).namespaces, {}, flags))
     return true;
@@ -209,21 +209,19 @@ bool NameLookup::unit_scope(UnitScope& scope, LookupFlags flags) {
   const uint32_t question = uint32_t{1} + static_cast<uint16_t>(flags);
   auto search_uses = [&](UnitId from) {
     const std::vector<types::UnitInfoId>& uses = db.unit_data(from).uses;
-    auto in = [&](UnitId used) {
-      return used && try_table(db.unit_data(used).symbol_table, db.unit_ty(used), flags | LookupFlags::ViaUses);
-    };
+    auto in = [&](UnitId used) { return used && try_unit_table(used, flags | LookupFlags::ViaUses); };
     const db::UsedUnitsCache::Key key{from, hash_, name_, arity_, question};
-    if (std::optional<size_t> stop = cache.find(run, key, uses.size()))
-      return *stop < uses.size() && in(db.unit(uses[*stop]));
+    if (std::optional<UnitId> stop = cache.find(run, key, uses.size()))
+      return in(*stop);
     absl::InlinedVector<UnitId, 16> read;
     for (size_t i = uses.size(); i-- > 0;) {
       read.push_back(db.unit(uses[i]));
       if (in(read.back())) {
-        cache.store(run, key, uses.size(), i, read);
+        cache.store(run, key, uses.size(), read.back(), read);
         return true;
       }
     }
-    cache.store(run, key, uses.size(), uses.size(), read);
+    cache.store(run, key, uses.size(), UnitId(), read);
     return false;
   };
   return search_uses(unit) || (intf && search_uses(intf));
@@ -240,9 +238,19 @@ bool NameLookup::try_table(const SymTable& table, TyId container, LookupFlags fl
   return true;
 }
 
+bool NameLookup::try_unit_table(UnitId unit, LookupFlags flags) {
+  if (!try_table(db_->unit_data(unit).symbol_table, {}, flags))
+    return false;
+  result_.container = db_->unit_ty(unit);
+  return true;
+}
+
 bool NameLookup::try_type_params(SymId owner, TyId container, LookupFlags flags) {
   db::Database& db = *db_;
-  for (SymId param : db::sym_type_param_list(db, owner)) {
+  const db::TypeParams& params = db.sym_type_params(owner); // reads make no writes: stays valid
+  if (!params)
+    return false;
+  for (SymId param : *params) {
     if (!types::ascii_iequals(db::sym_name(db, param), name_) || db::sym_type_param_count(db, param) != arity_)
       continue;
     if (has(flags, LookupFlags::TypesOnly) && !db.sym_data(param).kind.is_type_like())
@@ -332,10 +340,10 @@ bool NameLookup::type_members(TyId ty, LookupFlags flags) {
   }
   case TyData::Tag::Unit: {
     UnitId unit = data.get<TyData::Unit>()->unit;
-    if (try_table(db.unit_data(unit).symbol_table, db.unit_ty(unit), flags))
+    if (try_unit_table(unit, flags))
       return true;
     UnitId intf = db.unit_intf(unit);
-    return intf && try_table(db.unit_data(intf).symbol_table, db.unit_ty(intf), flags);
+    return intf && try_unit_table(intf, flags);
   }
   case TyData::Tag::Scope: {
     const auto& node = *data.get<TyData::Scope>();
@@ -346,13 +354,13 @@ bool NameLookup::type_members(TyId ty, LookupFlags flags) {
       return false;
     if (node.unit != db.unit_data(analysed->unit).info) {
       UnitId named = db.unit(node.unit);
-      return named && try_table(db.unit_data(named).symbol_table, db.unit_ty(named), flags);
+      return named && try_unit_table(named, flags);
     }
     UnitId unit = analysed->unit;
-    if (try_table(db.unit_data(unit).symbol_table, db.unit_ty(unit), flags))
+    if (try_unit_table(unit, flags))
       return true;
     UnitId intf = db.unit_intf(unit);
-    return intf && try_table(db.unit_data(intf).symbol_table, db.unit_ty(intf), flags);
+    return intf && try_unit_table(intf, flags);
   }
   default: return false;
   }

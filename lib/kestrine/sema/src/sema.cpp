@@ -77,12 +77,16 @@ std::string_view Sema::file_text(SourceFile file) { return source_text(file).val
 
 std::optional<std::string_view> Sema::source_text(SourceFile file) {
   if (file.id == 0) return std::nullopt;
+  const uint64_t run = db_->runtime().local_state().active_run();
+  if (run != 0 && last_text_.run == run && last_text_.file.id == file.id) return last_text_.text;
   db::SourceFileId id = db::SourceFileId::from_u32(file.id);
   const std::string& text = db_->source_file_text(id);
   // The database reads a file it cannot read (missing, a pipe, a device) as ""; an empty
   // text is only a text when the file is a regular one. Asking never waits on a pipe.
-  if (text.empty() && !db::source_file_problem(*db_, id).empty()) return std::nullopt;
-  return std::string_view(text);
+  std::optional<std::string_view> read(text);
+  if (text.empty() && !db::source_file_problem(*db_, id).empty()) read = std::nullopt;
+  last_text_ = {run, file, read};
+  return read;
 }
 
 std::string Sema::file_path(SourceFile file) const {
@@ -117,12 +121,14 @@ FileLocation Sema::file_location(SourcePos pos) {
   return {file_path(at.file), lc.line, lc.column};
 }
 
-std::string Sema::range_text(SourcePos start, uint32_t length) {
+std::string Sema::range_text(SourcePos start, uint32_t length) { return std::string(range_view(start, length)); }
+
+std::string_view Sema::range_view(SourcePos start, uint32_t length) {
   if (start == 0) return {};
   FileOffset at = source_map_->resolve_offset(start);
   std::string_view text = file_text(at.file);
   if (at.offset > text.size()) return {};
-  return std::string(text.substr(at.offset, length));
+  return text.substr(at.offset, length);
 }
 
 void Sema::report_diagnostic(SourcePos start, uint32_t length, types::DiagnosticKind diagnostic) {

@@ -1,8 +1,9 @@
 // Where a search of one unit's used units by name stopped, kept for the rest of the
 // running query's run, so that a name many lookups meet (a generic instance's, a type's
-// in a unit that uses forty) is searched once:
+// in a unit that uses forty) is searched once; and, the same way, what a GenericInstance
+// type resolved to (`ty_instance_root`):
 //
-//   U (uses A, B) meets TList`1 -> search B, then A: stopped at A (uses[0])  (stored, 2 uses)
+//   U (uses A, B) meets TList`1 -> search B, then A: stopped at A            (stored, 2 uses)
 //   ... meets TList`1 again      -> read A only                              (hit)
 //   U reads another uses clause  -> U has 3 uses now: search again           (miss)
 //   A's record changes in place  -> every entry goes                         (miss)
@@ -14,8 +15,11 @@
 // records). What may change is what the run builds itself: the `uses` of the unit a
 // search starts from only grow, and an entry holds for the length it was found with; a
 // unit that a search read and that is then updated in place
-// (`Database::unit_data_for_update`) drops every entry. One per database handle; not
-// thread-safe.
+// (`Database::unit_data_for_update`) drops every entry. A resolved instance holds while
+// the used-unit lists its searches read keep their lengths, and until a type record is
+// changed in place or a symbol's type is set again (`types_updating`; of a symbol it
+// reads only the type and whether it is a type, which no change in place touches). One
+// per database handle; not thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +32,7 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
+#include <absl/container/inlined_vector.h>
 
 #include "kestrine/types/ids.h"
 
@@ -48,11 +53,10 @@ public:
   /// The question of `unit_find_in_used_units`: the used unit's declarations.
   static constexpr uint32_t kDeclarations = 0;
 
-  /// The index in the unit's `uses` at which the search of `key` stopped under `run` when
-  /// the unit had `uses` used units (`uses` when it found nothing); none when it was not
-  /// stored so. Drops the entries of any other run. Never hits for run 0 (no running
-  /// query).
-  std::optional<size_t> find(uint64_t run, const Key& key, size_t uses) {
+  /// The used unit at which the search of `key` stopped under `run` when the unit had
+  /// `uses` used units (a null id when it found nothing); none when it was not stored so.
+  /// Drops the entries of any other run. Never hits for run 0 (no running query).
+  std::optional<types::UnitId> find(uint64_t run, const Key& key, size_t uses) {
     enter(run);
     if (run == 0)
       return std::nullopt;
@@ -61,9 +65,9 @@ public:
       return std::nullopt;
     return it->second.stop;
   }
-  /// Stores where the search of `key` stopped under `run` with `uses` used units, after
-  /// reading the units `read`; nothing for run 0.
-  void store(uint64_t run, const Key& key, size_t uses, size_t stop, std::span<const types::UnitId> read) {
+  /// Stores where the search of `key` stopped under `run` with `uses` used units (`stop`,
+  /// null for nowhere), after reading the units `read`; nothing for run 0.
+  void store(uint64_t run, const Key& key, size_t uses, types::UnitId stop, std::span<const types::UnitId> read) {
     enter(run);
     if (run == 0)
       return;
@@ -76,6 +80,41 @@ public:
   void updating(types::UnitId unit) {
     if (!read_.empty() && read_.contains(unit))
       drop();
+  }
+
+  /// A unit whose used units a resolution searched, and how many it used then.
+  struct UsesLength {
+    types::UnitId unit;
+    size_t uses;
+  };
+  /// What `ty` resolved to under `run`, while every unit its resolution searched still
+  /// has the length of uses it had then (`uses_length(unit)` tells the length now); none
+  /// otherwise, and never for run 0.
+  template <class UsesLengthOf>
+  std::optional<types::TyId> find_root(uint64_t run, types::TyId ty, UsesLengthOf&& uses_length) {
+    enter(run);
+    if (run == 0)
+      return std::nullopt;
+    auto it = roots_.find(ty);
+    if (it == roots_.end())
+      return std::nullopt;
+    for (const UsesLength& u : it->second.searched)
+      if (uses_length(u.unit) != u.uses)
+        return std::nullopt;
+    return it->second.root;
+  }
+  /// Stores what `ty` resolved to under `run`, after searching the uses of `searched`.
+  void store_root(uint64_t run, types::TyId ty, types::TyId root, std::span<const UsesLength> searched) {
+    enter(run);
+    if (run == 0)
+      return;
+    roots_.insert_or_assign(ty, Root{root, {searched.begin(), searched.end()}});
+  }
+  /// A type record is being changed in place, or a symbol's type set again: drops every
+  /// resolved instance.
+  void types_updating() {
+    if (!roots_.empty())
+      roots_.clear();
   }
 
 private:
@@ -93,7 +132,11 @@ private:
   struct Entry {
     std::string name; // as searched: two names of one hash take turns in the slot
     size_t uses;      // the length of the unit's uses then
-    size_t stop;      // where the search stopped; `uses` for nowhere
+    types::UnitId stop; // the used unit where the search stopped; null for nowhere
+  };
+  struct Root {
+    types::TyId root;                              // null for a failed or circular resolution
+    absl::InlinedVector<UsesLength, 2> searched; // the uses lists its searches read
   };
   void enter(uint64_t run) {
     if (run != run_) {
@@ -104,11 +147,13 @@ private:
   void drop() {
     entries_.clear();
     read_.clear();
+    roots_.clear();
   }
 
   uint64_t run_ = 0; // the run the entries belong to
   absl::flat_hash_map<Slot, Entry> entries_;
   absl::flat_hash_set<types::UnitId> read_; // the used units the entries' searches read
+  absl::flat_hash_map<types::TyId, Root> roots_;
 };
 
 } // namespace kestrine::db

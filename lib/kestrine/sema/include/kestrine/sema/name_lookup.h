@@ -79,6 +79,9 @@ public:
 private:
   bool walk_scope(SemaScope& scope, LookupFlags flags);
   bool try_table(const SymTable& table, TyId container, LookupFlags flags);
+  /// `try_table` of a unit's symbol table, with the unit's type as the container; the
+  /// type is read only when the name is found.
+  bool try_unit_table(UnitId unit, LookupFlags flags);
   bool try_type_params(SymId owner, TyId container, LookupFlags flags);
   bool object_scope(TyId ty, LookupFlags flags);
   bool lookup_in_type(TyId ty, LookupFlags flags);

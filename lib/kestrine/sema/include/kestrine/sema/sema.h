@@ -147,6 +147,8 @@ public:
   FileLocation file_location(SourcePos pos);
   /// The source text of a range (empty when it cannot be resolved).
   std::string range_text(SourcePos start, uint32_t length);
+  /// `range_text` as a view into the file's text: valid until the database is written.
+  std::string_view range_view(SourcePos start, uint32_t length);
 
   UnitOptions& options() { return options_; }
   KibitzContext& kibitz_context() { return kibitz_; }
@@ -418,6 +420,13 @@ private:
   std::shared_ptr<SourceMap> source_map_;
   mutable std::vector<sema::SemaScope> scopes_; ///< element 0 the unit; lookups fill its caches
   std::vector<std::pair<SourceFile, LineMap>> line_maps_; // built on first use
+  /// The text `source_text` read last, for the run that read it (a read of the same
+  /// file in that run records nothing new, so the text is answered without the database).
+  struct ReadText {
+    uint64_t run = 0;
+    SourceFile file;
+    std::optional<std::string_view> text;
+  } last_text_;
   std::vector<types::TyId> builtin_tys_; ///< System's built-in types by `BuiltinTypeEntry`
   types::TyId tobject_;                  ///< System's TObject; null for System itself
   Sym unit_sym_ = 0;
