@@ -78,43 +78,61 @@ bool SymTable::SlotEq::operator()(const Slot& a, const Probe& p) const {
          ascii_istarts_with(name.substr(p.name.size()), p.suffix);
 }
 
-const SymTable::Slot* SymTable::find(const Probe& p) const {
+std::optional<uint32_t> SymTable::find(const Probe& p) const {
+  if (index_.empty()) {
+    // A small table: its hashes side by side are quicker to scan than a probe of a set.
+    for (size_t i = 0; i < hashes_.size(); ++i)
+      if (hashes_[i] == p.hash && SlotEq{}(Slot{p.hash, static_cast<uint32_t>(i)}, p))
+        return static_cast<uint32_t>(i);
+    return std::nullopt;
+  }
   auto it = index_.find(p);
-  return it == index_.end() ? nullptr : &*it;
+  return it == index_.end() ? std::nullopt : std::optional(it->position);
+}
+
+void SymTable::append(NameKey key, uint64_t hash, SymId sym) {
+  entries_.push_back({std::move(key), sym});
+  hashes_.push_back(hash);
+  if (!index_.empty()) {
+    index_.insert(Slot{hash, static_cast<uint32_t>(entries_.size() - 1)});
+  } else if (entries_.size() > kLinearEntries) {
+    index_.reserve(entries_.size() * 2);
+    for (size_t i = 0; i < entries_.size(); ++i)
+      index_.insert(Slot{hashes_[i], static_cast<uint32_t>(i)});
+  }
 }
 
 SymId SymTable::insert_replace(std::string_view name, uint8_t arity, SymId sym) {
   Probe p = probe(name, {}, arity);
-  if (const Slot* s = find(p)) {
-    SymId previous = entries_[s->position].sym;
-    entries_[s->position].sym = sym;
+  if (std::optional<uint32_t> position = find(p)) {
+    SymId previous = entries_[*position].sym;
+    entries_[*position].sym = sym;
     return previous;
   }
-  entries_.push_back({NameKey{compact_text::CompactText(name), arity}, sym});
-  hashes_.push_back(p.hash);
-  index_.insert(Slot{p.hash, static_cast<uint32_t>(entries_.size() - 1)});
+  append(NameKey{compact_text::CompactText(name), arity}, p.hash, sym);
   return {};
 }
 
 SymTable::MoveResult SymTable::insert_moving(std::string_view name, uint8_t arity, SymId sym) {
   Probe p = probe(name, {}, arity);
-  const Slot* s = find(p);
-  if (!s) {
-    entries_.push_back({NameKey{compact_text::CompactText(name), arity}, sym});
-    hashes_.push_back(p.hash);
-    index_.insert(Slot{p.hash, static_cast<uint32_t>(entries_.size() - 1)});
+  std::optional<uint32_t> found = find(p);
+  if (!found) {
+    append(NameKey{compact_text::CompactText(name), arity}, p.hash, sym);
     return {SymId(), entries_.size() - 1};
   }
-  size_t position = s->position;
+  size_t position = *found;
   SymId previous = entries_[position].sym;
   entries_[position].sym = sym;
   if (position + 1 == entries_.size())
     return {previous, position};
-  // Renumber the entries that move up, then the moved entry.
-  s->position = UINT32_MAX; // out of the way while the others move up
-  for (size_t i = position + 1; i < entries_.size(); ++i)
-    index_.find(PositionProbe{hashes_[i], static_cast<uint32_t>(i)})->position = static_cast<uint32_t>(i - 1);
-  s->position = static_cast<uint32_t>(entries_.size() - 1);
+  if (!index_.empty()) {
+    // Renumber the entries that move up, then the moved entry.
+    const Slot* s = &*index_.find(PositionProbe{p.hash, static_cast<uint32_t>(position)});
+    s->position = UINT32_MAX; // out of the way while the others move up
+    for (size_t i = position + 1; i < entries_.size(); ++i)
+      index_.find(PositionProbe{hashes_[i], static_cast<uint32_t>(i)})->position = static_cast<uint32_t>(i - 1);
+    s->position = static_cast<uint32_t>(entries_.size() - 1);
+  }
   auto at = [&](auto& v) { return v.begin() + static_cast<ptrdiff_t>(position); };
   std::rotate(at(entries_), at(entries_) + 1, entries_.end());
   std::rotate(at(hashes_), at(hashes_) + 1, hashes_.end());
@@ -122,18 +140,18 @@ SymTable::MoveResult SymTable::insert_moving(std::string_view name, uint8_t arit
 }
 
 SymId SymTable::get(std::string_view name, uint8_t arity) const {
-  const Slot* s = find(probe(name, {}, arity));
-  return s ? entries_[s->position].sym : SymId();
+  std::optional<uint32_t> position = find(probe(name, {}, arity));
+  return position ? entries_[*position].sym : SymId();
 }
 
 SymId SymTable::get_hashed(std::string_view name, uint8_t arity, uint64_t hash) const {
-  const Slot* s = find(Probe{hash, name, {}, arity, &entries_});
-  return s ? entries_[s->position].sym : SymId();
+  std::optional<uint32_t> position = find(Probe{hash, name, {}, arity, &entries_});
+  return position ? entries_[*position].sym : SymId();
 }
 
 SymId SymTable::get_attribute(std::string_view name) const {
-  const Slot* s = find(probe(name, "attribute", 0));
-  return s ? entries_[s->position].sym : SymId();
+  std::optional<uint32_t> position = find(probe(name, "attribute", 0));
+  return position ? entries_[*position].sym : SymId();
 }
 
 bool operator==(const SymTable& a, const SymTable& b) {

@@ -1,5 +1,7 @@
 #include "kestrine/types/sym_table.h"
 
+#include <cctype>
+
 #include <gtest/gtest.h>
 
 namespace kestrine::types {
@@ -66,6 +68,43 @@ TEST(SymTable, ManyMovesKeepIndexConsistent) {
   for (uint32_t i = 0; i < 200; ++i)
     EXPECT_EQ(t.get(fmt::format("N{}", i), static_cast<uint8_t>(i % 3)), S(i % 7 == 0 ? 1000 + i : i + 1)) << i;
   EXPECT_EQ(t.size(), 200u);
+}
+
+// Tables of every size around the one where a table starts to keep an index: each entry
+// found, and moves in the right place, whether they happen before or after.
+TEST(SymTable, EveryTableSizeFindsAndMovesItsEntries) {
+  auto upper = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  for (uint32_t n = 1; n <= 20; ++n) {
+    SymTable t;
+    std::vector<std::pair<std::string, uint32_t>> model; // (name, symbol) in order
+    auto expected = [&] {
+      std::vector<std::string> out;
+      for (const auto& [name, sym] : model) out.push_back(fmt::format("{}/0={}", name, sym));
+      return out;
+    };
+    for (uint32_t i = 0; i < n; ++i) {
+      t.insert_moving(fmt::format("Name{}", i), 0, S(i + 1));
+      model.emplace_back(fmt::format("Name{}", i), i + 1);
+      // The first entry moves last, found by another spelling.
+      SymTable::MoveResult r = t.insert_moving(upper(model.front().first), 0, S(100 + i));
+      EXPECT_EQ(r.position, 0u) << n << " " << i;
+      EXPECT_EQ(r.previous, S(model.front().second)) << n << " " << i;
+      model.push_back({model.front().first, 100 + i});
+      model.erase(model.begin());
+      ASSERT_EQ(names(t), expected()) << n << " " << i;
+    }
+    for (const auto& [name, sym] : model) {
+      EXPECT_EQ(t.get(upper(name), 0), S(sym)) << n << " " << name;
+      EXPECT_EQ(t.insert_replace(name, 0, S(sym)), S(sym)) << n << " " << name;
+    }
+    ASSERT_EQ(names(t), expected()) << n;
+    EXPECT_TRUE(t.get("Name99", 0).is_null());
+    EXPECT_TRUE(t.get("Name0", 1).is_null());
+    EXPECT_EQ(t.size(), n);
+  }
 }
 
 TEST(SymTable, AttributeLookup) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -120,11 +121,18 @@ private:
   Probe probe(std::string_view name, std::string_view suffix, uint8_t arity) const {
     return {name_key_hash(name, suffix, arity), name, suffix, arity, &entries_};
   }
-  const Slot* find(const Probe& p) const;
+  /// The position of the probed key's entry.
+  std::optional<uint32_t> find(const Probe& p) const;
+  /// Appends an entry for a new key, indexing it once the table is past `kLinearEntries`.
+  void append(NameKey key, uint64_t hash, SymId sym);
+
+  /// A table of at most this many entries (most local and member tables) is searched by
+  /// its hashes and keeps no index.
+  static constexpr size_t kLinearEntries = 8;
 
   std::vector<Entry> entries_;
   std::vector<uint64_t> hashes_; // of entries_, position by position
-  absl::flat_hash_set<Slot, SlotHash, SlotEq> index_;
+  absl::flat_hash_set<Slot, SlotHash, SlotEq> index_; // empty while the table is small
 };
 
 } // namespace kestrine::types
