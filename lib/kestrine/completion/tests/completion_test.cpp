@@ -34,6 +34,8 @@ struct Fixture {
   db::UnitInfoId info(std::string_view name) {
     return db.package_resolve_unit(db.intern_unit_ref(db::UnitRef{db::CompactText(name), package}));
   }
+  /// Whether `unit` was found in the fixture folder.
+  bool found(db::UnitInfoId unit) { return unit && !db.unit_info_data(unit).source.file.is_null(); }
   /// The file offset of 1-based line and byte column in the unit's source.
   FileOffset at(db::UnitInfoId unit, uint32_t line, uint32_t column) {
     db::SourceFileId file = db.unit_info_data(unit).source.file;
@@ -45,6 +47,11 @@ struct Fixture {
   std::optional<CursorCompletion> complete(std::string_view unit, uint32_t line, uint32_t column,
                                            CompletionConfig config = {}) {
     db::UnitInfoId i = info(unit);
+    if (!found(i)) {
+      // The fixture folder is found from the library's folder, where CTest runs the tests.
+      ADD_FAILURE() << "no unit " << unit << " in " << std::filesystem::absolute("tests/fixtures").string();
+      return std::nullopt;
+    }
     return complete_at(db, i, at(i, line, column), config);
   }
 };
@@ -270,6 +277,7 @@ TEST(Completion, UnitNamesSkipTheUsedOnesAndAddNamespaces) {
 TEST(Completion, TheDatabaseIsLeftWithoutACursor) {
   Fixture f;
   db::UnitInfoId info = f.info("CompA");
+  ASSERT_TRUE(f.found(info));
   ASSERT_TRUE(complete_at(f.db, info, f.at(info, 50, 9)));
   EXPECT_FALSE(f.db.kibitz());
   // The next plain query parses the unit to its end instead of stopping at the cursor.

@@ -211,8 +211,14 @@ std::vector<Result<void>> TransformProcessor::transform_all(std::span<const Requ
   out.reserve(requests.size());
   for (size_t i = 0; i < requests.size(); ++i) {
     if (pending[i].doc) {
-      (void)set_parameters(*requests[i].options);
-      pending[i].outcome = run(pending[i].ctxt, pending[i].doc, *requests[i].out);
+      if (Result<void> set = set_parameters(*requests[i].options); !set) {
+        if (pending[i].ctxt)
+          xsltFreeTransformContext(pending[i].ctxt);
+        xmlFreeDoc(pending[i].doc);
+        pending[i].outcome = std::move(set);
+      } else {
+        pending[i].outcome = run(pending[i].ctxt, pending[i].doc, *requests[i].out);
+      }
     }
     out.push_back(std::move(pending[i].outcome));
   }
