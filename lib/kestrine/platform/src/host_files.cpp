@@ -53,6 +53,24 @@ Result<std::string> resolve_host_path(std::string_view windows_path) {
   // The system would read a name only up to a NUL and so open another file.
   if (windows_path.find('\0') != std::string_view::npos)
     return fail("cannot open '{}': the path holds a NUL character", windows_path);
+  // The leading components up to the first ".." that steps back over one (or, after the
+  // root, over nothing): when the longest of their paths that exists as spelt is found,
+  // one lstat for the longest first, those components need no search of their own.
+  const std::vector<std::string_view>& comps = parts.components;
+  size_t plain = 0;
+  for (bool named = false; plain < comps.size(); ++plain) {
+    if (comps[plain] != "..") named = true;
+    else if (named || parts.has_root) break;
+  }
+  size_t verified = 0;
+  for (size_t k = plain; k > 0 && verified == 0; --k) {
+    std::string prefix = parts.has_root ? "/" : "";
+    for (size_t i = 0; i < k; ++i) {
+      if (i > 0) prefix += '/';
+      prefix += comps[i];
+    }
+    if (exists(prefix)) verified = k;
+  }
   std::vector<std::string> resolved;
   auto current = [&] {
     std::string out = parts.has_root ? "/" : "";
@@ -62,7 +80,12 @@ Result<std::string> resolve_host_path(std::string_view windows_path) {
     }
     return out;
   };
-  for (std::string_view comp : parts.components) {
+  for (size_t step = 0; step < comps.size(); ++step) {
+    std::string_view comp = comps[step];
+    if (step < verified && comp != "..") {
+      resolved.emplace_back(comp);
+      continue;
+    }
     if (comp == "..") {
       if (!resolved.empty() && resolved.back() != "..") resolved.pop_back();
       else if (!parts.has_root) resolved.emplace_back("..");
@@ -79,7 +102,8 @@ Result<std::string> resolve_host_path(std::string_view windows_path) {
   }
   std::string out = current();
   if (out.empty()) out.push_back('.');
-  if (!exists(out)) return fail("cannot open '{}': {}", windows_path, std::strerror(ENOENT));
+  bool whole_verified = verified > 0 && verified == comps.size();
+  if (!whole_verified && !exists(out)) return fail("cannot open '{}': {}", windows_path, std::strerror(ENOENT));
   return out;
 }
 

@@ -35,6 +35,38 @@ TEST_F(HostFiles, MatchesComponentsIgnoringCase) {
   EXPECT_EQ(*read_host_file(win("SOURCE/core/spring.inc")), "{$DEFINE X}");
 }
 
+// "..", spelling and links: a ".." removes the component before it, as written (a link
+// is not followed back), and every component before it must exist.
+TEST_F(HostFiles, DotDotStepsBackOverTheComponentAsWritten) {
+  fs::create_directory_symlink(root_ / "Source" / "Core", root_ / "Link");
+  const std::string inc = (root_ / "Source" / "Core" / "Spring.inc").string();
+  const struct {
+    std::string path;
+    std::string expected; // empty: not found
+  } cases[] = {
+      {"Source\\Core\\Spring.inc", inc},
+      {"Source\\Core\\..\\Core\\Spring.inc", inc},
+      {"Source\\Core\\..\\..\\Source\\Core\\spring.inc", inc},
+      {"Source\\Core\\Spring.inc\\..\\Spring.inc", inc},
+      {"Link\\..\\Source\\Core\\Spring.inc", inc},
+      {"Link\\Spring.inc", (root_ / "Link" / "Spring.inc").string()},
+      {"Link\\SPRING.inc", (root_ / "Link" / "Spring.inc").string()},
+      {"Source\\Nope\\..\\Core\\Spring.inc", ""},
+      {"Source\\Core\\Nope.inc", ""},
+      {"Source\\Nope\\Spring.inc", ""},
+      {"Nope\\Core\\Spring.inc", ""},
+  };
+  for (const auto& c : cases) {
+    Result<std::string> host = resolve_host_path(win(c.path));
+    if (c.expected.empty()) {
+      EXPECT_FALSE(host) << c.path << " -> " << *host;
+    } else {
+      ASSERT_TRUE(host) << c.path << ": " << host.error().display();
+      EXPECT_EQ(*host, c.expected) << c.path;
+    }
+  }
+}
+
 TEST_F(HostFiles, FailuresAreErrors) {
   EXPECT_FALSE(host_path_exists(win("Source\\Nope.inc")));
   EXPECT_FALSE(host_path_exists("C:\\Windows"));
