@@ -21,7 +21,7 @@ DefineSet::Set& DefineSet::own() {
 }
 
 void DefineSet::insert(std::string_view name) {
-  if (!name.empty() && !contains(name)) own().emplace(name);
+  if (!name.empty() && !contains(name)) own().insert(compact_text::CompactText(name));
 }
 
 void DefineSet::remove(std::string_view name) {

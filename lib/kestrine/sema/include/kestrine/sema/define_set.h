@@ -7,10 +7,11 @@
 #pragma once
 
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include <absl/container/flat_hash_set.h>
+
+#include "compact_text/compact_text.h"
 
 namespace kestrine {
 
@@ -32,7 +33,8 @@ private:
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const;
   };
-  using Set = absl::flat_hash_set<std::string, Hash, Eq>;
+  // Names of up to 23 bytes (nearly all) are held inside the set's slots.
+  using Set = absl::flat_hash_set<compact_text::CompactText, Hash, Eq>;
   /// The names, copied first while another set shares them.
   Set& own();
   std::shared_ptr<Set> names_;
