@@ -106,10 +106,12 @@ public:
     size_t h = absl::HashOf(query_key);
     Shard& shard = shards_[h >> (sizeof(size_t) * 8 - kShardBits)];
     auto* fresh = new Record(std::move(fields), key, rt.current_revision());
-    live_.fetch_add(1, std::memory_order_relaxed);
     Id id = Id::singleton();
     {
       std::lock_guard lock(shard.mutex);
+      // Counted per shard, under its lock: one counter for all threads would be a cache
+      // line that every creation on every thread writes.
+      shard.created.store(shard.created.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
       std::vector<uint32_t>& made = shard.made_by[query_key];
       if (disambiguator >= made.size())
         made.resize(size_t{disambiguator} + 1, 0);
@@ -170,7 +172,12 @@ public:
   uint32_t size() const { return slots_.reserved(); }
   /// Number of records allocated: one per id, the last finished ones that structs being
   /// built hold, and the replaced ones that wait for the next revision.
-  size_t live_records() const { return live_.load(std::memory_order_relaxed); }
+  size_t live_records() const {
+    size_t created = 0;
+    for (const Shard& shard : shards_)
+      created += shard.created.load(std::memory_order_relaxed);
+    return created - freed_.load(std::memory_order_relaxed);
+  }
 
   /// The whole table never changes; one struct changes when its creator ends with other
   /// fields than before (or stops creating it). A struct that its creator is building on
@@ -231,7 +238,7 @@ public:
     while (r) {
       Record* next = r->next_retired;
       delete r;
-      live_.fetch_sub(1, std::memory_order_relaxed);
+      freed_.fetch_add(1, std::memory_order_relaxed);
       r = next;
     }
   }
@@ -258,6 +265,7 @@ private:
   struct alignas(64) Shard {
     std::mutex mutex;
     absl::flat_hash_map<DatabaseKeyIndex, std::vector<uint32_t>> made_by;
+    std::atomic<size_t> created{0}; // records allocated for this shard's creators
   };
   Record& record(Id id) const { return *slots_.find(id.index())->load(std::memory_order_acquire); }
   /// The record a read of `id` sees, after recording the read on the running query.
@@ -291,7 +299,7 @@ private:
   mutable SegVec<std::atomic<Record*>> slots_;
   std::array<Shard, size_t{1} << kShardBits> shards_;
   std::atomic<Record*> retired_{nullptr};
-  std::atomic<size_t> live_{0};
+  std::atomic<size_t> freed_{0}; // records deleted before the table
   Revision reset_revision_ = Revision::start();
 };
 
