@@ -311,20 +311,12 @@ SymId unit_find_in_used_units(Database& db, UnitId unit, std::string_view name, 
   UsedUnitsCache& cache = db.used_units_cache();
   const uint64_t run = db.runtime().local_state().active_run();
   auto search = [&](UnitId u) -> SymId {
-    const std::vector<UnitInfoId>& uses = db.unit_data(u).uses;
     const UsedUnitsCache::Key key{u, hash, name, arity, UsedUnitsCache::kDeclarations};
-    if (std::optional<UnitId> stop = cache.find(run, key, uses.size()))
-      return *stop ? db.unit_data(*stop).decls.get_hashed(name, arity, hash) : SymId();
-    absl::InlinedVector<UnitId, 16> read;
-    for (size_t i = uses.size(); i-- > 0;) {
-      read.push_back(db.unit(uses[i]));
-      if (SymId found = db.unit_data(read.back()).decls.get_hashed(name, arity, hash)) {
-        cache.store(run, key, uses.size(), read.back(), read);
-        return found;
-      }
-    }
-    cache.store(run, key, uses.size(), UnitId(), read);
-    return {};
+    SymId found;
+    cache.search(
+        run, key, db.unit_data(u).uses, [&](UnitInfoId info) { return db.unit(info); },
+        [&](UnitId used) { return !(found = db.unit_data(used).decls.get_hashed(name, arity, hash)).is_null(); });
+    return found;
   };
   if (SymId s = search(unit))
     return s;

@@ -208,21 +208,10 @@ bool NameLookup::unit_scope(UnitScope& scope, LookupFlags flags) {
   const uint64_t run = db.runtime().local_state().active_run();
   const uint32_t question = uint32_t{1} + static_cast<uint16_t>(flags);
   auto search_uses = [&](UnitId from) {
-    const std::vector<types::UnitInfoId>& uses = db.unit_data(from).uses;
-    auto in = [&](UnitId used) { return used && try_unit_table(used, flags | LookupFlags::ViaUses); };
     const db::UsedUnitsCache::Key key{from, hash_, name_, arity_, question};
-    if (std::optional<UnitId> stop = cache.find(run, key, uses.size()))
-      return in(*stop);
-    absl::InlinedVector<UnitId, 16> read;
-    for (size_t i = uses.size(); i-- > 0;) {
-      read.push_back(db.unit(uses[i]));
-      if (in(read.back())) {
-        cache.store(run, key, uses.size(), read.back(), read);
-        return true;
-      }
-    }
-    cache.store(run, key, uses.size(), UnitId(), read);
-    return false;
+    return cache.search(
+        run, key, db.unit_data(from).uses, [&](types::UnitInfoId info) { return db.unit(info); },
+        [&](UnitId used) { return try_unit_table(used, flags | LookupFlags::ViaUses); });
   };
   return search_uses(unit) || (intf && search_uses(intf));
 }

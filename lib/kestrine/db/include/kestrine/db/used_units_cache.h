@@ -82,6 +82,27 @@ public:
       drop();
   }
 
+  /// Searches `uses`, the used units of the unit `key` names (ids made units by `unit_of`),
+  /// from the last to the first for one where `found(unit)` holds, and stores where it
+  /// stopped; a search stored earlier in the run calls `found` only on the unit it stopped
+  /// at. Whether a unit was found.
+  template <class UnitOf, class Found>
+  bool search(uint64_t run, const Key& key, std::span<const types::UnitInfoId> uses, UnitOf&& unit_of,
+              Found&& found) {
+    if (std::optional<types::UnitId> stop = find(run, key, uses.size()))
+      return *stop && found(*stop);
+    absl::InlinedVector<types::UnitId, 16> read;
+    for (size_t i = uses.size(); i-- > 0;) {
+      read.push_back(unit_of(uses[i]));
+      if (read.back() && found(read.back())) {
+        store(run, key, uses.size(), read.back(), read);
+        return true;
+      }
+    }
+    store(run, key, uses.size(), types::UnitId(), read);
+    return false;
+  }
+
   /// A unit whose used units a resolution searched, and how many it used then.
   struct UsesLength {
     types::UnitId unit;
