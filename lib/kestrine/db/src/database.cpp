@@ -101,11 +101,27 @@ public:
     std::unique_lock lock(s.mutex);
     s.map.insert_or_assign(std::string(path), file);
   }
+  /// Why `path` named no file when it was last looked up in `revision`, if it was. Every
+  /// unit of a folder looks for its include files beside itself first, most of them in
+  /// vain: within a revision the file system is asked once per folder, not once per unit.
+  std::optional<Error> find_missing(std::string_view path, incr::Revision revision) const {
+    const Shard& s = shard(path);
+    std::shared_lock lock(s.mutex);
+    auto it = s.missing.find(path);
+    if (it == s.missing.end() || it->second.first != revision) return std::nullopt;
+    return it->second.second;
+  }
+  void insert_missing(std::string_view path, incr::Revision revision, const Error& why) {
+    Shard& s = shard(path);
+    std::unique_lock lock(s.mutex);
+    s.missing.insert_or_assign(std::string(path), std::pair(revision, why));
+  }
   /// Clears shard by shard.
   void clear() {
     for (Shard& s : shards_) {
       std::unique_lock lock(s.mutex);
       s.map.clear();
+      s.missing.clear();
     }
   }
 
@@ -121,6 +137,7 @@ private:
   struct Shard {
     mutable std::shared_mutex mutex;
     absl::flat_hash_map<std::string, SourceFileId, TextHash, TextEq> map;
+    absl::flat_hash_map<std::string, std::pair<incr::Revision, Error>, TextHash, TextEq> missing;
   };
   Shard& shard(std::string_view path) { return shards_[TextHash{}(path) % shards_.size()]; }
   const Shard& shard(std::string_view path) const { return shards_[TextHash{}(path) % shards_.size()]; }
@@ -291,16 +308,28 @@ Result<std::string> absolute_path(std::string_view host_path) {
 Result<SourceFileId> Database::source_file_for_path(std::string_view path) {
   if (auto known = paths_->find(path))
     return *known;
-  Result<std::string> host = platform::resolve_host_path(path);
-  if (!host)
-    return std::unexpected(host.error());
-  Result<std::string> absolute = absolute_path(*host);
-  if (!absolute)
-    return std::unexpected(absolute.error());
-  std::error_code ec;
-  if (!std::filesystem::exists(*absolute, ec))
-    return fail("{}: {}", *absolute, ec ? ec.message() : std::string("No such file or directory"));
-  return intern_normalised(std::move(*absolute));
+  // Only the queries of a revision share what it found missing; any other caller (loading
+  // a project, say) asks the file system, which may have changed since.
+  bool in_query = runtime().local_state().query_in_progress();
+  incr::Revision revision = runtime().current_revision();
+  if (in_query)
+    if (std::optional<Error> missing = paths_->find_missing(path, revision))
+      return std::unexpected(std::move(*missing));
+  Result<SourceFileId> found = [&]() -> Result<SourceFileId> {
+    Result<std::string> host = platform::resolve_host_path(path);
+    if (!host)
+      return std::unexpected(host.error());
+    Result<std::string> absolute = absolute_path(*host);
+    if (!absolute)
+      return std::unexpected(absolute.error());
+    std::error_code ec;
+    if (!std::filesystem::exists(*absolute, ec))
+      return fail("{}: {}", *absolute, ec ? ec.message() : std::string("No such file or directory"));
+    return intern_normalised(std::move(*absolute));
+  }();
+  if (!found && in_query)
+    paths_->insert_missing(path, revision, found.error());
+  return found;
 }
 
 Result<SourceFileId> Database::source_file_for_document(std::string_view path) {

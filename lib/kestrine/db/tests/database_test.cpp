@@ -390,5 +390,34 @@ TEST_F(SourceFilePaths, MissingFilesAndDocuments) {
   EXPECT_FALSE(db.source_file_for_path(missing).has_value());
 }
 
+// Queries of one revision share the paths found missing (every unit of a folder looks for
+// its include files beside itself); a later revision, and any caller outside a query,
+// asks the file system again.
+TEST_F(SourceFilePaths, QueriesOfARevisionShareWhatIsMissing) {
+  Database db;
+  std::string late = (dir_ / "sub" / "Late.inc").string();
+  std::string spelt = (dir_ / "SUB" / "late.INC").string();
+  auto create = [&] { std::ofstream(dir_ / "sub" / "Late.inc") << "{ late }"; };
+  testing::in_query(db, 1, [&] {
+    Result<SourceFileId> first = db.source_file_for_path(late);
+    ASSERT_FALSE(first.has_value());
+    EXPECT_FALSE(db.source_file_for_path(spelt).has_value());
+    create();
+    Result<SourceFileId> again = db.source_file_for_path(late);
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error().display(), first.error().display());
+  });
+  EXPECT_TRUE(db.source_file_for_path(late).has_value()); // outside a query
+  std::filesystem::remove(dir_ / "sub" / "Late.inc");
+  testing::in_query(db, 1, [&] { EXPECT_FALSE(db.source_file_for_path(spelt).has_value()); });
+  create();
+  db.new_project(Project{"P", {}, {}, FrameworkType::None, {}}); // a write: the next revision
+  testing::in_query(db, 1, [&] {
+    Result<SourceFileId> found = db.source_file_for_path(spelt);
+    ASSERT_TRUE(found.has_value()) << found.error().display();
+    EXPECT_EQ(db.source_file_path(*found), late);
+  });
+}
+
 } // namespace
 } // namespace kestrine::db
