@@ -55,21 +55,35 @@ Result<std::string> resolve_host_path(std::string_view windows_path) {
     return fail("cannot open '{}': the path holds a NUL character", windows_path);
   // The leading components up to the first ".." that steps back over one (or, after the
   // root, over nothing): when the longest of their paths that exists as spelt is found,
-  // one lstat for the longest first, those components need no search of their own.
+  // those components need no search of their own. A path of them exists only if every
+  // shorter one does, so the longest is found by bisection, after one lstat for the whole
+  // run (a path found) and one for all but its last (a file missing from its folder).
   const std::vector<std::string_view>& comps = parts.components;
   size_t plain = 0;
   for (bool named = false; plain < comps.size(); ++plain) {
     if (comps[plain] != "..") named = true;
     else if (named || parts.has_root) break;
   }
-  size_t verified = 0;
-  for (size_t k = plain; k > 0 && verified == 0; --k) {
+  auto prefix_exists = [&](size_t k) {
     std::string prefix = parts.has_root ? "/" : "";
     for (size_t i = 0; i < k; ++i) {
       if (i > 0) prefix += '/';
       prefix += comps[i];
     }
-    if (exists(prefix)) verified = k;
+    return exists(prefix);
+  };
+  size_t verified = 0;
+  if (plain > 0 && prefix_exists(plain)) verified = plain;
+  else if (plain > 1 && prefix_exists(plain - 1)) verified = plain - 1;
+  else if (plain > 2) {
+    // The longest lies in [0, plain - 2]; the empty run always "exists".
+    size_t lo = 0, hi = plain - 2;
+    while (lo < hi) {
+      size_t mid = lo + (hi - lo + 1) / 2;
+      if (prefix_exists(mid)) lo = mid;
+      else hi = mid - 1;
+    }
+    verified = lo;
   }
   std::vector<std::string> resolved;
   auto current = [&] {
@@ -92,7 +106,9 @@ Result<std::string> resolve_host_path(std::string_view windows_path) {
       continue;
     }
     std::string dir = current();
-    if (exists(join(dir, comp))) {
+    // The component after the longest verified run is known not to exist as spelt.
+    bool known_missing = step == verified && verified < plain;
+    if (!known_missing && exists(join(dir, comp))) {
       resolved.emplace_back(comp);
       continue;
     }
