@@ -67,6 +67,31 @@ TEST_F(HostFiles, DotDotStepsBackOverTheComponentAsWritten) {
   }
 }
 
+// A component spelt in another case, or missing, at every depth of a deep path: the
+// spelling on disk is found however many components before and after it exist as spelt.
+TEST_F(HostFiles, AComponentInAnotherCaseOrMissingAtEveryDepth) {
+  const std::vector<std::string> comps = {"Source", "Core", "Deep", "A", "B", "C", "File.inc"};
+  fs::path on_disk = root_;
+  for (size_t i = 0; i + 1 < comps.size(); ++i) on_disk /= comps[i];
+  fs::create_directories(on_disk);
+  std::ofstream(on_disk / comps.back()) << "x";
+  on_disk /= comps.back();
+  for (size_t depth = 0; depth < comps.size(); ++depth) {
+    std::string upper, missing;
+    for (size_t i = 0; i < comps.size(); ++i) {
+      std::string comp = comps[i];
+      if (i == depth)
+        for (char& c : comp) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      upper += (i ? "\\" : "") + comp;
+      missing += (i ? "\\" : "") + (i == depth ? "Nope" : comps[i]);
+    }
+    Result<std::string> host = resolve_host_path(win(upper));
+    ASSERT_TRUE(host) << upper << ": " << host.error().display();
+    EXPECT_EQ(*host, on_disk.string()) << upper;
+    EXPECT_FALSE(resolve_host_path(win(missing))) << missing;
+  }
+}
+
 TEST_F(HostFiles, FailuresAreErrors) {
   EXPECT_FALSE(host_path_exists(win("Source\\Nope.inc")));
   EXPECT_FALSE(host_path_exists("C:\\Windows"));
