@@ -5,6 +5,7 @@
 function(qs_link_allocator target)
   if(QS_SANITIZE STREQUAL "")
     target_link_libraries(${target} PRIVATE mimalloc)
+    target_compile_definitions(${target} PRIVATE QS_MIMALLOC=1)
   endif()
 endfunction()
 

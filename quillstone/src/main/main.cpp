@@ -6,7 +6,12 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <variant>
 #include <vector>
+
+#if QS_MIMALLOC
+#include <mimalloc.h>
+#endif
 
 #include "channel/scope.h"
 #include "kestrine/utils/fatal.h"
@@ -40,6 +45,23 @@ using namespace quillstone::cli;
   kestrine::fatal_fault(identity);
 }
 
+// `check` and `build` fill their working set once, from every worker thread, and keep it to
+// the end: each first touch of a 4 KiB page is a fault, which costs microseconds on a
+// virtual machine and does not scale over threads. Their heap is asked for in 2 MiB pages
+// where the system has them (transparent huge pages), and from the first segment of each
+// thread on. The server keeps the allocator's defaults: it runs for days and gives memory
+// back.
+void tune_allocator(const Args& args) {
+#if QS_MIMALLOC
+  if (std::holds_alternative<CheckCmd>(args.command) || std::holds_alternative<BuildCmd>(args.command)) {
+    mi_option_enable(mi_option_large_os_pages);
+    mi_option_set(mi_option_eager_commit_delay, 0);
+  }
+#else
+  (void)args;
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +78,7 @@ int main(int argc, char** argv) {
   }
 
   std::set_terminate(on_internal_fault);
+  tune_allocator(*args);
 
   auto guard = init_logging(*args);
   if (!guard) {
