@@ -60,7 +60,8 @@ kestrine::Result<docgen::BuildStats> work(BuildJob job, const docgen::RendererFa
   job.events.send(DocgenEvent::Start{"Building", job.project_path});
   std::optional<workspace::Workspace> workspace;
   {
-    auto created = workspace::Workspace::create(std::move(job.project), job.project_path);
+    auto created = workspace::Workspace::create(std::move(job.project), job.project_path,
+                                                 kestrine::platform::process_registry(), job.jobs);
     if (!created) return std::unexpected(created.error());
     workspace.emplace(std::move(*created));
   }

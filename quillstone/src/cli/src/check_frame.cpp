@@ -18,7 +18,8 @@ kestrine::Result<uint64_t> work(CheckJob job, const Analysis& analysis) {
   std::string title = job.project.title;
   std::optional<workspace::Workspace> workspace;
   {
-    auto created = workspace::Workspace::create(std::move(job.project), job.manifest_path);
+    auto created = workspace::Workspace::create(std::move(job.project), job.manifest_path,
+                                                 kestrine::platform::process_registry(), job.jobs);
     if (!created) return std::unexpected(created.error());
     workspace.emplace(std::move(*created));
   }

@@ -1,6 +1,14 @@
 #include "quillstone/workspace/workspace.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <optional>
+
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+
+#include "channel/scope.h"
 
 #include "kestrine/db/project_model.h"
 #include "kestrine/env/ide_environment.h"
@@ -84,6 +92,33 @@ BuildConfiguration evaluate_build_configuration(const std::string& project_file,
   return config;
 }
 
+// Calls `f` with each index below `count`, on up to `jobs` threads (this one among them).
+// An exception that ends a thread is thrown again here once every thread has ended.
+template <class F>
+void for_each_index(size_t count, size_t jobs, const F& f) {
+  std::atomic<size_t> next{0};
+  auto drain = [&] {
+    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) f(i);
+  };
+  size_t threads = std::min(std::max<size_t>(jobs, 1), count);
+  if (threads <= 1) return drain();
+  std::exception_ptr fault = channel::scope([&](channel::Scope& scope) {
+    std::vector<channel::ScopedThread<void>> helpers;
+    for (size_t t = 1; t < threads; ++t) helpers.push_back(scope.spawn(drain));
+    std::exception_ptr first;
+    try {
+      drain();
+    } catch (...) {
+      first = std::current_exception();
+      next.store(count, std::memory_order_relaxed); // the others take no new index
+    }
+    for (auto& helper : helpers)
+      if (auto ended = helper.join(); !ended && !first) first = ended.error().exception;
+    return first;
+  });
+  if (fault) std::rethrow_exception(fault);
+}
+
 ToolchainSettings load_toolchain(const manifest::DocProject& project,
                                  const kestrine::platform::Registry& registry) {
   ToolchainSettings settings;
@@ -138,7 +173,7 @@ std::vector<std::string> BuildConfiguration::unit_search_path() const {
 }
 
 Result<Workspace> Workspace::create(manifest::DocProject project, std::string manifest_path,
-                                    const kestrine::platform::Registry& registry) {
+                                    const kestrine::platform::Registry& registry, size_t jobs) {
   auto base_dir = manifest::parent_path_text(manifest_path);
   if (!base_dir) kestrine::fatal("Expect parent directory for the manifest file");
 
@@ -154,15 +189,42 @@ Result<Workspace> Workspace::create(manifest::DocProject project, std::string ma
   // and its configuration follow from the main source, so a later source naming the same
   // file is the same project: it shares that entry's `Project` input and adds nothing
   // to the group.
+  const std::vector<std::string>& sources = project.sources.source;
+  std::vector<std::string> joined;
+  std::vector<Result<std::string>> main_sources;
+  for (const std::string& source : sources) {
+    joined.push_back(manifest::absolute_path_text(*base_dir, source));
+    main_sources.push_back(kestrine::platform::resolve_host_path(joined.back()));
+  }
+  // The project file of the first source of each main source, evaluated up front on up to
+  // `jobs` threads: each evaluation reads its own file and what that imports.
+  std::vector<std::optional<std::string>> dprojs(sources.size());
+  std::vector<std::optional<BuildConfiguration>> evaluated(sources.size());
+  {
+    std::vector<size_t> todo;
+    absl::flat_hash_set<std::string> seen;
+    for (size_t i = 0; i < sources.size() && main_sources[i]; ++i) {
+      if (!seen.insert(*main_sources[i]).second) continue;
+      if (auto dproj = kestrine::platform::resolve_host_path(with_extension(*main_sources[i], "dproj"))) {
+        dprojs[i] = std::move(*dproj);
+        todo.push_back(i);
+      }
+    }
+    for_each_index(todo.size(), jobs, [&](size_t k) {
+      size_t i = todo[k];
+      evaluated[i] = evaluate_build_configuration(*dprojs[i], kConfiguration, ws.toolchain_.platform,
+                                                  ws.toolchain_.variables);
+    });
+  }
+
   absl::flat_hash_map<std::string, size_t> first_of_main_source;
   std::vector<db::ProjectId> group;
-  for (const std::string& source : project.sources.source) {
-    std::string joined = manifest::absolute_path_text(*base_dir, source);
-    auto main_source = kestrine::platform::resolve_host_path(joined);
-    if (!main_source) return kestrine::fail("File not found: {}", joined);
+  for (size_t i = 0; i < sources.size(); ++i) {
+    Result<std::string>& main_source = main_sources[i];
+    if (!main_source) return kestrine::fail("File not found: {}", joined[i]);
     if (auto it = first_of_main_source.find(*main_source); it != first_of_main_source.end()) {
       ResolvedProject same = ws.projects_[it->second];
-      same.name = std::string(kestrine::platform::windows_file_stem(joined).value_or(""));
+      same.name = std::string(kestrine::platform::windows_file_stem(joined[i]).value_or(""));
       kestrine::log::debug(kLogTarget, "{} is the project of an earlier source", same.main_source);
       ws.project_ids_.push_back(ws.project_ids_[it->second]);
       ws.projects_.push_back(std::move(same));
@@ -171,13 +233,12 @@ Result<Workspace> Workspace::create(manifest::DocProject project, std::string ma
     first_of_main_source.emplace(*main_source, ws.projects_.size());
 
     ResolvedProject resolved;
-    resolved.name = std::string(kestrine::platform::windows_file_stem(joined).value_or(""));
+    resolved.name = std::string(kestrine::platform::windows_file_stem(joined[i]).value_or(""));
     resolved.main_source = *main_source;
     resolved.project_file = *main_source;
-    if (auto dproj = kestrine::platform::resolve_host_path(with_extension(*main_source, "dproj"))) {
-      resolved.project_file = *dproj;
-      resolved.configurations.push_back(evaluate_build_configuration(
-          *dproj, kConfiguration, ws.toolchain_.platform, ws.toolchain_.variables));
+    if (dprojs[i]) {
+      resolved.project_file = std::move(*dprojs[i]);
+      resolved.configurations.push_back(std::move(*evaluated[i]));
     }
     auto id = add_project(database, resolved);
     if (!id) return std::unexpected(id.error());

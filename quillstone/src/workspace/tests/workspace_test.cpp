@@ -1,6 +1,8 @@
 #include "quillstone/workspace/workspace.h"
 
 #include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,47 @@ TEST(Workspace, SourcesResolveAgainstTheProjectFileFolder) {
   EXPECT_EQ(ids[2], ids[0]);
   EXPECT_NE(ids[1], ids[0]);
   EXPECT_EQ(ws->database().project_group().projects, (std::vector<kestrine::db::ProjectId>{ids[0], ids[1]}));
+}
+
+// Project files are evaluated on several threads: each source gets its own file's
+// configuration, in source order, repeated sources share the first one's, and a missing
+// source still fails the workspace with its own name.
+TEST(Workspace, ProjectFilesEvaluatedOnSeveralThreadsKeepTheirSources) {
+  fs::path dir = fs::temp_directory_path() / ("quillstone_workspace_jobs_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "docs");
+  const size_t n = 9;
+  std::vector<std::string> sources;
+  for (size_t i = 0; i < n; ++i) {
+    std::string name = "P" + std::to_string(i);
+    std::ofstream(dir / (name + ".dpr")) << "program " << name << "; begin end.";
+    std::ofstream(dir / (name + ".dproj"))
+        << "<Project xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\"><PropertyGroup>"
+        << "<DCC_Define>D" << i << "</DCC_Define></PropertyGroup></Project>";
+    sources.push_back("..\\" + name + ".dpr");
+  }
+  sources.push_back("..\\P3.dpr");
+  for (size_t jobs : {size_t{1}, size_t{4}, size_t{16}}) {
+    SCOPED_TRACE(jobs);
+    auto ws = Workspace::create(project_with(sources), (dir / "docs" / "D.qsproj").string(),
+                                kestrine::platform::process_registry(), jobs);
+    ASSERT_TRUE(ws) << ws.error().display();
+    auto projects = ws->projects();
+    ASSERT_EQ(projects.size(), n + 1);
+    for (size_t i = 0; i <= n; ++i) {
+      size_t own = i < n ? i : 3;
+      EXPECT_EQ(projects[i].project_file, (dir / ("P" + std::to_string(own) + ".dproj")).string());
+      ASSERT_EQ(projects[i].configurations.size(), 1u);
+      EXPECT_EQ(projects[i].configurations[0].defines(), std::vector<std::string>{"D" + std::to_string(own)});
+    }
+    EXPECT_EQ(ws->project_ids()[n], ws->project_ids()[3]);
+    std::vector<std::string> gone = sources;
+    gone.insert(gone.begin() + 5, "..\\Gone.dpr");
+    auto failed = Workspace::create(project_with(gone), (dir / "docs" / "D.qsproj").string(),
+                                    kestrine::platform::process_registry(), jobs);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().display(), "File not found: " + (dir / "Gone.dpr").string());
+  }
+  fs::remove_all(dir);
 }
 
 TEST(Workspace, ConfigurationPlatformFollowsTheProjectFile) {

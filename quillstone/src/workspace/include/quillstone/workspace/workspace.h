@@ -80,9 +80,10 @@ public:
   /// first source that does not exist, or with the error of `check_main_source` for the
   /// first that is no readable program, package or library file; nothing is kept then. A
   /// missing `.dproj` is no error. The installation is looked up in `registry`. The database is filled here.
+  /// The project files are evaluated on up to `jobs` threads.
   static kestrine::Result<Workspace> create(
       manifest::DocProject project, std::string manifest_path,
-      const kestrine::platform::Registry& registry = kestrine::platform::process_registry());
+      const kestrine::platform::Registry& registry = kestrine::platform::process_registry(), size_t jobs = 1);
 
   const manifest::DocProject& project() const { return project_; }
   const std::string& manifest_path() const { return manifest_path_; }
