@@ -286,6 +286,12 @@ uint32_t host_ansi_code_page() {
   return page;
 }
 
+std::optional<TextEncoding> host_ansi_encoding() {
+  // Once per process, not once per file.
+  static const std::optional<TextEncoding> ansi = encoding_for_code_page(host_ansi_code_page());
+  return ansi;
+}
+
 std::string decode_with(std::string_view bytes, TextEncoding encoding) {
   switch (encoding) {
   case TextEncoding::Utf8: return utf8_lossy(bytes);
@@ -331,9 +337,7 @@ std::string read_source_file(Database& db, types::SourceFileId file) {
   else
     log::event(Level::Error, kTarget, fmt::format("Failed to read file `{}` ({})", db.source_file_path(file), file),
                {{"error", bytes.error().display()}});
-  // The machine's code page is asked once per process, not once per file.
-  static const std::optional<TextEncoding> ansi = encoding_for_code_page(host_ansi_code_page());
-  return decode_source_text(std::move(data), ansi);
+  return decode_source_text(std::move(data), host_ansi_encoding());
 }
 
 std::string source_file_problem(Database& db, types::SourceFileId file) {

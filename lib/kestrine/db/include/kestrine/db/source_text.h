@@ -43,6 +43,9 @@ std::optional<TextEncoding> encoding_for_code_page(uint32_t code_page);
 /// (UTF-8 gives 65001); 0 when the character set has no Windows code page. Asked anew at
 /// every call.
 uint32_t host_ansi_code_page();
+/// The encoding of `host_ansi_code_page()`, asked once per process: what source files
+/// without a byte order mark that are not UTF-8 are read in.
+std::optional<TextEncoding> host_ansi_encoding();
 
 /// The UTF-8 text of a file's `bytes`; `ansi` decodes unmarked bytes that are not UTF-8.
 /// Returns `bytes` itself when they are valid UTF-8 without a mark.
