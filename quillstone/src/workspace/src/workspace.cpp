@@ -6,7 +6,6 @@
 #include <optional>
 
 #include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
 
 #include "channel/scope.h"
 
@@ -185,7 +184,8 @@ Result<Workspace> Workspace::create(manifest::DocProject project, std::string ma
   db::load_environment(database, ws.toolchain_.compiler_version, ws.toolchain_.platform, db::StrMap{}, std::nullopt,
                        ws.toolchain_.use_library_paths, registry);
   database.set_open_files(db::OpenFiles{});
-  // The index in `projects_` of the first source with each main source. The project file
+  // `first_of_main_source`: the index in `projects_` of the first source with each main
+  // source (filled with the evaluations below). The project file
   // and its configuration follow from the main source, so a later source naming the same
   // file is the same project: it shares that entry's `Project` input and adds nothing
   // to the group.
@@ -198,13 +198,13 @@ Result<Workspace> Workspace::create(manifest::DocProject project, std::string ma
   }
   // The project file of the first source of each main source, evaluated up front on up to
   // `jobs` threads: each evaluation reads its own file and what that imports.
+  absl::flat_hash_map<std::string, size_t> first_of_main_source;
   std::vector<std::optional<std::string>> dprojs(sources.size());
   std::vector<std::optional<BuildConfiguration>> evaluated(sources.size());
   {
     std::vector<size_t> todo;
-    absl::flat_hash_set<std::string> seen;
     for (size_t i = 0; i < sources.size() && main_sources[i]; ++i) {
-      if (!seen.insert(*main_sources[i]).second) continue;
+      if (!first_of_main_source.emplace(*main_sources[i], i).second) continue;
       if (auto dproj = kestrine::platform::resolve_host_path(with_extension(*main_sources[i], "dproj"))) {
         dprojs[i] = std::move(*dproj);
         todo.push_back(i);
@@ -217,21 +217,18 @@ Result<Workspace> Workspace::create(manifest::DocProject project, std::string ma
     });
   }
 
-  absl::flat_hash_map<std::string, size_t> first_of_main_source;
   std::vector<db::ProjectId> group;
   for (size_t i = 0; i < sources.size(); ++i) {
     Result<std::string>& main_source = main_sources[i];
     if (!main_source) return kestrine::fail("File not found: {}", joined[i]);
-    if (auto it = first_of_main_source.find(*main_source); it != first_of_main_source.end()) {
-      ResolvedProject same = ws.projects_[it->second];
+    if (size_t first = first_of_main_source.at(*main_source); first != i) {
+      ResolvedProject same = ws.projects_[first];
       same.name = std::string(kestrine::platform::windows_file_stem(joined[i]).value_or(""));
       kestrine::log::debug(kLogTarget, "{} is the project of an earlier source", same.main_source);
-      ws.project_ids_.push_back(ws.project_ids_[it->second]);
+      ws.project_ids_.push_back(ws.project_ids_[first]);
       ws.projects_.push_back(std::move(same));
       continue;
     }
-    first_of_main_source.emplace(*main_source, ws.projects_.size());
-
     ResolvedProject resolved;
     resolved.name = std::string(kestrine::platform::windows_file_stem(joined[i]).value_or(""));
     resolved.main_source = *main_source;
