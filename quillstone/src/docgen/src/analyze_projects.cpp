@@ -152,7 +152,7 @@ struct PlannedProject {
 // no task nests the parse of an import that another task is to make.
 kestrine::Result<void> analyze_group(db::Database& database, std::span<const std::unique_ptr<db::Database>> workers,
                                      bool implementation, const db::DocVisibility& visibility,
-                                     const EventCallback& events, const InterruptFlag* interrupt,
+                                     TypeRelations relations, const EventCallback& events, const InterruptFlag* interrupt,
                                      const std::vector<db::ProjectId>& projects, ProjectAnalysis& result) {
   const analysis::DocRenderOptions blank = result.options;
   const TaskContext cx{implementation, &blank, interrupt};
@@ -255,8 +255,10 @@ kestrine::Result<void> analyze_group(db::Database& database, std::span<const std
           out.problems = check_texts(result.options, database, out.unit);
         else
           merge_rendered(result.options, std::move(out.options));
-        db::walk_symbols_documented_members(database, out.unit, result.base_types, visibility);
-        db::walk_symbols_documented(database, out.unit, result.member_impls, visibility);
+        if (relations == TypeRelations::Record) {
+          db::walk_symbols_documented_members(database, out.unit, result.base_types, visibility);
+          db::walk_symbols_documented(database, out.unit, result.member_impls, visibility);
+        }
         ++result.units;
         if (out.syntax) {
           events(DocgenEvent::Warning{std::move(*out.syntax)});
@@ -285,7 +287,8 @@ std::string unreadable_unit_text(std::string_view unit, std::string_view path, s
 
 kestrine::Result<ProjectAnalysis> analyze_projects(analysis::Analysis& snapshot, const workspace::Workspace& workspace,
                                                    bool allow_cref_unresolved, const EventCallback& events,
-                                                   const InterruptFlag* interrupt, size_t jobs) {
+                                                   const InterruptFlag* interrupt, size_t jobs,
+                                                   TypeRelations relations) {
   auto start = std::chrono::steady_clock::now();
   db::Database& database = snapshot.db();
   ProjectAnalysis result;
@@ -308,7 +311,8 @@ kestrine::Result<ProjectAnalysis> analyze_projects(analysis::Analysis& snapshot,
     InterruptRelay relay(interrupt, std::move(handles));
     try {
       if (auto done =
-              analyze_group(database, workers, implementation, visibility, events, interrupt, projects, result);
+              analyze_group(database, workers, implementation, visibility, relations, events, interrupt, projects,
+                            result);
           !done)
         return std::unexpected(done.error());
     } catch (const kestrine::incr::Cancelled&) {

@@ -212,14 +212,14 @@ struct Seen {
   friend bool operator==(const Seen&, const Seen&) = default;
 };
 
-Seen analyse(const fs::path& manifest, size_t jobs) {
+Seen analyse(const fs::path& manifest, size_t jobs, TypeRelations relations = TypeRelations::Record) {
   auto loaded = manifest::load_project(manifest.string());
   if (!loaded) ADD_FAILURE() << loaded.error().display_chain();
   auto ws = workspace::Workspace::create(std::move(loaded->project), loaded->path);
   if (!ws) ADD_FAILURE() << ws.error().display();
   Recorder events;
   auto snapshot = ws->analysis();
-  auto result = analyze_projects(snapshot, *ws, false, events.callback(), nullptr, jobs);
+  auto result = analyze_projects(snapshot, *ws, false, events.callback(), nullptr, jobs, relations);
   if (!result) ADD_FAILURE() << result.error().display();
   kestrine::db::Database& db = snapshot.db();
   auto name = [&](kestrine::db::SymId sym) {
@@ -286,6 +286,11 @@ TEST(AnalyzeProjects, SeveralThreadsGiveWhatOneGives) {
   EXPECT_FALSE(one.excluded.empty());
   EXPECT_TRUE(one.bases.contains("U3.TBase3 -> U1.TBase1")) << one.bases.size();
   for (size_t jobs : {2, 4, 7}) EXPECT_TRUE(analyse(dir / "Jobs.qsproj", jobs) == one) << jobs;
+  // Skipping the type relations leaves them empty and changes nothing else.
+  Seen without = one;
+  without.bases.clear();
+  without.impls.clear();
+  for (size_t jobs : {1, 4}) EXPECT_TRUE(analyse(dir / "Jobs.qsproj", jobs, TypeRelations::Skip) == without) << jobs;
   fs::remove_all(dir);
 }
 

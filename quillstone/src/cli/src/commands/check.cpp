@@ -16,7 +16,7 @@ kestrine::Result<uint64_t> analyze(const workspace::Workspace& workspace, bool a
   auto snapshot = workspace.analysis();
   auto analysis = docgen::analyze_projects(
       snapshot, workspace, allow_cref_unresolved, [&events](docgen::DocgenEvent e) { events.send(std::move(e)); },
-      &interrupt, jobs);
+      &interrupt, jobs, docgen::TypeRelations::Skip); // no page shows them
   if (!analysis) return std::unexpected(analysis.error());
   return analysis->problems;
 }

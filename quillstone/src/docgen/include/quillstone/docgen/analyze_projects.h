@@ -69,6 +69,10 @@ std::string problem_text(std::string_view path, uint32_t line, uint32_t column, 
 /// "Unit 'A' cannot be read", a line break and "--> <path>: <reason>".
 std::string unreadable_unit_text(std::string_view unit, std::string_view path, std::string_view reason);
 
+/// Whether an analysis records the documented types' relations (`base_types` and
+/// `member_impls` of its result): the pages need them, a check alone does not.
+enum class TypeRelations : uint8_t { Record, Skip };
+
 /// The most threads one analysis runs on, whatever `jobs` asks.
 inline constexpr size_t kMaxAnalysisJobs = 64;
 
@@ -76,7 +80,7 @@ inline constexpr size_t kMaxAnalysisJobs = 64;
 /// `snapshot` (taken from `workspace`), in group order, the units of a project in the
 /// order its main source lists them; the implementation parts too when the project file
 /// asks to show them. Records the documented types' relations with the project file's
-/// visibility options. Sends Analyzing, then per project Parsing and one Warning per
+/// visibility options unless `relations` skips them (they then stay empty). Sends Analyzing, then per project Parsing and one Warning per
 /// problem, then Analyzed. A problem is a documentation diagnostic, a listed unit whose
 /// file cannot be read ("Unit 'A' cannot be read") or the first syntax error of a unit's
 /// interface ("Unit 'A' does not parse\n--> A.pas:5:15: E2029 ..."); each counts once in
@@ -93,6 +97,7 @@ inline constexpr size_t kMaxAnalysisJobs = 64;
 kestrine::Result<ProjectAnalysis> analyze_projects(kestrine::analysis::Analysis& snapshot,
                                                    const workspace::Workspace& workspace,
                                                    bool allow_cref_unresolved, const EventCallback& events,
-                                                   const InterruptFlag* interrupt, size_t jobs = 1);
+                                                   const InterruptFlag* interrupt, size_t jobs = 1,
+                                                   TypeRelations relations = TypeRelations::Record);
 
 } // namespace quillstone::docgen
