@@ -21,6 +21,7 @@
 #include "quillstone/cli/legacy_args.h"
 #include "quillstone/cli/logging.h"
 #include "quillstone/cli/parse.h"
+#include "quillstone/cli/process_end.h"
 #include "quillstone/cli/run.h"
 #include "quillstone/cli/runner.h"
 #include "quillstone/cli/terminal.h"
@@ -51,14 +52,10 @@ using namespace quillstone::cli;
 // where the system has them (transparent huge pages), and from the first segment of each
 // thread on. The server keeps the allocator's defaults: it runs for days and gives memory
 // back.
-void tune_allocator(const Args& args) {
+void tune_allocator() {
 #if QS_MIMALLOC
-  if (std::holds_alternative<CheckCmd>(args.command) || std::holds_alternative<BuildCmd>(args.command)) {
-    mi_option_enable(mi_option_large_os_pages);
-    mi_option_set(mi_option_eager_commit_delay, 0);
-  }
-#else
-  (void)args;
+  mi_option_enable(mi_option_large_os_pages);
+  mi_option_set(mi_option_eager_commit_delay, 0);
 #endif
 }
 
@@ -78,7 +75,10 @@ int main(int argc, char** argv) {
   }
 
   std::set_terminate(on_internal_fault);
-  tune_allocator(*args);
+  if (std::holds_alternative<CheckCmd>(args->command) || std::holds_alternative<BuildCmd>(args->command)) {
+    tune_allocator();
+    set_process_ends_with_command(true);
+  }
 
   auto guard = init_logging(*args);
   if (!guard) {

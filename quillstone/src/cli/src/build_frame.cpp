@@ -5,6 +5,7 @@
 #include "kestrine/platform/program_location.h"
 #include "kestrine/utils/log.h"
 #include "quillstone/cli/jobs.h"
+#include "quillstone/cli/process_end.h"
 #include "quillstone/cli/runner.h"
 #include "quillstone/cli/viewer.h"
 #include "quillstone/docgen/generate.h"
@@ -87,6 +88,7 @@ kestrine::Result<docgen::BuildStats> work(BuildJob job, const docgen::RendererFa
   }
   if (job.open) open_produced(*stats, *job.open, job.events);
   job.events.release(); // ends the reporter's loop before the workspace is released
+  release_workspace(workspace);
   return stats;
 }
 

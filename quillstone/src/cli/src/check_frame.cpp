@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "quillstone/cli/jobs.h"
+#include "quillstone/cli/process_end.h"
 #include "quillstone/cli/runner.h"
 #include "quillstone/manifest/load.h"
 #include "quillstone/workspace/workspace.h"
@@ -33,6 +34,7 @@ kestrine::Result<uint64_t> work(CheckJob job, const Analysis& analysis) {
     job.events.send(DocgenEvent::Finished{"Checking", std::move(title),
                                           std::chrono::steady_clock::now() - start});
   job.events.release(); // ends the reporter's loop before the workspace is released
+  release_workspace(workspace);
   return problems;
 }
 
