@@ -1,11 +1,8 @@
 #include "https_client/https_client.h"
 
-#include <mutex>
-
-#include <curl/curl.h>
 #include <fmt/format.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
+
+#include "curl_library.h"
 
 namespace https_client {
 
@@ -13,17 +10,18 @@ namespace {
 
 constexpr std::string_view kHttpsScheme = "https://";
 
-bool curl_ready() {
-  static const bool ready = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
-  return ready;
-}
+// What the TLS callback needs: the CA file to add and where to find OpenSSL's store.
+struct ExtraTrust {
+  const CurlLibrary* api = nullptr;
+  std::string file;
+};
 
 // Adds the certificates of the CA file to the trust store libcurl has already loaded
 // with the system's certificates; it never replaces that store.
 CURLcode add_extra_trust(CURL*, void* ssl_ctx, void* user) {
-  const auto* file = static_cast<const std::string*>(user);
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-  if (!store || X509_STORE_load_file(store, file->c_str()) != 1) return CURLE_SSL_CACERT_BADFILE;
+  const auto* trust = static_cast<const ExtraTrust*>(user);
+  X509_STORE* store = trust->api->ssl_ctx_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
+  if (!store || X509_STORE_load_file(store, trust->file.c_str()) != 1) return CURLE_SSL_CACERT_BADFILE;
   return CURLE_OK;
 }
 
@@ -79,44 +77,48 @@ bool is_https_url(std::string_view url) {
 }
 
 struct HttpsClient::Impl {
+  const CurlLibrary* api = nullptr;
   ClientOptions options;
+  ExtraTrust trust; // with a CA file
   CURL* curl = nullptr;
   char error_text[CURL_ERROR_SIZE] = {};
 
   ~Impl() {
-    if (curl) curl_easy_cleanup(curl);
+    if (curl) api->easy_cleanup(curl);
   }
 
   TransferResult<int> perform(const std::string& url, Transfer& transfer, const RequestOptions& request) {
     if (!is_https_url(url)) return std::unexpected(TransferError{FailureKind::Refused, "only https URLs are allowed", false});
     error_text[0] = '\0';
     auto timeout = request.timeout.value_or(options.timeout);
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    api->easy_setopt(curl, CURLOPT_URL, url.c_str());
+    api->easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+    api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    api->easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     transfer.stop = &request.stop_requested;
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    api->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+    api->easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    api->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
-    CURLcode code = curl_easy_perform(curl);
+    CURLcode code = api->easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (code == CURLE_OK) return static_cast<int>(status);
 
     TransferError error{classify(code), {}, status != 0};
     if (code == CURLE_WRITE_ERROR && transfer.sink_error) error.message = transfer.sink_error->display();
     else if (code == CURLE_UNSUPPORTED_PROTOCOL) error.message = "only https URLs are allowed, also for redirects";
     else if (error_text[0] != '\0') error.message = error_text;
-    else error.message = curl_easy_strerror(code);
+    else error.message = api->easy_strerror(code);
     return std::unexpected(std::move(error));
   }
 };
 
 kestrine::Result<HttpsClient> HttpsClient::create(ClientOptions options) {
-  if (!curl_ready()) return kestrine::fail("Failed to initialise libcurl");
+  auto library = curl_library();
+  if (!library) return std::unexpected(library.error());
   auto impl = std::make_unique<Impl>();
+  impl->api = *library;
   impl->options = std::move(options);
   if (impl->options.extra_ca_file) {
     // Checked here, so that a bad setting is an error of the client and not of a request.
@@ -125,21 +127,23 @@ kestrine::Result<HttpsClient> HttpsClient::create(ClientOptions options) {
     X509_STORE_free(probe);
     if (!ok) return kestrine::fail("Failed to read CA file `{}`", *impl->options.extra_ca_file);
   }
-  impl->curl = curl_easy_init();
+  impl->curl = impl->api->easy_init();
   if (!impl->curl) return kestrine::fail("Failed to initialise libcurl");
   CURL* c = impl->curl;
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, impl->error_text);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, impl->options.follow_redirects ? 1L : 0L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  const CurlLibrary& api = *impl->api;
+  api.easy_setopt(c, CURLOPT_ERRORBUFFER, impl->error_text);
+  api.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  api.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  api.easy_setopt(c, CURLOPT_FOLLOWLOCATION, impl->options.follow_redirects ? 1L : 0L);
+  api.easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
+  api.easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  api.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  api.easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   if (impl->options.extra_ca_file) {
-    curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, add_extra_trust);
-    curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &*impl->options.extra_ca_file);
+    api.easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, add_extra_trust);
+    impl->trust = ExtraTrust{impl->api, *impl->options.extra_ca_file};
+    api.easy_setopt(c, CURLOPT_SSL_CTX_DATA, &impl->trust);
   }
   return HttpsClient(std::move(impl));
 }
@@ -152,6 +156,7 @@ HttpsClient::~HttpsClient() = default;
 TransferResult<Response> HttpsClient::post(const std::string& url, std::string_view content_type, std::string_view body,
                                            size_t max_body, const RequestOptions& request) {
   CURL* c = impl_->curl;
+  const CurlLibrary& api = *impl_->api;
   Response response;
   BodySink collect = [&](std::span<const uint8_t> bytes) -> kestrine::Result<void> {
     if (response.body.size() + bytes.size() > max_body)
@@ -160,20 +165,20 @@ TransferResult<Response> HttpsClient::post(const std::string& url, std::string_v
     return {};
   };
   std::string content_header = fmt::format("Content-Type: {}", content_type);
-  curl_slist* headers = curl_slist_append(nullptr, content_header.c_str());
+  curl_slist* headers = api.slist_append(nullptr, content_header.c_str());
   // No "Expect: 100-continue" round trip: the body is small and sent at once.
-  headers = curl_slist_append(headers, "Expect:");
-  curl_easy_setopt(c, CURLOPT_HTTPGET, 0L);
-  curl_easy_setopt(c, CURLOPT_POST, 1L);
-  curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+  headers = api.slist_append(headers, "Expect:");
+  api.easy_setopt(c, CURLOPT_HTTPGET, 0L);
+  api.easy_setopt(c, CURLOPT_POST, 1L);
+  api.easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
+  api.easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  api.easy_setopt(c, CURLOPT_HTTPHEADER, headers);
   Transfer transfer;
   transfer.sink = &collect;
   auto status = impl_->perform(url, transfer, request);
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
-  curl_easy_setopt(c, CURLOPT_POSTFIELDS, nullptr);
-  curl_slist_free_all(headers);
+  api.easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+  api.easy_setopt(c, CURLOPT_POSTFIELDS, nullptr);
+  api.slist_free_all(headers);
   if (!status) return std::unexpected(std::move(status.error()));
   response.status = *status;
   return response;
@@ -181,7 +186,8 @@ TransferResult<Response> HttpsClient::post(const std::string& url, std::string_v
 
 TransferResult<int> HttpsClient::get(const std::string& url, const BodySink& sink, const RequestOptions& request) {
   CURL* c = impl_->curl;
-  curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+  const CurlLibrary& api = *impl_->api;
+  api.easy_setopt(c, CURLOPT_HTTPGET, 1L);
   Transfer transfer;
   transfer.sink = &sink;
   return impl_->perform(url, transfer, request);
