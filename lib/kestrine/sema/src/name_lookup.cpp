@@ -190,9 +190,7 @@ bool NameLookup::unit_scope(UnitScope& scope, LookupFlags flags) {
   db::Database& db = *db_;
   UnitId unit = scope.unit;
   UnitId intf = db.unit_intf(unit);
-  if (try_unit_table(unit, flags))
-    return true;
-  if (intf && try_unit_table(intf, flags))
+  if (try_unit_tables(unit, flags))
     return true;
   if (try_table(db.unit_data(unit).namespaces, {}, flags))
     return true;
@@ -232,6 +230,13 @@ bool NameLookup::try_unit_table(UnitId unit, LookupFlags flags) {
     return false;
   result_.container = db_->unit_ty(unit);
   return true;
+}
+
+bool NameLookup::try_unit_tables(UnitId unit, LookupFlags flags) {
+  if (try_unit_table(unit, flags))
+    return true;
+  UnitId intf = db_->unit_intf(unit);
+  return intf && try_unit_table(intf, flags);
 }
 
 bool NameLookup::try_type_params(SymId owner, TyId container, LookupFlags flags) {
@@ -327,13 +332,7 @@ bool NameLookup::type_members(TyId ty, LookupFlags flags) {
         return true;
     return false;
   }
-  case TyData::Tag::Unit: {
-    UnitId unit = data.get<TyData::Unit>()->unit;
-    if (try_unit_table(unit, flags))
-      return true;
-    UnitId intf = db.unit_intf(unit);
-    return intf && try_unit_table(intf, flags);
-  }
+  case TyData::Tag::Unit: return try_unit_tables(data.get<TyData::Unit>()->unit, flags);
   case TyData::Tag::Scope: {
     const auto& node = *data.get<TyData::Scope>();
     if (node.table && try_table(*node.table, {}, flags))
@@ -345,11 +344,7 @@ bool NameLookup::type_members(TyId ty, LookupFlags flags) {
       UnitId named = db.unit(node.unit);
       return named && try_unit_table(named, flags);
     }
-    UnitId unit = analysed->unit;
-    if (try_unit_table(unit, flags))
-      return true;
-    UnitId intf = db.unit_intf(unit);
-    return intf && try_unit_table(intf, flags);
+    return try_unit_tables(analysed->unit, flags);
   }
   default: return false;
   }

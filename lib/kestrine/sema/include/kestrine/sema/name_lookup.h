@@ -82,6 +82,8 @@ private:
   /// `try_table` of a unit's symbol table, with the unit's type as the container; the
   /// type is read only when the name is found.
   bool try_unit_table(UnitId unit, LookupFlags flags);
+  /// `try_unit_table` of `unit`, then of its interface part's record when it has one.
+  bool try_unit_tables(UnitId unit, LookupFlags flags);
   bool try_type_params(SymId owner, TyId container, LookupFlags flags);
   bool object_scope(TyId ty, LookupFlags flags);
   bool lookup_in_type(TyId ty, LookupFlags flags);
