@@ -17,6 +17,13 @@ runs=${2:-3}
 exe=$(realpath "${QUILLSTONE:-$root/build/bin/quillstone}")
 
 source "$root/bench/timing.bash"
+# The output folder has a short path: the classic file names of overloads carry their
+# parameter lists, and the longest of spring4d's reaches the 260-byte path limit below a
+# deeper folder, which a dry run checks as a build does.
+site=$(mktemp -d /tmp/qXXXX)
+rmdir "$site"
+trap 'rm -rf "$work" "$site"' EXIT
+sed -i "s#<OutputDirectory>.*</OutputDirectory>#<OutputDirectory>$site</OutputDirectory>#" "$work/Spring4D.qsproj"
 # A build that stops at a renderer this program lacks counts as a run.
 accept_build() { [ "$1" -eq 0 ] || { [ "$1" -eq 1 ] && grep -q "not available in this build" "$work/err"; }; }
 
@@ -24,7 +31,7 @@ for jobs in 1 2 8; do
   bench "quillstone build --dry-run -j $jobs" accept_build "$exe" build --dry-run -q -j "$jobs" --manifest-path "$work/Spring4D.qsproj"
 done
 # A dry run writes nothing: the output folder of the project must not have appeared.
-if [ -e "$work/Output" ]; then
-  echo "build --dry-run wrote $work/Output" >&2
+if [ -e "$site" ]; then
+  echo "build --dry-run wrote $site" >&2
   exit 1
 fi
