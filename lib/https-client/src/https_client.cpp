@@ -10,21 +10,6 @@ namespace {
 
 constexpr std::string_view kHttpsScheme = "https://";
 
-// What the TLS callback needs: the CA file to add and where to find OpenSSL's store.
-struct ExtraTrust {
-  const CurlLibrary* api = nullptr;
-  std::string file;
-};
-
-// Adds the certificates of the CA file to the trust store libcurl has already loaded
-// with the system's certificates; it never replaces that store.
-CURLcode add_extra_trust(CURL*, void* ssl_ctx, void* user) {
-  const auto* trust = static_cast<const ExtraTrust*>(user);
-  X509_STORE* store = trust->api->ssl_ctx_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-  if (!store || X509_STORE_load_file(store, trust->file.c_str()) != 1) return CURLE_SSL_CACERT_BADFILE;
-  return CURLE_OK;
-}
-
 FailureKind classify(CURLcode code) {
   switch (code) {
   case CURLE_OPERATION_TIMEDOUT: return FailureKind::Timeout;
@@ -79,12 +64,22 @@ bool is_https_url(std::string_view url) {
 struct HttpsClient::Impl {
   const CurlLibrary* api = nullptr;
   ClientOptions options;
-  ExtraTrust trust; // with a CA file
   CURL* curl = nullptr;
   char error_text[CURL_ERROR_SIZE] = {};
 
   ~Impl() {
     if (curl) api->easy_cleanup(curl);
+  }
+
+  // With a CA file (`user` is the client's Impl): adds its certificates to the trust store
+  // libcurl has already loaded with the system's certificates; it never replaces that
+  // store.
+  static CURLcode add_extra_trust(CURL*, void* ssl_ctx, void* user) {
+    const auto* impl = static_cast<const Impl*>(user);
+    X509_STORE* store = impl->api->ssl_ctx_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
+    if (!store || X509_STORE_load_file(store, impl->options.extra_ca_file->c_str()) != 1)
+      return CURLE_SSL_CACERT_BADFILE;
+    return CURLE_OK;
   }
 
   TransferResult<int> perform(const std::string& url, Transfer& transfer, const RequestOptions& request) {
@@ -141,9 +136,8 @@ kestrine::Result<HttpsClient> HttpsClient::create(ClientOptions options) {
   api.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   api.easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   if (impl->options.extra_ca_file) {
-    api.easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, add_extra_trust);
-    impl->trust = ExtraTrust{impl->api, *impl->options.extra_ca_file};
-    api.easy_setopt(c, CURLOPT_SSL_CTX_DATA, &impl->trust);
+    api.easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &Impl::add_extra_trust);
+    api.easy_setopt(c, CURLOPT_SSL_CTX_DATA, impl.get()); // stays where it is when the client moves
   }
   return HttpsClient(std::move(impl));
 }

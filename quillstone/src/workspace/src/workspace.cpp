@@ -185,10 +185,9 @@ Result<Workspace> Workspace::create(manifest::DocProject project, std::string ma
                        ws.toolchain_.use_library_paths, registry);
   database.set_open_files(db::OpenFiles{});
   // `first_of_main_source`: the index in `projects_` of the first source with each main
-  // source (filled with the evaluations below). The project file
-  // and its configuration follow from the main source, so a later source naming the same
-  // file is the same project: it shares that entry's `Project` input and adds nothing
-  // to the group.
+  // source (filled with the evaluations below). The project file and its configuration
+  // follow from the main source, so a later source naming the same file is the same
+  // project: it shares that entry's `Project` input and adds nothing to the group.
   const std::vector<std::string>& sources = project.sources.source;
   std::vector<std::string> joined;
   std::vector<Result<std::string>> main_sources;
