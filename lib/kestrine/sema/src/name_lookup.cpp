@@ -420,7 +420,10 @@ void CompletionWalk::add_table(const SymTable& table, LookupFlags flags) {
 }
 
 void CompletionWalk::add_type_params(SymId owner, LookupFlags flags) {
-  for (SymId param : db::sym_type_param_list(*db_, owner))
+  const db::TypeParams& params = db_->sym_type_params(owner); // reads make no writes: stays valid
+  if (!params)
+    return;
+  for (SymId param : *params)
     add_sym(param, flags);
 }
 
