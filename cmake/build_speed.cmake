@@ -1,0 +1,109 @@
+# How the tree builds fast: the compiler cache, the linker, unity builds and the shared
+# precompiled headers. Included by the top-level build file before the first target
+# (qs_build_speed_defaults) and after the last one (qs_build_speed_targets).
+
+option(QS_UNITY_BUILD "Compile the sources of each target in batches (off to find a missing #include)" ON)
+set(QS_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+option(QS_PRECOMPILED_HEADERS "Share precompiled headers between the targets of the tree" ON)
+
+macro(qs_build_speed_defaults)
+  # ccache: absolute paths under the source root are hashed relative to it and the build
+  # folder not at all, so a clone in another folder hits what an earlier build of the same
+  # sources compiled; precompiled headers are cacheable with the sloppiness below. The
+  # cache folder is ccache's own default (the user's cache folder) unless CCACHE_DIR says.
+  find_program(CCACHE_PROGRAM ccache)
+  find_program(QS_ENV_PROGRAM env)
+  if(CCACHE_PROGRAM AND QS_ENV_PROGRAM)
+    set(qs_launcher ${QS_ENV_PROGRAM} CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=true
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE_PROGRAM})
+    set(CMAKE_C_COMPILER_LAUNCHER ${qs_launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${qs_launcher})
+  endif()
+
+  # mold links the test programs several times faster than ld.bfd.
+  find_program(QS_MOLD mold)
+  if(QS_MOLD)
+    add_link_options(-fuse-ld=mold)
+  endif()
+
+  set(CMAKE_UNITY_BUILD ${QS_UNITY_BUILD})
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QS_UNITY_BATCH_SIZE})
+
+endmacro()
+
+# The donors of the shared precompiled headers, made once the packages are found: one for
+# libraries and programs, one for test programs (the test frameworks' macros stay out of
+# library code). A header is used only where it was compiled with the same macros, so the
+# donors see the packages' macros as their users do (-Winvalid-pch tells of a header that
+# could not be used).
+macro(qs_precompiled_header_donors)
+  if(QS_PRECOMPILED_HEADERS)
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
+    add_library(qs_pch_library OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/pch.cpp)
+    target_link_libraries(qs_pch_library PRIVATE fmt::fmt absl::flat_hash_map absl::flat_hash_set
+      nlohmann_json::nlohmann_json)
+    target_precompile_headers(qs_pch_library PRIVATE
+      $<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/library.h>)
+    if(QS_BUILD_TESTS)
+      add_library(qs_pch_test OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/pch.cpp)
+      target_link_libraries(qs_pch_test PRIVATE fmt::fmt absl::flat_hash_map absl::flat_hash_set
+        nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)
+      target_precompile_headers(qs_pch_test PRIVATE
+        $<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/test.h>)
+    endif()
+  endif()
+endmacro()
+
+# Every target below DIR, subfolders included.
+function(qs_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    qs_targets_below(${sub} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# qs_unity_skip(target sources...): the sources (paths from the source root) compile on
+# their own, outside the target's unity batches (cmake/unity_skips.cmake lists them).
+function(qs_unity_skip target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  list(TRANSFORM ARGN PREPEND ${PROJECT_SOURCE_DIR}/)
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# Each compiled target reuses the precompiled header of its kind: test programs (those that
+# link GoogleTest) the test one, every other target the library one. The sources that
+# cannot join a unity batch are set apart first.
+function(qs_build_speed_targets)
+  include(${PROJECT_SOURCE_DIR}/cmake/unity_skips.cmake OPTIONAL)
+  get_target_property(qs_fmt_definitions fmt::fmt INTERFACE_COMPILE_DEFINITIONS)
+  if(NOT qs_fmt_definitions)
+    set(qs_fmt_definitions)
+  endif()
+  qs_targets_below(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    if(target MATCHES "^qs_pch_")
+      continue()
+    endif()
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    if(NOT QS_PRECOMPILED_HEADERS)
+      continue()
+    endif()
+    # fmt's package macro (FMT_SHARED) changes nothing on this platform but the header's
+    # validity: every user of the header gets it.
+    target_compile_definitions(${target} PRIVATE ${qs_fmt_definitions})
+    get_target_property(links ${target} LINK_LIBRARIES)
+    if(QS_BUILD_TESTS AND links MATCHES "GTest::")
+      target_precompile_headers(${target} REUSE_FROM qs_pch_test)
+    else()
+      target_precompile_headers(${target} REUSE_FROM qs_pch_library)
+    endif()
+  endforeach()
+endfunction()

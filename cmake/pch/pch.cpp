@@ -1,0 +1,1 @@
+// The source of the target that compiles a shared precompiled header.
