@@ -3,7 +3,7 @@
 # (qs_build_speed_defaults) and after the last one (qs_build_speed_targets).
 
 option(QS_UNITY_BUILD "Compile the sources of each target in batches (off to find a missing #include)" ON)
-set(QS_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+set(QS_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch")
 option(QS_PRECOMPILED_HEADERS "Share precompiled headers between the targets of the tree" ON)
 
 macro(qs_build_speed_defaults)

@@ -24,17 +24,11 @@ sources=(lib/compact-text/src/*.cpp lib/kestrine/utils/src/error.cpp lib/kestrin
   quillstone/src/transform/src/xml_chars.cpp)
 libs=(-lfmt)
 
-# Each library source is compiled once, two at a time, into one archive.
-rm -rf "$out/obj"
-mkdir -p "$out/obj"
-export FUZZ_FLAGS="${flags[*]}" FUZZ_OBJ="$out/obj"
-printf '%s\0' "${sources[@]}" | xargs -0 -P 2 -I{} sh -c \
-  'o="$FUZZ_OBJ/$(echo "{}" | tr / _).o"; clang++ $FUZZ_FLAGS -c "{}" -o "$o"' ||
+# Each library source is compiled once into one archive.
+source .ci/corpus-checks/fuzz_build.bash
+{ fuzz_archive "$out/libfuzzsupport.a" "${sources[@]}" &&
+  fuzz_program "$out/content_fuzzer" quillstone/src/transform/fuzz/content_fuzzer.cpp "$out/libfuzzsupport.a" "${libs[@]}"; } ||
   { echo "fuzz-content.sh: building the fuzzer failed" >&2; exit 1; }
-rm -f "$out/libfuzzsupport.a"
-ar rcs "$out/libfuzzsupport.a" "$out"/obj/*.o
-clang++ "${flags[@]}" quillstone/src/transform/fuzz/content_fuzzer.cpp "$out/libfuzzsupport.a" "${libs[@]}" \
-  -o "$out/content_fuzzer" || { echo "fuzz-content.sh: building the fuzzer failed" >&2; exit 1; }
 
 # Seeds: comment blocks of the corpus (a few hundred small files) and a few hostile ones.
 seeds="$out/seeds"

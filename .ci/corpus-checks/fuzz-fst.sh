@@ -10,8 +10,11 @@ out=${FUZZ_OUT:-build-fuzz-fst}
 mkdir -p "$out/inputs" "$out/seeds"
 
 fst=lib/fst
-clang++ -std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I "$fst/include" -I "$fst/src" "$fst"/fuzz/fst_fuzzer.cpp "$fst"/src/*.cpp -o "$out/fst_fuzzer"
+flags=(-std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+  -I "$fst/include" -I "$fst/src")
+source .ci/corpus-checks/fuzz_build.bash
+fuzz_archive "$out/libfst.a" "$fst"/src/*.cpp
+fuzz_program "$out/fst_fuzzer" "$fst"/fuzz/fst_fuzzer.cpp "$out/libfst.a"
 
 # Seeds: a few small maps in both modes (mode byte first).
 printf '\x01\x03abc\x03abd\x01b\x00' >"$out/seeds/keys"

@@ -9,12 +9,13 @@ out=build-fuzz-lexer
 mkdir -p "$out/inputs"
 
 lexer=lib/kestrine/lexer
-clang++ -std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I "$lexer/include" -I "$lexer/src" -I lib/compact-text/include \
-  "$lexer/fuzz/lexer_fuzzer.cpp" "$lexer/fuzz/fuzz_support.cpp" \
+flags=(-std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+  -I "$lexer/include" -I "$lexer/src" -I lib/compact-text/include)
+source .ci/corpus-checks/fuzz_build.bash
+fuzz_archive "$out/liblexer.a" "$lexer/fuzz/fuzz_support.cpp" \
   "$lexer/src/token_kind.cpp" "$lexer/src/keywords.cpp" "$lexer/src/compiler_directive.cpp" \
-  "$lexer/src/lexer.cpp" "$lexer/src/directive_args.cpp" lib/compact-text/src/compact_text.cpp \
-  -lfmt -o "$out/lexer_fuzzer"
+  "$lexer/src/lexer.cpp" "$lexer/src/directive_args.cpp" lib/compact-text/src/compact_text.cpp
+fuzz_program "$out/lexer_fuzzer" "$lexer/fuzz/lexer_fuzzer.cpp" "$out/liblexer.a" -lfmt
 
 seeds=()
 if [ -n "$corpus" ] && [ -d "$corpus" ]; then

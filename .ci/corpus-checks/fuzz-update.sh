@@ -27,18 +27,14 @@ for network in update_check update_download update_settings_file release_notes; 
 done
 libs=(-lfmt -lcrypto)
 
-rm -rf "$out/obj"
-mkdir -p "$out/obj"
-export FUZZ_FLAGS="${flags[*]}" FUZZ_OBJ="$out/obj"
-printf '%s\0' "${sources[@]}" | grep -zv '^$' | xargs -0 -P 2 -I{} sh -c \
-  'o="$FUZZ_OBJ/$(echo "{}" | tr / _).o"; clang++ $FUZZ_FLAGS -c "{}" -o "$o"' ||
+source .ci/corpus-checks/fuzz_build.bash
+mapfile -t -d '' sources < <(printf '%s\0' "${sources[@]}" | grep -zv '^$')
+fuzz_archive "$out/libfuzzsupport.a" "${sources[@]}" ||
   { echo "fuzz-update.sh: building the fuzzers failed" >&2; exit 1; }
-rm -f "$out/libfuzzsupport.a"
-ar rcs "$out/libfuzzsupport.a" "$out"/obj/*.o
 
 for target in smbios_fuzzer update_response_fuzzer; do
-  clang++ "${flags[@]}" "platform/update/fuzz/$target.cpp" "$out/libfuzzsupport.a" "${libs[@]}" \
-    -o "$out/$target" || { echo "fuzz-update.sh: building the fuzzers failed" >&2; exit 1; }
+  fuzz_program "$out/$target" "platform/update/fuzz/$target.cpp" "$out/libfuzzsupport.a" "${libs[@]}" ||
+    { echo "fuzz-update.sh: building the fuzzers failed" >&2; exit 1; }
   mkdir -p "$out/$target-inputs"
   log="$out/$target.log"
   if ! "$out/$target" -max_total_time="${FUZZ_SECONDS:-20}" -max_len=4096 -print_final_stats=1 \

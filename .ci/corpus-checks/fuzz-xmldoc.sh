@@ -20,19 +20,13 @@ sources=(lib/compact-text/src/*.cpp lib/kestrine/utils/src/error.cpp lib/kestrin
   lib/xml-tree/tests/libxml2_oracle.cpp)
 libs=(-lfmt $(pkg-config --libs libxml-2.0))
 
-# Each library source is compiled once, two at a time, into one archive.
-rm -rf "$out/obj"
-mkdir -p "$out/obj"
-export FUZZ_FLAGS="${flags[*]}" FUZZ_OBJ="$out/obj"
-printf '%s\0' "${sources[@]}" | xargs -0 -P 2 -I{} sh -c \
-  'o="$FUZZ_OBJ/$(echo "{}" | tr / _).o"; clang++ $FUZZ_FLAGS -c "{}" -o "$o"' ||
+# Each library source is compiled once into one archive.
+source .ci/corpus-checks/fuzz_build.bash
+fuzz_archive "$out/libfuzzsupport.a" "${sources[@]}" ||
   { echo "fuzz-xmldoc.sh: building the fuzzers failed" >&2; exit 1; }
-rm -f "$out/libfuzzsupport.a"
-ar rcs "$out/libfuzzsupport.a" "$out"/obj/*.o
 for target in lib/kestrine/xmldoc/fuzz/cref_fuzzer.cpp lib/xml-tree/fuzz/xml_reader_fuzzer.cpp \
   lib/kestrine/xmldoc/fuzz/format_fuzzer.cpp; do
-  clang++ "${flags[@]}" "$target" "$out/libfuzzsupport.a" "${libs[@]}" \
-    -o "$out/$(basename "$target" .cpp)" ||
+  fuzz_program "$out/$(basename "$target" .cpp)" "$target" "$out/libfuzzsupport.a" "${libs[@]}" ||
     { echo "fuzz-xmldoc.sh: building the fuzzers failed" >&2; exit 1; }
 done
 
