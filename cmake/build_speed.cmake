@@ -18,6 +18,9 @@ macro(qs_build_speed_defaults)
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE_PROGRAM})
     set(CMAKE_C_COMPILER_LAUNCHER ${qs_launcher})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${qs_launcher})
+    # A unity batch includes its sources by absolute path, so __FILE__ (every test
+    # assertion holds it) would name this clone: it names the source from the root instead.
+    add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
   endif()
 
   # mold links the test programs several times faster than ld.bfd.
@@ -31,6 +34,15 @@ macro(qs_build_speed_defaults)
 
 endmacro()
 
+# The heavy headers most targets include, precompiled once per tree. They are named in
+# angle brackets, so that the generated header holds no path of this clone and the cache
+# serves a clone in another folder.
+set(QS_PCH_LIBRARY_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cstdint> <expected> <filesystem> <functional> <map>
+  <memory> <optional> <span> <string> <string_view> <utility> <variant> <vector>
+  <absl/container/flat_hash_map.h> <absl/container/flat_hash_set.h> <fmt/format.h> <nlohmann/json.hpp>)
+set(QS_PCH_TEST_HEADERS ${QS_PCH_LIBRARY_HEADERS} <gmock/gmock.h> <gtest/gtest.h>)
+
 # The donors of the shared precompiled headers, made once the packages are found: one for
 # libraries and programs, one for test programs (the test frameworks' macros stay out of
 # library code). A header is used only where it was compiled with the same macros, so the
@@ -39,17 +51,15 @@ endmacro()
 macro(qs_precompiled_header_donors)
   if(QS_PRECOMPILED_HEADERS)
     add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
-    add_library(qs_pch_library OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/pch.cpp)
+    add_library(qs_pch_library OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
     target_link_libraries(qs_pch_library PRIVATE fmt::fmt absl::flat_hash_map absl::flat_hash_set
       nlohmann_json::nlohmann_json)
-    target_precompile_headers(qs_pch_library PRIVATE
-      $<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/library.h>)
+    target_precompile_headers(qs_pch_library PRIVATE ${QS_PCH_LIBRARY_HEADERS})
     if(QS_BUILD_TESTS)
-      add_library(qs_pch_test OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/pch.cpp)
+      add_library(qs_pch_test OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
       target_link_libraries(qs_pch_test PRIVATE fmt::fmt absl::flat_hash_map absl::flat_hash_set
         nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)
-      target_precompile_headers(qs_pch_test PRIVATE
-        $<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/test.h>)
+      target_precompile_headers(qs_pch_test PRIVATE ${QS_PCH_TEST_HEADERS})
     endif()
   endif()
 endmacro()

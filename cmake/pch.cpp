@@ -1,0 +1,1 @@
+// The one source of each target that compiles a shared precompiled header.
