@@ -22,7 +22,7 @@ namespace {
 using nlohmann::ordered_json;
 using namespace kestrine;
 
-int usage(std::string_view problem) {
+int env_usage(std::string_view problem) {
   std::fprintf(stderr, "kestrine-probe env: %.*s\n", static_cast<int>(problem.size()), problem.data());
   return 2;
 }
@@ -45,9 +45,9 @@ int run_env_command(int argc, char** argv) {
   app.add_option("--product", product, "Product key instead of the version's default");
   if (int status = kestrine::probe::parse_probe_args(app, argc, argv); status >= 0) return status;
   auto version = env::compiler_version_from_name(version_name);
-  if (!version) return usage(fmt::format("unknown version '{}'", version_name));
+  if (!version) return env_usage(fmt::format("unknown version '{}'", version_name));
   auto platform = env::platform_from_name(platform_name);
-  if (!platform) return usage(fmt::format("unknown platform '{}'", platform_name));
+  if (!platform) return env_usage(fmt::format("unknown platform '{}'", platform_name));
 
   platform::MemoryRegistry loaded;
   const platform::Registry* registry = &platform::process_registry();

@@ -46,7 +46,7 @@ private:
   std::vector<std::string> messages_;
 };
 
-int usage(std::string_view problem) {
+int msbuild_usage(std::string_view problem) {
   std::fprintf(stderr,
                "kestrine-probe msbuild: %.*s\nusage: kestrine-probe msbuild eval --config NAME "
                "--platform NAME [--env FILE] FILE.dproj\n       kestrine-probe msbuild scan DIR\n",
@@ -170,9 +170,9 @@ int run_scan(int argc, char** argv) {
 } // namespace
 
 int run_msbuild_command(int argc, char** argv) {
-  if (argc < 1) return usage("missing subcommand");
+  if (argc < 1) return msbuild_usage("missing subcommand");
   std::string_view sub = argv[0];
   if (sub == "eval") return run_eval(argc - 1, argv + 1);
   if (sub == "scan") return run_scan(argc - 1, argv + 1);
-  return usage(fmt::format("unknown subcommand '{}'", sub));
+  return msbuild_usage(fmt::format("unknown subcommand '{}'", sub));
 }

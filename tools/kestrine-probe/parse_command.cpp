@@ -30,7 +30,7 @@ constexpr std::string_view kUsage =
     "usage: kestrine-probe parse [--compiler NAME] [--platform NAME] [-D SYMBOL]... [-I DIR]... "
     "[--tree] [--stats] [--bodies] FILE...\n";
 
-int usage(std::string_view problem) {
+int parse_usage(std::string_view problem) {
   fmt::print(stderr, "kestrine-probe parse: {}\n{}", problem, kUsage);
   return 2;
 }
@@ -73,19 +73,19 @@ int run_parse_command(int argc, char** argv) {
     };
     if (arg == "--compiler") {
       auto v = value(arg);
-      if (!v) return usage("--compiler needs a version name");
+      if (!v) return parse_usage("--compiler needs a version name");
       auto version = env::compiler_version_from_name(*v);
-      if (!version) return usage(fmt::format("unknown compiler version '{}'", *v));
+      if (!version) return parse_usage(fmt::format("unknown compiler version '{}'", *v));
       options.version = *version;
     } else if (arg == "--platform") {
       auto v = value(arg);
-      if (!v) return usage("--platform needs a platform name");
+      if (!v) return parse_usage("--platform needs a platform name");
       auto platform = env::platform_from_name(*v);
-      if (!platform) return usage(fmt::format("unknown platform '{}'", *v));
+      if (!platform) return parse_usage(fmt::format("unknown platform '{}'", *v));
       options.platform = *platform;
     } else if (arg == "-D" || arg == "-I") {
       auto v = value(arg);
-      if (!v) return usage(fmt::format("{} needs an argument", arg));
+      if (!v) return parse_usage(fmt::format("{} needs an argument", arg));
       if (arg == "-D")
         options.conditional_defines.emplace_back(*v);
       else
@@ -101,12 +101,12 @@ int run_parse_command(int argc, char** argv) {
     } else if (arg == "--bodies") {
       bodies = true;
     } else if (arg.starts_with("-")) {
-      return usage(fmt::format("unknown option {}", arg));
+      return parse_usage(fmt::format("unknown option {}", arg));
     } else {
       files.emplace_back(arg);
     }
   }
-  if (files.empty()) return usage("no files given");
+  if (files.empty()) return parse_usage("no files given");
   if (!env::available_in(options.version, options.platform))
     fmt::print(stderr, "kestrine-probe parse: note: {} has no {} platform; no symbols are predefined\n",
                env::name(options.version), env::name(options.platform));

@@ -34,7 +34,7 @@ namespace {
 
 namespace db = kestrine::db;
 
-int usage(std::string_view problem) {
+int sema_usage(std::string_view problem) {
   fmt::print(stderr,
              "kestrine-probe sema: {}\nusage: kestrine-probe sema --group FILE.groupproj --config NAME --platform "
              "NAME | FILE...\n",
@@ -73,18 +73,18 @@ int run_sema_command(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (std::string problem; options.take(argc, argv, i, problem)) {
-      if (!problem.empty()) return usage(problem);
+      if (!problem.empty()) return sema_usage(problem);
     } else if (arg == "--reanalyse") {
-      if (i + 1 >= argc) return usage("--reanalyse needs a unit name");
+      if (i + 1 >= argc) return sema_usage("--reanalyse needs a unit name");
       reanalyse = argv[++i];
     } else if (arg.starts_with("-")) {
-      return usage(fmt::format("unknown option {}", arg));
+      return sema_usage(fmt::format("unknown option {}", arg));
     } else {
       files.emplace_back(arg);
     }
   }
-  if (group.empty() == files.empty()) return usage("give either --group or files");
-  if (!group.empty() && (config.empty() || platform.empty())) return usage("--group needs --config and --platform");
+  if (group.empty() == files.empty()) return sema_usage("give either --group or files");
+  if (!group.empty() && (config.empty() || platform.empty())) return sema_usage("--group needs --config and --platform");
 
   auto t0 = std::chrono::steady_clock::now();
   db::Database database{kestrine::unit_parsers()};
@@ -132,13 +132,13 @@ int run_sema_command(int argc, char** argv) {
     auto edited = std::find_if(units.begin(), units.end(), [&](db::UnitInfoId info) {
       return kestrine::types::ascii_iequals(database.unit_info_data(info).name.view(), reanalyse);
     });
-    if (edited == units.end()) return usage(fmt::format("no unit '{}' in the group", reanalyse));
+    if (edited == units.end()) return sema_usage(fmt::format("no unit '{}' in the group", reanalyse));
     db::SourceFileId file = database.unit_info_data(*edited).source.file;
     std::string text = database.source_file_text(file);
     // A new line after the first `begin` of the implementation part: one body changes.
     size_t impl = text.find("implementation");
     size_t begin = impl == std::string::npos ? impl : text.find("begin", impl);
-    if (begin == std::string::npos) return usage(fmt::format("unit '{}' has no routine body", reanalyse));
+    if (begin == std::string::npos) return sema_usage(fmt::format("unit '{}' has no routine body", reanalyse));
     text.insert(begin + 5, "\n");
     database.set_source_file_text(file, std::move(text));
     Totals before = g_totals;

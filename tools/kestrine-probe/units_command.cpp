@@ -30,7 +30,7 @@ namespace {
 namespace db = kestrine::db;
 using kestrine::Result;
 
-int usage(std::string_view problem) {
+int units_usage(std::string_view problem) {
   std::fprintf(stderr,
                "kestrine-probe units: %.*s\nusage: kestrine-probe units --group FILE.groupproj --config NAME "
                "--platform NAME\n",
@@ -59,13 +59,13 @@ int run_units_command(int argc, char** argv) {
   auto& [group_path, config, platform_name] = options;
   for (int i = 0; i < argc; ++i) {
     std::string problem;
-    if (!options.take(argc, argv, i, problem)) return usage(fmt::format("unexpected argument '{}'", argv[i]));
-    if (!problem.empty()) return usage(problem);
+    if (!options.take(argc, argv, i, problem)) return units_usage(fmt::format("unexpected argument '{}'", argv[i]));
+    if (!problem.empty()) return units_usage(problem);
   }
   if (group_path.empty() || config.empty() || platform_name.empty())
-    return usage("units needs --group, --config and --platform");
+    return units_usage("units needs --group, --config and --platform");
   if (!kestrine::probe::platform_by_name(platform_name))
-    return usage(fmt::format("unknown platform '{}'", platform_name));
+    return units_usage(fmt::format("unknown platform '{}'", platform_name));
 
   db::Database database{kestrine::unit_parsers()};
   std::vector<std::string> skipped;

@@ -33,6 +33,13 @@
 
 namespace kestrine::db {
 
+// The model's records by their own names: `kestrine` has names of its own beside them (the
+// parser's ids `Sym` and `Ty`, the declarations' `Visibility`), which the layer's using
+// directive would otherwise make ambiguous wherever both are declared.
+using types::Sym;
+using types::Ty;
+using types::Visibility;
+
 struct Storage;
 class PathMap;
 class UsedUnitsCache;
