@@ -1,6 +1,7 @@
 #include "quillstone/cli/logging.h"
 
 #include <pty.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -204,12 +205,19 @@ TEST(ConsoleOutput, ColouredOnATerminalEvenWithNoColor) {
   kestrine::set_log_sink(nullptr);
   ::unsetenv("NO_COLOR");
   ASSERT_TRUE(guard);
-  char buffer[256] = {};
-  ssize_t n = ::read(master, buffer, sizeof(buffer) - 1);
+  // The terminal may hand the line over in pieces: read until its end (or 5 s of silence).
+  std::string line;
+  while (line.empty() || line.back() != '\n') {
+    pollfd ready{master, POLLIN, 0};
+    if (::poll(&ready, 1, 5000) != 1) break;
+    char buffer[256];
+    ssize_t n = ::read(master, buffer, sizeof(buffer));
+    if (n <= 0) break;
+    line.append(buffer, static_cast<size_t>(n));
+  }
   ::close(slave);
   ::close(master);
-  ASSERT_GT(n, 0);
-  EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), "\x1b[32m INFO\x1b[0m on a terminal\r\n");
+  EXPECT_EQ(line, "\x1b[32m INFO\x1b[0m on a terminal\r\n");
 }
 
 } // namespace
