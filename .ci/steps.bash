@@ -39,6 +39,12 @@ _qs_ccache_counts() {
     END { printf "%d %d\n", h, m }'
 }
 
+# _qs_record NAME WALL_MS CPU_MS HITS MISSES STATUS: one row of the table ("-" where unknown).
+_qs_record() {
+  QS_STEP_NAMES+=("$1") QS_STEP_WALL+=("$2") QS_STEP_CPU+=("$3")
+  QS_STEP_HITS+=("$4") QS_STEP_MISSES+=("$5") QS_STEP_STATUS+=("$6")
+}
+
 run_step() {
   local name=$1
   shift
@@ -54,12 +60,8 @@ run_step() {
   _qs_children_cpu_ms
   cpu1=$QS_CPU_MS
   read -r hits1 misses1 < <(_qs_ccache_counts)
-  QS_STEP_NAMES+=("$name")
-  QS_STEP_WALL+=($(((wall1 - wall0) / 1000000)))
-  QS_STEP_CPU+=($((cpu1 - cpu0)))
-  QS_STEP_HITS+=($((hits1 - hits0)))
-  QS_STEP_MISSES+=($((misses1 - misses0)))
-  QS_STEP_STATUS+=("$status")
+  _qs_record "$name" $(((wall1 - wall0) / 1000000)) $((cpu1 - cpu0)) $((hits1 - hits0)) \
+    $((misses1 - misses0)) "$status"
   return "$status"
 }
 
@@ -97,18 +99,11 @@ run_steps_in_parallel() {
     printf '\n== %s\n' "${names[i]}"
     cat "$dir/$i.log"
     read -r status wall <"$dir/$i.result"
-    QS_STEP_NAMES+=("${names[i]}")
-    QS_STEP_WALL+=("$wall")
-    QS_STEP_CPU+=("$(_qs_times_ms "$dir/$i.times")")
-    QS_STEP_HITS+=(-) QS_STEP_MISSES+=(-)
-    QS_STEP_STATUS+=("$status")
+    _qs_record "${names[i]}" "$wall" "$(_qs_times_ms "$dir/$i.times")" - - "$status"
     [ "$status" -eq 0 ] || failed=1
   done
-  QS_STEP_NAMES+=("  (the $# above, $jobs at a time)")
-  QS_STEP_WALL+=($((($(date +%s%N) - wall0) / 1000000)))
-  QS_STEP_CPU+=(-)
-  QS_STEP_HITS+=($((hits1 - hits0))) QS_STEP_MISSES+=($((misses1 - misses0)))
-  QS_STEP_STATUS+=("$failed")
+  _qs_record "  (the $# above, $jobs at a time)" $((($(date +%s%N) - wall0) / 1000000)) - \
+    $((hits1 - hits0)) $((misses1 - misses0)) "$failed"
   rm -rf "$dir"
   return "$failed"
 }

@@ -31,7 +31,6 @@ macro(qs_build_speed_defaults)
 
   set(CMAKE_UNITY_BUILD ${QS_UNITY_BUILD})
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QS_UNITY_BATCH_SIZE})
-
 endmacro()
 
 # The heavy headers most targets include, precompiled once per tree. They are named in
@@ -90,6 +89,9 @@ endfunction()
 # cannot join a unity batch are set apart first.
 function(qs_build_speed_targets)
   include(${PROJECT_SOURCE_DIR}/cmake/unity_skips.cmake OPTIONAL)
+  if(NOT QS_PRECOMPILED_HEADERS)
+    return()
+  endif()
   get_target_property(qs_fmt_definitions fmt::fmt INTERFACE_COMPILE_DEFINITIONS)
   if(NOT qs_fmt_definitions)
     set(qs_fmt_definitions)
@@ -101,9 +103,6 @@ function(qs_build_speed_targets)
     endif()
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
-      continue()
-    endif()
-    if(NOT QS_PRECOMPILED_HEADERS)
       continue()
     endif()
     # fmt's package macro (FMT_SHARED) changes nothing on this platform but the header's
