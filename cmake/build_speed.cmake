@@ -102,7 +102,7 @@ function(qs_build_speed_targets)
       continue()
     endif()
     get_target_property(type ${target} TYPE)
-    if(NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
       continue()
     endif()
     # fmt's package macro (FMT_SHARED) changes nothing on this platform but the header's
