@@ -43,6 +43,21 @@ private:
   int fd_;
 };
 
+/// Removes the file this download created when it goes, unless `keep` was called.
+class CreatedFile {
+public:
+  explicit CreatedFile(std::filesystem::path path) : path_(std::move(path)) {}
+  ~CreatedFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  CreatedFile(const CreatedFile&) = delete;
+  CreatedFile& operator=(const CreatedFile&) = delete;
+  void keep() { path_.clear(); }
+
+private:
+  std::filesystem::path path_;
+};
+
 Result<void> check_size(uint64_t expected, uint64_t got) {
   if (expected != got) return kestrine::fail("Download file size mismatch: expected {}, got {}", expected, got);
   return {};
@@ -116,6 +131,7 @@ Result<void> download_update(const std::filesystem::path& installer, const Updat
   ::unlink(temp.c_str()); // a left-over of an earlier failure; removes a link, never its target
   Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (!fd) return std::unexpected(os_error(errno));
+  CreatedFile created(temp); // every failure below removes the unverified bytes
   kestrine::log::debug(kUpdateLogTarget, "Download update from `{}` to `{}`", update.download_url, temp.string());
 
   https_client::ClientOptions client_options;
@@ -155,6 +171,7 @@ Result<void> download_update(const std::filesystem::path& installer, const Updat
   if (std::rename(temp.c_str(), installer.c_str()) != 0)
     return std::unexpected(
         Error::format("Failed to rename update file to `{}`.", installer.string()).caused_by(os_error(errno)));
+  created.keep(); // it is the installer now
   return {};
 }
 

@@ -59,6 +59,8 @@ TEST_F(UpdateDownloadTest, OneChangedByteIsDownloadedAgain) {
   EXPECT_EQ(read_file(target), installer_bytes());
 }
 
+// A failed download keeps the installer that was there and leaves no unverified bytes
+// behind under the temporary name.
 TEST_F(UpdateDownloadTest, FailuresKeepTheInstallerAndSayWhy) {
   std::string short63 = installer_checksum().substr(0, 63);
   std::string short62 = installer_checksum().substr(0, 62);
@@ -80,6 +82,8 @@ TEST_F(UpdateDownloadTest, FailuresKeepTheInstallerAndSayWhy) {
       {"wrong checksum", [&](UpdateInfo& u) { u.checksum = wrong; }, true, "Downloaded file checksum mismatch"},
       {"oversize body", [&](UpdateInfo& u) { u.download_url = server.url("/oversize"); }, true,
        "Download file size mismatch: expected " + size_text + ", got more than " + size_text},
+      {"cut connection", [&](UpdateInfo& u) { u.download_url = server.url("/cut"); }, true,
+       "Failed to download update"},
       {"http URL", [&](UpdateInfo& u) { u.download_url = "http://127.0.0.1:9/files/Setup.exe"; }, true,
        "Failed to download update"},
       {"redirect to http", [&](UpdateInfo& u) { u.download_url = server.url("/to-http"); }, true,
@@ -95,8 +99,20 @@ TEST_F(UpdateDownloadTest, FailuresKeepTheInstallerAndSayWhy) {
     ASSERT_FALSE(r) << c.name;
     EXPECT_EQ(r.error().display(), c.error) << c.name << ": " << r.error().display_chain();
     EXPECT_EQ(read_file(target), "the installer of an earlier release") << c.name;
-    EXPECT_TRUE(fs::exists(dir.path() / "Setup.~exe")) << c.name;
+    EXPECT_FALSE(fs::exists(dir.path() / "Setup.~exe")) << c.name;
   }
+}
+
+TEST_F(UpdateDownloadTest, AFailedRenameLeavesNoTemporaryFile) {
+  // A folder in the installer's place that holds a file: the verified download cannot take it.
+  auto target = dir.path() / "Setup.exe";
+  fs::create_directory(target);
+  write_file(target / "inside.txt", "x");
+  auto r = download_update(target, installer_info(server, "Setup.exe"), trusting());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().display(), "Failed to rename update file to `" + target.string() + "`.");
+  EXPECT_FALSE(fs::exists(dir.path() / "Setup.~exe"));
+  EXPECT_EQ(read_file(target / "inside.txt"), "x");
 }
 
 TEST_F(UpdateDownloadTest, AStopRequestEndsTheDownload) {
@@ -108,6 +124,7 @@ TEST_F(UpdateDownloadTest, AStopRequestEndsTheDownload) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().display(), "Failed to download update");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+  EXPECT_FALSE(fs::exists(dir.path() / "Setup.~exe"));
 }
 
 TEST_F(UpdateDownloadTest, ALinkAtTheTemporaryNameIsReplacedNotFollowed) {

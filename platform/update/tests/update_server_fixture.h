@@ -8,7 +8,8 @@
 // The answer may stall before its headers or in its body.
 // Routes: /files/<name> the installer bytes (counted), /oversize the installer and more,
 // /missing a 404 page, /to-http a redirect to an http URL, /stall an answer that never
-// comes while the server runs.
+// comes while the server runs, /cut half the installer under the whole one's length and
+// then a closed connection.
 #pragma once
 
 #include <atomic>
@@ -87,6 +88,13 @@ public:
           });
           s.Get("/to-http", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("http://127.0.0.1:9/files/Setup.exe");
+          });
+          s.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(kInstallerBytes, "application/octet-stream",
+                                     [](size_t offset, size_t, httplib::DataSink& sink) {
+                                       if (offset > 0) return false; // closes the connection
+                                       return sink.write(installer_bytes().data(), kInstallerBytes / 2);
+                                     });
           });
           s.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
             wait_until_stopped();

@@ -11,7 +11,8 @@
 // created afresh and exclusively (a symbolic link there is never followed), is hashed
 // on the way and is refused as soon as it grows past the offer's size; only a verified
 // temporary file is renamed to the installer's name, so that name never holds a partial
-// or wrong file. Memory stays flat whatever the size of the file.
+// or wrong file; a temporary file that fails is removed. Memory stays flat whatever the
+// size of the file.
 #pragma once
 
 #include <chrono>
@@ -60,7 +61,8 @@ kestrine::Result<void> verify_update_file(const std::filesystem::path& path, con
 /// file there. Errors: the system's error when the temporary file cannot be created,
 /// "Failed to download update" (no response; a stop request; an http URL), "Failed to
 /// save update file", the verification errors, "Failed to rename update file to
-/// `<installer>`.". A failure leaves an existing installer untouched.
+/// `<installer>`.". A failure leaves an existing installer untouched and removes the
+/// temporary file, so no unverified bytes stay in the folder.
 kestrine::Result<void> download_update(const std::filesystem::path& installer, const UpdateInfo& update,
                                        const DownloadOptions& options);
 
