@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "kestrine/utils/debug_quoted.h"
+#include "xml_tree/utf8.h"
+
 namespace kestrine::xmldoc {
 
 namespace {
@@ -19,6 +22,18 @@ bool equals_ascii_nocase(std::string_view a, std::string_view lower) {
     if (c != lower[i]) return false;
   }
   return true;
+}
+
+/// The character at `text[at]` as the debug form of its text ("`" gives "\"`\"", a
+/// vertical tab "\"\\u{b}\""), or "byte 0xC3" for a byte that starts no well-formed UTF-8
+/// character.
+std::string quoted_character(std::string_view text, size_t at) {
+  unsigned char c = static_cast<unsigned char>(text[at]);
+  size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+  std::string_view character = text.substr(at, length);
+  if (length == 0 || character.size() < length || xml_tree::utf8_error(character))
+    return fmt::format("byte 0x{:02X}", c);
+  return debug_quoted(character);
 }
 
 CrefTokenKind punctuation(char c) {
@@ -69,10 +84,10 @@ Result<std::vector<CrefToken>> tokenize_cref(std::string_view text) {
     if (c == '&') {
       while (i < text.size() && text[i] == '&') ++i;
       if (i == text.size() || !is_ident_start(static_cast<unsigned char>(text[i])))
-        return fail("Invalid identifier: {}", static_cast<int>('&'));
+        return fail("Invalid identifier: \"&\"");
       escaped = true;
     } else if (!is_ident_start(c)) {
-      return fail("Invalid token: {}", static_cast<int>(c));
+      return fail("Invalid token: {}", quoted_character(text, i));
     }
     size_t start = i;
     while (i < text.size() && is_ident_char(static_cast<unsigned char>(text[i]))) ++i;

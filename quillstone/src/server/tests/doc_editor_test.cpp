@@ -433,7 +433,7 @@ TEST_F(DocEditor, FormatIsIdempotentAndCheckFindsProblems) {
   for (const auto& d : check[0]["diagnostics"]) messages.push_back(d["message"]);
   // The check of the analysis layer asks every see without href for a cref, langword ones too.
   EXPECT_EQ(messages, (std::vector<std::string>{"Cref unresolved 'EOverflow'", "Xml doc syntax error: cref attribute is required",
-                                                "Cref syntax error 'x');alert(6);//': Invalid token: 39"}));
+                                                "Cref syntax error 'x');alert(6);//': Invalid token: \"'\""}));
 }
 
 } // namespace

@@ -46,8 +46,10 @@ struct CrefToken {
   }
 };
 
-/// The tokens of `text`, ending with exactly one Eof; fails with "Invalid token: N" or
-/// "Invalid identifier: 38". The tokens view `text`.
+/// The tokens of `text`, ending with exactly one Eof; fails with "Invalid token: " and
+/// the quoted character that starts no token ("Invalid token: \"`\"", or "byte 0xC3" when
+/// the bytes there are not UTF-8), or with "Invalid identifier: \"&\"". The tokens view
+/// `text`.
 Result<std::vector<CrefToken>> tokenize_cref(std::string_view text);
 
 /// "Dot", ..., "Eof"; an identifier as Ident("name").
