@@ -48,6 +48,7 @@ lsp_transport::Response answer(lsp_transport::RequestId id, Result<T> outcome, c
 Result<update::UpdateCheckResponse> check_for_updates(ServerState& state, const update::UpdateCheckRequestParams& params,
                                                       std::function<bool()> stop_requested) {
   const ServerSettings& settings = state.settings();
+  if (!settings.update) return std::unexpected(settings.update.error());
   auto version = quillstone::cli::Version::parse(settings.version);
   if (!version) return fail("Failed to parse product version `{}`", settings.version);
   update::UpdateCheckContext context;
@@ -59,7 +60,7 @@ Result<update::UpdateCheckResponse> check_for_updates(ServerState& state, const 
     context.client_name = state.client_info->name;
     context.client_version = state.client_info->version;
   }
-  context.settings = &settings.update;
+  context.settings = &*settings.update;
   context.stop_requested = std::move(stop_requested);
   auto response = update::check_for_updates(context, params);
   if (!response) return response;
@@ -71,6 +72,8 @@ Result<update::UpdateCheckResponse> check_for_updates(ServerState& state, const 
 
 Result<std::string> handle_download(ServerState& state, const protocol::UpdateDownloadParams& params,
                                     std::function<bool()> stop_requested) {
+  const auto& settings = state.settings().update;
+  if (!settings) return std::unexpected(settings.error());
   const update::UpdateInfo& offer = params.update;
   fs::path dir(params.updates_dir);
   if (!dir.is_absolute()) return fail("Updates directory `{}` is not an absolute path", params.updates_dir);
@@ -83,7 +86,7 @@ Result<std::string> handle_download(ServerState& state, const protocol::UpdateDo
   fs::path installer = dir / offer.file_name;
   if (update::verify_update_file(installer, offer)) return installer.string();
   update::DownloadOptions options;
-  options.extra_ca_file = state.settings().update.extra_ca_file;
+  options.extra_ca_file = settings->extra_ca_file;
   options.stop_requested = std::move(stop_requested);
   if (auto downloaded = update::download_update(installer, offer, options); !downloaded) {
     log::debug(update::kUpdateLogTarget, "{}", downloaded.error().display());

@@ -1,9 +1,22 @@
 #include "quillstone/server/run.h"
 
 #include "kestrine/server/server_state.h"
+#include "kestrine/utils/log.h"
+#include "quillstone/update/update_download.h"
 #include "quillstone/update/update_settings_file.h"
 
 namespace quillstone::server {
+
+namespace {
+
+/// "<error>: <cause>: <its cause>".
+std::string one_line(const kestrine::Error& error) {
+  std::string out = error.display();
+  for (const kestrine::Error* cause = error.cause(); cause; cause = cause->cause()) out += ": " + cause->display();
+  return out;
+}
+
+} // namespace
 
 kestrine::server::ServerSettings server_settings(std::string version) {
   kestrine::server::ServerSettings settings;
@@ -21,9 +34,10 @@ kestrine::Result<void> run(lsp_transport::Connection& connection, std::string ve
   kestrine::server::Router router;
   register_editor_requests(router);
   auto settings = server_settings(std::move(version));
-  auto update = quillstone::update::update_settings_from_environment();
-  if (!update) return std::unexpected(update.error());
-  settings.update = std::move(*update);
+  // Unreadable update settings cost the update requests only: they answer the error,
+  // which is logged here once.
+  settings.update = quillstone::update::update_settings_from_environment();
+  if (!settings.update) kestrine::log::error(quillstone::update::kUpdateLogTarget, "{}", one_line(settings.update.error()));
   kestrine::server::ServerState state(std::move(settings));
   state.analysis_host().db().clear_parse_flag();
   return state.run(connection, std::move(router));

@@ -30,14 +30,14 @@ struct UpdateSession {
 };
 
 /// The check with the server's settings and client; on success its offers replace the
-/// session's. Errors: those of `quillstone::update::check_for_updates`, and "Failed to
-/// parse product version `<text>`".
+/// session's. Errors: the error of unreadable update settings, those of
+/// `quillstone::update::check_for_updates`, and "Failed to parse product version `<text>`".
 Result<quillstone::update::UpdateCheckResponse> check_for_updates(ServerState& state,
                                                                   const quillstone::update::UpdateCheckRequestParams& params,
                                                                   std::function<bool()> stop_requested = {});
 
 /// The download request: the path of the verified installer in `updatesDir`. Errors:
-/// "Updates directory `<dir>` is not an absolute path", "Invalid update file name
+/// the error of unreadable update settings, "Updates directory `<dir>` is not an absolute path", "Invalid update file name
 /// `<name>`", "The update was not offered by the last update check", "Failed to create
 /// updates directory `<dir>`", the download's errors.
 Result<std::string> handle_download(ServerState& state, const protocol::UpdateDownloadParams& params,

@@ -26,7 +26,9 @@ kestrine::server::ServerSettings server_settings(std::string version);
 void register_editor_requests(kestrine::server::Router& router);
 
 /// Serves the client on `connection` until it asks the server to exit or the input
-/// ends; the loop's outcome.
+/// ends; the loop's outcome. Update settings that `QUILLSTONE_UPDATE_SETTINGS` names but
+/// that cannot be used do not stop it: their error is logged once and answers both
+/// update requests.
 kestrine::Result<void> run(lsp_transport::Connection& connection, std::string version);
 
 } // namespace quillstone::server
