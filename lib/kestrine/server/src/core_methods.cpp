@@ -2,6 +2,8 @@
 // capability is registered only when the advertised capabilities hold that member.
 // A method without a row, or whose capability is not advertised, is answered -32601
 // (requests) or dropped (notifications) like any unknown method.
+#include <variant>
+
 #include "kestrine/server/protocol/workspace_notifications.h"
 #include "kestrine/server/server_state.h"
 #include "kestrine/server/update_methods.h"
@@ -31,9 +33,12 @@ Result<json> resolve_completion_item(ServerState&, json item) { return item; }
 
 json as_is(json value) { return value; }
 
-// corvane/toolchain/scan takes no params: whatever comes is not looked at.
-ReadResult<json> ignored_params(const json& v) { return v; }
-Result<std::vector<protocol::Toolchain>> scan_toolchains(ServerState&, json) { return workspace::scan_toolchains(); }
+// corvane/toolchain/scan takes no params: null or none, nothing else ({} neither).
+ReadResult<std::monostate> no_params(const json& v) {
+  if (!v.is_null()) return std::unexpected(json_read::invalid_type(v, "unit"));
+  return std::monostate{};
+}
+Result<std::vector<protocol::Toolchain>> scan_toolchains(ServerState&, std::monostate) { return workspace::scan_toolchains(); }
 json write_toolchains(std::vector<protocol::Toolchain> toolchains) {
   json out = json::array();
   for (const auto& t : toolchains) out.push_back(protocol::write(t));
@@ -54,7 +59,7 @@ const CoreMethod kCoreMethods[] = {
     {"corvane/update/download", "", update_download_request, nullptr},
     {"initialize", "", request_handler<read_initialize_params, initialize, as_is>, nullptr},
     {"$/setTrace", "", nullptr, notification_handler<read_set_trace_params, set_trace>},
-    {"corvane/toolchain/scan", "", request_handler<ignored_params, scan_toolchains, write_toolchains>, nullptr},
+    {"corvane/toolchain/scan", "", request_handler<no_params, scan_toolchains, write_toolchains>, nullptr},
     {"corvane/workspace/didChangeToolchain", "", nullptr,
      notification_handler<protocol::read_did_change_toolchain_params, did_change_toolchain>},
     {"corvane/workspace/load", "", request_handler<protocol::read_load_workspace_params, load_workspace, write_load_response>,

@@ -242,6 +242,14 @@ TEST(Registration, BadParamsAreRefused) {
   EXPECT_EQ(server.request("workspace/symbol", json::object())["error"]["message"], "Invalid params. missing field `query`");
   EXPECT_EQ(server.request("typeHierarchy/subtypes", json{{"item", 3}})["error"]["message"],
             "Invalid params. invalid type: integer `3`, expected struct TypeHierarchyItem");
+  // The toolchain scan takes no params: null or none only.
+  const std::pair<json, std::string_view> scans[] = {{json::object(), "map"}, {json::array(), "sequence"}, {json(0), "integer `0`"}};
+  for (const auto& [params, found] : scans) {
+    json answer = server.request("corvane/toolchain/scan", params);
+    EXPECT_EQ(answer["error"]["code"], -32602) << params.dump();
+    EXPECT_EQ(answer["error"]["message"], fmt::format("Invalid params. invalid type: {}, expected unit", found));
+  }
+  EXPECT_EQ(server.result("corvane/toolchain/scan", nullptr), json::array());
 }
 
 // ---- Hover, navigation, completion ----

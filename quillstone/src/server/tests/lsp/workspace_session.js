@@ -94,7 +94,10 @@ async function main() {
   await expectProjectChosen(connection.sendRequest('quillStone/structure', looseDoc));
 
   // No Delphi is registered on this machine; a toolchain change is taken without an answer.
-  assert.deepEqual(await connection.sendRequest('corvane/toolchain/scan', null), []);
+  // The scan takes no params; vscode-jsonrpc sends a lone null argument as [null].
+  assert.deepEqual(await connection.sendRequest('corvane/toolchain/scan'), []);
+  await expectError(connection.sendRequest('corvane/toolchain/scan', {}), -32602, 'Invalid params. invalid type: map, expected unit');
+  await expectError(connection.sendRequest('corvane/toolchain/scan', null), -32602, 'Invalid params. invalid type: sequence, expected unit');
   await connection.sendNotification('corvane/workspace/didChangeToolchain', { toolchain: { id: 'delphi-11-x86', kind: 'delphi', version: '11' } });
   await expectProjectChosen(connection.sendRequest('quillStone/structure', looseDoc));
 
