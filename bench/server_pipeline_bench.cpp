@@ -6,11 +6,7 @@
 // Two mixes: a method without a handler (-32601 from the router alone) and an editor
 // request whose document is resolved first ("No active project.", through the URI cache
 // after the first request).
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -22,42 +18,12 @@
 
 #include "lsp_transport/framing.h"
 #include "percentiles.h"
-
-extern char** environ;
+#include "server_process.h"
 
 namespace {
 
 constexpr int kRequests = 10'000;
 using Clock = std::chrono::steady_clock;
-
-struct ServerProcess {
-  pid_t pid = -1;
-  int in = -1, out = -1; // our ends: we write `in`, read `out`
-
-  ServerProcess() {
-    int to[2], from[2];
-    if (pipe(to) != 0 || pipe(from) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, to[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, from[1], 1);
-    posix_spawn_file_actions_addclose(&actions, to[1]);
-    posix_spawn_file_actions_addclose(&actions, from[0]);
-    std::string exe = QUILLSTONE_EXE;
-    char* argv[] = {exe.data(), const_cast<char*>("server"), nullptr};
-    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(to[0]);
-    close(from[1]);
-    in = to[1];
-    out = from[0];
-  }
-  ~ServerProcess() {
-    if (in >= 0) close(in);
-    if (out >= 0) close(out);
-    if (pid > 0) waitpid(pid, nullptr, 0);
-  }
-};
 
 std::string frame_of(const nlohmann::json& m) { return m.dump(); }
 

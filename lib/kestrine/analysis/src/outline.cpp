@@ -151,6 +151,19 @@ bool is_enum_scope_entry(db::Database& db, SymId sym) {
          (s.kind.tag == Tag::Constant && s.parent && db.sym_data(s.parent).kind.tag == Tag::Type);
 }
 
+// The items of `sym`'s members, appended to `children`; the members of a unit leave out
+// its enumeration members, which both trees list under their enumeration type only.
+template <class Item, class Make>
+void push_members(db::Database& db, SymId sym, std::vector<Item>& children, const Make& make) {
+  const types::SymTable* members = member_table(db, sym);
+  if (!members)
+    return;
+  bool unit_level = db.sym_data(sym).kind.tag == Tag::Unit;
+  for (const auto& e : *members)
+    if (!unit_level || !is_enum_scope_entry(db, e.sym))
+      push_chain(db, e.sym, children, make);
+}
+
 // The interface part of a unit's full parse; null for a program, library or package,
 // whose first parse reads only the opening clauses.
 types::UnitId interface_part(db::Database& db, types::UnitId unit) {
@@ -196,11 +209,7 @@ std::optional<OutlineItem> symbol_item(db::Database& db, SymId sym, const db::Lo
   }
   describe_symbol(db, sym, item);
   item.tag = OutlineItemTag::Symbol;
-  bool unit_level = s.kind.tag == Tag::Unit;
-  if (const types::SymTable* members = member_table(db, sym))
-    for (const auto& e : *members)
-      if (!unit_level || !is_enum_scope_entry(db, e.sym))
-        push_chain(db, e.sym, item.children, [&](SymId m) { return symbol_item(db, m, table, map); });
+  push_members(db, sym, item.children, [&](SymId m) { return symbol_item(db, m, table, map); });
   return item;
 }
 
@@ -265,6 +274,8 @@ std::optional<StructureItem> symbol_item(db::Database& db, SymId sym, const db::
   if (!ref)
     return std::nullopt;
   const types::Sym& s = db.sym_data(sym);
+  if (s.flags & types::kSymUnitEnumCopy)
+    return std::nullopt; // listed under its enumeration type, with the id that resolves
   DbLineMaps lines(db);
   ResolvedRef where = resolve_ref(*ref, table, map, lines);
   StructureItem item;
@@ -275,9 +286,7 @@ std::optional<StructureItem> symbol_item(db::Database& db, SymId sym, const db::
   item.documentation_id = CompactText(db::documentation_id(db, sym));
   item.cref_key = CompactText(db::cref_key(db, sym));
   item.is_overload = s.is_overload();
-  if (const types::SymTable* members = member_table(db, sym))
-    for (const auto& e : *members)
-      push_chain(db, e.sym, item.children, [&](SymId m) { return symbol_item(db, m, table, map); });
+  push_members(db, sym, item.children, [&](SymId m) { return symbol_item(db, m, table, map); });
   return item;
 }
 
@@ -292,7 +301,8 @@ std::vector<StructureItem> file_structure(db::Database& db, types::ProjectId pro
     if (std::optional<StructureItem> head = make(db.unit_data(intf).sym))
       list = std::move(head->children);
     for (const auto& e : c.rec->decls)
-      push_chain(db, e.sym, list, make);
+      if (!is_enum_scope_entry(db, e.sym))
+        push_chain(db, e.sym, list, make);
     DbLineMaps lines(db);
     for (const db::LocTable::Named& named : table.named_items()) {
       StructureItem item;
@@ -303,7 +313,8 @@ std::vector<StructureItem> file_structure(db::Database& db, types::ProjectId pro
   } else if (std::optional<StructureItem> own = make(c.rec->sym)) {
     own->children.clear(); // as in the outline: the full parse's declarations
     for (const auto& e : c.rec->decls)
-      push_chain(db, e.sym, own->children, make);
+      if (!is_enum_scope_entry(db, e.sym))
+        push_chain(db, e.sym, own->children, make);
     list.push_back(std::move(*own));
   }
   std::stable_sort(list.begin(), list.end(), [](const StructureItem& a, const StructureItem& b) {

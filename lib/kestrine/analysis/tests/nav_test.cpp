@@ -263,6 +263,13 @@ TEST_F(NavFixture, StructureListsNamedRegionsLastAndFlat) {
   EXPECT_EQ(run.implementation.range.start.line, 50u);
   EXPECT_FALSE(run.is_overload);
   EXPECT_TRUE(ta->children[3].is_overload);
+  // As in the outline, enumeration members only under their type.
+  auto kind = std::find_if(top.begin(), top.end(), [](const StructureItem& i) { return i.name.view() == "TKind"; });
+  ASSERT_NE(kind, top.end());
+  EXPECT_EQ(kind->children.size(), 2u);
+  for (const StructureItem& child : kind->children)
+    EXPECT_EQ(std::count_if(top.begin(), top.end(), [&](const StructureItem& i) { return i.name == child.name; }), 0)
+        << child.name.view();
 }
 
 TEST_F(NavFixture, ProgramOutlineHoldsItsDeclarations) {

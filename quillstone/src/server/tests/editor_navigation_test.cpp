@@ -1,7 +1,12 @@
 // Structure, enclosing element, element resolution and comment folding through the
 // router of the shipped server, on a package whose unit pulls declarations in from an
-// include file and has a line with "ä" before a declaration.
+// include file and has a line with "ä" before a declaration, and a unit with unscoped,
+// scoped and anonymous enumerations.
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +19,7 @@
 using namespace kestrine::server;
 using lsp_transport::Request;
 using lsp_transport::RequestId;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -125,6 +131,51 @@ TEST_F(Editor, ResolveElementFindsTheSameLocationAndNeverInternsIds) {
     EXPECT_TRUE(ask("quillStone/resolveElement",
                     json{{"textDocument", document()}, {"elementId", "Made.Up.Id" + std::to_string(i)}}).is_null());
   EXPECT_EQ(state.analysis_host().db().storage().sym_key_table.size(), keys);
+}
+
+// The members of an unscoped enumeration are also names of the unit, but the structure
+// offers each element once, under its type, and every id it offers resolves, loads and
+// saves.
+TEST_F(Editor, EveryIdOfTheStructureResolvesLoadsAndSaves) {
+  const std::string unit = "Notes.Kinds.pas";
+  json nodes = ask("quillStone/structure", json{{"textDocument", document(unit)}});
+  ASSERT_TRUE(nodes.is_array());
+  std::vector<std::string> top, ids;
+  std::function<void(const json&)> collect = [&](const json& list) {
+    for (const auto& n : list) {
+      if (n.contains("elementId")) ids.push_back(n["elementId"]);
+      if (n.contains("children")) collect(n["children"]);
+    }
+  };
+  collect(nodes);
+  for (const auto& n : nodes)
+    if (n["kind"] != 3) top.push_back(n["name"]);
+  EXPECT_EQ(top, (std::vector<std::string>{"TChange", "TScoped", "TFlags", "cFirst", "THidden"}));
+  // No unit-level name of an element; the elements of the set's anonymous enumeration,
+  // which has no type to hold them, are left out as the document symbols leave them out.
+  for (const char* member : {"caAdded", "skOne", "hiOne", "fxA"})
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), std::string("Notes.Kinds.") + member), 0) << member;
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), "Notes.Kinds.TChange.caAdded"), 1);
+
+  fs::path scratch = fs::temp_directory_path() / ("qs-structure-ids-" + std::to_string(::getpid()));
+  fs::create_directories(scratch);
+  for (const std::string& id : ids) {
+    SCOPED_TRACE(id);
+    json at = ask("quillStone/resolveElement", json{{"textDocument", document(unit)}, {"elementId", id}});
+    EXPECT_EQ(at["uri"], fixture_uri(unit)) << at.dump();
+    json loaded = ask("quillStone/load", json{{"textDocument", document(unit)}, {"elementId", id}, {"layout", "compact"},
+                                              {"outputPath", (scratch / "Page.html").string()}, {"mode", "design"},
+                                              {"contentEditable", true}});
+    EXPECT_TRUE(loaded.is_null()) << loaded.dump();
+    json saved = ask("quillStone/save", json{{"textDocument", {{"uri", fixture_uri(unit)}, {"version", 1}}},
+                                             {"elementId", id}, {"html", "Told."}, {"isSummary", true},
+                                             {"format", {{"maxWidth", 0}}}});
+    EXPECT_TRUE(saved.is_object()) << saved.dump();
+    if (saved.is_object()) {
+      EXPECT_EQ(saved["documentChanges"][0]["textDocument"]["uri"], fixture_uri(unit));
+    }
+  }
+  fs::remove_all(scratch);
 }
 
 TEST_F(Editor, FoldingRangesCountBytesAndLeaveIncludeCommentsToTheIncludeFile) {

@@ -1,8 +1,9 @@
 # Runs neovim_session.lua under a headless Neovim and fails unless it wrote "ok".
-# -DNVIM=... -DQS_EXE=... -DQS_DOC=... -DSCRIPT=... -DRESULT=...
+# -DNVIM=... -DQS_EXE=... -DQS_DOC=... -DQS_SAMPLE=... -DSCRIPT=... -DRESULT=...
 file(REMOVE ${RESULT})
 set(ENV{QS_EXE} ${QS_EXE})
 set(ENV{QS_DOC} ${QS_DOC})
+set(ENV{QS_SAMPLE} ${QS_SAMPLE})
 set(ENV{QS_RESULT} ${RESULT})
 get_filename_component(state_dir ${RESULT} DIRECTORY)
 set(ENV{XDG_CACHE_HOME} ${state_dir}/nvim-cache)
