@@ -1,8 +1,10 @@
 // Every position request the server serves, at every column of routine lines (generic and
 // plain, declarations and implementations), before and after the unit's full parse: each
-// answer is a result, and a type-hierarchy item always has a name.
+// answer is a result, and a type-hierarchy item always has a name. The extreme line number
+// is answered with the line the client sent.
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -102,6 +104,20 @@ TEST_F(Sweep, EveryColumnOfRoutineLinesBeforeAnyFullParse) {
   // One method at a time, the cursor requests first: none of them follows a full parse
   // of the unit (the last two methods parse it whole).
   for (const char* method : kPositionMethods) sweep({method});
+}
+
+TEST_F(Sweep, TheLastLineNumberIsAnsweredAsSent) {
+  constexpr uint32_t kLast = std::numeric_limits<uint32_t>::max();
+  for (const char* method : kPositionMethods) {
+    auto r = ask(method, at(kLast, 0));
+    if (!r.error) continue;
+    EXPECT_EQ(r.error->message, "Line 4294967296 is beyond the end of " + fixture_path(kUnit)) << method;
+  }
+  auto enclosing = ask("quillStone/enclosingElement", at(kLast, 0));
+  ASSERT_FALSE(enclosing.error) << enclosing.error->message;
+  EXPECT_EQ((*enclosing.result)["element"], nullptr);
+  EXPECT_EQ((*enclosing.result)["range"],
+            json::parse(R"({"start":{"line":4294967295,"character":0},"end":{"line":4294967295,"character":4294967295}})"));
 }
 
 } // namespace
