@@ -12,6 +12,11 @@ using lsp_transport::Request;
 using lsp_transport::RequestId;
 using lsp_transport::Response;
 
+// An unwind of a type of its own, as the parser's cursor stop is: no std::exception.
+namespace stops {
+struct AtCursor {};
+} // namespace stops
+
 namespace {
 
 int g_calls = 0;
@@ -34,13 +39,6 @@ Result<std::string> failing(ServerState&, int) {
 Result<std::string> canceled_inside(ServerState&, int) { return std::unexpected(Error("hover failed").caused_by(canceled_error())); }
 Result<std::string> unwinding(ServerState&, int) { kestrine::incr::Cancelled::raise(kestrine::incr::CancelReason::Requested); }
 void note(ServerState&, int n) { g_calls += n; }
-
-} // namespace
-// An unwind of a type of its own, as the parser's cursor stop is: no std::exception.
-namespace stops {
-struct AtCursor {};
-} // namespace stops
-namespace {
 
 Result<std::string> throwing_foreign(ServerState&, int) { throw stops::AtCursor{}; }
 Result<std::string> throwing_standard(ServerState&, int) { throw std::out_of_range("map::at"); }
