@@ -11,7 +11,7 @@ Result<FileOffset> Analysis::file_offset(const LinePosition& position) {
   const LineMap& lines = db_.source_file_line_map(position.file).map;
   std::optional<uint32_t> offset = lines.offset(position.line, position.column);
   if (!offset)
-    return fail("Line {} is beyond the end of {}", position.line + 1, db_.source_file_path(position.file));
+    return fail("Line {} is beyond the end of {}", uint64_t{position.line} + 1, db_.source_file_path(position.file));
   return FileOffset{kestrine::SourceFile{position.file.as_u32()}, *offset};
 }
 

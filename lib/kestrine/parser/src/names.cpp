@@ -12,6 +12,9 @@ ParsedIdent Parser::identifier(IdentMode mode) {
                   (mode == IdentMode::Label && t.kind == TokenKind::IntegerLiteral) ||
                   (mode == IdentMode::Operator && t.kind == TokenKind::In);
   if (!accepted) {
+    // The cursor where a name belongs but none stands (right after `function`, say): there
+    // is no symbol to answer about. Completion goes on, to offer what may be typed there.
+    if (at_cursor() && kibitz_mode() != KibitzMode::Completion) kibitz_abort();
     error_expected(mode == IdentMode::Label      ? types::ExpectedItem::IdentifierOrNumber
                    : mode == IdentMode::Operator ? types::ExpectedItem::OperatorName
                                                  : types::ExpectedItem::Identifier);

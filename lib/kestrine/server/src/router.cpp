@@ -1,5 +1,7 @@
 #include "kestrine/server/router.h"
 
+#include "channel/scope.h"
+
 namespace kestrine::server {
 
 using lsp_transport::Response;
@@ -18,6 +20,10 @@ Response Router::handle_request(ServerState& state, lsp_transport::Request reque
 void Router::handle_notification(ServerState& state, lsp_transport::Notification notification) const {
   if (const NotificationHandler* handler = notifications.find(notification.method))
     (*handler)(state, std::move(notification));
+}
+
+Error detail::current_exception_error() {
+  return Error::format("internal error: {}", channel::detail::current_exception_text());
 }
 
 } // namespace kestrine::server

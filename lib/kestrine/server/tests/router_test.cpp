@@ -12,6 +12,11 @@ using lsp_transport::Request;
 using lsp_transport::RequestId;
 using lsp_transport::Response;
 
+// An unwind of a type of its own, as the parser's cursor stop is: no std::exception.
+namespace stops {
+struct AtCursor {};
+} // namespace stops
+
 namespace {
 
 int g_calls = 0;
@@ -35,6 +40,9 @@ Result<std::string> canceled_inside(ServerState&, int) { return std::unexpected(
 Result<std::string> unwinding(ServerState&, int) { kestrine::incr::Cancelled::raise(kestrine::incr::CancelReason::Requested); }
 void note(ServerState&, int n) { g_calls += n; }
 
+Result<std::string> throwing_foreign(ServerState&, int) { throw stops::AtCursor{}; }
+Result<std::string> throwing_standard(ServerState&, int) { throw std::out_of_range("map::at"); }
+
 struct Fixture : ::testing::Test {
   ServerState state{ServerSettings{}};
   Router router;
@@ -44,6 +52,8 @@ struct Fixture : ::testing::Test {
     router.requests.insert("test/fail", request_handler<read_number, failing, write_number>);
     router.requests.insert("test/cancel", request_handler<read_number, canceled_inside, write_number>);
     router.requests.insert("test/unwind", request_handler<read_number, unwinding, write_number>);
+    router.requests.insert("test/foreign", request_handler<read_number, throwing_foreign, write_number>);
+    router.requests.insert("test/standard", request_handler<read_number, throwing_standard, write_number>);
     router.notifications.insert("test/note", notification_handler<read_number, note>);
   }
   json answer(RequestId id, std::string method, json params) {
@@ -68,6 +78,10 @@ TEST_F(Fixture, RequestAnswers) {
       {RequestId(11), "test/fail", {{"n", 1}}, R"({"jsonrpc":"2.0","id":11,"error":{"code":-32603,"message":"Failed to load unit `A`"}})"},
       {RequestId(12), "test/cancel", {{"n", 1}}, R"({"jsonrpc":"2.0","id":12,"error":{"code":-32800,"message":"Request canceled"}})"},
       {RequestId(13), "test/unwind", {{"n", 1}}, R"({"jsonrpc":"2.0","id":13,"error":{"code":-32800,"message":"Request canceled"}})"},
+      {RequestId(14), "test/standard", {{"n", 1}},
+       R"({"jsonrpc":"2.0","id":14,"error":{"code":-32603,"message":"internal error: map::at"}})"},
+      {RequestId(15), "test/foreign", {{"n", 1}},
+       R"({"jsonrpc":"2.0","id":15,"error":{"code":-32603,"message":"internal error: exception of type stops::AtCursor"}})"},
   };
   for (auto& c : cases) {
     EXPECT_EQ(answer(c.id, c.method, c.params).dump(), c.expected) << c.method;

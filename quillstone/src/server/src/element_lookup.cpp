@@ -1,5 +1,7 @@
 #include "quillstone/server/element_lookup.h"
 
+#include <limits>
+
 #include "kestrine/analysis/outline.h"
 #include "kestrine/db/model.h"
 #include "kestrine/db/project_model.h"
@@ -39,6 +41,14 @@ std::optional<ElementInfo> element_of(kestrine::analysis::Analysis& analysis, co
   return ElementInfo{db::sym_key_text(analysis.db(), sym), convert::to_symbol_location(analysis, loc)};
 }
 
+/// The whole of `line`: up to the start of the next line, or on the last line number
+/// there is (no next one to name), up to its farthest character.
+Range whole_line(uint32_t line) {
+  constexpr uint32_t kLast = std::numeric_limits<uint32_t>::max();
+  if (line == kLast) return Range{{line, 0}, {line, kLast}};
+  return Range{{line, 0}, {line + 1, 0}};
+}
+
 bool is_local_to_routine(db::Database& d, types::SymId sym) {
   types::SymId parent = d.sym_data(sym).parent;
   return parent && d.sym_data(parent).kind.is_method();
@@ -48,7 +58,7 @@ bool is_local_to_routine(db::Database& d, types::SymId sym) {
 
 EnclosingElementResponse to_element_info(kestrine::analysis::Analysis& analysis, types::ProjectId project,
                                          types::SourceFileId file, uint32_t line, uint32_t character) {
-  EnclosingElementResponse response{std::nullopt, Range{{line, 0}, {line + 1, 0}}};
+  EnclosingElementResponse response{std::nullopt, whole_line(line)};
   db::Database& d = analysis.db();
   UnitOfFile u = unit_of_file(d, project, file);
   if (!u.map) return response;

@@ -1,8 +1,9 @@
 // The editor requests that `quillstone server` serves with its shipped settings, from the
 // vscode-jsonrpc client library, on the bundled sample: the containing declaration inside
 // TShape.Draw, the type hierarchy of TCircle up to TShape and down again, an item whose
-// data names a removed unit (an empty answer and the error log line), and the standard
-// requests that the shipped settings do not advertise (-32601).
+// data names a removed unit (an empty answer and the error log line), the caret on the
+// keyword of a generic method after the unit's full parse, the last line number there
+// is, and the standard requests that the shipped settings do not advertise (-32601).
 //
 //   node requests_session.js <quillstone> <folder of the sample>
 'use strict';
@@ -92,6 +93,25 @@ async function main() {
   assert.deepEqual(await connection.sendRequest('typeHierarchy/supertypes', { item: { ...circle, data: removed } }), []);
   const { data, ...noData } = circle;
   assert.deepEqual(await connection.sendRequest('typeHierarchy/subtypes', { item: noData }), []);
+
+  // After the full parse of a unit, the caret on the keyword of a generic method: no
+  // item, and the server goes on answering.
+  const transforms = uri('Source/Acme.Geometry.Transforms.pas');
+  const transformsText = fs.readFileSync(path.join(sampleDir, 'Source', 'Acme.Geometry.Transforms.pas'), 'utf8');
+  const applyLine = transformsText.split('\n').findIndex((l) => l.includes('class procedure Apply<T: TPolygon>'));
+  assert.ok(applyLine >= 0);
+  assert.ok(Array.isArray(await connection.sendRequest('quillStone/structure', { textDocument: { uri: transforms } })));
+  for (let character = 10; character <= 19; ++character) {
+    const keyword = { textDocument: { uri: transforms }, position: { line: applyLine, character } };
+    assert.deepEqual(await connection.sendRequest('textDocument/prepareTypeHierarchy', keyword), [], `character ${character}`);
+  }
+
+  // The last line number there is: the whole-line range stays on it, and the error names it.
+  const last = at({ line: 4294967295, character: 0 });
+  const enclosing = await connection.sendRequest('quillStone/enclosingElement', last);
+  assert.deepEqual(enclosing.range, { start: { line: 4294967295, character: 0 }, end: { line: 4294967295, character: 4294967295 } });
+  await expectError(connection.sendRequest('textDocument/prepareTypeHierarchy', last), -32603,
+    `Line 4294967296 is beyond the end of ${shapesFile}`);
 
   await stopServer(server);
   const log = fs.readFileSync(logFile, 'utf8');

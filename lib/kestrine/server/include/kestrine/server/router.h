@@ -68,7 +68,13 @@ struct Router {
 lsp_transport::Response invalid_params(lsp_transport::RequestId id, std::string_view text);
 
 namespace detail {
-/// Runs `op`, turning the engine's unwinds and stray exceptions into errors.
+/// The error of the exception being handled: "internal error: " and `what()` of a
+/// std::exception, else "exception of type <its type>". Called only inside a catch block.
+Error current_exception_error();
+
+/// Runs `op`, turning the engine's unwinds and any other exception into errors: the
+/// boundary of a request, so that nothing a request raises ends the server. Another
+/// exception answers "internal error: " and its text (`what()`, else its type's name).
 template <class Op>
 auto guarded(Op&& op) -> decltype(op()) {
   try {
@@ -77,8 +83,8 @@ auto guarded(Op&& op) -> decltype(op()) {
     return std::unexpected(canceled_error());
   } catch (const incr::Cycle&) {
     return std::unexpected(Error("the request ran into a dependency cycle"));
-  } catch (const std::exception& e) {
-    return std::unexpected(Error::format("internal error: {}", e.what()));
+  } catch (...) {
+    return std::unexpected(current_exception_error());
   }
 }
 } // namespace detail

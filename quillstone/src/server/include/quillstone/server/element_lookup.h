@@ -24,8 +24,9 @@ namespace quillstone::server {
 /// The element whose declaration encloses (line, character) of `file`: the first
 /// enclosing declaration in table order that is not local to a routine, else the last
 /// enclosing local one; none past the end of the file or outside every declaration. The
-/// range is always the whole line. One pass over the declaration table; the element id
-/// is written only for the answer.
+/// range is always the whole line ({L,0}-{L+1,0}; on line 4294967295, to its character
+/// 4294967295). One pass over the declaration table; the element id is written only for
+/// the answer.
 EnclosingElementResponse to_element_info(kestrine::analysis::Analysis& analysis, kestrine::types::ProjectId project,
                                          kestrine::types::SourceFileId file, uint32_t line, uint32_t character);
 
