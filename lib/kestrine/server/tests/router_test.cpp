@@ -39,6 +39,7 @@ Result<std::string> failing(ServerState&, int) {
 Result<std::string> canceled_inside(ServerState&, int) { return std::unexpected(Error("hover failed").caused_by(canceled_error())); }
 Result<std::string> unwinding(ServerState&, int) { kestrine::incr::Cancelled::raise(kestrine::incr::CancelReason::Requested); }
 void note(ServerState&, int n) { g_calls += n; }
+void note_throwing_foreign(ServerState&, int) { throw stops::AtCursor{}; }
 
 Result<std::string> throwing_foreign(ServerState&, int) { throw stops::AtCursor{}; }
 Result<std::string> throwing_standard(ServerState&, int) { throw std::out_of_range("map::at"); }
@@ -55,6 +56,7 @@ struct Fixture : ::testing::Test {
     router.requests.insert("test/foreign", request_handler<read_number, throwing_foreign, write_number>);
     router.requests.insert("test/standard", request_handler<read_number, throwing_standard, write_number>);
     router.notifications.insert("test/note", notification_handler<read_number, note>);
+    router.notifications.insert("test/note-foreign", notification_handler<read_number, note_throwing_foreign>);
   }
   json answer(RequestId id, std::string method, json params) {
     return lsp_transport::to_json(router.handle_request(state, Request{std::move(id), std::move(method), std::move(params)}));
@@ -109,6 +111,17 @@ TEST_F(Fixture, NotificationsRunOrAreDroppedAndBadParamsAreOneErrorEvent) {
   EXPECT_EQ(records[0].level, Level::Error);
   EXPECT_EQ(records[0].target, "kestrine_server::routing");
   EXPECT_EQ(records[0].message, "Invalid params for method test/note. missing field `n`");
+}
+
+TEST_F(Fixture, ANotificationThatRaisesIsOneErrorEvent) {
+  auto sink = std::make_shared<TestLogSink>();
+  set_log_sink(sink);
+  router.handle_notification(state, Notification{"test/note-foreign", {{"n", 1}}});
+  set_log_sink(nullptr);
+  auto records = sink->records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].level, Level::Error);
+  EXPECT_TRUE(records[0].message.starts_with("test/note-foreign failed: internal error: ")) << records[0].message;
 }
 
 TEST(EmptyRouter, AnswersEverythingNotFound) {

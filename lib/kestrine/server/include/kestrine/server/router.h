@@ -100,7 +100,8 @@ lsp_transport::Response request_handler(ServerState& state, lsp_transport::Reque
 }
 
 /// The notification frame: read the params with `Read` and run `Operation`
-/// (ServerState&, params); bad params are one error event and nothing else.
+/// (ServerState&, params); bad params are one error event and nothing else, and so is
+/// whatever the operation raises.
 template <auto Read, auto Operation>
 void notification_handler(ServerState& state, lsp_transport::Notification&& notification) {
   auto params = Read(notification.params);
@@ -112,8 +113,8 @@ void notification_handler(ServerState& state, lsp_transport::Notification&& noti
     Operation(state, std::move(*params));
   } catch (const incr::Cancelled&) {
     log::warn(kRoutingLogTarget, "{} was canceled", notification.method);
-  } catch (const std::exception& e) {
-    log::error(kRoutingLogTarget, "{} failed: {}", notification.method, e.what());
+  } catch (...) {
+    log::error(kRoutingLogTarget, "{} failed: {}", notification.method, detail::current_exception_error());
   }
 }
 
