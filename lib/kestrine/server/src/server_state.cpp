@@ -9,6 +9,7 @@ using types::SourceFileId;
 
 namespace {
 constexpr std::string_view kDelphiPrefix = "Delphi ";
+constexpr std::string_view kIdentifierPrefix = "Delphi";
 constexpr env::CompilerVersion kDefaultCompiler = env::CompilerVersion::Delphi12;
 } // namespace
 
@@ -20,7 +21,7 @@ std::string_view compiler_short_name(env::CompilerVersion version) {
 std::optional<env::CompilerVersion> compiler_from_short_name(std::string_view name) {
   for (size_t i = 0; i < env::kCompilerVersionCount; ++i) {
     auto v = static_cast<env::CompilerVersion>(i);
-    if (compiler_short_name(v) == name) return v;
+    if (compiler_short_name(v) == name || env::name(v).substr(kIdentifierPrefix.size()) == name) return v;
   }
   return std::nullopt;
 }

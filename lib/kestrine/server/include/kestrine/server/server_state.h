@@ -118,7 +118,8 @@ void register_core_methods(Router& router, const json& capabilities);
 
 /// The short name of a Delphi version as clients send it ("12", "10.4", "XE7").
 std::string_view compiler_short_name(env::CompilerVersion version);
-/// The version whose short name is exactly `name`, or none.
+/// The version whose short name ("10.4") or IDE identifier without "Delphi" ("104", as
+/// the extension sends it) is exactly `name`, or none.
 std::optional<env::CompilerVersion> compiler_from_short_name(std::string_view name);
 
 } // namespace kestrine::server
