@@ -75,7 +75,9 @@ TEST(RecordReaders, FailureTexts) {
       {&configuration, R"({"name":"Debug","platform":"Win32","properties":{"A":"1","B":true}})",
        "invalid type: boolean `true`, expected a string"},
       {&configuration, R"({"name":"Debug","platform":"Win32","properties":null})", ""},
-      {&configuration, R"({"name":"Debug","platform":"Win32","properties":[]})", "invalid type: sequence, expected a map"},
+      {&configuration, R"({"name":"Debug","platform":"Win32","properties":[]})", ""}, // an empty table as Neovim sends it
+      {&configuration, R"({"name":"Debug","platform":"Win32","properties":["A"]})", "invalid type: sequence, expected a map"},
+      {&options, R"({"envVars":[]})", ""},
       {&load, "{}", ""},
       {&load, R"({"uris":null})", ""},
       {&load, R"({"uris":["Unit1.pas"]})", "relative URL without a base: \"Unit1.pas\""},

@@ -38,7 +38,7 @@ ReadResult<TextDocumentItem> read_text_document_item(const json& v) {
   return read_record(v, "TextDocumentItem", TextDocumentItem{placeholder_url(), {}, 0, {}}, [](TextDocumentItem& r) {
     return std::vector<Field>{field("uri", Presence::Required, r.uri, url),
                               field("languageId", Presence::Required, r.language_id, text),
-                              field("version", Presence::Required, r.version, i32),
+                              field("version", Presence::Required, r.version, i64),
                               field("text", Presence::Required, r.text, text)};
   });
 }

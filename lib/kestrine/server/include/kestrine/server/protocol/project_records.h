@@ -29,7 +29,7 @@ using TextMap = std::vector<std::pair<std::string, std::string>>;
 struct TextDocumentItem {
   Url uri;
   std::string language_id;
-  int32_t version = 0;
+  int64_t version = 0; ///< the extension sends the buffer's time in Unix seconds
   std::string text;
 };
 
