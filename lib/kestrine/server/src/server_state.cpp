@@ -91,6 +91,14 @@ void ServerState::set_toolchain(const protocol::ToolchainOptions& toolchain, std
   db::load_environment(host_->db(), version, platform, std::move(vars), toolchain.reg_key, true);
 }
 
+void ServerState::show_message(MessageType type, std::string message) {
+  if (!notify_client) return;
+  json params = json::object();
+  params["type"] = static_cast<int>(type);
+  params["message"] = std::move(message);
+  notify_client(lsp_transport::Notification{"window/showMessage", std::move(params)});
+}
+
 json ServerState::initialize(InitializeParams params) {
   if (params.client_info)
     log::info(kServerLogTarget, "Client '{}' {}", params.client_info->name, params.client_info->version.value_or(""));

@@ -52,7 +52,7 @@ struct ProjectInfo {
   std::string name;
   std::string application_type;
   std::optional<std::string> framework_type;           ///< written as null when absent
-  Url main_source;
+  std::optional<Url> main_source; ///< read from "" and written as "" when absent
   std::optional<TextDocumentItem> main_source_document; ///< left out when absent
   std::vector<std::string> configurations;
   std::vector<std::string> platforms;
