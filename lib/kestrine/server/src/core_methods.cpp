@@ -19,10 +19,6 @@ Result<json> initialize(ServerState& state, InitializeParams params) { return st
 
 void set_trace(ServerState& state, SetTraceParams params) { state.trace = std::make_shared<const TraceValue>(params.value); }
 
-void did_close_project_group(ServerState& state, protocol::DidCloseProjectGroupParams) {
-  state.analysis_host().db().set_open_files(db::OpenFiles{});
-}
-
 void did_change_project_group(ServerState&, protocol::DidChangeProjectGroupParams) {}
 
 ReadResult<json> any_item(const json& v) {
@@ -65,7 +61,7 @@ const CoreMethod kCoreMethods[] = {
     {"corvane/workspace/load", "", request_handler<protocol::read_load_workspace_params, load_workspace, write_load_response>,
      nullptr},
     {"corvane/workspace/didOpenProjectGroup", "", nullptr,
-     notification_handler<protocol::read_did_open_project_group_params, did_open_project_group>},
+     notification_handler<protocol::read_did_open_project_group_params, did_open_project_group, refuse_project_group>},
     {"corvane/workspace/didCloseProjectGroup", "", nullptr,
      notification_handler<protocol::read_did_close_project_group_params, did_close_project_group>},
     {"corvane/workspace/didChangeActiveProject", "", nullptr,

@@ -59,6 +59,7 @@ ReadResult<T> integer(const json& v, std::string_view word) {
 
 ReadResult<uint32_t> u32(const json& v) { return integer<uint32_t>(v, "u32"); }
 ReadResult<int32_t> i32(const json& v) { return integer<int32_t>(v, "i32"); }
+ReadResult<int64_t> i64(const json& v) { return integer<int64_t>(v, "i64"); }
 ReadResult<uint64_t> usize(const json& v) { return integer<uint64_t>(v, "usize"); }
 
 ReadResult<whatwg_url::Url> url(const json& v) {
@@ -71,9 +72,17 @@ ReadResult<whatwg_url::Url> url(const json& v) {
   return std::move(*parsed);
 }
 
+ReadResult<std::optional<whatwg_url::Url>> url_or_none(const json& v) {
+  if (v.is_string() && v.get_ref<const std::string&>().empty()) return std::nullopt;
+  auto parsed = url(v);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  return std::move(*parsed);
+}
+
 ReadResult<std::vector<std::pair<std::string, std::string>>> text_map(const json& v) {
-  if (!v.is_object()) return std::unexpected(invalid_type(v, "a map"));
   std::vector<std::pair<std::string, std::string>> out;
+  if (v.is_array() && v.empty()) return out;
+  if (!v.is_object()) return std::unexpected(invalid_type(v, "a map"));
   out.reserve(v.size());
   for (auto it = v.begin(); it != v.end(); ++it) {
     auto value = text(it.value());

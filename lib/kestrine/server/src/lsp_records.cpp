@@ -59,7 +59,7 @@ ReadResult<VersionedTextDocumentIdentifier> read_versioned_text_document_identif
   return read_record(v, "VersionedTextDocumentIdentifier", VersionedTextDocumentIdentifier{placeholder_url(), 0},
                      [](VersionedTextDocumentIdentifier& r) {
                        return std::vector<Field>{field("uri", Presence::Required, r.uri, url),
-                                                 field("version", Presence::Required, r.version, i32)};
+                                                 field("version", Presence::Required, r.version, i64)};
                      });
 }
 

@@ -190,6 +190,7 @@ Result<void> ServerState::run(lsp_transport::Connection& connection, Router rout
   log::info(kServerLogTarget, "Starting LSP Server...");
   register_core_methods(router, settings_.capabilities);
   cancel_requested = [&connection](const RequestId& id) { return connection.cancel_requested(id); };
+  notify_client = [&connection](Notification n) { connection.send(std::move(n)); };
   // Log records go to the client from a thread of their own once the handshake is done;
   // the gate closes before the connection can go.
   std::shared_ptr<OutgoingGate> log_gate;
@@ -205,6 +206,7 @@ Result<void> ServerState::run(lsp_transport::Connection& connection, Router rout
   auto result = loop.run();
   if (log_gate) log_gate->close();
   cancel_requested = nullptr; // the connection may not outlive this call
+  notify_client = nullptr;
   return result;
 }
 

@@ -9,6 +9,7 @@ using types::SourceFileId;
 
 namespace {
 constexpr std::string_view kDelphiPrefix = "Delphi ";
+constexpr std::string_view kIdentifierPrefix = "Delphi";
 constexpr env::CompilerVersion kDefaultCompiler = env::CompilerVersion::Delphi12;
 } // namespace
 
@@ -20,7 +21,7 @@ std::string_view compiler_short_name(env::CompilerVersion version) {
 std::optional<env::CompilerVersion> compiler_from_short_name(std::string_view name) {
   for (size_t i = 0; i < env::kCompilerVersionCount; ++i) {
     auto v = static_cast<env::CompilerVersion>(i);
-    if (compiler_short_name(v) == name) return v;
+    if (compiler_short_name(v) == name || env::name(v).substr(kIdentifierPrefix.size()) == name) return v;
   }
   return std::nullopt;
 }
@@ -88,6 +89,14 @@ void ServerState::set_toolchain(const protocol::ToolchainOptions& toolchain, std
     for (auto& [name, value] : *env_vars) vars->insert_or_assign(compact_text::CompactText(name), compact_text::CompactText(value));
   }
   db::load_environment(host_->db(), version, platform, std::move(vars), toolchain.reg_key, true);
+}
+
+void ServerState::show_message(MessageType type, std::string message) {
+  if (!notify_client) return;
+  json params = json::object();
+  params["type"] = static_cast<int>(type);
+  params["message"] = std::move(message);
+  notify_client(lsp_transport::Notification{"window/showMessage", std::move(params)});
 }
 
 json ServerState::initialize(InitializeParams params) {

@@ -79,4 +79,29 @@ TEST_F(OpenDocuments, AUriWithoutAFilePathIsAWarning) {
   EXPECT_TRUE(db().open_files().files.empty());
 }
 
+TEST_F(OpenDocuments, VersionsAreTimesInUnixSecondsBeyondThe32BitRange) {
+  ASSERT_TRUE(load_workspace(state, protocol::LoadWorkspaceParams{{{fixture_url("App.dproj")}}}).has_value());
+  std::string uri = fixture_url("Lib/LibUnit.pas").href();
+  for (int64_t version : {int64_t{2147483647}, int64_t{2147483648}, int64_t{4102444800}}) {
+    std::string text = "unit LibUnit; { " + std::to_string(version) + " }";
+    auto opened = read_did_open_text_document_params(
+        json{{"textDocument", {{"uri", uri}, {"languageId", "pascal"}, {"version", version}, {"text", text}}}});
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    EXPECT_EQ(opened->text_document.version, version);
+    did_open_text_document(state, std::move(*opened));
+    EXPECT_EQ(db().source_file_text(file("Lib/LibUnit.pas")), text);
+
+    auto changed = read_did_change_text_document_params(
+        json{{"textDocument", {{"uri", uri}, {"version", version}}}, {"contentChanges", {{{"text", text + " "}}}}});
+    ASSERT_TRUE(changed.has_value()) << changed.error();
+    EXPECT_EQ(changed->text_document.version, version);
+    did_change_text_document(state, std::move(*changed));
+    EXPECT_EQ(db().source_file_text(file("Lib/LibUnit.pas")), text + " ");
+  }
+  auto fraction = read_did_change_text_document_params(
+      json{{"textDocument", {{"uri", uri}, {"version", 1.5}}}, {"contentChanges", json::array()}});
+  ASSERT_FALSE(fraction.has_value());
+  EXPECT_EQ(fraction.error(), "invalid type: floating point `1.5`, expected i64");
+}
+
 } // namespace

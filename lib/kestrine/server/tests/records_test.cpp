@@ -55,7 +55,9 @@ TEST(RecordReaders, FailureTexts) {
        "invalid length 12, expected fewer elements in array"},
       {&project, R"("App")", "invalid type: string \"App\", expected struct ProjectInfo"},
       {&project, R"({"URI":"file:///a.dproj"})", "missing field `uri`"},
-      {&project, R"({"uri":"file:///a.dproj","mainSource":""})", "relative URL without a base: \"\""},
+      {&project, R"({"uri":"file:///a.dproj","mainSource":"App.dpr"})", "relative URL without a base: \"App.dpr\""},
+      {&project, R"({"uri":"file:///a.dproj","mainSource":5})", "invalid type: integer `5`, expected a string representing an URL"},
+      {&project, R"({"uri":"file:///a.dproj","mainSource":""})", "missing field `name`"}, // "" is no main source
       {&project, R"({"name":5,"uri":"x"})", "invalid type: integer `5`, expected a string"},
       {&identifier, R"(["file:///a.dproj"])", ""},
       {&identifier, R"({"uri":1})", "invalid type: integer `1`, expected a string representing an URL"},
@@ -75,7 +77,9 @@ TEST(RecordReaders, FailureTexts) {
       {&configuration, R"({"name":"Debug","platform":"Win32","properties":{"A":"1","B":true}})",
        "invalid type: boolean `true`, expected a string"},
       {&configuration, R"({"name":"Debug","platform":"Win32","properties":null})", ""},
-      {&configuration, R"({"name":"Debug","platform":"Win32","properties":[]})", "invalid type: sequence, expected a map"},
+      {&configuration, R"({"name":"Debug","platform":"Win32","properties":[]})", ""}, // an empty table as Neovim sends it
+      {&configuration, R"({"name":"Debug","platform":"Win32","properties":["A"]})", "invalid type: sequence, expected a map"},
+      {&options, R"({"envVars":[]})", ""},
       {&load, "{}", ""},
       {&load, R"({"uris":null})", ""},
       {&load, R"({"uris":["Unit1.pas"]})", "relative URL without a base: \"Unit1.pas\""},
@@ -123,6 +127,27 @@ TEST(RecordReaders, OptionalAndDefaultMembers) {
   EXPECT_FALSE(opts->toolchain->reg_key.has_value());
   ASSERT_TRUE(opts->env_vars.has_value());
   EXPECT_TRUE(opts->env_vars->empty());
+  auto configuration = read_build_configuration(json::parse(R"({"name":"Debug","platform":"Win32","properties":[]})"));
+  ASSERT_TRUE(configuration.has_value());
+  ASSERT_TRUE(configuration->properties.has_value());
+  EXPECT_TRUE(configuration->properties->empty());
+}
+
+TEST(RecordReaders, AProjectWithoutMainSourceEditorAndATimeAsDocumentVersion) {
+  json without = json::parse(kProject);
+  without["mainSource"] = "";
+  auto project = read_project_info(without);
+  ASSERT_TRUE(project.has_value()) << project.error();
+  EXPECT_FALSE(project->main_source.has_value());
+  EXPECT_EQ(write(*project)["mainSource"], "");
+
+  json with = json::parse(kProject);
+  with["mainSourceDocument"] = {{"uri", "file:///C:/p/App.dpr"}, {"languageId", "pascal"}, {"version", 4102444800LL},
+                                {"text", "program App;"}};
+  project = read_project_info(with);
+  ASSERT_TRUE(project.has_value()) << project.error();
+  EXPECT_EQ(project->main_source_document->version, 4102444800LL);
+  EXPECT_EQ(write(*project)["mainSourceDocument"]["version"], 4102444800LL);
 }
 
 TEST(RecordWriters, MembersInOrderAbsentOnesAsTheTablesSay) {

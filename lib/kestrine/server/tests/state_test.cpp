@@ -128,13 +128,28 @@ TEST(Initialize, ASecondInitializeStartsFromACleanState) {
   EXPECT_FALSE(state.client_info.has_value());
 }
 
-TEST(CompilerNames, ShortNamesAsClientsSendThem) {
-  EXPECT_EQ(compiler_from_short_name("12"), env::CompilerVersion::Delphi12);
-  EXPECT_EQ(compiler_from_short_name("10"), env::CompilerVersion::Delphi10);
-  EXPECT_EQ(compiler_from_short_name("10.4"), env::CompilerVersion::Delphi104);
-  EXPECT_EQ(compiler_from_short_name("XE7"), env::CompilerVersion::DelphiXE7);
-  EXPECT_FALSE(compiler_from_short_name("xe7").has_value());
-  EXPECT_FALSE(compiler_from_short_name("12.0").has_value());
+TEST(CompilerNames, ShortNamesAndIdeIdentifiersAsClientsSendThem) {
+  using V = env::CompilerVersion;
+  struct Case {
+    const char* text;
+    std::optional<V> version;
+  } cases[] = {
+      {"12", V::Delphi12},    {"10", V::Delphi10},       {"10.4", V::Delphi104},  {"104", V::Delphi104},
+      {"10.1", V::Delphi101}, {"101", V::Delphi101},     {"10.3", V::Delphi103},  {"103", V::Delphi103},
+      {"XE7", V::DelphiXE7},  {"2010", V::Delphi2010},   {"13", V::Delphi13},     {"xe7", std::nullopt},
+      {"12.0", std::nullopt}, {"Delphi12", std::nullopt}, {"1", std::nullopt},      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(compiler_from_short_name(c.text), c.version) << c.text;
+}
+
+TEST(Initialize, TheExtensionsVersionIdentifierIsUnderstood) {
+  auto sink = std::make_shared<TestLogSink>();
+  set_log_sink(sink);
+  ServerState state(shipped_settings());
+  state.initialize(params(R"({"capabilities":{},"initializationOptions":{"toolchain":{"kind":"delphi","version":"104"}}})"));
+  set_log_sink(nullptr);
+  EXPECT_EQ(state.analysis_host().db().env_options().compiler_version, env::CompilerVersion::Delphi104);
+  EXPECT_EQ(sink->count_containing("Failed to parse Delphi version string"), 0u);
 }
 
 } // namespace

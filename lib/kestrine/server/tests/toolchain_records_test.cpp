@@ -41,7 +41,8 @@ TEST(ToolchainRecordReaders, FailureTexts) {
       {&options, R"({"toolchain":{"version":"12"}})", "missing field `kind`"},
       {&options, R"({"toolchain":{}})", "missing field `kind`"},
       {&options, R"({"envVars":{"PATH":5}})", "invalid type: integer `5`, expected a string"},
-      {&options, R"({"envVars":[]})", "invalid type: sequence, expected a map"},
+      {&options, R"({"envVars":[]})", ""}, // an empty table as Neovim sends it
+      {&options, R"({"envVars":["PATH=/b"]})", "invalid type: sequence, expected a map"},
       {&options, "5", "invalid type: integer `5`, expected struct InitializationOptions"},
       {&options, "[null]", "invalid length 1, expected struct InitializationOptions with 2 elements"},
       {&options, "[null,null,null]", "invalid length 3, expected fewer elements in array"},

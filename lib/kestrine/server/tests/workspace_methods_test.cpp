@@ -1,6 +1,7 @@
 // Loading a workspace, opening a project group and moving the active project.
 #include <gtest/gtest.h>
 
+#include "kestrine/db/source_text.h"
 #include "kestrine/server/workspace/open_documents.h"
 #include "kestrine/server/workspace/workspace_methods.h"
 #include "workspace_test_support.h"
@@ -19,6 +20,11 @@ protected:
     return load_workspace(state, protocol::LoadWorkspaceParams{std::move(uris)});
   }
   std::string project_name(types::ProjectId p) { return std::string(db().project_data(p).name.view()); }
+  void open_group(const json& params) {
+    auto read = protocol::read_did_open_project_group_params(params);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    did_open_project_group(state, std::move(*read));
+  }
   ServerState state{shipped_settings()};
 };
 
@@ -155,6 +161,92 @@ TEST_F(Workspace, OpenedGroupAndTheActiveProject) {
   move_to(fixture_url("App.dpr").href()); // only project files are compared
   EXPECT_FALSE(state.active_project);
   EXPECT_EQ(find_project_by_uri(state, fixture_url("App.dpr")), ids[0]);
+}
+
+json group_params(json projects, std::string_view active) {
+  return json{{"projectGroup", {{"uri", fixture_url("Work.groupproj").href()}, {"name", "Work"},
+                                {"projects", std::move(projects)}, {"dependencies", json::array()}}},
+              {"activeProject", {{"uri", fixture_url(active).href()}}}};
+}
+
+TEST_F(Workspace, AProjectWithoutMainSourceEditorTakesTheOneItsFileNames) {
+  json app = project_json("App.dproj", "");
+  json lib = project_json("Lib/Lib.dproj", fixture_url("Lib/Lib.dpk").href());
+  open_group(group_params({app, lib}, "App.dproj"));
+  const auto ids = db().project_group().projects;
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_EQ(state.active_project, ids[0]);
+  EXPECT_EQ(db().project_data(ids[0]).main_source, *state.file_id_for_uri(fixture_url("App.dpr")));
+
+  // A project file that names nothing readable leaves that project out, not the group.
+  auto sink = std::make_shared<TestLogSink>();
+  set_log_sink(sink);
+  json missing = project_json("Missing.dproj", "");
+  open_group(group_params({missing, lib}, "Lib/Lib.dproj"));
+  set_log_sink(nullptr);
+  ASSERT_EQ(db().project_group().projects.size(), 1u);
+  EXPECT_TRUE(state.active_project);
+  EXPECT_EQ(sink->count_containing("Failed to add project."), 1u);
+}
+
+TEST_F(Workspace, TheActiveProjectsPlatformIsTheTarget) {
+  json app = project_json("App.dproj", fixture_url("App.dpr").href(), "Win64");
+  app["activeConfiguration"] = {{"name", "Debug"}, {"platform", "Win64"}, {"properties", {{"DCC_Define", "ONLY64;DEBUG"}}}};
+  json lib = project_json("Lib/Lib.dproj", fixture_url("Lib/Lib.dpk").href());
+  open_group(group_params({app, lib}, "App.dproj"));
+  const auto ids = db().project_group().projects;
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_EQ(db().env_options().platform, env::Platform::Win64);
+  {
+    auto defines = state.analysis().db().project_compiler_options(ids[0]).conditional_defines;
+    ASSERT_EQ(defines.size(), 2u);
+    EXPECT_EQ(defines[0].view(), "ONLY64");
+  }
+  did_change_active_project(state, *protocol::read_did_change_active_project_params(
+                                       json{{"project", {{"uri", fixture_url("Lib/Lib.dproj").href()}}}}));
+  EXPECT_EQ(db().env_options().platform, env::Platform::Win32);
+}
+
+TEST_F(Workspace, ClosingTheGroupDropsTheTextsOfItsBuffers) {
+  json app = project_json("App.dproj", fixture_url("App.dpr").href());
+  app["mainSourceDocument"] = {{"uri", fixture_url("App.dpr").href()}, {"languageId", "pascal"}, {"version", 3},
+                               {"text", "program App; { unsaved } begin end."}};
+  open_group(group_params({app}, "App.dproj"));
+  did_open_text_document(state, *read_did_open_text_document_params(json{
+                                    {"textDocument", {{"uri", fixture_url("Lib/LibUnit.pas").href()}, {"languageId", "pascal"},
+                                                      {"version", 4}, {"text", "unit LibUnit; { unsaved }"}}}}));
+  const types::SourceFileId dpr = *state.file_id_for_uri(fixture_url("App.dpr"));
+  const types::SourceFileId unit = *state.file_id_for_uri(fixture_url("Lib/LibUnit.pas"));
+  ASSERT_EQ(db().open_files().files.size(), 2u);
+
+  did_close_project_group(state, *protocol::read_did_close_project_group_params(
+                                     json{{"projectGroup", {{"uri", fixture_url("Work.groupproj").href()}}}}));
+  EXPECT_TRUE(db().open_files().files.empty());
+  EXPECT_EQ(db().source_file_text(dpr), db::read_source_file(db(), dpr));
+  EXPECT_EQ(db().source_file_text(unit), db::read_source_file(db(), unit));
+  EXPECT_EQ(db().source_file_text(unit).find("unsaved"), std::string::npos);
+}
+
+TEST_F(Workspace, ARefusedGroupIsShownToTheUser) {
+  Router router;
+  register_core_methods(router, state.settings().capabilities);
+  std::vector<lsp_transport::Notification> sent;
+  state.notify_client = [&](lsp_transport::Notification n) { sent.push_back(std::move(n)); };
+  json lib = project_json("Lib/Lib.dproj", fixture_url("Lib/Lib.dpk").href());
+  lib.erase("currentPlatform");
+  router.handle_notification(state, lsp_transport::Notification{"corvane/workspace/didOpenProjectGroup",
+                                                                group_params({lib}, "Lib/Lib.dproj")});
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].method, "window/showMessage");
+  EXPECT_EQ(sent[0].params.dump(), R"({"type":1,"message":"The project group was not opened: missing field `currentPlatform`"})");
+
+  // Neovim's empty table for the empty map is no refusal.
+  lib["currentPlatform"] = "Win32";
+  lib["activeConfiguration"] = {{"name", "Debug"}, {"platform", "Win32"}, {"properties", json::array()}};
+  router.handle_notification(state, lsp_transport::Notification{"corvane/workspace/didOpenProjectGroup",
+                                                                group_params({lib}, "Lib/Lib.dproj")});
+  EXPECT_EQ(sent.size(), 1u);
+  EXPECT_EQ(db().project_group().projects.size(), 1u);
 }
 
 } // namespace

@@ -86,7 +86,7 @@ TEST(WorkspaceNotificationReaders, WhatTheyHold) {
   ASSERT_TRUE(open.has_value());
   EXPECT_FALSE(open->active_project.has_value());
   ASSERT_EQ(open->project_group.projects.size(), 1u);
-  EXPECT_EQ(open->project_group.projects[0].main_source.href(), "file:///w/A.dpr");
+  EXPECT_EQ(open->project_group.projects[0].main_source->href(), "file:///w/A.dpr");
   auto change = read_did_change_project_group_params(json::parse("{}"));
   ASSERT_TRUE(change.has_value());
   EXPECT_FALSE(change->added.has_value());

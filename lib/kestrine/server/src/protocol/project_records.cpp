@@ -23,7 +23,7 @@ void write_project_members(json& out, const ProjectInfo& r) {
   out["name"] = r.name;
   out["applicationType"] = r.application_type;
   out["frameworkType"] = r.framework_type ? json(*r.framework_type) : json(nullptr);
-  out["mainSource"] = r.main_source.href();
+  out["mainSource"] = r.main_source ? r.main_source->href() : std::string();
   if (r.main_source_document) out["mainSourceDocument"] = write(*r.main_source_document);
   out["configurations"] = strings(r.configurations);
   out["platforms"] = strings(r.platforms);
@@ -38,7 +38,7 @@ ReadResult<TextDocumentItem> read_text_document_item(const json& v) {
   return read_record(v, "TextDocumentItem", TextDocumentItem{placeholder_url(), {}, 0, {}}, [](TextDocumentItem& r) {
     return std::vector<Field>{field("uri", Presence::Required, r.uri, url),
                               field("languageId", Presence::Required, r.language_id, text),
-                              field("version", Presence::Required, r.version, i32),
+                              field("version", Presence::Required, r.version, i64),
                               field("text", Presence::Required, r.text, text)};
   });
 }
@@ -63,7 +63,7 @@ ReadResult<BuildConfiguration> read_build_configuration(const json& v) {
 }
 
 ReadResult<ProjectInfo> read_project_info(const json& v) {
-  ProjectInfo init{placeholder_url(), {}, {}, {}, placeholder_url(), {}, {}, {}, {}, {}, {}};
+  ProjectInfo init{placeholder_url(), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   return read_record(v, "ProjectInfo", std::move(init), [](ProjectInfo& r) {
     auto texts = [](const json& j) { return list(j, text); };
     return std::vector<Field>{
@@ -71,7 +71,7 @@ ReadResult<ProjectInfo> read_project_info(const json& v) {
         field("name", Presence::Required, r.name, text),
         field("applicationType", Presence::Required, r.application_type, text),
         field("frameworkType", Presence::Optional, r.framework_type, text),
-        field("mainSource", Presence::Required, r.main_source, url),
+        field("mainSource", Presence::Required, r.main_source, url_or_none),
         field("mainSourceDocument", Presence::Optional, r.main_source_document, read_text_document_item),
         field("configurations", Presence::Required, r.configurations, texts),
         field("platforms", Presence::Required, r.platforms, texts),

@@ -86,8 +86,12 @@ void did_close_text_document(ServerState& state, DidCloseTextDocumentParams para
     db.set_open_files(std::move(open));
   }
   // The buffer's text goes with the buffer: analysis sees the saved file again.
-  std::string disk = db::read_source_file(db, *file);
-  if (db.source_file_text(*file) != disk) db.set_source_file_text(*file, std::move(disk));
+  restore_saved_text(db, *file);
+}
+
+void restore_saved_text(db::Database& db, types::SourceFileId file) {
+  std::string disk = db::read_source_file(db, file);
+  if (db.source_file_text(file) != disk) db.set_source_file_text(file, std::move(disk));
 }
 
 } // namespace kestrine::server

@@ -5,6 +5,7 @@
 #include "kestrine/msbuild/project_model.h"
 #include "kestrine/platform/windows_path.h"
 #include "kestrine/server/workspace/build_configuration.h"
+#include "kestrine/server/workspace/open_documents.h"
 #include "kestrine/server/workspace/project_loading.h"
 
 namespace kestrine::server {
@@ -46,6 +47,34 @@ std::string project_debug_form(ProjectId project) {
 
 /// The file stem of `path` by Windows rules, "" when it has none.
 std::string file_stem(std::string_view path) { return std::string(platform::windows_file_stem(path).value_or("")); }
+
+/// Makes `platform` the target of every project (the environment keeps its library paths).
+void set_target_platform(db::Database& db, env::Platform platform) {
+  if (platform == db.env_options().platform) return;
+  db::EnvOptions options = db.env_options();
+  options.platform = platform;
+  db.set_env_options(std::move(options));
+}
+
+/// The workspace is analysed for the platform the active project is configured for: a
+/// project's configuration counts only on the target platform.
+void target_active_platform(ServerState& state) {
+  if (!state.active_project) return;
+  auto& db = state.analysis_host().db();
+  const auto& configurations = db.project_data(state.active_project).configurations;
+  if (!configurations.empty()) set_target_platform(db, configurations.front().platform);
+}
+
+/// The main source the client names, else the one the project file names (the client
+/// names none for a project that has no main source editor).
+Result<types::SourceFileId> main_source_of(ServerState& state, const ProjectInfo& p, types::SourceFileId project_file) {
+  if (p.main_source) return state.file_id_for_owned_uri(*p.main_source);
+  auto& db = state.analysis_host().db();
+  const std::string project_path = db.source_file_path(project_file); // the read below may intern files
+  auto loaded = workspace::load_group_project(db, project_path);
+  if (!loaded) return std::unexpected(loaded.error());
+  return state.file_id_for_owned_uri(std::move(*loaded->main_source));
+}
 
 } // namespace
 
@@ -107,7 +136,8 @@ protocol::WorkspaceInfo apply_project_group(ServerState& state, protocol::Worksp
   ProjectId active;
   for (ProjectInfo* p : infos) {
     bool is_active = workspace.active_project && workspace.active_project->uri.href() == p->uri.href();
-    auto main_source = state.file_id_for_uri(p->main_source);
+    if (!p->main_source) continue;
+    auto main_source = state.file_id_for_uri(*p->main_source);
     if (!main_source) continue;
     auto project_file = state.file_id_for_uri(p->uri);
     if (!project_file) continue;
@@ -127,6 +157,7 @@ protocol::WorkspaceInfo apply_project_group(ServerState& state, protocol::Worksp
   if (!active && !ids.empty()) active = ids.back();
   db.set_project_group(db::ProjectGroup{ids});
   state.active_project = active;
+  target_active_platform(state);
   if (log_enabled(Level::Debug, kWorkspaceLogTarget))
     log::debug(kWorkspaceLogTarget, "{}", project_debug_form(state.active_project));
   return workspace;
@@ -142,7 +173,7 @@ void did_open_project_group(ServerState& state, protocol::DidOpenProjectGroupPar
       warn_with_error("Failed to add project.", project_file.error());
       continue;
     }
-    auto main_source = state.file_id_for_owned_uri(p.main_source);
+    auto main_source = main_source_of(state, p, *project_file);
     if (!main_source) {
       warn_with_error("Failed to add project.", main_source.error());
       continue;
@@ -169,6 +200,7 @@ void did_open_project_group(ServerState& state, protocol::DidOpenProjectGroupPar
   if (params.active_project)
     if (auto found = find_project_by_uri(state, params.active_project->uri)) active = *found;
   state.active_project = active;
+  target_active_platform(state);
   if (log_enabled(Level::Debug, kWorkspaceLogTarget))
     log::debug(kWorkspaceLogTarget, "{}", project_debug_form(state.active_project));
 }
@@ -188,7 +220,20 @@ void did_change_active_project(ServerState& state, protocol::DidChangeActiveProj
     }
   }
   state.active_project = active;
+  target_active_platform(state);
   log::debug(kWorkspaceLogTarget, "Active project changed: {}", project_debug_form(active));
+}
+
+void did_close_project_group(ServerState& state, protocol::DidCloseProjectGroupParams) {
+  auto& db = state.analysis_host().db();
+  db::OpenFiles closed = db.open_files();
+  db.set_open_files(db::OpenFiles{});
+  // The editor stops reporting the group's buffers: their texts would only go stale.
+  for (types::SourceFileId file : closed.files) restore_saved_text(db, file);
+}
+
+void refuse_project_group(ServerState& state, std::string_view why) {
+  state.show_message(MessageType::Error, fmt::format("The project group was not opened: {}", why));
 }
 
 std::optional<ProjectId> find_project_by_uri(ServerState& state, const Url& uri) {
@@ -224,12 +269,7 @@ void did_change_project_configuration(ServerState& state, protocol::DidChangePro
     log::warn(kWorkspaceLogTarget, "Project not found.");
     return;
   }
-  env::Platform platform = workspace::platform_or_win32(params.configuration.platform);
-  if (platform != db.env_options().platform) {
-    db::EnvOptions options = db.env_options();
-    options.platform = platform;
-    db.set_env_options(std::move(options));
-  }
+  set_target_platform(db, workspace::platform_or_win32(params.configuration.platform));
   auto configuration = workspace::evaluate_build_configuration(db, db.project_data(project).file, params.configuration.name,
                                                                params.configuration.platform);
   workspace::set_project_configuration(db, project, std::move(configuration));

@@ -45,7 +45,11 @@ ReadResult<uint32_t> u32(const json& value);         // "u32"
 ReadResult<int32_t> i32(const json& value);          // "i32"
 ReadResult<uint64_t> usize(const json& value);       // "usize"
 ReadResult<whatwg_url::Url> url(const json& value);  // "a string representing an URL"
-/// A JSON object whose member values are strings, in message order.
+/// `url`, the empty string read as no URL.
+ReadResult<std::optional<whatwg_url::Url>> url_or_none(const json& value);
+/// A JSON object whose member values are strings, in message order. The empty array
+/// stands for the empty map (clients that cannot tell an empty table from an empty list
+/// send one); any other array fails.
 ReadResult<std::vector<std::pair<std::string, std::string>>> text_map(const json& value);
 
 /// A JSON array read element by element; the first bad element fails the list.

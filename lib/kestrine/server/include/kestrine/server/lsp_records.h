@@ -49,7 +49,7 @@ struct TextDocumentIdentifier {
 
 struct VersionedTextDocumentIdentifier {
   whatwg_url::Url uri;
-  int32_t version = 0;
+  int64_t version = 0; ///< 64-bit: the extension sends Unix seconds
 };
 
 struct Position {
@@ -92,7 +92,7 @@ struct TextEdit {
 
 struct OptionalVersionedTextDocumentIdentifier {
   whatwg_url::Url uri;
-  std::optional<int32_t> version; ///< written as null when absent
+  std::optional<int64_t> version; ///< written as null when absent
 };
 
 /// The edits of one document, applied as one change.

@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include <absl/container/flat_hash_map.h>
 
@@ -100,13 +101,15 @@ lsp_transport::Response request_handler(ServerState& state, lsp_transport::Reque
 }
 
 /// The notification frame: read the params with `Read` and run `Operation`
-/// (ServerState&, params); bad params are one error event and nothing else, and so is
-/// whatever the operation raises.
-template <auto Read, auto Operation>
+/// (ServerState&, params); bad params are one error event and, when `Refused` is given,
+/// its call (ServerState&, the reader's text) to tell the user. Whatever the operation
+/// raises is one error event too.
+template <auto Read, auto Operation, auto Refused = nullptr>
 void notification_handler(ServerState& state, lsp_transport::Notification&& notification) {
   auto params = Read(notification.params);
   if (!params) {
     log::error(kRoutingLogTarget, "Invalid params for method {}. {}", notification.method, params.error());
+    if constexpr (!std::is_same_v<decltype(Refused), std::nullptr_t>) Refused(state, params.error());
     return;
   }
   try {

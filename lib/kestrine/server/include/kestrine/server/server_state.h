@@ -40,6 +40,9 @@ inline constexpr std::chrono::seconds kExitWait{30};
 
 using FileRef = std::pair<types::ProjectId, types::SourceFileId>;
 
+/// The kinds of a `window/showMessage`, with the protocol's numbers.
+enum class MessageType : uint8_t { Error = 1, Warning = 2, Info = 3, Log = 4 };
+
 class ServerState {
 public:
   /// A state with a fresh, empty database; the settings are moved in.
@@ -100,6 +103,10 @@ public:
   /// Whether the client has cancelled the request of this id (`$/cancelRequest`); set
   /// by the loop, safe to call while a request runs.
   std::function<bool(const lsp_transport::RequestId&)> cancel_requested;
+  /// Hands a notification to the client; set by the loop while it runs, null otherwise.
+  std::function<void(lsp_transport::Notification)> notify_client;
+  /// `window/showMessage` of `message` through `notify_client`; dropped while it is null.
+  void show_message(MessageType type, std::string message);
   /// Test seam: called with every snapshot that a standard request takes, right after it
   /// is taken (and after the request's cursor is set). A test raises the engine's
   /// cancellation or a fault through it; null in the program.
@@ -118,7 +125,8 @@ void register_core_methods(Router& router, const json& capabilities);
 
 /// The short name of a Delphi version as clients send it ("12", "10.4", "XE7").
 std::string_view compiler_short_name(env::CompilerVersion version);
-/// The version whose short name is exactly `name`, or none.
+/// The version whose short name ("10.4") or IDE identifier without "Delphi" ("104", as
+/// the extension sends it) is exactly `name`, or none.
 std::optional<env::CompilerVersion> compiler_from_short_name(std::string_view name);
 
 } // namespace kestrine::server

@@ -29,7 +29,7 @@ using TextMap = std::vector<std::pair<std::string, std::string>>;
 struct TextDocumentItem {
   Url uri;
   std::string language_id;
-  int32_t version = 0;
+  int64_t version = 0; ///< the extension sends the buffer's time in Unix seconds
   std::string text;
 };
 
@@ -52,7 +52,7 @@ struct ProjectInfo {
   std::string name;
   std::string application_type;
   std::optional<std::string> framework_type;           ///< written as null when absent
-  Url main_source;
+  std::optional<Url> main_source; ///< read from "" and written as "" when absent
   std::optional<TextDocumentItem> main_source_document; ///< left out when absent
   std::vector<std::string> configurations;
   std::vector<std::string> platforms;

@@ -14,6 +14,11 @@
 
 #include "kestrine/server/lsp_records.h"
 #include "kestrine/server/protocol/project_records.h"
+#include "kestrine/types/ids.h"
+
+namespace kestrine::db {
+class Database;
+}
 
 namespace kestrine::server {
 
@@ -54,5 +59,9 @@ void did_change_text_document(ServerState& state, DidChangeTextDocumentParams pa
 /// Removes the file from `OpenFiles` (when a project can be chosen for it) and gives it
 /// the text on disk again.
 void did_close_text_document(ServerState& state, DidCloseTextDocumentParams params);
+
+/// Gives `file` the text on disk again, dropping what an editor buffer gave it; writes
+/// only when the two differ.
+void restore_saved_text(db::Database& db, types::SourceFileId file);
 
 } // namespace kestrine::server
