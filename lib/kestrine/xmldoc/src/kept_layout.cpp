@@ -68,6 +68,36 @@ std::string prose_text(std::string_view text) {
   return out;
 }
 
+// A space just inside an inline element says what a space just outside it says:
+// "a <c> b</c>" is "a <c>b</c>".
+std::vector<Token> spaces_outside_inline_tags(std::vector<Token> tokens) {
+  auto prose = [](const Token& t) { return t.is_text && !t.is_code; };
+  auto inline_tag = [](const Token& t, bool end) {
+    return !t.is_text && !t.is_block && t.text.starts_with("</") == end;
+  };
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    bool start = inline_tag(tokens[i], false), end = inline_tag(tokens[i], true);
+    size_t inside = start ? i + 1 : i - 1, outside = start ? i - 1 : i + 1;
+    if ((!start && !end) || (start && i + 1 == tokens.size()) || (end && i == 0) || !prose(tokens[inside]))
+      continue;
+    std::string& in = tokens[inside].text;
+    if (start ? !in.starts_with(' ') : !in.ends_with(' ')) continue;
+    if (start) in.erase(0, 1);
+    else in.pop_back();
+    bool has_outside = start ? i > 0 : i + 1 < tokens.size();
+    if (has_outside && prose(tokens[outside])) {
+      std::string& out = tokens[outside].text;
+      if (start && !out.ends_with(' ')) out += ' ';
+      if (end && !out.starts_with(' ')) out.insert(0, 1, ' ');
+    } else {
+      tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(start ? i : i + 1), Token{true, false, false, " "});
+      if (start) ++i;
+    }
+  }
+  std::erase_if(tokens, [](const Token& t) { return t.is_text && t.text.empty(); });
+  return tokens;
+}
+
 // What `xml` (one element, or plain text) says, as one text: tags with their attributes
 // unescaped and sorted, text unescaped with its spaces as prose or code keeps them. None
 // when it does not read.
@@ -80,9 +110,10 @@ std::optional<std::string> meaning(std::string_view xml, const FormatterOptions&
     tokens.push_back({true, false, in_code > 0, in_code ? code_text(std::move(text)) : prose_text(text)});
     text.clear();
   };
+  // A line break too: spaces at the end or the start of a line say nothing.
   auto is_block = [&](std::string_view name) {
     std::optional<TagFormat> f = options.tag_format(name);
-    return !f || !f->is_inline();
+    return !f || !f->is_inline() || name == "br";
   };
   auto tag = [&](const xml_tree::Event& ev, bool end) -> bool {
     flush();
@@ -113,6 +144,7 @@ std::optional<std::string> meaning(std::string_view xml, const FormatterOptions&
     switch (ev->kind) {
     case EventKind::Eof: {
       flush();
+      tokens = spaces_outside_inline_tags(std::move(tokens));
       // Spaces beside a block tag, or at either end, lay the element out; they say nothing.
       std::string out;
       for (size_t i = 0; i < tokens.size(); ++i) {
@@ -267,6 +299,14 @@ std::vector<std::string_view> split_lines(std::string_view lines) {
   return out;
 }
 
+// `line` (one source line) ended as the options say.
+void append_line(std::string& out, std::string_view line, LineEnding ending) {
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  out += line;
+  out += line_ending_text(ending);
+}
+
 size_t line_count(std::string_view formatted) {
   return static_cast<size_t>(std::count(formatted.begin(), formatted.end(), '\n'));
 }
@@ -282,8 +322,11 @@ Result<std::string> format_keeping_layout(std::string_view xml, const OldComment
     return format_xml_doc(xml, context, options);
   if (before->size() == after->size() &&
       std::equal(before->begin(), before->end(), after->begin(),
-                 [](const Item& a, const Item& b) { return a.meaning == b.meaning; }))
-    return std::string(old.lines);
+                 [](const Item& a, const Item& b) { return a.meaning == b.meaning; })) {
+    std::string out;
+    for (std::string_view line : lines) append_line(out, line, options.line_ending);
+    return out;
+  }
 
   std::string out;
   std::vector<bool> used(before->size(), false);
@@ -297,7 +340,7 @@ Result<std::string> format_keeping_layout(std::string_view xml, const OldComment
       return nullptr;
     };
     if (const Item* same = unused([&](const Item& o) { return o.own_lines && o.meaning == item.meaning; })) {
-      for (size_t l = same->first_line; l <= same->last_line; ++l) out += lines[l];
+      for (size_t l = same->first_line; l <= same->last_line; ++l) append_line(out, lines[l], options.line_ending);
       continue;
     }
     auto formatted = format_xml_doc(item.xml, context, options);

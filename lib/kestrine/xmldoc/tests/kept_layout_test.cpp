@@ -78,6 +78,14 @@ const Case kCases[] = {
      "/// <summary>S.</summary><returns>R.</returns>\n",
      "<summary>S.</summary><returns>Q.</returns>",
      "/// <summary>S.</summary>\n/// <returns>Q.</returns>\n"},
+    {"a space just inside an inline element is one just outside it",
+     "/// <para>the generic <c>\n///   Read</c> and <b>x </b>y</para>\n",
+     "<para>the generic <c>Read</c> and <b>x</b> y</para>",
+     "/// <para>the generic <c>\n///   Read</c> and <b>x </b>y</para>\n"},
+    {"spaces beside a line break say nothing",
+     "/// <remarks>Ends here. <br />\n///   Next.</remarks>\n",
+     "<remarks>Ends here.<br/>Next.</remarks>",
+     "/// <remarks>Ends here. <br />\n///   Next.</remarks>\n"},
     {"no-break spaces are spaces",
      "/// <summary>a b</summary>\n",
      "<summary>a\xC2\xA0" "b</summary>",
@@ -95,6 +103,19 @@ TEST(KeptLayout, Table) {
     ASSERT_TRUE(out) << c.what << ": " << out.error().display();
     EXPECT_EQ(*out, c.expected) << c.what;
   }
+}
+
+TEST(KeptLayout, KeptLinesEndAsAskedFor) {
+  FormatterOptions o = FormatterOptions::default_options();
+  o.line_ending = LineEnding::Lf;
+  std::string_view lines = "/// <summary>S.</summary>\r\n/// <returns>R.</returns>\r\n";
+  std::string text = text_of(lines);
+  auto same = format_keeping_layout("<summary>S.</summary><returns>R.</returns>", {lines, text}, {"/// ", std::nullopt}, o);
+  ASSERT_TRUE(same);
+  EXPECT_EQ(*same, "/// <summary>S.</summary>\n/// <returns>R.</returns>\n");
+  auto edited = format_keeping_layout("<summary>T.</summary><returns>R.</returns>", {lines, text}, {"/// ", std::nullopt}, o);
+  ASSERT_TRUE(edited);
+  EXPECT_EQ(*edited, "/// <summary>T.</summary>\n/// <returns>R.</returns>\n");
 }
 
 TEST(KeptLayout, UnreadableOldTextIsFormattedAfresh) {

@@ -27,7 +27,8 @@ struct OldComment {
 };
 
 /// The comment text of `xml` over `old`: `old.lines` unchanged when nothing differs. New
-/// lines get the prefix of `context` and the options' line ending; kept lines keep theirs.
+/// lines get the prefix of `context`; every line, kept ones too, ends with the options'
+/// line ending.
 /// When the old text does not read as XML, or its lines and text do not correspond, this
 /// is `format_xml_doc` of `xml`. Fails as `format_xml_doc` does.
 Result<std::string> format_keeping_layout(std::string_view xml, const OldComment& old, const FormatContext& context,
