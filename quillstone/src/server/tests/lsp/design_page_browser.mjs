@@ -100,8 +100,8 @@ try {
     const edits = saved.documentChanges[0].edits;
     check(edits.length === 1, 'one edit');
     const comment = edits[0].newText;
-    check(comment.startsWith('    /// <summary>\r\n    ///   Grows or shrinks the shape.\r\n    /// </summary>\r\n'),
-      `the new summary comes first: ${JSON.stringify(comment)}`);
+    check(comment.startsWith('    /// <summary>Grows or shrinks the shape.</summary>\r\n'),
+      `the new summary comes first, on one line as the old one: ${JSON.stringify(comment)}`);
     const original = fs.readFileSync(path.join(sampleDir, SHAPES), 'utf8');
     const old = original.split(/\r?\n/).slice(edits[0].range.start.line, edits[0].range.end.line).join('\n');
     for (const tag of ['<param name=', '<remarks>', '<returns>', '<exception ', '<seealso '])
@@ -125,7 +125,7 @@ try {
       isSummary: true, format: { maxWidth: 0 },
     });
     const comment = saved.documentChanges[0].edits[0].newText;
-    check(comment.includes('///   The length of the outline.\r\n'), `the member's comment: ${JSON.stringify(comment)}`);
+    check(comment === '    /// <summary>The length of the outline.</summary>\r\n', `the member's comment: ${JSON.stringify(comment)}`);
     // Following a link to a code element asks the IDE to navigate, with the cref.
     await page.evaluate(() => { window.__externalCalls.length = 0; });
     const link = await page.$('a.seecref');
