@@ -11,7 +11,8 @@
 
   Inside a section: paragraphs (p, div) become para, code.inline (any code outside pre)
   c, pre code, a.seecref see cref (the title), a.seelangword see langword, other safe
-  links see href, span.paramref and span.typeparamref their references, lists and
+  links see href, span.paramref and span.typeparamref their references (the name from
+  data-name, the shown words as content where they differ from it), lists and
   definition tables list, div.note note, img img; b, i, u and br stay. Any other element
   gives its content; scripts and styles give nothing. Non-breaking spaces become spaces and
   zero-width spaces vanish.
@@ -168,31 +169,34 @@
   <xsl:template mode="content" match="*[local-name() = 'code' or local-name() = 'tt']">
     <c><xsl:value-of select="translate(translate(., $nbsp, ' '), $zwsp, '')"/></c>
   </xsl:template>
-  <!-- Tidy writes a line break after <pre> and one before </pre>: both are its own. -->
+  <!-- The text of a code block is the code, line breaks and spaces as they stand. -->
   <xsl:template mode="content" match="*[local-name() = 'pre']">
-    <xsl:variable name="raw" select="translate(translate(., $nbsp, ' '), $zwsp, '')"/>
-    <xsl:variable name="head">
-      <xsl:choose>
-        <xsl:when test="starts-with($raw, '&#10;')"><xsl:value-of select="substring($raw, 2)"/></xsl:when>
-        <xsl:otherwise><xsl:value-of select="$raw"/></xsl:otherwise>
-      </xsl:choose>
-    </xsl:variable>
-    <xsl:variable name="text">
-      <xsl:choose>
-        <xsl:when test="substring($head, string-length($head)) = '&#10;'"><xsl:value-of select="substring($head, 1, string-length($head) - 1)"/></xsl:when>
-        <xsl:otherwise><xsl:value-of select="$head"/></xsl:otherwise>
-      </xsl:choose>
-    </xsl:variable>
     <code>
       <xsl:if test="string(@data-lang) != ''"><xsl:attribute name="lang"><xsl:value-of select="@data-lang"/></xsl:attribute></xsl:if>
-      <xsl:value-of select="$text"/>
+      <xsl:value-of select="translate(translate(., $nbsp, ' '), $zwsp, '')"/>
     </code>
   </xsl:template>
   <xsl:template mode="content" match="*[local-name() = 'span'][contains(concat(' ', normalize-space(@class), ' '), ' paramref ')]">
-    <paramref name="{normalize-space(translate(., concat($nbsp, $zwsp), ' '))}"/>
+    <xsl:call-template name="reference"><xsl:with-param name="tag" select="'paramref'"/></xsl:call-template>
   </xsl:template>
   <xsl:template mode="content" match="*[local-name() = 'span'][contains(concat(' ', normalize-space(@class), ' '), ' typeparamref ')]">
-    <typeparamref name="{normalize-space(translate(., concat($nbsp, $zwsp), ' '))}"/>
+    <xsl:call-template name="reference"><xsl:with-param name="tag" select="'typeparamref'"/></xsl:call-template>
+  </xsl:template>
+  <!-- A parameter reference: its name from data-name (the shown text without one); the
+       shown words are its content where they differ from the name. -->
+  <xsl:template name="reference">
+    <xsl:param name="tag"/>
+    <xsl:variable name="text" select="normalize-space(translate(., concat($nbsp, $zwsp), ' '))"/>
+    <xsl:variable name="name">
+      <xsl:choose>
+        <xsl:when test="normalize-space(@data-name) != ''"><xsl:value-of select="normalize-space(@data-name)"/></xsl:when>
+        <xsl:otherwise><xsl:value-of select="$text"/></xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:element name="{$tag}">
+      <xsl:attribute name="name"><xsl:value-of select="$name"/></xsl:attribute>
+      <xsl:if test="$text != '' and $text != $name"><xsl:apply-templates mode="content"/></xsl:if>
+    </xsl:element>
   </xsl:template>
 
   <xsl:template mode="content" match="*[local-name() = 'img']">

@@ -16,7 +16,8 @@
     div.memberSummary with the member's documentation ID in data-id;
   - links to code elements are a.seecref (title: the cref as written), keywords
     a.seelangword (title: the keyword), addresses a.seehref; parameter references
-    span.paramref and span.typeparamref; inline code code.inline; code blocks
+    span.paramref and span.typeparamref (the name in data-name; the words shown are the
+    reference's own, else its name); inline code code.inline; code blocks
     pre.codeSnippetCode; notes div.note[data-type] with div.noteContent; the See Also and
     Exceptions lists tables with the ids "seealso" and "exceptions";
   - only the editable design mode has contenteditable regions;
@@ -120,6 +121,8 @@ a{color:#0b5ea8;text-decoration:none}
 
   <xsl:template name="ed-summary">
     <xsl:variable name="summary" select="doc/summary[1]"/>
+    <!-- Documentation of plain text, without any element around it, is the summary. -->
+    <xsl:variable name="plain" select="doc[not(*) and normalize-space(.) != '']"/>
     <div id="summaryContent" class="qs-section qs-summary qs-empty" data-doc="summary" data-placeholder="Summary">
       <xsl:choose>
         <xsl:when test="$summary">
@@ -128,7 +131,7 @@ a{color:#0b5ea8;text-decoration:none}
         <xsl:otherwise><xsl:attribute name="data-order">1</xsl:attribute></xsl:otherwise>
       </xsl:choose>
       <xsl:call-template name="ed-editable"/>
-      <xsl:apply-templates select="$summary/node()" mode="edoc"/>
+      <xsl:apply-templates select="$summary/node() | $plain/node()" mode="edoc"/>
     </div>
     <!-- Further summary elements are kept as extra sections. -->
   </xsl:template>
@@ -469,11 +472,21 @@ a{color:#0b5ea8;text-decoration:none}
   <xsl:template mode="edoc" match="code">
     <pre class="codeSnippet codeSnippetCode">
       <xsl:if test="@lang"><xsl:attribute name="data-lang"><xsl:value-of select="@lang"/></xsl:attribute></xsl:if>
+      <!-- A browser drops a line break right after <pre>: code that starts on the next
+           line gets one more, so that the page keeps the one it has. -->
+      <xsl:if test="starts-with(., '&#10;') or starts-with(., '&#13;&#10;')"><xsl:text>&#10;</xsl:text></xsl:if>
       <xsl:value-of select="."/>
     </pre>
   </xsl:template>
+  <!-- A reference shows its own words when it has any, else the name; the name stays in
+       data-name either way. -->
   <xsl:template mode="edoc" match="paramref | typeparamref">
-    <span class="{local-name()}"><xsl:value-of select="@name"/></span>
+    <span class="{local-name()}" data-name="{@name}">
+      <xsl:choose>
+        <xsl:when test="normalize-space(.) != ''"><xsl:apply-templates mode="edoc"/></xsl:when>
+        <xsl:otherwise><xsl:value-of select="@name"/></xsl:otherwise>
+      </xsl:choose>
+    </span>
   </xsl:template>
 
   <xsl:template mode="edoc" match="img">

@@ -116,15 +116,18 @@ private:
       return fail("Elements nested deeper than {} levels", kMaxDepth);
     std::string_view name = ev.name();
     TagFormat f = options_.tag_format(name).value_or(TagFormat::expanded(true));
+    auto attributes = attribute_text(ev);
+    if (!attributes) return std::unexpected(std::move(attributes.error()));
     bool space = pending_space_ && f.is_inline() && writer_.has_content();
-    size_t need = name.size() + 2 + (space ? 1 : 0);
+    // A tag is never broken: it moves to the next line whole, attributes and all.
+    size_t need = name.size() + attributes->size() + 2 + (space ? 1 : 0);
     if (!touches_text(f.is_inline()) && writer_.exceeds(need))
       writer_.new_line();
     else if (space)
       writer_.put_char(' ');
     writer_.put_char('<');
     writer_.write_str(name);
-    if (auto ok = write_attributes(ev); !ok) return ok;
+    writer_.write_str(*attributes);
     writer_.put_char('>');
     if (f.is(BlockStyle::Kind::Preformatted)) return preformatted(name);
     if (f.is(BlockStyle::Kind::Expanded)) {
@@ -204,11 +207,13 @@ private:
     bool inline_like = !f || f->is_inline();
     after_inline_ = inline_like;
     bool touches = touches_text(inline_like);
+    auto attributes = attribute_text(ev);
+    if (!attributes) return std::unexpected(std::move(attributes.error()));
     if (pending_space_ && inline_like && writer_.has_content()) writer_.put_char(' ');
-    if (!touches && writer_.exceeds(name.size() + 1)) writer_.new_line();
+    if (!touches && writer_.exceeds(name.size() + attributes->size() + 4)) writer_.new_line();
     writer_.put_char('<');
     writer_.write_str(name);
-    if (auto ok = write_attributes(ev); !ok) return ok;
+    writer_.write_str(*attributes);
     writer_.write_str(" />");
     if (name == "br") writer_.new_line();
     last_was_flow_ = inline_like && name != "br";
@@ -244,13 +249,15 @@ private:
     return out;
   }
 
-  Result<void> write_attributes(const Event& ev) {
+  /// The attributes of a start or empty tag as written: each with one space before it.
+  Result<std::string> attribute_text(const Event& ev) {
     xml_tree::AttributeReader attrs(ev.attributes_text(), ev.attributes_offset());
     bool is_img = ev.name() == "img" && context_.image_base;
+    std::string out;
     for (;;) {
       auto attr = attrs.next();
       if (!attr) return reader_error(attr.error());
-      if (!*attr) return {};
+      if (!*attr) return out;
       std::string_view key = (*attr)->key;
       std::string value((*attr)->raw_value);
       if (is_img && key == "src") {
@@ -259,14 +266,11 @@ private:
         value = std::move(*converted);
       }
       value = quotable(std::move(value));
-      if (writer_.exceeds(key.size() + value.size() + 4))
-        writer_.new_line();
-      else
-        writer_.put_char(' ');
-      writer_.write_str(key);
-      writer_.write_str("=\"");
-      writer_.write_str(value);
-      writer_.put_char('"');
+      out += ' ';
+      out += key;
+      out += "=\"";
+      out += value;
+      out += '"';
     }
   }
 

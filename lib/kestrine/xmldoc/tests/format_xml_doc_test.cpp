@@ -49,12 +49,20 @@ const Golden kGoldens[] = {
      {},
      "/// <summary>\n///   Gets the value of <c>Name</c>.\n/// </summary>\n/// <returns>\n"
      "///   The name, or an empty string.\n/// </returns>\n"},
-    {"wrapping at an attribute, exactly up to the limit",
+    {"a tag that does not fit moves to the next line whole, attributes and all",
      "<summary>Returns the <see cref=\"TFoo\"/> value, or nil when absent.</summary>",
      {30},
-     "/// <summary>\n///   Returns the <see\n///   cref=\"TFoo\" /> value, or\n///   nil when "
-     "absent.\n"
+     "/// <summary>\n///   Returns the \n///   <see cref=\"TFoo\" />\n///   value, or nil when\n"
+     "///   absent.\n"
      "/// </summary>\n"},
+    {"a tag is not broken even where it passes the limit alone",
+     "<p>See <see cref=\"Spring.Collections.TEnumerable.Empty\"/></p>",
+     {24},
+     "/// <p>\n///   See \n///   <see cref=\"Spring.Collections.TEnumerable.Empty\" />\n/// </p>\n"},
+    {"a start tag keeps its attributes on its line",
+     "<p>aaaa <see cref=\"X\">shown</see></p>",
+     {16},
+     "/// <p>\n///   aaaa\n///   <see cref=\"X\">\n///   shown\n///   </see>\n/// </p>\n"},
     {"nested blocks and compact children",
      "<list type=\"bullet\"><item><term>A</term><description>B</description></item></list>",
      {},
@@ -89,7 +97,7 @@ const Golden kGoldens[] = {
     {"an inline tag touching the text stays on its line",
      "<p>the<paramref name=\"x\"/> and<c>y</c></p>",
      {10},
-     "/// <p>\n///   the<paramref\n///   name=\"x\" />\n///   and<c>\n///   y\n///   </c>\n/// "
+     "/// <p>\n///   the<paramref name=\"x\" />\n///   and<c>\n///   y\n///   </c>\n/// "
      "</p>\n"},
     {"punctuation on a fresh line sticks to nothing",
      "<p>(aaaaaaaaaaaa) b</p>",
@@ -116,7 +124,7 @@ const Golden kGoldens[] = {
     {"wrapping inline empty tag leaves a trailing space",
      "<p>word <see cref=\"X\"/></p>",
      {14},
-     "/// <p>\n///   word \n///   <see\n///   cref=\"X\" />\n/// </p>\n"},
+     "/// <p>\n///   word \n///   <see cref=\"X\" />\n/// </p>\n"},
     {"space after an inline element",
      "<p><b>bold</b> text, <i>x</i>.</p>",
      {},

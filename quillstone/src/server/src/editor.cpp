@@ -16,7 +16,9 @@
 #include "kestrine/platform/unicode.h"
 #include "kestrine/utils/log.h"
 #include "kestrine/utils/xml_escape.h"
+#include "kestrine/sema/doc_comment_text.h"
 #include "kestrine/xmldoc/format_xml_doc.h"
+#include "kestrine/xmldoc/kept_layout.h"
 #include "quillstone/render/html/topic_xml.h"
 #include "quillstone/render/html_new/page_workers.h"
 #include "quillstone/transform/text_edit_builder.h"
@@ -315,7 +317,7 @@ Result<std::string> html_to_doc_xml(Editor& editor, std::string html, bool is_su
 
 Result<SaveEdits> build_save_edits(analysis::Analysis& snapshot, types::ProjectId project, types::SourceFileId file,
                                    std::string_view element_id, std::string html, bool is_summary, uint64_t max_width,
-                                   DocCommentLineEnding line_ending) {
+                                   std::optional<DocCommentLineEnding> line_ending) {
   db::Database& db = snapshot.db();
   // A program's or package's main source lists its units by name: their documentation
   // lives in their own files.
@@ -334,7 +336,7 @@ Result<SaveEdits> build_save_edits(analysis::Analysis& snapshot, types::ProjectI
   auto xml = html_to_doc_xml(*editor, std::move(html), is_summary);
   if (!xml)
     return std::unexpected(xml.error());
-  auto edits = doc_comment_edit(db, unit, sym, *xml, is_summary, max_width, line_ending);
+  auto edits = doc_comment_edit(db, unit, sym, *xml, is_summary, max_width, line_ending, CommentRewrite::KeepUnedited);
   if (!edits)
     return std::unexpected(edits.error());
   return SaveEdits{std::move(*edits), project, file};
@@ -426,9 +428,28 @@ std::optional<CommentPlace> existing_comment(db::Database& db, types::UnitId uni
 
 } // namespace
 
+DocCommentLineEnding line_ending_of(std::string_view text) {
+  size_t nl = text.find('\n');
+  return nl == std::string_view::npos || (nl > 0 && text[nl - 1] == '\r') ? DocCommentLineEnding::CrLf
+                                                                          : DocCommentLineEnding::Lf;
+}
+
+std::optional<std::string_view> text_in_range(db::Database& db, types::SourceFileId file, const Range& r) {
+  const std::string& text = db.source_file_text(file);
+  const kestrine::LineMap& lines = db.source_file_line_map(file).map;
+  auto start = lines.line_start(r.start.line), end = lines.line_start(r.end.line);
+  if (!start || !end)
+    return std::nullopt;
+  size_t a = size_t(*start) + r.start.character, b = size_t(*end) + r.end.character;
+  if (a > b || b > text.size())
+    return std::nullopt;
+  return std::string_view(text).substr(a, b - a);
+}
+
 Result<std::vector<TextEdit>> doc_comment_edit(db::Database& db, types::UnitId unit, types::SymId sym,
                                                std::string_view xml, bool is_summary, uint64_t max_width,
-                                               DocCommentLineEnding line_ending) {
+                                               std::optional<DocCommentLineEnding> line_ending,
+                                               CommentRewrite rewrite) {
   const db::LocTable& table = db.unit_data(unit).decl_locations;
   std::optional<db::LocRef> ref = table.find(sym);
   if (!ref)
@@ -452,9 +473,11 @@ Result<std::vector<TextEdit>> doc_comment_edit(db::Database& db, types::UnitId u
   uint32_t line_start = line_map.line_start(line).value_or(0);
   std::string_view before = std::string_view(text).substr(std::min<size_t>(line_start, text.size()),
                                                           std::min<size_t>(column, text.size() - std::min<size_t>(line_start, text.size())));
-  const std::string eol = line_ending == DocCommentLineEnding::Lf ? "\n" : "\r\n";
-
   std::optional<CommentPlace> comment = existing_comment(db, unit, sym, map);
+  // New lines end as the lines of the file they go into.
+  const DocCommentLineEnding ending =
+      line_ending.value_or(line_ending_of(db.source_file_text(comment ? comment->file : loc.file)));
+  const std::string eol = ending == DocCommentLineEnding::Lf ? "\n" : "\r\n";
   size_t first = 0;
   while (first < before.size() && is_space(before[first]))
     ++first;
@@ -480,8 +503,8 @@ Result<std::vector<TextEdit>> doc_comment_edit(db::Database& db, types::UnitId u
     folder = parent.string();
 
   kestrine::xmldoc::FormatterOptions options = doc_comment_formatter_options();
-  options.line_ending = line_ending == DocCommentLineEnding::Lf ? kestrine::xmldoc::LineEnding::Lf
-                                                                : kestrine::xmldoc::LineEnding::CrLf;
+  options.line_ending =
+      ending == DocCommentLineEnding::Lf ? kestrine::xmldoc::LineEnding::Lf : kestrine::xmldoc::LineEnding::CrLf;
   if (max_width != 0)
     options.max_line_length = static_cast<size_t>(max_width);
 
@@ -502,13 +525,22 @@ Result<std::vector<TextEdit>> doc_comment_edit(db::Database& db, types::UnitId u
       with_relative_images = std::move(*r);
       xml = with_relative_images;
     }
-  auto formatted = kestrine::xmldoc::format_xml_doc(xml, {prefix, std::nullopt}, options);
+  const Range old_lines{{comment ? comment->range.start.line : 0, 0},
+                        {comment ? comment->range.end.line : 0, comment ? comment->range.end.column : 0}};
+  std::optional<std::string_view> old_text = comment ? text_in_range(db, comment->file, old_lines) : std::nullopt;
+  std::optional<std::string> old_doc = old_text ? kestrine::sema::doc_comment_text(*old_text) : std::nullopt;
+  Result<std::string> formatted =
+      rewrite == CommentRewrite::KeepUnedited && old_doc
+          ? kestrine::xmldoc::format_keeping_layout(xml, {*old_text, *old_doc}, {prefix, std::nullopt}, options)
+          : kestrine::xmldoc::format_xml_doc(xml, {prefix, std::nullopt}, options);
   if (!formatted)
     return std::unexpected(formatted.error());
 
+  // Nothing to write where there is no comment, or nothing changes in the one there is.
+  if ((!comment && formatted->empty()) || (old_text && *old_text == *formatted && rewrite == CommentRewrite::KeepUnedited))
+    return std::vector<TextEdit>{};
   if (comment) {
-    edits.replace(Range{{comment->range.start.line, 0}, {comment->range.end.line, comment->range.end.column}},
-                  std::move(*formatted));
+    edits.replace(old_lines, std::move(*formatted));
   } else if (starts_line) {
     edits.insert(line, 0, std::move(*formatted));
   } else {

@@ -142,19 +142,6 @@ Result<std::vector<FileRef>> scope_files(ServerState& state, const Scope& scope)
   return files;
 }
 
-// The text between two positions of a file; none when a position lies outside it.
-std::optional<std::string_view> text_of(db::Database& db, types::SourceFileId file, const kestrine::server::Range& r) {
-  const std::string& text = db.source_file_text(file);
-  const kestrine::LineMap& lines = db.source_file_line_map(file).map;
-  auto start = lines.line_start(r.start.line), end = lines.line_start(r.end.line);
-  if (!start || !end)
-    return std::nullopt;
-  size_t a = size_t(*start) + r.start.character, b = size_t(*end) + r.end.character;
-  if (a > b || b > text.size())
-    return std::nullopt;
-  return std::string_view(text).substr(a, b - a);
-}
-
 } // namespace
 
 Result<json> load_documentation(ServerState& state, LoadDocumentationParams params) {
@@ -257,7 +244,7 @@ Result<json> format_documentation(ServerState& state, FormatDocParams params) {
       if (!edits)
         return;
       for (kestrine::server::TextEdit& e : *edits) {
-        if (auto old = text_of(db, comment_file, e.range); old && *old == e.new_text)
+        if (auto old = editor::text_in_range(db, comment_file, e.range); old && *old == e.new_text)
           continue; // already in shape
         collected[it->second].edits.push_back(std::move(e));
       }

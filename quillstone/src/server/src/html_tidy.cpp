@@ -40,7 +40,9 @@ Result<HtmlTidy> HtmlTidy::create() {
   tidyBufInit(&t.errors_->buffer);
   if (int rc = tidySetErrorBuffer(t.doc_, &t.errors_->buffer); rc < 0)
     return std::unexpected(tidy_error(rc));
-  set(t.doc_, "output-xml", "yes");
+  // XHTML is XML that keeps HTML's flow: plain XML output starts a new line before every
+  // element, and a line break before an inline element puts a space into the text.
+  set(t.doc_, "output-xhtml", "yes");
   set(t.doc_, "force-output", "yes");
   set(t.doc_, "char-encoding", "utf8");
   set(t.doc_, "output-bom", "no");

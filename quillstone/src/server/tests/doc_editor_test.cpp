@@ -208,9 +208,9 @@ TEST_F(DocEditor, DocCommentEditTable) {
     const char* id;
     json edits; // range and newText of each edit
   } cases[] = {
-      // An existing comment: its whole lines.
-      {"Edits.Fixtures.Replaced", json::array({{{"range", range(21, 0, 22, 0)},
-                                                {"newText", "/// <summary>\r\n///   New text.\r\n/// </summary>\r\n"}}})},
+      // An existing comment: its whole lines; a summary of one line stays on one.
+      {"Edits.Fixtures.Replaced",
+       json::array({{{"range", range(21, 0, 22, 0)}, {"newText", "/// <summary>New text.</summary>\r\n"}}})},
       // No comment: inserted above the declaration's line.
       {"Edits.Fixtures.Inserted", json::array({{{"range", range(24, 0, 24, 0)},
                                                 {"newText", "/// <summary>\r\n///   New text.\r\n/// </summary>\r\n"}}})},
@@ -223,8 +223,8 @@ TEST_F(DocEditor, DocCommentEditTable) {
                                          {"newText", "    /// <summary>\r\n    ///   New text.\r\n    /// </summary>\r\n"}},
                                         {{"range", range(19, 5, 19, 5)}, {"newText", "    "}}})},
       // A method is documented at its declaration in its class.
-      {"Edits.Fixtures.TFoo.Bar", json::array({{{"range", range(10, 0, 11, 0)},
-                                                {"newText", "    /// <summary>\r\n    ///   New text.\r\n    /// </summary>\r\n"}}})},
+      {"Edits.Fixtures.TFoo.Bar",
+       json::array({{{"range", range(10, 0, 11, 0)}, {"newText", "    /// <summary>New text.</summary>\r\n"}}})},
       {"Edits.Fixtures.TFoo.Undocumented",
        json::array({{{"range", range(12, 0, 12, 0)},
                      {"newText", "    /// <summary>\r\n    ///   New text.\r\n    /// </summary>\r\n"}}})},
@@ -252,6 +252,36 @@ TEST_F(DocEditor, SaveThroughTheMainSourceNamesTheUnitsFile) {
   EXPECT_EQ(edits_of(answer)[0]["newText"], "/// <summary>\r\n///   The fixtures.\r\n/// </summary>\r\n");
 }
 
+// Without a line ending in the request, new lines end as the document's lines do: the
+// notes are written with line feeds, the fixtures with CR LF.
+TEST_F(DocEditor, LineEndsFollowTheDocument) {
+  json notes = ask("quillStone/save", json{{"textDocument", {{"uri", fixture_uri("Edits.Notes.pas")}, {"version", 1}}},
+                                           {"elementId", "Edits.Notes"}, {"html", "Notes, and more."},
+                                           {"isSummary", true}, {"format", {{"maxWidth", 0}}}});
+  EXPECT_EQ(edits_of(notes), json::array({{{"range", range(0, 0, 1, 0)}, {"newText", "/// <summary>Notes, and more.</summary>\n"}}}));
+  json formatted = ask("quillStone/format", json{{"scope", {{"documents", json::array({{{"uri", fixture_uri("Edits.Notes.pas")}}})}}},
+                                                 {"format", {{"maxWidth", 0}}}});
+  EXPECT_EQ(formatted["documentChanges"][0]["edits"],
+            json::array({{{"range", range(0, 0, 1, 0)}, {"newText", "/// <summary>\n///   Notes kept beside the fixtures.\n/// </summary>\n"}}}));
+  // A declaration that moves to a line of its own gets the document's line break too.
+  json b = save("Edits.Fixtures.B", "New text.", true);
+  EXPECT_EQ(edits_of(b)[0]["newText"], "\r\n");
+  // What the request asks for wins.
+  json asked = ask("quillStone/save", json{{"textDocument", {{"uri", fixture_uri("Edits.Notes.pas")}, {"version", 1}}},
+                                           {"elementId", "Edits.Notes"}, {"html", "Notes, and more."}, {"isSummary", true},
+                                           {"format", {{"maxWidth", 0}, {"lineEnding", "crLf"}}}});
+  EXPECT_EQ(edits_of(asked)[0]["newText"], "/// <summary>Notes, and more.</summary>\r\n");
+}
+
+// An element without documentation saved with an empty page is no edit, wherever its
+// declaration stands on its line.
+TEST_F(DocEditor, AnEmptyCommentForAnUndocumentedElementIsNoEdit) {
+  for (const char* id : {"Edits.Fixtures.Inserted", "Edits.Fixtures.A", "Edits.Fixtures.B", "Edits.Fixtures.TFoo.Undocumented"}) {
+    EXPECT_EQ(edits_of(save(id, page(id))), json::array()) << id;
+    EXPECT_EQ(edits_of(save(id, "&nbsp;", true)), json::array()) << id;
+  }
+}
+
 TEST_F(DocEditor, SaveFailures) {
   EXPECT_EQ(error_of("quillStone/save", json{{"textDocument", {{"uri", fixture_uri(kUnit)}, {"version", 1}}},
                                              {"elementId", "Nope"}, {"html", "<p/>"}, {"format", {{"maxWidth", 0}}}}),
@@ -264,14 +294,15 @@ TEST_F(DocEditor, SaveFailures) {
 }
 
 TEST_F(DocEditor, SummarySavesMergeIntoTheComment) {
-  // The summary replaces the old one; remarks, parameters and the rest keep their order.
+  // The summary replaces the old one, on one line as the old one was; remarks, parameters
+  // and the rest keep their order and their lines, ended as the request asks.
   json edits = edits_of(save("Edits.Fixtures.Full", "<div class=\"memberSummary\" data-id=\"M:Edits.Fixtures.Full\">Sums.</div>",
                              true, json{{"maxWidth", 0}, {"lineEnding", "lf"}}));
   ASSERT_EQ(edits.size(), 1u);
   std::string t = edits[0]["newText"];
-  EXPECT_TRUE(t.starts_with("/// <summary>\n///   Sums.\n/// </summary>\n/// <remarks>\n")) << t;
+  EXPECT_TRUE(t.starts_with("/// <summary>Sums.</summary>\n/// <remarks>The sum may overflow.</remarks>\n")) << t;
   EXPECT_LT(t.find("<param name=\"X\">"), t.find("<param name=\"Y\">"));
-  EXPECT_NE(t.find("<seealso cref=\"SummaryOnly\" />"), std::string::npos) << t;
+  EXPECT_NE(t.find("/// <seealso cref=\"SummaryOnly\"/>\n"), std::string::npos) << t;
   EXPECT_EQ(t.find("Adds two numbers"), std::string::npos);
   EXPECT_EQ(t.find('\r'), std::string::npos);
   // A blank summary removes the old one and adds nothing.
@@ -331,12 +362,14 @@ TEST_F(DocEditor, MemberSummariesOfOverloads) {
   std::string div = p.substr(at, end - at);
   size_t id_at = div.find("data-id=\"M:") + 11;
   std::string id = div.substr(id_at, div.find('"', id_at) - id_at);
+  EXPECT_EQ(edits_of(save(id, div, true)), json::array()) << "saved without an edit, the summary stays as it is";
+  size_t words = div.find(">By ");
+  ASSERT_NE(words, std::string::npos) << div;
+  div.replace(words, 4, ">Found by ");
   json edits = edits_of(save(id, div, true));
   ASSERT_EQ(edits.size(), 1u) << id;
   std::string t = edits[0]["newText"];
-  EXPECT_TRUE(t == "    /// <summary>\r\n    ///   By number.\r\n    /// </summary>\r\n" ||
-              t == "    /// <summary>\r\n    ///   By text.\r\n    /// </summary>\r\n")
-      << t;
+  EXPECT_TRUE(t == "    /// <summary>Found by number.</summary>\r\n" || t == "    /// <summary>Found by text.</summary>\r\n") << t;
 }
 
 // Comment markup reaches the page through the allow-list only, in every mode.
@@ -372,42 +405,23 @@ TEST_F(DocEditor, LoadRefusesOutputPaths) {
   EXPECT_EQ(std::distance(fs::directory_iterator(deep.parent_path()), fs::directory_iterator()), 1);
 }
 
-// Each fixture comment through its page and back: the saved comment is the comment as
-// the formatter lays it out, which is what a format of the unit gives.
+// Each fixture comment through its page and back, as a browser reads the page (it drops
+// the line break right after <pre>) and hands it over: a save without an edit changes
+// nothing.
 TEST_F(DocEditor, RoundTripThroughThePage) {
-  json formatted = ask("quillStone/format", json{{"scope", {{"documents", json::array({document()})}}},
-                                                 {"format", {{"maxWidth", 0}}}});
-  ASSERT_EQ(formatted["documentChanges"].size(), 1u);
-  std::map<uint32_t, std::string> by_line; // the formatter's comment by its first line
-  for (const auto& e : formatted["documentChanges"][0]["edits"])
-    by_line[e["range"]["start"]["line"].get<uint32_t>()] = e["newText"];
   const char* ids[] = {"Edits.Fixtures.SummaryOnly", "Edits.Fixtures.Full", "Edits.Fixtures.WithCode",
                        "Edits.Fixtures.WithList", "Edits.Fixtures.WithNote", "Edits.Fixtures.WithSee",
                        "Edits.Fixtures.WithParamRef", "Edits.Fixtures.WithImage", "Edits.Fixtures.TFoo.Bar",
-                       "Edits.Fixtures.TBar"};
+                       "Edits.Fixtures.TBar", "Edits.Fixtures.Inserted", "Edits.Fixtures.A", "Edits.Fixtures.B"};
   for (const char* id : ids) {
     SCOPED_TRACE(id);
     for (const char* layout : {"compact", "normal"}) {
       SCOPED_TRACE(layout);
       std::string html = page(id, "design", true, layout);
-      json edits = edits_of(save(id, html));
-      ASSERT_EQ(edits.size(), 1u) << edits.dump(1);
-      uint32_t line = edits[0]["range"]["start"]["line"];
-      // A comment the formatter leaves as it is has no format edit: it is the text itself.
-      std::string expected;
-      if (auto it = by_line.find(line); it != by_line.end()) {
-        expected = it->second;
-      } else {
-        // The formatter leaves this comment as it is: the saved one is its text.
-        std::vector<size_t> starts{0};
-        for (size_t i = 0; i < text.size(); ++i)
-          if (text[i] == '\n') starts.push_back(i + 1);
-        const json& r = edits[0]["range"];
-        size_t a = starts[r["start"]["line"].get<size_t>()];
-        size_t b = starts[r["end"]["line"].get<size_t>()] + r["end"]["character"].get<size_t>();
-        expected = text.substr(a, b - a);
-      }
-      EXPECT_EQ(edits[0]["newText"].get<std::string>(), expected);
+      for (size_t at = html.find("<pre"); at != std::string::npos; at = html.find("<pre", at + 1))
+        if (size_t end = html.find('>', at); end != std::string::npos && html.compare(end + 1, 1, "\n") == 0)
+          html.erase(end + 1, 1);
+      EXPECT_EQ(edits_of(save(id, html)), json::array());
     }
   }
 }

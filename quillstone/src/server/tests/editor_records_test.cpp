@@ -68,7 +68,8 @@ TEST(EditorRecords, DefaultsAndModes) {
       R"({"textDocument":{"uri":"file:///a.pas","version":1},"elementId":"E","html":"","format":{"maxWidth":0}})"));
   ASSERT_TRUE(save.has_value());
   EXPECT_FALSE(save->is_summary);
-  EXPECT_EQ(save->format.line_ending, DocCommentLineEnding::CrLf);
+  // No line ending asked for: the save takes the document's.
+  EXPECT_EQ(save->format.line_ending, std::nullopt);
   auto load = read_load_documentation_params(json::parse(
       R"({"textDocument":{"uri":"file:///a.pas"},"elementId":"E","layout":{"normal":null},"outputPath":"p","mode":"preview","contentEditable":"x"})"));
   ASSERT_TRUE(load.has_value());

@@ -95,21 +95,28 @@ async function main() {
     textDocument: shapes, elementId: 'Acme.Geometry.Shapes.TShape', layout: 'compact', outputPath: uri(SHAPES), mode: 'preview',
   }), -32603, `The output path must be absolute: \`${uri(SHAPES)}\``);
 
-  // A save of the page itself: the comment of TShape with CR LF line ends.
+  // A save of the page itself changes nothing; with its summary edited, the comment of
+  // TShape gets the new summary on one line, as the old one was, and CR LF line ends.
   await connection.sendRequest('quillStone/load', {
     textDocument: shapes, elementId: 'Acme.Geometry.Shapes.TShape', layout: 'compact', outputPath: page, mode: 'design',
     contentEditable: true,
   });
+  const pageHtml = fs.readFileSync(page, 'utf8');
+  const unedited = await connection.sendRequest('quillStone/save', {
+    textDocument: { uri: uri(SHAPES), version: 4 }, elementId: 'Acme.Geometry.Shapes.TShape', html: pageHtml,
+    format: { maxWidth: 100 },
+  });
+  assert.deepEqual(unedited.documentChanges[0].edits, [], 'an unedited page saves no edit');
+  assert.ok(pageHtml.includes('Abstract base class of all shapes.'));
   const saved = await connection.sendRequest('quillStone/save', {
     textDocument: { uri: uri(SHAPES), version: 4 }, elementId: 'Acme.Geometry.Shapes.TShape',
-    html: fs.readFileSync(page, 'utf8'), format: { maxWidth: 100 },
+    html: pageHtml.replace('Abstract base class of all shapes.', 'The base class of all shapes.'), format: { maxWidth: 100 },
   });
   assert.deepEqual(Object.keys(saved), ['documentChanges']);
   assert.equal(saved.documentChanges.length, 1);
   assert.deepEqual(saved.documentChanges[0].textDocument, { uri: uri(SHAPES), version: 4 });
   const edit = saved.documentChanges[0].edits[0];
-  assert.ok(edit.newText.startsWith('  /// <summary>\r\n'), edit.newText);
-  assert.ok(edit.newText.includes('Abstract base class of all shapes.'));
+  assert.ok(edit.newText.startsWith('  /// <summary>The base class of all shapes.</summary>\r\n  /// <remarks>\r\n'), edit.newText);
   assert.ok(!edit.newText.replace(/\r\n/g, '').includes('\n'), 'every line ends with CR LF');
 
   // Format: applied once, a second format of the result changes nothing.

@@ -12,7 +12,8 @@
 //
 // Block elements get their own lines and an indented body, running text is refilled to
 // the maximum line length, inline elements stay in the flow, and "code" is copied line
-// by line. Widths count bytes, prefix and indentation included.
+// by line. A tag is never split: one that does not fit moves to the next line with all
+// its attributes. Widths count bytes, prefix and indentation included.
 #pragma once
 
 #include <optional>

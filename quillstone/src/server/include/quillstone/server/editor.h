@@ -14,6 +14,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,28 +85,44 @@ struct SaveEdits {
 };
 
 /// Cleans `html`, turns it into documentation XML and gives the edits that write it as
-/// the element's comment. Errors: "Cannot resolve element `<id>`", "nul byte found in
-/// provided data at position: <n>", "Failed to tidy html:\n<what Tidy reported>", the
-/// stylesheet's, `doc_comment_edit`'s.
+/// the element's comment; none when that says what the comment says already (or, for an
+/// element without one, when it says nothing). Errors: "Cannot resolve element `<id>`",
+/// "nul byte found in provided data at position: <n>", "Failed to tidy html:\n<what Tidy
+/// reported>", the stylesheet's, `doc_comment_edit`'s.
 kestrine::Result<SaveEdits> build_save_edits(kestrine::analysis::Analysis& snapshot, kestrine::types::ProjectId project,
                                              kestrine::types::SourceFileId file, std::string_view element_id,
                                              std::string html, bool is_summary, uint64_t max_width,
-                                             DocCommentLineEnding line_ending);
+                                             std::optional<DocCommentLineEnding> line_ending);
 
 /// The documentation XML that `html` (the page, or one summary when `is_summary`) stands
 /// for, through the editor's Tidy and xml stylesheet.
 kestrine::Result<std::string> html_to_doc_xml(Editor& editor, std::string html, bool is_summary);
 
+/// How `doc_comment_edit` rewrites a comment that exists: formatted afresh as a whole, or
+/// keeping the lines of each element that the new documentation says as it was said (a
+/// save, where the user edited one part of the page).
+enum class CommentRewrite : uint8_t { Reformat, KeepUnedited };
+
+/// The line ending a document uses: that of its first line break; CR LF without one.
+DocCommentLineEnding line_ending_of(std::string_view text);
+
 /// The edits that make `xml` the comment of `sym` in `unit` (a whole unit): a replacement
 /// of the existing comment's lines, or an insertion above the declaration (which moves to
 /// a line of its own when something stands before it). With `is_summary` the XML is a new
-/// summary, merged into the existing documentation. Errors: "Missing decl locations for
-/// the symbol <name>", the merge's and the formatter's.
-kestrine::Result<std::vector<kestrine::server::TextEdit>> doc_comment_edit(kestrine::db::Database& db,
-                                                                          kestrine::types::UnitId unit,
-                                                                          kestrine::types::SymId sym, std::string_view xml,
-                                                                          bool is_summary, uint64_t max_width,
-                                                                          DocCommentLineEnding line_ending);
+/// summary, merged into the existing documentation. Without `line_ending` the new lines
+/// end as the file's lines do. No edits when nothing changes: blank documentation for a
+/// symbol without a comment, or, with `KeepUnedited`, documentation that says what the
+/// comment says. Errors: "Missing decl locations for the symbol <name>", the merge's and
+/// the formatter's.
+kestrine::Result<std::vector<kestrine::server::TextEdit>> doc_comment_edit(
+    kestrine::db::Database& db, kestrine::types::UnitId unit, kestrine::types::SymId sym, std::string_view xml,
+    bool is_summary, uint64_t max_width, std::optional<DocCommentLineEnding> line_ending,
+    CommentRewrite rewrite = CommentRewrite::Reformat);
+
+/// The text of `file` between two positions (lines and byte columns); none when a
+/// position lies outside it.
+std::optional<std::string_view> text_in_range(kestrine::db::Database& db, kestrine::types::SourceFileId file,
+                                              const kestrine::server::Range& range);
 
 /// The whole unit of a file seen from a project; null when the file is no unit there.
 kestrine::types::UnitId whole_unit(kestrine::db::Database& db, kestrine::types::ProjectId project,

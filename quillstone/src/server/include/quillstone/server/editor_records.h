@@ -12,6 +12,7 @@
 // the handshake chose.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -60,7 +61,7 @@ enum class DocCommentLineEnding : uint8_t { Lf, CrLf };
 
 struct DocCommentFormat {
   uint64_t max_width = 0; ///< 0: no limit
-  DocCommentLineEnding line_ending = DocCommentLineEnding::CrLf;
+  std::optional<DocCommentLineEnding> line_ending; ///< none: as the document's lines end
 };
 
 struct SaveDocumentationParams {
