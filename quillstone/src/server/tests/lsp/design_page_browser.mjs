@@ -112,15 +112,9 @@ async function elementIds(on) {
 
 // Loads the page of `id`, lets `edit` work on it as a user would, saves the page as the
 // extension does (the outer HTML of its root) and gives the document with the answered
-// edits applied; null when the element has no page.
+// edits applied. Every id the structure offers has a page.
 async function roundTrip(on, id, edit, format = { maxWidth: 0 }) {
-  let opened;
-  try {
-    opened = await open(id, 'compact', on);
-  } catch (e) {
-    console.log(`skipped: ${id}: ${e.message}`);
-    return null;
-  }
+  const opened = await open(id, 'compact', on);
   if (edit) await edit(opened.page);
   const html = await opened.page.evaluate(() => document.documentElement.outerHTML);
   check(opened.problems.length === 0, `${id}: no console error: ${opened.problems.join('; ')}`);
@@ -202,7 +196,7 @@ async function roundTrips() {
       check(ids.length > 5, `${unit}: the structure offers its elements (${ids.length})`);
       for (const id of ids) {
         const after = await roundTrip(u, id);
-        if (after !== null) check(after === u.bytes.toString('utf8'), `${id}: a save without an edit changes nothing`);
+        check(after === u.bytes.toString('utf8'), `${id}: a save without an edit changes nothing`);
       }
     }
     for (const c of EDITS) {
@@ -211,7 +205,7 @@ async function roundTrips() {
       const eol = c.unit === 'Trip.Windows.pas' ? '\r\n' : '\n';
       const old = u.bytes.toString('utf8').split(eol);
       const expected = [...old.slice(0, c.first), ...c.lines, ...old.slice(c.end)].join(eol);
-      check(after === expected, `${c.what}: ${after === null ? 'no page' : JSON.stringify(after.split(eol).slice(c.first, c.first + c.lines.length + 1))}`);
+      check(after === expected, `${c.what}: ${JSON.stringify(after.split(eol).slice(c.first, c.first + c.lines.length + 1))}`);
     }
   } finally {
     try {
