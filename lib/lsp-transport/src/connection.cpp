@@ -129,7 +129,7 @@ void write_loop(ConnectionState* s) {
   bool timed_out;
   while (auto m = s->outgoing.pop(std::nullopt, timed_out)) {
     trace(">", *m);
-    std::string body = to_json(*m).dump(-1, ' ', false, json::error_handler_t::replace);
+    std::string body = to_json(std::move(*m)).dump(-1, ' ', false, json::error_handler_t::replace);
     if (!write_frame(s->out_fd, body)) {
       kestrine::log::error(kLogTarget, "failed to write to the output; the writer stops");
       s->outgoing.close();

@@ -72,18 +72,27 @@ std::expected<Message, std::string> parse_message(json value) {
   return response;
 }
 
-json to_json(const Message& message) {
+namespace {
+
+// The JSON of `message`, copying its params and result out of it, or moving them when
+// `Move` (an answer's result can be the bulk of a large response).
+template <bool Move>
+json message_json(std::conditional_t<Move, Message&, const Message&> message) {
+  auto pass = [](auto& value) -> decltype(auto) {
+    if constexpr (Move) return std::move(value);
+    else return static_cast<const std::remove_reference_t<decltype(value)>&>(value);
+  };
   json out = json::object();
   out["jsonrpc"] = "2.0";
   if (auto* r = std::get_if<Request>(&message)) {
     out["id"] = r->id.to_json();
     out["method"] = r->method;
-    if (!r->params.is_null()) out["params"] = r->params;
+    if (!r->params.is_null()) out["params"] = pass(r->params);
   } else if (auto* n = std::get_if<Notification>(&message)) {
     out["method"] = n->method;
-    if (!n->params.is_null()) out["params"] = n->params;
+    if (!n->params.is_null()) out["params"] = pass(n->params);
   } else {
-    const auto& resp = std::get<Response>(message);
+    auto& resp = std::get<Response>(message);
     out["id"] = resp.id ? resp.id->to_json() : json(nullptr);
     if (resp.error) {
       json e = json::object();
@@ -91,12 +100,19 @@ json to_json(const Message& message) {
       e["message"] = resp.error->message;
       if (resp.error->data) e["data"] = *resp.error->data;
       out["error"] = std::move(e);
+    } else if (resp.result) {
+      out["result"] = pass(*resp.result);
     } else {
-      out["result"] = resp.result ? *resp.result : json(nullptr);
+      out["result"] = nullptr;
     }
   }
   return out;
 }
+
+} // namespace
+
+json to_json(const Message& message) { return message_json<false>(message); }
+json to_json(Message&& message) { return message_json<true>(message); }
 
 std::string describe(const Message& message) {
   if (auto* r = std::get_if<Request>(&message))

@@ -86,6 +86,8 @@ std::expected<Message, std::string> parse_message(json value);
 
 /// The message with "jsonrpc": "2.0" first; a response carries "result" or "error".
 json to_json(const Message& message);
+/// The same, moving the params or the result out of `message` instead of copying them.
+json to_json(Message&& message);
 
 /// One-line diagnostic form for logs and error texts; parameters are cut after a few
 /// hundred bytes.
