@@ -78,6 +78,15 @@
     </xsl:choose>
   </xsl:template>
 
+  <!-- The text of a reference from a comment: its own words, else the cref as the author
+       wrote it (kept in data-cref beside the resolved documentation ID). -->
+  <xsl:template name="cref-text">
+    <xsl:choose>
+      <xsl:when test="normalize-space(.) != ''"><xsl:value-of select="."/></xsl:when>
+      <xsl:otherwise><xsl:value-of select="@data-cref"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
   <!-- The editor modes build the documentation editor's page (editor.xslt). -->
   <xsl:include href="editor.xslt"/>
 
@@ -381,6 +390,7 @@ a{color:#0b5ea8;text-decoration:none}a:hover{text-decoration:underline}
               <xsl:call-template name="link">
                 <xsl:with-param name="mode" select="$linkType"/>
                 <xsl:with-param name="cref" select="@cref"/>
+                <xsl:with-param name="name"><xsl:call-template name="cref-text"/></xsl:with-param>
               </xsl:call-template>
             </td>
             <td><xsl:apply-templates mode="doc"/></td>
@@ -473,7 +483,7 @@ a{color:#0b5ea8;text-decoration:none}a:hover{text-decoration:underline}
       <xsl:when test="@cref">
         <xsl:call-template name="link">
           <xsl:with-param name="cref" select="@cref"/>
-          <xsl:with-param name="name" select="string(.)"/>
+          <xsl:with-param name="name"><xsl:call-template name="cref-text"/></xsl:with-param>
         </xsl:call-template>
       </xsl:when>
       <xsl:when test="@href and qs:is-safe-url(string(@href))">

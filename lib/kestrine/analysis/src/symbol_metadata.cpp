@@ -334,10 +334,10 @@ void push_member(const MetadataOptions& o, db::Database& db, SymId sym, uint16_t
   if (std::optional<MemberMetadata> m = member(o, db, sym, word, inherited))
     out.push_back(std::move(*m));
 }
-// The declared symbol, then each symbol along its overload chain.
+// The declared symbol and its overloads, in declaration order.
 void push_with_overloads(const MetadataOptions& o, db::Database& db, SymId sym, uint16_t word,
                          std::vector<MemberMetadata>& out) {
-  for (SymId s = sym; s; s = db.sym_data(s).kind.overload_next())
+  for (SymId s : db::sym_overloads_oldest_first(db, sym))
     push_member(o, db, s, word, false, out);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kestrine/db/model.h"
+#include "kestrine/sema/cref_signature.h"
 #include "kestrine/sema/name_lookup.h"
 #include "kestrine/utils/log.h"
 
@@ -129,7 +130,7 @@ SymId resolve_cref(db::Database& db, UnitId unit, SymId sym, const xmldoc::Cref&
       continue;
     }
     if (db.sym_data(found).kind.tag != types::SymKind::Tag::Namespace)
-      return found;
+      return cref.signature ? pick_overload(db, found, *cref.signature) : found;
     // A namespace node names the unit only when it is this unit's own.
     TyId node = db.sym_ty(found);
     const auto* scope = node ? db.ty_data(node).data.get<TyData::Scope>() : nullptr;
@@ -184,8 +185,10 @@ SymId resolve_cref_in_package(db::Database& db, PackageId package, const xmldoc:
       if (!arity || !table)
         return {};
       SymId s = table->get(path[i].ident, *arity);
-      if (!s || i + 1 == path.size())
-        return s;
+      if (!s)
+        return {};
+      if (i + 1 == path.size())
+        return cref.signature ? pick_overload(db, s, *cref.signature) : s;
       std::optional<TyId> next = db::sym_declared_or_namespace_ty(db, s);
       if (!next)
         return {};

@@ -158,8 +158,11 @@ std::vector<api::Declaration> declarations(const analysis::ItemMetadata& item) {
 
 api::Relationships relationships(const analysis::MetadataRelations& r) {
   api::Relationships out;
+  // Ancestors by their full names: nested or generic namesakes ("TLazy" and "TLazy<T>",
+  // an "Assert" of each of three units) stay apart in the inheritance line.
   for (auto it = r.ancestors.rbegin(); it != r.ancestors.rend(); ++it)
-    out.base_types.push_back(link_ref(*it));
+    out.base_types.push_back(api::TypeRef{it->full_name.empty() ? it->name : it->full_name,
+                                          documented_uid(it->id), {}, {}});
   for (const auto& l : r.derived_types)
     out.derived_types.push_back(link_ref(l));
   std::stable_sort(out.derived_types.begin(), out.derived_types.end(),

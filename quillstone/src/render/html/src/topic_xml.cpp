@@ -7,6 +7,7 @@
 #include <utf8proc.h>
 
 #include "kestrine/analysis/item_group.h"
+#include "quillstone/transform/topic_transform.h"
 
 namespace quillstone::render::html {
 
@@ -75,10 +76,30 @@ std::string lower_ascii(std::string_view text) {
   return out;
 }
 
+// The parameter list that tells one overload from the others ("(Integer, string)"); empty
+// for any other item and for an overload without parameters.
+std::string overload_parameters(const analysis::ItemMetadata& item) {
+  if (!(item.tags & kOverloadTag))
+    return {};
+  return transform::delphi::signature_title(item).substr(item.name.size());
+}
+
+// The page title, with the parameter list after the name on an overload's page:
+// "TChecker.AreEqual(Integer, Integer) Method".
+std::string page_title(const analysis::SymbolMetadata& m) {
+  const std::string parameters = overload_parameters(m.item);
+  const std::string_view kind = analysis::metadata_item_kind_name(m.item.kind);
+  const std::string_view title = m.title;
+  if (parameters.empty() || !title.ends_with(kind) || title.size() <= kind.size())
+    return m.title;
+  const std::string_view name = title.substr(0, title.size() - kind.size() - 1);
+  return std::string(name) + parameters + std::string(title.substr(name.size()));
+}
+
 void write_member(XmlWriter& w, const analysis::MemberMetadata& member) {
   const analysis::ItemMetadata& item = member.item;
   w.start_element("member");
-  w.attribute("name", item.name);
+  w.attribute("name", item.name + overload_parameters(item));
   w.attribute("type", lower_ascii(analysis::metadata_item_kind_name(item.kind)));
   w.attribute("id", item.documentation_id);
   w.attribute("title", item.full_name);
@@ -273,7 +294,7 @@ void write_type_ref(XmlWriter& w, const analysis::MetadataTypeRef& type) {
 void write_topic_body(XmlWriter& w, const analysis::SymbolMetadata& m, uint16_t page_options) {
   w.start_element("topic");
   w.start_element("title");
-  w.raw(title_markup(m.title));
+  w.raw(title_markup(page_title(m)));
   w.end_element();
   const std::optional<analysis::MetadataRef>& container = m.unit ? m.unit : m.package;
   if (container) {
