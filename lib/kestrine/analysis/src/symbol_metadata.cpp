@@ -5,6 +5,7 @@
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
+#include "kestrine/db/declaration_display.h"
 #include "kestrine/db/doc_id.h"
 #include "kestrine/db/inheritance.h"
 #include "kestrine/db/model.h"
@@ -270,12 +271,9 @@ ItemMetadata item(const MetadataOptions& o, db::Database& db, SymId sym, uint16_
       m.parameters.push_back(metadata::parameter(o, db, p));
     m.returns = metadata::type_ref(o, db, d.result);
   }
-  m.declaration = db::SymDisplay::for_sym(db, sym,
-                                          db::part_bit(db::SymDisplayPart::KindKeyword) |
-                                              db::part_bit(db::SymDisplayPart::Name) |
-                                              db::part_bit(db::SymDisplayPart::TypeParams) |
-                                              db::part_bit(db::SymDisplayPart::DeclarationSuffix))
-                      .text();
+  m.declaration = db::declaration_text(db, sym);
+  if (std::optional<std::string_view> message = db::deprecation_message(db, sym))
+    m.deprecation_message = std::string(*message);
   if (auto it = o.doc_options.docs.find(sym); it != o.doc_options.docs.end())
     m.documentation = it->second.text;
   else if (word & metadata_bits::kInheritedDoc)

@@ -78,6 +78,7 @@ UnitModuleId unit_module::execute(Database& db, UnitId unit) {
   record.info = intf.info;
   record.symbol_table = intf.symbol_table;
   record.doc_comments = intf.doc_comments;
+  record.deprecation_messages = intf.deprecation_messages;
   record.decl_locations = intf.decl_locations;
   UnitId impl = db.new_unit(std::move(record));
   db.specify_unit_intf(impl, unit);

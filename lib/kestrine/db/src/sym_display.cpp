@@ -190,6 +190,39 @@ void write_signature_of_invoke(Database& db, ObjectDefId def, std::string& out) 
   write_proc_signature(db, ty, proc, true, out);
 }
 
+// "class(TBase)", "record", "class helper for TFoo", with the listed interfaces after the
+// base when asked: "class(TBase, IFoo<T>)".
+void write_object_structure(Database& db, const TyData::Object& o, bool interfaces, std::string& out) {
+  const ObjectDef& def = db.object_def_data(o.def);
+  if (def.is_method_reference()) {
+    out += "reference to ";
+    write_signature_of_invoke(db, o.def, out);
+    return;
+  }
+  out += object_keyword(def.kind);
+  bool listed = interfaces && !def.interfaces.empty();
+  if (def.base || listed) {
+    out += '(';
+    bool first = true;
+    if (def.base) {
+      write_ty_display(db, ty_substitute(db, def.base, o.args), out);
+      first = false;
+    }
+    if (listed)
+      for (TyId i : def.interfaces) {
+        if (!first)
+          out += ", ";
+        first = false;
+        write_ty_display(db, ty_substitute(db, i, o.args), out);
+      }
+    out += ')';
+  }
+  if (def.helper_for) {
+    out += " for ";
+    write_ty_display(db, def.helper_for, out);
+  }
+}
+
 } // namespace
 
 // ---- SymDisplay ----
@@ -475,27 +508,7 @@ void write_ty_structure(Database& db, TyId ty, std::string& out) {
     }
     return;
   }
-  case TyData::Tag::Object: {
-    const auto& o = *d.get<TyData::Object>();
-    const ObjectDef& def = db.object_def_data(o.def);
-    if (def.is_method_reference()) {
-      out += "reference to ";
-      write_signature_of_invoke(db, o.def, out);
-      return;
-    }
-    out += object_keyword(def.kind);
-    if (def.base) {
-      TyId base = ty_substitute(db, def.base, o.args);
-      out += '(';
-      write_ty_display(db, base, out);
-      out += ')';
-    }
-    if (def.helper_for) {
-      out += " for ";
-      write_ty_display(db, def.helper_for, out);
-    }
-    return;
-  }
+  case TyData::Tag::Object: write_object_structure(db, *d.get<TyData::Object>(), false, out); return;
   case TyData::Tag::ClassRef:
     out += "class of ";
     write_ty_display(db, d.get<TyData::ClassRef>()->class_ty, out);
@@ -546,6 +559,15 @@ void write_ty_structure(Database& db, TyId ty, std::string& out) {
   case TyData::Tag::Unit:
   case TyData::Tag::Scope: return;
   }
+}
+
+void write_ty_structure_with_interfaces(Database& db, TyId ty, std::string& out) {
+  if (!ty)
+    return;
+  if (const auto* o = db.ty_data(ty).data.get<TyData::Object>())
+    write_object_structure(db, *o, true, out);
+  else
+    write_ty_structure(db, ty, out);
 }
 
 void write_proc_signature(Database& db, TyId ty, ProcDefId proc, bool keyword, std::string& out) {

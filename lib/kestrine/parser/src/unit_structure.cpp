@@ -362,7 +362,9 @@ void Parser::finalization_section() {
 std::optional<uint8_t> Parser::hint_directive() {
   if (current_.is_directive(DirectiveKeyword::Deprecated)) {
     bump();
-    if (at(TokenKind::StringLiteral)) (void)constant_expression();
+    std::optional<sema::ExprValue> message;
+    if (at(TokenKind::StringLiteral)) message = constant_expression().value;
+    sema_.note_deprecation(message);
     return 3;
   }
   if (current_.is_directive(DirectiveKeyword::Experimental)) {

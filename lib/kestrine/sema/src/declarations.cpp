@@ -66,6 +66,19 @@ db::Shared<db::SymAttributes> attribute_record(const std::vector<AttributeValue>
   return out;
 }
 
+/// The keyword constraints of one group as `TypeParam::Keyword` bits.
+uint8_t constraint_keywords(const GenericConstraintSet& set) {
+  using K = t::TyData::TypeParam;
+  uint8_t out = 0;
+  if (set.class_pos) out |= K::kClass;
+  if (set.record_pos) out |= K::kRecord;
+  if (set.interface_pos) out |= K::kInterface;
+  if (set.unmanaged_pos) out |= K::kUnmanaged;
+  if (set.nonnull_pos) out |= K::kNonNull;
+  if (set.constructor_pos) out |= K::kConstructor;
+  return out;
+}
+
 /// A class operator Implicit or Explicit: its overloads differ only by result type.
 bool is_conversion_operator(db::Database& db, db::SymId s) {
   const t::SymKind& kind = db.sym_data(s).kind;
@@ -360,10 +373,11 @@ std::vector<Sym> Sema::declare_type_param_syms(const std::vector<GenericParamGro
         if (db::TyId ty = tid(c)) types.push_back(ty);
       if (!types.empty()) constraints = std::make_shared<const std::vector<db::TyId>>(std::move(types));
     }
+    uint8_t keywords = g.constraints ? constraint_keywords(*g.constraints) : 0;
     for (const auto& p : g.params) {
       Sym s = declare(p.prelude, p.name, DeclKind::TypeParam, position);
       auto ordinal = static_cast<uint8_t>(offset + position);
-      db_->set_sym_ty(sid(s), new_db_ty(t::TyData{t::TyData::TypeParam{ordinal, constraints}}, s));
+      db_->set_sym_ty(sid(s), new_db_ty(t::TyData{t::TyData::TypeParam{ordinal, constraints, keywords}}, s));
       ++position;
       out.push_back(s);
     }
@@ -690,6 +704,7 @@ Ty Sema::declare_method(Sym sym, const RoutineSignature& signature) {
     if (signature.proc_flags & (1u << 1)) flags |= t::kSymOverload;
     if (signature.proc_flags & (1u << 7)) flags |= t::kSymOverride;
     db.sym_data_for_update(sid(sym)).flags |= flags;
+    keep_deprecation_message(sym, flags);
   }
   t::ProcDef def;
   def.kind = sym != 0 && db.sym_data(sid(sym)).kind.is_method() ? db.sym_data(sid(sym)).kind.method_kind

@@ -316,6 +316,19 @@ void Sema::add_sym_flags(Sym sym, uint16_t mask) {
   db::Sym& s = db_->sym_data_for_update(db::SymId::from_u32(sym));
   s.flags |= mask;
   if (sym == unit_sym_) results_.unit_flags = s.flags;
+  keep_deprecation_message(sym, mask);
+}
+
+void Sema::note_deprecation(const std::optional<sema::ExprValue>& message) {
+  deprecation_message_.reset();
+  if (message && message->value && message->value->kind() == types::ConstValue::Kind::String)
+    deprecation_message_ = message->value->as_string();
+}
+
+void Sema::keep_deprecation_message(Sym sym, uint16_t flags) {
+  if (sym == 0 || !(flags & types::kSymDeprecated) || !deprecation_message_) return;
+  db_->unit_data_for_update(unit_).deprecation_messages.insert_or_assign(db::SymId::from_u32(sym),
+                                                                         *deprecation_message_);
 }
 
 void Sema::record_sym_location(Sym sym, SourcePos start, SourcePos end, SourcePos name_start,

@@ -164,8 +164,13 @@ kestrine::Result<render::DocContent> doc_sections(const analysis::ItemMetadata& 
     doc.examples.push_back({section_of(e)});
   for (const Element* e : see_also)
     doc.see_also.push_back({link_target(*e), section_of(e)});
-  if (item.tags & kDeprecatedTag)
+  if (item.tags & kDeprecatedTag) {
     doc.deprecated = DocSection{};
+    // The message of `deprecated 'Use X'` is the note's text.
+    if (item.deprecation_message && !item.deprecation_message->empty())
+      doc.deprecated->content.push_back(
+          render::Block{render::Block::Paragraph{{render::Inline{render::Inline::Text{*item.deprecation_message}, {}}}}, {}});
+  }
   if (item.tags & kExperimentalTag)
     doc.experimental = DocSection{};
   doc.exclude = exclude;

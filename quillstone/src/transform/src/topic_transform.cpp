@@ -209,7 +209,7 @@ render::Page build_page(analysis::SymbolMetadata m, const SlugMap& slugs) {
   render::Page page;
   page.uid = page_uid(m.item.documentation_id);
   page.slug = page_slug(m.item.name);
-  page.title = plain_name(m.item.name) + " " + std::string(analysis::metadata_item_kind_name(m.item.kind));
+  page.title = m.item.name + " " + std::string(analysis::metadata_item_kind_name(m.item.kind));
 
   page.breadcrumb.trailing_slash = true;
   auto& crumbs = page.breadcrumb.items;

@@ -79,8 +79,8 @@ TEST(TopicTransform, Identity) {
   };
   const Case cases[] = {
       {"T:Unit1.TShape", "TShape", 5, "Unit1.TShape", "TShape", "TShape Class"},
-      {"T:U.TList`1", "TList<T>", 5, "U.TList`1", "TList(T)", "TList Class"},
-      {"T:U.TPair`2", "TPair<TKey, TValue>", 6, "U.TPair`2", "TPair(TKey,TValue)", "TPair Record"},
+      {"T:U.TList`1", "TList<T>", 5, "U.TList`1", "TList(T)", "TList<T> Class"},
+      {"T:U.TPair`2", "TPair<TKey, TValue>", 6, "U.TPair`2", "TPair(TKey,TValue)", "TPair<TKey, TValue> Record"},
       {"M:U.A:B", "A", 18, "U.A:B", "A", "A Method"},
       {"index", "Acme Docs", 0, "index", "AcmeDocs", "Acme Docs ProjectGroup"},
   };

@@ -134,6 +134,8 @@ uint16_t page_options_word(const manifest::DocProject& project) {
     word &= ~analysis::metadata_bits::kProtected;
   if (!project.show_implementation_section)
     word &= ~analysis::metadata_bits::kImplementation;
+  if (!project.show_inherited_members)
+    word &= ~analysis::metadata_bits::kInherited;
   return word;
 }
 

@@ -93,7 +93,7 @@ struct ItemMetadata {
   std::string qualified_name;
   std::string full_name;
   std::vector<ParameterMetadata> parameters;
-  std::string declaration;
+  std::string declaration; ///< as a page shows it: attributes, constraints, interfaces, hints
   std::optional<std::vector<std::string>> type_parameters;
   std::optional<MetadataTypeRef> returns;
   std::optional<std::string> documentation;
@@ -101,6 +101,7 @@ struct ItemMetadata {
   uint8_t visibility = 4; ///< 0 StrictPrivate .. 5 Published/Automated
   MetadataItemKind kind = 0;
   uint8_t tags = 0;       ///< bits: deprecated, experimental, platform, library, overload, override, static
+  std::optional<std::string> deprecation_message; ///< the text of `deprecated 'text'`
 };
 
 struct MetadataRelations {

@@ -191,6 +191,8 @@ struct Unit {
   SymTable symbol_table; ///< every unit-level name visible in this part
   std::vector<TyId> helpers;
   absl::flat_hash_map<SymId, SourceRange> doc_comments;
+  /// The message of each `deprecated 'message'` directive, by the symbol it marks.
+  absl::flat_hash_map<SymId, std::string> deprecation_messages;
   LocTable decl_locations;
   SymTable namespaces = {}; ///< the tree of used-unit names: first name parts -> Namespace symbols
   friend bool operator==(const Unit&, const Unit&) = default;

@@ -99,6 +99,10 @@ void write_ty_display(Database& db, TyId ty, std::string& out);
 std::string ty_display(Database& db, TyId ty);
 /// The structural display, never the name: "array of Integer", "class(TObject)".
 void write_ty_structure(Database& db, TyId ty, std::string& out);
+/// As `write_ty_structure`, with the interfaces a class, record or interface lists after
+/// its base: "class(TLazy, ILazy<T>, TFunc<T>)". Declarations on documentation pages show
+/// them; hover texts and messages do not.
+void write_ty_structure_with_interfaces(Database& db, TyId ty, std::string& out);
 /// The signature of `def` (the ProcDef of `ty`): "function(const Item: T): Integer" with
 /// the keyword, "(const Item: T): Integer" without; index parameters of a property's
 /// signature between "[" and "]". Untyped parameters (the error type, or no type at

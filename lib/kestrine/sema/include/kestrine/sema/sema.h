@@ -186,7 +186,11 @@ public:
   void add_implicit_uses();
   Sym declare_unit_heading(HeadingKind kind, const QualifiedIdent& name, SourcePos doc_start,
                            uint32_t doc_length);
+  /// Adds hint and other flags; a `deprecated` among them takes the message of the
+  /// last `deprecated` directive read (`note_deprecation`), when it had one.
   void add_sym_flags(Sym sym, uint16_t mask);
+  /// The message of the `deprecated` directive just read; none without one.
+  void note_deprecation(const std::optional<sema::ExprValue>& message);
   void record_sym_location(Sym sym, SourcePos start, SourcePos end, SourcePos name_start,
                            uint32_t name_length);
   void record_named_location(std::string name, SourcePos start, uint32_t length);
@@ -431,7 +435,9 @@ private:
   types::TyId tobject_;                  ///< System's TObject; null for System itself
   Sym unit_sym_ = 0;
   types::Visibility visibility_ = types::Visibility::Public;
+  std::optional<std::string> deprecation_message_; ///< of the last `deprecated` directive
   SemaResults results_;
+  void keep_deprecation_message(Sym sym, uint16_t flags);
 };
 
 } // namespace kestrine

@@ -57,6 +57,8 @@ using SymFlags = uint16_t;
 inline constexpr SymFlags kSymDeclaredByInterfaceParse = 1u << 0;
 inline constexpr SymFlags kSymOverload = 1u << 1;
 inline constexpr SymFlags kSymOverride = 1u << 2;
+/// The hint directive `deprecated` (with or without a message).
+inline constexpr SymFlags kSymDeprecated = 1u << 3;
 /// The copy of an unscoped enumeration element in its unit's symbol table.
 inline constexpr SymFlags kSymUnitEnumCopy = 1u << 9;
 

@@ -183,12 +183,22 @@ struct TyData {
     friend bool operator==(const Variant&, const Variant&) = default;
   };
   struct TypeParam {
+    /// The keyword constraints, as bits of `keywords`.
+    enum Keyword : uint8_t {
+      kClass = 1u << 0,
+      kRecord = 1u << 1,
+      kInterface = 1u << 2,
+      kUnmanaged = 1u << 3,
+      kNonNull = 1u << 4,
+      kConstructor = 1u << 5,
+    };
     uint8_t ordinal = 0;
     /// The constraint types in order; null when none. Shared by copies, compared by value.
     std::shared_ptr<const std::vector<TyId>> constraints = {};
+    uint8_t keywords = 0; ///< the keyword constraints written (`class`, `constructor`, ...)
     friend bool operator==(const TypeParam& a, const TypeParam& b) {
-      return a.ordinal == b.ordinal && (a.constraints && b.constraints ? *a.constraints == *b.constraints
-                                                                       : a.constraints == b.constraints);
+      return a.ordinal == b.ordinal && a.keywords == b.keywords &&
+             (a.constraints && b.constraints ? *a.constraints == *b.constraints : a.constraints == b.constraints);
     }
   };
   /// A further (name, arguments) pair written with a generic instance's name.
