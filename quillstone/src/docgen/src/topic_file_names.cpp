@@ -144,8 +144,12 @@ std::string fold(std::string_view text) {
 // `stem` when it is short enough, else its leading whole characters, "-" and the start of
 // its digest: `kMaxTopicStemBytes` bytes at most, and the same for the same stem.
 std::string bounded_stem(std::string_view stem) {
-  if (stem.size() <= kMaxTopicStemBytes)
-    return std::string(stem);
+  if (stem.size() <= kMaxTopicStemBytes) {
+    std::string out;
+    out.reserve(stem.size() + kTopicExtension.size()); // room for the extension the caller adds
+    out = stem;
+    return out;
+  }
   size_t keep = kMaxTopicStemBytes - 1 - kStemDigestDigits;
   size_t cut = 0;
   while (cut < keep) {
@@ -177,10 +181,12 @@ std::string sanitize_anchor(std::string_view anchor) {
 void TopicFileNames::reserve(std::string_view file_name) { files_.insert(fold(file_name)); }
 
 std::string TopicFileNames::claim(std::string_view stem) {
-  std::string kept = bounded_stem(stem);
-  std::string name = kept + std::string(kTopicExtension);
+  std::string name = bounded_stem(stem);
+  size_t kept_size = name.size();
+  name += kTopicExtension;
   if (files_.insert(fold(name)).second)
     return name;
+  std::string kept = name.substr(0, kept_size);
   uint32_t& next = next_suffix_.try_emplace(fold(kept), 2).first->second;
   for (;; ++next) {
     name = kept + "-" + std::to_string(next) + std::string(kTopicExtension);
