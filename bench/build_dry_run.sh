@@ -17,13 +17,7 @@ runs=${2:-3}
 exe=$(realpath "${QUILLSTONE:-$root/build/bin/quillstone}")
 
 source "$root/bench/timing.bash"
-# The output folder has a short path: the classic file names of overloads carry their
-# parameter lists, and the longest of spring4d's reaches the 260-byte path limit below a
-# deeper folder, which a dry run checks as a build does.
-site=$(mktemp -d /tmp/qXXXX)
-rmdir "$site"
-trap 'rm -rf "$work" "$site"' EXIT
-sed -i "s#<OutputDirectory>.*</OutputDirectory>#<OutputDirectory>$site</OutputDirectory>#" "$work/Spring4D.qsproj"
+site=$work/Output/Html
 # A build that stops at a renderer this program lacks counts as a run.
 accept_build() { [ "$1" -eq 0 ] || { [ "$1" -eq 1 ] && grep -q "not available in this build" "$work/err"; }; }
 

@@ -16,12 +16,7 @@ corpus=$(cd "${1:-$root/../shared/corpus}" && pwd)
 runs=${2:-3}
 exe=$(realpath "${QUILLSTONE:-$root/build/bin/quillstone}")
 source "$root/bench/timing.bash"
-# The site goes to a folder with a short path: the classic file names of overloads carry
-# their parameter lists, and the longest of spring4d's reaches the 260-byte path limit
-# below a deeper folder.
-site=$(mktemp -d /tmp/qXXXX)
-trap 'rm -rf "$work" "$site"' EXIT
-sed -i "s#<OutputDirectory>.*</OutputDirectory>#<OutputDirectory>$site</OutputDirectory>#" "$work/Spring4D.qsproj"
+site=$work/Output/Html
 
 pages() { find "$1" -name '*.html' | wc -l; }
 clear_site() { rm -rf "$site"; }

@@ -3,10 +3,11 @@
 # 11, Win32), through the documentation project kept in the tests
 # (quillstone/src/cli/tests/corpus/Spring4D.qsproj), written to disk: exit 0, no "Error:"
 # line, index.html with its byte-order mark, toc.html, toc.js, the 173 theme files, one
-# page per TOC url and a site our link checker finds whole. The site goes to a folder with
-# a short path: the classic file names of overloads carry their parameter lists, and the
-# longest of spring4d's reaches the 260-byte path limit below a deeper folder. $1 is the
-# corpus folder. QUILLSTONE names another build.
+# page per TOC url and a site our link checker finds whole. The site goes below a folder
+# of more than 200 characters, and no page name is longer than 110 bytes: the classic
+# file names of overloads carry their parameter lists (up to 237 bytes in spring4d), yet
+# neither they nor the output folder may fail the build. $1 is the corpus folder.
+# QUILLSTONE names another build.
 set -euo pipefail
 
 corpus=$(cd "${1:?usage: classic_site.sh CORPUS_DIR}" && pwd)
@@ -17,8 +18,10 @@ exe=$(realpath "$exe")
 [ -d "$corpus/spring4d" ] || { echo "classic_site.sh: no spring4d under $corpus; skipped"; exit 0; }
 
 work=$(mktemp -d)
-site=$(mktemp -d /tmp/qXXXX)
-trap 'rm -rf "$work" "$site"' EXIT
+trap 'rm -rf "$work"' EXIT
+site=$work
+while [ ${#site} -le 200 ]; do site=$site/a-folder-of-the-users-own; done
+site=$site/Html
 sed -e "s#<Source>[.\\\\]*shared\\\\corpus\\\\#<Source>$corpus/#" \
   -e "s#<OutputDirectory>.*</OutputDirectory>#<OutputDirectory>$site</OutputDirectory>#" \
   "$root/quillstone/src/cli/tests/corpus/Spring4D.qsproj" >"$work/Spring4D.qsproj"
@@ -32,6 +35,8 @@ end=$(date +%s%N)
 grep -q '^Error:' "$work/err" && fail "an Error line: $(grep -m1 '^Error:' "$work/err")"
 for f in index.html toc.html toc.js; do [ -s "$site/$f" ] || fail "missing or empty $f"; done
 [ "$(head -c 3 "$site/index.html" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "index.html has no byte-order mark"
+long=$(find "$site" -name '*.html' | awk -F/ 'length($NF) > 110 { n++ } END { print n + 0 }')
+[ "$long" -eq 0 ] || fail "$long page names longer than 110 bytes"
 themes=$(find "$site/themes/legacy" -type f | wc -l)
 [ "$themes" -eq 173 ] || fail "$themes theme files, not 173"
 node "$root/tools/site-check/check_toc_pages.mjs" "$site" || fail "pages and TOC urls differ"

@@ -178,4 +178,49 @@ TEST_F(Program, OpenShowsTheOutputABuildWritesAndRefusesOtherFiles) {
   }
 }
 
+TEST_F(Program, LongPageNamesBuildBelowALongOutputFolder) {
+  // The classic pages of the fixture's overloads carry their parameter lists: one name of
+  // 226 bytes, one of 318; the site goes below a folder of more than 200 characters.
+  fs::path project = fs::canonical(dir_);
+  while (project.string().size() < 200) project /= "a-folder-of-the-users-own";
+  project /= "LongNames";
+  fs::create_directories(project.parent_path());
+  fs::copy(fs::absolute("tests/fixtures/long_names"), project, fs::copy_options::recursive);
+  fs::path site = project / "Output" / "Html";
+  struct Case {
+    std::string theme;
+    size_t register_pages;
+  } cases[] = {{"legacy", 3}, {"learn", 1}};
+  for (const Case& c : cases) {
+    std::set<std::string> names;
+    for (int build = 0; build < 2; ++build) {
+      fs::remove_all(site);
+      auto r = run({"build", "-q", "--theme", c.theme}, project);
+      ASSERT_EQ(r.status, 0) << c.theme << ": " << r.err;
+      EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
+      std::set<std::string> pages, register_pages, linked;
+      for (const auto& entry : fs::directory_iterator(site)) {
+        std::string name = entry.path().filename().string();
+        if (!name.ends_with(".html")) continue;
+        pages.insert(name);
+        if (name.starts_with("LongNames.TRegistry.Register")) register_pages.insert(name);
+        EXPECT_LE(name.size(), 110u) << name;
+      }
+      EXPECT_EQ(register_pages.size(), c.register_pages) << c.theme;
+      // The class's page links to each of them.
+      std::string type_page = slurp(site / "LongNames.TRegistry.html");
+      for (size_t at = type_page.find("href=\"LongNames.TRegistry.Register"); at != std::string::npos;
+           at = type_page.find("href=\"LongNames.TRegistry.Register", at + 1)) {
+        at += 6;
+        linked.insert(type_page.substr(at, type_page.find_first_of("\"#", at) - at));
+      }
+      EXPECT_EQ(linked, register_pages) << c.theme;
+      if (build == 1) {
+        EXPECT_EQ(pages, names) << "a second build names its pages alike";
+      }
+      names = std::move(pages);
+    }
+  }
+}
+
 } // namespace

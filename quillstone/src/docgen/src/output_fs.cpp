@@ -205,12 +205,16 @@ Result<void> replace_file(const std::string& target, std::string_view bytes) {
 } // namespace
 
 Result<void> validate_output_path(std::string_view path) {
+#ifdef _WIN32
   if (path.size() > kMaxOutputPathBytes)
     return std::unexpected(Error::format("Path too long ({}): {}", path.size(), path));
+#endif
   size_t start = path.size();
   while (start > 0 && !is_separator(path[start - 1]))
     --start;
   std::string_view name = path.substr(start);
+  if (name.size() > kMaxOutputNameBytes)
+    return std::unexpected(Error::format("File name too long ({}): {}", name.size(), path));
   if (name.empty() || name == "." || name == ".." || !is_utf8(name))
     return {};
   for (char c : name)

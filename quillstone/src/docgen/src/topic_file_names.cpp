@@ -4,8 +4,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdlib>
+#include <span>
 
 #include <utf8proc.h>
+
+#include "codec/hex.h"
+#include "crypto/sha256.h"
 
 namespace quillstone::docgen {
 
@@ -137,6 +141,31 @@ std::string fold(std::string_view text) {
   return out;
 }
 
+// `stem` when it is short enough, else its leading whole characters, "-" and the start of
+// its digest: `kMaxTopicStemBytes` bytes at most, and the same for the same stem.
+std::string bounded_stem(std::string_view stem) {
+  if (stem.size() <= kMaxTopicStemBytes) {
+    std::string out;
+    out.reserve(stem.size() + kTopicExtension.size()); // room for the extension the caller adds
+    out = stem;
+    return out;
+  }
+  size_t keep = kMaxTopicStemBytes - 1 - kStemDigestDigits;
+  size_t cut = 0;
+  while (cut < keep) {
+    // A stray byte (only a name used as written can hold one) is cut like a character.
+    size_t n = std::max<size_t>(utf8_length_at(stem, cut), 1);
+    if (cut + n > keep)
+      break;
+    cut += n;
+  }
+  crypto::Sha256Digest digest = crypto::sha256(stem);
+  std::string out(stem.substr(0, cut));
+  out += '-';
+  out += codec::encode_hex(std::span<const uint8_t>(digest.data(), kStemDigestDigits / 2));
+  return out;
+}
+
 } // namespace
 
 std::string sanitize_file_stem(std::string_view text, FileNamePattern pattern) { return make_safe(text, pattern); }
@@ -152,12 +181,15 @@ std::string sanitize_anchor(std::string_view anchor) {
 void TopicFileNames::reserve(std::string_view file_name) { files_.insert(fold(file_name)); }
 
 std::string TopicFileNames::claim(std::string_view stem) {
-  std::string name = std::string(stem) + std::string(kTopicExtension);
+  std::string name = bounded_stem(stem);
+  size_t kept_size = name.size();
+  name += kTopicExtension;
   if (files_.insert(fold(name)).second)
     return name;
-  uint32_t& next = next_suffix_.try_emplace(fold(stem), 2).first->second;
+  std::string kept = name.substr(0, kept_size);
+  uint32_t& next = next_suffix_.try_emplace(fold(kept), 2).first->second;
   for (;; ++next) {
-    name = std::string(stem) + "-" + std::to_string(next) + std::string(kTopicExtension);
+    name = kept + "-" + std::to_string(next) + std::string(kTopicExtension);
     if (files_.insert(fold(name)).second) {
       ++next;
       return name;

@@ -49,11 +49,23 @@ protected:
 };
 
 TEST(ValidateOutputPath, Messages) {
+#ifdef _WIN32
   std::string at_limit = "/" + std::string(kMaxOutputPathBytes - 1, 'a');
   EXPECT_TRUE(validate_output_path(at_limit));
   auto too_long = validate_output_path(at_limit + "b");
   ASSERT_FALSE(too_long);
   EXPECT_EQ(too_long.error().display(), "Path too long (261): " + at_limit + "b");
+#else
+  // However deep the folder, a path is taken; only its file name is limited.
+  std::string deep;
+  while (deep.size() < 4000)
+    deep += "/" + std::string(kMaxOutputNameBytes, 'd');
+  std::string at_limit = deep + "/" + std::string(kMaxOutputNameBytes, 'a');
+  EXPECT_TRUE(validate_output_path(at_limit));
+  auto too_long = validate_output_path(at_limit + "b");
+  ASSERT_FALSE(too_long);
+  EXPECT_EQ(too_long.error().display(), "File name too long (256): " + at_limit + "b");
+#endif
 
   struct Case {
     std::string_view path, name; // name empty: accepted
@@ -196,13 +208,13 @@ TEST_F(OutputFsTest, ManyThreadsFillOneFolder) {
 TEST_F(OutputFsTest, RealAndDryRunsValidateAlike) {
   DiskFs disk(root_);
   DryRunFs dry(root_);
-  std::string long_name(kMaxOutputPathBytes, 'n');
+  std::string long_name(kMaxOutputNameBytes + 1, 'n');
   for (const OutputFs* out : {static_cast<const OutputFs*>(&disk), static_cast<const OutputFs*>(&dry)}) {
     EXPECT_EQ(out->write("a?b.html", "x").error().display(),
               "Invalid path: " + root_ + "/a?b.html (a?b.html)");
     auto too_long = out->write(long_name, "x");
     ASSERT_FALSE(too_long);
-    EXPECT_TRUE(too_long.error().display().starts_with("Path too long (")) << too_long.error().display();
+    EXPECT_EQ(too_long.error().display(), "File name too long (256): " + root_ + "/" + long_name);
   }
   // The dry run touches nothing.
   ASSERT_TRUE(dry.create_dir_all("new"));
@@ -210,6 +222,24 @@ TEST_F(OutputFsTest, RealAndDryRunsValidateAlike) {
   ASSERT_TRUE(dry.copy((base_ / "src.png").string(), "img.png"));
   EXPECT_TRUE(entries().empty());
 }
+
+#ifndef _WIN32
+TEST_F(OutputFsTest, ADeepOutputFolderTakesEveryFileOfItsOwnLength) {
+  std::string deep = root_;
+  while (deep.size() < 400)
+    deep += "/a-folder-of-the-users-own";
+  DiskFs disk(deep);
+  ASSERT_TRUE(disk.create_dir_all("sub"));
+  std::string name = "sub/" + std::string(kMaxOutputNameBytes - 5, 'n') + ".html";
+  auto written = disk.write(name, "page");
+  ASSERT_TRUE(written) << written.error().display();
+  EXPECT_EQ(read(deep + "/" + name), "page");
+  std::ofstream(base_ / "logo.png") << "image";
+  auto copied = disk.copy((base_ / "logo.png").string(), "sub/logo.png");
+  ASSERT_TRUE(copied) << copied.error().display();
+  EXPECT_EQ(read(deep + "/sub/logo.png"), "image");
+}
+#endif
 
 TEST_F(OutputFsTest, CopyReplacesTheTarget) {
   std::ofstream(base_ / "logo.png") << "image";

@@ -1,5 +1,8 @@
 #include "quillstone/docgen/topic_file_names.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "quillstone/docgen/toc_builder.h"
@@ -69,6 +72,56 @@ TEST(TopicFileNames, LaterClaimsAreNumberedIgnoringCase) {
   EXPECT_EQ(names.claim("A"), "A-3.html");
   EXPECT_EQ(names.claim("ÄRGER"), "ÄRGER.html");
   EXPECT_EQ(names.claim("ärger"), "ärger-2.html");
+}
+
+// The names of overloads in the classic theme carry their parameter lists.
+std::string overload_stem(size_t params) {
+  std::string stem = "U.TRegistry.Register(";
+  for (size_t i = 0; i < params; ++i)
+    stem += i ? ",THandler" : "THandler";
+  return stem + ")";
+}
+
+TEST(TopicFileNames, LongStemsAreCutAndEndWithTheirDigest) {
+  const std::string at_bound(kMaxTopicStemBytes, 'a');
+  // A cut keeps whole characters: the "ü" that would end at byte 84 goes.
+  const std::string straddling = std::string(82, 'a') + "\xC3\xBC" + std::string(40, 'b');
+  struct Case {
+    std::string stem;
+    std::string_view kept; // the stem's part before the digest; empty: kept whole
+  } cases[] = {
+      {"U.TRegistry.Register(THandler)", ""},
+      {at_bound, ""},
+      {at_bound + "b", std::string_view(at_bound).substr(0, 83)},
+      {overload_stem(30), std::string_view("U.TRegistry.Register(THandler,THandler,THandler,THandler,THandler,THandler,THandler")},
+      {overload_stem(31), std::string_view("U.TRegistry.Register(THandler,THandler,THandler,THandler,THandler,THandler,THandler")},
+      {straddling, std::string_view(straddling).substr(0, 82)},
+  };
+  TopicFileNames names;
+  std::vector<std::string> claimed;
+  for (const Case& c : cases) {
+    std::string name = names.claim(c.stem);
+    claimed.push_back(name);
+    if (c.kept.empty()) {
+      EXPECT_EQ(name, c.stem + ".html");
+      continue;
+    }
+    ASSERT_TRUE(name.starts_with(std::string(c.kept) + "-")) << name;
+    std::string digest = name.substr(c.kept.size() + 1, name.size() - c.kept.size() - 1 - 5);
+    EXPECT_EQ(digest.size(), kStemDigestDigits) << name;
+    EXPECT_EQ(digest.find_first_not_of("0123456789abcdef"), std::string::npos) << name;
+    EXPECT_TRUE(name.ends_with(".html")) << name;
+    EXPECT_LE(name.size(), kMaxTopicStemBytes + 5) << name;
+  }
+  // Stems that differ only after the cut get names of their own.
+  EXPECT_NE(claimed[3], claimed[4]);
+  // The digest is the start of the stem's SHA-256: the same name in every build.
+  EXPECT_EQ(claimed[3], std::string(cases[3].kept) + "-55c1a6b117af3ac6.html");
+  TopicFileNames again;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(again.claim(cases[i].stem), claimed[i]);
+  // A later claim of the same stem is numbered after the digest.
+  EXPECT_EQ(again.claim(overload_stem(30)), std::string(cases[3].kept) + "-55c1a6b117af3ac6-2.html");
 }
 
 TEST(TopicFileNames, AnchorsAreUniquePerPage) {

@@ -29,13 +29,20 @@
 namespace quillstone::docgen {
 
 inline constexpr std::string_view kFsLogTarget = "quillstone::docgen::fs";
-/// The longest path, in bytes, that Windows tools open without long-path support.
+/// The longest name of one file or folder, in bytes, that file systems allow.
+inline constexpr size_t kMaxOutputNameBytes = 255;
+#ifdef _WIN32
+/// The longest path, in bytes, that Windows tools open without long-path support. Other
+/// systems set no limit of their own on a whole path that the output folder could reach.
 inline constexpr size_t kMaxOutputPathBytes = 260;
+#endif
 
-/// Fails with "Path too long (N): P" when `path` has more than 260 bytes, or with
-/// "Invalid path: P (NAME)" when its last component has one of < > : " / \ | ? * or a
-/// control character. A path without a last component, or whose last component is not
-/// UTF-8, is accepted. Folders above the last component are not looked at.
+/// Fails with "File name too long (N): P" when the last component of `path` has more than
+/// 255 bytes, on Windows with "Path too long (N): P" when `path` has more than 260 bytes,
+/// or with "Invalid path: P (NAME)" when its last component has one of < > : " / \ | ? *
+/// or a control character. A path without a last component, or whose last component is
+/// not UTF-8, is accepted unless it is too long. Folders above the last component are not
+/// looked at.
 kestrine::Result<void> validate_output_path(std::string_view path);
 
 /// `root` joined with `relative` (components split at "/" and "\", "." dropped). Fails

@@ -9,12 +9,17 @@
 //   names.claim("U.TMatrix2D.op-Multiply")   == "U.TMatrix2D.op-Multiply.html"
 //   names.claim("U.TMatrix2D.op-Multiply")   == "U.TMatrix2D.op-Multiply-2.html"
 //   names.claim_anchor("U.TShape.Create.html", "Create")  == "Create", then "Create-2"
+//   names.claim(a stem of 230 bytes)  == its first 83 bytes + "-" + 16 hex digits + ".html"
 //
 // A name is free when no name claimed before is equal to it ignoring case, as on the file
 // systems the documentation is read from. Claims in the same order give the same names,
-// so builds of one workspace name their files alike.
+// so builds of one workspace name their files alike. A stem longer than
+// `kMaxTopicStemBytes` (an overload's page in the classic theme carries its parameter
+// list) is cut and ends with a digest of the whole stem, so that a page's name stays short
+// and the same from build to build whatever folder the site is written to.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,6 +38,11 @@ enum class FileNamePattern : uint8_t {
 
 /// The extension of every topic file.
 inline constexpr std::string_view kTopicExtension = ".html";
+/// The longest stem a topic file keeps as it is. With "-N" and the extension a file name
+/// stays far below the 255 bytes a file system allows for one name.
+inline constexpr size_t kMaxTopicStemBytes = 100;
+/// The hexadecimal digits of the digest that ends a cut stem (after a "-").
+inline constexpr size_t kStemDigestDigits = 16;
 
 /// `text` with the theme's replacements, then made a safe single file-name component:
 /// each of / \ : * ? " < > | # % and each control character becomes "_", as does each
@@ -51,7 +61,10 @@ public:
   /// Keeps `file_name` (with its extension) from every later claim.
   void reserve(std::string_view file_name);
   /// `stem` + ".html" when free, else `stem` + "-2" + ".html", "-3", ...: the first free
-  /// one. `stem` is taken as it is (sanitise it first).
+  /// one. `stem` is taken as it is (sanitise it first), but one of more than
+  /// `kMaxTopicStemBytes` bytes is first cut to its leading whole characters and "-" and
+  /// the first `kStemDigestDigits` hexadecimal digits of its SHA-256, `kMaxTopicStemBytes`
+  /// bytes at most in all.
   std::string claim(std::string_view stem);
   /// `anchor` when no anchor of `page` has taken it, else `anchor` + "-2", "-3", ...
   std::string claim_anchor(std::string_view page, std::string_view anchor);
