@@ -340,7 +340,7 @@ a{color:#0b5ea8;text-decoration:none}a:hover{text-decoration:underline}
   <!-- Member groups: one collapsible section with a table per group. -->
   <xsl:template match="group">
     <div class="section">
-      <h2 class="sectionHeading"><a class="collapsibleAreaHref" href="#" title="Collapse"><span class="collapsibleAreaIcon collapsibleAreaCollapsing"></span><xsl:value-of select="@name"/></a></h2>
+      <h2 class="sectionHeading"><button type="button" class="collapsibleAreaHref" title="Collapse" aria-expanded="true"><span class="collapsibleAreaIcon collapsibleAreaCollapsing"></span><xsl:value-of select="@name"/></button></h2>
       <div class="sectionContent">
         <table class="qs-members">
           <tr>

@@ -1,7 +1,7 @@
 // Headless Debian chromium for the browser tests, driven by the puppeteer-core module of
 // the test's node_modules folder:
 //
-//   const { site, shots, puppeteer } = siteTestArgs();   // or puppeteerIn(modulesDir)
+//   const { site, shots, modules, puppeteer } = siteTestArgs();   // or puppeteerIn(modulesDir)
 //   const chromium = await launchChromium(puppeteer);
 //   try { await chromium.browser.newPage(); ... } finally { await chromium.close(); }
 //
@@ -24,15 +24,16 @@ export function puppeteerIn(modules) {
 }
 
 // The arguments of a site's browser test, `<site folder> <screenshot folder> [node_modules]`:
-// the two folders resolved, and puppeteer-core from the node_modules folder (./node_modules
-// when not given). Without the folders, the usage line and status 2.
+// the two folders resolved, the node_modules folder (./node_modules when not given) and
+// puppeteer-core from it. Without the folders, the usage line and status 2.
 export function siteTestArgs() {
   const [siteArg, shotsArg, modulesArg] = process.argv.slice(2);
   if (!siteArg || !shotsArg) {
     console.error(`usage: node ${path.basename(process.argv[1])} <site folder> <screenshot folder> [node_modules]`);
     process.exit(2);
   }
-  return { site: path.resolve(siteArg), shots: path.resolve(shotsArg), puppeteer: puppeteerIn(modulesArg || 'node_modules') };
+  const modules = path.resolve(modulesArg || 'node_modules');
+  return { site: path.resolve(siteArg), shots: path.resolve(shotsArg), modules, puppeteer: puppeteerIn(modules) };
 }
 
 // The chromium on PATH, under either of its Debian names.

@@ -6,13 +6,25 @@
 // The frame set shows the tree; a click on a class opens it in the content frame, and a
 // link followed there moves the tree along; a page opened alone comes back inside the
 // frame set; "index.html?//example.invalid/x" stays on the default topic; the member
-// filters and the collapsible sections work; no frame logs a console error, throws, or
-// fails a request. Screenshots of the frame set are saved.
+// filters and the collapsible sections work, a section's heading being a button; no
+// frame logs a console error, throws, or fails a request; axe-core finds nothing serious
+// or critical in the frame set, the contents frame (its tree opened in full, and its Index
+// tab) and ten topic pages of several kinds. Screenshots of the frame set, of a class
+// page and of a page at phone width are saved.
 import fs from 'node:fs';
 import path from 'node:path';
+import { seriousFindings } from '../../../../../tools/site-check/axe.mjs';
 import { siteTestArgs, visitSite } from '../../../../../tools/site-check/chromium.mjs';
 
-const { site, shots, puppeteer } = siteTestArgs();
+const { site, shots, modules, puppeteer } = siteTestArgs();
+
+// Topic pages of each kind: project, packages, unit, classes, generic class,
+// enumeration, method, overloaded constructor, function.
+const AXE_PAGES = ['Acme-Geometry-Library.html', 'AcmeCore.html', 'SampleApp.html', 'Acme.Geometry.Shapes.html',
+  'Acme.Geometry.Shapes.TShape.html', 'Acme.Geometry.Collections.TShapeList(T).html',
+  'Acme.Geometry.Formatting.TCoordStyle.html', 'Acme.Geometry.Collections.TShapeList(T).Add.html',
+  'Acme.Geometry.Shapes.TShape.Create(string,TGeoPoint).html', 'Acme.Geometry.Formatting.FormatPoint.html'];
+const PHONE = { width: 390, height: 844 };
 
 const CLASS_KEY = 'Acme.Geometry.Shapes.TShape';
 const CLASS_PAGE = 'Acme.Geometry.Shapes.TShape.html';
@@ -35,14 +47,7 @@ const fileOf = (url) => decodeURIComponent(url.split('?')[0].split('#')[0].split
 // active key. Frames are asked through the browser, since over file:// every page is an
 // origin of its own and one frame cannot read another's address.
 async function waitForTopic(page, file, key) {
-  const deadline = Date.now() + TIMEOUT_MS;
-  while (Date.now() < deadline) {
-    const content = frame(page, 'contentFrame');
-    if (content && fileOf(content.url()) === file &&
-        (await content.evaluate(() => document.readyState).catch(() => '')) === 'complete')
-      break;
-    await new Promise((r) => setTimeout(r, 50));
-  }
+  await waitForTopicFile(page, file);
   const nav = frame(page, 'navigationFrame');
   await nav.waitForFunction((k) => {
     const tree = window.jQuery && jQuery.ui.fancytree.getTree('#tab-toc');
@@ -53,6 +58,19 @@ async function waitForTopic(page, file, key) {
     const active = jQuery.ui.fancytree.getTree('#tab-toc').getActiveNode();
     return active ? active.key : null;
   });
+}
+
+// The content frame once it has loaded `file`; null when it does not within the time limit.
+async function waitForTopicFile(page, file) {
+  const deadline = Date.now() + TIMEOUT_MS;
+  while (Date.now() < deadline) {
+    const content = frame(page, 'contentFrame');
+    if (content && fileOf(content.url()) === file &&
+        (await content.evaluate(() => document.readyState).catch(() => '')) === 'complete')
+      return content;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return null;
 }
 
 // A page with rows of both member filters, and the key its TOC node has.
@@ -88,6 +106,12 @@ async function run(browser, base, mode) {
   check(nodes > 0, `${mode}: the frame set shows the tree (${nodes} rows)`);
   await page.screenshot({ path: path.join(shots, `${mode}-frameset.png`) });
 
+  // Accessibility of the frame set and of the contents frame with every branch open.
+  const findings = await seriousFindings(page.mainFrame(), modules);
+  await nav.evaluate(() => jQuery.ui.fancytree.getTree('#tab-toc').expandAll(true, { noAnimation: true }));
+  findings.push(...(await seriousFindings(nav, modules)));
+  await nav.evaluate(() => jQuery.ui.fancytree.getTree('#tab-toc').expandAll(false, { noAnimation: true }));
+
   // The Index tab: typing in the search box finds the first title that starts with it.
   await nav.click('a[href="#tab-index"]');
   await nav.waitForSelector('#searchBox', { visible: true });
@@ -110,6 +134,7 @@ async function run(browser, base, mode) {
     return first;
   })();
   check(found !== null && found === expected, `${mode}: searching the index for "tsha" finds ${expected} (${found})`);
+  findings.push(...(await seriousFindings(nav, modules)));
   await nav.click('a[href="#tab-toc"]');
   const searchHidden = await nav.$eval('#searchLayout', (e) => e.offsetParent === null);
   check(searchHidden, `${mode}: leaving the Index tab hides the search box`);
@@ -184,15 +209,34 @@ async function run(browser, base, mode) {
       `${mode}: the member filters hide and show rows (${all}, ${noInherited}, ${protectedLeft}, ${noProtected}, ${again})`);
 
     const visible = () => c.$eval('.section .sectionContent', (e) => e.offsetParent !== null);
+    const expanded = () => c.$eval('.section .collapsibleAreaHref', (e) => e.getAttribute('aria-expanded'));
+    const control = await c.$eval('.section .sectionHeading .collapsibleAreaHref', (e) => `${e.tagName} ${e.type}`);
+    check(control === 'BUTTON button', `${mode}: a section's heading is a button (${control})`);
     await c.click('.section .collapsibleAreaHref');
-    const closed = !(await visible());
+    const closed = !(await visible()) && (await expanded()) === 'false';
     const icon = await c.$eval('.section .collapsibleAreaIcon', (e) => e.className);
     await c.click('.section .collapsibleAreaHref');
-    const open = await visible();
+    const open = (await visible()) && (await expanded()) === 'true';
     check(closed && open && /collapsibleAreaExpanding/.test(icon),
       `${mode}: a section collapses and opens again (${closed}, ${open}, ${icon})`);
     await page.screenshot({ path: path.join(shots, `${mode}-filters.png`) });
   }
+
+  // Accessibility of topic pages of each kind; a class page and a phone-width page kept.
+  for (const file of AXE_PAGES) {
+    await page.goto(base + 'index.html?' + file, { waitUntil: 'load' });
+    const shown = await waitForTopicFile(page, file);
+    if (shown) findings.push(...(await seriousFindings(shown, modules)));
+    else findings.push(`${file}: not shown in the content frame`);
+    if (file === CLASS_PAGE) await page.screenshot({ path: path.join(shots, `${mode}-class-page.png`) });
+  }
+  await page.setViewport(PHONE);
+  await page.goto(base + 'index.html?' + CLASS_PAGE, { waitUntil: 'load' });
+  await waitForTopicFile(page, CLASS_PAGE);
+  await page.screenshot({ path: path.join(shots, `${mode}-class-phone.png`) });
+  await page.setViewport({ width: 1400, height: 900 });
+  check(findings.length === 0, `${mode}: no serious accessibility findings in the frames and ${AXE_PAGES.length} pages` +
+    (findings.length ? ':\n  ' + findings.join('\n  ') : ''));
 
   check(problems.length === 0, `${mode}: no console errors or failed requests${problems.length ? ': ' + problems.join('; ') : ''}`);
   await page.close();

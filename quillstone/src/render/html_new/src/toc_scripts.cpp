@@ -46,6 +46,18 @@ TocItem toc_item_from_node(const docgen::TocNode& node) {
   return item;
 }
 
+std::vector<TocItem> package_list_items(const std::vector<docgen::TocNode>& nodes) {
+  std::vector<TocItem> out;
+  out.reserve(nodes.size());
+  for (const docgen::TocNode& node : nodes) {
+    TocItem item = childless_item(node);
+    if (node.kind.tag != Tag::Unit)
+      item.children = package_list_items(node.children);
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
 std::vector<TocItem> toc_items_without_children(const std::vector<docgen::TocNode>& nodes) {
   std::vector<TocItem> out;
   out.reserve(nodes.size());
@@ -58,7 +70,7 @@ std::map<std::string, TocScriptContext> toc_script_table(const std::vector<docge
   std::map<std::string, TocScriptContext> table;
   table.insert_or_assign(std::string(kPackagesTocKey),
                          TocScriptContext{std::string(kPackagesTocKey), toc_script_path(kPackagesTocKey),
-                                          toc_items_without_children(nodes)});
+                                          package_list_items(nodes)});
   add_unit_scripts(nodes, table);
   return table;
 }

@@ -6,14 +6,24 @@
 // On a class page the tree renders and marks the page; a node expanded stays expanded
 // after a reload, and so does the dark theme; searching "shp" finds TShape; Pascal code
 // is highlighted; 30 internal links picked at random load; no page logs a console error,
-// throws, or fails a request. Screenshots of the class page in both themes are saved.
+// throws, or fails a request; axe-core finds nothing serious or critical on ten pages of
+// several kinds, nor on the class page in the dark theme and at phone width. Screenshots
+// of the class page in both themes and at phone width are saved.
 import fs from 'node:fs';
 import path from 'node:path';
+import { seriousFindings } from '../../../../../tools/site-check/axe.mjs';
 import { siteTestArgs, visitSite } from '../../../../../tools/site-check/chromium.mjs';
 
-const { site, shots, puppeteer } = siteTestArgs();
+const { site, shots, modules, puppeteer } = siteTestArgs();
 
 const CLASS_PAGE = 'Acme.Geometry.Shapes.TShape.html';
+// Pages of each kind: index, packages, unit, classes, generic class, enumeration,
+// method, overloaded constructor, function.
+const AXE_PAGES = ['index.html', 'AcmeCore.html', 'SampleApp.html', 'Acme.Geometry.Shapes.html', CLASS_PAGE,
+  'Acme.Geometry.Collections.TShapeList(T).html', 'Acme.Geometry.Formatting.TCoordStyle.html',
+  'Acme.Geometry.Collections.TShapeList(T).Add.html', 'Acme.Geometry.Shapes.TShape.Create.html',
+  'Acme.Geometry.Formatting.FormatPoint.html'];
+const PHONE = { width: 390, height: 844 };
 const RANDOM_LINKS = 30;
 const TIMEOUT_MS = 15000;
 
@@ -73,7 +83,23 @@ async function run(browser, base, mode) {
   check(after !== before, `${mode}: the theme switch (${before} -> ${after}) survives a reload`);
   await page.screenshot({ path: path.join(shots, `${mode}-class-${after}.png`), fullPage: false });
 
+  // Accessibility: the dark theme is on now; then ten pages in the light theme.
+  const findings = await seriousFindings(page, modules);
+  await page.click('#qs-theme-toggle');
+  for (const file of AXE_PAGES) {
+    await page.goto(base + file, { waitUntil: 'load' });
+    findings.push(...(await seriousFindings(page, modules)));
+  }
+  await page.setViewport(PHONE);
+  await page.goto(base + CLASS_PAGE, { waitUntil: 'load' });
+  findings.push(...(await seriousFindings(page, modules)));
+  await page.screenshot({ path: path.join(shots, `${mode}-class-phone.png`), fullPage: false });
+  await page.setViewport({ width: 1400, height: 900 });
+  check(findings.length === 0, `${mode}: no serious accessibility findings on ${AXE_PAGES.length} pages` +
+    (findings.length ? ':\n  ' + findings.join('\n  ') : ''));
+
   // Search.
+  await page.goto(base + CLASS_PAGE, { waitUntil: 'load' });
   await page.click('#qs-search-input');
   await page.type('#qs-search-input', 'shp');
   await page.waitForFunction(() => [...document.querySelectorAll('#qs-search-results a')].some((a) => a.textContent === 'TShape'));

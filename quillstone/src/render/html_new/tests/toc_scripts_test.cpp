@@ -64,6 +64,20 @@ TEST(TocScripts, OnePackageListAndOneScriptPerUnitTitle) {
   EXPECT_EQ(table.at("toc-packages").path, "toc/toc-packages.js");
 }
 
+// The index and package pages show the package list: every unit is reachable from it,
+// while the members of a unit stay in the unit's own script.
+TEST(TocScripts, PackageListReachesEveryUnitButNoMember) {
+  auto table = toc_script_table({node("Index", "index.html"),
+                                 node("P", "P.html", {node("Group", std::nullopt, {unit("U1", {node("T", "T.html")})}),
+                                                      unit("U2", {node("F", "F.html")})})});
+  EXPECT_EQ(render(table.at("toc-packages")),
+            "window.Quillstone = window.Quillstone || {};\r\n"
+            "window.Quillstone.toc = window.Quillstone.toc || {};\r\n"
+            "window.Quillstone.toc[\"toc-packages\"] = [{id: \"id:Index\",title: \"Index\",href: \"index.html\",},"
+            "{id: \"id:P\",title: \"P\",href: \"P.html\",children: [{id: \"id:Group\",title: \"Group\",children: "
+            "[{id: \"id:U1\",title: \"U1\",href: \"u.html\",}],},{id: \"id:U2\",title: \"U2\",href: \"u.html\",}],}];");
+}
+
 TEST(TocScripts, ScriptTextIsFixedAndLeavesOutAbsentMembers) {
   TocScriptContext script{"U", "toc/U.js", {toc_item_from_node(node("U", "U.html", {node("Group", std::nullopt, {node("T", "T.html")})}))}};
   EXPECT_EQ(render(script),

@@ -244,6 +244,44 @@ function setupTree() {
 let searchItems = null;
 let searchLoading = null;
 
+// The names a title is known by, lower case: the qualified name without parameters and
+// result ("tvirtualtree.getnodedata" of "TVirtualTree.GetNodeData(Node: Pointer): Pointer"),
+// its last part ("getnodedata") and that part without type parameters ("tlist" of "TList<T>").
+function searchNames(title) {
+  let depth = 0;
+  let end = title.length;
+  let lastDot = -1;
+  for (let i = 0; i < title.length; ++i) {
+    const c = title[i];
+    if (c === '<') ++depth;
+    else if (c === '>') --depth;
+    else if (depth === 0 && (c === '(' || c === ':')) {
+      end = i;
+      break;
+    } else if (depth === 0 && c === '.') lastDot = i;
+  }
+  const qualified = title.slice(0, end).trim().toLowerCase();
+  const name = qualified.slice(lastDot + 1);
+  const bare = name.replace(/<.*$/, '');
+  return [qualified, name, bare];
+}
+
+// 0 when the query is one of the names of the item, 1 when one of them starts with it, 2
+// otherwise.
+function matchRank(query, item) {
+  if (item.names.includes(query)) return 0;
+  return item.names.some((n) => n.startsWith(query)) ? 1 : 2;
+}
+
+// The fuzzy matches of `query`, exact names first, then names that start with the query,
+// then the rest; the fuzzy order within each of these.
+function searchResults(query, items) {
+  const wanted = query.toLowerCase();
+  const ranked = fuzzysort.go(query, items, { key: 'prepared' }).map((r) => ({ r, rank: matchRank(wanted, r.obj) }));
+  ranked.sort((a, b) => a.rank - b.rank);
+  return ranked.slice(0, MAX_SEARCH_RESULTS).map((x) => x.r);
+}
+
 function loadSearchIndex() {
   if (searchItems) return Promise.resolve(searchItems);
   if (searchLoading) return searchLoading;
@@ -251,7 +289,8 @@ function loadSearchIndex() {
     const done = () => {
       const index = window.Quillstone && window.Quillstone.searchIndex;
       const items = index && Array.isArray(index.items) ? index.items : [];
-      searchItems = items.map((item) => ({ title: item.title, url: item.url, prepared: fuzzysort.prepare(item.title) }));
+      searchItems = items.map((item) => ({ title: item.title, url: item.url, prepared: fuzzysort.prepare(item.title),
+        names: searchNames(item.title) }));
       resolve(searchItems);
     };
     const script = document.createElement('script');
@@ -314,7 +353,7 @@ function setupSearch() {
     if (!query) return close();
     const items = await loadSearchIndex();
     if (input.value.trim() !== query) return;
-    show(fuzzysort.go(query, items, { key: 'prepared', limit: MAX_SEARCH_RESULTS}));
+    show(searchResults(query, items));
   };
 
   input.addEventListener('focus', () => loadSearchIndex());
@@ -372,6 +411,7 @@ function setupCode() {
       }, () => {});
     });
     pre.appendChild(button);
+    pre.classList.add('qs-has-copy');
   }
 }
 

@@ -3,15 +3,15 @@
 (function (window, $) {
   "use strict";
 
-  function toggleSection(link) {
-    var section = $(link).closest(".section");
+  function toggleSection(toggle) {
+    var section = $(toggle).closest(".section");
     var content = section.find(".sectionContent").first();
     var icon = section.find(".collapsibleAreaIcon").first();
     var open = content.is(":visible");
     content.toggle(!open);
     // An open section shows the icon that collapses it, a closed one the icon that expands it.
     icon.toggleClass("collapsibleAreaCollapsing", !open).toggleClass("collapsibleAreaExpanding", open);
-    $(link).attr("title", open ? "Expand" : "Collapse");
+    $(toggle).attr("title", open ? "Expand" : "Collapse").attr("aria-expanded", String(!open));
   }
 
   // A row that is both inherited and protected shows only when both boxes are on.

@@ -21,6 +21,10 @@
       selectMode: 1,
       escapeTitles: true,
       toggleEffect: { effect: "slideToggle", duration: 200 },
+      // The expander of a branch is a button: it is named after its node.
+      enhanceTitle: function (event, data) {
+        $(data.node.span).children(".fancytree-expander[role=button]").attr("aria-label", "Expand or collapse " + data.node.title);
+      },
       activate: function (event, data) {
         var href = data.node.data.href;
         if (href && href !== "#") openInContent(href);
@@ -147,6 +151,11 @@
         }
       }
     });
+    // The tab (the list item) is the control: the links jQuery UI finds the panels by are
+    // taken out of focus and pointer, and a click on a tab selects it.
+    var tabs = $("#tabs");
+    tabs.find(".ui-tabs-anchor").attr("inert", "");
+    tabs.find(".ui-tabs-tab").on("click", function () { tabs.tabs("option", "active", $(this).index()); });
     wireSearch();
     // The page in the content frame may have loaded before the tree: it says again
     // which page it is.

@@ -5,6 +5,7 @@
 //
 //   toc_script_table(nodes)["toc-packages"]  -> {toc_key "toc-packages",
 //                                                path "toc/toc-packages.js", items [...]}
+//                                               (packages with their units, no members)
 //   rendered "toc.js" for it:
 //     window.Quillstone = window.Quillstone || {};
 //     window.Quillstone.toc = window.Quillstone.toc || {};
@@ -34,10 +35,15 @@ std::string_view toc_script_template();
 /// {title, uid = id, no slug, href = url or none}, children converted the same way.
 TocItem toc_item_from_node(const docgen::TocNode& node);
 
-/// The nodes as items without children: the package list, the breadcrumb tree.
+/// The nodes as items down to the units: packages and groups keep their children, a unit
+/// has none (its members are in the unit's own script). The tree of the index and package
+/// pages, so that every unit can be reached from them.
+std::vector<TocItem> package_list_items(const std::vector<docgen::TocNode>& nodes);
+
+/// The nodes as items without children: the breadcrumb tree.
 std::vector<TocItem> toc_items_without_children(const std::vector<docgen::TocNode>& nodes);
 
-/// The scripts of a build by key: "toc-packages" with the top-level nodes, then one per
+/// The scripts of a build by key: "toc-packages" with the package list, then one per
 /// unit node (found depth-first, not descended into), keyed by the unit's title, holding
 /// the unit itself and its children. A later key replaces an earlier one.
 std::map<std::string, TocScriptContext> toc_script_table(const std::vector<docgen::TocNode>& nodes);
