@@ -65,7 +65,7 @@ TEST_F(DeclarationText, PagesShowTheDeclarationAsWritten) {
       {"TBox", "Content", "property Content: T"},
       {"TDerived", "Value", "property Value: Integer"},
       {"TDerived", "Items", "property Items[Index: Integer]: string"},
-      {"Run", "", "procedure Run(const Done: TCallback; Again: TAction)"},
+      {"Run", "", "procedure Run(const Done: TCallback; Again: TAction; const Who: TName; const Text: string)"},
       {"Show", "",
        "procedure Show(Kind: TLazyKind = lkRecord; Styles: TStyles = []; const Caption: string = 'Say ''hi'' (* "
        "twice *)'; Count: Integer = 2 * 3)"},
@@ -88,9 +88,11 @@ TEST_F(DeclarationText, ParametersLinkTheAliasAndKeepTheDefaultsSpelling) {
     return ref ? ref->link.id : std::string("(none)");
   };
   ItemMetadata run = MetadataBuilder::item(options, db, find(db, "Run"), metadata_bits::kAll);
-  ASSERT_EQ(run.parameters.size(), 2u);
+  ASSERT_EQ(run.parameters.size(), 4u);
   EXPECT_EQ(link_of(run.parameters[0]), "T:Declared.TCallback");
   EXPECT_EQ(link_of(run.parameters[1]), "T:Declared.TAction");
+  EXPECT_EQ(link_of(run.parameters[2]), "T:Declared.TName");
+  EXPECT_EQ(link_of(run.parameters[3]), "T:System.string"); // a keyword, not the alias before it
   ItemMetadata show = MetadataBuilder::item(options, db, find(db, "Show"), metadata_bits::kAll);
   ASSERT_EQ(show.parameters.size(), 4u);
   EXPECT_EQ(show.parameters[0].default_value, "lkRecord");

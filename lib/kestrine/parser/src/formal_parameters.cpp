@@ -122,6 +122,7 @@ void Parser::parameter_group(std::vector<ParamDecl>& params, TokenKind closing) 
   Ty ty = sema_.builtin_type_a();
   Sym type_alias = 0;
   if (at(TokenKind::Colon)) {
+    sema_.forget_named_type();
     std::string written = spelling([&] { ty = type_annotation(TypeCompletion::of(TypeCompletion::Tag::ParamType)); });
     // A type written as one (dotted) name keeps the symbol that name found.
     if (!written.empty() && std::all_of(written.begin(), written.end(), [](char c) {

@@ -37,7 +37,7 @@ Declared.TBase.Items|property Items[Index: Integer]: string
 Declared.TBox(T).Content|property Content: T
 Declared.TDerived.Value|property Value: Integer
 Declared.TDerived.Items|property Items[Index: Integer]: string
-Declared.Run|procedure Run(const Done: TCallback; Again: TAction)
+Declared.Run|procedure Run(const Done: TCallback; Again: TAction; const Who: TName; const Text: string)
 Declared.Show|procedure Show(Kind: TLazyKind = lkRecord; Styles: TStyles = []; const Caption: string = 'Say ''hi'' (* twice *)'; Count: Integer = 2 * 3)
 CASES
   grep -q 'href="Declared.TCallback.html"' "$site/Declared.Run.html" || fail "$theme: the alias parameter type is not linked"
