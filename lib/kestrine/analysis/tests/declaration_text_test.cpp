@@ -65,6 +65,7 @@ TEST_F(DeclarationText, PagesShowTheDeclarationAsWritten) {
       {"TBox", "Content", "property Content: T"},
       {"TDerived", "Value", "property Value: Integer"},
       {"TDerived", "Items", "property Items[Index: Integer]: string"},
+      {"TIntegerBox", "Content", "property Content: Integer"},
       {"Run", "", "procedure Run(const Done: TCallback; Again: TAction; const Who: TName; const Text: string)"},
       {"Show", "",
        "procedure Show(Kind: TLazyKind = lkRecord; Styles: TStyles = []; const Caption: string = 'Say ''hi'' (* "

@@ -236,23 +236,23 @@ bool write_enum_members(Database& db, TyId ty, std::string& out) {
   return true;
 }
 
-// How many ancestors a republished property is looked for in; a longer chain is broken
-// input (a cycle), and the property then shows without type.
-constexpr int kMaxRepublishDepth = 256;
-
 // The type of the property that `property` republishes (`property Align;`): that of the
-// nearest ancestor's property of the same name that has one. Null when there is none.
+// nearest ancestor's property of the same name that has one, with the ancestor's type
+// arguments put in (`property Item;` below `class(TBase<Integer>)` has type Integer).
+// Null when there is none.
 TyId republished_ty(Database& db, SymId property) {
-  ObjectDefId def = sym_object_def(db, db.sym_data(property).parent);
+  std::optional<TyId> owner = sym_declared_ty(db, db.sym_data(property).parent);
+  if (!owner || !*owner)
+    return {};
   std::string_view name = sym_name(db, property);
-  for (int depth = 0; def && depth < kMaxRepublishDepth; ++depth) {
-    def = object_def_base_def(db, def);
-    if (!def)
-      break;
-    SymId inherited = db.object_def_data(def).members.get(name, 0);
+  for (TyId ancestor : ty_ancestors(db, *owner)) {
+    const auto* o = db.ty_data(ancestor).data.get<TyData::Object>();
+    if (!o)
+      continue;
+    SymId inherited = db.object_def_data(o->def).members.get(name, 0);
     if (inherited && db.sym_data(inherited).kind.tag == Tag::Property)
       if (TyId ty = db.sym_ty(inherited); ty && !ty_is_error(db, ty))
-        return ty;
+        return ty_substitute(db, ty, o->args);
   }
   return {};
 }
