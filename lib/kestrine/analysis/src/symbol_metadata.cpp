@@ -9,6 +9,7 @@
 #include "kestrine/db/doc_id.h"
 #include "kestrine/db/inheritance.h"
 #include "kestrine/db/model.h"
+#include "kestrine/db/param_spelling.h"
 #include "kestrine/db/sym_display.h"
 #include "kestrine/utils/fatal.h"
 
@@ -130,9 +131,14 @@ ParameterMetadata parameter(const MetadataOptions& o, db::Database& db, SymId pa
   ParameterMetadata p;
   p.name = std::string(db::sym_name(db, param));
   TyId ty = db.sym_ty(param);
+  // The type and the default as the declaration wrote them: an alias keeps its name.
+  const db::ParamSpelling* spelling = db.sym_param_spelling(param).get();
   if (ty && !db::ty_is_error(db, ty))
-    p.type = value_type(o, db, ty);
-  if (const types::ConstValue* v = s.kind.const_value())
+    p.type = spelling && spelling->type_alias ? MetadataType{MetadataTypeRef{symbol_link(db, spelling->type_alias), {}}}
+                                              : value_type(o, db, ty);
+  if (spelling && !spelling->default_text.empty())
+    p.default_value = spelling->default_text;
+  else if (const types::ConstValue* v = s.kind.const_value())
     p.default_value = fmt::format("{}", *v);
   switch (s.kind.modifier) {
   case types::ParamModifier::None: break;

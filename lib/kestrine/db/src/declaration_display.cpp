@@ -126,8 +126,8 @@ void write_declaration(Database& db, SymId sym, std::string& out) {
   if (declares_object_type(db, sym, ty)) {
     out += " = ";
     write_ty_structure_with_interfaces(db, ty, out);
-  } else if (ty) {
-    write_declaration_suffix(db, sym, ty, out);
+  } else {
+    write_declaration_suffix(db, sym, ty, out, /*as_written=*/true);
   }
   if (db.sym_data(sym).flags & types::kSymDeprecated) {
     out += "; deprecated";

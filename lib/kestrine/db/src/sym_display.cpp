@@ -1,5 +1,6 @@
 #include "kestrine/db/sym_display.h"
 
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
@@ -7,6 +8,7 @@
 #include "kestrine/db/doc_id.h"
 #include "kestrine/db/inheritance.h"
 #include "kestrine/db/model.h"
+#include "kestrine/db/param_spelling.h"
 #include "kestrine/utils/fatal.h"
 #include "kestrine/utils/pascal_literal.h"
 
@@ -62,7 +64,8 @@ std::string_view float_name(FloatKind k) {
 }
 
 // The parameters of a signature, each "modifier name<T>: type = default", joined by "; ".
-void write_params(Database& db, const ProcDef& def, std::string& out) {
+// `as_written` shows a default as the declaration spelt it.
+void write_params(Database& db, const ProcDef& def, bool as_written, std::string& out) {
   bool first = true;
   for (SymId p : def.params) {
     if (!first)
@@ -74,15 +77,41 @@ void write_params(Database& db, const ProcDef& def, std::string& out) {
     write_type_params(db, p, "<", ">", out);
     // Declarations give an untyped parameter the error type; one left without any type
     // (broken input) is shown as untyped too rather than stopping the program.
+    const ParamSpelling* spelling = as_written ? db.sym_param_spelling(p).get() : nullptr;
     TyId ty = db.sym_ty(p);
     if (ty && !ty_is_error(db, ty)) {
       out += ": ";
-      write_ty_display(db, ty, out);
+      if (spelling && spelling->type_alias)
+        write_display_name(db, spelling->type_alias, out);
+      else
+        write_ty_display(db, ty, out);
+    }
+    if (spelling && !spelling->default_text.empty()) {
+      out += " = ";
+      out += spelling->default_text;
+      continue;
     }
     if (const ConstValue* v = s.kind.const_value(); v && !v->is_error()) {
       out += " = ";
       out += v->display();
     }
+  }
+}
+
+void write_signature(Database& db, TyId ty, ProcDefId proc, bool keyword, bool as_written, std::string& out) {
+  const ProcDef& def = db.proc_def_data(proc);
+  if (keyword)
+    out += def.result ? "function" : "procedure";
+  if (!def.params.empty()) {
+    SymId decl = ty ? db.ty_data(ty).sym : SymId();
+    bool brackets = decl && db.sym_data(decl).kind.tag == Tag::Property;
+    out += brackets ? '[' : '(';
+    write_params(db, def, as_written, out);
+    out += brackets ? ']' : ')';
+  }
+  if (def.result) {
+    out += ": ";
+    write_ty_display(db, def.result, out);
   }
 }
 
@@ -177,6 +206,57 @@ bool declares_without_structure(Database& db, TyId ty) {
   }
 }
 
+// The members of an enumeration that `ty` declares, as written: "(A, B, C = 5)". A value
+// shows where it is not the one that follows from its predecessor (0 for the first).
+// False, writing nothing, for a subrange of an enumeration declared elsewhere.
+bool write_enum_members(Database& db, TyId ty, std::string& out) {
+  const auto* o = db.ty_data(ty).data.get<TyData::Ordinal>();
+  if (!o || o->kind != OrdKind::Enum || !o->enum_def)
+    return false;
+  const EnumDef& def = db.enum_def_data(o->enum_def);
+  if (def.members.begin() == def.members.end() || db.sym_ty(def.members.begin()->sym) != ty)
+    return false;
+  out += '(';
+  std::optional<int64_t> expected = 0;
+  bool first = true;
+  for (const auto& e : def.members) {
+    if (!first)
+      out += ", ";
+    first = false;
+    write_display_name(db, e.sym, out);
+    const ConstValue* v = db.sym_data(e.sym).kind.const_value();
+    std::optional<int64_t> code = v ? to_ordinal64(*v) : std::nullopt;
+    if (v && code != expected) {
+      out += " = ";
+      out += v->display();
+    }
+    expected = code ? std::optional<int64_t>(*code + 1) : std::nullopt;
+  }
+  out += ')';
+  return true;
+}
+
+// The type of the property that `property` republishes (`property Align;`): that of the
+// nearest ancestor's property of the same name that has one, with the ancestor's type
+// arguments put in (`property Item;` below `class(TBase<Integer>)` has type Integer).
+// Null when there is none.
+TyId republished_ty(Database& db, SymId property) {
+  std::optional<TyId> owner = sym_declared_ty(db, db.sym_data(property).parent);
+  if (!owner || !*owner)
+    return {};
+  std::string_view name = sym_name(db, property);
+  for (TyId ancestor : ty_ancestors(db, *owner)) {
+    const auto* o = db.ty_data(ancestor).data.get<TyData::Object>();
+    if (!o)
+      continue;
+    SymId inherited = db.object_def_data(o->def).members.get(name, 0);
+    if (inherited && db.sym_data(inherited).kind.tag == Tag::Property)
+      if (TyId ty = db.sym_ty(inherited); ty && !ty_is_error(db, ty))
+        return ty_substitute(db, ty, o->args);
+  }
+  return {};
+}
+
 void write_signature_of_invoke(Database& db, ObjectDefId def, std::string& out) {
   SymId invoke = db.object_def_data(def).members.get("Invoke", 0);
   if (!invoke)
@@ -258,8 +338,8 @@ void SymDisplay::write(std::string& out) const {
     write_display_name(db, sym_, out);
   if (has(SymDisplayPart::TypeParams))
     write_type_params(db, sym_, "<", ">", out);
-  if (has(SymDisplayPart::DeclarationSuffix) && ty_)
-    write_declaration_suffix(db, sym_, ty_, out);
+  if (has(SymDisplayPart::DeclarationSuffix) && (ty_ || has(SymDisplayPart::AsWritten)))
+    write_declaration_suffix(db, sym_, ty_, out, has(SymDisplayPart::AsWritten));
 }
 
 std::string SymDisplay::text() const {
@@ -329,10 +409,13 @@ void write_type_params(Database& db, SymId sym, std::string_view open, std::stri
   out += close;
 }
 
-void write_declaration_suffix(Database& db, SymId sym, TyId ty, std::string& out) {
+void write_declaration_suffix(Database& db, SymId sym, TyId ty, std::string& out, bool as_written) {
+  const Sym& s = db.sym_data(sym);
+  // A republished property (`property Align;`) has no type of its own.
+  if (!ty && as_written && s.kind.tag == Tag::Property)
+    ty = republished_ty(db, sym);
   if (!ty)
     return;
-  const Sym& s = db.sym_data(sym);
   switch (s.kind.tag) {
   case Tag::Param:
     if (ty_is_error(db, ty))
@@ -365,20 +448,29 @@ void write_declaration_suffix(Database& db, SymId sym, TyId ty, std::string& out
       out += v->display();
     }
     return;
-  case Tag::Method: write_ty_structure(db, ty, out); return;
+  case Tag::Method:
+    if (const auto* p = db.ty_data(ty).data.get<TyData::Proc>(); p && as_written) {
+      write_signature(db, ty, p->def, false, true, out);
+      return;
+    }
+    write_ty_structure(db, ty, out);
+    return;
   case Tag::Property: {
     ProcDefId proc = ty_proc_def(db, ty);
-    if (!proc)
+    const ProcDef* def = proc ? &db.proc_def_data(proc) : nullptr;
+    if (!def || !(def->flags & ProcDef::kIndexedProperty)) {
+      if (as_written && !ty_is_error(db, ty)) {
+        out += ": ";
+        write_ty_display(db, ty, out);
+      }
       return;
-    const ProcDef& def = db.proc_def_data(proc);
-    if (!(def.flags & ProcDef::kIndexedProperty))
-      return;
+    }
     out += '[';
-    write_params(db, def, out);
+    write_params(db, *def, as_written, out);
     out += ']';
-    if (def.result) {
+    if (def->result) {
       out += ": ";
-      write_ty_display(db, def.result, out);
+      write_ty_display(db, def->result, out);
     }
     return;
   }
@@ -392,6 +484,8 @@ void write_declaration_suffix(Database& db, SymId sym, TyId ty, std::string& out
     if (declares_without_structure(db, ty))
       return;
     out += " = ";
+    if (as_written && write_enum_members(db, ty, out))
+      return;
     write_ty_structure(db, ty, out);
     return;
   }
@@ -571,20 +665,7 @@ void write_ty_structure_with_interfaces(Database& db, TyId ty, std::string& out)
 }
 
 void write_proc_signature(Database& db, TyId ty, ProcDefId proc, bool keyword, std::string& out) {
-  const ProcDef& def = db.proc_def_data(proc);
-  if (keyword)
-    out += def.result ? "function" : "procedure";
-  if (!def.params.empty()) {
-    SymId decl = ty ? db.ty_data(ty).sym : SymId();
-    bool brackets = decl && db.sym_data(decl).kind.tag == Tag::Property;
-    out += brackets ? '[' : '(';
-    write_params(db, def, out);
-    out += brackets ? ']' : ')';
-  }
-  if (def.result) {
-    out += ": ";
-    write_ty_display(db, def.result, out);
-  }
+  write_signature(db, ty, proc, keyword, false, out);
 }
 
 } // namespace kestrine::db

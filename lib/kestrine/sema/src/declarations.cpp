@@ -4,6 +4,7 @@
 // by name), the type sections' forward declarations, and the matching of a routine
 // implementation to its declaration.
 #include "kestrine/db/model.h"
+#include "kestrine/db/param_spelling.h"
 #include "kestrine/db/sym_attributes.h"
 #include "kestrine/types/class_operator.h"
 #include <absl/container/flat_hash_map.h>
@@ -48,6 +49,17 @@ uint8_t type_param_offset(db::Database& db, db::SymId outer) {
     return static_cast<uint8_t>(p ? p->ordinal + 1 : params->size());
   }
   return 0;
+}
+
+// What a parameter's declaration wrote beyond its type and value: its default's spelling,
+// and the alias that named its type (a type symbol whose type another symbol declares).
+// Null when there is neither.
+db::Shared<db::ParamSpelling> param_spelling(db::Database& db, const ParamDecl& p, db::TyId ty) {
+  db::SymId alias = sid(p.type_name);
+  if (alias && (!ty || db.sym_ty(alias) != ty || db.ty_data(ty).sym == alias || !db.sym_data(alias).kind.is_type()))
+    alias = {};
+  if (p.default_text.empty() && !alias) return nullptr;
+  return std::make_shared<db::ParamSpelling>(db::ParamSpelling{p.default_text, alias});
 }
 
 /// The database record of the attributes written before a declaration; `to_db` turns
@@ -399,6 +411,7 @@ Ty Sema::resolve_type_name(Ty prefix, std::string_view name, std::span<const Ty>
     found = lookup_member(prefix, name, arity);
   }
   if (found != 0 && !db.sym_data(sid(found)).kind.is_type_like()) found = 0;
+  last_named_type_ = found;
   if (found != 0) {
     if (db::TyId ty = db.sym_ty(sid(found))) {
       if (!args) return ty.as_u32();
@@ -727,6 +740,7 @@ Ty Sema::declare_method(Sym sym, const RoutineSignature& signature) {
       if (pty) db.set_sym_ty(param, pty);
       if (!p.attributes.empty())
         db.specify_sym_attrs(param, attribute_record(p.attributes, [](Ty ty) { return tid(ty); }));
+      if (auto spelling = param_spelling(db, p, pty)) db.specify_sym_param_spelling(param, std::move(spelling));
       if (p.name.range.length != 0)
         db.unit_data_for_update(unit_).decl_locations.push_keyed(param, p.name.range.start,
                                                                  p.name.range.start + p.name.range.length,

@@ -19,8 +19,9 @@
 
 namespace kestrine::db {
 
-/// Attribute lines, kind keyword, name, constrained type parameters, declaration suffix
-/// and the deprecation hint, as above. No qualifier.
+/// Attribute lines, kind keyword, name, constrained type parameters, the declaration
+/// suffix as written (`SymDisplayPart::AsWritten`) and the deprecation hint, as above.
+/// No qualifier.
 void write_declaration(Database& db, SymId sym, std::string& out);
 std::string declaration_text(Database& db, SymId sym);
 

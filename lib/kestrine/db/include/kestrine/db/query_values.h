@@ -37,6 +37,7 @@ struct TypeRelations;
 struct UnitMap;
 struct PackageDepGraph;
 struct SymAttributes; // sym_attributes.h
+struct ParamSpelling; // param_spelling.h
 
 /// The nine special types of the System unit, by `SpecialType` index.
 using SpecialTypes = std::array<TyId, kSpecialTypeCount>;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "kestrine/sema/expr_value.h"
@@ -70,8 +71,10 @@ struct DeclAttributes {
 struct ParamDecl {
   std::vector<AttributeValue> attributes;
   std::optional<sema::ExprValue> default_value;
+  std::string default_text; ///< the default as written, comments dropped; empty without one
   ParsedIdent name;
   Ty ty = 0;
+  Sym type_name = 0; ///< the type symbol the type was written as, when it was one name
   ParamModifier modifier = ParamModifier::None;
 };
 

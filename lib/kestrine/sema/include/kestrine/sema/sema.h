@@ -306,6 +306,10 @@ public:
   /// numbered after those of the heading's container; stores nothing on a symbol.
   void declare_scope_type_params(const std::vector<GenericParamGroupDecl>& groups);
   Ty resolve_type_name(Ty prefix, std::string_view name, std::span<const Ty> type_args, bool attribute);
+  /// The type symbol that the latest `resolve_type_name` since `forget_named_type` found;
+  /// 0 when it found none or none ran.
+  Sym last_named_type() const { return last_named_type_; }
+  void forget_named_type() { last_named_type_ = 0; }
   Ty intern_type_args(std::span<const Ty> types);
   Ty new_pointer_type(Sym sym, Ty target);
   Ty new_file_type(Sym sym, Ty element);
@@ -434,6 +438,7 @@ private:
   std::vector<types::TyId> builtin_tys_; ///< System's built-in types by `BuiltinTypeEntry`
   types::TyId tobject_;                  ///< System's TObject; null for System itself
   Sym unit_sym_ = 0;
+  Sym last_named_type_ = 0; ///< see `last_named_type`
   types::Visibility visibility_ = types::Visibility::Public;
   std::optional<std::string> deprecation_message_; ///< of the last `deprecated` directive
   SemaResults results_;
