@@ -17,7 +17,7 @@ syntax() {
   python3 - "$1" "$2" <<'PY'
 import html, re, sys
 page, theme = open(sys.argv[1], encoding='utf-8').read(), sys.argv[2]
-pattern = r'<pre class="qs-syntax">(.*?)</pre>' if theme == 'classic' else r'<pre><code class="language-delphi">(.*?)</code></pre>'
+pattern = r'<pre class="qs-syntax">(.*?)</pre>' if theme == 'classic' else r'<pre[^>]*><code class="language-delphi">(.*?)</code></pre>'
 m = re.search(pattern, page, re.S)
 print(html.unescape(m.group(1)) if m else '(no syntax block)')
 PY
