@@ -124,6 +124,18 @@ std::vector<MetadataLink> ancestors(const MetadataOptions& o, db::Database& db, 
   return out;
 }
 
+std::optional<MetadataTypeRef> declared_type_ref(const MetadataOptions& o, db::Database& db, SymId sym, TyId ty) {
+  if (SymId alias = db.sym_type_alias(sym))
+    return MetadataTypeRef{symbol_link(db, alias), {}};
+  return type_ref(o, db, ty);
+}
+
+MetadataType declared_value_type(const MetadataOptions& o, db::Database& db, SymId sym, TyId ty) {
+  if (SymId alias = db.sym_type_alias(sym))
+    return {MetadataTypeRef{symbol_link(db, alias), {}}};
+  return value_type(o, db, ty);
+}
+
 ParameterMetadata parameter(const MetadataOptions& o, db::Database& db, SymId param) {
   const types::Sym& s = db.sym_data(param);
   if (s.kind.tag != Tag::Param)
@@ -134,8 +146,7 @@ ParameterMetadata parameter(const MetadataOptions& o, db::Database& db, SymId pa
   // The type and the default as the declaration wrote them: an alias keeps its name.
   const db::ParamSpelling* spelling = db.sym_param_spelling(param).get();
   if (ty && !db::ty_is_error(db, ty))
-    p.type = spelling && spelling->type_alias ? MetadataType{MetadataTypeRef{symbol_link(db, spelling->type_alias), {}}}
-                                              : value_type(o, db, ty);
+    p.type = declared_value_type(o, db, param, ty);
   if (spelling && !spelling->default_text.empty())
     p.default_value = spelling->default_text;
   else if (const types::ConstValue* v = s.kind.const_value())
@@ -261,7 +272,7 @@ ItemMetadata item(const MetadataOptions& o, db::Database& db, SymId sym, uint16_
   case Tag::ThreadVar:
   case Tag::ResourceString:
     if (ty)
-      m.value_type = metadata::value_type(o, db, ty);
+      m.value_type = metadata::declared_value_type(o, db, sym, ty);
     break;
   default: break;
   }
@@ -275,7 +286,7 @@ ItemMetadata item(const MetadataOptions& o, db::Database& db, SymId sym, uint16_
     const types::ProcDef& d = db.proc_def_data(proc);
     for (SymId p : d.params)
       m.parameters.push_back(metadata::parameter(o, db, p));
-    m.returns = metadata::type_ref(o, db, d.result);
+    m.returns = metadata::declared_type_ref(o, db, sym, d.result);
   }
   m.declaration = db::declaration_text(db, sym);
   if (std::optional<std::string_view> message = db::deprecation_message(db, sym))

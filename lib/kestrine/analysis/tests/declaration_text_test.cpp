@@ -66,6 +66,11 @@ TEST_F(DeclarationText, PagesShowTheDeclarationAsWritten) {
       {"TDerived", "Value", "property Value: Integer"},
       {"TDerived", "Items", "property Items[Index: Integer]: string"},
       {"TIntegerBox", "Content", "property Content: Integer"},
+      {"TNamed", "FName", "var FName: TName"},
+      {"TNamed", "Caller", "function Caller: TCallback"},
+      {"TNamed", "NameAt", "function NameAt(Index: Integer): TName"},
+      {"TNamed", "Name", "property Name: TName"},
+      {"TNamed", "Names", "property Names[Index: Integer]: TName"},
       {"Run", "", "procedure Run(const Done: TCallback; Again: TAction; const Who: TName; const Text: string)"},
       {"Show", "",
        "procedure Show(Kind: TLazyKind = lkRecord; Styles: TStyles = []; const Caption: string = 'Say ''hi'' (* "
@@ -94,6 +99,19 @@ TEST_F(DeclarationText, ParametersLinkTheAliasAndKeepTheDefaultsSpelling) {
   EXPECT_EQ(link_of(run.parameters[1]), "T:Declared.TAction");
   EXPECT_EQ(link_of(run.parameters[2]), "T:Declared.TName");
   EXPECT_EQ(link_of(run.parameters[3]), "T:System.string"); // a keyword, not the alias before it
+  // The Returns and Property value sections link the alias too.
+  ItemMetadata caller = MetadataBuilder::item(options, db, find(db, "TNamed", "Caller"), metadata_bits::kAll);
+  ASSERT_TRUE(caller.returns);
+  EXPECT_EQ(caller.returns->link.id, "T:Declared.TCallback");
+  ItemMetadata names = MetadataBuilder::item(options, db, find(db, "TNamed", "Names"), metadata_bits::kAll);
+  ASSERT_TRUE(names.returns);
+  EXPECT_EQ(names.returns->link.id, "T:Declared.TName");
+  for (std::string_view member : {"Name", "FDone"}) {
+    ItemMetadata item = MetadataBuilder::item(options, db, find(db, "TNamed", member), metadata_bits::kAll);
+    const auto* ref = item.value_type ? std::get_if<MetadataTypeRef>(&item.value_type->value) : nullptr;
+    ASSERT_TRUE(ref) << member;
+    EXPECT_EQ(ref->link.id, member == "Name" ? "T:Declared.TName" : "T:Declared.TCallback");
+  }
   ItemMetadata show = MetadataBuilder::item(options, db, find(db, "Show"), metadata_bits::kAll);
   ASSERT_EQ(show.parameters.size(), 4u);
   EXPECT_EQ(show.parameters[0].default_value, "lkRecord");

@@ -49,11 +49,11 @@ constexpr bool query_numbers_in_order() {
   bool ok = true;
 #define KESTRINE_QUERY(number, name, stem, key, value, specify) ok = ok && (number == expected++);
 #include "kestrine/db/ingredients.def"
-  return ok && expected == 42;
+  return ok && expected == 43;
 }
 static_assert(query_numbers_in_order());
 static_assert(std::size(kInternedNames) == 9 && std::size(kInputNames) == 1 && std::size(kSingletonNames) == 3 &&
-              std::size(kTrackedNames) == 8 && std::size(kQueryNames) == 42);
+              std::size(kTrackedNames) == 8 && std::size(kQueryNames) == 43);
 
 std::span<const std::string_view> names_of(incr::IngredientKind kind) {
   switch (kind) {

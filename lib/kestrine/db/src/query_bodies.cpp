@@ -32,6 +32,7 @@ TyId open_index_type::execute(Database& db, OrdRepr repr) {
 TypeParams sym_type_params::execute(Database&, SymId) { return std::nullopt; }
 Shared<SymAttributes> sym_attrs::execute(Database&, SymId) { return nullptr; }
 Shared<ParamSpelling> sym_param_spelling::execute(Database&, SymId) { return nullptr; }
+SymId sym_type_alias::execute(Database&, SymId) { return {}; }
 SymKeyMap unit_sym_key_map::execute(Database& db, UnitId unit) {
   SymKeyMap map;
   walk_symbols(db, unit, [&](SymId sym) { map.insert_or_assign(db.intern_sym_key(sym_key_text(db, sym)), sym); });

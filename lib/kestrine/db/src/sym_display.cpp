@@ -63,6 +63,14 @@ std::string_view float_name(FloatKind k) {
   return i < std::size(kNames) ? kNames[i] : "Double";
 }
 
+// `write_declared_ty_display` when `as_written`, else the model's display of `ty`.
+void write_declared_ty(Database& db, SymId sym, TyId ty, bool as_written, std::string& out) {
+  if (as_written && sym)
+    write_declared_ty_display(db, sym, ty, out);
+  else
+    write_ty_display(db, ty, out);
+}
+
 // The parameters of a signature, each "modifier name<T>: type = default", joined by "; ".
 // `as_written` shows a default as the declaration spelt it.
 void write_params(Database& db, const ProcDef& def, bool as_written, std::string& out) {
@@ -81,10 +89,7 @@ void write_params(Database& db, const ProcDef& def, bool as_written, std::string
     TyId ty = db.sym_ty(p);
     if (ty && !ty_is_error(db, ty)) {
       out += ": ";
-      if (spelling && spelling->type_alias)
-        write_display_name(db, spelling->type_alias, out);
-      else
-        write_ty_display(db, ty, out);
+      write_declared_ty(db, p, ty, as_written, out);
     }
     if (spelling && !spelling->default_text.empty()) {
       out += " = ";
@@ -111,7 +116,7 @@ void write_signature(Database& db, TyId ty, ProcDefId proc, bool keyword, bool a
   }
   if (def.result) {
     out += ": ";
-    write_ty_display(db, def.result, out);
+    write_declared_ty(db, ty ? db.ty_data(ty).sym : SymId(), def.result, as_written, out);
   }
 }
 
@@ -425,7 +430,7 @@ void write_declaration_suffix(Database& db, SymId sym, TyId ty, std::string& out
   case Tag::TypedConstant:
   case Tag::Field:
     out += ": ";
-    write_ty_display(db, ty, out);
+    write_declared_ty(db, sym, ty, as_written, out);
     return;
   case Tag::Constant: {
     const ConstValue* v = s.kind.const_value();
@@ -461,7 +466,7 @@ void write_declaration_suffix(Database& db, SymId sym, TyId ty, std::string& out
     if (!def || !(def->flags & ProcDef::kIndexedProperty)) {
       if (as_written && !ty_is_error(db, ty)) {
         out += ": ";
-        write_ty_display(db, ty, out);
+        write_declared_ty(db, sym, ty, as_written, out);
       }
       return;
     }
@@ -470,7 +475,7 @@ void write_declaration_suffix(Database& db, SymId sym, TyId ty, std::string& out
     out += ']';
     if (def->result) {
       out += ": ";
-      write_ty_display(db, def->result, out);
+      write_declared_ty(db, sym, def->result, as_written, out);
     }
     return;
   }
@@ -556,6 +561,13 @@ void write_ty_display(Database& db, TyId ty, std::string& out) {
     write_ty_display(db, types[i], out);
   }
   out += '>';
+}
+
+void write_declared_ty_display(Database& db, SymId sym, TyId ty, std::string& out) {
+  if (SymId alias = db.sym_type_alias(sym))
+    write_display_name(db, alias, out);
+  else
+    write_ty_display(db, ty, out);
 }
 
 std::string ty_display(Database& db, TyId ty) {

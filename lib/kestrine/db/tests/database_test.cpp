@@ -27,7 +27,7 @@ TEST(DatabaseLayout, IngredientsInTableOrder) {
   EXPECT_EQ(s.ingredient_count(Kind::Input), 1u);
   EXPECT_EQ(s.ingredient_count(Kind::Singleton), 3u);
   EXPECT_EQ(s.ingredient_count(Kind::Tracked), 8u);
-  EXPECT_EQ(s.ingredient_count(Kind::Query), 42u);
+  EXPECT_EQ(s.ingredient_count(Kind::Query), 43u);
   // Every table sits at the index the table gives it, under its own name.
   struct Case {
     const incr::Ingredient& ingredient;
@@ -52,6 +52,7 @@ TEST(DatabaseLayout, IngredientsInTableOrder) {
       {s.generic_instance_resolve_query, 0x40024, "Query(GenericInstance_resolve)"},
       {s.package_member_relations_query, 0x40028, "Query(package_member_relations)"},
       {s.sym_param_spelling_query, 0x40029, "Query(Sym_param_spelling)"},
+      {s.sym_type_alias_query, 0x4002a, "Query(Sym_type_alias)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.ingredient.index().as_u32(), c.raw) << c.debug;

@@ -60,12 +60,17 @@ void Parser::var_decl(DeclKind kind, DeclAttributes prelude, Checkpoint item) {
   std::vector<ParsedIdent> names = declared_names();
   std::vector<Sym> syms;
   for (const ParsedIdent& n : names) syms.push_back(sema_.declare(prelude, n, kind));
+  TextMark mark = mark_type_name();
   Ty ty = type_annotation(TypeCompletion::of(TypeCompletion::Tag::Type));
+  Sym type_name = written_type_name(mark);
   if (current_.is_directive(DirectiveKeyword::Absolute)) {
     bump();
     (void)expression(0);
   }
-  for (Sym s : syms) sema_.set_sym_ty(s, ty);
+  for (Sym s : syms) {
+    sema_.set_sym_ty(s, ty);
+    sema_.keep_type_alias(s, type_name, ty);
+  }
   uint16_t flags = hint_flags();
   if (at(TokenKind::Equal)) typed_const_initializer();
   flags |= hint_flags();
@@ -80,9 +85,14 @@ void Parser::field_decl(uint8_t field_kind, DeclAttributes prelude, Checkpoint i
   std::vector<Sym> syms;
   bool class_field = field_kind == 2 || field_kind == 3;
   for (const ParsedIdent& n : names) syms.push_back(sema_.declare(prelude, n, DeclKind::Field, class_field));
+  TextMark mark = mark_type_name();
   Ty ty = type_annotation(TypeCompletion::of(TypeCompletion::Tag::Type));
+  Sym type_name = written_type_name(mark);
   uint16_t flags = hint_flags();
-  for (Sym s : syms) sema_.set_sym_ty(s, ty);
+  for (Sym s : syms) {
+    sema_.set_sym_ty(s, ty);
+    sema_.keep_type_alias(s, type_name, ty);
+  }
   SourcePos semicolon = member_end();
   finish_names(*this, sema_, item, names, syms, start, semicolon, flags);
 }

@@ -28,8 +28,11 @@ void Parser::property_decl(DeclAttributes prelude, Checkpoint item, SourcePos cl
     finish_node(node);
   }
   Ty ty;
+  Sym type_name = 0;
   if (at(TokenKind::Colon)) {
+    TextMark mark = mark_type_name();
     ty = type_annotation(TypeCompletion::type_ref(TypeRefContext::of(TypeRefContext::Tag::Unspecified)));
+    type_name = written_type_name(mark);
   } else {
     sema_.add_sym_flags(sym, 1u << 2);
     if (name.at_cursor && kibitz_mode() == KibitzMode::Definition)
@@ -38,6 +41,7 @@ void Parser::property_decl(DeclAttributes prelude, Checkpoint item, SourcePos cl
   }
   if (indexed) sema_.set_property_signature(sym, params, ty);
   else sema_.set_sym_ty(sym, ty);
+  sema_.keep_type_alias(sym, type_name, ty);
   if (current_.is_directive(DirectiveKeyword::Index)) index_clause();
   repeat([&] { return property_specifier(sym); });
   SourcePos semicolon = at(TokenKind::Semicolon) ? current_.start : 0;

@@ -182,7 +182,11 @@ RoutineSignature Parser::routine_signature(uint8_t heading_kind, bool function) 
   (void)function;
   RoutineSignature signature;
   if (at(TokenKind::OpenParen)) signature.params = formal_parameters();
-  if (at(TokenKind::Colon)) signature.result = result_type();
+  if (at(TokenKind::Colon)) {
+    TextMark mark = mark_type_name();
+    signature.result = result_type();
+    signature.result_type_name = written_type_name(mark);
+  }
   for (;;) {
     bool after_semicolon = at(TokenKind::Semicolon);
     if (heading_kind <= 1) complete_routine_directive(after_semicolon);

@@ -51,15 +51,13 @@ uint8_t type_param_offset(db::Database& db, db::SymId outer) {
   return 0;
 }
 
-// What a parameter's declaration wrote beyond its type and value: its default's spelling,
-// and the alias that named its type (a type symbol whose type another symbol declares).
-// Null when there is neither.
-db::Shared<db::ParamSpelling> param_spelling(db::Database& db, const ParamDecl& p, db::TyId ty) {
-  db::SymId alias = sid(p.type_name);
-  if (alias && (!ty || db.sym_ty(alias) != ty || db.ty_data(ty).sym == alias || !db.sym_data(alias).kind.is_type()))
-    alias = {};
-  if (p.default_text.empty() && !alias) return nullptr;
-  return std::make_shared<db::ParamSpelling>(db::ParamSpelling{p.default_text, alias});
+// Keeps `type_name` as the alias that named `sym`'s declared type `ty` when it is one: a
+// type symbol whose type another symbol declares.
+void store_type_alias(db::Database& db, db::SymId sym, db::SymId type_name, db::TyId ty) {
+  if (!sym || !type_name || !ty || db.sym_ty(type_name) != ty || db.ty_data(ty).sym == type_name ||
+      !db.sym_data(type_name).kind.is_type())
+    return;
+  db.specify_sym_type_alias(sym, type_name);
 }
 
 /// The database record of the attributes written before a declaration; `to_db` turns
@@ -245,6 +243,10 @@ void Sema::set_sym_ty(Sym sym, Ty ty) {
   if (sym == 0 || ty == 0) return;
   db::TyId t = tid(ty);
   if (t) db_->set_sym_ty(sid(sym), t);
+}
+
+void Sema::keep_type_alias(Sym sym, Sym type_name, Ty ty) {
+  store_type_alias(*db_, sid(sym), sid(type_name), tid(ty));
 }
 
 void Sema::set_constant_value(Sym sym, const sema::ExprValue& value) {
@@ -740,7 +742,9 @@ Ty Sema::declare_method(Sym sym, const RoutineSignature& signature) {
       if (pty) db.set_sym_ty(param, pty);
       if (!p.attributes.empty())
         db.specify_sym_attrs(param, attribute_record(p.attributes, [](Ty ty) { return tid(ty); }));
-      if (auto spelling = param_spelling(db, p, pty)) db.specify_sym_param_spelling(param, std::move(spelling));
+      if (!p.default_text.empty())
+        db.specify_sym_param_spelling(param, std::make_shared<db::ParamSpelling>(db::ParamSpelling{p.default_text}));
+      store_type_alias(db, param, sid(p.type_name), pty);
       if (p.name.range.length != 0)
         db.unit_data_for_update(unit_).decl_locations.push_keyed(param, p.name.range.start,
                                                                  p.name.range.start + p.name.range.length,
@@ -752,7 +756,10 @@ Ty Sema::declare_method(Sym sym, const RoutineSignature& signature) {
   }
   db::ProcDefId id = db.new_proc_def(std::move(def));
   db::TyId ty = new_db_ty(t::TyData{t::TyData::Proc{{}, id}}, sym);
-  if (sym != 0) db.set_sym_ty(sid(sym), ty);
+  if (sym != 0) {
+    db.set_sym_ty(sid(sym), ty);
+    store_type_alias(db, sid(sym), sid(signature.result_type_name), tid(signature.result));
+  }
   return ty.as_u32();
 }
 

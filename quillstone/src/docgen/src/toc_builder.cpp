@@ -19,7 +19,8 @@ using types::SymId;
 
 std::optional<TocNode> entry_for_member(TocState& state, SymId sym);
 
-// "(T1,T2)" of an overload's parameter types; empty for every other symbol.
+// "(T1,T2)" of an overload's parameter types as written (an alias by its name); empty for
+// every other symbol.
 std::string parameter_list(TocState& state, SymId sym) {
   db::Database& database = state.db;
   if (!database.sym_data(sym).is_overload())
@@ -36,7 +37,7 @@ std::string parameter_list(TocState& state, SymId sym) {
     if (!pty || db::ty_is_error(database, pty))
       list += "Void";
     else
-      db::write_ty_display(database, pty, list);
+      db::write_declared_ty_display(database, param, pty, list);
   }
   return list;
 }

@@ -146,6 +146,12 @@ MetadataLink symbol_link(db::Database& db, types::SymId sym);
 MetadataLink text_link(std::string_view text);
 std::optional<MetadataTypeRef> type_ref(const MetadataOptions& o, db::Database& db, types::TyId ty);
 MetadataType value_type(const MetadataOptions& o, db::Database& db, types::TyId ty);
+/// `type_ref` and `value_type` of the type `ty` that the declaration of `sym` wrote (a
+/// function's result, a property's or field's type): an alias it was written as is kept
+/// and linked.
+std::optional<MetadataTypeRef> declared_type_ref(const MetadataOptions& o, db::Database& db, types::SymId sym,
+                                                 types::TyId ty);
+MetadataType declared_value_type(const MetadataOptions& o, db::Database& db, types::SymId sym, types::TyId ty);
 MetadataLink type_link(const MetadataOptions& o, db::Database& db, types::TyId ty);
 /// Base type, its base and so on, nearest first; a chain that comes back stops.
 std::vector<MetadataLink> ancestors(const MetadataOptions& o, db::Database& db, types::TyId ty);

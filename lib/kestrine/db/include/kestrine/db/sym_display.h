@@ -102,6 +102,10 @@ void write_declaration_suffix(Database& db, SymId sym, TyId ty, std::string& out
 /// A type with a declaring symbol by name (with its own type arguments), an anonymous
 /// one by structure.
 void write_ty_display(Database& db, TyId ty, std::string& out);
+/// The type `ty` that the declaration of `sym` wrote (a parameter's, field's or property's
+/// type, a function's result) as written: by the alias it was written as, else as
+/// `write_ty_display`.
+void write_declared_ty_display(Database& db, SymId sym, TyId ty, std::string& out);
 std::string ty_display(Database& db, TyId ty);
 /// The structural display, never the name: "array of Integer", "class(TObject)".
 void write_ty_structure(Database& db, TyId ty, std::string& out);

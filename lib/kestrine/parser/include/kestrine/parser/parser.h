@@ -269,6 +269,23 @@ public:
   AttributeArg attribute_arg(uint8_t index);
   // Formal parameters.
   std::vector<ParamDecl> formal_parameters();
+  // Text as written, read back after its tokens are parsed.
+  /// Where the text after the current token starts.
+  struct TextMark {
+    uint32_t from = 0; ///< offset in the current file
+    size_t files = 0;  ///< include depth, so text that crossed into another file is not read
+  };
+  TextMark text_mark() const;
+  /// `text_mark` before a type annotation (at its `:`), forgetting the type last named,
+  /// so that `written_type_name` answers for this annotation only.
+  TextMark mark_type_name();
+  /// The text from `mark` to the current token, comments dropped and each run of white
+  /// space one space; empty when it crossed into another file.
+  std::string written_since(TextMark mark) const;
+  /// The type symbol that the annotation parsed since `mark_type_name` was written as when
+  /// it is one (dotted) name (`TCallback`, `Spring.TProc`); 0 for `array of T`, `^T`,
+  /// `TList<T>` or a name that found no type.
+  Sym written_type_name(TextMark mark) const;
   void parameter_group(std::vector<ParamDecl>& params, TokenKind closing);
   // Types.
   Ty type_annotation(TypeCompletion context);

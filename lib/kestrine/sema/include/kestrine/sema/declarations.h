@@ -81,6 +81,7 @@ struct ParamDecl {
 struct RoutineSignature {
   std::optional<std::vector<ParamDecl>> params; ///< none when no `(` was written
   Ty result = 0;
+  Sym result_type_name = 0; ///< the type symbol the result was written as, when it was one name
   uint16_t proc_flags = 0; ///< bit 0 of object, 1 overload, 2 virtual, 3 dynamic/message, 4 varargs,
                            ///< 5 abstract, 6 final, 7 override, 10 noreturn
   uint16_t hint_flags = 0;

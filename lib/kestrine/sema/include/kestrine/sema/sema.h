@@ -275,6 +275,10 @@ public:
   /// list of `prelude` becomes its `Sym_attrs` value and its comment its documentation.
   Sym declare(const DeclAttributes& prelude, const ParsedIdent& name, DeclKind kind, uint8_t extra = 0);
   void set_sym_ty(Sym sym, Ty ty);
+  /// Keeps `type_name`, the type symbol that the declaration of `sym` wrote as its type
+  /// `ty`, when it is an alias: a type symbol whose type another symbol declares.
+  /// Nothing is kept for any other name, or for 0.
+  void keep_type_alias(Sym sym, Sym type_name, Ty ty);
   void set_constant_value(Sym sym, const sema::ExprValue& value);
   /// The value's type; else the result type of calling it; else the unknown type.
   Ty expr_type(const sema::ExprValue& value) const;
