@@ -28,7 +28,6 @@ using Clock = std::chrono::steady_clock;
 std::string frame_of(const nlohmann::json& m) { return m.dump(); }
 
 void run_pipeline(benchmark::State& state, const std::string& method, const nlohmann::json& params) {
-  signal(SIGPIPE, SIG_IGN);
   std::vector<double> micros;
   double messages = 0, seconds = 0;
   for (auto _ : state) {

@@ -10,6 +10,7 @@
 // its input.
 #pragma once
 
+#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@ struct ServerProcess {
   int in = -1, out = -1; // our ends: we write `in`, read `out`
 
   ServerProcess() {
+    signal(SIGPIPE, SIG_IGN); // a dead server is a write error, not the end of the benchmark
     int to[2], from[2];
     if (pipe(to) != 0 || pipe(from) != 0) return;
     posix_spawn_file_actions_t actions;

@@ -4,6 +4,7 @@
 #include "kestrine/db/sym_attributes.h"
 #include "kestrine/db/sym_display.h"
 #include "kestrine/utils/ascii.h"
+#include "kestrine/utils/pascal_literal.h"
 
 namespace kestrine::db {
 
@@ -133,7 +134,7 @@ void write_declaration(Database& db, SymId sym, std::string& out) {
     out += "; deprecated";
     if (std::optional<std::string_view> message = deprecation_message(db, sym)) {
       out += ' ';
-      out += ConstValue::string(std::string(*message)).display();
+      write_pascal_string_literal(*message, out);
     }
   }
 }

@@ -343,8 +343,8 @@ void SymDisplay::write(std::string& out) const {
     write_display_name(db, sym_, out);
   if (has(SymDisplayPart::TypeParams))
     write_type_params(db, sym_, "<", ">", out);
-  if (has(SymDisplayPart::DeclarationSuffix) && (ty_ || has(SymDisplayPart::AsWritten)))
-    write_declaration_suffix(db, sym_, ty_, out, has(SymDisplayPart::AsWritten));
+  if (has(SymDisplayPart::DeclarationSuffix) && ty_)
+    write_declaration_suffix(db, sym_, ty_, out);
 }
 
 std::string SymDisplay::text() const {

@@ -5,6 +5,7 @@
 
 #include "kestrine/db/model.h"
 #include "kestrine/db/sym_display.h"
+#include "kestrine/utils/ascii.h"
 
 namespace kestrine::sema {
 
@@ -24,9 +25,8 @@ std::string comparable(std::string_view text) {
   for (char c : text) {
     if (c == ' ')
       continue;
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-    else if (c == '{')
+    c = ascii_lower(c);
+    if (c == '{')
       c = '<';
     else if (c == '}')
       c = '>';

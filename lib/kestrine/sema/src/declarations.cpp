@@ -718,8 +718,7 @@ Ty Sema::declare_method(Sym sym, const RoutineSignature& signature) {
     t::SymFlags flags = signature.hint_flags;
     if (signature.proc_flags & (1u << 1)) flags |= t::kSymOverload;
     if (signature.proc_flags & (1u << 7)) flags |= t::kSymOverride;
-    db.sym_data_for_update(sid(sym)).flags |= flags;
-    keep_deprecation_message(sym, flags);
+    add_sym_flags(sym, flags);
   }
   t::ProcDef def;
   def.kind = sym != 0 && db.sym_data(sid(sym)).kind.is_method() ? db.sym_data(sid(sym)).kind.method_kind

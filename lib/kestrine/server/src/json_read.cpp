@@ -74,9 +74,7 @@ ReadResult<whatwg_url::Url> url(const json& v) {
 
 ReadResult<std::optional<whatwg_url::Url>> url_or_none(const json& v) {
   if (v.is_string() && v.get_ref<const std::string&>().empty()) return std::nullopt;
-  auto parsed = url(v);
-  if (!parsed) return std::unexpected(std::move(parsed.error()));
-  return std::move(*parsed);
+  return url(v);
 }
 
 ReadResult<std::vector<std::pair<std::string, std::string>>> text_map(const json& v) {

@@ -22,4 +22,11 @@ std::string Error::display_chain() const {
   return out;
 }
 
+std::string Error::display_line() const {
+  std::string out = message_;
+  for (const Error* c = cause_.get(); c; c = c->cause())
+    out += ": " + c->display();
+  return out;
+}
+
 } // namespace kestrine

@@ -20,6 +20,7 @@ TEST(Error, DisplayIsOneLineAndChainListsCauses) {
   EXPECT_EQ(e.display(), "cannot load project");
   EXPECT_EQ(e.display_chain(),
             "cannot load project\n\nCaused by:\n    cannot read 'a.dproj'\n    No such file or directory");
+  EXPECT_EQ(e.display_line(), "cannot load project: cannot read 'a.dproj': No such file or directory");
   EXPECT_EQ(fmt::format("{}", e), "cannot load project");
   EXPECT_EQ(Error("plain").display_chain(), "plain");
 }

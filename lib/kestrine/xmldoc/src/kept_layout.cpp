@@ -115,6 +115,9 @@ std::optional<std::string> meaning(std::string_view xml, const FormatterOptions&
     std::optional<TagFormat> f = options.tag_format(name);
     return !f || !f->is_inline() || name == "br";
   };
+  auto is_code = [&](std::string_view name) {
+    return options.tag_format(name).value_or(TagFormat::inline_format()).is(BlockStyle::Kind::Preformatted);
+  };
   auto tag = [&](const xml_tree::Event& ev, bool end) -> bool {
     flush();
     std::string t = end ? "</" : "<";
@@ -163,13 +166,11 @@ std::optional<std::string> meaning(std::string_view xml, const FormatterOptions&
     }
     case EventKind::Start:
       if (!tag(*ev, false)) return std::nullopt;
-      if (options.tag_format(ev->name()).value_or(TagFormat::inline_format()).is(BlockStyle::Kind::Preformatted)) ++in_code;
+      if (is_code(ev->name())) ++in_code;
       break;
     case EventKind::End:
       if (!tag(*ev, true)) return std::nullopt;
-      if (in_code &&
-          options.tag_format(ev->name()).value_or(TagFormat::inline_format()).is(BlockStyle::Kind::Preformatted))
-        --in_code;
+      if (in_code && is_code(ev->name())) --in_code;
       break;
     case EventKind::Empty:
       if (!tag(*ev, false)) return std::nullopt;

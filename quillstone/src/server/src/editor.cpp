@@ -527,17 +527,19 @@ Result<std::vector<TextEdit>> doc_comment_edit(db::Database& db, types::UnitId u
     }
   const Range old_lines{{comment ? comment->range.start.line : 0, 0},
                         {comment ? comment->range.end.line : 0, comment ? comment->range.end.column : 0}};
-  std::optional<std::string_view> old_text = comment ? text_in_range(db, comment->file, old_lines) : std::nullopt;
+  const bool keep_layout = rewrite == CommentRewrite::KeepUnedited;
+  std::optional<std::string_view> old_text =
+      keep_layout && comment ? text_in_range(db, comment->file, old_lines) : std::nullopt;
   std::optional<std::string> old_doc = old_text ? kestrine::sema::doc_comment_text(*old_text) : std::nullopt;
   Result<std::string> formatted =
-      rewrite == CommentRewrite::KeepUnedited && old_doc
+      old_doc
           ? kestrine::xmldoc::format_keeping_layout(xml, {*old_text, *old_doc}, {prefix, std::nullopt}, options)
           : kestrine::xmldoc::format_xml_doc(xml, {prefix, std::nullopt}, options);
   if (!formatted)
     return std::unexpected(formatted.error());
 
   // Nothing to write where there is no comment, or nothing changes in the one there is.
-  if ((!comment && formatted->empty()) || (old_text && *old_text == *formatted && rewrite == CommentRewrite::KeepUnedited))
+  if ((!comment && formatted->empty()) || (old_text && *old_text == *formatted))
     return std::vector<TextEdit>{};
   if (comment) {
     edits.replace(old_lines, std::move(*formatted));

@@ -7,17 +7,6 @@
 
 namespace quillstone::server {
 
-namespace {
-
-/// "<error>: <cause>: <its cause>".
-std::string one_line(const kestrine::Error& error) {
-  std::string out = error.display();
-  for (const kestrine::Error* cause = error.cause(); cause; cause = cause->cause()) out += ": " + cause->display();
-  return out;
-}
-
-} // namespace
-
 kestrine::server::ServerSettings server_settings(std::string version) {
   kestrine::server::ServerSettings settings;
   settings.capabilities = kestrine::server::json::object();
@@ -37,7 +26,7 @@ kestrine::Result<void> run(lsp_transport::Connection& connection, std::string ve
   // Unreadable update settings cost the update requests only: they answer the error,
   // which is logged here once.
   settings.update = quillstone::update::update_settings_from_environment();
-  if (!settings.update) kestrine::log::error(quillstone::update::kUpdateLogTarget, "{}", one_line(settings.update.error()));
+  if (!settings.update) kestrine::log::error(quillstone::update::kUpdateLogTarget, "{}", settings.update.error().display_line());
   kestrine::server::ServerState state(std::move(settings));
   state.analysis_host().db().clear_parse_flag();
   return state.run(connection, std::move(router));

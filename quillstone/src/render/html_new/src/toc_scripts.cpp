@@ -58,14 +58,6 @@ std::vector<TocItem> package_list_items(const std::vector<docgen::TocNode>& node
   return out;
 }
 
-std::vector<TocItem> toc_items_without_children(const std::vector<docgen::TocNode>& nodes) {
-  std::vector<TocItem> out;
-  out.reserve(nodes.size());
-  for (const docgen::TocNode& node : nodes)
-    out.push_back(childless_item(node));
-  return out;
-}
-
 std::map<std::string, TocScriptContext> toc_script_table(const std::vector<docgen::TocNode>& nodes) {
   std::map<std::string, TocScriptContext> table;
   table.insert_or_assign(std::string(kPackagesTocKey),

@@ -94,7 +94,7 @@ TEST(TocScripts, HostileTextsComeBackUnchangedFromAJavaScriptEngine) {
                                            "line\xE2\x80\xA8sep\xE2\x80\xA9para", "a & b", "'quoted'", "tab\there"};
   std::vector<TocNode> nodes;
   for (const std::string& t : titles) nodes.push_back(node(t, t + ".html"));
-  std::string script = render(TocScriptContext{"k\"</script>", "toc/k.js", toc_items_without_children(nodes)});
+  std::string script = render(TocScriptContext{"k\"</script>", "toc/k.js", package_list_items(nodes)});
   for (std::string_view raw : {"</", "\xE2\x80\xA8", "\xE2\x80\xA9"}) EXPECT_EQ(script.find(raw), std::string::npos) << raw;
 
   std::vector<docgen::SearchIndexEntry> entries;

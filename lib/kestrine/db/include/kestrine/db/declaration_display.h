@@ -20,7 +20,7 @@
 namespace kestrine::db {
 
 /// Attribute lines, kind keyword, name, constrained type parameters, the declaration
-/// suffix as written (`SymDisplayPart::AsWritten`) and the deprecation hint, as above.
+/// suffix as written (`write_declaration_suffix`'s `as_written`) and the deprecation hint, as above.
 /// No qualifier.
 void write_declaration(Database& db, SymId sym, std::string& out);
 std::string declaration_text(Database& db, SymId sym);

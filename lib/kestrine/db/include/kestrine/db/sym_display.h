@@ -33,14 +33,9 @@ enum class SymDisplayPart : uint8_t {
   DeclarationSuffix = 3, ///< ": Integer", " = class(TObject)", "(A: Integer): string"
   Qualifier = 4,         ///< the enclosing types: "TOuter<T>.TInner."
   UnitQualifier = 5,     ///< the unit ahead of the qualifier: "Unit1."
-  /// The declaration suffix as the source wrote it, for documentation pages: an
-  /// enumeration lists its members "(A, B = 4)", a property shows its type (a republished
-  /// one the type of the property it republishes), a default keeps its spelling "= []".
-  AsWritten = 6,
 };
 using SymDisplayParts = uint8_t;
 constexpr SymDisplayParts part_bit(SymDisplayPart p) { return static_cast<SymDisplayParts>(1u << static_cast<uint8_t>(p)); }
-/// Every part but `AsWritten`.
 inline constexpr SymDisplayParts kAllSymDisplayParts = 0x3f;
 
 /// A display adaptor: what to write of one symbol, and the type its declaration suffix
@@ -94,7 +89,9 @@ void write_display_name(Database& db, SymId sym, std::string& out);
 /// the symbol has no type-parameter list.
 void write_type_params(Database& db, SymId sym, std::string_view open, std::string_view close, std::string& out);
 /// The suffix the symbol's kind gives with type `ty` (": T", " = value", a signature, ...);
-/// `as_written` as the part `SymDisplayPart::AsWritten` describes.
+/// `as_written` gives the suffix as the source wrote it, for documentation pages: an
+/// enumeration lists its members "(A, B = 4)", a property shows its type (a republished
+/// one the type of the property it republishes), a default keeps its spelling "= []".
 void write_declaration_suffix(Database& db, SymId sym, TyId ty, std::string& out, bool as_written = false);
 
 // ---- Types ----

@@ -39,6 +39,8 @@ public:
   const std::string& display() const { return message_; }
   /// This error and its causes: "msg\n\nCaused by:\n    cause\n    cause2".
   std::string display_chain() const;
+  /// The message and its causes on one line: "cannot load config: file not found".
+  std::string display_line() const;
   /// The direct cause, or null.
   const Error* cause() const { return cause_.get(); }
 

@@ -40,9 +40,6 @@ TocItem toc_item_from_node(const docgen::TocNode& node);
 /// pages, so that every unit can be reached from them.
 std::vector<TocItem> package_list_items(const std::vector<docgen::TocNode>& nodes);
 
-/// The nodes as items without children: the breadcrumb tree.
-std::vector<TocItem> toc_items_without_children(const std::vector<docgen::TocNode>& nodes);
-
 /// The scripts of a build by key: "toc-packages" with the package list, then one per
 /// unit node (found depth-first, not descended into), keyed by the unit's title, holding
 /// the unit itself and its children. A later key replaces an earlier one.
