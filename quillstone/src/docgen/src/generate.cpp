@@ -4,7 +4,7 @@
 #include <chrono>
 #include <vector>
 
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "quillstone/docgen/canceled.h"
 #include "quillstone/docgen/output_selection.h"
 #include "quillstone/docgen/resources.h"

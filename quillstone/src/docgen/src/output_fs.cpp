@@ -13,8 +13,8 @@
 #include <fmt/format.h>
 #include <utf8proc.h>
 
-#include "kestrine/utils/log.h"
-#include "kestrine/utils/write_all.h"
+#include "support/log.h"
+#include "support/write_all.h"
 
 namespace quillstone::docgen {
 

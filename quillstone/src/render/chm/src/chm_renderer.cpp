@@ -7,7 +7,7 @@
 #include <memory>
 #include <system_error>
 
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "quillstone/docgen/canceled.h"
 #include "quillstone/render/chm/help_compiler.h"
 #include "quillstone/workspace/workspace.h"

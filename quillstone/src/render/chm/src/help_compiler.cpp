@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "kestrine/platform/child_process.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "quillstone/docgen/canceled.h"
 
 namespace quillstone::render::chm {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace quillstone::cli {
 

@@ -24,7 +24,7 @@
 
 #include <absl/container/flat_hash_set.h>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace quillstone::docgen {
 

@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "kestrine/platform/registry.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/docgen/interrupt_flag.h"
 
 namespace quillstone::render::chm {
