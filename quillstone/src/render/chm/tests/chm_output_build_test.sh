@@ -110,6 +110,8 @@ run_env=(QUILLSTONE_HHC_TOOL="$fakes/crlf_lines")
 build good
 [ "$status" -eq 0 ] || fail "the good build: exit status $status: $(cat "$log")"
 grep -Eq "Created $(re "$chm") \(" "$log" || fail "the good build: no Created line for the CHM: $(cat "$log")"
+# Marked, so that any later compile shows, whatever the fake writes.
+printf ' of the earlier build' >>"$chm"
 cp "$chm" "$work/good.chm"
 failures=(
   # compiler (fake) | environment | expected error line (regular expression)
