@@ -68,7 +68,7 @@ Result<void> check_output_file(std::string_view output_file, std::span<const std
 
 Result<void> check_compiled_file(std::string_view path) {
   auto head = head_of(path, kHtmlHelpSignature.size());
-  if (!head) return std::unexpected(Error::format("Failed to read {}", path).caused_by(head.error()));
+  if (!head) return kestrine::fail("hhc.exe wrote no CHM file {}: {}", path, head.error().display());
   if (*head == kHtmlHelpSignature) return {};
   std::error_code ec;
   uint64_t size = std::filesystem::file_size(path, ec);
@@ -82,8 +82,7 @@ Result<PreviousOutput> PreviousOutput::set_aside(std::string output_file) {
   std::filesystem::path aside =
       std::filesystem::path(output_file).parent_path() / fmt::format(".qs-chm-{}.chm", static_cast<long>(::getpid()));
   if (::rename(output_file.c_str(), aside.c_str()) != 0)
-    return std::unexpected(
-        Error::format("Cannot move the earlier CHM file {} aside", output_file).caused_by(system_error(errno)));
+    return kestrine::fail("Cannot move the earlier CHM file {} aside: {}", output_file, std::strerror(errno));
   return PreviousOutput(std::move(output_file), aside.string());
 }
 
