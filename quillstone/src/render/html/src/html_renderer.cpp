@@ -343,7 +343,9 @@ kestrine::Result<docgen::HtmlStat> HtmlRenderer::render(const docgen::RenderInpu
   auto engine = make_engine(input, options_);
   if (!engine)
     return std::unexpected(engine.error());
-  uint16_t word = page_options_word(project);
+  // Each overload has a page of its own here, which lists no siblings: without the bit a
+  // page of one of N overloads costs one overload, not N.
+  uint16_t word = page_options_word(project) & ~analysis::metadata_bits::kOverloads;
   const analysis::MetadataOptions options(*input.options, *input.base_types, *input.member_impls,
                                           (word & analysis::metadata_bits::kOverrides) != 0);
   PageState state{input, templates_, **engine, header, footer, options, word, written, options_.before_page};
