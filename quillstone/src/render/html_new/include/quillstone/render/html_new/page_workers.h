@@ -46,6 +46,9 @@ struct PageJob {
   std::string uid;   ///< the TOC node's id; names the page in error texts
   std::string path;  ///< relative to the output folder
   PageTarget target;
+  /// The key of the TOC script the page shows: "toc-packages" for the index and package
+  /// pages, the unit's (`unit_toc_key`) for a unit and every page below it.
+  std::optional<std::string> toc_key;
 };
 
 /// What the workers share; read-only but for the counter.
@@ -63,10 +66,11 @@ uint16_t page_options_word(const manifest::DocProject& project);
 
 /// Sends one job per page, depth-first, a node before its children. Group nodes and all
 /// below them make no page; nodes without a URL send nothing but are descended into.
+/// Each job carries the TOC script key of the unit above it, or "toc-packages".
 void produce_page_jobs(const std::vector<docgen::TocNode>& nodes, kestrine::db::Database& db,
                        channel::Sender<PageJob>& sender);
 
-/// A built page and the key of its TOC script ("toc-packages", a unit's name, or none).
+/// A built page and the key of its TOC script (the job's).
 struct BuiltPage {
   Page page;
   std::optional<std::string> toc_key;
