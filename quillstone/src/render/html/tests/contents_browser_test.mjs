@@ -7,7 +7,7 @@
 // project's tree: in the learn site the tree of PB's Shared (and of its TCommon) lists
 // TBeta, not TAlpha, and marks the page; in the classic frame set PB's pages mark the
 // node below PB. The classic index.html is the frame set and toc.html its contents, the
-// units Index and Toc having pages of other names; the unit CON's learn page shows its
+// units index and Toc having pages of other names; the unit CON's learn page shows its
 // tree. No page logs a console error, throws or fails a request.
 import path from 'node:path';
 import { puppeteerIn, visitSite } from '../../../../../tools/site-check/chromium.mjs';
@@ -49,7 +49,7 @@ async function learn(browser, base, mode) {
     { file: 'Shared.TCommon.html', current: 'Shared.TCommon', has: 'TAlpha', lacks: 'TBeta' },
     { file: 'Shared.TCommon-2.html', current: 'Shared.TCommon', has: 'TBeta', lacks: 'TAlpha' },
     { file: 'CON_.html', current: 'CON', has: 'Beep', lacks: 'TAlpha' },
-    { file: 'Index-2.html', current: 'Index', has: 'Open', lacks: 'TAlpha' },
+    { file: 'index-2.html', current: 'index', has: 'Open', lacks: 'TAlpha' },
   ];
   for (const c of cases) {
     await page.goto(base + c.file, { waitUntil: 'load' });
@@ -96,7 +96,7 @@ async function marked(page, file) {
 async function legacy(browser, base, mode) {
   const problems = [];
   const page = await newPage(browser, problems);
-  await page.goto(base + 'index.html', { waitUntil: 'load' });
+  await page.goto(base + 'index.html', { waitUntil: 'load' }).catch((e) => problems.push(`index.html: ${e.message}`));
   const nav = frame(page, 'navigationFrame');
   check(nav && fileOf(nav.url()) === 'toc.html', `classic ${mode}: index.html is the frame set around toc.html`);
   if (nav) {
@@ -109,11 +109,11 @@ async function legacy(browser, base, mode) {
     { file: 'Shared-2.html', key: 'Shared-2', project: 'PB' },
     { file: 'Shared.TCommon-2.html', key: 'Shared.TCommon-2', project: 'PB' },
     { file: 'Shared.TCommon.html', key: 'Shared.TCommon', project: 'PA' },
-    { file: 'Index-2.html', key: 'Index', project: 'PA' },
+    { file: 'index-2.html', key: 'index', project: 'PA' },
     { file: 'Toc-2.html', key: 'Toc', project: 'PB' },
   ];
   for (const c of cases) {
-    await page.goto(base + 'index.html?' + c.file, { waitUntil: 'load' });
+    await page.goto(base + 'index.html?' + c.file, { waitUntil: 'load' }).catch((e) => problems.push(`${c.file}: ${e.message}`));
     const got = await marked(page, c.file);
     check(got && got.key === c.key && got.parents.includes(c.project),
       `classic ${mode}: ${c.file} marks ${c.project} > ${c.key} (${got && [...got.parents, got.key].join(' > ')})`);

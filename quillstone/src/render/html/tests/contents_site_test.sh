@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # `quillstone build` of the contents fixture in both themes, as a user runs it: two
-# projects with a unit Shared each, units named Index, Toc and CON, and a class whose
+# projects with a unit Shared each, units named index, Toc and CON, and a class whose
 # overloads are partly private. Each build exits 0 without logging an error; the theme's
 # own files keep their names; private overloads stay off the learn site; then, when a
 # browser is given, both sites are opened in it (contents_browser_test.mjs).
@@ -65,7 +65,7 @@ mkdir -p Output
 
 build learn
 site=Output/learn
-for f in toc/Shared.js toc/Shared-2.js toc/CON_.js CON_.html Index-2.html Toc.html Shared-2.html; do has "$site/$f"; done
+for f in toc/Shared.js toc/Shared-2.js toc/CON_.js CON_.html index-2.html Toc.html Shared-2.html; do has "$site/$f"; done
 lacks "$site/toc/CON.js"
 grep -q 'TBeta' "$site/toc/Shared-2.js" || fail "project B's script lacks TBeta"
 if grep -q 'TBeta' "$site/toc/Shared.js"; then fail "project A's script shows TBeta"; fi
@@ -85,7 +85,7 @@ grep -q 'Check(Value: Integer)' "$check" || fail "the public overload of Check i
 
 build legacy
 site=Output/legacy
-for f in index.html toc.html toc.js Index-2.html Toc-2.html Shared-2.html; do has "$site/$f"; done
+for f in index.html toc.html toc.js index-2.html Toc-2.html Shared-2.html; do has "$site/$f"; done
 grep -q 'navigationFrame' "$site/index.html" || fail "index.html is not the frame set"
 grep -q 'Look for:' "$site/toc.html" || fail "toc.html is not the contents page"
 

@@ -86,8 +86,8 @@ TEST(TocScripts, OnePackageListAndOneScriptPerUnitPage) {
 // while the members of a unit stay in the unit's own script.
 TEST(TocScripts, PackageListReachesEveryUnitButNoMember) {
   auto table = toc_script_table({node("Index", "index.html"),
-                                 node("P", "P.html", {node("Group", std::nullopt, {unit("U1", {node("T", "T.html")})}),
-                                                      unit("U2", {node("F", "F.html")})})});
+                                 node("P", "P.html", {node("Group", std::nullopt, {unit("U1", {node("T", "T.html")}, "u.html")}),
+                                                      unit("U2", {node("F", "F.html")}, "u.html")})});
   EXPECT_EQ(render(table.at("toc-packages")),
             "window.Quillstone = window.Quillstone || {};\r\n"
             "window.Quillstone.toc = window.Quillstone.toc || {};\r\n"
