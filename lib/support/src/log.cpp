@@ -19,6 +19,7 @@ LogSink* current_sink() { return g_sink.load(std::memory_order_acquire); }
 
 namespace log_detail {
 std::atomic<int> g_max_level{-1};
+std::atomic<uint64_t> g_errors_logged{0};
 
 bool enabled_slow(Level level, std::string_view target) {
   LogSink* sink = current_sink();

@@ -33,6 +33,24 @@ TEST(Log, EventsReachSinkWithFieldsAndFiltersApply) {
   EXPECT_FALSE(log_enabled(Level::Error, "x"));
 }
 
+TEST(Log, EveryErrorIsCountedWhetherOrNotASinkWantsIt) {
+  auto sink = std::make_shared<FilteringSink>(Level::Info);
+  struct Case {
+    std::shared_ptr<LogSink> sink;
+    std::string_view target;
+  } cases[] = {{sink, "quillstone::docgen"}, {sink, "kestrine_incr::runtime"}, {nullptr, "quillstone::docgen"}};
+  for (const Case& c : cases) {
+    set_log_sink(c.sink);
+    uint64_t before = errors_logged();
+    log::error(c.target, "one");
+    log::event(Level::Error, c.target, "two");
+    log::warn(c.target, "not an error");
+    log::event(Level::Warn, c.target, "nor this");
+    set_log_sink(nullptr);
+    EXPECT_EQ(errors_logged() - before, 2u) << c.target;
+  }
+}
+
 TEST(Log, LevelNames) {
   EXPECT_EQ(level_name(Level::Error), "error");
   EXPECT_EQ(level_name(Level::Trace), "trace");

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,6 +58,7 @@ void set_log_sink(std::shared_ptr<LogSink> sink);
 
 namespace log_detail {
 extern std::atomic<int> g_max_level; // -1 when no sink
+extern std::atomic<uint64_t> g_errors_logged;
 bool enabled_slow(Level level, std::string_view target);
 void write(LogEvent event);
 } // namespace log_detail
@@ -68,6 +70,10 @@ inline bool log_enabled(Level level, std::string_view target) {
 
 /// Flushes the installed sink.
 void flush_log();
+
+/// The Error events logged in this process so far, whether or not a sink wanted them:
+/// a caller compares two readings to learn whether a piece of work logged an error.
+inline uint64_t errors_logged() { return log_detail::g_errors_logged.load(std::memory_order_relaxed); }
 
 /// Collects events in memory; for tests.
 class TestLogSink : public LogSink {
@@ -97,6 +103,8 @@ namespace log {
 
 inline void event(Level level, std::string_view target, std::string message,
                   std::vector<LogField> fields = {}) {
+  if (level == Level::Error)
+    log_detail::g_errors_logged.fetch_add(1, std::memory_order_relaxed);
   if (log_enabled(level, target))
     log_detail::write(LogEvent{level, target, std::move(message), std::move(fields)});
 }
@@ -104,6 +112,8 @@ inline void event(Level level, std::string_view target, std::string message,
 #define KESTRINE_LOG_LEVEL_FN(fn, lvl)                                                   \
   template <class... Args>                                                               \
   void fn(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {      \
+    if constexpr (lvl == Level::Error)                                                   \
+      log_detail::g_errors_logged.fetch_add(1, std::memory_order_relaxed);               \
     if (log_enabled(lvl, target))                                                        \
       log_detail::write(LogEvent{lvl, target, fmt::format(f, std::forward<Args>(args)...), {}}); \
   }

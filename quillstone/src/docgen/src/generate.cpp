@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <utility>
 #include <vector>
 
 #include "support/log.h"
@@ -55,12 +56,26 @@ kestrine::Error one_line(const kestrine::Error& error) {
   return kestrine::Error(std::move(text));
 }
 
-// A result that is kept only when the renderer reported no errors on the way.
+// A result that is kept only when the renderer reported no errors on the way and no
+// error was logged meanwhile: an error is never a success.
 template <class T>
-kestrine::Result<T> judged(kestrine::Result<T> result, uint64_t errors, std::string_view what) {
-  if (!result || errors == 0) return result;
+kestrine::Result<T> judged(kestrine::Result<T> result, uint64_t errors, uint64_t logged, std::string_view what) {
+  if (!result || (errors == 0 && logged == 0)) return result;
+  if (errors == 0) return kestrine::fail("{} logged {} error{}", what, logged, logged == 1 ? "" : "s");
   return kestrine::fail("{} reported {} error{}", what, errors, errors == 1 ? "" : "s");
 }
+
+// The errors logged since the last call (or since it was made).
+class LoggedErrors {
+public:
+  uint64_t take() {
+    uint64_t now = kestrine::errors_logged();
+    return now - std::exchange(seen_, now);
+  }
+
+private:
+  uint64_t seen_ = kestrine::errors_logged();
+};
 
 } // namespace
 
@@ -73,6 +88,7 @@ kestrine::Result<BuildStats> generate(const workspace::Workspace& workspace, con
                                       const RendererFactory& renderers, const OutputFsFactory& make_fs,
                                       const EventCallback& events) {
   auto start = std::chrono::steady_clock::now();
+  LoggedErrors logged;
   // A build that would build nothing says so before the analysis spends its time.
   auto selection = select_outputs(workspace.project(), workspace.manifest_path(), options.output_format);
   if (!selection) return std::unexpected(selection.error());
@@ -133,7 +149,7 @@ kestrine::Result<BuildStats> generate(const workspace::Workspace& workspace, con
   BuildStats stats;
   auto site = (*html)->render(input);
   std::vector<std::string> files = site ? site->files : std::vector<std::string>();
-  stats.html = judged(std::move(site), counted.take(), "Rendering the HTML documentation");
+  stats.html = judged(std::move(site), counted.take(), logged.take(), "Rendering the HTML documentation");
   if (auto failure = fs->storage_failure()) stats.html = std::unexpected(one_line(*failure));
   html->reset();
 
@@ -144,7 +160,7 @@ kestrine::Result<BuildStats> generate(const workspace::Workspace& workspace, con
       stats.chm = std::unexpected(canceled());
     } else {
       auto compiled = chm->render(files, input);
-      stats.chm = judged(std::move(compiled), counted.take(), "Compiling the CHM documentation");
+      stats.chm = judged(std::move(compiled), counted.take(), logged.take(), "Compiling the CHM documentation");
       if (auto failure = fs->storage_failure()) stats.chm = std::unexpected(one_line(*failure));
     }
   }

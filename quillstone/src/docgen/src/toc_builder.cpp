@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <absl/container/flat_hash_set.h>
+
 #include "kestrine/analysis/symbol_metadata.h"
 #include "kestrine/db/doc_id.h"
 #include "kestrine/db/model.h"
@@ -124,6 +126,24 @@ TocNode entry_for_package(TocState& state, const toc_rules::PackagePlan& plan) {
   return node;
 }
 
+// Gives each entry, in tree order, an id that no entry before it has: its own when free,
+// else the first free of id + "-2", "-3", ... Ids are compared as written, as the
+// contents tree compares its keys.
+void make_ids_unique(std::vector<TocNode>& nodes, absl::flat_hash_set<std::string>& taken) {
+  for (TocNode& node : nodes) {
+    if (!taken.insert(node.id).second) {
+      for (uint32_t n = 2;; ++n) {
+        std::string candidate = node.id + "-" + std::to_string(n);
+        if (taken.insert(candidate).second) {
+          node.id = std::move(candidate);
+          break;
+        }
+      }
+    }
+    make_ids_unique(node.children, taken);
+  }
+}
+
 void count_into(const std::vector<TocNode>& nodes, uint32_t& count) {
   for (const TocNode& node : nodes) {
     if (node.url && node.kind.tag != TocNodeKind::Tag::Group && node.kind.tag != TocNodeKind::Tag::Overloads)
@@ -145,6 +165,8 @@ uint32_t count_topics(const std::vector<TocNode>& nodes) {
 TocBuild build(kestrine::analysis::Analysis& snapshot, const manifest::DocProject& project,
                const kestrine::analysis::DocRenderOptions& options, const ListedUnitInfos* listed) {
   TocState state(snapshot.db(), options, project);
+  state.names.reserve(kFrameSetFile);
+  state.names.reserve(kContentsFile);
   std::vector<toc_rules::PackagePlan> plans = toc_rules::plan_packages(state.db, listed);
   TocBuild result;
   if (plans.size() >= 2) {
@@ -158,6 +180,8 @@ TocBuild build(kestrine::analysis::Analysis& snapshot, const manifest::DocProjec
   toc_rules::claim_pages(state, plans, FileNamePattern::None);
   for (const toc_rules::PackagePlan& plan : plans)
     result.nodes.push_back(entry_for_package(state, plan));
+  absl::flat_hash_set<std::string> ids;
+  make_ids_unique(result.nodes, ids);
   result.topic_count = count_topics(result.nodes);
   result.sym_urls = std::move(state.sym_urls);
   return result;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "kestrine/parser/parse_queries.h"
+#include "support/log.h"
 #include "quillstone/docgen/canceled.h"
 #include "quillstone/manifest/load.h"
 #include "quillstone/workspace/workspace.h"
@@ -64,6 +65,7 @@ private:
 struct Script {
   bool html_fails = false;
   int html_errors = 0;          // Error events sent by the HTML double
+  int html_logged = 0;          // errors it logs without reporting them
   bool interrupt_in_html = false;
   std::string refuse_html, refuse_chm; // non-empty: making that renderer fails with this text
   std::string refuse_chm_output;       // non-empty: the CHM renderer refuses its output file so
@@ -73,6 +75,12 @@ Script html_failing(bool fails, int errors) {
   Script s;
   s.html_fails = fails;
   s.html_errors = errors;
+  return s;
+}
+Script html_logging(int errors, int logged) {
+  Script s;
+  s.html_errors = errors;
+  s.html_logged = logged;
   return s;
 }
 Script interrupting() {
@@ -104,6 +112,7 @@ public:
     if (auto written = input.fs.write("index.html", "<html/>"); !written) return std::unexpected(written.error());
     input.events(DocgenEvent::CreatedTopic{"Index", dir_ + "/index.html"});
     for (int i = 0; i < script_.html_errors; ++i) input.events(DocgenEvent::Error{"Failed to write to file x."});
+    for (int i = 0; i < script_.html_logged; ++i) kestrine::log::error("quillstone::test", "Missing slug");
     if (script_.interrupt_in_html) interrupt_->set();
     if (script_.html_fails) return kestrine::fail("template exploded");
     input.events(DocgenEvent::CreatedHtml{dir_ + "/index.html", {}, 1});
@@ -327,6 +336,10 @@ TEST(Generate, ARendererFailureIsKeptAndNoChmFileIsCompiledFromTheSite) {
       {html_failing(true, 0), "template exploded"},
       {html_failing(false, 1), "Rendering the HTML documentation reported 1 error"},
       {html_failing(false, 3), "Rendering the HTML documentation reported 3 errors"},
+      // An error only logged, which no one may see, is a failure all the same.
+      {html_logging(0, 1), "Rendering the HTML documentation logged 1 error"},
+      {html_logging(0, 2), "Rendering the HTML documentation logged 2 errors"},
+      {html_logging(2, 1), "Rendering the HTML documentation reported 2 errors"},
   };
   for (const auto& c : cases) {
     workspace::Workspace ws = sample();

@@ -13,6 +13,7 @@
 #include "kestrine/db/sym_display.h"
 #include "support/log.h"
 #include "quillstone/docgen/canceled.h"
+#include "quillstone/docgen/toc_builder.h"
 #include "quillstone/render/html/hyperlink_generator.h"
 #include "quillstone/render/html/legacy_assets.h"
 #include "quillstone/render/html/legacy_templates.h"
@@ -32,7 +33,8 @@ using Tag = docgen::TocNodeKind::Tag;
 /// A page buffer starts at this size and keeps what it grew to.
 constexpr size_t kPageBufferBytes = 64 * 1024;
 constexpr std::string_view kTocScript = "toc.js";
-constexpr std::string_view kTocPage = "toc.html";
+constexpr std::string_view kTocPage = docgen::toc_builder::kContentsFile;
+static_assert(kIndexHref == docgen::toc_builder::kFrameSetFile);
 
 // Line breaks and the blank lines of a cause chain become single spaces.
 std::string one_line(std::string_view text) {

@@ -30,6 +30,9 @@ struct PageJob {
   std::string uid;   ///< the TOC node's id; names the page in error texts
   std::string path;  ///< relative to the output folder
   PageTarget target;
+  /// The key of the TOC script the page shows: "toc-packages" for the index and package
+  /// pages, the unit's (`unit_toc_key`) for a unit and every page below it.
+  std::optional<std::string> toc_key;
 };
 
 /// The project's visibility options as the metadata builder's word.

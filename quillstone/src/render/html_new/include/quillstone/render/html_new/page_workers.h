@@ -45,10 +45,11 @@ struct PageRenderState {
 
 /// Sends one job per page, depth-first, a node before its children. Group nodes and all
 /// below them make no page; nodes without a URL send nothing but are descended into.
+/// Each job carries the TOC script key of the unit above it, or "toc-packages".
 void produce_page_jobs(const std::vector<docgen::TocNode>& nodes, kestrine::db::Database& db,
                        channel::Sender<PageJob>& sender);
 
-/// A built page and the key of its TOC script ("toc-packages", a unit's name, or none).
+/// A built page and the key of its TOC script (the job's).
 struct BuiltPage {
   Page page;
   std::optional<std::string> toc_key;
