@@ -245,105 +245,11 @@ ScannedToken scan_line_comment(const Byte*& p, const Byte* end) {
   return tok(kind);
 }
 
-} // namespace
-
-Lexer::Lexer(std::string_view text)
-    : text_(reinterpret_cast<const Byte*>(text.data())), cur_(text_), end_(text_ + text.size()),
-      text_len_(static_cast<uint32_t>(text.size())) {
-  if (text.size() > kMaxLexerTextLength)
-    lexer_detail::precondition_failed("lexer text longer than 4 GiB");
-}
-
-void Lexer::set_window(uint32_t start, uint32_t end) {
-  if (start > end || end > text_len_)
-    lexer_detail::precondition_failed("lexer window outside the text");
-  cur_ = text_ + start;
-  end_ = text_ + end;
-}
-
-void Lexer::skip(size_t n) {
-  if (n > static_cast<size_t>(end_ - cur_))
-    lexer_detail::precondition_failed("lexer skip past the window end");
-  cur_ += n;
-}
-
-ScannedToken Lexer::scan_token(LexMode mode) {
-  const Byte* p = cur_;
-  const Byte* const end = end_;
-  if (p == end) return tok(kNoToken);
-  const Byte* const start = p;
-  const Byte c = *p++;
+// Operators and punctuation, the comments that "(*", "//" and "{" open, and white space
+// other than line breaks; any other character is Illegal.
+inline ScannedToken scan_operator(Byte c, const Byte*& p, const Byte* end, LexMode mode) {
   ScannedToken t = tok(TokenKind::Illegal);
-  if (kClasses[c] & kWordStart) {
-    p = skip_ident(p, end);
-    t = tok(TokenKind::Ident);
-    if (is_ascii_letter(c)) { // only words that begin with a letter can be keywords
-      std::string_view word(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
-      if (const auto* kw = lexer_detail::kKeywordMap.find(word))
-        t = tok(kw->value.kind, kw->value.payload);
-    }
-    cur_ = p;
-    return t;
-  }
-  if (is_digit(c)) {
-    if (mode == LexMode::Asm) {
-      scan_asm_number(p, end);
-      t = tok(TokenKind::IntegerLiteral);
-    } else {
-      t = tok(scan_decimal(p, end));
-    }
-    cur_ = p;
-    return t;
-  }
   switch (c) {
-  case '\n': t = tok(TokenKind::EndOfLine, static_cast<uint8_t>(EndOfLineKind::Lf)); break;
-  case '\r':
-    if (p < end && *p == '\n') {
-      ++p;
-      t = tok(TokenKind::EndOfLine, static_cast<uint8_t>(EndOfLineKind::CrLf));
-    } else {
-      t = tok(TokenKind::EndOfLine, static_cast<uint8_t>(EndOfLineKind::Cr));
-    }
-    break;
-  case '$':
-    p = skip_class(p, end, kHex);
-    t = tok(TokenKind::IntegerLiteral);
-    break;
-  case '%':
-    while (p < end && (*p == '0' || *p == '1' || *p == '_')) ++p;
-    t = tok(TokenKind::IntegerLiteral);
-    break;
-  case '&':
-    if (p < end && is_digit(*p)) {
-      t = tok(scan_decimal(++p, end));
-    } else {
-      while (p < end && *p == '&') ++p;
-      p = skip_class(p, end, kIdent);
-      t = tok(TokenKind::EscapedIdent);
-    }
-    break;
-  case '\'': t = scan_apostrophe(p, end); break;
-  case '#': t = tok(TokenKind::StringLiteral, scan_string_parts('#', p, end)); break;
-  case '^':
-    if (mode == LexMode::CaretChar) t = tok(TokenKind::StringLiteral, scan_string_parts('^', p, end));
-    else t = tok(TokenKind::Caret);
-    break;
-  case '"':
-    if (mode == LexMode::Asm) {
-      uint8_t payload = StringLiteralToken::kOrdinary;
-      for (;;) {
-        if (p == end || is_line_break(*p)) break;
-        if (*p++ != '"') continue;
-        if (p < end && *p == '"') {
-          ++p;
-          continue;
-        }
-        payload |= StringLiteralToken::kWellFormed;
-        break;
-      }
-      t = tok(TokenKind::StringLiteral, payload);
-    }
-    break;
   case '(':
     if (p < end && *p == '.') {
       ++p;
@@ -424,6 +330,118 @@ ScannedToken Lexer::scan_token(LexMode mode) {
     // everything else ("!", "?", "\", "`", "|", "}", "~", 0x7F) stays Illegal
     break;
   }
+  return t;
+}
+
+// Line breaks, literals that a sign starts ("$FF", "%101", "&10", "'a'", "#13", "^M")
+// and the asm mode's quoted strings; every other character is an operator's.
+inline ScannedToken scan_break_or_literal(Byte c, const Byte*& p, const Byte* end, LexMode mode) {
+  ScannedToken t = tok(TokenKind::Illegal);
+  switch (c) {
+  case '\n': t = tok(TokenKind::EndOfLine, static_cast<uint8_t>(EndOfLineKind::Lf)); break;
+  case '\r':
+    if (p < end && *p == '\n') {
+      ++p;
+      t = tok(TokenKind::EndOfLine, static_cast<uint8_t>(EndOfLineKind::CrLf));
+    } else {
+      t = tok(TokenKind::EndOfLine, static_cast<uint8_t>(EndOfLineKind::Cr));
+    }
+    break;
+  case '$':
+    p = skip_class(p, end, kHex);
+    t = tok(TokenKind::IntegerLiteral);
+    break;
+  case '%':
+    while (p < end && (*p == '0' || *p == '1' || *p == '_')) ++p;
+    t = tok(TokenKind::IntegerLiteral);
+    break;
+  case '&':
+    if (p < end && is_digit(*p)) {
+      t = tok(scan_decimal(++p, end));
+    } else {
+      while (p < end && *p == '&') ++p;
+      p = skip_class(p, end, kIdent);
+      t = tok(TokenKind::EscapedIdent);
+    }
+    break;
+  case '\'': t = scan_apostrophe(p, end); break;
+  case '#': t = tok(TokenKind::StringLiteral, scan_string_parts('#', p, end)); break;
+  case '^':
+    if (mode == LexMode::CaretChar) t = tok(TokenKind::StringLiteral, scan_string_parts('^', p, end));
+    else t = tok(TokenKind::Caret);
+    break;
+  case '"':
+    if (mode == LexMode::Asm) {
+      uint8_t payload = StringLiteralToken::kOrdinary;
+      for (;;) {
+        if (p == end || is_line_break(*p)) break;
+        if (*p++ != '"') continue;
+        if (p < end && *p == '"') {
+          ++p;
+          continue;
+        }
+        payload |= StringLiteralToken::kWellFormed;
+        break;
+      }
+      t = tok(TokenKind::StringLiteral, payload);
+    }
+    break;
+  default: return scan_operator(c, p, end, mode);
+  }
+  return t;
+}
+
+} // namespace
+
+Lexer::Lexer(std::string_view text)
+    : text_(reinterpret_cast<const Byte*>(text.data())), cur_(text_), end_(text_ + text.size()),
+      text_len_(static_cast<uint32_t>(text.size())) {
+  if (text.size() > kMaxLexerTextLength)
+    lexer_detail::precondition_failed("lexer text longer than 4 GiB");
+}
+
+void Lexer::set_window(uint32_t start, uint32_t end) {
+  if (start > end || end > text_len_)
+    lexer_detail::precondition_failed("lexer window outside the text");
+  cur_ = text_ + start;
+  end_ = text_ + end;
+}
+
+void Lexer::skip(size_t n) {
+  if (n > static_cast<size_t>(end_ - cur_))
+    lexer_detail::precondition_failed("lexer skip past the window end");
+  cur_ += n;
+}
+
+ScannedToken Lexer::scan_token(LexMode mode) {
+  const Byte* p = cur_;
+  const Byte* const end = end_;
+  if (p == end) return tok(kNoToken);
+  const Byte* const start = p;
+  const Byte c = *p++;
+  ScannedToken t = tok(TokenKind::Illegal);
+  if (kClasses[c] & kWordStart) {
+    p = skip_ident(p, end);
+    t = tok(TokenKind::Ident);
+    if (is_ascii_letter(c)) { // only words that begin with a letter can be keywords
+      std::string_view word(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+      if (const auto* kw = lexer_detail::kKeywordMap.find(word))
+        t = tok(kw->value.kind, kw->value.payload);
+    }
+    cur_ = p;
+    return t;
+  }
+  if (is_digit(c)) {
+    if (mode == LexMode::Asm) {
+      scan_asm_number(p, end);
+      t = tok(TokenKind::IntegerLiteral);
+    } else {
+      t = tok(scan_decimal(p, end));
+    }
+    cur_ = p;
+    return t;
+  }
+  t = scan_break_or_literal(c, p, end, mode);
   cur_ = p;
   return t;
 }
