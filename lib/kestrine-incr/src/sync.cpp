@@ -60,12 +60,6 @@ std::optional<QueryClaim> SyncMap::claim(Database& db, DatabaseKeyIndex key) {
   return std::nullopt;
 }
 
-bool SyncMap::is_claimed(Id key) {
-  Shard& shard = shard_for(key);
-  std::lock_guard lock(shard.mutex);
-  return shard.claims.contains(key.as_u32());
-}
-
 bool SyncMap::release(Id key) {
   Shard& shard = shard_for(key);
   std::lock_guard lock(shard.mutex);

@@ -120,8 +120,6 @@ Node Document::root() const { return Node(data_.get(), 0); }
 
 Node Document::root_element() const { return *root().first_element_child(); }
 
-size_t Document::node_count() const { return data_->nodes.size(); }
-
 namespace {
 
 /// "\r\n" and lone "\r" become "\n".

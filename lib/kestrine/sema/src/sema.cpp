@@ -220,7 +220,6 @@ void Sema::pop_scope() {
 }
 
 bool Sema::in_routine_scope() const { return std::holds_alternative<sema::LocalScope>(scopes_.back()); }
-size_t Sema::scope_depth() const { return scopes_.size(); }
 
 sema::SemaScope& Sema::decl_scope() { return scopes_.back(); }
 

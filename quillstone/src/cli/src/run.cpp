@@ -5,10 +5,6 @@
 
 namespace quillstone::cli {
 
-kestrine::Error not_available(std::string_view subcommand) {
-  return kestrine::Error::format("The {} subcommand is not available in this build", subcommand);
-}
-
 kestrine::Result<void> run(Args args) {
   if (kestrine::log_enabled(kestrine::Level::Debug, kLogTarget))
     kestrine::log::debug(kLogTarget, "{}", describe(args));

@@ -100,15 +100,14 @@ kestrine::Result<BuildStats> generate(const workspace::Workspace& workspace, con
 
   auto render_options = std::make_shared<kestrine::analysis::DocRenderOptions>(std::move(analysis->options));
   TocBuild toc_build;
-  if (options.learn) {
+  if (options.theme == manifest::Theme::Learn) {
     render_options->set_learn_theme(true);
     toc_build = toc_builder_new::build(snapshot, workspace.project(), *render_options, &analysis->listed_units);
   } else {
     toc_build = toc_builder::build(snapshot, workspace.project(), *render_options, &analysis->listed_units);
   }
 
-  manifest::Theme theme = options.learn ? manifest::Theme::Learn : manifest::Theme::Legacy;
-  auto html = renderers.html(theme, selection->html_dir);
+  auto html = renderers.html(options.theme, selection->html_dir);
   if (!html) return std::unexpected(html.error());
   std::unique_ptr<HelpRenderer> chm;
   if (selection->chm_file) {

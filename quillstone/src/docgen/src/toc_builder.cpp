@@ -95,37 +95,6 @@ std::optional<TocNode> entry_for_member(TocState& state, SymId sym) {
   return node;
 }
 
-// The unit's entry under the file claimed for it.
-TocNode entry_for_unit(TocState& state, const toc_rules::ShownUnit& shown) {
-  db::Database& database = state.db;
-  const std::string& name = shown.name;
-  types::UnitId unit = shown.unit;
-  std::string url = shown.url;
-  state.sym_urls.urls[state.texts.documentation_id(database.unit_data(unit).sym)] = url;
-  TocNode node;
-  node.title = name;
-  node.id = name;
-  node.url = std::move(url);
-  node.children = toc_rules::group_member_nodes(toc_rules::unit_members(database, unit), name,
-                                                [&state](SymId member) { return entry_for_member(state, member); });
-  node.kind = TocNodeKind::unit(unit);
-  return node;
-}
-
-TocNode entry_for_package(TocState& state, const toc_rules::PackagePlan& plan) {
-  const std::string& url = plan.url;
-  TocNode node;
-  for (const toc_rules::ShownUnit& unit : plan.shown)
-    node.children.push_back(entry_for_unit(state, unit));
-  toc_rules::sort_by_title(node.children);
-  state.sym_urls.urls["N:" + plan.name] = url;
-  node.title = plan.name;
-  node.id = plan.name;
-  node.url = url;
-  node.kind = TocNodeKind::package(plan.package);
-  return node;
-}
-
 // Gives each entry, in tree order, an id that no entry before it has: its own when free,
 // else the first free of id + "-2", "-3", ... Ids are compared as written, as the
 // contents tree compares its keys.
@@ -179,7 +148,9 @@ TocBuild build(kestrine::analysis::Analysis& snapshot, const manifest::DocProjec
   }
   toc_rules::claim_pages(state, plans, FileNamePattern::None);
   for (const toc_rules::PackagePlan& plan : plans)
-    result.nodes.push_back(entry_for_package(state, plan));
+    result.nodes.push_back(toc_rules::package_node(
+        state, plan, [&state](SymId member) { return entry_for_member(state, member); },
+        toc_rules::SearchEntries::Skip));
   absl::flat_hash_set<std::string> ids;
   make_ids_unique(result.nodes, ids);
   result.topic_count = count_topics(result.nodes);

@@ -210,7 +210,7 @@ TEST(Generate, BuildsBothActiveOutputsInOrderAndFinishes) {
   Journal journal;
   InterruptFlag interrupt;
   GenerateOptions options = build_options(&interrupt);
-  options.learn = true;
+  options.theme = manifest::Theme::Learn;
   options.jobs = 3;
   options.installation_root = "/opt/qs";
   auto stats = generate(ws, options, doubles(journal), recording_fs(journal), journal.events());
@@ -270,7 +270,7 @@ TEST(Generate, TheInputCarriesTheThemesTableAndTheRunsSettings) {
     };
     GenerateOptions options = build_options();
     options.output_format = OutputFormat::Html;
-    options.learn = learn;
+    options.theme = learn ? manifest::Theme::Learn : manifest::Theme::Legacy;
     options.jobs = 5;
     options.dry_run = true;
     options.installation_root = "/opt/qs";
