@@ -29,6 +29,10 @@ namespace {
 
 constexpr std::string_view kLogTarget = "kestrine_analysis::doc";
 
+// Elements nested deeper than this make a comment unusable: the pages' XML engine refuses
+// documents about this deep once a comment sits inside a topic.
+constexpr size_t kMaxCommentDepth = 200;
+
 // ---- Errors ----
 
 DocCommentError syntax_error(std::string message) {
@@ -212,6 +216,7 @@ private:
   std::optional<size_t> summary_start_, summary_end_;
   std::vector<std::pair<std::string_view, size_t>> open_; // open elements and their offsets
   bool reader_failed_ = false;
+  bool too_deep_ = false; // reported once
 };
 
 types::SymId RenderPass::resolve(const xmldoc::Cref& cref) {
@@ -370,6 +375,11 @@ RenderedDoc RenderPass::run() {
     using xml_tree::EventKind;
     switch (ev->kind) {
     case EventKind::Start:
+      if (reader.depth() > kMaxCommentDepth && !too_deep_) {
+        syntax(fmt::format("Elements nested deeper than {} levels", kMaxCommentDepth), ev->start);
+        result_.well_formed = false;
+        too_deep_ = true;
+      }
       on_element(*ev, w);
       open_.emplace_back(ev->name(), ev->start);
       break;
@@ -392,6 +402,15 @@ RenderedDoc RenderPass::run() {
       if (!is_predefined_entity(ev->content) &&
           !(ev->content.starts_with('#') && xml_tree::character_reference(ev->content)))
         syntax(fmt::format("Unresolved entity reference '{}'", ev->content), ev->start);
+      w.write_event(*ev);
+      break;
+    case EventKind::DocType:
+    case EventKind::Decl:
+      // Both belong before a document's root element; inside a page they break it.
+      syntax(ev->kind == EventKind::DocType ? "A document type declaration is not allowed in a comment"
+                                            : "An XML declaration is not allowed in a comment",
+             ev->start);
+      result_.well_formed = false;
       w.write_event(*ev);
       break;
     case EventKind::Eof:

@@ -133,12 +133,47 @@ TEST_F(Render, SyntaxProblems) {
         {"a & b", "2: Unescaped '&': a reference must have the form &name; or &#number;\n", false},
         {"<summary>\xff</summary>", "9: invalid utf-8 sequence in text\n", false},
         {"<!-- c --><![CDATA[<x>]]><?pi d?>", "", true},
+        // Markup of a whole document cannot stand inside a page.
+        {"<!DOCTYPE html><html><body>x</body></html>",
+         "0: A document type declaration is not allowed in a comment\n", false},
+        {"<summary>x</summary><?xml version=\"1.0\"?>", "20: An XML declaration is not allowed in a comment\n",
+         false},
     };
     for (const Case& c : cases) {
       RenderedDoc r = render(c.comment, resolving());
       EXPECT_EQ(diagnostics_text(r), c.diagnostics) << c.comment;
       EXPECT_EQ(r.well_formed, c.well_formed) << c.comment;
       EXPECT_EQ(r.text, c.comment) << "events are written as they came";
+    }
+  });
+}
+
+// A comment nested too deep for a page is reported once, where the first element too
+// deep starts, and is not kept.
+TEST_F(Render, DeeplyNestedComment) {
+  with_unit([&] {
+    auto nested = [](size_t depth) {
+      std::string text;
+      for (size_t i = 0; i < depth; ++i) text += "<b>";
+      text += "deep";
+      for (size_t i = 0; i < depth; ++i) text += "</b>";
+      return text;
+    };
+    struct Case {
+      size_t depth;
+      const char* diagnostics;
+      bool well_formed;
+    } cases[] = {
+        {200, "", true},
+        {201, "600: Elements nested deeper than 200 levels\n", false},
+        {1000, "600: Elements nested deeper than 200 levels\n", false},
+    };
+    for (const Case& c : cases) {
+      std::string comment = nested(c.depth);
+      RenderedDoc r = render(comment, {});
+      EXPECT_EQ(diagnostics_text(r), c.diagnostics) << c.depth;
+      EXPECT_EQ(r.well_formed, c.well_formed) << c.depth;
+      EXPECT_EQ(r.text, comment) << c.depth;
     }
   });
 }
