@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "image_file.h"
 #include "locations.h"
 #include "kestrine/db/doc_id.h"
 #include "kestrine/db/loc_table.h"
@@ -82,10 +83,21 @@ bool is_absolute_url(std::string_view value) {
   return false;
 }
 
+// The file name with '_' for each character Windows refuses in names, so that the site
+// can be copied to, and compiled on, Windows.
+fs::path portable_file_name(const fs::path& file_name) {
+  std::string name = file_name.string();
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"|?*\\").find(c) != std::string_view::npos)
+      c = '_';
+  return name;
+}
+
 // "name.png", then "name-2.png", "name-3.png", ... until a target that is free or already
 // names the same source.
-std::string unique_target(const fs::path& folder, const fs::path& file_name, const std::string& source,
+std::string unique_target(const fs::path& folder, const fs::path& original_name, const std::string& source,
                           absl::flat_hash_map<std::string, std::string>& targets) {
+  fs::path file_name = portable_file_name(original_name);
   std::string stem = file_name.stem().string(), ext = file_name.extension().string();
   for (size_t n = 1;; ++n) {
     std::string name = n == 1 ? file_name.string() : fmt::format("{}-{}{}", stem, n, ext);
@@ -300,6 +312,16 @@ void RenderPass::link_attribute(const xml_tree::RawAttribute& attr, const Tag& t
     }
   }
   std::string source_text = source->string();
+  if (policy_.check_files) {
+    ImageFileStatus file = image_file_status(source_text);
+    if (file.kind == ImageFileStatus::Missing) {
+      syntax(fmt::format("Image source '{}' cannot be read: {}", *value, file.reason), tag.offset);
+    } else if (file.kind != ImageFileStatus::Image) {
+      std::string_view what = file.kind == ImageFileStatus::NotRegular ? "a regular file" : "an image";
+      syntax(fmt::format("Image source '{}' is not {}", *value, what), tag.offset);
+      return;
+    }
+  }
   std::string target;
   if (resources_folder_) {
     fs::path file_name = source->filename();
@@ -516,7 +538,7 @@ std::vector<RenderDiagnostic> render_sym_comment(DocRenderOptions& options, db::
       options.image_roots.empty() ? default_image_roots(db, unit, base_folder) : options.image_roots;
   CrefPolicy crefs{options.resolve_crefs, options.allow_cref_unresolved, options.cref_resolver};
   RenderedDoc rendered = render_doc_xml(db, sym, comment.text, base_folder, resources_folder, crefs, scratch,
-                                        ImagePolicy{&roots, &options.image_targets});
+                                        ImagePolicy{&roots, &options.image_targets, options.check_image_files});
   log::debug(kLogTarget, "{}\n{}\n{}", db::sym_name(db, sym), comment.text, rendered.text);
   if (rendered.well_formed)
     options.docs.insert_or_assign(sym, RenderedDocEntry{rendered.has_summary, rendered.summary_start,

@@ -292,7 +292,10 @@ kestrine::Result<ProjectAnalysis> analyze_projects(analysis::Analysis& snapshot,
   auto start = std::chrono::steady_clock::now();
   db::Database& database = snapshot.db();
   ProjectAnalysis result;
-  result.options = analysis::DocRenderOptions().with_cref_resolution().with_allow_cref_unresolved(allow_cref_unresolved);
+  result.options = analysis::DocRenderOptions()
+                       .with_cref_resolution()
+                       .with_allow_cref_unresolved(allow_cref_unresolved)
+                       .with_image_file_checks();
   const manifest::DocProject& project_file = workspace.project();
   const bool implementation = project_file.show_implementation_section;
   const db::DocVisibility visibility{project_file.show_private_members, project_file.show_protected_members,

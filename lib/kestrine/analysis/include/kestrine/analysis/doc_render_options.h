@@ -62,6 +62,8 @@ struct DocRenderOptions {
   /// target -> source of every image taken so far, so that two images with one file name
   /// get different targets.
   absl::flat_hash_map<std::string, std::string> image_targets;
+  /// Whether image sources are looked at on disk (`ImagePolicy::check_files`).
+  bool check_image_files = false;
   /// Finds the symbol of a cref; empty: resolution in the symbol's scope, then among the
   /// units of its package.
   std::function<types::SymId(db::Database&, types::SymId, const xmldoc::Cref&)> cref_resolver;
@@ -72,6 +74,10 @@ struct DocRenderOptions {
   }
   DocRenderOptions&& with_allow_cref_unresolved(bool allow) && {
     allow_cref_unresolved = allow;
+    return std::move(*this);
+  }
+  DocRenderOptions&& with_image_file_checks() && {
+    check_image_files = true;
     return std::move(*this);
   }
   void set_learn_theme(bool flag) { learn_theme = flag; }
