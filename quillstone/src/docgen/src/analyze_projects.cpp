@@ -7,6 +7,7 @@
 #include <span>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
 #include "channel/scope.h"
@@ -14,6 +15,7 @@
 #include "kestrine/db/listed_units.h"
 #include "kestrine/db/model.h"
 #include "kestrine/db/project_model.h"
+#include "kestrine/db/source_text.h"
 #include "kestrine/incr/unwind.h"
 #include "kestrine/parser/interfaces_first.h"
 #include "kestrine/parser/parse_queries.h"
@@ -55,6 +57,23 @@ std::optional<std::string> syntax_error_text(db::Database& database, db::UnitId 
                         reported.diagnostic.message());
   }
   return std::nullopt;
+}
+
+// Warns once for each file of `unit` (its main file and includes) that is read in an ANSI
+// code page; `seen` holds the files already looked at in this run. Gives the warnings.
+void warn_ansi_files(db::Database& database, db::UnitId unit, absl::flat_hash_set<db::SourceFileId>& seen,
+                     const EventCallback& events) {
+  const db::SourceMapValue& map = database.unit_source_map(unit);
+  if (!map) return;
+  auto look = [&](kestrine::SourceFile file) {
+    auto id = db::SourceFileId::from_u32(file.id);
+    if (!seen.insert(id).second) return;
+    if (std::optional<db::TextEncoding> ansi = db::source_file_ansi_decoding(database, id))
+      events(DocgenEvent::Warning{fmt::format("Source file is not UTF-8 and is read as {}\n--> {}",
+                                              db::text_encoding_name(*ansi), database.source_file_path(id))});
+  };
+  look(map->main_file());
+  for (const kestrine::IncludeRegion& region : map->regions()) look(region.file);
 }
 
 // One task of the analysis: the parse of a unit's interface, the check of a listed unit's
@@ -193,6 +212,7 @@ kestrine::Result<void> analyze_group(db::Database& database, std::span<const std
     // The producer: every project's listed units, the interfaces in the order that keeps
     // the parses shallow, then the checks.
     std::vector<PlannedProject> plans;
+    absl::flat_hash_set<db::SourceFileId> ansi_seen; // the files looked at for their encoding
     absl::flat_hash_map<db::UnitInfoId, uint32_t> parse_tasks; // unit -> the task that parses it
     for (db::ProjectId project : projects) {
       if (interrupted(interrupt)) break;
@@ -260,6 +280,8 @@ kestrine::Result<void> analyze_group(db::Database& database, std::span<const std
           db::walk_symbols_documented(database, out.unit, result.member_impls, visibility);
         }
         ++result.units;
+        warn_ansi_files(database, database.unit(*listed.info), ansi_seen, events);
+        if (out.unit != database.unit(*listed.info)) warn_ansi_files(database, out.unit, ansi_seen, events);
         if (out.syntax) {
           events(DocgenEvent::Warning{std::move(*out.syntax)});
           ++result.problems;

@@ -8,7 +8,9 @@
 # - the deep comment and the document comment are one warning each, in check and build
 #   alike, and their pages are written;
 # - an image that is missing is a warning of check; build copies every other image and
-#   fails with an Error line for the missing one.
+#   fails with an Error line for the missing one;
+# - a unit and an include in windows-1252 without a mark keep their accents, with one
+#   warning per file however many units include it.
 #   comment_site_test.sh <quillstone> <project fixture> <work folder>
 set -euo pipefail
 exe=$1 project=$2 work=$3
@@ -50,6 +52,12 @@ expect_warnings() {
 21:613|Elements nested deeper than 200 levels
 25:16|A document type declaration is not allowed in a comment
 WARNINGS
+  for file in Legacy.pas Legacy.inc; do
+    [ "$(grep -c -- "^--> $work/$file\$" "$log")" -eq 1 ] ||
+      fail "$what: not one warning for $file: $(cat "$log")"
+    grep -B1 -- "^--> $work/$file\$" "$log" | grep -q "Source file is not UTF-8 and is read as windows-1252" ||
+      fail "$what: the warning for $file: $(cat "$log")"
+  done
 }
 
 set +e
@@ -84,6 +92,7 @@ for theme in classic learn; do
   for name in TDeep TPage TPlain; do
     [ -s "$site/Hostile.$name.html" ] || fail "$theme: no page for $name"
   done
+  grep -q 'Café crème € 5.' "$site/Legacy.TCafe.html" || fail "$theme: the windows-1252 summary lost its accents"
   grep -q '<b><b><b>' "$site/Hostile.TDeep.html" && fail "$theme: the deep comment is on its page"
   grep -qi '<!DOCTYPE html><html><body>A page' "$site/Hostile.TPage.html" && fail "$theme: the document comment is on its page"
 done
