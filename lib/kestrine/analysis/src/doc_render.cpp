@@ -176,6 +176,13 @@ void write_rebuilt_tag(std::string& out, const Tag& tag,
     w.close_start();
 }
 
+std::string trimmed(std::string_view text) {
+  size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos)
+    return {};
+  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+}
+
 bool is_predefined_entity(std::string_view name) {
   return name == "gt" || name == "lt" || name == "amp" || name == "quot" || name == "apos";
 }
@@ -196,6 +203,8 @@ public:
 
 private:
   void diagnose(std::string message, DocCommentError error, size_t offset) {
+    if (quiet_)
+      return;
     result_.diagnostics.push_back(
         RenderDiagnostic{std::move(message), std::move(error), static_cast<uint32_t>(offset)});
   }
@@ -229,6 +238,8 @@ private:
   std::vector<std::pair<std::string_view, size_t>> open_; // open elements and their offsets
   bool reader_failed_ = false;
   bool too_deep_ = false; // reported once
+  bool quiet_ = false;     // the comment is a whole document: its first problem is enough
+  std::string flat_;       // the text without markup, escaped
 };
 
 types::SymId RenderPass::resolve(const xmldoc::Cref& cref) {
@@ -387,8 +398,12 @@ RenderedDoc RenderPass::run() {
     if (!ev) {
       // The faulty markup is copied as it stands; the reader goes on behind it.
       size_t at = ev.error().offset;
-      if (at < reader.position())
-        w.raw(text_.substr(at, reader.position() - at));
+      if (at < reader.position()) {
+        std::string_view faulty = text_.substr(at, reader.position() - at);
+        w.raw(faulty);
+        if (!faulty.starts_with('<'))
+          flat_ += xml_writer::escape_text(faulty).view();
+      }
       syntax(ev.error().message, at);
       result_.well_formed = false;
       reader_failed_ = true;
@@ -417,13 +432,26 @@ RenderedDoc RenderPass::run() {
       if (!platform::is_valid_utf8(ev->content)) {
         syntax("invalid utf-8 sequence in text", ev->start);
         result_.well_formed = false;
+      } else {
+        flat_ += ev->content;
       }
+      w.write_event(*ev);
+      break;
+    case EventKind::CData:
+      if (platform::is_valid_utf8(ev->content))
+        flat_ += xml_writer::escape_text(ev->content).view();
       w.write_event(*ev);
       break;
     case EventKind::GeneralRef:
       if (!is_predefined_entity(ev->content) &&
-          !(ev->content.starts_with('#') && xml_tree::character_reference(ev->content)))
+          !(ev->content.starts_with('#') && xml_tree::character_reference(ev->content))) {
         syntax(fmt::format("Unresolved entity reference '{}'", ev->content), ev->start);
+        flat_ += "&amp;";
+      } else {
+        flat_ += '&';
+      }
+      flat_ += ev->content;
+      flat_ += ';';
       w.write_event(*ev);
       break;
     case EventKind::DocType:
@@ -433,6 +461,7 @@ RenderedDoc RenderPass::run() {
                                             : "An XML declaration is not allowed in a comment",
              ev->start);
       result_.well_formed = false;
+      quiet_ = true;
       w.write_event(*ev);
       break;
     case EventKind::Eof:
@@ -448,6 +477,8 @@ RenderedDoc RenderPass::run() {
         result_.summary_end = static_cast<uint32_t>(*summary_end_);
       }
       result_.text = std::move(out_);
+      if (!result_.well_formed)
+        result_.flat_text = trimmed(flat_);
       return std::move(result_);
     default:
       w.write_event(*ev);
@@ -530,6 +561,17 @@ std::optional<SymComment> read_sym_comment(db::Database& db, types::UnitId unit,
                     types::SourceFileId::from_u32(map->main_file().id)};
 }
 
+namespace {
+
+// The stored rendering of a comment that is not well-formed: its text alone, as the
+// summary.
+RenderedDocEntry text_summary(std::string_view flat_text) {
+  std::string text = fmt::format("<summary>{}</summary>", flat_text);
+  return RenderedDocEntry{true, 0, static_cast<uint32_t>(text.size()), std::move(text)};
+}
+
+} // namespace
+
 std::vector<RenderDiagnostic> render_sym_comment(DocRenderOptions& options, db::Database& db, types::UnitId unit,
                                                  std::optional<std::string_view> resources_folder, types::SymId sym,
                                                  const SymComment& comment, std::string& scratch) {
@@ -543,6 +585,8 @@ std::vector<RenderDiagnostic> render_sym_comment(DocRenderOptions& options, db::
   if (rendered.well_formed)
     options.docs.insert_or_assign(sym, RenderedDocEntry{rendered.has_summary, rendered.summary_start,
                                                         rendered.summary_end, std::move(rendered.text)});
+  else if (options.malformed_as_text && !rendered.flat_text.empty())
+    options.docs.insert_or_assign(sym, text_summary(rendered.flat_text));
   if (rendered.exclude)
     options.excluded.insert(sym);
   for (ImageRef& image : rendered.images)

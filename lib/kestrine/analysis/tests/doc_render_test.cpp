@@ -155,6 +155,27 @@ TEST_F(Render, SyntaxProblems) {
   });
 }
 
+// A comment that is not well-formed keeps its text without markup, escaped, for a page to
+// show; a well-formed one has none.
+TEST_F(Render, TextOfCommentsThatAreNotWellFormed) {
+  with_unit([&] {
+    struct Case {
+      const char* comment;
+      const char* flat_text;
+    } cases[] = {
+        {"<summary>Removes all.</sumary>", "Removes all."},
+        {"<summary>\n  a &lt; b &amp; &nbsp;<![CDATA[<x>]]></para>\n</summary>", "a &lt; b &amp; &amp;nbsp;&lt;x&gt;"},
+        {"<summary>x & y</summary>", "x &amp; y"},
+        {"<!DOCTYPE html><html><body>A page</body></html>", "A page"},
+        {"<summary><b>unclosed</b", "unclosed"},
+        {"<summary><b/></sumary>", ""},
+        {"<summary>fine</summary>", ""},
+    };
+    for (const Case& c : cases)
+      EXPECT_EQ(render(c.comment, {}).flat_text, c.flat_text) << c.comment;
+  });
+}
+
 // A comment nested too deep for a page is reported once, where the first element too
 // deep starts, and is not kept.
 TEST_F(Render, DeeplyNestedComment) {

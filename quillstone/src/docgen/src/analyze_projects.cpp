@@ -317,7 +317,8 @@ kestrine::Result<ProjectAnalysis> analyze_projects(analysis::Analysis& snapshot,
   result.options = analysis::DocRenderOptions()
                        .with_cref_resolution()
                        .with_allow_cref_unresolved(allow_cref_unresolved)
-                       .with_image_file_checks();
+                       .with_image_file_checks()
+                       .with_malformed_as_text();
   const manifest::DocProject& project_file = workspace.project();
   const bool implementation = project_file.show_implementation_section;
   const db::DocVisibility visibility{project_file.show_private_members, project_file.show_protected_members,

@@ -93,8 +93,11 @@ for theme in classic learn; do
     [ -s "$site/Hostile.$name.html" ] || fail "$theme: no page for $name"
   done
   grep -q 'Café crème € 5.' "$site/Legacy.TCafe.html" || fail "$theme: the windows-1252 summary lost its accents"
-  grep -q '<b><b><b>' "$site/Hostile.TDeep.html" && fail "$theme: the deep comment is on its page"
-  grep -qi '<!DOCTYPE html><html><body>A page' "$site/Hostile.TPage.html" && fail "$theme: the document comment is on its page"
+  # The two comments that are not well-formed show their text alone.
+  grep -q '<b><b><b>' "$site/Hostile.TDeep.html" && fail "$theme: the deep comment's markup is on its page"
+  grep -qw 'deep' "$site/Hostile.TDeep.html" || fail "$theme: the deep comment's text is not on its page"
+  grep -qi '<!DOCTYPE html><html><body>' "$site/Hostile.TPage.html" && fail "$theme: the document comment's markup is on its page"
+  grep -q 'A page' "$site/Hostile.TPage.html" || fail "$theme: the document comment's text is not on its page"
 done
 
 # A missing image, named before the others: check warns; build copies every other image

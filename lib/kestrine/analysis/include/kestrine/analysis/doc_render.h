@@ -101,6 +101,9 @@ struct RenderedDoc {
   CrefMap crefs;
   bool exclude = false;
   bool well_formed = true;
+  /// Not well-formed: the comment's text without its markup, escaped for XML and
+  /// trimmed ("a &lt; b" of "<summary>a &lt; b</sumary>"); empty otherwise.
+  std::string flat_text;
 };
 
 /// Where the images of a pass may come from and which targets are taken; owned by the
