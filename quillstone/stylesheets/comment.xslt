@@ -200,13 +200,16 @@
   </xsl:template>
 
   <xsl:template mode="content" match="*[local-name() = 'img']">
-    <xsl:if test="string(@src) != ''">
-      <img src="{@src}">
-        <xsl:for-each select="@alt | @title | @width | @height">
-          <xsl:attribute name="{local-name()}"><xsl:value-of select="."/></xsl:attribute>
-        </xsl:for-each>
-      </img>
-    </xsl:if>
+    <xsl:choose>
+      <xsl:when test="string(@src) != ''">
+        <img src="{@src}">
+          <xsl:for-each select="@alt | @title | @width | @height">
+            <xsl:attribute name="{local-name()}"><xsl:value-of select="."/></xsl:attribute>
+          </xsl:for-each>
+        </img>
+      </xsl:when>
+      <xsl:otherwise><xsl:value-of select="@alt"/></xsl:otherwise>
+    </xsl:choose>
   </xsl:template>
 
   <xsl:template mode="content" match="*[local-name() = 'a']">

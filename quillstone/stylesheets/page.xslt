@@ -458,12 +458,16 @@ a{color:#0b5ea8;text-decoration:none}a:hover{text-decoration:underline}
     </xsl:choose>
   </xsl:template>
 
+  <!-- An image without a source the page may show (refused, or never given) shows its text. -->
   <xsl:template mode="doc" match="img">
-    <xsl:if test="@src and qs:is-safe-url(string(@src))">
-      <img src="{@src}">
-        <xsl:apply-templates select="@alt | @title | @width | @height" mode="attribute"/>
-      </img>
-    </xsl:if>
+    <xsl:choose>
+      <xsl:when test="@src and qs:is-safe-url(string(@src))">
+        <img src="{@src}">
+          <xsl:apply-templates select="@alt | @title | @width | @height" mode="attribute"/>
+        </img>
+      </xsl:when>
+      <xsl:otherwise><xsl:value-of select="@alt"/></xsl:otherwise>
+    </xsl:choose>
   </xsl:template>
 
   <!-- Documentation tags. -->

@@ -192,6 +192,25 @@ Result<std::string> read_regular_host_file(const std::string& host, uint64_t max
   return data;
 }
 
+Result<std::string> read_regular_host_file_head(const std::string& host, size_t bytes) {
+  struct stat st;
+  Result<OwnedFd> fd = open_regular(host, st);
+  if (!fd) return std::unexpected(fd.error());
+  std::string data(bytes, '\0');
+  size_t got = 0;
+  while (got < bytes) {
+    ssize_t n = ::read(fd->get(), data.data() + got, bytes - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("{}", std::strerror(errno));
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  data.resize(got);
+  return data;
+}
+
 Result<std::string> read_host_file(std::string_view windows_path, size_t max_bytes) {
   auto host = resolve_host_path(windows_path);
   if (!host) return std::unexpected(host.error());

@@ -7,6 +7,7 @@
 #include <span>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
 #include "channel/scope.h"
@@ -14,6 +15,7 @@
 #include "kestrine/db/listed_units.h"
 #include "kestrine/db/model.h"
 #include "kestrine/db/project_model.h"
+#include "kestrine/db/source_text.h"
 #include "kestrine/incr/unwind.h"
 #include "kestrine/parser/interfaces_first.h"
 #include "kestrine/parser/parse_queries.h"
@@ -55,6 +57,23 @@ std::optional<std::string> syntax_error_text(db::Database& database, db::UnitId 
                         reported.diagnostic.message());
   }
   return std::nullopt;
+}
+
+// Warns once for each file of `unit` (its main file and includes) that is read in an ANSI
+// code page; `seen` holds the files already looked at in this run. Gives the warnings.
+void warn_ansi_files(db::Database& database, db::UnitId unit, absl::flat_hash_set<db::SourceFileId>& seen,
+                     const EventCallback& events) {
+  const db::SourceMapValue& map = database.unit_source_map(unit);
+  if (!map) return;
+  auto look = [&](kestrine::SourceFile file) {
+    auto id = db::SourceFileId::from_u32(file.id);
+    if (!seen.insert(id).second) return;
+    if (std::optional<db::TextEncoding> ansi = db::source_file_ansi_decoding(database, id))
+      events(DocgenEvent::Warning{fmt::format("Source file is not UTF-8 and is read as {}\n--> {}",
+                                              db::text_encoding_name(*ansi), database.source_file_path(id))});
+  };
+  look(map->main_file());
+  for (const kestrine::IncludeRegion& region : map->regions()) look(region.file);
 }
 
 // One task of the analysis: the parse of a unit's interface, the check of a listed unit's
@@ -268,6 +287,7 @@ kestrine::Result<void> analyze_group(const GroupRun& run, ProjectAnalysis& resul
     auto run_here = [&](UnitWork::Slot& slot) { run_task(slot, database, cx); };
 
     std::vector<PlannedProject> plans = plan_tasks(run, work, result);
+    absl::flat_hash_set<db::SourceFileId> ansi_seen; // the files looked at for their encoding
 
     // The consumer, in group order and the order each main source lists its units.
     for (PlannedProject& plan : plans) {
@@ -289,7 +309,10 @@ kestrine::Result<void> analyze_group(const GroupRun& run, ProjectAnalysis& resul
         UnitWork::Slot* slot = work.await(next++, help, run_here);
         if (!slot) return std::unexpected(canceled());
         if (slot->outcome.failure || slot->outcome.skipped) return fail(*slot);
+        db::UnitId checked = slot->outcome.unit;
         record_check(run, slot->outcome, result);
+        warn_ansi_files(database, database.unit(*listed.info), ansi_seen, run.events);
+        if (checked != database.unit(*listed.info)) warn_ansi_files(database, checked, ansi_seen, run.events);
       }
     }
     // Ctrl-C during the last unit stops the run as it does before the others.
@@ -315,7 +338,11 @@ kestrine::Result<ProjectAnalysis> analyze_projects(analysis::Analysis& snapshot,
   auto start = std::chrono::steady_clock::now();
   db::Database& database = snapshot.db();
   ProjectAnalysis result;
-  result.options = analysis::DocRenderOptions().with_cref_resolution().with_allow_cref_unresolved(allow_cref_unresolved);
+  result.options = analysis::DocRenderOptions()
+                       .with_cref_resolution()
+                       .with_allow_cref_unresolved(allow_cref_unresolved)
+                       .with_image_file_checks()
+                       .with_malformed_as_text();
   const manifest::DocProject& project_file = workspace.project();
   const bool implementation = project_file.show_implementation_section;
   const db::DocVisibility visibility{project_file.show_private_members, project_file.show_protected_members,

@@ -316,8 +316,6 @@ Result<void> DiskFs::create_dir_all(std::string_view path) const {
 Result<void> DiskFs::copy(std::string_view from, std::string_view to) const {
   if (auto usable = unless_failed(); !usable)
     return usable;
-  if (auto valid = validate_output_path(from); !valid)
-    return std::unexpected(valid.error());
   auto target = checked_path(root_, to, /*allow_root=*/false);
   if (!target)
     return std::unexpected(target.error());
@@ -366,8 +364,6 @@ Result<void> DryRunFs::create_dir_all(std::string_view path) const {
 }
 
 Result<void> DryRunFs::copy(std::string_view from, std::string_view to) const {
-  if (auto valid = validate_output_path(from); !valid)
-    return std::unexpected(valid.error());
   auto target = checked_path(root_, to, /*allow_root=*/false);
   if (!target)
     return std::unexpected(target.error());

@@ -53,10 +53,10 @@ std::optional<TocNode> symbol_entry(TocState& state, SymId sym) {
   node.id = state.texts.documentation_id_body(sym);
   std::string key = std::string(db::documentation_id_prefix(database.sym_data(sym).kind.tag)) + node.id;
   std::string name = state.texts.qualifier(sym, /*include_unit=*/true) + node.title;
+  // The id, a documentation-ID body, ends with the overload's parameter list already.
   if (std::string params = parameter_list(state, sym); !params.empty()) {
     std::string suffix = "(" + params + ")";
     node.title += suffix;
-    node.id += suffix;
     name += suffix;
   }
   std::string url = state.names.claim(sanitize_file_name(name));

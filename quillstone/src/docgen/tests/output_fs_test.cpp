@@ -135,6 +135,13 @@ TEST_F(OutputFsTest, FailuresNameTheFileAndKeepWhatWasThere) {
   EXPECT_EQ(read(fs::path(root_) / "page.html" / "keep.txt"), "mine");
   EXPECT_EQ(entries(), (std::vector<std::string>{"page.html", "page.html/keep.txt"}));
 
+  // A source is an input: its name need only be legal here ('?' is, on Linux).
+  std::ofstream(base_ / "we?ird.png") << "image";
+  ASSERT_TRUE(disk.copy((base_ / "we?ird.png").string(), "we_ird.png"));
+  EXPECT_EQ(read(fs::path(root_) / "we_ird.png"), "image");
+  ASSERT_TRUE(DryRunFs(root_).copy((base_ / "we?ird.png").string(), "we_ird.png"));
+  fs::remove(fs::path(root_) / "we_ird.png");
+
   auto copy = disk.copy((base_ / "no-such-image.png").string(), "img.png");
   ASSERT_FALSE(copy);
   EXPECT_EQ(copy.error().display(),

@@ -149,6 +149,11 @@ TEST(TocBuilder, OverloadChains) {
   EXPECT_FALSE(move->url);
   EXPECT_EQ(titles(move), (Strings{"Move(Void,Integer)", "Move(Integer,Integer)", "Move(Integer)"}));
   EXPECT_EQ(move->children[0].url, "Overloads.TPen.Move(Void,Integer).html");
+  // An overload's id is its documentation-ID body, which carries its parameter list once.
+  Strings ids;
+  for (const TocNode& child : move->children) ids.push_back(child.id);
+  EXPECT_EQ(ids, (Strings{"Overloads.TPen.Move(Void,Integer)", "Overloads.TPen.Move(Integer,Integer)",
+                          "Overloads.TPen.Move(Integer)"}));
   // Every overload private: still listed in the legacy theme, without url or children.
   const TocNode* hide = find(b.legacy.nodes, {"Lib", "Overloads", "Classes", "TPen", "Methods", "Hide"});
   ASSERT_TRUE(hide);

@@ -126,7 +126,7 @@ Result<void> check_main_source(const std::string& host_path, std::string_view sh
     bytes.append(buffer, static_cast<size_t>(n));
   }
   // Decoded as the database decodes it for the parser.
-  std::string text = db::decode_source_text(std::move(bytes), db::host_ansi_encoding());
+  std::string text = db::decode_source_text(std::move(bytes), db::source_ansi_encoding());
   if (only_space(text)) return not_a_main_file(shown_path, "the file is empty");
   return check_heading(text, kind, shown_path);
 }

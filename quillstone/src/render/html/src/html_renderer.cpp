@@ -303,14 +303,15 @@ kestrine::Result<void> write_site_files(const docgen::RenderInput& input,
   if (auto assets = write_theme_assets(kLegacyThemeFolder, create, write, input.interrupt); !assets)
     return std::unexpected(assets.error());
 
+  // Every resource that can be copied is; each failure is reported on its own.
   for (const docgen::Resource& resource : input.resources) {
     if (interrupted(input))
       return std::unexpected(docgen::canceled());
     if (size_t slash = resource.path.find_last_of("/\\"); slash != std::string::npos)
       if (auto made = fs.create_dir_all(std::string_view(resource.path).substr(0, slash)); !made)
-        return made;
+        report(input, made.error());
     if (auto copied = fs.copy(resource.source, resource.path); !copied)
-      return copied;
+      report(input, copied.error());
   }
   return {};
 }

@@ -49,4 +49,8 @@ std::string regular_host_file_problem(const std::string& host);
 /// put there between the two is refused as well.
 Result<std::string> read_regular_host_file(const std::string& host, uint64_t max_bytes);
 
+/// The first `bytes` bytes of the regular file at the host path `host` (all of it when
+/// shorter). Fails and never waits as `read_regular_host_file` does.
+Result<std::string> read_regular_host_file_head(const std::string& host, size_t bytes);
+
 } // namespace kestrine::platform
