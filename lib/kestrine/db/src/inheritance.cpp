@@ -195,7 +195,7 @@ private:
   }
 
   Database& db_;
-  std::vector<GenericInstanceId> open_;                     ///< outermost first
+  std::vector<GenericInstanceId> open_;                   ///< outermost first
   absl::flat_hash_map<GenericInstanceId, TyId> resolved_; ///< the nested pairs done
 };
 
