@@ -1,5 +1,6 @@
 // The entry of `quillstone server`: the documentation editor service's settings, its
-// eight `quillStone/...` requests, and the language server's message loop.
+// eight `quillStone/...` requests, the two update requests, and the language server's
+// message loop.
 //
 //   auto conn = lsp_transport::Connection::stdio();
 //   Result<void> r = quillstone::server::run(conn, "6.2.0.1027");

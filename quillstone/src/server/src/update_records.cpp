@@ -1,12 +1,12 @@
-#include "kestrine/server/protocol/update_records.h"
+#include "quillstone/server/update_records.h"
 
 #include <fmt/format.h>
 
 #include "support/unicode.h"
 
-namespace kestrine::server::protocol {
+namespace quillstone::server {
 
-using namespace json_read;
+using namespace kestrine::server::json_read;
 using quillstone::update::UpdateCheckMode;
 using quillstone::update::UpdateCheckRequestParams;
 using quillstone::update::UpdateCheckResponse;
@@ -146,4 +146,4 @@ ReadResult<json> write_update_download_response(const std::string& verified_inst
   return out;
 }
 
-} // namespace kestrine::server::protocol
+} // namespace quillstone::server

@@ -1,9 +1,9 @@
 // The JSON forms of the update requests' records.
 #include <gtest/gtest.h>
 
-#include "kestrine/server/protocol/update_records.h"
+#include "quillstone/server/update_records.h"
 
-namespace kestrine::server::protocol {
+namespace quillstone::server {
 namespace {
 
 using quillstone::update::UpdateCheckMode;
@@ -117,4 +117,4 @@ TEST(UpdateRecords, Responses) {
 }
 
 } // namespace
-} // namespace kestrine::server::protocol
+} // namespace quillstone::server

@@ -20,10 +20,10 @@
 #include "quillstone/update/update_check.h"
 #include "quillstone/update/update_info.h"
 
-namespace kestrine::server::protocol {
+namespace quillstone::server {
 
-using json_read::json;
-using json_read::ReadResult;
+using kestrine::server::json_read::json;
+using kestrine::server::json_read::ReadResult;
 
 /// The progress token of the LSP's work-done progress: an integer or a text.
 using ProgressToken = std::variant<int32_t, std::string>;
@@ -46,4 +46,4 @@ ReadResult<json> write_update_check_response(const quillstone::update::UpdateChe
 /// {"verifiedInstallerPath": path}; the same failure.
 ReadResult<json> write_update_download_response(const std::string& verified_installer_path);
 
-} // namespace kestrine::server::protocol
+} // namespace quillstone::server

@@ -4,12 +4,13 @@
 #include <fstream>
 
 #include "kestrine/server/server_state.h"
-#include "kestrine/server/update_methods.h"
+#include "quillstone/server/update_methods.h"
 #include "update_server_fixture.h"
 
-namespace kestrine::server {
+namespace quillstone::server {
 namespace {
 
+using namespace kestrine::server;
 using namespace quillstone::update::testing;
 using lsp_transport::Request;
 using lsp_transport::RequestId;
@@ -19,8 +20,8 @@ namespace fs = std::filesystem;
 class UpdateMethodsTest : public ::testing::Test {
 protected:
   UpdateMethodsTest() : state(settings()) {
-    router.requests.insert("corvane/update/check", update_check_request);
-    router.requests.insert("corvane/update/download", update_download_request);
+    register_update_requests(router);
+    update_session(state).settings = update_server().settings();
     state.client_info = ClientInfo{"Quillstone IDE", std::string("6.1")};
   }
 
@@ -28,7 +29,6 @@ protected:
     ServerSettings s;
     s.version = "6.1.0.0";
     s.tessaly_edition = true;
-    s.update = update_server().settings();
     return s;
   }
 
@@ -149,4 +149,4 @@ TEST_F(UpdateMethodsTest, BadParamsAndFailedChecks) {
 }
 
 } // namespace
-} // namespace kestrine::server
+} // namespace quillstone::server
