@@ -1,7 +1,9 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!--
   The page stylesheet: one API XML topic document in, one HTML page of the classic theme
-  out. Plain, dense, self-contained (its style is inline), fast.
+  out. Plain, dense, fast. Site pages share their style (themes/legacy/css/presentation.css)
+  and their frame script (qsTopicFrame of js/qs.js); editor pages, which load no theme
+  file, carry the style inline.
 
   Documentation comments reach the page only through the allow-list of the "doc" mode:
   known documentation tags become HTML, a short list of HTML elements is kept with a
@@ -105,6 +107,7 @@
         <meta name="generator" content="Quillstone"/>
         <title><xsl:value-of select="normalize-space(title)"/></title>
         <xsl:if test="$isDocEditor and $baseUri != ''"><base href="{$baseUri}"/></xsl:if>
+        <xsl:if test="$isDocEditor">
         <style>
 body{margin:0;font:13px/1.4 Segoe UI,Arial,sans-serif;color:#1e1e1e;background:#fff}
 .qs-content{padding:6px 14px 14px}
@@ -129,6 +132,7 @@ ul.qs-hierarchy{padding-left:0}
 a{color:#0b5ea8;text-decoration:none}a:hover{text-decoration:underline}
 .compact .qs-summary-col{display:none}
         </style>
+        </xsl:if>
         <xsl:if test="not($isDocEditor)">
           <link rel="icon" href="data:,"/>
           <link rel="stylesheet" type="text/css" href="themes/legacy/css/presentation.css"/>

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -465,6 +466,37 @@ TEST_F(BundledCompiler, AChmcmdThatFailsLeavesNoFile) {
   EXPECT_EQ(leftovers(), 0u);
 }
 
+TEST_F(BundledCompiler, ChmcmdIsGivenEveryFileOfTheFolderInsteadOfScanningPages) {
+  fs::create_directories(dir_ / "pages/images");
+  fs::create_directories(dir_ / "pages/.git");
+  fs::create_directories(dir_ / "out/Chm");
+  for (const char* file : {"images/logo.png", "api/B.html", "api/C#1.html", "a b.txt", ".git/config", ".notes.html",
+                           "Old.chm", "Other.hhp", "Help.HHP"})
+    std::ofstream(dir_ / "pages" / file) << "x";
+  std::ofstream(chm_file()) << "the previous help file";
+  ::setenv("QUILLSTONE_CHMCMD", fake("chmcmd_records").c_str(), 1);
+  ::setenv("FAKE_RECORD", (dir_ / "record").c_str(), 1);
+  auto stat = render_bundled();
+  ::unsetenv("FAKE_RECORD");
+  ASSERT_TRUE(stat) << stat.error().display_chain();
+
+  std::vector<std::string> args, files;
+  std::istringstream record(read_file(dir_ / "record"));
+  bool in_files = false;
+  for (std::string line; std::getline(record, line);) {
+    if (line == "--") in_files = true;
+    else (in_files ? files : args).push_back(line);
+  }
+  ASSERT_EQ(args.size(), 2u);
+  EXPECT_EQ(args[0], "--no-html-scan");
+  EXPECT_TRUE(args[1].starts_with(pages() + "/.qs-hhc-")) << args[1];
+  // Each file once; no hidden file, help project, compiled file or contents file.
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"a b.txt", "api/A.html", "api/B.html", "api/C#1.html", "images/logo.png",
+                                             "index.html", "site.css"}));
+  EXPECT_EQ(leftovers(), 0u);
+}
+
 TEST_F(BundledCompiler, AMissingChmcmdIsNamed) {
   ::setenv("QUILLSTONE_CHMCMD", "no-such-chmcmd", 1);
   auto stat = render_bundled();
@@ -478,6 +510,10 @@ TEST_F(BundledCompiler, AMissingChmcmdIsNamed) {
 
 TEST_F(BundledCompiler, RealChmcmdCompilesEveryPage) {
   if (::system("command -v chmcmd >/dev/null 2>&1") != 0) GTEST_SKIP() << "chmcmd (fp-utils) is not installed";
+  // An image that only a page links.
+  fs::create_directories(dir_ / "pages/images");
+  std::ofstream(dir_ / "pages/images/logo.gif", std::ios::binary) << std::string("GIF89a\1\0\1\0\0\0\0;", 13);
+  std::ofstream(dir_ / "pages/index.html") << "<html><body><img src=\"images/logo.gif\"><a href=\"api/A.html\">A</a></body></html>";
   auto stat = render_bundled();
   ASSERT_TRUE(stat) << stat.error().display_chain();
   EXPECT_EQ(stat->output_file_size, fs::file_size(chm_file()));
@@ -487,7 +523,7 @@ TEST_F(BundledCompiler, RealChmcmdCompilesEveryPage) {
   fs::path out = dir_ / "extracted";
   std::string command = "extract_chmLib '" + chm_file() + "' '" + out.string() + "' >/dev/null";
   ASSERT_EQ(::system(command.c_str()), 0);
-  for (const char* page : {"index.html", "api/A.html", "site.css", "Help.hhc"})
+  for (const char* page : {"index.html", "api/A.html", "site.css", "Help.hhc", "images/logo.gif"})
     EXPECT_EQ(read_file(out / page), read_file(dir_ / "pages" / page)) << page;
 }
 
