@@ -473,7 +473,7 @@ TEST_F(BundledCompiler, ChmcmdIsGivenEveryFileOfTheFolderInsteadOfScanningPages)
   for (const char* file : {"images/logo.png", "api/B.html", "api/C#1.html", "a b.txt", ".git/config", ".notes.html",
                            "Old.chm", "Other.hhp", "Help.HHP"})
     std::ofstream(dir_ / "pages" / file) << "x";
-  std::ofstream(chm_file()) << "the previous help file";
+  std::ofstream(chm_file()) << "ITSF the previous help file";
   ::setenv("QUILLSTONE_CHMCMD", fake("chmcmd_records").c_str(), 1);
   ::setenv("FAKE_RECORD", (dir_ / "record").c_str(), 1);
   auto stat = render_bundled();
