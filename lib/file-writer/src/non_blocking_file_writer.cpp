@@ -13,8 +13,8 @@
 #include <system_error>
 #include <thread>
 
-#include "kestrine/utils/fatal.h"
-#include "kestrine/utils/write_all.h"
+#include "support/fatal.h"
+#include "support/write_all.h"
 
 namespace file_writer {
 

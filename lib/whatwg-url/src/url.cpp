@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host.h"
-#include "kestrine/utils/ascii.h"
+#include "support/ascii.h"
 
 namespace whatwg_url {
 

@@ -5,7 +5,7 @@
 
 #include "corvane/exceptions.h"
 #include "file_writer/non_blocking_file_writer.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace corvane::log {
 

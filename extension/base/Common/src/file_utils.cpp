@@ -18,7 +18,7 @@
 #include "corvane/version_note.h"
 #include "kestrine/platform/path_text.h"
 #include "kestrine/platform/windows_path.h"
-#include "kestrine/utils/ascii.h"
+#include "support/ascii.h"
 
 extern char** environ;
 

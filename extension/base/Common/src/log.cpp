@@ -6,7 +6,7 @@
 
 #include "corvane/exceptions.h"
 
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace corvane::log {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace {
 struct Counted {

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 
 namespace corvane::json::serialization {
 

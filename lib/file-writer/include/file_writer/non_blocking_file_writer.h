@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace file_writer {
 

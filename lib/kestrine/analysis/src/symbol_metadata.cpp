@@ -11,7 +11,7 @@
 #include "kestrine/db/model.h"
 #include "kestrine/db/param_spelling.h"
 #include "kestrine/db/sym_display.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine::analysis {
 

@@ -8,7 +8,7 @@
 #include "kestrine/db/doc_id.h"
 #include "kestrine/db/storage.h"
 #include "kestrine/db/used_units_cache.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine::db {
 

@@ -13,10 +13,10 @@
 
 #include "kestrine/db/database.h"
 #include "kestrine/platform/host_files.h"
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 #include "kestrine/source/source_pos.h"
-#include "kestrine/utils/error.h"
-#include "kestrine/utils/log.h"
+#include "support/error.h"
+#include "support/log.h"
 
 namespace kestrine::db {
 

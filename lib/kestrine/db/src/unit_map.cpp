@@ -10,9 +10,9 @@
 #include <string>
 
 #include "fst/builder.h"
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 #include "kestrine/types/sym_table.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine::db {
 

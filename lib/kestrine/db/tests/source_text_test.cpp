@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "kestrine/db/database.h"
-#include "kestrine/platform/unicode.h"
-#include "kestrine/utils/log.h"
+#include "support/unicode.h"
+#include "support/log.h"
 
 namespace kestrine::db {
 namespace {

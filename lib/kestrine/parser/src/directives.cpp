@@ -4,7 +4,7 @@
 
 #include "kestrine/parser/parser.h"
 #include "kestrine/platform/windows_path.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine {
 

@@ -11,7 +11,7 @@
 
 #include "kestrine/parser/parser.h"
 #include "kestrine/sema/predefined_symbols.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kestrine/platform/windows_path.h"
-#include "kestrine/utils/ascii.h"
+#include "support/ascii.h"
 
 namespace kestrine::platform {
 namespace {

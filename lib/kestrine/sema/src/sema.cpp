@@ -15,10 +15,10 @@
 #include "kestrine/sema/system_unit.h"
 #include "kestrine/platform/windows_path.h"
 #include "kestrine/source/line_map.h"
-#include "kestrine/utils/fatal.h"
-#include "kestrine/utils/log.h"
+#include "support/fatal.h"
+#include "support/log.h"
 #include "sema_internal.h"
-#include "kestrine/utils/ascii.h"
+#include "support/ascii.h"
 
 namespace kestrine {
 

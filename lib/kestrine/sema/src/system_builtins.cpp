@@ -1,7 +1,7 @@
 #include "kestrine/sema/system_builtins.h"
 
 #include "builtin_names.h"
-#include "kestrine/utils/ascii.h"
+#include "support/ascii.h"
 
 namespace kestrine {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "kestrine/server/server_state.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "quillstone/update/update_download.h"
 
 namespace kestrine::server {
@@ -49,7 +49,7 @@ Result<update::UpdateCheckResponse> check_for_updates(ServerState& state, const 
                                                       std::function<bool()> stop_requested) {
   const ServerSettings& settings = state.settings();
   if (!settings.update) return std::unexpected(settings.update.error());
-  auto version = quillstone::cli::Version::parse(settings.version);
+  auto version = quillstone::Version::parse(settings.version);
   if (!version) return fail("Failed to parse product version `{}`", settings.version);
   update::UpdateCheckContext context;
   context.app_id = settings.product_id;

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "kestrine/utils/debug_quoted.h"
+#include "support/debug_quoted.h"
 #include "xml_tree/utf8.h"
 
 namespace kestrine::xmldoc {

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "kestrine/platform/program_location.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "quillstone/cli/jobs.h"
 #include "quillstone/cli/process_end.h"
 #include "quillstone/cli/runner.h"

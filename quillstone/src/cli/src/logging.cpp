@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "kestrine/platform/windows_path.h"
-#include "kestrine/utils/write_all.h"
+#include "support/write_all.h"
 #include "file_writer/non_blocking_file_writer.h"
 #include "quillstone/cli/log_line.h"
 #include "quillstone/cli/terminal.h"

@@ -1,6 +1,6 @@
 #include "quillstone/cli/run.h"
 
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "quillstone/cli/commands.h"
 
 namespace quillstone::cli {

@@ -4,7 +4,7 @@
 #include "kestrine/db/doc_id.h"
 #include "kestrine/db/model.h"
 #include "kestrine/db/sym_display.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 #include "toc_rules.h"
 
 namespace quillstone::docgen::toc_builder_new {

@@ -9,7 +9,7 @@
 #include "kestrine/db/doc_id.h"
 #include "kestrine/db/listed_units.h"
 #include "kestrine/db/model.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace quillstone::docgen::toc_rules {
 

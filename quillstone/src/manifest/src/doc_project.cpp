@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "kestrine/utils/debug_quoted.h"
+#include "support/debug_quoted.h"
 #include "xml_tree/element.h"
 
 namespace quillstone::manifest {

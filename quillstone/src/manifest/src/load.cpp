@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "kestrine/platform/host_files.h"
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 #include "kestrine/platform/windows_path.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "kestrine/platform/path_text.h"
 #include "quillstone/manifest/qsproj_reader.h"
 

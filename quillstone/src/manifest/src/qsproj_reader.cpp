@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "kestrine/utils/debug_quoted.h"
+#include "support/debug_quoted.h"
 #include "xml_tree/attribute_reader.h"
 #include "xml_tree/element.h"
 #include "xml_tree/unescape.h"

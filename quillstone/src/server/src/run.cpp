@@ -1,7 +1,7 @@
 #include "quillstone/server/run.h"
 
 #include "kestrine/server/server_state.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "quillstone/update/update_download.h"
 #include "quillstone/update/update_settings_file.h"
 

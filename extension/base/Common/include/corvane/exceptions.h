@@ -16,7 +16,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace corvane {
 

@@ -27,7 +27,7 @@
 #include "kestrine/incr/origin.h"
 #include "kestrine/incr/revision.h"
 #include "kestrine/incr/unwind.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine::incr {
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 
 namespace kestrine::server::protocol {
 

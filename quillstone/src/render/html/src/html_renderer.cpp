@@ -11,7 +11,7 @@
 #include "channel/scope.h"
 #include "kestrine/analysis/symbol_metadata.h"
 #include "kestrine/db/sym_display.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "quillstone/docgen/canceled.h"
 #include "quillstone/render/html/hyperlink_generator.h"
 #include "quillstone/render/html/legacy_assets.h"
@@ -343,7 +343,7 @@ kestrine::Result<docgen::HtmlStat> HtmlRenderer::render(const docgen::RenderInpu
   auto engine = make_engine(input, options_);
   if (!engine)
     return std::unexpected(engine.error());
-  uint16_t word = html_new::page_options_word(project);
+  uint16_t word = page_options_word(project);
   const analysis::MetadataOptions options(*input.options, *input.base_types, *input.member_impls,
                                           (word & analysis::metadata_bits::kOverrides) != 0);
   PageState state{input, templates_, **engine, header, footer, options, word, written, options_.before_page};

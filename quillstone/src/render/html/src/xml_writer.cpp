@@ -1,7 +1,7 @@
 #include "quillstone/render/html/xml_writer.h"
 
-#include "kestrine/utils/fatal.h"
-#include "kestrine/utils/xml_escape.h"
+#include "support/fatal.h"
+#include "support/xml_escape.h"
 
 namespace quillstone::render::html {
 

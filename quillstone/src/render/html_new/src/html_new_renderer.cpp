@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "channel/scope.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 #include "quillstone/docgen/canceled.h"
 #include "quillstone/render/html_new/learn_assets.h"
 #include "quillstone/render/html_new/stored_templates.h"

@@ -126,19 +126,6 @@ kestrine::Result<void> learn_page_worker(const PageRenderState& state, channel::
 
 } // namespace
 
-uint16_t page_options_word(const manifest::DocProject& project) {
-  uint16_t word = analysis::metadata_bits::kAll;
-  if (!project.show_private_members)
-    word &= ~analysis::metadata_bits::kPrivate;
-  if (!project.show_protected_members)
-    word &= ~analysis::metadata_bits::kProtected;
-  if (!project.show_implementation_section)
-    word &= ~analysis::metadata_bits::kImplementation;
-  if (!project.show_inherited_members)
-    word &= ~analysis::metadata_bits::kInherited;
-  return word;
-}
-
 void produce_page_jobs(const std::vector<docgen::TocNode>& nodes, kestrine::db::Database& db,
                        channel::Sender<PageJob>& sender) {
   absl::flat_hash_set<std::string> claimed;

@@ -10,7 +10,7 @@
 
 #include "kestrine/server/log_forwarding.h"
 #include "kestrine/server/lsp_records.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/update/update_check.h"
 
 namespace kestrine::server {

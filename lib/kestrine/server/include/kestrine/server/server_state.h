@@ -29,7 +29,7 @@
 #include "kestrine/server/router.h"
 #include "kestrine/server/server_settings.h"
 #include "kestrine/server/update_methods.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "lsp_transport/connection.h"
 
 namespace kestrine::server {

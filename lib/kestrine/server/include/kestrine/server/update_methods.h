@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "kestrine/server/protocol/update_records.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "lsp_transport/message.h"
 #include "quillstone/update/update_check.h"
 

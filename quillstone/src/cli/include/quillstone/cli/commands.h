@@ -7,7 +7,7 @@
 // standard streams until the client ends the conversation.
 #pragma once
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/cli/args.h"
 
 namespace quillstone::cli {

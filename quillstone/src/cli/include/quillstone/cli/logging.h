@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "kestrine/utils/error.h"
-#include "kestrine/utils/log.h"
+#include "support/error.h"
+#include "support/log.h"
 #include "quillstone/cli/args.h"
 #include "quillstone/cli/log_filter.h"
 

@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/docgen/build_stats.h"
 #include "quillstone/docgen/doc_renderer.h"
 #include "quillstone/docgen/output_fs.h"

@@ -13,7 +13,7 @@
 
 #include "kestrine/server/router.h"
 #include "kestrine/server/server_settings.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "lsp_transport/connection.h"
 
 namespace quillstone::server {

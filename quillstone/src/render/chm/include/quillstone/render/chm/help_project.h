@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/docgen/toc_node.h"
 #include "template_handlebars/environment.h"
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "quillstone/docgen/toc_node.h"
-#include "quillstone/render/render_records.h"
+#include "quillstone/content/render_records.h"
 
 namespace quillstone::render::html_new {
 

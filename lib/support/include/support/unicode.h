@@ -1,0 +1,50 @@
+// UTF-8 and UTF-16 helpers shared by the readers of Windows data.
+//
+// Windows keeps registry strings as UTF-16LE and `.reg` exports of version 5.00 are
+// UTF-16 files; the rest of the code base works on UTF-8:
+//
+//   utf16le_to_utf8(bytes of u"Ab")   -> "Ab"
+//   trim_unicode_space("\u3000 a\t")  -> "a"
+//   utf8_lossy("caf\xE9!")           -> "caf\uFFFD!"
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "support/error.h"
+
+namespace kestrine::platform {
+
+/// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates).
+bool is_valid_utf8(std::string_view text);
+
+/// Decodes UTF-16LE bytes; fails on an odd byte count or an unpaired surrogate.
+Result<std::string> utf16le_to_utf8(std::span<const uint8_t> bytes);
+
+/// Encodes valid UTF-8 as UTF-16LE bytes (no terminator added). Invalid sequences are
+/// encoded as U+FFFD.
+std::string utf8_to_utf16le(std::string_view text);
+
+/// Decodes Windows-1252 bytes (the usual ANSI code page of REGEDIT4 files).
+std::string windows1252_to_utf8(std::string_view bytes);
+
+/// Whether `c` has the Unicode White_Space property.
+bool is_unicode_space(char32_t c);
+
+/// `text` without leading and trailing Unicode white space; never copies.
+std::string_view trim_unicode_space(std::string_view text);
+
+/// Decodes the code point at `pos` and advances `pos`; an invalid byte gives U+FFFD
+/// and advances by one.
+char32_t decode_utf8(std::string_view text, size_t& pos);
+
+/// `text` with every byte that is not part of a well-formed UTF-8 sequence replaced by
+/// U+FFFD (one replacement per byte); valid text comes back unchanged.
+std::string utf8_lossy(std::string_view text);
+
+/// Appends the UTF-8 form of `c`.
+void append_utf8(std::string& out, char32_t c);
+
+} // namespace kestrine::platform

@@ -1,0 +1,39 @@
+#include "support/unicode.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrine::platform {
+namespace {
+
+std::vector<uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+TEST(Unicode, Utf16RoundTripWithSurrogates) {
+  std::string text = "A\xC3\x84\xE2\x82\xAC\xF0\x9F\x98\x80"; // A, Ä, €, 😀
+  std::string wide = utf8_to_utf16le(text);
+  EXPECT_EQ(wide.size(), 2u * 5);
+  EXPECT_EQ(*utf16le_to_utf8(bytes(wide)), text);
+  EXPECT_FALSE(utf16le_to_utf8(bytes(std::string("\x00\xD8", 2))));  // lone high surrogate
+  EXPECT_FALSE(utf16le_to_utf8(bytes(std::string("A\x00" "B", 3)))); // odd length
+}
+
+TEST(Unicode, ValidationAndTrimming) {
+  EXPECT_TRUE(is_valid_utf8("ok \xEF\xBF\xBD"));
+  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));       // overlong
+  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));   // surrogate
+  EXPECT_FALSE(is_valid_utf8("\xE2\x82"));       // truncated
+  EXPECT_EQ(trim_unicode_space("\xE3\x80\x80 a b\t\n\xC2\xA0"), "a b");
+  EXPECT_EQ(trim_unicode_space(" \xC3\x84 "), "\xC3\x84");
+  EXPECT_EQ(trim_unicode_space("  "), "");
+  EXPECT_EQ(windows1252_to_utf8("\x80\xC4"), "\xE2\x82\xAC\xC3\x84");
+}
+
+TEST(Unicode, LossyDecodingReplacesEachBadByte) {
+  EXPECT_EQ(utf8_lossy("caf\xC3\xA9 \xEF\xBF\xBD"), "caf\xC3\xA9 \xEF\xBF\xBD"); // valid: unchanged
+  EXPECT_EQ(utf8_lossy("caf\xE9!"), "caf\xEF\xBF\xBD!");
+  EXPECT_EQ(utf8_lossy("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD"); // overlong: two bytes, two replacements
+  EXPECT_EQ(utf8_lossy("a\xE2\x82"), "a\xEF\xBF\xBD\xEF\xBF\xBD"); // truncated at the end
+  EXPECT_EQ(utf8_lossy(""), "");
+}
+
+} // namespace
+} // namespace kestrine::platform
