@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "support/log.h"
-#include "quillstone/cli/file_writer.h"
+#include "file_writer/non_blocking_file_writer.h"
 #include "quillstone/cli/logging.h"
 
 namespace {

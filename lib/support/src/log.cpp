@@ -5,15 +5,11 @@
 namespace kestrine {
 namespace {
 
-// The installed sink. Replaced only at start-up and shutdown, never while other threads
-// log, so readers use the plain pointer without touching the owner's reference count.
-std::shared_ptr<LogSink>& sink_owner() {
-  static std::shared_ptr<LogSink> sink;
-  return sink;
-}
-std::atomic<LogSink*> g_sink{nullptr};
+// The installed sink. A call holds its own reference, so a sink replaced while other
+// threads log lives until their calls end.
+std::atomic<std::shared_ptr<LogSink>> g_sink;
 
-LogSink* current_sink() { return g_sink.load(std::memory_order_acquire); }
+std::shared_ptr<LogSink> current_sink() { return g_sink.load(std::memory_order_acquire); }
 
 } // namespace
 
@@ -22,12 +18,12 @@ std::atomic<int> g_max_level{-1};
 std::atomic<uint64_t> g_errors_logged{0};
 
 bool enabled_slow(Level level, std::string_view target) {
-  LogSink* sink = current_sink();
+  std::shared_ptr<LogSink> sink = current_sink();
   return sink && sink->enabled(level, target);
 }
 
 void write(LogEvent event) {
-  if (LogSink* sink = current_sink())
+  if (std::shared_ptr<LogSink> sink = current_sink())
     sink->write(event);
 }
 } // namespace log_detail
@@ -46,13 +42,12 @@ std::string_view level_name(Level level) {
 void set_log_sink(std::shared_ptr<LogSink> sink) {
   int max = sink ? static_cast<int>(sink->max_level()) : -1;
   log_detail::g_max_level.store(-1, std::memory_order_relaxed);
-  g_sink.store(sink.get(), std::memory_order_release);
-  sink_owner() = std::move(sink);
+  g_sink.store(std::move(sink), std::memory_order_release);
   log_detail::g_max_level.store(max, std::memory_order_relaxed);
 }
 
 void flush_log() {
-  if (LogSink* sink = current_sink())
+  if (std::shared_ptr<LogSink> sink = current_sink())
     sink->flush();
 }
 

@@ -53,7 +53,7 @@ public:
   virtual void flush() {}
 };
 
-/// Installs the process-wide sink (null removes it). Not for use while other threads log.
+/// Installs the process-wide sink (null removes it); safe while other threads log.
 void set_log_sink(std::shared_ptr<LogSink> sink);
 
 namespace log_detail {

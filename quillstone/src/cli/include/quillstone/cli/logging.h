@@ -20,9 +20,13 @@
 #include "quillstone/cli/args.h"
 #include "quillstone/cli/log_filter.h"
 
+namespace file_writer {
+class NonBlockingFileWriter;
+}
+
 namespace quillstone::cli {
 
-class NonBlockingFileWriter;
+using file_writer::NonBlockingFileWriter;
 
 /// Targets silenced by the filters.
 inline constexpr std::string_view kQueryEngineTarget = "kestrine_incr";

@@ -1,4 +1,4 @@
-#include "quillstone/manifest/path_text.h"
+#include "kestrine/platform/path_text.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -7,10 +7,7 @@
 
 #include "kestrine/platform/windows_path.h"
 
-namespace quillstone::manifest {
-
-using kestrine::platform::parse_windows_path;
-using kestrine::platform::PathPrefixKind;
+namespace kestrine::platform {
 
 std::string absolute_path_text(std::string_view base, std::string_view path) {
   auto parts = parse_windows_path(path);
@@ -22,18 +19,27 @@ std::string absolute_path_text(std::string_view base, std::string_view path) {
       components.push_back(c);
     }
   };
-  if (parts.prefix_kind != PathPrefixKind::None) {
-    std::string out(parts.prefix);
-    for (auto c : parts.components) push(c);
+  auto windows_form = [&](std::string_view prefix, bool has_root) {
+    std::string out(prefix);
     for (auto c : components) {
       out += '\\';
       out += c;
     }
-    if (components.empty() && parts.has_root) out += '\\';
+    if (components.empty() && has_root) out += '\\';
     return out;
+  };
+  if (parts.prefix_kind != PathPrefixKind::None) {
+    for (auto c : parts.components) push(c);
+    return windows_form(parts.prefix, parts.has_root);
   }
+  auto base_parts = parse_windows_path(base);
   if (!parts.has_root)
-    for (auto c : parse_windows_path(base).components) push(c);
+    for (auto c : base_parts.components) push(c);
+  if (base_parts.prefix_kind != PathPrefixKind::None) {
+    // A base on a drive or share keeps the path there, in Windows form.
+    for (auto c : parts.components) push(c);
+    return windows_form(base_parts.prefix, true);
+  }
   for (auto c : parts.components) push(c);
   std::string out;
   for (auto c : components) {
@@ -59,4 +65,4 @@ std::optional<std::string> current_folder() {
   }
 }
 
-} // namespace quillstone::manifest
+} // namespace kestrine::platform

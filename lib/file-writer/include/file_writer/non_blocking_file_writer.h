@@ -5,7 +5,9 @@
 //   (*writer)->stop();   // writes what is queued, then the worker ends
 //
 // Emitting threads never wait for the disk: a full queue drops the line. The file is
-// opened for appending (folder and file created when missing) and never truncated.
+// opened for appending (folder and file created when missing) and never truncated. The
+// worker writes what is queued in one write per pass; with `Batching` it waits for a
+// number of lines or a delay first, so a burst of lines is one write.
 #pragma once
 
 #include <chrono>
@@ -15,7 +17,14 @@
 
 #include "support/error.h"
 
-namespace quillstone::cli {
+namespace file_writer {
+
+/// When the worker takes lines out: as soon as `wake_lines` are queued, or `max_delay`
+/// after it last looked (zero: at the first line).
+struct Batching {
+  size_t wake_lines = 1;
+  std::chrono::milliseconds max_delay{0};
+};
 
 class NonBlockingFileWriter {
 public:
@@ -31,7 +40,7 @@ public:
   /// `start()` (for tests).
   static kestrine::Result<std::shared_ptr<NonBlockingFileWriter>> open(
       const std::string& directory, const std::string& file_name,
-      size_t capacity = kQueueCapacity, bool start_worker = true);
+      size_t capacity = kQueueCapacity, bool start_worker = true, Batching batching = {});
 
   ~NonBlockingFileWriter();
   NonBlockingFileWriter(const NonBlockingFileWriter&) = delete;
@@ -48,6 +57,9 @@ public:
   /// Waits up to `timeout` until every line queued before the call is on disk.
   bool flush(std::chrono::milliseconds timeout = kStopConfirmTimeout);
 
+  /// Lines lost to failed writes so far (a full disk, a removed medium).
+  uint64_t failed_lines() const;
+
   enum class StopResult { Confirmed, SendTimedOut, ConfirmTimedOut };
   /// Queues a stop request (waiting up to `kStopSendTimeout` for room) and waits up to
   /// `kStopConfirmTimeout` for the worker to confirm that everything before it is written
@@ -60,4 +72,4 @@ private:
   std::shared_ptr<State> state_;
 };
 
-} // namespace quillstone::cli
+} // namespace file_writer

@@ -1,4 +1,4 @@
-#include "quillstone/cli/file_writer.h"
+#include "file_writer/non_blocking_file_writer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -15,11 +16,12 @@
 #include "support/fatal.h"
 #include "support/write_all.h"
 
-namespace quillstone::cli {
+namespace file_writer {
 
 struct NonBlockingFileWriter::State {
   int fd = -1;
   size_t capacity = 0;
+  Batching batching;
 
   std::mutex mu;
   std::condition_variable has_work;  // worker waits for lines or a stop request
@@ -29,7 +31,8 @@ struct NonBlockingFileWriter::State {
   bool stop_requested = false;   // a stop request is queued behind the lines
   bool stopped = false;          // the worker confirmed
   uint64_t queued = 0;           // lines accepted so far
-  uint64_t written = 0;          // lines written so far
+  uint64_t written = 0;          // lines written (or lost to a failed write) so far
+  uint64_t failed = 0;           // lines lost to failed writes
   std::thread worker;
   bool started = false;
 
@@ -40,7 +43,14 @@ struct NonBlockingFileWriter::State {
   void run() {
     std::unique_lock lock(mu);
     for (;;) {
-      has_work.wait(lock, [&] { return !queue.empty() || stop_requested; });
+      if (batching.max_delay.count() > 0) {
+        has_work.wait_for(lock, batching.max_delay,
+                          [&] { return queue.size() >= batching.wake_lines || stop_requested; });
+        if (queue.empty() && !stop_requested)
+          continue;
+      } else {
+        has_work.wait(lock, [&] { return !queue.empty() || stop_requested; });
+      }
       std::deque<std::string> batch;
       batch.swap(queue);
       bool stopping = stop_requested;
@@ -48,10 +58,11 @@ struct NonBlockingFileWriter::State {
       has_room.notify_all();
       std::string text;
       for (auto& line : batch) text += line;
-      (void)kestrine::write_all(fd, text); // a failing disk loses lines; nothing to report them to
+      bool ok = kestrine::write_all(fd, text) == 0; // a failing disk loses the batch
       if (stopping) ::fdatasync(fd);
       lock.lock();
       written += batch.size();
+      if (!ok) failed += batch.size();
       if (stopping && queue.empty()) {
         stopped = true;
         progressed.notify_all();
@@ -63,7 +74,8 @@ struct NonBlockingFileWriter::State {
 };
 
 kestrine::Result<std::shared_ptr<NonBlockingFileWriter>> NonBlockingFileWriter::open(
-    const std::string& directory, const std::string& file_name, size_t capacity, bool start_worker) {
+    const std::string& directory, const std::string& file_name, size_t capacity, bool start_worker,
+    Batching batching) {
   std::error_code ec;
   std::filesystem::create_directories(directory, ec);
   if (ec) return kestrine::fail("failed to create log directory: {}", ec.message());
@@ -75,6 +87,7 @@ kestrine::Result<std::shared_ptr<NonBlockingFileWriter>> NonBlockingFileWriter::
   auto state = std::make_shared<State>();
   state->fd = fd;
   state->capacity = capacity;
+  state->batching = batching;
   std::shared_ptr<NonBlockingFileWriter> writer(new NonBlockingFileWriter(state));
   if (start_worker) writer->start();
   return writer;
@@ -105,9 +118,9 @@ bool NonBlockingFileWriter::try_send(std::string line) {
   {
     std::lock_guard lock(state_->mu);
     if (state_->stop_requested || state_->queue.size() >= state_->capacity) return false;
-    // The worker only sleeps on an empty queue, so only the first line wakes it.
-    was_empty = state_->queue.empty();
+    // The worker sleeps until the queue reaches its wake size, so only that line wakes it.
     state_->queue.push_back(std::move(line));
+    was_empty = state_->queue.size() == std::max<size_t>(state_->batching.wake_lines, 1);
     ++state_->queued;
   }
   if (was_empty) state_->has_work.notify_one();
@@ -121,6 +134,11 @@ bool NonBlockingFileWriter::flush(std::chrono::milliseconds timeout) {
   return state_->progressed.wait_for(lock, timeout, [&] {
     return state_->written >= target || state_->stopped;
   });
+}
+
+uint64_t NonBlockingFileWriter::failed_lines() const {
+  std::lock_guard lock(state_->mu);
+  return state_->failed;
 }
 
 NonBlockingFileWriter::StopResult NonBlockingFileWriter::stop() {
@@ -146,4 +164,4 @@ NonBlockingFileWriter::StopResult NonBlockingFileWriter::stop() {
   return confirmed ? StopResult::Confirmed : StopResult::ConfirmTimedOut;
 }
 
-} // namespace quillstone::cli
+} // namespace file_writer

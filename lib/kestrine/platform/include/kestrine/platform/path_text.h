@@ -13,11 +13,12 @@
 #include <string>
 #include <string_view>
 
-namespace quillstone::manifest {
+namespace kestrine::platform {
 
 /// `path` taken against the absolute folder `base`. A path with a drive, share or device
 /// prefix names nothing on this machine: it comes back in Windows form, normalised, and
-/// fails when opened. ".." above the root stays at the root.
+/// fails when opened; so does a path taken against such a base ("C:\\A\\B" + "..\\C" ->
+/// "C:\\A\\C"). ".." above the root stays at the root.
 std::string absolute_path_text(std::string_view base, std::string_view path);
 
 /// The folder part of an absolute path ("/a/b.txt" -> "/a"); none for a root or "".
@@ -26,4 +27,4 @@ std::optional<std::string> parent_path_text(std::string_view path);
 /// The current folder, or none when it cannot be determined.
 std::optional<std::string> current_folder();
 
-} // namespace quillstone::manifest
+} // namespace kestrine::platform
