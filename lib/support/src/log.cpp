@@ -1,15 +1,20 @@
 #include "support/log.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace kestrine {
 namespace {
 
 // The installed sink. A call holds its own reference, so a sink replaced while other
-// threads log lives until their calls end.
-std::atomic<std::shared_ptr<LogSink>> g_sink;
+// threads log lives until their calls end. Only calls that pass the level check come here.
+std::mutex g_sink_mu;
+std::shared_ptr<LogSink> g_sink;
 
-std::shared_ptr<LogSink> current_sink() { return g_sink.load(std::memory_order_acquire); }
+std::shared_ptr<LogSink> current_sink() {
+  std::lock_guard lock(g_sink_mu);
+  return g_sink;
+}
 
 } // namespace
 
@@ -42,7 +47,10 @@ std::string_view level_name(Level level) {
 void set_log_sink(std::shared_ptr<LogSink> sink) {
   int max = sink ? static_cast<int>(sink->max_level()) : -1;
   log_detail::g_max_level.store(-1, std::memory_order_relaxed);
-  g_sink.store(std::move(sink), std::memory_order_release);
+  {
+    std::lock_guard lock(g_sink_mu);
+    g_sink = std::move(sink);
+  }
   log_detail::g_max_level.store(max, std::memory_order_relaxed);
 }
 

@@ -4,11 +4,11 @@
 
 namespace corvane::threading {
 
+// Notifies under the lock: a waiter that returns may free the event at once, and must not
+// find this call still inside it.
 void TEvent::SetEvent() {
-  {
-    std::lock_guard lock(mu_);
-    set_ = true;
-  }
+  std::lock_guard lock(mu_);
+  set_ = true;
   if (manual_)
     cv_.notify_all();
   else

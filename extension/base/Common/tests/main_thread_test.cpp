@@ -1,5 +1,6 @@
 // The main thread keeps serving its queue while it waits for a task.
 #include "corvane/threading/main_thread.h"
+#include "corvane/threading/thread_registry.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,7 +14,11 @@ namespace {
 class MainThreadTest : public ::testing::Test {
 protected:
   void SetUp() override { SetMainThread(&main_); }
-  void TearDown() override { SetMainThread(nullptr); }
+  void TearDown() override {
+    SetMainThread(nullptr);
+    // A task's thread may still be waking the main thread as it ends.
+    ThreadRegistry::Instance().JoinAll(std::chrono::seconds(5));
+  }
   QueuedMainThread main_;
 };
 
