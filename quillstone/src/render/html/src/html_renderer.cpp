@@ -300,6 +300,8 @@ kestrine::Result<void> write_site_files(const docgen::RenderInput& input,
   auto write = [&](std::string_view path, std::string_view bytes) { return fs.write(path, bytes); };
   if (auto assets = write_theme_assets(kLegacyThemeFolder, create, write, input.interrupt); !assets)
     return std::unexpected(assets.error());
+  if (auto wrote = fs.write(kLicencesFile, legacy_licence_notices()); !wrote)
+    return wrote;
 
   for (const docgen::Resource& resource : input.resources) {
     if (interrupted(input))
@@ -358,6 +360,7 @@ kestrine::Result<docgen::HtmlStat> HtmlRenderer::render(const docgen::RenderInpu
   stat.elapsed = std::chrono::steady_clock::now() - start;
   for (const std::string& asset : assets_)
     stat.files.push_back(joined(kLegacyThemeFolder, asset));
+  stat.files.emplace_back(kLicencesFile);
   for (const docgen::Resource& resource : input.resources)
     stat.files.push_back(resource.path);
   input.events(docgen::DocgenEvent::CreatedHtml{stat.index_path, stat.elapsed, written.load()});
