@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
-#include <utf8proc.h>
 
+#include "kestrine/platform/unicode.h"
 #include "kestrine/utils/log.h"
 #include "kestrine/utils/write_all.h"
 
@@ -25,18 +25,6 @@ using kestrine::Result;
 namespace {
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
-
-bool is_utf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    utf8proc_int32_t cp = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
-                                          static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
-    if (n <= 0)
-      return false;
-    i += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 bool is_invalid_name_char(unsigned char c) {
   switch (c) {
@@ -215,7 +203,7 @@ Result<void> validate_output_path(std::string_view path) {
   std::string_view name = path.substr(start);
   if (name.size() > kMaxOutputNameBytes)
     return std::unexpected(Error::format("File name too long ({}): {}", name.size(), path));
-  if (name.empty() || name == "." || name == ".." || !is_utf8(name))
+  if (name.empty() || name == "." || name == ".." || !kestrine::platform::is_valid_utf8(name))
     return {};
   for (char c : name)
     if (is_invalid_name_char(static_cast<unsigned char>(c)))

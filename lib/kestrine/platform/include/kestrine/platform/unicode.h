@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,8 +18,16 @@
 
 namespace kestrine::platform {
 
-/// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates).
-bool is_valid_utf8(std::string_view text);
+/// The byte offset of the first sequence of `text` that is not well-formed UTF-8 (an
+/// overlong form, a surrogate, a code point past U+10FFFF, a stray or missing
+/// continuation byte); none for valid text. Does not allocate; runs of ASCII are
+/// skipped eight bytes at a time.
+///   first_invalid_utf8("a\xC3")  -> 1
+///   first_invalid_utf8("a\xC3\xA9") -> none
+std::optional<size_t> first_invalid_utf8(std::string_view text);
+
+/// Whether `text` is well-formed UTF-8: `first_invalid_utf8` finds nothing.
+inline bool is_valid_utf8(std::string_view text) { return !first_invalid_utf8(text).has_value(); }
 
 /// Decodes UTF-16LE bytes; fails on an odd byte count or an unpaired surrogate.
 Result<std::string> utf16le_to_utf8(std::span<const uint8_t> bytes);
