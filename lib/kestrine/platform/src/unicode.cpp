@@ -178,6 +178,13 @@ bool is_unicode_space(char32_t c) {
          c == 0x205F || c == 0x3000;
 }
 
+Utf8Prefix utf8_prefix(std::string_view text, size_t max_bytes) {
+  if (text.size() <= max_bytes) return {text, false};
+  size_t cut = max_bytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return {text.substr(0, cut), true};
+}
+
 std::string_view trim_unicode_space(std::string_view text) {
   size_t begin = 0;
   while (begin < text.size()) {

@@ -45,6 +45,29 @@ TEST(Unicode, FirstInvalidUtf8IsTheStartOfTheBrokenSequence) {
   }
 }
 
+TEST(Unicode, Utf8PrefixCutsAtACharacterBoundary) {
+  const struct {
+    std::string_view text;
+    size_t max;
+    std::string_view shown;
+    bool cut;
+  } cases[] = {
+      {"abc", 3, "abc", false},
+      {"abcd", 3, "abc", true},
+      {"ab\xC3\xA9", 3, "ab", true},               // é would be split
+      {"ab\xC3\xA9", 4, "ab\xC3\xA9", false},
+      {"\xF0\x9F\x98\x80x", 3, "", true},         // the first character alone is too long
+      {"\xF0\x9F\x98\x80x", 4, "\xF0\x9F\x98\x80", true},
+      {"", 0, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Utf8Prefix p = utf8_prefix(c.text, c.max);
+    EXPECT_EQ(p.text, c.shown);
+    EXPECT_EQ(p.cut, c.cut);
+  }
+}
+
 TEST(Unicode, ValidationAndTrimming) {
   EXPECT_TRUE(is_valid_utf8("ok \xEF\xBF\xBD"));
   EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));       // overlong

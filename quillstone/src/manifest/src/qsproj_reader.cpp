@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "kestrine/platform/unicode.h"
 #include "kestrine/utils/debug_quoted.h"
 #include "xml_tree/attribute_reader.h"
 #include "xml_tree/element.h"
@@ -97,13 +98,10 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-// At most `kMaxQuotedTextBytes` of a text from the file, cut at a character boundary, and
-// whether something was cut: a message quotes no more of the file than that.
-std::pair<std::string_view, bool> excerpt(std::string_view text) {
-  if (text.size() <= kMaxQuotedTextBytes) return {text, false};
-  size_t cut = kMaxQuotedTextBytes;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return {text.substr(0, cut), true};
+// At most `kMaxQuotedTextBytes` of a text from the file: a message quotes no more of the
+// file than that.
+kestrine::platform::Utf8Prefix excerpt(std::string_view text) {
+  return kestrine::platform::utf8_prefix(text, kMaxQuotedTextBytes);
 }
 
 // `text` in double quotes, escaped, "..." before the closing quote when it was cut.

@@ -42,6 +42,16 @@ std::string windows1252_to_utf8(std::string_view bytes);
 /// Whether `c` has the Unicode White_Space property.
 bool is_unicode_space(char32_t c);
 
+/// At most `max_bytes` of `text`, cut back to the start of a character so that no
+/// sequence is split, and whether anything was cut; never copies. Messages quote user
+/// text through it, so that a long line is not echoed whole:
+///   utf8_prefix("ab\xC3\xA9", 3) -> {"ab", true}
+struct Utf8Prefix {
+  std::string_view text;
+  bool cut = false;
+};
+Utf8Prefix utf8_prefix(std::string_view text, size_t max_bytes);
+
 /// `text` without leading and trailing Unicode white space; never copies.
 std::string_view trim_unicode_space(std::string_view text);
 
