@@ -151,25 +151,8 @@ int link_new_file(const std::string& target, std::string_view bytes) {
 // Writes `bytes` to a new temporary file beside `target` and renames it over `target`.
 // On failure the temporary file is removed and `target` is as it was.
 Result<void> rename_new_file(const std::string& target, std::string_view bytes) {
-  std::string temp = temporary_name(target);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0)
-    return std::unexpected(system_error(errno));
-  if (int code = kestrine::write_all(fd, bytes); code != 0) {
-    ::close(fd);
-    ::unlink(temp.c_str());
+  if (int code = kestrine::write_then_rename(temporary_name(target), target, bytes); code != 0)
     return std::unexpected(system_error(code));
-  }
-  if (::close(fd) != 0) {
-    int code = errno;
-    ::unlink(temp.c_str());
-    return std::unexpected(system_error(code));
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    int code = errno;
-    ::unlink(temp.c_str());
-    return std::unexpected(system_error(code));
-  }
   return {};
 }
 
