@@ -1,5 +1,5 @@
 // The shared text and descriptor helpers: ASCII case folding, debug quoting, write_all
-// and write_then_rename.
+// and write_then_rename, the path joins.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 
 #include "kestrine/utils/ascii.h"
 #include "kestrine/utils/debug_quoted.h"
+#include "kestrine/utils/path_join.h"
 #include "kestrine/utils/write_all.h"
 
 namespace kestrine {
@@ -77,6 +78,32 @@ TEST(WriteAll, WritesEverythingOrNamesTheError) {
   EXPECT_EQ(read_back, text);
   EXPECT_EQ(write_all(-1, "x"), EBADF);
   EXPECT_EQ(write_all(-1, ""), 0); // nothing to write
+}
+
+TEST(PathJoin, OneSeparatorBetweenFolderAndName) {
+  const struct {
+    std::string_view folder, name, joined;
+  } cases[] = {
+      {"/opt/qs", "a", "/opt/qs/a"}, {"/opt/qs/", "a", "/opt/qs/a"}, {"/", "a", "/a"},
+      {"", "a", "a"},                {"out", "", "out/"},            {"out", "css/x.css", "out/css/x.css"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(join_path(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
+}
+
+TEST(PathJoin, TheRootKeepsItsOwnSeparators) {
+  const struct {
+    std::string_view root, relative, joined;
+  } cases[] = {
+      {"C:\\RAD\\23.0", "bin\\rsvars.bat", "C:\\RAD\\23.0\\bin\\rsvars.bat"},
+      {"C:\\HHW\\", "hhc.exe", "C:\\HHW\\hhc.exe"},
+      {"C:", "hhc.exe", "C:\\hhc.exe"},
+      {"/opt/rad", "bin64\\rsvars64.bat", "/opt/rad/bin64/rsvars64.bat"},
+      {"/opt/hhw/", "hhc.exe", "/opt/hhw/hhc.exe"},
+      {"/work/build", "libexec/quillstone/hhc", "/work/build/libexec/quillstone/hhc"},
+      {"", "a\\b", "a/b"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(join_in_root_style(c.root, c.relative), c.joined) << c.root << " + " << c.relative;
 }
 
 std::string file_text(const std::filesystem::path& p) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "kestrine/utils/fatal.h"
+#include "kestrine/utils/path_join.h"
 #include "kestrine/utils/write_all.h"
 
 namespace quillstone::cli {
@@ -67,9 +68,7 @@ kestrine::Result<std::shared_ptr<NonBlockingFileWriter>> NonBlockingFileWriter::
   std::error_code ec;
   std::filesystem::create_directories(directory, ec);
   if (ec) return kestrine::fail("failed to create log directory: {}", ec.message());
-  std::string path = directory;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += file_name;
+  std::string path = kestrine::join_path(directory, file_name);
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return kestrine::fail("failed to create initial log file: {}", std::strerror(errno));
   auto state = std::make_shared<State>();

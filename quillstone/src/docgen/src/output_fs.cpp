@@ -14,6 +14,7 @@
 
 #include "kestrine/platform/unicode.h"
 #include "kestrine/utils/log.h"
+#include "kestrine/utils/path_join.h"
 #include "kestrine/utils/write_all.h"
 
 namespace quillstone::docgen {
@@ -214,11 +215,8 @@ Result<std::string> confined_output_path(std::string_view root, std::string_view
   if (parts.empty())
     return std::unexpected(Error("Output path is empty"));
   std::string out(root);
-  for (std::string_view part : parts) {
-    if (out.empty() || out.back() != '/')
-      out += '/';
-    out += part;
-  }
+  for (std::string_view part : parts)
+    out = kestrine::join_path(out, part);
   return out;
 }
 
