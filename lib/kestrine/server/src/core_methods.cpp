@@ -43,14 +43,7 @@ json write_toolchains(std::vector<protocol::Toolchain> toolchains) {
 
 json write_load_response(protocol::LoadWorkspaceResponse response) { return protocol::write(response); }
 
-struct CoreMethod {
-  std::string_view name;
-  std::string_view capability; ///< empty: always registered
-  RequestHandler request = nullptr;
-  NotificationHandler notification = nullptr;
-};
-
-const CoreMethod kCoreMethods[] = {
+const MethodEntry kCoreMethods[] = {
     {"corvane/update/check", "", update_check_request, nullptr},
     {"corvane/update/download", "", update_download_request, nullptr},
     {"initialize", "", request_handler<read_initialize_params, initialize, as_is>, nullptr},
@@ -91,12 +84,6 @@ const CoreMethod kCoreMethods[] = {
 
 } // namespace
 
-void register_core_methods(Router& router, const json& capabilities) {
-  for (const auto& m : kCoreMethods) {
-    if (!m.capability.empty() && !capabilities.contains(m.capability)) continue;
-    if (m.request) router.requests.insert(m.name, m.request);
-    else router.notifications.insert(m.name, m.notification);
-  }
-}
+void register_core_methods(Router& router, const json& capabilities) { router.insert(kCoreMethods, capabilities); }
 
 } // namespace kestrine::server
