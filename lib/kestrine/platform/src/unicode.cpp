@@ -44,6 +44,35 @@ char32_t decode_utf8(std::string_view text, size_t& pos) {
   return cp;
 }
 
+Utf8Sequence utf8_sequence_at(std::string_view text, size_t pos) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  const unsigned char c = s[pos];
+  if (c < 0x80) return {1, true};
+  // The lead byte fixes the length and the range of the second byte, which excludes
+  // overlong forms, surrogates and code points past U+10FFFF.
+  size_t len;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return {1, false};
+  }
+  for (size_t k = 1; k < len; ++k) {
+    if (pos + k >= n || s[pos + k] < lo || s[pos + k] > hi) return {k, false};
+    lo = 0x80, hi = 0xBF;
+  }
+  return {len, true};
+}
+
 std::optional<size_t> first_invalid_utf8(std::string_view text) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
@@ -57,32 +86,9 @@ std::optional<size_t> first_invalid_utf8(std::string_view text) {
         continue;
       }
     }
-    const unsigned char c = s[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    // The lead byte fixes the length and the range of the second byte, which excludes
-    // overlong forms, surrogates and code points past U+10FFFF.
-    size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return i;
-    }
-    if (i + len > n || s[i + 1] < lo || s[i + 1] > hi) return i;
-    for (size_t k = 2; k < len; ++k)
-      if (s[i + k] < 0x80 || s[i + k] > 0xBF) return i;
-    i += len;
+    Utf8Sequence sequence = utf8_sequence_at(text, i);
+    if (!sequence.valid) return i;
+    i += sequence.length;
   }
   return std::nullopt;
 }

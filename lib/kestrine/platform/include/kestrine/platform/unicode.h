@@ -26,6 +26,17 @@ namespace kestrine::platform {
 ///   first_invalid_utf8("a\xC3\xA9") -> none
 std::optional<size_t> first_invalid_utf8(std::string_view text);
 
+/// The bytes at `pos` (< text.size()): the length of the well-formed sequence that starts
+/// there and true; else false and the length of the longest start of one (at least 1),
+/// which a lossy decoder replaces by one U+FFFD.
+///   utf8_sequence_at("\xE2\x82\xAC", 0) -> {3, true}
+///   utf8_sequence_at("\xE2\x82(", 0)     -> {2, false}
+struct Utf8Sequence {
+  size_t length;
+  bool valid;
+};
+Utf8Sequence utf8_sequence_at(std::string_view text, size_t pos);
+
 /// Whether `text` is well-formed UTF-8: `first_invalid_utf8` finds nothing.
 inline bool is_valid_utf8(std::string_view text) { return !first_invalid_utf8(text).has_value(); }
 
