@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include "kestrine/utils/log.h"
-#include "quillstone/cli/file_writer.h"
+#include "support/log.h"
+#include "file_writer/non_blocking_file_writer.h"
 #include "quillstone/cli/logging.h"
 
 namespace {

@@ -74,7 +74,7 @@ Topics& topics() {
     analyzed->options.set_learn_theme(true);
     t->toc = docgen::toc_builder_new::build(snapshot, t->workspace->project(), analyzed->options);
     auto start = std::chrono::steady_clock::now();
-    uint16_t word = quillstone::render::html_new::page_options_word(t->workspace->project());
+    uint16_t word = quillstone::render::page_options_word(t->workspace->project());
     analysis::MetadataOptions options(analyzed->options, analyzed->base_types, analyzed->member_impls,
                                       (word & analysis::metadata_bits::kOverrides) != 0);
     topic_pages::walk(t->toc.nodes, [&](const docgen::TocNode& node) {

@@ -9,7 +9,7 @@
 
 #include "codec/base64.h"
 #include "crypto/sha256.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 #include "quillstone/update/update_response.h"
 
 namespace {

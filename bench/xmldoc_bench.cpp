@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "kestrine/utils/xml_escape.h"
+#include "support/xml_escape.h"
 #include "kestrine/xmldoc/cref.h"
 #include "kestrine/xmldoc/format_xml_doc.h"
 #include "xml_tree/parse.h"

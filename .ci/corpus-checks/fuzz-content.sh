@@ -13,15 +13,15 @@ out=build-fuzz-content
 mkdir -p "$out"
 
 flags=(-std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-  -I lib/compact-text/include -I lib/kestrine/utils/include -I lib/xml-tree/include
+  -I lib/compact-text/include -I lib/support/include -I lib/kestrine/utils/include -I lib/xml-tree/include
   -I lib/kestrine/platform/include -I lib/kestrine/analysis/include
-  -I quillstone/src/render/include -I quillstone/src/transform/include
+  -I quillstone/src/content/include -I quillstone/src/markup/include -I quillstone/src/transform/include
   -I lib/kestrine/xmldoc/fuzz/compat)
-sources=(lib/compact-text/src/*.cpp lib/kestrine/utils/src/error.cpp lib/kestrine/utils/src/log.cpp
-  lib/kestrine/utils/src/xml_escape.cpp lib/kestrine/utils/src/debug_quoted.cpp lib/kestrine/platform/src/unicode.cpp lib/xml-tree/src/*.cpp
-  lib/kestrine/analysis/src/doc_section.cpp quillstone/src/render/src/model_json.cpp
-  quillstone/src/transform/src/xmldoc_content.cpp quillstone/src/transform/src/safe_url.cpp
-  quillstone/src/transform/src/xml_chars.cpp)
+sources=(lib/compact-text/src/*.cpp lib/support/src/error.cpp lib/support/src/log.cpp
+  lib/support/src/xml_escape.cpp lib/support/src/debug_quoted.cpp lib/support/src/unicode.cpp lib/xml-tree/src/*.cpp
+  lib/kestrine/analysis/src/doc_section.cpp quillstone/src/content/src/model_json.cpp
+  quillstone/src/transform/src/xmldoc_content.cpp quillstone/src/markup/src/safe_url.cpp
+  quillstone/src/markup/src/xml_chars.cpp)
 libs=(-lfmt)
 
 # Each library source is compiled once into one archive.

@@ -11,11 +11,11 @@ out=build-fuzz-xmldoc
 mkdir -p "$out"
 
 flags=(-std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-  -I lib/compact-text/include -I lib/kestrine/utils/include -I lib/xml-tree/include
+  -I lib/compact-text/include -I lib/support/include -I lib/kestrine/utils/include -I lib/xml-tree/include
   -I lib/kestrine/xmldoc/include -I lib/kestrine/platform/include $(pkg-config --cflags libxml-2.0)
   -I lib/kestrine/xmldoc/fuzz/compat)
-sources=(lib/compact-text/src/*.cpp lib/kestrine/utils/src/error.cpp lib/kestrine/utils/src/log.cpp
-  lib/kestrine/utils/src/xml_escape.cpp lib/kestrine/utils/src/debug_quoted.cpp lib/kestrine/platform/src/unicode.cpp lib/xml-tree/src/*.cpp
+sources=(lib/compact-text/src/*.cpp lib/support/src/error.cpp lib/support/src/log.cpp
+  lib/support/src/xml_escape.cpp lib/support/src/debug_quoted.cpp lib/support/src/unicode.cpp lib/xml-tree/src/*.cpp
   lib/kestrine/xmldoc/src/*.cpp
   lib/xml-tree/tests/libxml2_oracle.cpp)
 libs=(-lfmt $(pkg-config --libs libxml-2.0))

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kestrine/db/database.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace kestrine::probe {
 

@@ -29,7 +29,7 @@
 #include "kestrine/platform/host_files.h"
 #include "kestrine/xmldoc/format_xml_doc.h"
 #include "xml_tree/parse.h"
-#include "kestrine/utils/debug_quoted.h"
+#include "support/debug_quoted.h"
 
 namespace {
 

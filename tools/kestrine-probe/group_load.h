@@ -13,7 +13,7 @@
 
 #include "kestrine/db/database.h"
 #include "kestrine/env/toolchain.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace kestrine::probe {
 

@@ -19,7 +19,7 @@
 #include "kestrine/env/set_script.h"
 #include "kestrine/msbuild/project_model.h"
 #include "kestrine/msbuild/property_eval.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "probe_args.h"
 
 namespace {

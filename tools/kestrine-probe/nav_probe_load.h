@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "kestrine/analysis/analysis_host.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace CLI {
 class App;

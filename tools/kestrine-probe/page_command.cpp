@@ -29,10 +29,10 @@
 #include "quillstone/docgen/toc_builder_new.h"
 #include "quillstone/manifest/load.h"
 #include "quillstone/render/html_new/page_workers.h"
-#include "quillstone/render/model_json.h"
+#include "quillstone/content/model_json.h"
 #include "quillstone/render/template_values.h"
 #include "quillstone/transform/topic_transform.h"
-#include "quillstone/transform/xml_chars.h"
+#include "quillstone/markup/xml_chars.h"
 #include "quillstone/transform/xmldoc_content.h"
 #include "quillstone/workspace/workspace.h"
 #include "xml_tree/parse.h"
@@ -79,7 +79,7 @@ void check_comment(const analysis::ItemMetadata& item, Counts& counts) {
   if (!item.documentation)
     return;
   ++counts.documented;
-  auto replaced = quillstone::transform::replace_xml_illegal_chars(*item.documentation);
+  auto replaced = quillstone::markup::replace_xml_illegal_chars(*item.documentation);
   auto elements = xml_tree::parse_elements(replaced ? std::string_view(replaced->text) : *item.documentation);
   if (!elements) {
     ++counts.comment_errors;
@@ -132,7 +132,7 @@ int run_page_command(int argc, char** argv) {
   const quillstone::manifest::DocProject& project = workspace->project();
   docgen::TocBuild toc = docgen::toc_builder_new::build(snapshot, project, analyzed->options);
 
-  uint16_t word = quillstone::render::html_new::page_options_word(project);
+  uint16_t word = quillstone::render::page_options_word(project);
   analysis::MetadataOptions options(analyzed->options, analyzed->base_types, analyzed->member_impls,
                                     (word & analysis::metadata_bits::kOverrides) != 0);
   kestrine::db::Database& db = snapshot.db();

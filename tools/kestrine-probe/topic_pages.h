@@ -1,7 +1,7 @@
 // The topics of a learn-theme build as the page producer sees them: each entry of the
 // table of contents that has a page, with the metadata its page is made from.
 //
-//   uint16_t word = quillstone::render::html_new::page_options_word(workspace.project());
+//   uint16_t word = quillstone::render::page_options_word(workspace.project());
 //   topic_pages::walk(toc.nodes, [&](const TocNode& node) {
 //     auto m = topic_pages::metadata(options, db, node, word);   // none for group entries
 //     ...; return false;                                          // true stops the walk

@@ -6,7 +6,7 @@
 #include <memory>
 #include <system_error>
 
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace channel::detail {
 

@@ -7,7 +7,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace crypto {
 namespace {

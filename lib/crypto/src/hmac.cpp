@@ -4,7 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/params.h>
 
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace crypto {
 

@@ -2,7 +2,7 @@
 
 #include <openssl/evp.h>
 
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace crypto {
 

@@ -8,7 +8,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace https_client {
 

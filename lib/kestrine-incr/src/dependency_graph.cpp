@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine::incr {
 

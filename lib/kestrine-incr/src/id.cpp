@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "kestrine/incr/revision.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine::incr {
 

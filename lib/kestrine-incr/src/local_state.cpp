@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "kestrine/utils/fatal.h"
-#include "kestrine/utils/log.h"
+#include "support/fatal.h"
+#include "support/log.h"
 
 namespace kestrine::incr {
 

@@ -4,8 +4,8 @@
 
 #include "kestrine/incr/database.h"
 #include "kestrine/incr/runtime.h"
-#include "kestrine/utils/fatal.h"
-#include "kestrine/utils/log.h"
+#include "support/fatal.h"
+#include "support/log.h"
 
 namespace kestrine::incr {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "kestrine/incr/database.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine::incr {
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine::incr::detail {
 

@@ -4,8 +4,8 @@
 
 #include "kestrine/incr/database.h"
 #include "kestrine/incr/runtime.h"
-#include "kestrine/utils/fatal.h"
-#include "kestrine/utils/log.h"
+#include "support/fatal.h"
+#include "support/log.h"
 
 namespace kestrine::incr {
 
@@ -58,12 +58,6 @@ std::optional<QueryClaim> SyncMap::claim(Database& db, DatabaseKeyIndex key) {
   RuntimeId holder = it->second.holder;
   rt.wait_for_holder(db, key, holder, lock);
   return std::nullopt;
-}
-
-bool SyncMap::is_claimed(Id key) {
-  Shard& shard = shard_for(key);
-  std::lock_guard lock(shard.mutex);
-  return shard.claims.contains(key.as_u32());
 }
 
 bool SyncMap::release(Id key) {

@@ -1,6 +1,6 @@
 #include "kestrine/incr/unwind.h"
 
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine::incr {
 

@@ -14,7 +14,7 @@
 
 #include "conc_db.h"
 #include "parse_db.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace conc {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "toy_db.h"
 
 namespace toy {

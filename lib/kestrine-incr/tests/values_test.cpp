@@ -7,7 +7,7 @@
 
 #include "kestrine/incr/local_state.h"
 #include "kestrine/incr/seg_vec.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "toy_db.h"
 
 namespace kestrine::incr {

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "lsp_transport/framing.h"
 
 namespace lsp_transport {

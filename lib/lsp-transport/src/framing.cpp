@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "kestrine/utils/ascii.h"
-#include "kestrine/utils/write_all.h"
+#include "support/ascii.h"
+#include "support/write_all.h"
 
 namespace lsp_transport {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "kestrine/utils/write_all.h"
+#include "support/write_all.h"
 
 namespace progress {
 

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "error_text.h"
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 #include "template_handlebars/value_text.h"
 
 namespace template_handlebars::detail {

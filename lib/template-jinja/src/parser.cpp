@@ -9,11 +9,6 @@
 namespace template_jinja::detail {
 namespace {
 
-// Unwinds the parser to `parse`, which turns it into the returned error. Never escapes.
-struct ParseFailure {
-  Error error;
-};
-
 class Parser {
 public:
   Parser(std::string_view name, Lexed& lexed) : name_(name), lexed_(lexed) {}
@@ -23,6 +18,9 @@ public:
     Body body = parse_body({}, &end, 0);
     return body;
   }
+
+  /// The first failure of the parse, if any.
+  std::optional<Error>& error() { return error_; }
 
 private:
   // --- token helpers -------------------------------------------------------------------
@@ -46,9 +44,13 @@ private:
     return true;
   }
 
-  [[noreturn]] void fail(int line, std::string_view message) {
-    throw ParseFailure{located_error(name_, line, message)};
+  // Keeps the first failure and moves to the end of the template, where every loop of
+  // the parser stops; what was built after it is dropped with the parse.
+  void fail(int line, std::string_view message) {
+    if (!error_) error_.emplace(located_error(name_, line, message));
+    pos_ = lexed_.tokens.size() - 1;
   }
+  bool failed() const { return error_.has_value(); }
 
   std::string describe(const Token& t) const {
     switch (t.kind) {
@@ -63,7 +65,7 @@ private:
     }
   }
 
-  [[noreturn]] void unexpected(std::string_view expected) {
+  void unexpected(std::string_view expected) {
     fail(cur().line, fmt::format("unexpected {}, expected {}", describe(cur()), expected));
   }
 
@@ -112,7 +114,10 @@ private:
       }
       case Tok::BlockBegin: {
         advance();
-        if (cur().kind != Tok::Name) unexpected("a tag name");
+        if (cur().kind != Tok::Name) {
+          unexpected("a tag name");
+          return body;
+        }
         const std::string_view keyword = cur().text;
         for (std::string_view e : ends) {
           if (keyword == e) {
@@ -133,6 +138,7 @@ private:
         return body;
       default:
         unexpected("a tag");
+        return body;
       }
     }
   }
@@ -153,8 +159,12 @@ private:
     if (keyword == "include") return parse_include(line, depth);
     static constexpr std::string_view kEnds[] = {"endif", "endfor", "endset", "endmacro", "elif", "else", "endraw"};
     for (auto e : kEnds)
-      if (keyword == e) fail(line, fmt::format("unexpected '{}'", keyword));
+      if (keyword == e) {
+        fail(line, fmt::format("unexpected '{}'", keyword));
+        return Node{NodeKind::Text, line};
+      }
     fail(line, fmt::format("unknown tag '{}'", keyword));
+    return Node{NodeKind::Text, line};
   }
 
   Node parse_if(int line, int depth) {
@@ -165,6 +175,7 @@ private:
     while (true) {
       Body body = parse_body({"elif", "else", "endif"}, &which, depth);
       n.branches.push_back(IfBranch{std::move(cond), std::move(body)});
+      if (failed()) return n;
       if (which == "elif") {
         cond = parse_expr(depth);
         expect_block_end();
@@ -228,7 +239,7 @@ private:
     def->line = line;
     def->name = expect_identifier();
     expect_op("(");
-    while (!is_op(")")) {
+    while (!is_op(")") && !failed()) {
       if (!def->params.empty()) expect_op(",");
       if (is_op(")")) break;
       def->params.push_back(expect_identifier());
@@ -532,7 +543,7 @@ private:
       }
       if (accept_op("[")) {
         auto list = make(ExprKind::List, line);
-        while (!is_op("]")) {
+        while (!is_op("]") && !failed()) {
           if (!list->args.empty()) expect_op(",");
           if (is_op("]")) break;
           list->args.push_back(parse_expr(depth));
@@ -542,7 +553,7 @@ private:
       }
       if (accept_op("{")) {
         auto map = make(ExprKind::Map, line);
-        while (!is_op("}")) {
+        while (!is_op("}") && !failed()) {
           if (!map->args.empty()) expect_op(",");
           if (is_op("}")) break;
           map->args.push_back(parse_expr(depth));
@@ -556,6 +567,7 @@ private:
     default: break;
     }
     unexpected("an expression");
+    return nullptr;
   }
 
   ExprPtr parse_postfix(ExprPtr e, int depth) {
@@ -603,7 +615,7 @@ private:
   void parse_call_args(Expr& e, int depth) {
     expect_op("(");
     bool first = true;
-    while (!is_op(")")) {
+    while (!is_op(")") && !failed()) {
       if (!first) expect_op(",");
       first = false;
       if (is_op(")")) break;
@@ -657,6 +669,7 @@ private:
   std::string_view name_;
   Lexed& lexed_;
   size_t pos_ = 0;
+  std::optional<Error> error_;
 };
 
 } // namespace
@@ -668,11 +681,9 @@ Result<std::shared_ptr<const Program>> parse(std::string_view name, std::string_
   auto program = std::make_shared<Program>();
   program->name = std::string(name);
   program->autoescape = autoescape;
-  try {
-    program->body = Parser(name, *lexed).parse_template();
-  } catch (ParseFailure& f) {
-    return std::unexpected(std::move(f.error));
-  }
+  Parser parser(name, *lexed);
+  program->body = parser.parse_template();
+  if (parser.error()) return std::unexpected(std::move(*parser.error()));
   return program;
 }
 

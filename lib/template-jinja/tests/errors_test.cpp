@@ -50,6 +50,55 @@ TEST(Errors, RenderErrorsNameTemplateAndLine) {
   for (const Case& c : cases) EXPECT_EQ(render_text(c.text, c.data), c.expected) << c.text;
 }
 
+// The first failure ends the parse, even inside a list that would go on, and no later
+// problem replaces it.
+TEST(Errors, AParseEndsAtItsFirstError) {
+  const std::vector<Case> cases = {
+      {"{% macro m(a b) %}{% endmacro %}", "{}", "error: template 't.txt', line 1: unexpected 'b', expected ','"},
+      {"{{ [1 2] }}", "{}", "error: template 't.txt', line 1: unexpected '2', expected ','"},
+      {"{{ {'a': 1 'b': 2} }}", "{}", "error: template 't.txt', line 1: unexpected string, expected ','"},
+      {"{{ f(1 2) }}", "{}", "error: template 't.txt', line 1: unexpected '2', expected ','"},
+      {"{% if a %}x{% elif b %}y{% elif c %}", "{}",
+       "error: template 't.txt', line 1: unexpected end of template, expected 'elif' or 'else' or 'endif' (block opened at line 1)"},
+      {"{% if a %}{% else %}{% elif b %}{% endif %}", "{}", "error: template 't.txt', line 1: unexpected 'elif'"},
+      {"{{ x|nosuch }}\n{{ y|other }}", "{}", "error: template 't.txt', line 1: no filter named 'nosuch'"},
+      {"{{ f(a=1, 2) }}\n{% frobnicate %}", "{}", "error: template 't.txt', line 1: positional argument after keyword argument"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(render_text(c.text, c.data), c.expected) << c.text;
+}
+
+// A failure anywhere in a statement or an expression ends the render with its text and
+// no output, wherever it sits: a method, a macro's default or body, a loop's condition,
+// a set block, an import or include, an argument.
+TEST(Errors, AFailureInAnyStepEndsTheRender) {
+  const std::vector<Case> cases = {
+      {"{{ 'a b'.split('') }}", "{}", "error: template 't.txt', line 1: split() separator must not be empty"},
+      {"{{ 'a'.startswith(1) }}", "{}", "error: template 't.txt', line 1: startswith() expects a string argument"},
+      {"{{ {'a': 1}.get(2) }}", "{}", "error: template 't.txt', line 1: get() expects a string argument"},
+      {"{{ 'abc'.replace('a') }}", "{}", "error: template 't.txt', line 1: replace() needs the old and the new text"},
+      {"{% macro m(a=1/0) %}{% endmacro %}{{ m() }}", "{}", "error: template 't.txt', line 1: division by zero"},
+      {"{% macro m() %}{{ 1/0 }}{% endmacro %}\n{% set v = m() %}", "{}",
+       "error: template 't.txt', line 1: division by zero"},
+      {"{% for x in [1] if x / 0 %}{% endfor %}", "{}", "error: template 't.txt', line 1: division by zero"},
+      {"{% for x in [1] %}{{ loop.cycle(1/0) }}{% endfor %}", "{}", "error: template 't.txt', line 1: division by zero"},
+      {"{% set v %}\n{{ 1/0 }}{% endset %}", "{}", "error: template 't.txt', line 2: division by zero"},
+      {"{% if 1/0 %}{% endif %}", "{}", "error: template 't.txt', line 1: division by zero"},
+      {"{{ 1 if 1/0 }}", "{}", "error: template 't.txt', line 1: division by zero"},
+      {"{{ [1, 1/0] }}", "{}", "error: template 't.txt', line 1: division by zero"},
+      {"{{ range(k=1/0) }}", "{}", "error: template 't.txt', line 1: division by zero"},
+      {"ab{{ 1/0 }}cd", "{}", "error: template 't.txt', line 1: division by zero"},
+      {"{{ {1: 2} }}", "{}", "error: template 't.txt', line 1: map keys must be strings, not integer"},
+      {"{{ +'a' }}", "{}", "error: template 't.txt', line 1: bad operand type for unary +: 'str'"},
+      {"{{ 1[0:1] }}", "{}", "error: template 't.txt', line 1: 'int' object is not subscriptable"},
+      {"{% set a, b = 1 %}", "{}", "error: template 't.txt', line 1: cannot unpack integer into 2 names"},
+      {"{% import 5 as x %}", "{}", "error: template 't.txt', line 1: a template name must be a string, not integer"},
+      {"{% include ['a.txt', 'b.txt'] %}", "{}",
+       "error: template 't.txt', line 1: none of the templates ['a.txt', 'b.txt'] exists"},
+      {"{{ 4 is divisibleby(0) }}", "{}", "error: template 't.txt', line 1: integer modulo by zero"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(render_text(c.text, c.data), c.expected) << c.text;
+}
+
 TEST(Errors, RecursionIsBounded) {
   EXPECT_EQ(render_text("{% macro f() %}{{ f() }}{% endmacro %}{{ f() }}"),
             "error: template 't.txt', line 1: maximum recursion depth exceeded (100 nested calls or includes)");

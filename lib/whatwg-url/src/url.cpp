@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host.h"
-#include "kestrine/utils/ascii.h"
+#include "support/ascii.h"
 
 namespace whatwg_url {
 
@@ -167,28 +167,38 @@ std::optional<std::string_view> Url::host() const {
 
 std::string_view Url::path() const { return std::string_view(href_).substr(path_begin_, path_end_ - path_begin_); }
 
-std::expected<Url, UrlError> Url::parse(std::string_view raw) {
-  const std::string input = clean_input(raw);
-  std::string_view s = input;
+namespace {
+
+// The steps of one parse over the cleaned input `s`; each reads from `p` and leaves it
+// after what it took.
+struct UrlParse {
+  std::string_view s;
   UrlBuilder u;
-  // Scheme.
-  if (s.empty() || !is_alpha(s[0])) return std::unexpected(UrlError::RelativeUrlWithoutBase);
-  size_t p = 1;
-  while (p < s.size() && (is_alpha(s[p]) || is_digit(s[p]) || s[p] == '+' || s[p] == '-' || s[p] == '.')) ++p;
-  if (p >= s.size() || s[p] != ':') return std::unexpected(UrlError::RelativeUrlWithoutBase);
-  u.scheme.assign(s.substr(0, p));
-  for (char& c : u.scheme)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  const SpecialScheme* special = special_scheme(u.scheme);
-  u.special = special != nullptr;
-  ++p;
-  auto is_slash = [&](size_t i) { return i < s.size() && (s[i] == '/' || (u.special && s[i] == '\\')); };
+  const SpecialScheme* special = nullptr;
+  size_t p = 0;
+
+  bool is_slash(size_t i) const { return i < s.size() && (s[i] == '/' || (u.special && s[i] == '\\')); }
+
+  // The scheme and its ":", lower-cased.
+  std::optional<UrlError> scheme() {
+    if (s.empty() || !is_alpha(s[0])) return UrlError::RelativeUrlWithoutBase;
+    p = 1;
+    while (p < s.size() && (is_alpha(s[p]) || is_digit(s[p]) || s[p] == '+' || s[p] == '-' || s[p] == '.')) ++p;
+    if (p >= s.size() || s[p] != ':') return UrlError::RelativeUrlWithoutBase;
+    u.scheme.assign(s.substr(0, p));
+    for (char& c : u.scheme)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    special = special_scheme(u.scheme);
+    u.special = special != nullptr;
+    ++p;
+    return std::nullopt;
+  }
 
   // Authority: userinfo, host and port, up to the path, query or fragment.
-  auto parse_authority = [&](size_t& q) -> std::optional<UrlError> {
-    size_t end = q;
+  std::optional<UrlError> authority() {
+    size_t end = p;
     while (end < s.size() && s[end] != '/' && s[end] != '?' && s[end] != '#' && !(u.special && s[end] == '\\')) ++end;
-    std::string_view auth = s.substr(q, end - q);
+    std::string_view auth = s.substr(p, end - p);
     size_t at = auth.rfind('@');
     if (at != std::string_view::npos) {
       std::string_view info = auth.substr(0, at);
@@ -220,23 +230,27 @@ std::expected<Url, UrlError> Url::parse(std::string_view raw) {
       if (!host) return host.error();
       u.host = std::move(*host);
     }
-    if (colon != std::string_view::npos) {
-      std::string_view port_text = auth.substr(colon + 1);
-      if (!port_text.empty()) {
-        uint32_t port = 0;
-        for (char c : port_text) {
-          if (!is_digit(c)) return UrlError::InvalidPort;
-          port = port * 10 + static_cast<uint32_t>(c - '0');
-          if (port > 65535) return UrlError::InvalidPort;
-        }
-        if (!special || special->default_port != static_cast<int>(port)) u.port = static_cast<uint16_t>(port);
-      }
-    }
-    q = end;
+    if (colon != std::string_view::npos)
+      if (std::optional<UrlError> error = port(auth.substr(colon + 1))) return error;
+    p = end;
     return std::nullopt;
-  };
+  }
 
-  if (u.scheme == "file") {
+  // The digits after the host's ":"; the scheme's default port is dropped.
+  std::optional<UrlError> port(std::string_view port_text) {
+    if (port_text.empty()) return std::nullopt;
+    uint32_t value = 0;
+    for (char c : port_text) {
+      if (!is_digit(c)) return UrlError::InvalidPort;
+      value = value * 10 + static_cast<uint32_t>(c - '0');
+      if (value > 65535) return UrlError::InvalidPort;
+    }
+    if (!special || special->default_port != static_cast<int>(value)) u.port = static_cast<uint16_t>(value);
+    return std::nullopt;
+  }
+
+  // A file URL's host (none for "localhost") and path.
+  std::optional<UrlError> file_host_and_path() {
     u.host = "";
     if (is_slash(p)) {
       ++p;
@@ -250,7 +264,7 @@ std::expected<Url, UrlError> Url::parse(std::string_view raw) {
         if (!is_drive_letter(buffer)) {
           if (!buffer.empty()) {
             auto host = detail::parse_host(buffer, true);
-            if (!host) return std::unexpected(host.error());
+            if (!host) return host.error();
             u.host = *host == "localhost" ? std::string() : std::move(*host);
           }
           p = end;
@@ -259,40 +273,61 @@ std::expected<Url, UrlError> Url::parse(std::string_view raw) {
       }
     }
     p = u.parse_path(s, p);
-  } else if (u.special) {
-    while (is_slash(p)) ++p;
-    if (auto err = parse_authority(p)) return std::unexpected(*err);
-    if (is_slash(p)) ++p;
-    p = u.parse_path(s, p);
-  } else if (p < s.size() && s[p] == '/') {
-    if (p + 1 < s.size() && s[p + 1] == '/') {
-      p += 2;
-      if (auto err = parse_authority(p)) return std::unexpected(*err);
-      if (p < s.size() && s[p] == '/') p = u.parse_path(s, p + 1);
-    } else {
-      p = u.parse_path(s, p + 1);
-    }
-  } else {
-    std::string opaque;
-    while (p < s.size() && s[p] != '?' && s[p] != '#')
-      append_encoded(opaque, static_cast<unsigned char>(s[p++]), EncodeSet::C0Control);
-    u.opaque_path = std::move(opaque);
+    return std::nullopt;
   }
 
-  if (p < s.size() && s[p] == '?') {
-    ++p;
-    std::string query;
-    EncodeSet set = u.special ? EncodeSet::SpecialQuery : EncodeSet::Query;
-    while (p < s.size() && s[p] != '#') append_encoded(query, static_cast<unsigned char>(s[p++]), set);
-    u.query = std::move(query);
+  // Everything between the scheme and the query: authority and path, or an opaque path.
+  std::optional<UrlError> hierarchy() {
+    if (u.scheme == "file") return file_host_and_path();
+    if (u.special) {
+      while (is_slash(p)) ++p;
+      if (std::optional<UrlError> error = authority()) return error;
+      if (is_slash(p)) ++p;
+      p = u.parse_path(s, p);
+    } else if (p < s.size() && s[p] == '/') {
+      if (p + 1 < s.size() && s[p + 1] == '/') {
+        p += 2;
+        if (std::optional<UrlError> error = authority()) return error;
+        if (p < s.size() && s[p] == '/') p = u.parse_path(s, p + 1);
+      } else {
+        p = u.parse_path(s, p + 1);
+      }
+    } else {
+      std::string opaque;
+      while (p < s.size() && s[p] != '?' && s[p] != '#')
+        append_encoded(opaque, static_cast<unsigned char>(s[p++]), EncodeSet::C0Control);
+      u.opaque_path = std::move(opaque);
+    }
+    return std::nullopt;
   }
-  if (p < s.size() && s[p] == '#') {
-    ++p;
-    std::string fragment;
-    while (p < s.size()) append_encoded(fragment, static_cast<unsigned char>(s[p++]), EncodeSet::Fragment);
-    u.fragment = std::move(fragment);
+
+  // The query after "?" and the fragment after "#", when present.
+  void query_and_fragment() {
+    if (p < s.size() && s[p] == '?') {
+      ++p;
+      std::string query;
+      EncodeSet set = u.special ? EncodeSet::SpecialQuery : EncodeSet::Query;
+      while (p < s.size() && s[p] != '#') append_encoded(query, static_cast<unsigned char>(s[p++]), set);
+      u.query = std::move(query);
+    }
+    if (p < s.size() && s[p] == '#') {
+      ++p;
+      std::string fragment;
+      while (p < s.size()) append_encoded(fragment, static_cast<unsigned char>(s[p++]), EncodeSet::Fragment);
+      u.fragment = std::move(fragment);
+    }
   }
-  return u.serialize();
+};
+
+} // namespace
+
+std::expected<Url, UrlError> Url::parse(std::string_view raw) {
+  const std::string input = clean_input(raw);
+  UrlParse parse{.s = input};
+  if (std::optional<UrlError> error = parse.scheme()) return std::unexpected(*error);
+  if (std::optional<UrlError> error = parse.hierarchy()) return std::unexpected(*error);
+  parse.query_and_fragment();
+  return parse.u.serialize();
 }
 
 std::optional<std::string> Url::to_file_path() const {

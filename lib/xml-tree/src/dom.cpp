@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 #include "xml_tree/attribute_reader.h"
 #include "xml_tree/unescape.h"
 #include "xml_tree/xml_reader.h"
@@ -118,8 +118,6 @@ Document::~Document() = default;
 Node Document::root() const { return Node(data_.get(), 0); }
 
 Node Document::root_element() const { return *root().first_element_child(); }
-
-size_t Document::node_count() const { return data_->nodes.size(); }
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "kestrine/utils/debug_quoted.h"
+#include "support/debug_quoted.h"
 
 namespace xml_tree {
 

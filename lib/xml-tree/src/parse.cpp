@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 #include "xml_tree/attribute_reader.h"
 #include "xml_tree/unescape.h"
 #include "xml_tree/xml_reader.h"

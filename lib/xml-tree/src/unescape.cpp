@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "kestrine/platform/unicode.h"
-#include "kestrine/utils/xml_escape.h"
+#include "support/unicode.h"
+#include "support/xml_escape.h"
 
 namespace xml_tree {
 

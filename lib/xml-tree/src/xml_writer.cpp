@@ -1,6 +1,6 @@
 #include "xml_tree/xml_writer.h"
 
-#include "kestrine/utils/xml_escape.h"
+#include "support/xml_escape.h"
 
 namespace xml_tree {
 

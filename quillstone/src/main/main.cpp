@@ -14,9 +14,9 @@
 #endif
 
 #include "channel/scope.h"
-#include "kestrine/utils/fatal.h"
-#include "kestrine/utils/log.h"
-#include "kestrine/utils/write_all.h"
+#include "support/fatal.h"
+#include "support/log.h"
+#include "support/write_all.h"
 #include "quillstone/cli/error_report.h"
 #include "quillstone/cli/legacy_args.h"
 #include "quillstone/cli/logging.h"

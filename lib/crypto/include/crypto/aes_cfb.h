@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace crypto {
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <span>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 struct evp_pkey_st;
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace crypto {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace datetime {
 

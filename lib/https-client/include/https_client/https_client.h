@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace https_client {
 

@@ -4,7 +4,7 @@
 #include "kestrine/db/model.h"
 #include "kestrine/db/symbol_index.h"
 #include "kestrine/db/sym_display.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "locations.h"
 
 namespace kestrine::analysis {

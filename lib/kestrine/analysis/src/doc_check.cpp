@@ -6,7 +6,7 @@
 #include "kestrine/db/model.h"
 #include "kestrine/db/unit_walks.h"
 #include "kestrine/source/line_map.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine::analysis::doc {
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kestrine/analysis/doc_section.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine::analysis::doc::markdown {
 

@@ -5,16 +5,17 @@
 
 #include <fmt/format.h>
 
+#include "image_file.h"
 #include "locations.h"
 #include "kestrine/db/doc_id.h"
 #include "kestrine/db/loc_table.h"
 #include "kestrine/db/model.h"
 #include "kestrine/db/sym_display.h"
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 #include "kestrine/sema/cref_resolve.h"
 #include "kestrine/sema/doc_comment_text.h"
-#include "kestrine/utils/log.h"
-#include "kestrine/utils/xml_escape.h"
+#include "support/log.h"
+#include "support/xml_escape.h"
 #include "kestrine/xmldoc/cref.h"
 #include "xml_tree/attribute_reader.h"
 #include "xml_tree/unescape.h"
@@ -28,6 +29,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kLogTarget = "kestrine_analysis::doc";
+
+// Elements nested deeper than this make a comment unusable: the pages' XML engine refuses
+// documents about this deep once a comment sits inside a topic.
+constexpr size_t kMaxCommentDepth = 200;
 
 // ---- Errors ----
 
@@ -78,10 +83,21 @@ bool is_absolute_url(std::string_view value) {
   return false;
 }
 
+// The file name with '_' for each character Windows refuses in names, so that the site
+// can be copied to, and compiled on, Windows.
+fs::path portable_file_name(const fs::path& file_name) {
+  std::string name = file_name.string();
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"|?*\\").find(c) != std::string_view::npos)
+      c = '_';
+  return name;
+}
+
 // "name.png", then "name-2.png", "name-3.png", ... until a target that is free or already
 // names the same source.
-std::string unique_target(const fs::path& folder, const fs::path& file_name, const std::string& source,
+std::string unique_target(const fs::path& folder, const fs::path& original_name, const std::string& source,
                           absl::flat_hash_map<std::string, std::string>& targets) {
+  fs::path file_name = portable_file_name(original_name);
   std::string stem = file_name.stem().string(), ext = file_name.extension().string();
   for (size_t n = 1;; ++n) {
     std::string name = n == 1 ? file_name.string() : fmt::format("{}-{}{}", stem, n, ext);
@@ -160,6 +176,13 @@ void write_rebuilt_tag(std::string& out, const Tag& tag,
     w.close_start();
 }
 
+std::string trimmed(std::string_view text) {
+  size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos)
+    return {};
+  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+}
+
 bool is_predefined_entity(std::string_view name) {
   return name == "gt" || name == "lt" || name == "amp" || name == "quot" || name == "apos";
 }
@@ -180,6 +203,8 @@ public:
 
 private:
   void diagnose(std::string message, DocCommentError error, size_t offset) {
+    if (quiet_)
+      return;
     result_.diagnostics.push_back(
         RenderDiagnostic{std::move(message), std::move(error), static_cast<uint32_t>(offset)});
   }
@@ -212,6 +237,9 @@ private:
   std::optional<size_t> summary_start_, summary_end_;
   std::vector<std::pair<std::string_view, size_t>> open_; // open elements and their offsets
   bool reader_failed_ = false;
+  bool too_deep_ = false; // reported once
+  bool quiet_ = false;     // the comment is a whole document: its first problem is enough
+  std::string flat_;       // the text without markup, escaped
 };
 
 types::SymId RenderPass::resolve(const xmldoc::Cref& cref) {
@@ -295,6 +323,16 @@ void RenderPass::link_attribute(const xml_tree::RawAttribute& attr, const Tag& t
     }
   }
   std::string source_text = source->string();
+  if (policy_.check_files) {
+    ImageFileStatus file = image_file_status(source_text);
+    if (file.kind == ImageFileStatus::Missing) {
+      syntax(fmt::format("Image source '{}' cannot be read: {}", *value, file.reason), tag.offset);
+    } else if (file.kind != ImageFileStatus::Image) {
+      std::string_view what = file.kind == ImageFileStatus::NotRegular ? "a regular file" : "an image";
+      syntax(fmt::format("Image source '{}' is not {}", *value, what), tag.offset);
+      return;
+    }
+  }
   std::string target;
   if (resources_folder_) {
     fs::path file_name = source->filename();
@@ -360,8 +398,12 @@ RenderedDoc RenderPass::run() {
     if (!ev) {
       // The faulty markup is copied as it stands; the reader goes on behind it.
       size_t at = ev.error().offset;
-      if (at < reader.position())
-        w.raw(text_.substr(at, reader.position() - at));
+      if (at < reader.position()) {
+        std::string_view faulty = text_.substr(at, reader.position() - at);
+        w.raw(faulty);
+        if (!faulty.starts_with('<'))
+          flat_ += xml_writer::escape_text(faulty).view();
+      }
       syntax(ev.error().message, at);
       result_.well_formed = false;
       reader_failed_ = true;
@@ -370,6 +412,11 @@ RenderedDoc RenderPass::run() {
     using xml_tree::EventKind;
     switch (ev->kind) {
     case EventKind::Start:
+      if (reader.depth() > kMaxCommentDepth && !too_deep_) {
+        syntax(fmt::format("Elements nested deeper than {} levels", kMaxCommentDepth), ev->start);
+        result_.well_formed = false;
+        too_deep_ = true;
+      }
       on_element(*ev, w);
       open_.emplace_back(ev->name(), ev->start);
       break;
@@ -385,13 +432,36 @@ RenderedDoc RenderPass::run() {
       if (!platform::is_valid_utf8(ev->content)) {
         syntax("invalid utf-8 sequence in text", ev->start);
         result_.well_formed = false;
+      } else {
+        flat_ += ev->content;
       }
+      w.write_event(*ev);
+      break;
+    case EventKind::CData:
+      if (platform::is_valid_utf8(ev->content))
+        flat_ += xml_writer::escape_text(ev->content).view();
       w.write_event(*ev);
       break;
     case EventKind::GeneralRef:
       if (!is_predefined_entity(ev->content) &&
-          !(ev->content.starts_with('#') && xml_tree::character_reference(ev->content)))
+          !(ev->content.starts_with('#') && xml_tree::character_reference(ev->content))) {
         syntax(fmt::format("Unresolved entity reference '{}'", ev->content), ev->start);
+        flat_ += "&amp;";
+      } else {
+        flat_ += '&';
+      }
+      flat_ += ev->content;
+      flat_ += ';';
+      w.write_event(*ev);
+      break;
+    case EventKind::DocType:
+    case EventKind::Decl:
+      // Both belong before a document's root element; inside a page they break it.
+      syntax(ev->kind == EventKind::DocType ? "A document type declaration is not allowed in a comment"
+                                            : "An XML declaration is not allowed in a comment",
+             ev->start);
+      result_.well_formed = false;
+      quiet_ = true;
       w.write_event(*ev);
       break;
     case EventKind::Eof:
@@ -407,6 +477,8 @@ RenderedDoc RenderPass::run() {
         result_.summary_end = static_cast<uint32_t>(*summary_end_);
       }
       result_.text = std::move(out_);
+      if (!result_.well_formed)
+        result_.flat_text = trimmed(flat_);
       return std::move(result_);
     default:
       w.write_event(*ev);
@@ -489,6 +561,17 @@ std::optional<SymComment> read_sym_comment(db::Database& db, types::UnitId unit,
                     types::SourceFileId::from_u32(map->main_file().id)};
 }
 
+namespace {
+
+// The stored rendering of a comment that is not well-formed: its text alone, as the
+// summary.
+RenderedDocEntry text_summary(std::string_view flat_text) {
+  std::string text = fmt::format("<summary>{}</summary>", flat_text);
+  return RenderedDocEntry{true, 0, static_cast<uint32_t>(text.size()), std::move(text)};
+}
+
+} // namespace
+
 std::vector<RenderDiagnostic> render_sym_comment(DocRenderOptions& options, db::Database& db, types::UnitId unit,
                                                  std::optional<std::string_view> resources_folder, types::SymId sym,
                                                  const SymComment& comment, std::string& scratch) {
@@ -497,11 +580,13 @@ std::vector<RenderDiagnostic> render_sym_comment(DocRenderOptions& options, db::
       options.image_roots.empty() ? default_image_roots(db, unit, base_folder) : options.image_roots;
   CrefPolicy crefs{options.resolve_crefs, options.allow_cref_unresolved, options.cref_resolver};
   RenderedDoc rendered = render_doc_xml(db, sym, comment.text, base_folder, resources_folder, crefs, scratch,
-                                        ImagePolicy{&roots, &options.image_targets});
+                                        ImagePolicy{&roots, &options.image_targets, options.check_image_files});
   log::debug(kLogTarget, "{}\n{}\n{}", db::sym_name(db, sym), comment.text, rendered.text);
   if (rendered.well_formed)
     options.docs.insert_or_assign(sym, RenderedDocEntry{rendered.has_summary, rendered.summary_start,
                                                         rendered.summary_end, std::move(rendered.text)});
+  else if (options.malformed_as_text && !rendered.flat_text.empty())
+    options.docs.insert_or_assign(sym, text_summary(rendered.flat_text));
   if (rendered.exclude)
     options.excluded.insert(sym);
   for (ImageRef& image : rendered.images)

@@ -9,7 +9,7 @@
 #include "kestrine/db/sym_display.h"
 #include "kestrine/db/symbol_index.h"
 #include "kestrine/types/sym.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine::analysis {
 

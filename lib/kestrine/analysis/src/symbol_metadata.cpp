@@ -11,7 +11,7 @@
 #include "kestrine/db/model.h"
 #include "kestrine/db/param_spelling.h"
 #include "kestrine/db/sym_display.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine::analysis {
 
@@ -322,11 +322,19 @@ MetadataRelations relations(const MetadataOptions& o, db::Database& db, SymId sy
   return r;
 }
 
+namespace {
+// Whether the word's visibility switches and the excluded set keep `sym`.
+bool shown(const MetadataOptions& o, db::Database& db, SymId sym, uint16_t word) {
+  const types::Sym& s = db.sym_data(sym);
+  return !((is_protected(s.visibility) && !(word & metadata_bits::kProtected)) ||
+           (is_private(s.visibility) && !(word & metadata_bits::kPrivate)) || o.doc_options.is_excluded(sym));
+}
+} // namespace
+
 std::optional<MemberMetadata> member(const MetadataOptions& o, db::Database& db, SymId sym, uint16_t word,
                                      bool inherited) {
   const types::Sym& s = db.sym_data(sym);
-  if ((is_protected(s.visibility) && !(word & metadata_bits::kProtected)) ||
-      (is_private(s.visibility) && !(word & metadata_bits::kPrivate)) || o.doc_options.is_excluded(sym))
+  if (!shown(o, db, sym, word))
     return std::nullopt;
   MemberMetadata m;
   m.item = item(o, db, sym, word);
@@ -433,10 +441,21 @@ SymbolMetadata symbol_metadata(const MetadataOptions& o, db::Database& db, SymId
   m.relations = relations(o, db, sym, word);
   m.members = members_of(o, db, sym, word);
   if (db.sym_data(sym).is_overload() && (word & metadata_bits::kOverloads)) {
+    // Only the overloads the member filter keeps: a private overload stays off the page
+    // as it stays out of the contents.
+    std::vector<SymId> kept;
     for (SymId s = sym; s; s = db.sym_data(s).kind.overload_next())
+      if (shown(o, db, s, word))
+        kept.push_back(s);
+    for (SymId s : kept)
       m.overloads.push_back({item(o, db, s, word), relations(o, db, s, word)});
     if (m.overloads.size() >= 2)
       std::reverse(m.overloads.begin(), m.overloads.end());
+    // One kept overload is the page itself, whichever of the chain it is.
+    if (kept.size() == 1 && kept[0] != sym) {
+      m.item = m.overloads[0].item;
+      m.relations = m.overloads[0].relations;
+    }
     std::string key;
     db::write_documentation_id_qualifier(db, sym, key);
     key += db::sym_name(db, sym);

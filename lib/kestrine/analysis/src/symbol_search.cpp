@@ -5,7 +5,7 @@
 #include "fst/automaton.h"
 #include "fst/union.h"
 #include "fuzzy_match/fuzzy_matcher.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine::analysis::symbols {
 

@@ -8,7 +8,7 @@
 #include "kestrine/db/sym_display.h"
 #include "kestrine/db/symbol_index.h"
 #include "kestrine/db/type_relations.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "locations.h"
 
 namespace kestrine::analysis::type_hierarchy {

@@ -4,7 +4,7 @@
 
 #include "doc_fixture.h"
 #include "parser_hooks.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "test_db.h"
 
 namespace kestrine::analysis {

@@ -105,6 +105,12 @@ TEST_F(Check, DiagnosticsAtTheirSourceLinesAndColumns) {
     // With unresolved crefs allowed those diagnostics go.
     DocRenderOptions allowing = DocRenderOptions().with_cref_resolution().with_allow_cref_unresolved(true);
     EXPECT_EQ(check_unit_docs(allowing, db, unit.unit()).size(), 8u);
+
+    // For pages, a comment that is not well-formed is kept as its text, in a summary.
+    DocRenderOptions as_text = DocRenderOptions().with_cref_resolution().with_malformed_as_text();
+    (void)check_unit_docs(as_text, db, unit.unit());
+    EXPECT_EQ(as_text.summary_html(bad), "<summary>Bad</summary>");
+    EXPECT_EQ(as_text.summary_html(clean), "<summary>Clean</summary>");
   });
 }
 

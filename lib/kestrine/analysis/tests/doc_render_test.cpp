@@ -1,9 +1,16 @@
 #include "kestrine/analysis/doc_render.h"
 
+#include <filesystem>
+#include <fstream>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "doc_fixture.h"
 #include "kestrine/db/loc_table.h"
+#include "support/xml_escape.h"
 #include "test_db.h"
 
 namespace kestrine::analysis::doc {
@@ -133,12 +140,68 @@ TEST_F(Render, SyntaxProblems) {
         {"a & b", "2: Unescaped '&': a reference must have the form &name; or &#number;\n", false},
         {"<summary>\xff</summary>", "9: invalid utf-8 sequence in text\n", false},
         {"<!-- c --><![CDATA[<x>]]><?pi d?>", "", true},
+        // Markup of a whole document cannot stand inside a page.
+        {"<!DOCTYPE html><html><body>x</body></html>",
+         "0: A document type declaration is not allowed in a comment\n", false},
+        {"<summary>x</summary><?xml version=\"1.0\"?>", "20: An XML declaration is not allowed in a comment\n",
+         false},
     };
     for (const Case& c : cases) {
       RenderedDoc r = render(c.comment, resolving());
       EXPECT_EQ(diagnostics_text(r), c.diagnostics) << c.comment;
       EXPECT_EQ(r.well_formed, c.well_formed) << c.comment;
       EXPECT_EQ(r.text, c.comment) << "events are written as they came";
+    }
+  });
+}
+
+// A comment that is not well-formed keeps its text without markup, escaped, for a page to
+// show; a well-formed one has none.
+TEST_F(Render, TextOfCommentsThatAreNotWellFormed) {
+  with_unit([&] {
+    struct Case {
+      const char* comment;
+      const char* flat_text;
+    } cases[] = {
+        {"<summary>Removes all.</sumary>", "Removes all."},
+        {"<summary>\n  a &lt; b &amp; &nbsp;<![CDATA[<x>]]></para>\n</summary>", "a &lt; b &amp; &amp;nbsp;&lt;x&gt;"},
+        {"<summary>x & y</summary>", "x &amp; y"},
+        {"<!DOCTYPE html><html><body>A page</body></html>", "A page"},
+        {"<summary><b>unclosed</b", "unclosed"},
+        {"<summary><b/></sumary>", ""},
+        {"<summary>fine</summary>", ""},
+    };
+    for (const Case& c : cases)
+      EXPECT_EQ(render(c.comment, {}).flat_text, c.flat_text) << c.comment;
+  });
+}
+
+// A comment nested too deep for a page is reported once, where the first element too
+// deep starts, and is not kept.
+TEST_F(Render, DeeplyNestedComment) {
+  with_unit([&] {
+    auto nested = [](size_t depth) {
+      std::string text;
+      for (size_t i = 0; i < depth; ++i) text += "<b>";
+      text += "deep";
+      for (size_t i = 0; i < depth; ++i) text += "</b>";
+      return text;
+    };
+    struct Case {
+      size_t depth;
+      const char* diagnostics;
+      bool well_formed;
+    } cases[] = {
+        {200, "", true},
+        {201, "600: Elements nested deeper than 200 levels\n", false},
+        {1000, "600: Elements nested deeper than 200 levels\n", false},
+    };
+    for (const Case& c : cases) {
+      std::string comment = nested(c.depth);
+      RenderedDoc r = render(comment, {});
+      EXPECT_EQ(diagnostics_text(r), c.diagnostics) << c.depth;
+      EXPECT_EQ(r.well_formed, c.well_formed) << c.depth;
+      EXPECT_EQ(r.text, comment) << c.depth;
     }
   });
 }
@@ -211,6 +274,92 @@ TEST_F(Render, ImagesAreCopiedOnlyFromTheProject) {
     RenderedDoc plain = render(R"(<img src="c.png"/>)", {}, std::nullopt, images);
     EXPECT_EQ(plain.text, R"(<img src="/proj/src/c.png"/>)");
   });
+}
+
+// Sources on disk: only regular files whose first bytes are an image's are taken; a file
+// that cannot be read is reported and kept, so that the copy fails where the build
+// reports it.
+TEST_F(Render, ImageFilesMustHoldImages) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::path(::testing::TempDir()) / ("doc_render_images_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "one");
+  fs::create_directories(dir / "two");
+  auto put = [&](const std::string& name, std::string_view bytes) {
+    std::ofstream(dir / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  put("a.png", std::string_view("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+  put("a.gif", "GIF89a\x01\0\x01\0");
+  put("a.jpg", "\xFF\xD8\xFF\xE0\0\x10JFIF");
+  put("a.bmp", std::string_view("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0", 18));
+  put("a.ico", std::string_view("\0\0\1\0\1\0\x10\x10", 8));
+  put("a.webp", std::string_view("RIFF\x24\0\0\0WEBPVP8 ", 16));
+  put("a.svg", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- drawn -->\n<!DOCTYPE svg>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+  put("key.txt", "-----BEGIN PRIVATE KEY-----\n");
+  put("key.png", "password=hunter2\n");
+  put("BMtext.bmp", "BMW is a car, not a bitmap\n");
+  put("page.svg", "<html><body>svg</body></html>");
+  put("empty.png", "");
+  put("one/x.png", std::string_view("\x89PNG\r\n\x1a\n", 8));
+  put("two/x.png", "GIF87a");
+  put("we?ird.png", "GIF87a");
+  ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "zero.png");
+  fs::create_symlink(dir / "a.png", dir / "linked.png");
+  std::string base = dir.string();
+
+  with_unit([&] {
+    std::vector<std::string> roots{base};
+    absl::flat_hash_map<std::string, std::string> targets;
+    ImagePolicy images{&roots, &targets, true};
+    struct Case {
+      const char* src;
+      const char* target; // none: refused
+      const char* diagnostic;
+    } cases[] = {
+        {"a.png", "resources/a.png", ""},
+        {"a.gif", "resources/a.gif", ""},
+        {"a.jpg", "resources/a.jpg", ""},
+        {"a.bmp", "resources/a.bmp", ""},
+        {"a.ico", "resources/a.ico", ""},
+        {"a.webp", "resources/a.webp", ""},
+        {"a.svg", "resources/a.svg", ""},
+        {"linked.png", "resources/linked.png", ""},
+        {"one/x.png", "resources/x.png", ""},
+        {"two/x.png", "resources/x-2.png", ""},
+        {"we?ird.png", "resources/we_ird.png", ""},
+        {"key.txt", nullptr, "Image source 'key.txt' is not an image"},
+        {"key.png", nullptr, "Image source 'key.png' is not an image"},
+        {"BMtext.bmp", nullptr, "Image source 'BMtext.bmp' is not an image"},
+        {"page.svg", nullptr, "Image source 'page.svg' is not an image"},
+        {"empty.png", nullptr, "Image source 'empty.png' is not an image"},
+        {"fifo.png", nullptr, "Image source 'fifo.png' is not a regular file"},
+        {"zero.png", nullptr, "Image source 'zero.png' lies outside the project's folders"},
+        {"one", nullptr, "Image source 'one' is not a regular file"},
+        {"missing.png", "resources/missing.png", "Image source 'missing.png' cannot be read: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+      std::string comment = fmt::format(R"(<img src="{}" alt="text"/>)", c.src);
+      RenderedDoc r = render_doc_xml(db, documented, comment, base, "resources", {}, scratch, images);
+      std::string expected_diagnostics = *c.diagnostic ? fmt::format("0: {}\n", c.diagnostic) : "";
+      EXPECT_EQ(diagnostics_text(r), expected_diagnostics) << c.src;
+      if (c.target) {
+        EXPECT_EQ(r.text, fmt::format(R"(<img src="{}" alt="text"/>)", xml_writer::escape_attr_value(c.target).view()))
+            << c.src;
+        EXPECT_EQ(r.images, (std::vector<ImageRef>{{base + "/" + c.src, c.target}})) << c.src;
+      } else {
+        EXPECT_EQ(r.text, R"(<img alt="text"/>)") << c.src << ": the text alternative stays";
+        EXPECT_TRUE(r.images.empty()) << c.src;
+      }
+    }
+    // A device inside the allowed folders is refused as well, without being read.
+    std::vector<std::string> devices{"/dev"};
+    RenderedDoc zero = render_doc_xml(db, documented, R"(<img src="/dev/zero"/>)", base, "resources", {}, scratch,
+                                      ImagePolicy{&devices, &targets, true});
+    EXPECT_EQ(diagnostics_text(zero), "0: Image source '/dev/zero' is not a regular file\n");
+    EXPECT_TRUE(zero.images.empty());
+  });
+  fs::remove_all(dir);
 }
 
 TEST(CrefDisplayText, ReplacesSeparatorsAndBraces) {

@@ -14,8 +14,8 @@
 #include "kestrine/db/used_units_cache.h"
 #include "kestrine/platform/host_files.h"
 #include "kestrine/platform/windows_path.h"
-#include "kestrine/utils/fatal.h"
-#include "kestrine/utils/log.h"
+#include "support/fatal.h"
+#include "support/log.h"
 
 namespace kestrine::db {
 

@@ -3,7 +3,7 @@
 #include "kestrine/db/model.h"
 #include "kestrine/db/sym_attributes.h"
 #include "kestrine/db/sym_display.h"
-#include "kestrine/utils/ascii.h"
+#include "support/ascii.h"
 #include "kestrine/utils/pascal_literal.h"
 
 namespace kestrine::db {

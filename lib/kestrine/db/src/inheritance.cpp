@@ -17,20 +17,6 @@ namespace {
 
 using Tag = SymKind::Tag;
 
-/// The resolutions running on this thread, innermost last. A type that names itself in
-/// its own definition (type TArr<T> = array of TArr<T>) would ask for a pair that is
-/// already being computed; the engine treats that as a fatal cycle, so substitution
-/// leaves such a pair alone.
-thread_local std::vector<GenericInstanceId> active_instances;
-
-class ActiveInstance {
-public:
-  explicit ActiveInstance(GenericInstanceId id) { active_instances.push_back(id); }
-  ~ActiveInstance() { active_instances.pop_back(); }
-  ActiveInstance(const ActiveInstance&) = delete;
-  ActiveInstance& operator=(const ActiveInstance&) = delete;
-};
-
 const TyData& data_of(Database& db, TyId ty) { return db.ty_data(ty).data; }
 bool is_object(Database& db, TyId ty) { return ty && data_of(db, ty).tag() == TyData::Tag::Object; }
 
@@ -171,16 +157,113 @@ ProcDefId proc_def_of_method(Database& db, SymId sym) {
   return ty ? ty_proc_def(db, ty) : ProcDefId();
 }
 
+/// One resolution of a pair with every pair it nests. A type that names itself in its
+/// own definition (type TArr<T> = array of TArr<T>) asks again for a pair that is still
+/// open; substitution leaves such a pair alone, as it does past `kMaxInstanceDepth` open
+/// pairs. The nested pairs are resolved here rather than by the query, and each once,
+/// so that the answer depends on the outermost pair alone and never on what another
+/// caller resolved before.
+class Resolution {
+public:
+  explicit Resolution(Database& db) : db_(db) {}
+
+  /// The pair `key` with its arguments substituted.
+  TyId resolve(GenericInstanceId key) {
+    open_.push_back(key);
+    TyId out = resolve_open(key);
+    open_.pop_back();
+    return out;
+  }
+
+private:
+  TyId resolve_open(GenericInstanceId key);
+  TyId substitute(TyId ty, TypeArgsId args) {
+    if (!args)
+      return ty;
+    GenericInstanceId key = db_.intern_generic_instance(GenericInstance{ty, args});
+    if (open_.size() >= kMaxInstanceDepth || std::find(open_.begin(), open_.end(), key) != open_.end())
+      return ty;
+    if (auto done = resolved_.find(key); done != resolved_.end())
+      return done->second;
+    TyId out = resolve(key);
+    resolved_.emplace(key, out);
+    return out;
+  }
+  TyId resolve_instance_step(TyId ty) {
+    auto instance = ty_instance_generic(db_, ty);
+    return instance ? substitute(instance->first, instance->second) : ty;
+  }
+
+  Database& db_;
+  std::vector<GenericInstanceId> open_;                   ///< outermost first
+  absl::flat_hash_map<GenericInstanceId, TyId> resolved_; ///< the nested pairs done
+};
+
+TyId Resolution::resolve_open(GenericInstanceId key) {
+  const GenericInstance pair = db_.generic_instance_data(key);
+  TyId g = pair.generic;
+  TypeArgsId args = pair.args;
+  const TyData data = data_of(db_, g); // a copy: new types may move the records
+  // The element or target of an array or pointer, with a GenericInstance resolved first.
+  auto substituted = [&](TyId inner) {
+    return substitute(resolve_instance_step(inner), args);
+  };
+  switch (data.tag()) {
+  case TyData::Tag::Array: {
+    TyData::Array a = *data.get<TyData::Array>();
+    if (!a.element)
+      return g;
+    TyId element = substituted(a.element);
+    return element == a.element ? g : new_like(db_, g, TyData{TyData::Array{a.index, element}});
+  }
+  case TyData::Tag::Pointer: {
+    TyData::Pointer p = *data.get<TyData::Pointer>();
+    if (!p.target)
+      return g;
+    TyId target = substituted(p.target);
+    return target == p.target ? g : new_like(db_, g, TyData{TyData::Pointer{target}});
+  }
+  case TyData::Tag::Object:
+  case TyData::Tag::Proc: {
+    TypeArgsId own = ty_type_args(db_, g);
+    if (!own) {
+      // A generic type as declared lists no arguments of its own: the instance takes
+      // `args` for its parameters, so that its members' types substitute them.
+      SymId sym = db_.ty_data(g).sym;
+      size_t count = db_.type_args_data(args).types.size();
+      if (!sym || count == 0 || sym_type_param_count(db_, sym) != count)
+        return g;
+      if (const auto* o = data.get<TyData::Object>())
+        return new_like(db_, g, TyData{TyData::Object{args, o->def}});
+      return new_like(db_, g, TyData{TyData::Proc{args, data.get<TyData::Proc>()->def}});
+    }
+    if (own == args)
+      return g;
+    TypeArgs list = db_.type_args_data(own);
+    for (TyId& t : list.types)
+      t = substitute(t, args);
+    TypeArgsId next = db_.intern_type_args(std::move(list));
+    if (next == own)
+      return g;
+    if (const auto* o = data.get<TyData::Object>())
+      return new_like(db_, g, TyData{TyData::Object{next, o->def}});
+    return new_like(db_, g, TyData{TyData::Proc{next, data.get<TyData::Proc>()->def}});
+  }
+  case TyData::Tag::TypeParam: {
+    uint8_t ordinal = data.get<TyData::TypeParam>()->ordinal;
+    const TypeArgs& list = db_.type_args_data(args);
+    return ordinal < list.types.size() ? list.types[ordinal] : g;
+  }
+  default: return g;
+  }
+}
+
 } // namespace
 
 TyId ty_substitute(Database& db, TyId ty, TypeArgsId args) {
   if (!args)
     return ty;
-  GenericInstanceId key = db.intern_generic_instance(GenericInstance{ty, args});
-  if (active_instances.size() >= kMaxInstanceDepth ||
-      std::find(active_instances.begin(), active_instances.end(), key) != active_instances.end())
-    return ty;
-  return db.generic_instance_resolve(key);
+  return db.generic_instance_resolve(db.intern_generic_instance(GenericInstance{ty, args}));
 }
 
 TyId ty_resolve_instance_step(Database& db, TyId ty) {
@@ -404,63 +487,7 @@ bool ty_same_type(Database& db, TyId a, TyId b) { return same_type(db, a, b, 0);
 // ---- Query bodies ----
 
 TyId queries::generic_instance_resolve::execute(Database& db, GenericInstanceId key) {
-  ActiveInstance active(key);
-  const GenericInstance pair = db.generic_instance_data(key);
-  TyId g = pair.generic;
-  TypeArgsId args = pair.args;
-  const TyData data = data_of(db, g); // a copy: new types may move the records
-  // The element or target of an array or pointer, with a GenericInstance resolved first.
-  auto substituted = [&](TyId inner) {
-    return ty_substitute(db, ty_resolve_instance_step(db, inner), args);
-  };
-  switch (data.tag()) {
-  case TyData::Tag::Array: {
-    TyData::Array a = *data.get<TyData::Array>();
-    if (!a.element)
-      return g;
-    TyId element = substituted(a.element);
-    return element == a.element ? g : new_like(db, g, TyData{TyData::Array{a.index, element}});
-  }
-  case TyData::Tag::Pointer: {
-    TyData::Pointer p = *data.get<TyData::Pointer>();
-    if (!p.target)
-      return g;
-    TyId target = substituted(p.target);
-    return target == p.target ? g : new_like(db, g, TyData{TyData::Pointer{target}});
-  }
-  case TyData::Tag::Object:
-  case TyData::Tag::Proc: {
-    TypeArgsId own = ty_type_args(db, g);
-    if (!own) {
-      // A generic type as declared lists no arguments of its own: the instance takes
-      // `args` for its parameters, so that its members' types substitute them.
-      SymId sym = db.ty_data(g).sym;
-      size_t count = db.type_args_data(args).types.size();
-      if (!sym || count == 0 || sym_type_param_count(db, sym) != count)
-        return g;
-      if (const auto* o = data.get<TyData::Object>())
-        return new_like(db, g, TyData{TyData::Object{args, o->def}});
-      return new_like(db, g, TyData{TyData::Proc{args, data.get<TyData::Proc>()->def}});
-    }
-    if (own == args)
-      return g;
-    TypeArgs list = db.type_args_data(own);
-    for (TyId& t : list.types)
-      t = ty_substitute(db, t, args);
-    TypeArgsId next = db.intern_type_args(std::move(list));
-    if (next == own)
-      return g;
-    if (const auto* o = data.get<TyData::Object>())
-      return new_like(db, g, TyData{TyData::Object{next, o->def}});
-    return new_like(db, g, TyData{TyData::Proc{next, data.get<TyData::Proc>()->def}});
-  }
-  case TyData::Tag::TypeParam: {
-    uint8_t ordinal = data.get<TyData::TypeParam>()->ordinal;
-    const TypeArgs& list = db.type_args_data(args);
-    return ordinal < list.types.size() ? list.types[ordinal] : g;
-  }
-  default: return g;
-  }
+  return Resolution(db).resolve(key);
 }
 
 std::vector<SymId> queries::object_def_inherited_members::execute(Database& db, ObjectDefId def) {

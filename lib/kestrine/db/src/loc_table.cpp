@@ -1,7 +1,7 @@
 #include "kestrine/db/loc_table.h"
 
 #include "kestrine/db/entities.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine::db {
 

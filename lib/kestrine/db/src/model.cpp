@@ -8,7 +8,7 @@
 #include "kestrine/db/doc_id.h"
 #include "kestrine/db/storage.h"
 #include "kestrine/db/used_units_cache.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine::db {
 
@@ -303,8 +303,6 @@ TyId ty_instance_root(Database& db, TyId ty) {
 // ---- Units ----
 
 std::string_view unit_name(Database& db, UnitId unit) { return db.unit_info_data(db.unit_data(unit).info).name; }
-bool unit_is_system(Database& db, UnitId unit) { return is_system_unit_name(unit_name(db, unit)); }
-bool unit_is_sysinit(Database& db, UnitId unit) { return is_sysinit_unit_name(unit_name(db, unit)); }
 
 SymId unit_find_in_used_units(Database& db, UnitId unit, std::string_view name, uint8_t arity) {
   const uint64_t hash = types::name_key_hash(name, {}, arity);

@@ -5,8 +5,8 @@
 
 #include "kestrine/db/model.h"
 #include "kestrine/db/storage.h"
-#include "kestrine/utils/fatal.h"
-#include "kestrine/utils/log.h"
+#include "support/fatal.h"
+#include "support/log.h"
 
 namespace kestrine::db {
 

@@ -16,11 +16,11 @@
 #include "kestrine/env/installation.h"
 #include "kestrine/platform/environment.h"
 #include "kestrine/platform/host_files.h"
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 #include "kestrine/platform/windows_path.h"
-#include "kestrine/utils/debug_quoted.h"
-#include "kestrine/utils/fatal.h"
-#include "kestrine/utils/log.h"
+#include "support/debug_quoted.h"
+#include "support/fatal.h"
+#include "support/log.h"
 
 namespace kestrine::db {
 

@@ -2,7 +2,7 @@
 
 #include "kestrine/env/macro_reference.h"
 #include "kestrine/platform/windows_path.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine::db {
 

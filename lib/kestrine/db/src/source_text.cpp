@@ -13,10 +13,10 @@
 
 #include "kestrine/db/database.h"
 #include "kestrine/platform/host_files.h"
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 #include "kestrine/source/source_pos.h"
-#include "kestrine/utils/error.h"
-#include "kestrine/utils/log.h"
+#include "support/error.h"
+#include "support/log.h"
 
 namespace kestrine::db {
 
@@ -260,6 +260,11 @@ std::optional<TextEncoding> host_ansi_encoding() {
   return ansi;
 }
 
+TextEncoding source_ansi_encoding() {
+  std::optional<TextEncoding> host = host_ansi_encoding();
+  return host && *host != TextEncoding::Utf8 ? *host : TextEncoding::Windows1252;
+}
+
 std::string decode_with(std::string_view bytes, TextEncoding encoding) {
   switch (encoding) {
   case TextEncoding::Utf8: return utf8_lossy(bytes);
@@ -281,6 +286,13 @@ std::string decode_source_text(std::string bytes, std::optional<TextEncoding> an
   if (platform::is_valid_utf8(b)) return bytes;
   if (ansi) return decode_with(b, *ansi);
   return utf8_lossy(b);
+}
+
+std::optional<TextEncoding> ansi_decoding_of(std::string_view b, TextEncoding ansi) {
+  bool marked = starts_with(b, "\xEF\xBB\xBF") || starts_with(b, "\xFF\xFE") || starts_with(b, "\xFE\xFF") ||
+                starts_with(b, std::string_view("\x00\x00\xFE\xFF", 4));
+  if (marked || platform::is_valid_utf8(b)) return std::nullopt;
+  return ansi;
 }
 
 uint64_t max_source_file_bytes() { return kMaxMainFileLength; }
@@ -305,7 +317,12 @@ std::string read_source_file(Database& db, types::SourceFileId file) {
   else
     log::event(Level::Error, kTarget, fmt::format("Failed to read file `{}` ({})", db.source_file_path(file), file),
                {{"error", bytes.error().display()}});
-  return decode_source_text(std::move(data), host_ansi_encoding());
+  return decode_source_text(std::move(data), source_ansi_encoding());
+}
+
+std::optional<TextEncoding> source_file_ansi_decoding(Database& db, types::SourceFileId file) {
+  Result<std::string> bytes = platform::read_regular_host_file(host_path_of(db, file), max_source_file_bytes());
+  return bytes ? ansi_decoding_of(*bytes, source_ansi_encoding()) : std::nullopt;
 }
 
 std::string source_file_problem(Database& db, types::SourceFileId file) {

@@ -9,7 +9,7 @@
 #include "kestrine/db/inheritance.h"
 #include "kestrine/db/model.h"
 #include "kestrine/db/param_spelling.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 #include "kestrine/utils/pascal_literal.h"
 
 namespace kestrine::db {

@@ -6,7 +6,7 @@
 #include "kestrine/db/model.h"
 #include "kestrine/db/storage.h"
 #include "kestrine/db/sym_display.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine::db {
 

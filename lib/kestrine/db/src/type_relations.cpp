@@ -5,7 +5,7 @@
 #include "kestrine/db/inheritance.h"
 #include "kestrine/db/model.h"
 #include "kestrine/db/storage.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine::db {
 

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "fst/builder.h"
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 #include "kestrine/types/sym_table.h"
-#include "kestrine/utils/fatal.h"
-#include "kestrine/utils/path_join.h"
+#include "support/fatal.h"
+#include "support/path_join.h"
 
 namespace kestrine::db {
 

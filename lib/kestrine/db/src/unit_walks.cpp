@@ -1,7 +1,7 @@
 #include "kestrine/db/unit_walks.h"
 
 #include "kestrine/db/model.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine::db {
 

@@ -7,7 +7,7 @@
 
 #include "kestrine/db/model.h"
 #include "kestrine/db/storage.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "test_db.h"
 
 namespace kestrine::db {

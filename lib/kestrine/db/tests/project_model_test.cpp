@@ -13,7 +13,7 @@
 #include "kestrine/db/search_paths.h"
 #include "kestrine/db/unit_map.h"
 #include "kestrine/platform/memory_registry.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "test_db.h"
 
 namespace kestrine::db {

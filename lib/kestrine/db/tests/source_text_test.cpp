@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "kestrine/db/database.h"
-#include "kestrine/platform/unicode.h"
-#include "kestrine/utils/log.h"
+#include "support/unicode.h"
+#include "support/log.h"
 
 namespace kestrine::db {
 namespace {
@@ -164,6 +164,31 @@ TEST_F(ReadSourceFile, ReadsAndDecodes) {
   std::ofstream(path("a.pas"), std::ios::binary) << "\xEF\xBB\xBFunit A;";
   EXPECT_EQ(read_source_file(db_, file(path("a.pas"))), "unit A;");
   EXPECT_EQ(db_.source_file_text(file(path("a.pas"))), "unit A;");
+  EXPECT_TRUE(sink_->messages.empty());
+}
+
+// A file without a mark that is not UTF-8 is older Delphi code: windows-1252 on this
+// machine, whose own code page is UTF-8 or has no encoding.
+TEST_F(ReadSourceFile, UnmarkedBytesThatAreNotUtf8AreWindows1252) {
+  ASSERT_EQ(source_ansi_encoding(), TextEncoding::Windows1252);
+  struct Case {
+    const char* name;
+    std::string_view bytes;
+    const char* text;
+    std::optional<TextEncoding> ansi;
+  } cases[] = {
+      {"ansi.pas", "unit Caf\xE9; { cr\xE8me \x80 }", "unit Caf\u00E9; { cr\u00E8me \u20AC }", TextEncoding::Windows1252},
+      {"utf8.pas", "unit Caf\u00E9;", "unit Caf\u00E9;", std::nullopt},
+      {"marked.pas", "\xEF\xBB\xBFunit Caf\xE9;", "unit Caf\uFFFD;", std::nullopt},
+      {"wide.pas", std::string_view("\xFF\xFEu\0", 4), "u", std::nullopt},
+      {"empty.pas", "", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(path(c.name), std::ios::binary) << c.bytes;
+    EXPECT_EQ(read_source_file(db_, file(path(c.name))), c.text) << c.name;
+    EXPECT_EQ(source_file_ansi_decoding(db_, file(path(c.name))), c.ansi) << c.name;
+  }
+  EXPECT_EQ(source_file_ansi_decoding(db_, file(path("missing.pas"))), std::nullopt);
   EXPECT_TRUE(sink_->messages.empty());
 }
 

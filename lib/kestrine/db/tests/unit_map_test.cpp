@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "kestrine/db/database.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine::db {
 namespace {

@@ -5,9 +5,9 @@
 #include "kestrine/env/expand_vars.h"
 #include "kestrine/env/set_script.h"
 #include "kestrine/platform/host_files.h"
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 #include "kestrine/platform/windows_path.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine::env {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "kestrine/platform/host_files.h"
-#include "kestrine/utils/ascii.h"
+#include "support/ascii.h"
 
 namespace kestrine::env {
 

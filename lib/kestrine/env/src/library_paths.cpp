@@ -1,6 +1,6 @@
 #include "kestrine/env/library_paths.h"
 
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 
 namespace kestrine::env {
 

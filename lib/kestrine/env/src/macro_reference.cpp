@@ -1,6 +1,6 @@
 #include "kestrine/env/macro_reference.h"
 
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine {
 namespace {

@@ -5,7 +5,7 @@
 #include "kestrine/env/set_script.h"
 #include "kestrine/platform/memory_registry.h"
 #include "kestrine/platform/reg_file.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine::env {
 namespace {

@@ -245,6 +245,60 @@ ScannedToken scan_line_comment(const Byte*& p, const Byte* end) {
   return tok(kind);
 }
 
+// The next character, taken when it is `c`.
+inline bool take(const Byte*& p, const Byte* end, Byte c) {
+  if (p == end || *p != c) return false;
+  ++p;
+  return true;
+}
+
+// After "\r": "\r\n" or a lone "\r".
+inline ScannedToken scan_after_cr(const Byte*& p, const Byte* end) {
+  return tok(TokenKind::EndOfLine, static_cast<uint8_t>(take(p, end, '\n') ? EndOfLineKind::CrLf : EndOfLineKind::Cr));
+}
+
+// After "&": a decimal number ("&10"), else an escaped identifier ("&begin").
+inline ScannedToken scan_after_ampersand(const Byte*& p, const Byte* end) {
+  if (p < end && is_digit(*p)) return tok(scan_decimal(++p, end));
+  while (p < end && *p == '&') ++p;
+  p = skip_class(p, end, kIdent);
+  return tok(TokenKind::EscapedIdent);
+}
+
+// An asm string after its opening '"', to the closing one or the end of the line; '""'
+// is a quote inside.
+inline ScannedToken scan_asm_string(const Byte*& p, const Byte* end) {
+  uint8_t payload = StringLiteralToken::kOrdinary;
+  for (;;) {
+    if (p == end || is_line_break(*p)) break;
+    if (*p++ != '"') continue;
+    if (take(p, end, '"')) continue;
+    payload |= StringLiteralToken::kWellFormed;
+    break;
+  }
+  return tok(TokenKind::StringLiteral, payload);
+}
+
+// After "(": "(." is "[", "(*" opens a comment outside directives.
+inline ScannedToken scan_after_paren(const Byte*& p, const Byte* end, LexMode mode) {
+  if (take(p, end, '.')) return tok(TokenKind::OpenBracket);
+  if (p < end && *p == '*' && mode != LexMode::Directive) return scan_block(++p, end, BlockCommentToken::kParenStar);
+  return tok(TokenKind::OpenParen);
+}
+
+// After ".": ".)" is "]", ".." a range.
+inline ScannedToken scan_after_dot(const Byte*& p, const Byte* end) {
+  if (take(p, end, ')')) return tok(TokenKind::CloseBracket);
+  if (take(p, end, '.')) return tok(TokenKind::DotDot);
+  return tok(TokenKind::Dot);
+}
+
+// An asm label after its "@": letters, digits, "@" and "_".
+inline ScannedToken scan_asm_label(const Byte*& p, const Byte* end) {
+  while (p < end && (is_ascii_letter(*p) || is_digit(*p) || *p == '@' || *p == '_')) ++p;
+  return tok(TokenKind::LabelId);
+}
+
 } // namespace
 
 Lexer::Lexer(std::string_view text)
@@ -297,14 +351,7 @@ ScannedToken Lexer::scan_token(LexMode mode) {
   }
   switch (c) {
   case '\n': t = tok(TokenKind::EndOfLine, static_cast<uint8_t>(EndOfLineKind::Lf)); break;
-  case '\r':
-    if (p < end && *p == '\n') {
-      ++p;
-      t = tok(TokenKind::EndOfLine, static_cast<uint8_t>(EndOfLineKind::CrLf));
-    } else {
-      t = tok(TokenKind::EndOfLine, static_cast<uint8_t>(EndOfLineKind::Cr));
-    }
-    break;
+  case '\r': t = scan_after_cr(p, end); break;
   case '$':
     p = skip_class(p, end, kHex);
     t = tok(TokenKind::IntegerLiteral);
@@ -313,15 +360,7 @@ ScannedToken Lexer::scan_token(LexMode mode) {
     while (p < end && (*p == '0' || *p == '1' || *p == '_')) ++p;
     t = tok(TokenKind::IntegerLiteral);
     break;
-  case '&':
-    if (p < end && is_digit(*p)) {
-      t = tok(scan_decimal(++p, end));
-    } else {
-      while (p < end && *p == '&') ++p;
-      p = skip_class(p, end, kIdent);
-      t = tok(TokenKind::EscapedIdent);
-    }
-    break;
+  case '&': t = scan_after_ampersand(p, end); break;
   case '\'': t = scan_apostrophe(p, end); break;
   case '#': t = tok(TokenKind::StringLiteral, scan_string_parts('#', p, end)); break;
   case '^':
@@ -329,88 +368,32 @@ ScannedToken Lexer::scan_token(LexMode mode) {
     else t = tok(TokenKind::Caret);
     break;
   case '"':
-    if (mode == LexMode::Asm) {
-      uint8_t payload = StringLiteralToken::kOrdinary;
-      for (;;) {
-        if (p == end || is_line_break(*p)) break;
-        if (*p++ != '"') continue;
-        if (p < end && *p == '"') {
-          ++p;
-          continue;
-        }
-        payload |= StringLiteralToken::kWellFormed;
-        break;
-      }
-      t = tok(TokenKind::StringLiteral, payload);
-    }
+    if (mode == LexMode::Asm) t = scan_asm_string(p, end);
     break;
-  case '(':
-    if (p < end && *p == '.') {
-      ++p;
-      t = tok(TokenKind::OpenBracket);
-    } else if (p < end && *p == '*' && mode != LexMode::Directive) {
-      t = scan_block(++p, end, BlockCommentToken::kParenStar);
-    } else {
-      t = tok(TokenKind::OpenParen);
-    }
-    break;
+  case '(': t = scan_after_paren(p, end, mode); break;
   case ')': t = tok(TokenKind::CloseParen); break;
   case '*': t = tok(TokenKind::Multiply); break;
   case '+': t = tok(TokenKind::Plus); break;
   case ',': t = tok(TokenKind::Comma); break;
   case '-': t = tok(TokenKind::Minus); break;
-  case '.':
-    if (p < end && *p == ')') {
-      ++p;
-      t = tok(TokenKind::CloseBracket);
-    } else if (p < end && *p == '.') {
-      ++p;
-      t = tok(TokenKind::DotDot);
-    } else {
-      t = tok(TokenKind::Dot);
-    }
-    break;
+  case '.': t = scan_after_dot(p, end); break;
   case '/':
     if (p < end && *p == '/' && mode != LexMode::Directive) t = scan_line_comment(++p, end);
     else t = tok(TokenKind::Divide);
     break;
-  case ':':
-    if (p < end && *p == '=') {
-      ++p;
-      t = tok(TokenKind::Assign);
-    } else {
-      t = tok(TokenKind::Colon);
-    }
-    break;
+  case ':': t = tok(take(p, end, '=') ? TokenKind::Assign : TokenKind::Colon); break;
   case ';': t = tok(TokenKind::Semicolon); break;
   case '<':
-    if (p < end && *p == '=') {
-      ++p;
-      t = tok(TokenKind::LessThanOrEqual);
-    } else if (p < end && *p == '>') {
-      ++p;
-      t = tok(TokenKind::NotEqual);
-    } else {
-      t = tok(TokenKind::LessThan);
-    }
+    t = tok(take(p, end, '=')   ? TokenKind::LessThanOrEqual
+            : take(p, end, '>') ? TokenKind::NotEqual
+                                : TokenKind::LessThan);
     break;
   case '=': t = tok(TokenKind::Equal); break;
   case '>':
-    if (p < end && *p == '=' && mode != LexMode::TypeParams) {
-      ++p;
-      t = tok(TokenKind::GreaterThanOrEqual);
-    } else {
-      t = tok(TokenKind::GreaterThan);
-    }
+    // In type parameters ">=" is the list's end, then "=".
+    t = tok(mode != LexMode::TypeParams && take(p, end, '=') ? TokenKind::GreaterThanOrEqual : TokenKind::GreaterThan);
     break;
-  case '@':
-    if (mode == LexMode::Asm) {
-      while (p < end && (is_ascii_letter(*p) || is_digit(*p) || *p == '@' || *p == '_')) ++p;
-      t = tok(TokenKind::LabelId);
-    } else {
-      t = tok(TokenKind::At);
-    }
-    break;
+  case '@': t = mode == LexMode::Asm ? scan_asm_label(p, end) : tok(TokenKind::At); break;
   case '[': t = tok(TokenKind::OpenBracket); break;
   case ']': t = tok(TokenKind::CloseBracket); break;
   case '{':

@@ -2,7 +2,7 @@
 // fuzz target supplies its own).
 #include "kestrine/lexer/lexer.h"
 
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine::lexer_detail {
 

@@ -1,7 +1,7 @@
 #include "kestrine/msbuild/condition.h"
 
-#include "kestrine/platform/unicode.h"
-#include "kestrine/utils/ascii.h"
+#include "support/unicode.h"
+#include "support/ascii.h"
 
 namespace kestrine::msbuild {
 

@@ -1,8 +1,8 @@
 #include "kestrine/msbuild/condition_eval.h"
 
-#include "kestrine/utils/ascii.h"
-#include "kestrine/utils/debug_quoted.h"
-#include "kestrine/utils/log.h"
+#include "support/ascii.h"
+#include "support/debug_quoted.h"
+#include "support/log.h"
 
 namespace kestrine::msbuild {
 

@@ -1,7 +1,7 @@
 #include "kestrine/msbuild/project_file_system.h"
 
 #include "kestrine/platform/host_files.h"
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 #include "kestrine/platform/windows_path.h"
 
 namespace kestrine::msbuild {

@@ -1,8 +1,8 @@
 #include "kestrine/msbuild/project_model.h"
 
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 #include "kestrine/platform/windows_path.h"
-#include "kestrine/utils/ascii.h"
+#include "support/ascii.h"
 
 namespace kestrine::msbuild {
 

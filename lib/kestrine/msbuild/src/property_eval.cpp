@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "kestrine/msbuild/condition_eval.h"
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 #include "kestrine/platform/windows_path.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine::msbuild {
 

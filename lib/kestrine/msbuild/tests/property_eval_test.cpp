@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_file_system.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine::msbuild {
 namespace {

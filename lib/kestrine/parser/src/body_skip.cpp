@@ -166,9 +166,4 @@ void Parser::skip_too_deep_statement() {
   }
 }
 
-void Parser::skip_block() {
-  // The earlier name of a routine's block.
-  routine_block();
-}
-
 } // namespace kestrine

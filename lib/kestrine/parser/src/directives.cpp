@@ -4,7 +4,7 @@
 
 #include "kestrine/parser/parser.h"
 #include "kestrine/platform/windows_path.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine {
 
@@ -106,113 +106,118 @@ void Parser::process_directive(Token token) {
     skip_directive_whitespace(lexer_);
     std::string_view text = sema_.file_text(file_).substr(directive.offset, directive.len);
 
-    switch (id) {
-    case Id::If:
-    case Id::ElseIf: {
-      // A condition is evaluated only where it can decide something: conditions in
-      // branches that are not compiled (guards for other compilers) stay unread.
-      bool evaluate = id == Id::If ? taken : cond_stack_.elseif_can_take();
-      bool cond = false;
-      if (evaluate) {
-        current_ = next_significant_token();
-        cond = eval_if_condition();
-      }
-      cond_stack_.apply(id == Id::If ? ConditionalOp::Push : ConditionalOp::ElseIf, cond);
-      trace_directive(directive, fmt::format("`{}` -> {}", text, cond_stack_.active));
-      break;
-    }
-    case Id::IfDef:
-    case Id::IfNDef: {
-      std::string symbol = read_ident_owned(lexer_);
-      bool cond = !symbol.empty() && (defines_.contains(symbol) == (id == Id::IfDef));
-      cond_stack_.apply(ConditionalOp::Push, cond);
-      trace_directive(directive, fmt::format("`{}` -> {}", text, cond_stack_.active));
-      break;
-    }
-    case Id::IfOpt: {
-      bool cond = false;
-      if (taken) {
-        uint8_t result = eval_ifopt();
-        if (result == 2)
-          sema_.report_diagnostic(directive.start, directive.len, types::DiagnosticKind::InvalidCompilerDirective("IFOPT"));
-        cond = result == 1;
-      }
-      cond_stack_.apply(ConditionalOp::Push, cond);
-      trace_directive(directive, fmt::format("`{}` -> {}", text, cond_stack_.active));
-      break;
-    }
-    case Id::Else:
-      cond_stack_.apply(ConditionalOp::Else, false);
-      trace_directive(directive, fmt::format("`{}` -> {}", text, cond_stack_.active));
-      break;
-    case Id::EndIf: cond_stack_.apply(ConditionalOp::EndIf, false); break;
-    case Id::IfEnd: cond_stack_.apply(ConditionalOp::IfEnd, false); break;
-    case Id::Define:
-    case Id::UnDef: {
-      std::string symbol = read_ident_owned(lexer_);
-      if (symbol.empty()) {
-        trace_directive(directive, fmt::format("Ignore '{}'", text));
-      } else if (taken) {
-        trace_directive(directive, fmt::format("{} symbol '{}'", id == Id::Define ? "Define" : "Undefine", symbol));
-        if (id == Id::Define)
-          defines_.insert(symbol);
-        else
-          defines_.remove(symbol);
-      }
-      break;
-    }
-    // Switches and the option stack change the options only in compiled text: in a
-    // branch that is not taken, {$SCOPEDENUMS ON} must not scope later enumerations.
-    case Id::PushOpt:
-      if (taken) push_options();
-      break;
-    case Id::PopOpt:
-      if (taken) pop_options();
-      break;
-    case Id::Align:
-    case Id::MinEnumSize: {
-      OnOff v = read_on_off(lexer_);
-      if (taken && v.kind != OnOffKind::Invalid)
-        set_size_switch(id, static_cast<uint8_t>(v.kind), v.number);
-      break;
-    }
-    case Id::Include: {
-      if (!taken) break;
-      skip_directive_whitespace(lexer_);
-      std::optional<FileNameArg> file = read_file_name(lexer_, FileKind::Include);
-      if (!file) {
-        report_at_current(types::DiagnosticKind::UnterminatedString());
-      } else if (auto failure = include_file(*file, directive, saved_offset, saved_end)) {
-        report_at_current(std::move(*failure));
-      }
-      break;
-    }
-    case Id::Message: {
-      if (!taken) break;
-      MessageSeverity severity = message_severity(read_ident(lexer_));
-      if (severity == MessageSeverity::None) severity = MessageSeverity::Hint;
-      skip_directive_whitespace(lexer_);
-      std::string message = read_quoted_text(lexer_);
-      report_at_current(
-          types::DiagnosticKind::UserMessage({std::move(message), static_cast<types::MessageSeverity>(severity)}));
-      break;
-    }
-    case Id::TextBlock:
-      text_block_line_break(read_ident(lexer_));
-      break;
-    default:
-      if (in_range(id, Id::AllowBind, Id::ZeroBasedStrings)) {
-        OnOff v = read_on_off(lexer_);
-        if (taken && (v.kind == OnOffKind::Off || v.kind == OnOffKind::On))
-          sema_.options().set_switch(id, v.kind == OnOffKind::On);
-      }
-      break;
-    }
+    run_directive(id, directive, taken, text, saved_offset, saved_end);
   } catch (...) {
     restore();
     throw;
   }
   restore();
+}
+
+void Parser::run_directive(Id id, const Token& directive, bool taken, std::string_view text, uint32_t saved_offset,
+                           uint32_t saved_end) {
+  switch (id) {
+  case Id::If:
+  case Id::ElseIf: {
+    // A condition is evaluated only where it can decide something: conditions in
+    // branches that are not compiled (guards for other compilers) stay unread.
+    bool evaluate = id == Id::If ? taken : cond_stack_.elseif_can_take();
+    bool cond = false;
+    if (evaluate) {
+      current_ = next_significant_token();
+      cond = eval_if_condition();
+    }
+    cond_stack_.apply(id == Id::If ? ConditionalOp::Push : ConditionalOp::ElseIf, cond);
+    trace_directive(directive, fmt::format("`{}` -> {}", text, cond_stack_.active));
+    break;
+  }
+  case Id::IfDef:
+  case Id::IfNDef: {
+    std::string symbol = read_ident_owned(lexer_);
+    bool cond = !symbol.empty() && (defines_.contains(symbol) == (id == Id::IfDef));
+    cond_stack_.apply(ConditionalOp::Push, cond);
+    trace_directive(directive, fmt::format("`{}` -> {}", text, cond_stack_.active));
+    break;
+  }
+  case Id::IfOpt: {
+    bool cond = false;
+    if (taken) {
+      uint8_t result = eval_ifopt();
+      if (result == 2)
+        sema_.report_diagnostic(directive.start, directive.len, types::DiagnosticKind::InvalidCompilerDirective("IFOPT"));
+      cond = result == 1;
+    }
+    cond_stack_.apply(ConditionalOp::Push, cond);
+    trace_directive(directive, fmt::format("`{}` -> {}", text, cond_stack_.active));
+    break;
+  }
+  case Id::Else:
+    cond_stack_.apply(ConditionalOp::Else, false);
+    trace_directive(directive, fmt::format("`{}` -> {}", text, cond_stack_.active));
+    break;
+  case Id::EndIf: cond_stack_.apply(ConditionalOp::EndIf, false); break;
+  case Id::IfEnd: cond_stack_.apply(ConditionalOp::IfEnd, false); break;
+  case Id::Define:
+  case Id::UnDef: {
+    std::string symbol = read_ident_owned(lexer_);
+    if (symbol.empty()) {
+      trace_directive(directive, fmt::format("Ignore '{}'", text));
+    } else if (taken) {
+      trace_directive(directive, fmt::format("{} symbol '{}'", id == Id::Define ? "Define" : "Undefine", symbol));
+      if (id == Id::Define)
+        defines_.insert(symbol);
+      else
+        defines_.remove(symbol);
+    }
+    break;
+  }
+  // Switches and the option stack change the options only in compiled text: in a
+  // branch that is not taken, {$SCOPEDENUMS ON} must not scope later enumerations.
+  case Id::PushOpt:
+    if (taken) push_options();
+    break;
+  case Id::PopOpt:
+    if (taken) pop_options();
+    break;
+  case Id::Align:
+  case Id::MinEnumSize: {
+    OnOff v = read_on_off(lexer_);
+    if (taken && v.kind != OnOffKind::Invalid)
+      set_size_switch(id, static_cast<uint8_t>(v.kind), v.number);
+    break;
+  }
+  case Id::Include: {
+    if (!taken) break;
+    skip_directive_whitespace(lexer_);
+    std::optional<FileNameArg> file = read_file_name(lexer_, FileKind::Include);
+    if (!file) {
+      report_at_current(types::DiagnosticKind::UnterminatedString());
+    } else if (auto failure = include_file(*file, directive, saved_offset, saved_end)) {
+      report_at_current(std::move(*failure));
+    }
+    break;
+  }
+  case Id::Message: {
+    if (!taken) break;
+    MessageSeverity severity = message_severity(read_ident(lexer_));
+    if (severity == MessageSeverity::None) severity = MessageSeverity::Hint;
+    skip_directive_whitespace(lexer_);
+    std::string message = read_quoted_text(lexer_);
+    report_at_current(
+        types::DiagnosticKind::UserMessage({std::move(message), static_cast<types::MessageSeverity>(severity)}));
+    break;
+  }
+  case Id::TextBlock:
+    text_block_line_break(read_ident(lexer_));
+    break;
+  default:
+    if (in_range(id, Id::AllowBind, Id::ZeroBasedStrings)) {
+      OnOff v = read_on_off(lexer_);
+      if (taken && (v.kind == OnOffKind::Off || v.kind == OnOffKind::On))
+        sema_.options().set_switch(id, v.kind == OnOffKind::On);
+    }
+    break;
+  }
 }
 
 void Parser::handle_switches(bool taken) {

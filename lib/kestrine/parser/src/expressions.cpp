@@ -1,7 +1,7 @@
 // Expressions: operator precedence parsing that hands every complete sub-expression to
 // semantic analysis, for code, constant expressions and {$IF} conditions alike.
 #include "kestrine/parser/parser.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine {
 

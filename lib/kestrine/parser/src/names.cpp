@@ -2,7 +2,7 @@
 #include <string>
 
 #include "kestrine/parser/parser.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine {
 

@@ -9,7 +9,7 @@
 #include "kestrine/incr/unwind.h"
 #include "kestrine/sema/doc_comment_text.h"
 #include "kestrine/sema/system_unit.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine {
 

@@ -11,7 +11,7 @@
 
 #include "kestrine/parser/parser.h"
 #include "kestrine/sema/predefined_symbols.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine {
 
@@ -408,15 +408,6 @@ Checkpoint Parser::start_node_at(uint32_t index, NodeKind kind) {
   return Checkpoint(index);
 }
 
-Checkpoint Parser::retag_or_start(std::optional<uint32_t> index, NodeKind kind) {
-  if (index && *index != Checkpoint::kNone && tree_) {
-    tree_->set_node_kind(*index, kind);
-    return Checkpoint(*index);
-  }
-  if (index && *index == Checkpoint::kNone) return Checkpoint(Checkpoint::kNone);
-  return start_node(kind);
-}
-
 std::optional<SyntaxTree> Parser::finish_tree() {
   if (!tree_) return std::nullopt;
   SyntaxTree tree = std::move(*tree_).finish();
@@ -469,16 +460,6 @@ size_t Parser::repeat(const std::function<bool()>& item) {
     unwind_if_cancelled();
   }
   unwind_if_cancelled();
-  return n;
-}
-
-size_t Parser::repeat_until_end(const std::function<void()>& item) {
-  size_t n = 0;
-  do {
-    item();
-    ++n;
-    unwind_if_cancelled();
-  } while (!at(TokenKind::Else) && !at(TokenKind::End) && !at(TokenKind::EndOfFile));
   return n;
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "parser_test_util.h"
 
 namespace kestrine::testing {

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 
 extern char** environ;
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 
 extern char** environ;
 

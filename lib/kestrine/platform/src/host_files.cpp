@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "kestrine/platform/windows_path.h"
-#include "kestrine/utils/ascii.h"
-#include "kestrine/utils/path_join.h"
+#include "support/ascii.h"
+#include "support/path_join.h"
 
 namespace kestrine::platform {
 namespace {
@@ -182,6 +182,25 @@ Result<std::string> read_regular_host_file(const std::string& host, uint64_t max
       return fail("the file grew past the limit of {} bytes", max_bytes);
     data.append(buffer, static_cast<size_t>(n));
   }
+  return data;
+}
+
+Result<std::string> read_regular_host_file_head(const std::string& host, size_t bytes) {
+  struct stat st;
+  Result<OwnedFd> fd = open_regular(host, st);
+  if (!fd) return std::unexpected(fd.error());
+  std::string data(bytes, '\0');
+  size_t got = 0;
+  while (got < bytes) {
+    ssize_t n = ::read(fd->get(), data.data() + got, bytes - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("{}", std::strerror(errno));
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  data.resize(got);
   return data;
 }
 

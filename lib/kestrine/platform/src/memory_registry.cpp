@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kestrine/platform/unicode.h"
-#include "kestrine/utils/ascii.h"
+#include "support/unicode.h"
+#include "support/ascii.h"
 
 namespace kestrine::platform {
 

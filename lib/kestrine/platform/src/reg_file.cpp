@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "kestrine/platform/host_files.h"
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 
 namespace kestrine::platform {
 namespace {

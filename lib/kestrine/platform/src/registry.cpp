@@ -1,7 +1,7 @@
 #include "kestrine/platform/registry.h"
 
 #include "kestrine/platform/memory_registry.h"
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 
 namespace kestrine::platform {
 

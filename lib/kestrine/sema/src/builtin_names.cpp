@@ -1,7 +1,7 @@
 #include "builtin_names.h"
 
 #include "kestrine/sema/predefined_symbols.h"
-#include "kestrine/utils/ascii.h"
+#include "support/ascii.h"
 
 namespace kestrine::sema_builtins {
 

@@ -6,7 +6,7 @@
 #include "kestrine/db/model.h"
 #include "kestrine/sema/cref_signature.h"
 #include "kestrine/sema/name_lookup.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine::sema {
 

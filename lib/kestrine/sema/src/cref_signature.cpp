@@ -5,7 +5,7 @@
 
 #include "kestrine/db/model.h"
 #include "kestrine/db/sym_display.h"
-#include "kestrine/utils/ascii.h"
+#include "support/ascii.h"
 
 namespace kestrine::sema {
 

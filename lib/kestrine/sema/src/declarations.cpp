@@ -15,9 +15,9 @@
 #include "builtin_names.h"
 #include "kestrine/sema/predefined_symbols.h"
 #include "kestrine/sema/sema.h"
-#include "kestrine/utils/ascii.h"
-#include "kestrine/utils/fatal.h"
-#include "kestrine/utils/log.h"
+#include "support/ascii.h"
+#include "support/fatal.h"
+#include "support/log.h"
 #include "sema_internal.h"
 
 namespace kestrine {

@@ -2,7 +2,7 @@
 
 #include <absl/hash/hash.h>
 
-#include "kestrine/utils/ascii.h"
+#include "support/ascii.h"
 
 namespace kestrine {
 

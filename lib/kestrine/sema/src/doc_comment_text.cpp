@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "kestrine/db/model.h"
-#include "kestrine/platform/unicode.h"
-#include "kestrine/utils/log.h"
+#include "support/unicode.h"
+#include "support/log.h"
 
 namespace kestrine::sema {
 

@@ -8,8 +8,8 @@
 #include "kestrine/db/sym_display.h"
 #include "kestrine/sema/system_builtins.h"
 #include "kestrine/syntax/literals.h"
-#include "kestrine/utils/ascii.h"
-#include "kestrine/utils/log.h"
+#include "support/ascii.h"
+#include "support/log.h"
 
 namespace kestrine::sema {
 

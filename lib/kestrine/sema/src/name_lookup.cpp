@@ -9,7 +9,7 @@
 
 #include "kestrine/db/model.h"
 #include "kestrine/db/used_units_cache.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine::sema {
 

@@ -15,10 +15,10 @@
 #include "kestrine/sema/system_unit.h"
 #include "kestrine/platform/windows_path.h"
 #include "kestrine/source/line_map.h"
-#include "kestrine/utils/fatal.h"
-#include "kestrine/utils/log.h"
+#include "support/fatal.h"
+#include "support/log.h"
 #include "sema_internal.h"
-#include "kestrine/utils/ascii.h"
+#include "support/ascii.h"
 
 namespace kestrine {
 
@@ -220,7 +220,6 @@ void Sema::pop_scope() {
 }
 
 bool Sema::in_routine_scope() const { return std::holds_alternative<sema::LocalScope>(scopes_.back()); }
-size_t Sema::scope_depth() const { return scopes_.size(); }
 
 sema::SemaScope& Sema::decl_scope() { return scopes_.back(); }
 

@@ -1,7 +1,7 @@
 #include "kestrine/sema/sema_scope.h"
 
 #include "kestrine/db/model.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine::sema {
 

@@ -1,7 +1,7 @@
 #include "kestrine/sema/system_builtins.h"
 
 #include "builtin_names.h"
-#include "kestrine/utils/ascii.h"
+#include "support/ascii.h"
 
 namespace kestrine {
 
@@ -103,16 +103,31 @@ std::vector<const BuiltinSym*> SystemBuiltins::find_all(std::string_view name) c
 
 bool is_system_unit_name(std::string_view name) { return ascii_iequals(name, "system"); }
 
-SystemBuiltins declare_system_builtins(CompilerVersion version, TargetPlatform platform) {
-  UnitDeclContext c(version, platform);
-  const auto v = static_cast<uint8_t>(version);
-  const bool unicode = v >= 4;
-  const bool arc = has_autorefcount(version, platform);
-  const bool wide = is_64bit_target(platform);
-  const bool lp64 = is_lp64(platform);
-  auto arc_name = [&](std::string_view plain, std::string_view underscored) { return arc ? underscored : plain; };
-  BuiltinTypes t{};
+namespace {
 
+// What the declarations depend on, from the compiler version and the target.
+struct BuiltinTarget {
+  BuiltinTarget(CompilerVersion version, TargetPlatform platform)
+      : v(static_cast<uint8_t>(version)), unicode(v >= 4), arc(has_autorefcount(version, platform)),
+        wide(is_64bit_target(platform)), long_is_64(v >= 13 && is_lp64(platform)),
+        extended_double(extended_is_double(platform)) {}
+  uint8_t v;
+  bool unicode;         ///< Char is WideChar
+  bool arc;             ///< the ANSI and short string types go by underscored names
+  bool wide;            ///< a 64-bit target
+  bool long_is_64;      ///< LongInt and LongWord have 64 bits
+  bool extended_double; ///< Extended is Double
+
+  std::string_view arc_name(std::string_view plain, std::string_view underscored) const {
+    return arc ? underscored : plain;
+  }
+};
+
+// The untyped marks, the integers, Booleans and floating-point types.
+void declare_numeric_types(UnitDeclContext& c, const BuiltinTarget& target, BuiltinTypes& t) {
+  const uint8_t v = target.v;
+  const bool wide = target.wide;
+  const bool long_is_64 = target.long_is_64;
   t[kBuiltinUntyped] = c.new_type(of_kind(BuiltinTyKind::Untyped));
   t[kBuiltinAbsent] = c.new_type(of_kind(BuiltinTyKind::Untyped));
 
@@ -133,7 +148,6 @@ SystemBuiltins declare_system_builtins(CompilerVersion version, TargetPlatform p
     t[kBuiltinNativeInt] = c.declare_alias("NativeInt", t[wide ? kBuiltinInt64 : kBuiltinInteger]);
     t[kBuiltinNativeUInt] = c.declare_alias("NativeUInt", t[wide ? kBuiltinUInt64 : kBuiltinCardinal]);
   }
-  const bool long_is_64 = v >= 13 && lp64;
   t[kBuiltinLongInt] = c.declare_alias("LongInt", t[long_is_64 ? kBuiltinInt64 : kBuiltinInteger]);
   t[kBuiltinLongWord] = c.declare_alias("LongWord", t[long_is_64 ? kBuiltinUInt64 : kBuiltinCardinal]);
 
@@ -146,14 +160,18 @@ SystemBuiltins declare_system_builtins(CompilerVersion version, TargetPlatform p
   t[kBuiltinSingle] = c.declare_type("Single", floating(0));
   t[kBuiltinDouble] = c.declare_type("Double", floating(1));
   t[kBuiltinReal] = c.declare_alias("Real", t[kBuiltinDouble]);
-  t[kBuiltinExtended] = extended_is_double(platform) ? c.declare_alias("Extended", t[kBuiltinDouble])
+  t[kBuiltinExtended] = target.extended_double ? c.declare_alias("Extended", t[kBuiltinDouble])
                                                      : c.declare_type("Extended", floating(2));
   t[kBuiltinComp] = c.declare_type("Comp", floating(5));
   t[kBuiltinCurrency] = c.declare_type("Currency", floating(3));
+}
 
+// The characters, strings, variants, files and pointers.
+void declare_text_and_pointer_types(UnitDeclContext& c, const BuiltinTarget& target, BuiltinTypes& t) {
+  const bool unicode = target.unicode;
   if (unicode) {
     t[kBuiltinChar] = c.declare_type("Char", ordinal(5, 0, 65535, 2));
-    t[kBuiltinAnsiChar] = c.declare_type(arc_name("AnsiChar", "_AnsiChar"), ordinal(4, 0, 255, 1));
+    t[kBuiltinAnsiChar] = c.declare_type(target.arc_name("AnsiChar", "_AnsiChar"), ordinal(4, 0, 255, 1));
     t[kBuiltinWideChar] = c.declare_alias("WideChar", t[kBuiltinChar]);
   } else {
     t[kBuiltinChar] = c.declare_type("Char", ordinal(4, 0, 255, 1));
@@ -161,12 +179,12 @@ SystemBuiltins declare_system_builtins(CompilerVersion version, TargetPlatform p
     t[kBuiltinWideChar] = c.declare_type("WideChar", ordinal(5, 0, 65535, 2));
   }
 
-  t[kBuiltinShortString] = c.declare_type(arc_name("ShortString", "_ShortString"), string_data(0, 255));
-  t[kBuiltinOpenString] = c.declare_type(arc_name("OpenString", "_OpenString"), string_data(0, 0));
+  t[kBuiltinShortString] = c.declare_type(target.arc_name("ShortString", "_ShortString"), string_data(0, 255));
+  t[kBuiltinOpenString] = c.declare_type(target.arc_name("OpenString", "_OpenString"), string_data(0, 0));
   t[kBuiltinString] = c.declare_type("string", string_data(unicode ? 3 : 1));
-  t[kBuiltinAnsiString] = unicode ? c.declare_type(arc_name("AnsiString", "_AnsiString"), string_data(1))
+  t[kBuiltinAnsiString] = unicode ? c.declare_type(target.arc_name("AnsiString", "_AnsiString"), string_data(1))
                                   : c.declare_alias("AnsiString", t[kBuiltinString]);
-  t[kBuiltinWideString] = c.declare_type(arc_name("WideString", "_WideString"), string_data(2));
+  t[kBuiltinWideString] = c.declare_type(target.arc_name("WideString", "_WideString"), string_data(2));
   t[kBuiltinUnicodeString] = c.declare_alias("UnicodeString", t[unicode ? kBuiltinString : kBuiltinAbsent]);
 
   t[kBuiltinVariant] = c.declare_type("Variant", of_kind(BuiltinTyKind::Variant));
@@ -178,17 +196,25 @@ SystemBuiltins declare_system_builtins(CompilerVersion version, TargetPlatform p
 
   t[kBuiltinPointer] = c.declare_type("Pointer", of_kind(BuiltinTyKind::Pointer, t[kBuiltinUntyped]));
   t[kBuiltinPAnsiChar] =
-      c.declare_type(arc_name("PAnsiChar", "_PAnsiChar"), of_kind(BuiltinTyKind::Pointer, t[kBuiltinAnsiChar]));
+      c.declare_type(target.arc_name("PAnsiChar", "_PAnsiChar"), of_kind(BuiltinTyKind::Pointer, t[kBuiltinAnsiChar]));
   t[kBuiltinPWideChar] = c.declare_type("PWideChar", of_kind(BuiltinTyKind::Pointer, t[kBuiltinWideChar]));
   t[kBuiltinPChar] = c.declare_alias("PChar", t[unicode ? kBuiltinPWideChar : kBuiltinPAnsiChar]);
+}
 
+void declare_constants(UnitDeclContext& c, CompilerVersion version, const BuiltinTarget& target,
+                       const BuiltinTypes& t) {
+  const bool long_is_64 = target.long_is_64;
   c.declare_constant("True", t[kBuiltinBoolean], ConstValue::boolean(true));
   c.declare_constant("False", t[kBuiltinBoolean], ConstValue::boolean(false));
   c.declare_constant("MaxInt", t[kBuiltinInteger], ConstValue::integer(INT32_MAX));
   c.declare_constant("MaxLongInt", t[kBuiltinLongInt],
                      long_is_64 ? ConstValue::int64(INT64_MAX) : ConstValue::integer(INT32_MAX));
   c.declare_constant("CompilerVersion", t[kBuiltinExtended], ConstValue::extended(env::info(version).number));
+}
 
+// The routines, in table order, then those of later versions.
+void declare_routines(UnitDeclContext& c, const BuiltinTarget& target, const BuiltinTypes& t) {
+  const uint8_t v = target.v;
   const RoutineGroup routines[] = {
       {{"Abs"}, {kBuiltinInteger, kBuiltinInt64, kBuiltinDouble}},
       {{"AtomicIncrement", "AtomicDecrement"}, {kBuiltinInteger, kBuiltinNativeInt}},
@@ -256,7 +282,18 @@ SystemBuiltins declare_system_builtins(CompilerVersion version, TargetPlatform p
     declare_group({{"GetTypeKind"}, {}});
   }
   if (v >= 21) declare_group({{"NameOf"}, {kBuiltinString}});
+}
 
+} // namespace
+
+SystemBuiltins declare_system_builtins(CompilerVersion version, TargetPlatform platform) {
+  UnitDeclContext c(version, platform);
+  const BuiltinTarget target(version, platform);
+  BuiltinTypes t{};
+  declare_numeric_types(c, target, t);
+  declare_text_and_pointer_types(c, target, t);
+  declare_constants(c, version, target, t);
+  declare_routines(c, target, t);
   return {std::move(c.syms), std::move(c.types), t};
 }
 

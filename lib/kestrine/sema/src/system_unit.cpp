@@ -2,7 +2,7 @@
 #include "kestrine/db/model.h"
 #include "kestrine/sema/system_unit.h"
 #include "kestrine/sema/system_builtins.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine {
 

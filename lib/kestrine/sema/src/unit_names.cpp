@@ -4,7 +4,7 @@
 #include <string>
 
 #include "kestrine/db/model.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine::sema {
 

@@ -4,7 +4,7 @@
 
 #include "../../db/tests/test_db.h"
 #include "kestrine/db/model.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine::sema {
 namespace {

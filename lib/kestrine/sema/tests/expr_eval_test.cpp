@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "expr_fixture.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine::sema::testing {
 namespace {

@@ -245,5 +245,57 @@ TEST_F(Inheritance, MembersOfGenericAncestorsAreInstantiated) {
   EXPECT_FALSE(lookup.run(inst, LookupFlags::None));
 }
 
+// type TArr<T> = array of TArr<T>. Resolving TArr<Integer> nests the pair (TArr, T),
+// whose answer is an array of TArr itself, and that answer with Integer: each pair's
+// answer must be the same whichever of them is asked for first.
+class SelfReferencingArray : public Inheritance, public ::testing::WithParamInterface<bool> {
+protected:
+  void SetUp() override {
+    build([&] {
+      main = unit("Main");
+      integer = ty(TyData::ordinal(types::OrdRepr::Int32, INT32_MIN, INT32_MAX, types::OrdKind::Integer));
+      SymId arr_sym = global(main, "TArr", SymKind::simple(Tag::Type));
+      record(main).decls.insert_replace("TArr", 1, arr_sym);
+      record(main).uses = {main.info}; // so that the instance's name is found
+      TyId t_ty = db.sym_ty(type_params(arr_sym, {"T"})[0]);
+      own = db.intern_type_args({{t_ty}});
+      TyId inst = ty(TyData{TyData::GenericInstance{db.intern_sym_name("TArr"), own, {}}}, {}, main.ty);
+      self_arr = ty(TyData{TyData::Array{{}, inst}}, arr_sym, main.ty);
+      db.set_sym_ty(arr_sym, self_arr);
+    });
+    publish(main);
+    ints = db.intern_type_args({{integer}});
+  }
+  /// "array of array of TArr": the arrays down to TArr's own type.
+  std::string shape(TyId t) {
+    std::string out;
+    for (int depth = 0; depth < 8 && t != self_arr; ++depth) {
+      const auto* a = db.ty_data(t).data.get<TyData::Array>();
+      if (!a)
+        return out + "?";
+      out += "array of ";
+      t = a->element;
+    }
+    return out + (t == self_arr ? "TArr" : "...");
+  }
+  TyId self_arr;
+  types::TypeArgsId own, ints;
+};
+
+TEST_P(SelfReferencingArray, EachPairHasOneAnswer) {
+  const bool outer_first = GetParam();
+  if (outer_first)
+    EXPECT_EQ(shape(db::ty_substitute(db, self_arr, ints)), "array of array of TArr");
+  TyId inner = db::ty_substitute(db, self_arr, own);
+  EXPECT_EQ(shape(inner), "array of TArr");
+  EXPECT_EQ(shape(db::ty_substitute(db, inner, ints)), "array of array of array of TArr");
+  EXPECT_EQ(shape(db::ty_substitute(db, self_arr, ints)), "array of array of TArr");
+}
+
+INSTANTIATE_TEST_SUITE_P(AskedFirst, SelfReferencingArray, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("TArrOfInteger") : std::string("TheNestedPair");
+                         });
+
 } // namespace
 } // namespace kestrine::sema

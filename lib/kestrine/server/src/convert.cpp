@@ -3,9 +3,9 @@
 #include <array>
 
 #include "kestrine/completion/completion.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 #include "kestrine/utils/identifier_bounds.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine::server::convert {
 

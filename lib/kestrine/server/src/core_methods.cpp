@@ -6,7 +6,6 @@
 
 #include "kestrine/server/protocol/workspace_notifications.h"
 #include "kestrine/server/server_state.h"
-#include "kestrine/server/update_methods.h"
 #include "kestrine/server/workspace/open_documents.h"
 #include "kestrine/server/workspace/toolchain_scan.h"
 #include "kestrine/server/workspace/workspace_methods.h"
@@ -44,8 +43,6 @@ json write_toolchains(std::vector<protocol::Toolchain> toolchains) {
 json write_load_response(protocol::LoadWorkspaceResponse response) { return protocol::write(response); }
 
 const MethodEntry kCoreMethods[] = {
-    {"corvane/update/check", "", update_check_request, nullptr},
-    {"corvane/update/download", "", update_download_request, nullptr},
     {"initialize", "", request_handler<read_initialize_params, initialize, as_is>, nullptr},
     {"$/setTrace", "", nullptr, notification_handler<read_set_trace_params, set_trace>},
     {"corvane/toolchain/scan", "", request_handler<no_params, scan_toolchains, write_toolchains>, nullptr},

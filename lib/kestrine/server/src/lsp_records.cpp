@@ -16,8 +16,6 @@ const json* member(const json& v, std::string_view name) {
 }
 } // namespace
 
-std::string_view trace_text(TraceValue value) { return kTraceNames[static_cast<size_t>(value)]; }
-
 ReadResult<TraceValue> read_trace_value(const json& v) {
   return enumerator<TraceValue>(v, kTraceNames, "one of `off`, `messages`, `verbose`");
 }

@@ -8,7 +8,7 @@
 #include "kestrine/analysis/analysis_host.h"
 #include "kestrine/db/kibitz.h"
 #include "kestrine/server/lsp_records.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace kestrine::server {
 class ServerState;

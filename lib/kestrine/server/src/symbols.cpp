@@ -5,7 +5,7 @@
 
 #include "kestrine/analysis/navigation.h"
 #include "kestrine/server/server_state.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "request_scope.h"
 
 namespace kestrine::server::symbols {

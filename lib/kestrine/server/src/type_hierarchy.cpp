@@ -3,7 +3,7 @@
 #include "kestrine/analysis/navigation.h"
 #include "kestrine/analysis/type_hierarchy.h"
 #include "kestrine/server/server_state.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "position_target.h"
 #include "request_scope.h"
 

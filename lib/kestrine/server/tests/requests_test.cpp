@@ -22,7 +22,7 @@
 #include "kestrine/server/symbols.h"
 #include "kestrine/server/workspace/workspace_methods.h"
 #include "kestrine/utils/identifier_bounds.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 // After the database headers: the parser's headers do not mix with every one of them.
 #include "kestrine/completion/completion.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine {
 namespace {

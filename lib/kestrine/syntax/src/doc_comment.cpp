@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "kestrine/utils/debug_quoted.h"
-#include "kestrine/utils/log.h"
+#include "support/debug_quoted.h"
+#include "support/log.h"
 
 namespace kestrine {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kestrine/syntax/doc_comment.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine {
 namespace {

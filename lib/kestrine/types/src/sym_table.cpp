@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kestrine/utils/ascii.h"
+#include "support/ascii.h"
 
 namespace kestrine::types {
 

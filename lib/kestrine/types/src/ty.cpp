@@ -1,6 +1,6 @@
 #include "kestrine/types/ty.h"
 
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine::types {
 

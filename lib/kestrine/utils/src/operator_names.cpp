@@ -4,7 +4,7 @@
 #include <absl/hash/hash.h>
 
 #include "compact_text/compact_text.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine {
 

@@ -1,6 +1,6 @@
 #include <fmt/format.h>
 
-#include "kestrine/utils/debug_quoted.h"
+#include "support/debug_quoted.h"
 #include "kestrine/xmldoc/cref.h"
 
 namespace kestrine::xmldoc {

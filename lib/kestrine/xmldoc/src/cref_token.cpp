@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "kestrine/platform/unicode.h"
-#include "kestrine/utils/debug_quoted.h"
+#include "support/debug_quoted.h"
+#include "support/unicode.h"
 
 namespace kestrine::xmldoc {
 

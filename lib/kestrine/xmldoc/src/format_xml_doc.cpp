@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "kestrine/utils/log.h"
-#include "kestrine/utils/xml_escape.h"
+#include "support/log.h"
+#include "support/xml_escape.h"
 #include "kestrine/xmldoc/comment_writer.h"
 #include "kestrine/xmldoc/relative_path.h"
 #include "xml_tree/attribute_reader.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine::xmldoc {
 namespace {

@@ -1,4 +1,4 @@
-#include "kestrine/utils/xml_escape.h"
+#include "support/xml_escape.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>

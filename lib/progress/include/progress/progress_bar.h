@@ -76,7 +76,6 @@ public:
   uint64_t position() const { return position_; }
   uint64_t length() const { return length_; }
   const std::string& message() const { return message_; }
-  bool is_finished() const { return finished_; }
 
   /// The bar's line for a window of `width` columns, cut to it.
   std::string render(size_t width) const;

@@ -31,7 +31,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace template_handlebars {
 

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace template_jinja {
 

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace xml_tree {
 
@@ -102,7 +102,6 @@ public:
   /// The document node, parent of the root element and of comments and PIs outside it.
   Node root() const;
   Node root_element() const;
-  size_t node_count() const;
 
 private:
   explicit Document(std::unique_ptr<DomData> data);

@@ -99,7 +99,6 @@ struct XmlNode {
   std::variant<Text, CData, Element> value;
 
   bool is_text() const { return std::holds_alternative<Text>(value); }
-  bool is_cdata() const { return std::holds_alternative<CData>(value); }
   bool is_element() const { return std::holds_alternative<Element>(value); }
   /// The text of a Text or CDATA node; empty for an element.
   std::string_view text() const;

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "xml_tree/element.h"
 
 namespace xml_tree {

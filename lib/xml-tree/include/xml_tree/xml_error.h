@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace xml_tree {
 

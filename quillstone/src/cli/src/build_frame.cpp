@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "kestrine/platform/program_location.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "quillstone/cli/jobs.h"
 #include "quillstone/cli/process_end.h"
 #include "quillstone/cli/runner.h"
@@ -71,7 +71,7 @@ kestrine::Result<docgen::BuildStats> work(BuildJob job, const docgen::RendererFa
 
   docgen::GenerateOptions options;
   options.output_format = job.output_format;
-  options.learn = job.learn;
+  options.theme = job.theme;
   options.jobs = job.jobs;
   options.dry_run = job.dry_run;
   options.allow_cref_unresolved = job.allow_cref_unresolved;
@@ -107,7 +107,7 @@ kestrine::Result<void> run_with_renderers(BuildCmd cmd, const docgen::RendererFa
   if (!loaded) return std::unexpected(loaded.error());
   size_t jobs = env::resolve_jobs(cmd.jobs);
   uint64_t total = progress_total(loaded->project, cmd.output_format);
-  bool learn = cmd.theme.value_or(loaded->project.theme) == Theme::Learn;
+  Theme theme = cmd.theme.value_or(loaded->project.theme);
 
   InterruptFlag interrupt;
   install_interrupt_handler(interrupt);
@@ -119,7 +119,7 @@ kestrine::Result<void> run_with_renderers(BuildCmd cmd, const docgen::RendererFa
       .jobs = jobs,
       .interrupt = interrupt,
       .dry_run = cmd.dry_run,
-      .learn = learn,
+      .theme = theme,
       .allow_cref_unresolved = cmd.allow == Lint::CrefUnresolved,
       .output_format = cmd.output_format,
       .open = format_to_open(cmd),

@@ -1,6 +1,6 @@
 #include "quillstone/cli/event_sender.h"
 
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "quillstone/cli/reporter.h"
 
 namespace quillstone::cli {

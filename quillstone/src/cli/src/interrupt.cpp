@@ -8,8 +8,8 @@
 #include <system_error>
 #include <thread>
 
-#include "kestrine/utils/fatal.h"
-#include "kestrine/utils/log.h"
+#include "support/fatal.h"
+#include "support/log.h"
 
 namespace quillstone::cli {
 namespace {

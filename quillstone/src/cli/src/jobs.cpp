@@ -7,8 +7,8 @@
 #include <string>
 
 #include "kestrine/platform/environment.h"
-#include "kestrine/platform/unicode.h"
-#include "kestrine/utils/log.h"
+#include "support/unicode.h"
+#include "support/log.h"
 #include "quillstone/cli/parse.h"
 
 namespace quillstone::cli::env {

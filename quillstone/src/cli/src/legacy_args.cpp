@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "kestrine/platform/windows_path.h"
-#include "kestrine/utils/ascii.h"
+#include "support/ascii.h"
 
 namespace quillstone::cli {
 namespace {

@@ -8,11 +8,11 @@
 #include <fmt/format.h>
 
 #include "kestrine/platform/windows_path.h"
-#include "kestrine/utils/write_all.h"
-#include "quillstone/cli/file_writer.h"
+#include "support/write_all.h"
+#include "file_writer/non_blocking_file_writer.h"
 #include "quillstone/cli/log_line.h"
 #include "quillstone/cli/terminal.h"
-#include "quillstone/manifest/path_text.h"
+#include "kestrine/platform/path_text.h"
 
 namespace quillstone::cli {
 namespace {
@@ -123,8 +123,8 @@ kestrine::Result<std::optional<LogGuard>> init_logging(const Args& args) {
   const LogOptions* options = log_options(args);
   // A path that ends in ".." names a folder, not a file: no file output.
   if (options && options->log_file && kestrine::platform::windows_file_name(*options->log_file)) {
-    auto cwd = manifest::current_folder();
-    std::string absolute = cwd ? manifest::absolute_path_text(*cwd, *options->log_file) : "";
+    auto cwd = kestrine::platform::current_folder();
+    std::string absolute = cwd ? kestrine::platform::absolute_path_text(*cwd, *options->log_file) : "";
     // A drive or share path names nothing on this machine: no file output.
     size_t slash = absolute.find_last_of('/');
     if (cwd && absolute.starts_with('/') && slash != std::string::npos && slash + 1 < absolute.size()) {

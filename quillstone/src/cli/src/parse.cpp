@@ -123,19 +123,32 @@ private:
   Painter painter_;
 };
 
+// The values of an output format, in the order of their help.
+const std::vector<std::string> kFormats = {"html", "chm"};
+constexpr std::string_view kThemeNote = "the classic theme is 'legacy'";
+
+// "[possible values: a, b]" with the values styled as valid ones.
+std::string possible_values(const std::vector<std::string>& values, Painter err) {
+  std::string possible;
+  for (const auto& v : values) {
+    if (!possible.empty()) possible += ", ";
+    possible += err.paint(v, kValidStyle);
+  }
+  return fmt::format("[possible values: {}]", possible);
+}
+
 // A value list: `values` in order; with `allow_empty` an option given without a value passes.
-CLI::Validator one_of(std::vector<std::string> values, Painter err, bool allow_empty = false) {
+// A `note` follows the possible values of a rejected value.
+CLI::Validator one_of(std::vector<std::string> values, Painter err, bool allow_empty = false,
+                      std::string_view note = {}) {
   return CLI::Validator(
-      [values, err, allow_empty](std::string& value) -> std::string {
+      [values, err, allow_empty, note](std::string& value) -> std::string {
         if (allow_empty && value.empty()) return {};
         if (std::find(values.begin(), values.end(), value) != values.end()) return {};
-        std::string possible;
-        for (const auto& v : values) {
-          if (!possible.empty()) possible += ", ";
-          possible += err.paint(v, kValidStyle);
-        }
-        return fmt::format("invalid value '{}' [possible values: {}]", err.paint(value, kInvalidStyle),
-                           possible);
+        std::string out = fmt::format("invalid value '{}' {}", err.paint(value, kInvalidStyle),
+                                      possible_values(values, err));
+        if (!note.empty()) out += fmt::format(" ({})", note);
+        return out;
       },
       "");
 }
@@ -214,10 +227,10 @@ public:
         build_->add_option("-f,--output-format", build_values_.output_format,
                            "Specify the output format to build")
             ->type_name("FMT")
-            ->check(one_of({"html", "chm"}, err_painter_));
+            ->check(one_of(kFormats, err_painter_));
     build_values_.theme_opt = build_->add_option("--theme", build_values_.theme, "")
                                   ->type_name("THEME")
-                                  ->check(one_of({"legacy", "learn"}, err_painter_));
+                                  ->check(one_of({"legacy", "learn"}, err_painter_, false, kThemeNote));
     add_jobs(build_, build_values_);
     build_->add_flag("--dry-run", build_values_.dry_run,
                      "Simulate the building process without producing output files");
@@ -225,7 +238,7 @@ public:
                                                 "Open the generated documentation when finished")
                                  ->expected(0, 1)
                                  ->type_name("FMT")
-                                 ->check(one_of({"html", "chm"}, err_painter_, true));
+                                 ->check(one_of(kFormats, err_painter_, true));
     add_allow(build_, build_values_);
     add_verbosity(build_, build_values_, true);
     add_log_options(build_, build_values_);
@@ -243,7 +256,7 @@ public:
     open_values_.output_format_opt = open_->add_option("-f,--output-format", open_values_.output_format, "")
                                          ->type_name("FMT")
                                          ->required()
-                                         ->check(one_of({"html", "chm"}, err_painter_));
+                                         ->check(one_of(kFormats, err_painter_));
 
     server_ = app_.add_subcommand("server", "Run Quillstone as Server");
     server_->group(""); // hidden from the help
@@ -274,6 +287,11 @@ public:
       return ParseExit{0, app_.help(), ""};
     } catch (const CLI::CallForVersion&) {
       return ParseExit{0, fmt::format("{} {}\n", kProgramName, kProductVersion), ""};
+    } catch (const CLI::RequiredError& e) {
+      // `open` needs its format; say which ones there are.
+      if (open_->parsed() && open_values_.output_format_opt->count() == 0)
+        return error(fmt::format("{} {}", e.what(), possible_values(kFormats, err_painter_)));
+      return error(e.what());
     } catch (const CLI::ParseError& e) {
       return error(e.what());
     }

@@ -1,13 +1,9 @@
 #include "quillstone/cli/run.h"
 
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "quillstone/cli/commands.h"
 
 namespace quillstone::cli {
-
-kestrine::Error not_available(std::string_view subcommand) {
-  return kestrine::Error::format("The {} subcommand is not available in this build", subcommand);
-}
 
 kestrine::Result<void> run(Args args) {
   if (kestrine::log_enabled(kestrine::Level::Debug, kLogTarget))

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "kestrine/incr/unwind.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 #include "quillstone/docgen/canceled.h"
 
 namespace quillstone::cli {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace quillstone::cli::env {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quillstone/cli/file_writer.h"
+#include "file_writer/non_blocking_file_writer.h"
 #include "quillstone/cli/log_line.h"
 #include "quillstone/cli/parse.h"
 

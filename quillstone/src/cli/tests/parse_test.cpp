@@ -148,6 +148,31 @@ TEST(ParseArgs, CommandLineErrorsEndWithStatus2) {
             std::string::npos);
 }
 
+TEST(ParseArgs, ErrorsSayWhatToGive) {
+  struct Case {
+    std::string_view line, message;
+  };
+  const Case cases[] = {
+      // The classic theme goes by its value-list name.
+      {"build --theme classic",
+       "error: --theme: invalid value 'classic' [possible values: legacy, learn] (the classic theme is 'legacy')\n"},
+      {"build --theme Learn",
+       "error: --theme: invalid value 'Learn' [possible values: legacy, learn] (the classic theme is 'legacy')\n"},
+      // `open` keeps its required format, and names the formats there are.
+      {"open", "error: --output-format is required [possible values: html, chm]\n"},
+      {"open --manifest-path Api.qsproj", "error: --output-format is required [possible values: html, chm]\n"},
+      // Other value lists have no note.
+      {"build -f pdf", "error: --output-format: invalid value 'pdf' [possible values: html, chm]\n"},
+  };
+  for (const auto& c : cases) {
+    auto r = parse(c.line);
+    auto* exit = std::get_if<ParseExit>(&r);
+    ASSERT_NE(exit, nullptr) << c.line << " parsed";
+    EXPECT_EQ(exit->status, 2) << c.line;
+    EXPECT_TRUE(exit->err.starts_with(c.message)) << c.line << ": " << exit->err;
+  }
+}
+
 TEST(ParseArgs, HelpAndVersion) {
   auto version = std::get<ParseExit>(parse("--version"));
   EXPECT_EQ(version.status, 0);

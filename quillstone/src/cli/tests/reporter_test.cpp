@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "quillstone/cli/event_sender.h"
 
 namespace quillstone::cli {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "kestrine/incr/unwind.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 #include "quillstone/cli/event_sender.h"
 
 namespace quillstone::cli {

@@ -7,6 +7,7 @@
 #include <span>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
 #include "channel/scope.h"
@@ -14,6 +15,7 @@
 #include "kestrine/db/listed_units.h"
 #include "kestrine/db/model.h"
 #include "kestrine/db/project_model.h"
+#include "kestrine/db/source_text.h"
 #include "kestrine/incr/unwind.h"
 #include "kestrine/parser/interfaces_first.h"
 #include "kestrine/parser/parse_queries.h"
@@ -55,6 +57,23 @@ std::optional<std::string> syntax_error_text(db::Database& database, db::UnitId 
                         reported.diagnostic.message());
   }
   return std::nullopt;
+}
+
+// Warns once for each file of `unit` (its main file and includes) that is read in an ANSI
+// code page; `seen` holds the files already looked at in this run. Gives the warnings.
+void warn_ansi_files(db::Database& database, db::UnitId unit, absl::flat_hash_set<db::SourceFileId>& seen,
+                     const EventCallback& events) {
+  const db::SourceMapValue& map = database.unit_source_map(unit);
+  if (!map) return;
+  auto look = [&](kestrine::SourceFile file) {
+    auto id = db::SourceFileId::from_u32(file.id);
+    if (!seen.insert(id).second) return;
+    if (std::optional<db::TextEncoding> ansi = db::source_file_ansi_decoding(database, id))
+      events(DocgenEvent::Warning{fmt::format("Source file is not UTF-8 and is read as {}\n--> {}",
+                                              db::text_encoding_name(*ansi), database.source_file_path(id))});
+  };
+  look(map->main_file());
+  for (const kestrine::IncludeRegion& region : map->regions()) look(region.file);
 }
 
 // One task of the analysis: the parse of a unit's interface, the check of a listed unit's
@@ -145,21 +164,98 @@ struct PlannedProject {
   size_t first_check = 0;
 };
 
+// What one analysis of the group works with; the caller owns every member.
+struct GroupRun {
+  db::Database& database;
+  /// Snapshots of `database`, one thread each; none to run every task on this thread.
+  std::span<const std::unique_ptr<db::Database>> workers;
+  bool implementation;
+  const db::DocVisibility& visibility;
+  TypeRelations relations;
+  const EventCallback& events;
+  const InterruptFlag* interrupt; // may be null
+  const std::vector<db::ProjectId>& projects;
+};
+
+// The producer: every project's listed units, the interfaces in the order that keeps the
+// parses shallow, then the checks. Records each project's listed units in `result`.
+std::vector<PlannedProject> plan_tasks(const GroupRun& run, UnitWork& work, ProjectAnalysis& result) {
+  db::Database& database = run.database;
+  std::vector<PlannedProject> plans;
+  absl::flat_hash_map<db::UnitInfoId, uint32_t> parse_tasks; // unit -> the task that parses it
+  for (db::ProjectId project : run.projects) {
+    if (interrupted(run.interrupt)) break;
+    PlannedProject& plan = plans.emplace_back();
+    plan.package = database.project_package(project);
+    plan.main_source = database.source_file_path(database.project_data(project).main_source);
+    plan.listed = db::listed_units(database, plan.package);
+    std::vector<db::UnitInfoId> roots;
+    for (const db::ListedUnit& listed : plan.listed)
+      if (listed.info) roots.push_back(*listed.info);
+    result.listed_units.insert_or_assign(plan.package, roots);
+    // Interfaces deepest first: a long chain of units using one another then costs no
+    // stack in proportion to its length. The checks wait for all the parses.
+    std::vector<kestrine::InterfaceStep> order = kestrine::interfaces_first_order(database, roots, run.implementation);
+    plan.first_parse = work.size();
+    // A unit that an earlier project parses already (the units of a package that
+    // others require) is waited for, not parsed again: a second task would only hold
+    // a worker until the first is done.
+    std::vector<uint32_t> task_of(order.size()); // step -> the task that parses its unit
+    std::vector<uint32_t> after;
+    for (size_t k = 0; k < order.size(); ++k) {
+      auto [known, fresh] = parse_tasks.try_emplace(order[k].info, 0);
+      if (fresh) {
+        after.clear();
+        for (uint32_t earlier : order[k].after) after.push_back(task_of[earlier]);
+        known->second = static_cast<uint32_t>(work.push(UnitTask{UnitTask::Kind::Parse, order[k].info}, after));
+      }
+      task_of[k] = known->second;
+    }
+    uint32_t parsed = static_cast<uint32_t>(work.push(UnitTask{UnitTask::Kind::Barrier, {}}, task_of));
+    plan.first_check = parsed + 1;
+    for (db::UnitInfoId info : roots) work.push(UnitTask{UnitTask::Kind::Check, info}, {&parsed, 1});
+  }
+  work.close();
+  return plans;
+}
+
+// Adds the outcome of one unit's check to the run's record and sends its problems.
+void record_check(const GroupRun& run, UnitOutcome& out, ProjectAnalysis& result) {
+  db::Database& database = run.database;
+  // Image targets are made unique over the whole run: a check that took one after
+  // others were taken renders again here, into the run's record.
+  if (!out.options.image_targets.empty() && !result.options.image_targets.empty())
+    out.problems = check_texts(result.options, database, out.unit);
+  else
+    merge_rendered(result.options, std::move(out.options));
+  if (run.relations == TypeRelations::Record) {
+    db::walk_symbols_documented_members(database, out.unit, result.base_types, run.visibility);
+    db::walk_symbols_documented(database, out.unit, result.member_impls, run.visibility);
+  }
+  ++result.units;
+  if (out.syntax) {
+    run.events(DocgenEvent::Warning{std::move(*out.syntax)});
+    ++result.problems;
+  }
+  for (std::string& problem : out.problems) run.events(DocgenEvent::Warning{std::move(problem)});
+  result.problems += out.problems.size();
+  out = UnitOutcome{}; // what the merge left is not needed again
+}
+
 // The analysis proper; the engine's cancellation passes through it. The units' tasks run
-// on `workers` (snapshots of `database`, one thread each), or on this thread when there
-// are none; this thread consumes their outcomes in list order. A parse starts once the
-// parses of the units it imports are done, a check once every parse of its project is:
-// no task nests the parse of an import that another task is to make.
-kestrine::Result<void> analyze_group(db::Database& database, std::span<const std::unique_ptr<db::Database>> workers,
-                                     bool implementation, const db::DocVisibility& visibility,
-                                     TypeRelations relations, const EventCallback& events, const InterruptFlag* interrupt,
-                                     const std::vector<db::ProjectId>& projects, ProjectAnalysis& result) {
+// on the workers, or on this thread when there are none; this thread consumes their
+// outcomes in list order. A parse starts once the parses of the units it imports are
+// done, a check once every parse of its project is: no task nests the parse of an import
+// that another task is to make.
+kestrine::Result<void> analyze_group(const GroupRun& run, ProjectAnalysis& result) {
+  db::Database& database = run.database;
+  const InterruptFlag* interrupt = run.interrupt;
   const analysis::DocRenderOptions blank = result.options;
-  const TaskContext cx{implementation, &blank, interrupt};
+  const TaskContext cx{run.implementation, &blank, interrupt};
   UnitWork work;
   return channel::scope([&](channel::Scope& scope) -> kestrine::Result<void> {
     std::vector<channel::ScopedThread<void>> threads;
-    for (const std::unique_ptr<db::Database>& worker : workers)
+    for (const std::unique_ptr<db::Database>& worker : run.workers)
       threads.push_back(scope.spawn([&work, &cx, handle = worker.get()] {
         while (UnitWork::Slot* slot = work.take()) {
           run_task(*slot, *handle, cx);
@@ -178,7 +274,7 @@ kestrine::Result<void> analyze_group(db::Database& database, std::span<const std
     auto fail = [&](UnitWork::Slot& slot) -> kestrine::Result<void> {
       if (slot.outcome.skipped || interrupted(interrupt)) return std::unexpected(canceled());
       work.stop();
-      for (const std::unique_ptr<db::Database>& worker : workers) worker->request_cancellation();
+      for (const std::unique_ptr<db::Database>& worker : run.workers) worker->request_cancellation();
       for (channel::ScopedThread<void>& thread : threads) (void)thread.join();
       if (slot.outcome.cancelled)
         for (UnitWork::Slot& other : work.slots())
@@ -187,51 +283,16 @@ kestrine::Result<void> analyze_group(db::Database& database, std::span<const std
       std::rethrow_exception(slot.outcome.failure);
     };
     // Without workers this thread runs every task; with them it only consumes.
-    const bool help = workers.empty();
+    const bool help = run.workers.empty();
     auto run_here = [&](UnitWork::Slot& slot) { run_task(slot, database, cx); };
 
-    // The producer: every project's listed units, the interfaces in the order that keeps
-    // the parses shallow, then the checks.
-    std::vector<PlannedProject> plans;
-    absl::flat_hash_map<db::UnitInfoId, uint32_t> parse_tasks; // unit -> the task that parses it
-    for (db::ProjectId project : projects) {
-      if (interrupted(interrupt)) break;
-      PlannedProject& plan = plans.emplace_back();
-      plan.package = database.project_package(project);
-      plan.main_source = database.source_file_path(database.project_data(project).main_source);
-      plan.listed = db::listed_units(database, plan.package);
-      std::vector<db::UnitInfoId> roots;
-      for (const db::ListedUnit& listed : plan.listed)
-        if (listed.info) roots.push_back(*listed.info);
-      result.listed_units.insert_or_assign(plan.package, roots);
-      // Interfaces deepest first: a long chain of units using one another then costs no
-      // stack in proportion to its length. The checks wait for all the parses.
-      std::vector<kestrine::InterfaceStep> order = kestrine::interfaces_first_order(database, roots, implementation);
-      plan.first_parse = work.size();
-      // A unit that an earlier project parses already (the units of a package that
-      // others require) is waited for, not parsed again: a second task would only hold
-      // a worker until the first is done.
-      std::vector<uint32_t> task_of(order.size()); // step -> the task that parses its unit
-      std::vector<uint32_t> after;
-      for (size_t k = 0; k < order.size(); ++k) {
-        auto [known, fresh] = parse_tasks.try_emplace(order[k].info, 0);
-        if (fresh) {
-          after.clear();
-          for (uint32_t earlier : order[k].after) after.push_back(task_of[earlier]);
-          known->second = static_cast<uint32_t>(work.push(UnitTask{UnitTask::Kind::Parse, order[k].info}, after));
-        }
-        task_of[k] = known->second;
-      }
-      uint32_t parsed = static_cast<uint32_t>(work.push(UnitTask{UnitTask::Kind::Barrier, {}}, task_of));
-      plan.first_check = parsed + 1;
-      for (db::UnitInfoId info : roots) work.push(UnitTask{UnitTask::Kind::Check, info}, {&parsed, 1});
-    }
-    work.close();
+    std::vector<PlannedProject> plans = plan_tasks(run, work, result);
+    absl::flat_hash_set<db::SourceFileId> ansi_seen; // the files looked at for their encoding
 
     // The consumer, in group order and the order each main source lists its units.
     for (PlannedProject& plan : plans) {
       if (interrupted(interrupt)) return std::unexpected(canceled());
-      events(DocgenEvent::Parsing{database.package_data(plan.package).name.str(), plan.main_source});
+      run.events(DocgenEvent::Parsing{database.package_data(plan.package).name.str(), plan.main_source});
       for (size_t i = plan.first_parse; i < plan.first_check; ++i) {
         UnitWork::Slot* slot = work.await(i, help, run_here);
         if (!slot) return std::unexpected(canceled());
@@ -241,32 +302,17 @@ kestrine::Result<void> analyze_group(db::Database& database, std::span<const std
       for (const db::ListedUnit& listed : plan.listed) {
         if (interrupted(interrupt)) return std::unexpected(canceled());
         if (!listed.info) {
-          events(DocgenEvent::Warning{unreadable_unit_text(listed.name.view(), listed.path, listed.unreadable)});
+          run.events(DocgenEvent::Warning{unreadable_unit_text(listed.name.view(), listed.path, listed.unreadable)});
           ++result.problems;
           continue;
         }
         UnitWork::Slot* slot = work.await(next++, help, run_here);
         if (!slot) return std::unexpected(canceled());
-        UnitOutcome& out = slot->outcome;
-        if (out.failure || out.skipped) return fail(*slot);
-        // Image targets are made unique over the whole run: a check that took one after
-        // others were taken renders again here, into the run's record.
-        if (!out.options.image_targets.empty() && !result.options.image_targets.empty())
-          out.problems = check_texts(result.options, database, out.unit);
-        else
-          merge_rendered(result.options, std::move(out.options));
-        if (relations == TypeRelations::Record) {
-          db::walk_symbols_documented_members(database, out.unit, result.base_types, visibility);
-          db::walk_symbols_documented(database, out.unit, result.member_impls, visibility);
-        }
-        ++result.units;
-        if (out.syntax) {
-          events(DocgenEvent::Warning{std::move(*out.syntax)});
-          ++result.problems;
-        }
-        for (std::string& problem : out.problems) events(DocgenEvent::Warning{std::move(problem)});
-        result.problems += out.problems.size();
-        out = UnitOutcome{}; // what the merge left is not needed again
+        if (slot->outcome.failure || slot->outcome.skipped) return fail(*slot);
+        db::UnitId checked = slot->outcome.unit;
+        record_check(run, slot->outcome, result);
+        warn_ansi_files(database, database.unit(*listed.info), ansi_seen, run.events);
+        if (checked != database.unit(*listed.info)) warn_ansi_files(database, checked, ansi_seen, run.events);
       }
     }
     // Ctrl-C during the last unit stops the run as it does before the others.
@@ -292,7 +338,11 @@ kestrine::Result<ProjectAnalysis> analyze_projects(analysis::Analysis& snapshot,
   auto start = std::chrono::steady_clock::now();
   db::Database& database = snapshot.db();
   ProjectAnalysis result;
-  result.options = analysis::DocRenderOptions().with_cref_resolution().with_allow_cref_unresolved(allow_cref_unresolved);
+  result.options = analysis::DocRenderOptions()
+                       .with_cref_resolution()
+                       .with_allow_cref_unresolved(allow_cref_unresolved)
+                       .with_image_file_checks()
+                       .with_malformed_as_text();
   const manifest::DocProject& project_file = workspace.project();
   const bool implementation = project_file.show_implementation_section;
   const db::DocVisibility visibility{project_file.show_private_members, project_file.show_protected_members,
@@ -310,10 +360,8 @@ kestrine::Result<ProjectAnalysis> analyze_projects(analysis::Analysis& snapshot,
     for (const std::unique_ptr<db::Database>& worker : workers) handles.push_back(worker.get());
     InterruptRelay relay(interrupt, std::move(handles));
     try {
-      if (auto done =
-              analyze_group(database, workers, implementation, visibility, relations, events, interrupt, projects,
-                            result);
-          !done)
+      const GroupRun run{database, workers, implementation, visibility, relations, events, interrupt, projects};
+      if (auto done = analyze_group(run, result); !done)
         return std::unexpected(done.error());
     } catch (const kestrine::incr::Cancelled&) {
       if (!interrupted(interrupt)) throw; // not ours: the boundary of the thread reports it

@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <utility>
 #include <vector>
 
-#include "kestrine/utils/log.h"
+#include "support/log.h"
+#include "quillstone/docgen/build_inputs.h"
 #include "quillstone/docgen/canceled.h"
 #include "quillstone/docgen/output_selection.h"
 #include "quillstone/docgen/resources.h"
@@ -17,12 +19,22 @@ namespace {
 
 constexpr std::string_view kTocTitle = "Table of Contents";
 
-// The events a renderer sends, forwarded, with its Error events counted.
+// The events a renderer sends, forwarded, with its Error events counted. Once the
+// storage of the output layer has failed, the renderers are stopped through `stop` and
+// nothing more of theirs is forwarded: the storage's failure is the build's one word.
 class CountingEvents {
 public:
-  explicit CountingEvents(const EventCallback& events)
-      : callback_([this, &events](DocgenEvent e) {
-          if (std::holds_alternative<DocgenEvent::Error>(e.value)) errors_.fetch_add(1, std::memory_order_relaxed);
+  CountingEvents(const EventCallback& events, const OutputFs& fs, const InterruptFlag& stop)
+      : callback_([this, &events, &fs, &stop](DocgenEvent e) {
+          if (stopped_.load(std::memory_order_relaxed)) return;
+          if (std::holds_alternative<DocgenEvent::Error>(e.value)) {
+            if (fs.storage_failure()) {
+              stopped_.store(true, std::memory_order_relaxed);
+              stop.set();
+              return;
+            }
+            errors_.fetch_add(1, std::memory_order_relaxed);
+          }
           events(std::move(e));
         }) {}
   const EventCallback& callback() const { return callback_; }
@@ -31,15 +43,39 @@ public:
 
 private:
   std::atomic<uint64_t> errors_{0};
+  std::atomic<bool> stopped_{false};
   EventCallback callback_;
 };
 
-// A result that is kept only when the renderer reported no errors on the way.
+// `error` and its causes on one line, the outer message's closing period dropped:
+// "Failed to write to file /out/a.html: No space left on device".
+kestrine::Error one_line(const kestrine::Error& error) {
+  std::string text = error.display();
+  if (error.cause() && text.ends_with('.')) text.pop_back();
+  for (const kestrine::Error* c = error.cause(); c; c = c->cause()) text += ": " + c->display();
+  return kestrine::Error(std::move(text));
+}
+
+// A result that is kept only when the renderer reported no errors on the way and no
+// error was logged meanwhile: an error is never a success.
 template <class T>
-kestrine::Result<T> judged(kestrine::Result<T> result, uint64_t errors, std::string_view what) {
-  if (!result || errors == 0) return result;
+kestrine::Result<T> judged(kestrine::Result<T> result, uint64_t errors, uint64_t logged, std::string_view what) {
+  if (!result || (errors == 0 && logged == 0)) return result;
+  if (errors == 0) return kestrine::fail("{} logged {} error{}", what, logged, logged == 1 ? "" : "s");
   return kestrine::fail("{} reported {} error{}", what, errors, errors == 1 ? "" : "s");
 }
+
+// The errors logged since the last call (or since it was made).
+class LoggedErrors {
+public:
+  uint64_t take() {
+    uint64_t now = kestrine::errors_logged();
+    return now - std::exchange(seen_, now);
+  }
+
+private:
+  uint64_t seen_ = kestrine::errors_logged();
+};
 
 } // namespace
 
@@ -52,6 +88,7 @@ kestrine::Result<BuildStats> generate(const workspace::Workspace& workspace, con
                                       const RendererFactory& renderers, const OutputFsFactory& make_fs,
                                       const EventCallback& events) {
   auto start = std::chrono::steady_clock::now();
+  LoggedErrors logged;
   // A build that would build nothing says so before the analysis spends its time.
   auto selection = select_outputs(workspace.project(), workspace.manifest_path(), options.output_format);
   if (!selection) return std::unexpected(selection.error());
@@ -63,21 +100,24 @@ kestrine::Result<BuildStats> generate(const workspace::Workspace& workspace, con
 
   auto render_options = std::make_shared<kestrine::analysis::DocRenderOptions>(std::move(analysis->options));
   TocBuild toc_build;
-  if (options.learn) {
+  if (options.theme == manifest::Theme::Learn) {
     render_options->set_learn_theme(true);
     toc_build = toc_builder_new::build(snapshot, workspace.project(), *render_options, &analysis->listed_units);
   } else {
     toc_build = toc_builder::build(snapshot, workspace.project(), *render_options, &analysis->listed_units);
   }
 
-  manifest::Theme theme = options.learn ? manifest::Theme::Learn : manifest::Theme::Legacy;
-  auto html = renderers.html(theme, selection->html_dir);
+  auto html = renderers.html(options.theme, selection->html_dir);
   if (!html) return std::unexpected(html.error());
   std::unique_ptr<HelpRenderer> chm;
   if (selection->chm_file) {
     auto made = renderers.chm(*selection->chm_file, (*html)->output_dir());
     if (!made) return std::unexpected(made.error());
     chm = std::move(*made);
+  }
+  if (chm) {
+    const std::vector<std::string> inputs = build_inputs(workspace, render_options->images);
+    if (auto replaceable = chm->check_output(inputs); !replaceable) return std::unexpected(replaceable.error());
   }
   if (interrupted(options.interrupt)) return std::unexpected(canceled());
 
@@ -86,7 +126,8 @@ kestrine::Result<BuildStats> generate(const workspace::Workspace& workspace, con
   Toc toc{std::string(kTocTitle), std::move(toc_build.nodes)};
   const std::vector<Resource> resources = collect_resources(render_options->images);
   std::unique_ptr<OutputFs> fs = make_fs((*html)->output_dir());
-  CountingEvents counted(events);
+  InterruptFlag stop = InterruptFlag::within(options.interrupt);
+  CountingEvents counted(events, *fs, stop);
   RenderInput input{
       .toc = toc,
       .search_index = toc_build.search_index,
@@ -98,7 +139,7 @@ kestrine::Result<BuildStats> generate(const workspace::Workspace& workspace, con
       .fs = *fs,
       .events = counted.callback(),
       .jobs = options.jobs,
-      .interrupt = options.interrupt,
+      .interrupt = &stop,
       .dry_run = options.dry_run,
       .installation_root = options.installation_root,
       .resources = resources,
@@ -107,18 +148,22 @@ kestrine::Result<BuildStats> generate(const workspace::Workspace& workspace, con
   BuildStats stats;
   auto site = (*html)->render(input);
   std::vector<std::string> files = site ? site->files : std::vector<std::string>();
-  stats.html = judged(std::move(site), counted.take(), "Rendering the HTML documentation");
+  stats.html = judged(std::move(site), counted.take(), logged.take(), "Rendering the HTML documentation");
+  if (auto failure = fs->storage_failure()) stats.html = std::unexpected(one_line(*failure));
   html->reset();
 
-  if (chm) {
+  // A CHM file is compiled only from a whole site, so that a failed build leaves the
+  // earlier CHM file as it was.
+  if (chm && *stats.html) {
     if (interrupted(options.interrupt)) {
       stats.chm = std::unexpected(canceled());
     } else {
       auto compiled = chm->render(files, input);
-      stats.chm = judged(std::move(compiled), counted.take(), "Compiling the CHM documentation");
+      stats.chm = judged(std::move(compiled), counted.take(), logged.take(), "Compiling the CHM documentation");
+      if (auto failure = fs->storage_failure()) stats.chm = std::unexpected(one_line(*failure));
     }
-    chm.reset();
   }
+  chm.reset();
 
   kestrine::log::debug(kLogTarget, "{}", describe(stats));
   if (!stats.failure())

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "quillstone/docgen/docgen_event.h"
 
 namespace quillstone::docgen {

@@ -12,10 +12,10 @@
 
 #include <fmt/format.h>
 
-#include "kestrine/platform/unicode.h"
-#include "kestrine/utils/log.h"
-#include "kestrine/utils/path_join.h"
-#include "kestrine/utils/write_all.h"
+#include "support/log.h"
+#include "support/path_join.h"
+#include "support/unicode.h"
+#include "support/write_all.h"
 
 namespace quillstone::docgen {
 
@@ -150,28 +150,40 @@ int link_new_file(const std::string& target, std::string_view bytes) {
 }
 
 // Writes `bytes` to a new temporary file beside `target` and renames it over `target`.
-// On failure the temporary file is removed and `target` is as it was.
-Result<void> rename_new_file(const std::string& target, std::string_view bytes) {
-  if (int code = kestrine::write_then_rename(temporary_name(target), target, bytes); code != 0)
-    return std::unexpected(system_error(code));
-  return {};
+// On failure the temporary file is removed and `target` is as it was. Gives 0 or the
+// system's error code.
+int rename_new_file(const std::string& target, std::string_view bytes) {
+  return kestrine::write_then_rename(temporary_name(target), target, bytes);
 }
 
 // Puts a file holding `bytes` at `target`, whole or not at all. A new name is linked in
 // from an unnamed file (one change of the folder instead of a create and a rename, which
 // matters when many threads fill one folder); a name that is there already is replaced
-// by a rename.
-Result<void> replace_file(const std::string& target, std::string_view bytes) {
+// by a rename. Gives 0 or the system's error code.
+int replace_file(const std::string& target, std::string_view bytes) {
   if (unnamed_files.load(std::memory_order_relaxed)) {
     int code = link_new_file(target, bytes);
     if (code == 0)
-      return {};
+      return 0;
     if (code == ENOTSUP)
       unnamed_files.store(false, std::memory_order_relaxed);
     else if (code != EEXIST)
-      return std::unexpected(system_error(code));
+      return code;
   }
   return rename_new_file(target, bytes);
+}
+
+// Whether a failure with `code` is the storage's own rather than one file's. A copy's
+// failure may be its source's, so for a copy access errors do not count.
+bool is_storage_failure(int code, bool copy) {
+  switch (code) {
+  case ENOSPC: case EDQUOT: case EROFS: case EIO: case EFBIG:
+    return true;
+  case EACCES: case EPERM:
+    return !copy;
+  default:
+    return false;
+  }
 }
 
 } // namespace
@@ -239,7 +251,30 @@ bool DiskFs::stays_in_root(std::string_view relative, bool file) const {
   return true;
 }
 
+Result<void> DiskFs::noted(Error failed, int code, bool copy) const {
+  if (is_storage_failure(code, copy)) {
+    std::lock_guard lock(mutex_);
+    if (!storage_failure_)
+      storage_failure_ = failed;
+  }
+  return std::unexpected(std::move(failed));
+}
+
+Result<void> DiskFs::unless_failed() const {
+  std::lock_guard lock(mutex_);
+  if (storage_failure_)
+    return std::unexpected(*storage_failure_);
+  return {};
+}
+
+std::optional<Error> DiskFs::storage_failure() const {
+  std::lock_guard lock(mutex_);
+  return storage_failure_;
+}
+
 Result<void> DiskFs::create_dir_all(std::string_view path) const {
+  if (auto usable = unless_failed(); !usable)
+    return usable;
   auto target = checked_path(root_, path, /*allow_root=*/true);
   if (!target)
     return std::unexpected(target.error());
@@ -248,20 +283,22 @@ Result<void> DiskFs::create_dir_all(std::string_view path) const {
   std::error_code ec;
   fs::create_directories(*target, ec);
   if (ec)
-    return std::unexpected(Error::format("Failed to create directories {}.", *target).caused_by(system_error(ec)));
+    return noted(Error::format("Failed to create directories {}.", *target).caused_by(system_error(ec)), ec.value(),
+                 /*copy=*/false);
   return {};
 }
 
 Result<void> DiskFs::copy(std::string_view from, std::string_view to) const {
-  if (auto valid = validate_output_path(from); !valid)
-    return std::unexpected(valid.error());
+  if (auto usable = unless_failed(); !usable)
+    return usable;
   auto target = checked_path(root_, to, /*allow_root=*/false);
   if (!target)
     return std::unexpected(target.error());
   if (!stays_in_root(to, /*file=*/true))
     return std::unexpected(leaves_root(to));
-  auto failed = [&](Error cause) {
-    return std::unexpected(Error::format("Failed to copy file from {} to {}.", from, *target).caused_by(std::move(cause)));
+  auto failed = [&](int code) {
+    return noted(Error::format("Failed to copy file from {} to {}.", from, *target).caused_by(system_error(code)), code,
+                 /*copy=*/true);
   };
   std::string temp = temporary_name(*target);
   std::error_code ec;
@@ -269,12 +306,12 @@ Result<void> DiskFs::copy(std::string_view from, std::string_view to) const {
   if (ec) {
     std::error_code ignored;
     fs::remove(temp, ignored); // ours, if the copy got as far as creating it
-    return failed(system_error(ec));
+    return failed(ec.value());
   }
   if (::rename(temp.c_str(), target->c_str()) != 0) {
     int code = errno;
     ::unlink(temp.c_str());
-    return failed(system_error(code));
+    return failed(code);
   }
   return {};
 }
@@ -285,8 +322,11 @@ Result<void> DiskFs::write(std::string_view path, std::string_view bytes) const 
     return std::unexpected(target.error());
   if (!stays_in_root(path, /*file=*/true))
     return std::unexpected(leaves_root(path));
-  if (auto done = replace_file(*target, bytes); !done)
-    return std::unexpected(Error::format("Failed to write to file {}.", *target).caused_by(done.error()));
+  if (auto usable = unless_failed(); !usable)
+    return usable;
+  if (int code = replace_file(*target, bytes); code != 0)
+    return noted(Error::format("Failed to write to file {}.", *target).caused_by(system_error(code)), code,
+                 /*copy=*/false);
   return {};
 }
 
@@ -299,8 +339,6 @@ Result<void> DryRunFs::create_dir_all(std::string_view path) const {
 }
 
 Result<void> DryRunFs::copy(std::string_view from, std::string_view to) const {
-  if (auto valid = validate_output_path(from); !valid)
-    return std::unexpected(valid.error());
   auto target = checked_path(root_, to, /*allow_root=*/false);
   if (!target)
     return std::unexpected(target.error());

@@ -1,6 +1,6 @@
 #include "quillstone/docgen/output_selection.h"
 
-#include "quillstone/manifest/path_text.h"
+#include "kestrine/platform/path_text.h"
 
 namespace quillstone::docgen {
 namespace {
@@ -31,11 +31,11 @@ std::string missing(OutputFormat format, std::string_view manifest_path) {
 kestrine::Result<std::string> resolve_output_dir(std::string_view base_dir, std::string_view written) {
   std::string base(base_dir);
   if (!base.starts_with('/')) {
-    auto current = manifest::current_folder();
+    auto current = kestrine::platform::current_folder();
     if (!current) return kestrine::fail("Cannot read the current folder to resolve the output path {}", written);
-    base = manifest::absolute_path_text(*current, base);
+    base = kestrine::platform::absolute_path_text(*current, base);
   }
-  std::string path = manifest::absolute_path_text(base, written);
+  std::string path = kestrine::platform::absolute_path_text(base, written);
   if (!path.starts_with('/')) return kestrine::fail("Output path {} is not a folder of this machine", written);
   return path;
 }
@@ -68,7 +68,7 @@ kestrine::Result<OutputSelection> select_outputs(const manifest::DocProject& pro
     return kestrine::fail("No active HTML or CHM output in the manifest {}", manifest_path);
   }
 
-  auto base_dir = manifest::parent_path_text(manifest_path);
+  auto base_dir = kestrine::platform::parent_path_text(manifest_path);
   if (!base_dir) return kestrine::fail("The manifest path {} has no folder", manifest_path);
   OutputSelection selection;
   auto html_dir = resolve_output_dir(*base_dir, html->output_directory);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <absl/container/flat_hash_set.h>
+
 #include "kestrine/analysis/symbol_metadata.h"
 #include "kestrine/db/doc_id.h"
 #include "kestrine/db/model.h"
@@ -51,10 +53,10 @@ std::optional<TocNode> symbol_entry(TocState& state, SymId sym) {
   node.id = state.texts.documentation_id_body(sym);
   std::string key = std::string(db::documentation_id_prefix(database.sym_data(sym).kind.tag)) + node.id;
   std::string name = state.texts.qualifier(sym, /*include_unit=*/true) + node.title;
+  // The id, a documentation-ID body, ends with the overload's parameter list already.
   if (std::string params = parameter_list(state, sym); !params.empty()) {
     std::string suffix = "(" + params + ")";
     node.title += suffix;
-    node.id += suffix;
     name += suffix;
   }
   std::string url = state.names.claim(sanitize_file_name(name));
@@ -93,35 +95,22 @@ std::optional<TocNode> entry_for_member(TocState& state, SymId sym) {
   return node;
 }
 
-// The unit's entry under the file claimed for it.
-TocNode entry_for_unit(TocState& state, const toc_rules::ShownUnit& shown) {
-  db::Database& database = state.db;
-  const std::string& name = shown.name;
-  types::UnitId unit = shown.unit;
-  std::string url = shown.url;
-  state.sym_urls.urls[state.texts.documentation_id(database.unit_data(unit).sym)] = url;
-  TocNode node;
-  node.title = name;
-  node.id = name;
-  node.url = std::move(url);
-  node.children = toc_rules::group_member_nodes(toc_rules::unit_members(database, unit), name,
-                                                [&state](SymId member) { return entry_for_member(state, member); });
-  node.kind = TocNodeKind::unit(unit);
-  return node;
-}
-
-TocNode entry_for_package(TocState& state, const toc_rules::PackagePlan& plan) {
-  const std::string& url = plan.url;
-  TocNode node;
-  for (const toc_rules::ShownUnit& unit : plan.shown)
-    node.children.push_back(entry_for_unit(state, unit));
-  toc_rules::sort_by_title(node.children);
-  state.sym_urls.urls["N:" + plan.name] = url;
-  node.title = plan.name;
-  node.id = plan.name;
-  node.url = url;
-  node.kind = TocNodeKind::package(plan.package);
-  return node;
+// Gives each entry, in tree order, an id that no entry before it has: its own when free,
+// else the first free of id + "-2", "-3", ... Ids are compared as written, as the
+// contents tree compares its keys.
+void make_ids_unique(std::vector<TocNode>& nodes, absl::flat_hash_set<std::string>& taken) {
+  for (TocNode& node : nodes) {
+    if (!taken.insert(node.id).second) {
+      for (uint32_t n = 2;; ++n) {
+        std::string candidate = node.id + "-" + std::to_string(n);
+        if (taken.insert(candidate).second) {
+          node.id = std::move(candidate);
+          break;
+        }
+      }
+    }
+    make_ids_unique(node.children, taken);
+  }
 }
 
 void count_into(const std::vector<TocNode>& nodes, uint32_t& count) {
@@ -145,6 +134,8 @@ uint32_t count_topics(const std::vector<TocNode>& nodes) {
 TocBuild build(kestrine::analysis::Analysis& snapshot, const manifest::DocProject& project,
                const kestrine::analysis::DocRenderOptions& options, const ListedUnitInfos* listed) {
   TocState state(snapshot.db(), options, project);
+  state.names.reserve(kFrameSetFile);
+  state.names.reserve(kContentsFile);
   std::vector<toc_rules::PackagePlan> plans = toc_rules::plan_packages(state.db, listed);
   TocBuild result;
   if (plans.size() >= 2) {
@@ -157,7 +148,11 @@ TocBuild build(kestrine::analysis::Analysis& snapshot, const manifest::DocProjec
   }
   toc_rules::claim_pages(state, plans, FileNamePattern::None);
   for (const toc_rules::PackagePlan& plan : plans)
-    result.nodes.push_back(entry_for_package(state, plan));
+    result.nodes.push_back(toc_rules::package_node(
+        state, plan, [&state](SymId member) { return entry_for_member(state, member); },
+        toc_rules::SearchEntries::Skip));
+  absl::flat_hash_set<std::string> ids;
+  make_ids_unique(result.nodes, ids);
   result.topic_count = count_topics(result.nodes);
   result.sym_urls = std::move(state.sym_urls);
   return result;

@@ -4,7 +4,7 @@
 #include "kestrine/db/doc_id.h"
 #include "kestrine/db/model.h"
 #include "kestrine/db/sym_display.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 #include "toc_rules.h"
 
 namespace quillstone::docgen::toc_builder_new {
@@ -118,39 +118,6 @@ std::optional<TocNode> node_for_symbol(TocState& state, SymId sym) {
   return node;
 }
 
-// The unit's entry under the file claimed for it.
-TocNode node_for_unit(TocState& state, const toc_rules::ShownUnit& shown) {
-  db::Database& database = state.db;
-  const std::string& name = shown.name;
-  types::UnitId unit = shown.unit;
-  std::string url = shown.url;
-  state.sym_urls.urls[state.texts.documentation_id(database.unit_data(unit).sym)] = url;
-  state.search_index.push_back({name, url});
-  TocNode node;
-  node.title = name;
-  node.id = name;
-  node.url = std::move(url);
-  node.children = toc_rules::group_member_nodes(toc_rules::unit_members(database, unit), name,
-                                                [&state](SymId member) { return node_for_symbol(state, member); });
-  node.kind = TocNodeKind::unit(unit);
-  return node;
-}
-
-TocNode node_for_package(TocState& state, const toc_rules::PackagePlan& plan) {
-  const std::string& url = plan.url;
-  TocNode node;
-  for (const toc_rules::ShownUnit& unit : plan.shown)
-    node.children.push_back(node_for_unit(state, unit));
-  toc_rules::sort_by_title(node.children);
-  state.sym_urls.urls["N:" + plan.name] = url;
-  state.search_index.push_back({plan.name, url});
-  node.title = plan.name;
-  node.id = plan.name;
-  node.url = url;
-  node.kind = TocNodeKind::package(plan.package);
-  return node;
-}
-
 void count_into(const std::vector<TocNode>& nodes, uint32_t& count) {
   for (const TocNode& node : nodes) {
     if (node.url && node.kind.tag != TocNodeKind::Tag::Group)
@@ -185,7 +152,9 @@ TocBuild build(kestrine::analysis::Analysis& snapshot, const manifest::DocProjec
   std::vector<toc_rules::PackagePlan> plans = toc_rules::plan_packages(state.db, listed);
   toc_rules::claim_pages(state, plans, FileNamePattern::Learn);
   for (const toc_rules::PackagePlan& plan : plans)
-    result.nodes.push_back(node_for_package(state, plan));
+    result.nodes.push_back(toc_rules::package_node(
+        state, plan, [&state](SymId member) { return node_for_symbol(state, member); },
+        toc_rules::SearchEntries::Record));
   result.topic_count = count_topics(result.nodes);
   result.search_index = std::move(state.search_index);
   result.sym_urls = std::move(state.sym_urls);

@@ -9,7 +9,7 @@
 #include "kestrine/db/doc_id.h"
 #include "kestrine/db/listed_units.h"
 #include "kestrine/db/model.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace quillstone::docgen::toc_rules {
 
@@ -202,5 +202,38 @@ void claim_pages(TocState& state, std::vector<PackagePlan>& plans, FileNamePatte
     }
 }
 
+
+namespace {
+
+TocNode unit_node(TocState& state, const ShownUnit& shown, const MemberEntry& entry, SearchEntries search) {
+  db::Database& database = state.db;
+  state.sym_urls.urls[state.texts.documentation_id(database.unit_data(shown.unit).sym)] = shown.url;
+  if (search == SearchEntries::Record)
+    state.search_index.push_back({shown.name, shown.url});
+  TocNode node;
+  node.title = shown.name;
+  node.id = shown.name;
+  node.url = shown.url;
+  node.children = group_member_nodes(unit_members(database, shown.unit), shown.name, entry);
+  node.kind = TocNodeKind::unit(shown.unit);
+  return node;
+}
+
+} // namespace
+
+TocNode package_node(TocState& state, const PackagePlan& plan, const MemberEntry& entry, SearchEntries search) {
+  TocNode node;
+  for (const ShownUnit& unit : plan.shown)
+    node.children.push_back(unit_node(state, unit, entry, search));
+  sort_by_title(node.children);
+  state.sym_urls.urls["N:" + plan.name] = plan.url;
+  if (search == SearchEntries::Record)
+    state.search_index.push_back({plan.name, plan.url});
+  node.title = plan.name;
+  node.id = plan.name;
+  node.url = plan.url;
+  node.kind = TocNodeKind::package(plan.package);
+  return node;
+}
 
 } // namespace quillstone::docgen::toc_rules

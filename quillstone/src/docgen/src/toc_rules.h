@@ -5,6 +5,7 @@
 //   TocState state(db, options, project);
 //   std::vector<PackagePlan> plan = plan_packages(state);   // one page per unit
 //   group_member_nodes(state, unit_members(db, unit), "Acme.Shapes", entry_for_member);
+//   package_node(state, plan[0], entry_for_member, SearchEntries::Record);
 #pragma once
 
 #include <functional>
@@ -111,5 +112,13 @@ std::vector<PackagePlan> plan_packages(kestrine::db::Database& db, const ListedU
 /// passes the member filter (its name through `unit_pattern`), in plan order, before any
 /// symbol claims one: package and unit pages keep their plain names in every build.
 void claim_pages(TocState& state, std::vector<PackagePlan>& plans, FileNamePattern unit_pattern);
+
+/// Whether package and unit entries also go into the state's search index.
+enum class SearchEntries : bool { Skip, Record };
+
+/// The entry of a package whose pages `claim_pages` claimed: its units' entries sorted by
+/// title, each with its grouped members made by `entry`. Records the urls of the package
+/// and its units in `state.sym_urls` (and their search entries when asked, units first).
+TocNode package_node(TocState& state, const PackagePlan& plan, const MemberEntry& entry, SearchEntries search);
 
 } // namespace quillstone::docgen::toc_rules

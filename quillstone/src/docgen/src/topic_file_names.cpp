@@ -198,13 +198,16 @@ std::string TopicFileNames::claim(std::string_view stem) {
 }
 
 std::string TopicFileNames::claim_anchor(std::string_view page, std::string_view anchor) {
-  std::string prefix = std::string(page) + "#";
-  if (anchors_.insert(prefix + std::string(anchor)).second)
+  std::string key = std::string(page) + "#" + std::string(anchor);
+  if (anchors_.insert(key).second)
     return std::string(anchor);
-  for (uint32_t n = 2;; ++n) {
-    std::string candidate = std::string(anchor) + "-" + std::to_string(n);
-    if (anchors_.insert(prefix + candidate).second)
+  uint32_t& next = next_anchor_suffix_.try_emplace(key, 2).first->second;
+  for (;; ++next) {
+    std::string candidate = std::string(anchor) + "-" + std::to_string(next);
+    if (anchors_.insert(std::string(page) + "#" + candidate).second) {
+      ++next;
       return candidate;
+    }
   }
 }
 

@@ -252,7 +252,7 @@ TEST(AnalyzeProjects, SeveralThreadsGiveWhatOneGives) {
   for (int i = 0; i < kUnits; ++i) {
     std::string folder = i % 2 ? "A" : "B";
     fs::create_directories(dir / folder);
-    std::ofstream(dir / folder / "pic.png") << "png";
+    std::ofstream(dir / folder / "pic.png") << "\x89PNG\r\n\x1a\n"; // an image is what a site takes
     std::string used = i ? "uses U" + std::to_string(i / 2) + ";\n" : "";
     std::string base = i ? "(TBase" + std::to_string(i / 2) + ")" : "";
     std::string exclude = i % 5 == 0 ? "<exclude/>" : "";

@@ -2,12 +2,15 @@
 // given and write through the build's output layer, which records instead of writing.
 #include "quillstone/docgen/generate.h"
 
+#include <algorithm>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "kestrine/parser/parse_queries.h"
+#include "support/log.h"
 #include "quillstone/docgen/canceled.h"
 #include "quillstone/manifest/load.h"
 #include "quillstone/workspace/workspace.h"
@@ -26,6 +29,7 @@ struct Journal {
   std::vector<std::string> writes;
   std::vector<std::string> made;  // the renderers made, with their arguments
   std::vector<std::string> chm_files;
+  std::vector<std::string> chm_inputs; // what the CHM renderer's output was checked against
   const RenderInput* html_input = nullptr;
   const RenderInput* chm_input = nullptr;
 
@@ -61,14 +65,22 @@ private:
 struct Script {
   bool html_fails = false;
   int html_errors = 0;          // Error events sent by the HTML double
+  int html_logged = 0;          // errors it logs without reporting them
   bool interrupt_in_html = false;
   std::string refuse_html, refuse_chm; // non-empty: making that renderer fails with this text
+  std::string refuse_chm_output;       // non-empty: the CHM renderer refuses its output file so
 };
 
 Script html_failing(bool fails, int errors) {
   Script s;
   s.html_fails = fails;
   s.html_errors = errors;
+  return s;
+}
+Script html_logging(int errors, int logged) {
+  Script s;
+  s.html_errors = errors;
+  s.html_logged = logged;
   return s;
 }
 Script interrupting() {
@@ -100,6 +112,7 @@ public:
     if (auto written = input.fs.write("index.html", "<html/>"); !written) return std::unexpected(written.error());
     input.events(DocgenEvent::CreatedTopic{"Index", dir_ + "/index.html"});
     for (int i = 0; i < script_.html_errors; ++i) input.events(DocgenEvent::Error{"Failed to write to file x."});
+    for (int i = 0; i < script_.html_logged; ++i) kestrine::log::error("quillstone::test", "Missing slug");
     if (script_.interrupt_in_html) interrupt_->set();
     if (script_.html_fails) return kestrine::fail("template exploded");
     input.events(DocgenEvent::CreatedHtml{dir_ + "/index.html", {}, 1});
@@ -116,7 +129,13 @@ private:
 
 class FakeHelp final : public HelpRenderer {
 public:
-  FakeHelp(std::string file, Journal& journal) : file_(std::move(file)), journal_(journal) {}
+  FakeHelp(std::string file, Journal& journal, std::string refuse_output = "")
+      : file_(std::move(file)), journal_(journal), refuse_output_(std::move(refuse_output)) {}
+  kestrine::Result<void> check_output(std::span<const std::string> inputs) const override {
+    journal_.chm_inputs.assign(inputs.begin(), inputs.end());
+    if (!refuse_output_.empty()) return kestrine::fail("{}", refuse_output_);
+    return {};
+  }
   kestrine::Result<ChmStat> render(std::span<const std::string> files, const RenderInput& input) override {
     journal_.chm_input = &input;
     journal_.chm_files.assign(files.begin(), files.end());
@@ -129,6 +148,7 @@ public:
 private:
   std::string file_;
   Journal& journal_;
+  std::string refuse_output_;
 };
 
 RendererFactory doubles(Journal& journal, Script script = {}, const InterruptFlag* interrupt = nullptr) {
@@ -142,7 +162,7 @@ RendererFactory doubles(Journal& journal, Script script = {}, const InterruptFla
       .chm = [&journal, script](std::string file, std::string pages) -> kestrine::Result<std::unique_ptr<HelpRenderer>> {
         journal.made.push_back("CHM " + file + " from " + pages);
         if (!script.refuse_chm.empty()) return kestrine::fail("{}", script.refuse_chm);
-        return std::make_unique<FakeHelp>(std::move(file), journal);
+        return std::make_unique<FakeHelp>(std::move(file), journal, script.refuse_chm_output);
       },
   };
 }
@@ -190,7 +210,7 @@ TEST(Generate, BuildsBothActiveOutputsInOrderAndFinishes) {
   Journal journal;
   InterruptFlag interrupt;
   GenerateOptions options = build_options(&interrupt);
-  options.learn = true;
+  options.theme = manifest::Theme::Learn;
   options.jobs = 3;
   options.installation_root = "/opt/qs";
   auto stats = generate(ws, options, doubles(journal), recording_fs(journal), journal.events());
@@ -250,7 +270,7 @@ TEST(Generate, TheInputCarriesTheThemesTableAndTheRunsSettings) {
     };
     GenerateOptions options = build_options();
     options.output_format = OutputFormat::Html;
-    options.learn = learn;
+    options.theme = learn ? manifest::Theme::Learn : manifest::Theme::Legacy;
     options.jobs = 5;
     options.dry_run = true;
     options.installation_root = "/opt/qs";
@@ -308,7 +328,7 @@ TEST(Generate, ARendererThatCannotBeMadeEndsTheBuildBeforePreparing) {
   }
 }
 
-TEST(Generate, ARendererFailureIsKeptAndTheOtherOutputStillRuns) {
+TEST(Generate, ARendererFailureIsKeptAndNoChmFileIsCompiledFromTheSite) {
   struct Case {
     Script script;
     std::string error;
@@ -316,6 +336,10 @@ TEST(Generate, ARendererFailureIsKeptAndTheOtherOutputStillRuns) {
       {html_failing(true, 0), "template exploded"},
       {html_failing(false, 1), "Rendering the HTML documentation reported 1 error"},
       {html_failing(false, 3), "Rendering the HTML documentation reported 3 errors"},
+      // An error only logged, which no one may see, is a failure all the same.
+      {html_logging(0, 1), "Rendering the HTML documentation logged 1 error"},
+      {html_logging(0, 2), "Rendering the HTML documentation logged 2 errors"},
+      {html_logging(2, 1), "Rendering the HTML documentation reported 2 errors"},
   };
   for (const auto& c : cases) {
     workspace::Workspace ws = sample();
@@ -326,11 +350,109 @@ TEST(Generate, ARendererFailureIsKeptAndTheOtherOutputStillRuns) {
     EXPECT_EQ(stats->html->error().display(), c.error);
     EXPECT_EQ(stats->failure(), &stats->html->error());
     EXPECT_EQ(stats->output_path(false), std::nullopt) << "a failed site is not opened";
-    ASSERT_TRUE(stats->chm && *stats->chm) << "CHM still runs";
-    EXPECT_EQ(journal.chm_files.empty(), c.script.html_fails) << "files only from a site that was written";
-    EXPECT_EQ(journal.lines.back().rfind("Created ", 0), 0u) << journal.lines.back();
+    // The earlier CHM file stays as it was: none is compiled from a failed site.
+    EXPECT_FALSE(stats->chm);
+    EXPECT_EQ(journal.chm_input, nullptr);
+    EXPECT_EQ(journal.made.size(), 2u) << "the CHM renderer was made before the site was written";
+    for (const auto& line : journal.lines) EXPECT_NE(line, "Compiling CHM documentation");
     for (const auto& line : journal.lines) EXPECT_FALSE(line.starts_with("Finished")) << line;
   }
+}
+
+TEST(Generate, TheChmOutputIsCheckedAgainstEveryInputBeforeAnythingIsWritten) {
+  {
+    workspace::Workspace ws = sample();
+    Journal journal;
+    auto stats = generate(ws, build_options(), doubles(journal), recording_fs(journal), journal.events());
+    ASSERT_TRUE(stats) << stats.error().display();
+    auto has = [&](const std::string& path) {
+      return std::find(journal.chm_inputs.begin(), journal.chm_inputs.end(), path) != journal.chm_inputs.end();
+    };
+    for (const char* input : {"/Sample.qsproj", "/AcmeCore.dpk", "/AcmeCore.dproj", "/SampleApp.dpr",
+                              "/SampleApp.dproj", "/Source/Acme.Geometry.Shapes.pas", "/Source/Acme.inc"})
+      EXPECT_TRUE(has(kSample + input)) << input;
+  }
+  {
+    workspace::Workspace ws = sample();
+    Journal journal;
+    Script script;
+    script.refuse_chm_output = "Refusing to write the CHM file over x.dpr: it is an input of the build";
+    auto stats = generate(ws, build_options(), doubles(journal, script), recording_fs(journal), journal.events());
+    ASSERT_FALSE(stats);
+    EXPECT_EQ(stats.error().display(), script.refuse_chm_output);
+    EXPECT_EQ(journal.lines, analysis_lines());
+    EXPECT_TRUE(journal.writes.empty());
+    EXPECT_EQ(journal.html_input, nullptr);
+  }
+}
+
+// An output layer on a full disk: every write fails, and the first is the storage's failure.
+class FullDiskFs final : public OutputFs {
+public:
+  FullDiskFs(std::string root, Journal& journal) : root_(std::move(root)), journal_(journal) {}
+  const std::string& root() const override { return root_; }
+  kestrine::Result<void> create_dir_all(std::string_view) const override { return {}; }
+  kestrine::Result<void> copy(std::string_view, std::string_view) const override { return {}; }
+  kestrine::Result<void> write(std::string_view path, std::string_view) const override {
+    std::lock_guard lock(journal_.mutex);
+    journal_.writes.push_back(root_ + "/" + std::string(path));
+    kestrine::Error failed = kestrine::Error::format("Failed to write to file {}/{}.", root_, path)
+                                 .caused_by(kestrine::Error("No space left on device"));
+    if (!failure_) failure_ = failed;
+    return std::unexpected(failed);
+  }
+  std::optional<kestrine::Error> storage_failure() const override {
+    std::lock_guard lock(journal_.mutex);
+    return failure_;
+  }
+
+private:
+  std::string root_;
+  Journal& journal_;
+  mutable std::optional<kestrine::Error> failure_;
+};
+
+TEST(Generate, TheFirstFailureOfTheStorageEndsTheBuildInOneLine) {
+  // A site that reports each page it cannot write and goes on while it is not stopped.
+  struct Pages final : DocRenderer {
+    std::string dir;
+    kestrine::Result<HtmlStat> render(const RenderInput& in) override {
+      in.events(DocgenEvent::CompilingHtml{});
+      for (int i = 0; i < 50 && !interrupted(in.interrupt); ++i) {
+        std::string name = "p" + std::to_string(i) + ".html";
+        if (auto written = in.fs.write(name, "<html/>"); !written) in.events(DocgenEvent::Error{written.error().display_chain()});
+        else in.events(DocgenEvent::CreatedTopic{name, dir + "/" + name});
+      }
+      if (interrupted(in.interrupt)) return std::unexpected(canceled());
+      in.events(DocgenEvent::CreatedHtml{dir + "/index.html", {}, 50});
+      return HtmlStat{dir + "/index.html", {}, {}};
+    }
+    const std::string& output_dir() const override { return dir; }
+  };
+  workspace::Workspace ws = sample();
+  Journal journal;
+  RendererFactory factory = doubles(journal);
+  factory.html = [](manifest::Theme, std::string dir) -> kestrine::Result<std::unique_ptr<DocRenderer>> {
+    auto pages = std::make_unique<Pages>();
+    pages->dir = std::move(dir);
+    return pages;
+  };
+  InterruptFlag interrupt;
+  OutputFsFactory full = [&journal](std::string root) -> std::unique_ptr<OutputFs> {
+    return std::make_unique<FullDiskFs>(std::move(root), journal);
+  };
+  auto stats = generate(ws, build_options(&interrupt), factory, full, journal.events());
+  ASSERT_TRUE(stats) << stats.error().display();
+  ASSERT_TRUE(stats->html && !*stats->html);
+  const std::string html = kSample + "/Output/Html";
+  EXPECT_EQ(stats->html->error().display(), "Failed to write to file " + html + "/p0.html: No space left on device");
+  EXPECT_EQ(stats->html->error().cause(), nullptr);
+  EXPECT_EQ(journal.writes, std::vector<std::string>{html + "/p0.html"}) << "stopped at the first failure";
+  const std::vector<std::string> expected =
+      analysis_lines() + std::vector<std::string>{"Preparing documentation generator", "Compiling HTML documentation"};
+  EXPECT_EQ(journal.lines, expected) << "no error of a page, no Created line";
+  EXPECT_FALSE(stats->chm);
+  EXPECT_FALSE(interrupt.is_set()) << "the user's flag is left alone";
 }
 
 TEST(Generate, AnInterruptGivesTheCancellation) {

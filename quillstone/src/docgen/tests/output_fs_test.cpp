@@ -1,5 +1,6 @@
 #include "quillstone/docgen/output_fs.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -134,6 +135,13 @@ TEST_F(OutputFsTest, FailuresNameTheFileAndKeepWhatWasThere) {
   EXPECT_EQ(read(fs::path(root_) / "page.html" / "keep.txt"), "mine");
   EXPECT_EQ(entries(), (std::vector<std::string>{"page.html", "page.html/keep.txt"}));
 
+  // A source is an input: its name need only be legal here ('?' is, on Linux).
+  std::ofstream(base_ / "we?ird.png") << "image";
+  ASSERT_TRUE(disk.copy((base_ / "we?ird.png").string(), "we_ird.png"));
+  EXPECT_EQ(read(fs::path(root_) / "we_ird.png"), "image");
+  ASSERT_TRUE(DryRunFs(root_).copy((base_ / "we?ird.png").string(), "we_ird.png"));
+  fs::remove(fs::path(root_) / "we_ird.png");
+
   auto copy = disk.copy((base_ / "no-such-image.png").string(), "img.png");
   ASSERT_FALSE(copy);
   EXPECT_EQ(copy.error().display(),
@@ -144,6 +152,44 @@ TEST_F(OutputFsTest, FailuresNameTheFileAndKeepWhatWasThere) {
   auto dirs = blocked.create_dir_all("a");
   ASSERT_FALSE(dirs);
   EXPECT_EQ(dirs.error().display(), "Failed to create directories " + (base_ / "blocker/out/a").string() + ".");
+  // Each of these concerned one file: later files are still written.
+  EXPECT_FALSE(disk.storage_failure());
+  EXPECT_FALSE(blocked.storage_failure());
+  EXPECT_TRUE(disk.write("later.html", "x"));
+}
+
+// A folder this process cannot write into, also as root (which file modes do not stop):
+// immutable where the file system allows it. False when neither can be had here.
+bool make_read_only(const fs::path& folder) {
+  if (::geteuid() != 0) {
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    return true;
+  }
+  std::string command = "chattr +i '" + folder.string() + "' 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+TEST_F(OutputFsTest, AReadOnlyFolderFailsTheFirstWriteAndEveryLaterOneAtOnce) {
+  fs::create_directories(fs::path(root_) / "sub");
+  fs::path folder = fs::path(root_) / "sub";
+  if (!make_read_only(folder)) GTEST_SKIP() << "no read-only folder can be made here";
+  DiskFs disk(root_);
+  auto first = disk.write("sub/a.html", "x");
+  auto failure = disk.storage_failure();
+  auto later = disk.write("b.html", "x"); // the root itself is writable: the layer no longer tries
+  auto copy = disk.copy((base_ / "nothing").string(), "c.png");
+  std::string command = "chattr -i '" + folder.string() + "' 2>/dev/null";
+  if (::geteuid() == 0) (void)std::system(command.c_str());
+  fs::permissions(folder, fs::perms::owner_all);
+  ASSERT_FALSE(first);
+  EXPECT_EQ(first.error().display(), "Failed to write to file " + root_ + "/sub/a.html.");
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->display_chain(), first.error().display_chain());
+  ASSERT_FALSE(later);
+  EXPECT_EQ(later.error().display_chain(), first.error().display_chain());
+  ASSERT_FALSE(copy);
+  EXPECT_EQ(copy.error().display_chain(), first.error().display_chain());
+  EXPECT_EQ(entries(), std::vector<std::string>{"sub"});
 }
 
 TEST_F(OutputFsTest, NothingIsWrittenOutsideTheRoot) {

@@ -149,6 +149,11 @@ TEST(TocBuilder, OverloadChains) {
   EXPECT_FALSE(move->url);
   EXPECT_EQ(titles(move), (Strings{"Move(Void,Integer)", "Move(Integer,Integer)", "Move(Integer)"}));
   EXPECT_EQ(move->children[0].url, "Overloads.TPen.Move(Void,Integer).html");
+  // An overload's id is its documentation-ID body, which carries its parameter list once.
+  Strings ids;
+  for (const TocNode& child : move->children) ids.push_back(child.id);
+  EXPECT_EQ(ids, (Strings{"Overloads.TPen.Move(Void,Integer)", "Overloads.TPen.Move(Integer,Integer)",
+                          "Overloads.TPen.Move(Integer)"}));
   // Every overload private: still listed in the legacy theme, without url or children.
   const TocNode* hide = find(b.legacy.nodes, {"Lib", "Overloads", "Classes", "TPen", "Methods", "Hide"});
   ASSERT_TRUE(hide);
@@ -213,6 +218,64 @@ TEST(TocBuilder, FileNamesAreUniqueIgnoringCaseAndAvoidDevices) {
     // The type TPair of Col would take the unit's file; it comes later by title order.
     EXPECT_EQ(toc.sym_urls.urls.at("T:Col.TPair"), "Col.TPair-2.html");
   }
+}
+
+// Every id of the tree, depth-first.
+void collect_ids(const std::vector<TocNode>& nodes, Strings& out) {
+  for (const TocNode& n : nodes) {
+    out.push_back(n.id);
+    collect_ids(n.children, out);
+  }
+}
+
+// Two projects with a unit Shared each: each unit has its own page, and in the classic
+// tree, which keys its entries by id, its own key and so its own members' keys.
+TEST(TocBuilder, NamesakeUnitsOfTwoProjectsKeepTheirOwnPagesAndKeys) {
+  Built b = build("namesakes", {"PA.dpk", "PB.dpk"});
+  for (Theme t : {Theme::Legacy, Theme::Learn}) {
+    SCOPED_TRACE(t == Theme::Legacy ? "legacy" : "learn");
+    const auto& nodes = b.of(t).nodes;
+    const TocNode* a = find(nodes, {"PA", "Shared"});
+    const TocNode* pb = find(nodes, {"PB", "Shared"});
+    ASSERT_TRUE(a && pb);
+    EXPECT_EQ(a->url, "Shared.html");
+    EXPECT_EQ(pb->url, "Shared-2.html");
+    EXPECT_EQ(titles(find(nodes, {"PA", "Shared", "Classes"})), (Strings{"TAlpha", "TCommon"}));
+    EXPECT_EQ(titles(find(nodes, {"PB", "Shared", "Classes"})), (Strings{"TBeta", "TCommon"}));
+  }
+  const auto& legacy = b.legacy.nodes;
+  EXPECT_EQ(find(legacy, {"PA", "Shared"})->id, "Shared");
+  EXPECT_EQ(find(legacy, {"PB", "Shared"})->id, "Shared-2");
+  EXPECT_EQ(find(legacy, {"PA", "Shared", "Classes", "TCommon"})->id, "Shared.TCommon");
+  EXPECT_EQ(find(legacy, {"PB", "Shared", "Classes", "TCommon"})->id, "Shared.TCommon-2");
+  Strings ids;
+  collect_ids(legacy, ids);
+  EXPECT_EQ(absl::flat_hash_set<std::string>(ids.begin(), ids.end()).size(), ids.size());
+}
+
+// A unit named like a file of the classic frame set (the file system ignores case) gets
+// another name; the learn theme has only its index page to keep.
+TEST(TocBuilder, NoTopicTakesAFileOfTheFrameSet) {
+  Built b = build("namesakes", {"PA.dpk", "PB.dpk"});
+  struct Case {
+    Theme theme;
+    std::initializer_list<std::string_view> path;
+    std::string url;
+  } cases[] = {
+      {Theme::Legacy, {"PA", "Index"}, "Index-2.html"},
+      {Theme::Legacy, {"PB", "Toc"}, "Toc-2.html"},
+      {Theme::Learn, {"PA", "Index"}, "Index-2.html"},
+      {Theme::Learn, {"PB", "Toc"}, "Toc.html"},
+  };
+  for (const Case& c : cases) {
+    const TocNode* n = find(c.theme == Theme::Legacy ? b.legacy.nodes : b.learn.nodes, c.path);
+    ASSERT_TRUE(n) << c.url;
+    EXPECT_EQ(n->url, c.url);
+  }
+  // The root page of a group titled "index" stays off the frame set too.
+  Built titled = build("namesakes", {"PA.dpk", "PB.dpk"}, "index");
+  EXPECT_EQ(titled.legacy.nodes[0].url, "index-2.html");
+  EXPECT_EQ(titled.learn.nodes[0].url, "index.html");
 }
 
 TEST(TocBuilder, SearchIndexFollowsTheBuilderAndParses) {

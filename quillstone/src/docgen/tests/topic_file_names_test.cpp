@@ -130,6 +130,14 @@ TEST(TopicFileNames, AnchorsAreUniquePerPage) {
   EXPECT_EQ(names.claim_anchor("a.html", "Create"), "Create-2");
   EXPECT_EQ(names.claim_anchor("a.html", "Create"), "Create-3");
   EXPECT_EQ(names.claim_anchor("b.html", "Create"), "Create");
+
+  // A numbered anchor that a name took as it is is passed over, and numbers go on after it.
+  const std::pair<std::string_view, std::string_view> claims[] = {
+      {"Create-2", "Create-2"}, {"Create", "Create"},     {"Create", "Create-3"}, {"Create-4", "Create-4"},
+      {"Create", "Create-5"},   {"Create-4", "Create-4-2"}, {"create", "create"},   {"Create", "Create-6"},
+  };
+  TopicFileNames more;
+  for (auto [anchor, expected] : claims) EXPECT_EQ(more.claim_anchor("c.html", anchor), expected) << anchor;
 }
 
 } // namespace

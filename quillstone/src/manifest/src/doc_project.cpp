@@ -1,10 +1,12 @@
 #include "quillstone/manifest/doc_project.h"
 
+#include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
 
-#include "kestrine/utils/debug_quoted.h"
+#include "support/debug_quoted.h"
+#include "support/xml_escape.h"
 #include "xml_tree/element.h"
 
 namespace quillstone::manifest {
@@ -41,6 +43,38 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
   text = std::move(out);
 }
 
+// The placeholders in their order of replacement.
+constexpr std::array<std::string_view, 5> kPlaceholders = {"<%Author%>", "<%Email%>", "<%Summary%>",
+                                                           "<%Copyright%>", "<%Comment%>"};
+
+// `value` as HTML text that is safe in element content and in either kind of quoted
+// attribute ("'" becomes "&#39;", which every HTML reader knows). The placeholders of
+// `kPlaceholders` stay as they are, so that a later step still replaces them.
+std::string html_text(std::string_view value) {
+  auto escape = [](std::string& out, std::string_view part) {
+    const kestrine::xml_writer::EscapedText escaped = kestrine::xml_writer::escape_markup(part);
+    for (char c : escaped.view()) {
+      if (c == '\'') out += "&#39;";
+      else out += c;
+    }
+  };
+  std::string out;
+  size_t from = 0, at = 0;
+  while ((at = value.find("<%", at)) != std::string_view::npos) {
+    auto known = std::find_if(kPlaceholders.begin(), kPlaceholders.end(),
+                              [&](std::string_view p) { return value.substr(at).starts_with(p); });
+    if (known == kPlaceholders.end()) {
+      ++at;
+      continue;
+    }
+    escape(out, value.substr(from, at - from));
+    out.append(*known);
+    at = from = at + known->size();
+  }
+  if (from < value.size()) escape(out, value.substr(from));
+  return out;
+}
+
 } // namespace
 
 std::string_view name(Theme v) { return v == Theme::Learn ? "Learn" : "Legacy"; }
@@ -66,12 +100,10 @@ bool is_active(const Output& output) {
 }
 
 std::string expand_placeholders(const DocProject& project, std::string_view text) {
+  const std::array<const std::string*, kPlaceholders.size()> values = {
+      &project.author, &project.email, &project.summary, &project.copyright, &project.comment};
   std::string out(text);
-  replace_all(out, "<%Author%>", project.author);
-  replace_all(out, "<%Email%>", project.email);
-  replace_all(out, "<%Summary%>", project.summary);
-  replace_all(out, "<%Copyright%>", project.copyright);
-  replace_all(out, "<%Comment%>", project.comment);
+  for (size_t i = 0; i < kPlaceholders.size(); ++i) replace_all(out, kPlaceholders[i], html_text(*values[i]));
   return out;
 }
 

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "kestrine/platform/host_files.h"
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 #include "kestrine/platform/windows_path.h"
-#include "kestrine/utils/log.h"
-#include "quillstone/manifest/path_text.h"
+#include "support/log.h"
+#include "kestrine/platform/path_text.h"
 #include "quillstone/manifest/qsproj_reader.h"
 
 namespace quillstone::manifest {
@@ -17,6 +17,8 @@ namespace {
 
 using kestrine::Error;
 using kestrine::Result;
+using kestrine::platform::absolute_path_text;
+using kestrine::platform::current_folder;
 
 bool is_project_file_name(std::string_view name) {
   auto ext = kestrine::platform::windows_extension(name);

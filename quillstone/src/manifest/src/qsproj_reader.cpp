@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "kestrine/platform/unicode.h"
-#include "kestrine/utils/debug_quoted.h"
-#include "kestrine/utils/record_errors.h"
+#include "support/debug_quoted.h"
+#include "support/record_errors.h"
+#include "support/unicode.h"
 #include "xml_tree/attribute_reader.h"
 #include "xml_tree/element.h"
 #include "xml_tree/unescape.h"

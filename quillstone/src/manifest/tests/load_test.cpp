@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "quillstone/manifest/path_text.h"
+#include "kestrine/platform/path_text.h"
 
 namespace quillstone::manifest {
 namespace {
 
 namespace fs = std::filesystem;
+using kestrine::platform::absolute_path_text;
+using kestrine::platform::parent_path_text;
 
 constexpr std::string_view kValid =
     "<Project Version=\"1.0\"><Title>X</Title><FileNamePolicy>0</FileNamePolicy>"

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "quillstone/render/model_json.h"
+#include "quillstone/content/model_json.h"
 
 namespace quillstone::render {
 namespace {

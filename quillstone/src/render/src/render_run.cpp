@@ -1,6 +1,6 @@
 #include "quillstone/render/render_run.h"
 
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace quillstone::render {
 

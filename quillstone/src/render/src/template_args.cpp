@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "kestrine/utils/record_errors.h"
+#include "support/record_errors.h"
 
 namespace quillstone::render {
 namespace {

@@ -5,8 +5,8 @@
 #include <limits>
 #include <type_traits>
 
-#include "model_writer.h"
-#include "quillstone/render/model_json.h"
+#include "quillstone/content/model_writer.h"
+#include "quillstone/content/model_json.h"
 
 namespace quillstone::render {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quillstone/render/model_json.h"
+#include "quillstone/content/model_json.h"
 #include "quillstone/render/template_values.h"
 
 namespace {

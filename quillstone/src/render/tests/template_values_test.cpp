@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quillstone/render/model_json.h"
+#include "quillstone/content/model_json.h"
 
 namespace {
 

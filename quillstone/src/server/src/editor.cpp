@@ -14,14 +14,14 @@
 #include "kestrine/db/sym_display.h"
 #include "kestrine/db/unit_walks.h"
 #include "kestrine/platform/program_location.h"
-#include "kestrine/platform/unicode.h"
-#include "kestrine/utils/log.h"
-#include "kestrine/utils/xml_escape.h"
+#include "support/log.h"
+#include "support/unicode.h"
+#include "support/xml_escape.h"
 #include "kestrine/sema/doc_comment_text.h"
 #include "kestrine/xmldoc/format_xml_doc.h"
 #include "kestrine/xmldoc/kept_layout.h"
 #include "quillstone/render/html/topic_xml.h"
-#include "quillstone/render/html_new/page_workers.h"
+#include "quillstone/content/page_jobs.h"
 #include "quillstone/transform/text_edit_builder.h"
 #include "kestrine/xmldoc/relative_path.h"
 #include "xml_tree/attribute_reader.h"
@@ -195,8 +195,8 @@ std::optional<std::vector<analysis::RenderDiagnostic>> render_one(analysis::DocR
 // What the page of `sym` describes, as the classic renderer's pages do: the package of a
 // program's or package's main source, an ordinary unit, or the symbol itself (also a unit
 // without a source file of its own).
-render::html_new::PageTarget page_target(db::Database& db, types::SymId sym) {
-  using Kind = render::html_new::PageTarget::Kind;
+render::PageTarget page_target(db::Database& db, types::SymId sym) {
+  using Kind = render::PageTarget::Kind;
   types::UnitId unit = db.sym_data(sym).kind.is_unit() ? db::sym_unit(db, sym) : types::UnitId();
   if (!unit)
     return {Kind::Symbol, sym.as_u32(), sym};
@@ -252,9 +252,9 @@ Result<std::string> generate_page(analysis::Analysis& snapshot, types::ProjectId
   if (!editor)
     return std::unexpected(editor.error());
 
-  const render::html_new::PageTarget target = page_target(db, sym);
+  const render::PageTarget target = page_target(db, sym);
   // The package page lists its units with their summaries.
-  if (target.kind == render::html_new::PageTarget::Kind::Package)
+  if (target.kind == render::PageTarget::Kind::Package)
     for (const auto& [name, unit_info] : db.package_units(types::PackageId::from_u32(target.id)))
       if (types::UnitId member = db.unit(unit_info))
         (void)render_one(options, db, member, db.unit_data(member).sym, scratch);
@@ -262,7 +262,7 @@ Result<std::string> generate_page(analysis::Analysis& snapshot, types::ProjectId
   transform::TransformOptions transform_options;
   transform_options.hyperlink_generator = editor->hyperlink_generator;
   transform_options.compact = compact;
-  transform_options.show_syntax_definition = !compact && target.kind == render::html_new::PageTarget::Kind::Symbol;
+  transform_options.show_syntax_definition = !compact && target.kind == render::PageTarget::Kind::Symbol;
   transform_options.mode = mode.kind == DocEditorMode::Kind::Preview ? transform::TransformMode::Preview
                            : mode.content_editable                   ? transform::TransformMode::EditableDesign
                                                                       : transform::TransformMode::Design;

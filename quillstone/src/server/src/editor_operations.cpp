@@ -14,7 +14,7 @@
 #include "kestrine/db/model.h"
 #include "kestrine/db/project_model.h"
 #include "kestrine/db/unit_walks.h"
-#include "kestrine/utils/write_all.h"
+#include "support/write_all.h"
 #include "kestrine/server/workspace/workspace_methods.h"
 #include "quillstone/server/editor.h"
 #include "quillstone/transform/text_document_edits.h"

@@ -1,8 +1,7 @@
 // The request frame of the eight editor requests. Each operation starts the same way:
 // the document (or each document and project of a scope) is resolved first, which may
 // create a file's identity in the database, and only then is the request's one snapshot
-// taken; it is released on every path. The operations that work on the snapshot come
-// with their own changes; until then each answers that it is not available.
+// taken; it is released on every path.
 #include <fmt/format.h>
 
 #include "kestrine/server/server_state.h"
@@ -21,8 +20,6 @@ using kestrine::server::ServerState;
 
 namespace {
 
-Error not_available(std::string_view method) { return Error::format("{} is not available in this build", method); }
-
 /// Resolves one document, then holds the request's snapshot while `work` runs.
 template <class Work>
 Result<json> on_document(ServerState& state, const TextDocumentIdentifier& document, Work&& work) {
@@ -30,11 +27,6 @@ Result<json> on_document(ServerState& state, const TextDocumentIdentifier& docum
   if (!file) return std::unexpected(file.error());
   auto snapshot = state.analysis();
   return work(snapshot, *file);
-}
-
-template <const char* Method>
-Result<json> unavailable(kestrine::analysis::Analysis&, kestrine::server::FileRef) {
-  return std::unexpected(not_available(Method));
 }
 
 constexpr char kStructure[] = "quillStone/structure";

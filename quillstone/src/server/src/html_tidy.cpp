@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 #include "xml_tree/xml_reader.h"
 
 namespace quillstone::server {

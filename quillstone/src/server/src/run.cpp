@@ -1,9 +1,10 @@
 #include "quillstone/server/run.h"
 
 #include "kestrine/server/server_state.h"
-#include "kestrine/utils/log.h"
+#include "quillstone/server/update_methods.h"
 #include "quillstone/update/update_download.h"
 #include "quillstone/update/update_settings_file.h"
+#include "support/log.h"
 
 namespace quillstone::server {
 
@@ -22,12 +23,14 @@ kestrine::server::ServerSettings server_settings(std::string version) {
 kestrine::Result<void> run(lsp_transport::Connection& connection, std::string version) {
   kestrine::server::Router router;
   register_editor_requests(router);
-  auto settings = server_settings(std::move(version));
+  register_update_requests(router);
+  kestrine::server::ServerState state(server_settings(std::move(version)));
   // Unreadable update settings cost the update requests only: they answer the error,
   // which is logged here once.
-  settings.update = quillstone::update::update_settings_from_environment();
-  if (!settings.update) kestrine::log::error(quillstone::update::kUpdateLogTarget, "{}", settings.update.error().display_line());
-  kestrine::server::ServerState state(std::move(settings));
+  UpdateSession& updates = update_session(state);
+  updates.settings = quillstone::update::update_settings_from_environment();
+  if (!updates.settings)
+    kestrine::log::error(quillstone::update::kUpdateLogTarget, "{}", updates.settings.error().display_line());
   state.analysis_host().db().clear_parse_flag();
   return state.run(connection, std::move(router));
 }

@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "quillstone/render/model_json.h"
-#include "quillstone/transform/safe_url.h"
-#include "quillstone/transform/xml_chars.h"
+#include "quillstone/content/model_json.h"
+#include "quillstone/markup/safe_url.h"
+#include "quillstone/markup/xml_chars.h"
 #include "quillstone/transform/xmldoc_content.h"
 #include "xml_tree/parse.h"
 
@@ -39,9 +39,9 @@ void check_json(const ordered_json& j) {
     return;
   if (auto type = j.find("type"); type != j.end() && type->is_string()) {
     if (*type == "href")
-      check(transform::is_safe_url(j.at("href").get<std::string>()));
+      check(markup::is_safe_url(j.at("href").get<std::string>()));
     if (*type == "image")
-      check(transform::is_safe_url(j.at("src").get<std::string>()));
+      check(markup::is_safe_url(j.at("src").get<std::string>()));
   }
   if (auto attrs = j.find("attrs"); attrs != j.end())
     for (const auto& [name, value] : attrs->items())
@@ -54,10 +54,10 @@ void check_json(const ordered_json& j) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  auto replaced = transform::replace_xml_illegal_chars(input);
+  auto replaced = markup::replace_xml_illegal_chars(input);
   std::string_view text = replaced ? std::string_view(replaced->text) : input;
   if (replaced)
-    check(!transform::replace_xml_illegal_chars(text)); // one pass removes them all
+    check(!markup::replace_xml_illegal_chars(text)); // one pass removes them all
   auto elements = xml_tree::parse_elements(text);
   if (!elements)
     return 0;

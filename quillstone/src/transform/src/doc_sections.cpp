@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kestrine/utils/log.h"
-#include "quillstone/transform/xml_chars.h"
+#include "support/log.h"
+#include "quillstone/markup/xml_chars.h"
 #include "quillstone/transform/xmldoc_content.h"
 #include "xml_tree/parse.h"
 
@@ -106,9 +106,9 @@ std::vector<render::TypeParameterDoc> type_parameter_docs(const std::optional<st
 
 kestrine::Result<render::DocContent> doc_sections(const analysis::ItemMetadata& item) {
   std::vector<Element> elements;
-  std::optional<ReplacedText> replaced; // the elements' texts view into it
+  std::optional<markup::ReplacedText> replaced; // the elements' texts view into it
   if (item.documentation) {
-    replaced = replace_xml_illegal_chars(*item.documentation);
+    replaced = markup::replace_xml_illegal_chars(*item.documentation);
     if (replaced)
       kestrine::log::warn(kLogTarget, "The documentation of {} holds {} character(s) that XML does not allow; "
                                       "they were replaced with U+FFFD",

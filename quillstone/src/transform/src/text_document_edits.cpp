@@ -1,6 +1,6 @@
 #include "quillstone/transform/text_document_edits.h"
 
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace quillstone::server {
 

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "kestrine/analysis/item_group.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "quillstone/transform/doc_sections.h"
-#include "quillstone/transform/xml_chars.h"
+#include "quillstone/markup/xml_chars.h"
 #include "quillstone/transform/xmldoc_content.h"
 #include "xml_tree/parse.h"
 
@@ -90,7 +90,7 @@ std::optional<render::DocContent> documentation(const analysis::ItemMetadata& it
 std::optional<render::DocSection> member_summary_section(const std::optional<std::string>& xml) {
   if (!xml)
     return std::nullopt;
-  std::optional<ReplacedText> replaced = replace_xml_illegal_chars(*xml);
+  std::optional<markup::ReplacedText> replaced = markup::replace_xml_illegal_chars(*xml);
   auto element = xml_tree::parse_root_element(replaced ? std::string_view(replaced->text) : std::string_view(*xml));
   if (!element)
     return std::nullopt;

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "kestrine/analysis/doc_section.h"
-#include "quillstone/transform/safe_url.h"
+#include "quillstone/markup/safe_url.h"
 
 namespace quillstone::transform::xmldoc {
 namespace {
@@ -81,7 +81,7 @@ std::optional<render::LinkTarget> see_target(const Element& e) {
       return render::LinkTarget{render::LinkTarget::Cref{std::string(*written), std::string(*cref)}};
     return render::LinkTarget{render::LinkTarget::Cref{std::string(*cref), std::nullopt}};
   }
-  if (std::optional<std::string_view> href = e.attr("href"); href && is_safe_url(*href))
+  if (std::optional<std::string_view> href = e.attr("href"); href && markup::is_safe_url(*href))
     return render::LinkTarget{render::LinkTarget::Href{std::string(*href)}};
   if (std::optional<std::string_view> xref = e.attr("xref"))
     return render::LinkTarget{render::LinkTarget::Xref{std::string(*xref)}};
@@ -110,7 +110,7 @@ void append_inline(const Element& e, MarkSet marks, Inlines& out) {
     out.push_back({Inline::TypeParamRef{attr_or_empty(e, "name")}, marks});
   } else if (name == "a") {
     render::Link link;
-    if (std::optional<std::string_view> href = e.attr("href"); href && is_safe_url(*href))
+    if (std::optional<std::string_view> href = e.attr("href"); href && markup::is_safe_url(*href))
       link.target = render::LinkTarget{render::LinkTarget::Href{std::string(*href)}};
     append_children(e, marks, link.content);
     link.attrs = attrs_except(e, {"href"});
@@ -123,7 +123,7 @@ void append_inline(const Element& e, MarkSet marks, Inlines& out) {
     out.push_back({std::move(link), marks});
   } else if (name == "img") {
     std::string src = attr_or_empty(e, "src");
-    if (!is_safe_url(src))
+    if (!markup::is_safe_url(src))
       return;
     render::Image image;
     image.src = std::move(src);

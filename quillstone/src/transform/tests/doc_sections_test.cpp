@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
-#include "quillstone/render/model_json.h"
+#include "quillstone/content/model_json.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kestrine/utils/log.h"
-#include "quillstone/render/model_json.h"
+#include "support/log.h"
+#include "quillstone/content/model_json.h"
 #include "quillstone/transform/doc_sections.h"
 
 namespace {

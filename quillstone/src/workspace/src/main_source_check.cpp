@@ -16,7 +16,7 @@
 #include "kestrine/db/source_text.h"
 #include "kestrine/lexer/compiler_directive.h"
 #include "kestrine/lexer/lexer.h"
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 
 namespace quillstone::workspace {
 namespace {
@@ -122,7 +122,7 @@ Result<void> check_main_source(const std::string& host_path, std::string_view sh
     bytes.append(buffer, static_cast<size_t>(n));
   }
   // Decoded as the database decodes it for the parser.
-  std::string text = db::decode_source_text(std::move(bytes), db::host_ansi_encoding());
+  std::string text = db::decode_source_text(std::move(bytes), db::source_ansi_encoding());
   if (only_space(text)) return not_a_main_file(shown_path, "the file is empty");
   return check_heading(text, kind, shown_path);
 }

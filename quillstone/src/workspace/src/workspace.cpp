@@ -16,11 +16,11 @@
 #include "kestrine/msbuild/property_eval.h"
 #include "kestrine/msbuild/xml_document.h"
 #include "kestrine/platform/host_files.h"
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 #include "kestrine/platform/windows_path.h"
-#include "kestrine/utils/fatal.h"
-#include "kestrine/utils/log.h"
-#include "quillstone/manifest/path_text.h"
+#include "support/fatal.h"
+#include "support/log.h"
+#include "kestrine/platform/path_text.h"
 #include "quillstone/workspace/main_source_check.h"
 #include "quillstone/workspace/toolchain_conversion.h"
 
@@ -173,7 +173,7 @@ std::vector<std::string> BuildConfiguration::unit_search_path() const {
 
 Result<Workspace> Workspace::create(manifest::DocProject project, std::string manifest_path,
                                     const kestrine::platform::Registry& registry, size_t jobs) {
-  auto base_dir = manifest::parent_path_text(manifest_path);
+  auto base_dir = kestrine::platform::parent_path_text(manifest_path);
   if (!base_dir) kestrine::fatal("Expect parent directory for the manifest file");
 
   Workspace ws;
@@ -192,7 +192,7 @@ Result<Workspace> Workspace::create(manifest::DocProject project, std::string ma
   std::vector<std::string> joined;
   std::vector<Result<std::string>> main_sources;
   for (const std::string& source : sources) {
-    joined.push_back(manifest::absolute_path_text(*base_dir, source));
+    joined.push_back(kestrine::platform::absolute_path_text(*base_dir, source));
     main_sources.push_back(kestrine::platform::resolve_host_path(joined.back()));
   }
   // The project file of the first source of each main source, evaluated up front on up to

@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "kestrine/incr/derived.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine::incr {
 

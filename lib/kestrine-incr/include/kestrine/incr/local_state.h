@@ -27,7 +27,7 @@
 #include "kestrine/incr/origin.h"
 #include "kestrine/incr/revision.h"
 #include "kestrine/incr/unwind.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace kestrine::incr {
 
@@ -46,7 +46,6 @@ public:
   uint64_t run() const { return run_; }
   Revision changed_at() const { return changed_at_; }
   Durability durability() const { return durability_; }
-  bool untracked_read() const { return untracked_read_; }
   const std::optional<Cycle>& cycle() const { return cycle_; }
   std::optional<Cycle>& cycle() { return cycle_; }
   /// Everything recorded so far, in order of first report.

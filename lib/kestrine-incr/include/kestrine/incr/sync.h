@@ -66,8 +66,6 @@ public:
 
   /// Claims `key` for `db`'s runtime; returns none after waiting for another holder.
   std::optional<QueryClaim> claim(Database& db, DatabaseKeyIndex key);
-  /// Whether some runtime holds `key` (for tests).
-  bool is_claimed(Id key);
 
 private:
   friend class QueryClaim;

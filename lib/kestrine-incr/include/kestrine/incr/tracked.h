@@ -36,7 +36,7 @@
 #include "kestrine/incr/id.h"
 #include "kestrine/incr/ingredient.h"
 #include "kestrine/incr/seg_vec.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine::incr {
 

@@ -7,8 +7,8 @@
 #include "kestrine/msbuild/property_eval.h"
 #include "kestrine/msbuild/xml_document.h"
 #include "kestrine/platform/host_files.h"
-#include "kestrine/platform/unicode.h"
-#include "kestrine/utils/log.h"
+#include "support/unicode.h"
+#include "support/log.h"
 
 namespace kestrine::server::workspace {
 

@@ -4,7 +4,7 @@
 
 #include "kestrine/env/installation.h"
 #include "kestrine/server/server_state.h"
-#include "kestrine/utils/path_join.h"
+#include "support/path_join.h"
 
 namespace kestrine::server::workspace {
 

@@ -6,7 +6,7 @@
 #include "quillstone/cli/viewer.h"
 #include "quillstone/docgen/output_selection.h"
 #include "quillstone/manifest/load.h"
-#include "quillstone/manifest/path_text.h"
+#include "kestrine/platform/path_text.h"
 
 namespace quillstone::cli::open {
 
@@ -17,7 +17,7 @@ kestrine::Result<void> run(OpenCmd cmd) {
   if (!written)
     return kestrine::fail("Missing {} output in the manifest {}", manifest::display_name(cmd.output_format),
                           loaded->path);
-  auto base_dir = manifest::parent_path_text(loaded->path);
+  auto base_dir = kestrine::platform::parent_path_text(loaded->path);
   if (!base_dir) return kestrine::fail("The manifest path {} has no folder", loaded->path);
   auto target = docgen::resolve_output_dir(*base_dir, *written);
   if (!target) return std::unexpected(target.error());

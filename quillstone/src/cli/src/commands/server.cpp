@@ -4,11 +4,11 @@
 #include <csignal>
 
 #include "kestrine/parser/parse_queries.h"
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 #include "lsp_transport/connection.h"
 #include "quillstone/cli/commands.h"
 #include "quillstone/cli/parse.h"
-#include "quillstone/cli/version.h"
+#include "quillstone/version/version.h"
 #include "quillstone/server/run.h"
 
 namespace quillstone::cli::server {

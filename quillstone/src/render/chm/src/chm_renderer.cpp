@@ -7,8 +7,9 @@
 #include <memory>
 #include <system_error>
 
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "quillstone/docgen/canceled.h"
+#include "quillstone/render/chm/chm_output.h"
 #include "quillstone/render/chm/help_compiler.h"
 #include "quillstone/workspace/workspace.h"
 
@@ -61,6 +62,10 @@ Result<docgen::ChmStat> ChmRenderer::render(std::span<const std::string> files, 
   return render(files, chm);
 }
 
+Result<void> ChmRenderer::check_output(std::span<const std::string> inputs) const {
+  return check_output_file(output_file_, inputs);
+}
+
 Result<docgen::ChmStat> ChmRenderer::render(std::span<const std::string> files, const ChmInput& input) const {
   if (docgen::interrupted(input.interrupt)) return std::unexpected(docgen::canceled());
   auto start = Clock::now();
@@ -109,17 +114,23 @@ Result<docgen::ChmStat> ChmRenderer::render(std::span<const std::string> files, 
     input.events(DocgenEvent::CreatedChm{*compiler, names.project, stat});
     return stat;
   };
+  // Checked again here: the pages written since may have taken the output's name.
+  if (auto replaceable = check_output_file(output_file_, {}); !replaceable) return std::unexpected(replaceable.error());
   if (input.dry_run) return finished(0);
 
+  auto previous = PreviousOutput::set_aside(output_file_);
+  if (!previous) return std::unexpected(previous.error());
   auto ran = run_help_compiler(
       *compiler, names.project, [&](std::string_view line) { input.events(DocgenEvent::Message{std::string(line)}); },
       input.interrupt);
   if (!ran) return std::unexpected(ran.error());
+  if (auto compiled = check_compiled_file(output_file_); !compiled) return std::unexpected(compiled.error());
 
   std::error_code ec;
   uint64_t size = std::filesystem::file_size(output_file_, ec);
   if (ec)
     return std::unexpected(Error::format("Failed to read the size of {}", output_file_).caused_by(Error(ec.message())));
+  previous->discard();
   return finished(size);
 }
 

@@ -8,9 +8,11 @@
 #include <mutex>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "kestrine/platform/child_process.h"
-#include "kestrine/utils/log.h"
-#include "kestrine/utils/path_join.h"
+#include "support/log.h"
+#include "support/path_join.h"
 #include "quillstone/docgen/canceled.h"
 
 namespace quillstone::render::chm {
@@ -36,13 +38,48 @@ bool is_file(const std::string& path) {
 }
 
 
-Result<void> judge(const ExitStatus& status) {
+bool contains_word(std::string_view line, std::string_view word) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (size_t i = 0; i + word.size() <= line.size(); ++i) {
+    size_t j = 0;
+    while (j < word.size() && lower(line[i + j]) == word[j]) ++j;
+    if (j == word.size()) return true;
+  }
+  return false;
+}
+
+// The line of the compiler's output that tells why it failed: the last one that speaks
+// of a failure, else the last one that is not blank.
+class FailureReason {
+public:
+  void see(std::string_view line) {
+    if (line.find_first_not_of(" \t") == std::string_view::npos) return;
+    last_.assign(line);
+    for (std::string_view word : {"error", "not found", "cannot", "can't", "unable"})
+      if (contains_word(line, word)) {
+        failure_.assign(line);
+        break;
+      }
+  }
+  const std::string& text() const { return failure_.empty() ? last_ : failure_; }
+
+private:
+  std::string failure_, last_;
+};
+
+Result<void> judge(const ExitStatus& status, const std::string& reason) {
   if (status.signal == SIGINT) return std::unexpected(docgen::canceled());
-  if (status.signal != 0) return kestrine::fail("hhc.exe was ended by {}", status.describe());
-  int32_t code = static_cast<int32_t>(static_cast<uint32_t>(*status.code));
-  if (code == kHhcSuccess) return {};
-  if (code == static_cast<int32_t>(kStatusControlCExit)) return std::unexpected(docgen::canceled());
-  return kestrine::fail("hhc.exe exited with code {}", code);
+  std::string outcome;
+  if (status.signal != 0) {
+    outcome = fmt::format("hhc.exe was ended by {}", status.describe());
+  } else {
+    int32_t code = static_cast<int32_t>(static_cast<uint32_t>(*status.code));
+    if (code == kHhcSuccess) return {};
+    if (code == static_cast<int32_t>(kStatusControlCExit)) return std::unexpected(docgen::canceled());
+    outcome = fmt::format("hhc.exe exited with code {}", code);
+  }
+  if (reason.empty()) return std::unexpected(Error(std::move(outcome)));
+  return kestrine::fail("{} ({})", reason, outcome);
 }
 
 } // namespace
@@ -97,9 +134,16 @@ Result<void> run_help_compiler(const std::string& compiler, const std::string& p
   Result<void> read = {};
   bool canceled = false, killed = false;
   std::optional<ExitStatus> ended; // seen while the output was still read
+  FailureReason reason;            // written by the reader only
   {
     std::jthread reader([&] {
-      read = kestrine::platform::read_lines(fd, on_line, &give_up);
+      read = kestrine::platform::read_lines(
+          fd,
+          [&](std::string_view line) {
+            reason.see(line);
+            on_line(line);
+          },
+          &give_up);
       std::lock_guard lock(mutex);
       done = true;
       reader_ended.notify_one();
@@ -140,7 +184,7 @@ Result<void> run_help_compiler(const std::string& compiler, const std::string& p
     status = *waited;
   }
   if (canceled) return std::unexpected(docgen::canceled());
-  return judge(status);
+  return judge(status, reason.text());
 }
 
 } // namespace quillstone::render::chm

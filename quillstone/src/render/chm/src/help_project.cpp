@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kestrine/utils/fatal.h"
-#include "kestrine/utils/path_join.h"
+#include "support/fatal.h"
+#include "support/path_join.h"
 #include "quillstone/render/template_helpers.h"
 
 namespace quillstone::render::chm {
@@ -12,7 +12,7 @@ using template_handlebars::Json;
 
 #define CRLF "\r\n"
 
-// The Part's template `hhp`, line by line; values in triple braces (an INI file), and the
+// The project file `hhp`, line by line; values in triple braces (an INI file), and the
 // window's caption from `windowTitle`, a quoted field that cannot hold a double quote.
 const std::string_view kHhpTemplate =
     "[OPTIONS]" CRLF
@@ -46,7 +46,7 @@ const std::string_view kHhpTemplate =
     CRLF
     "[INFOTYPES]" CRLF;
 
-// The Part's template `hhc`, verbatim.
+// The contents file `hhc`: the sitemap's head, then one `toc` per top node.
 const std::string_view kHhcTemplate =
     "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\">" CRLF
     "<HTML>" CRLF
@@ -66,7 +66,7 @@ const std::string_view kHhcTemplate =
     "</BODY>" CRLF
     "</HTML>" CRLF;
 
-// The Part's template `toc`, verbatim; no line end after the last line.
+// One node of the contents `toc`, its children nested; no line end after the last line.
 const std::string_view kTocTemplate =
     "<LI> <OBJECT type=\"text/sitemap\">" CRLF
     "    <param name=\"Name\" value=\"{{title}}\">" CRLF

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -194,14 +195,123 @@ TEST_F(ChmRender, ExitCodeZeroIsAFailure) {
   ::setenv("FAKE_EXIT_CODE", "0", 1);
   auto zero = render(fake("exit_code"));
   ASSERT_FALSE(zero);
-  EXPECT_EQ(zero.error().display(), "hhc.exe exited with code 0");
+  EXPECT_EQ(zero.error().display(), "HHC5003: Error: Compilation failed. (hhc.exe exited with code 0)");
   EXPECT_EQ(journal_.messages(), std::vector<std::string>{"HHC5003: Error: Compilation failed."});
   ::setenv("FAKE_EXIT_CODE", "255", 1);
   auto other = render(fake("exit_code"));
   ASSERT_FALSE(other);
-  EXPECT_EQ(other.error().display(), "hhc.exe exited with code 255");
+  EXPECT_EQ(other.error().display(), "HHC5003: Error: Compilation failed. (hhc.exe exited with code 255)");
   ::unsetenv("FAKE_EXIT_CODE");
   EXPECT_FALSE(fs::exists(chm_file()));
+}
+
+// The compiler's own words name the failure: the last line that speaks of one, else its
+// last line, else the exit code alone.
+TEST_F(ChmRender, AFailedCompileIsToldInTheCompilersWords) {
+  struct Case {
+    std::string output; // printf format of the fake's standard output
+    std::string error;
+  } cases[] = {
+      {"", "hhc.exe exited with code 0"},
+      {"Compiling\\n\\n", "Compiling (hhc.exe exited with code 0)"},
+      {"EStreamError: Stream write error\\nchmcmd ended with exit status 1\\n",
+       "EStreamError: Stream write error (hhc.exe exited with code 0)"},
+      {"chmcmd not found: install it\\n   \\n", "chmcmd not found: install it (hhc.exe exited with code 0)"},
+      {"Cannot open the project file\\nbye", "Cannot open the project file (hhc.exe exited with code 0)"},
+  };
+  for (const Case& c : cases) {
+    fs::path script = dir_ / "bin/says";
+    std::ofstream(script) << "#!/bin/bash\nprintf '" << c.output << "'\nexit 0\n";
+    fs::permissions(script, fs::perms::owner_all);
+    auto stat = render(script.string());
+    ASSERT_FALSE(stat) << c.output;
+    EXPECT_EQ(stat.error().display(), c.error) << c.output;
+    EXPECT_EQ(stat.error().cause(), nullptr);
+  }
+}
+
+TEST_F(ChmRender, AnOutputThatIsNoChmFileIsNeverReplaced) {
+  struct Case {
+    std::string name;
+    bool folder;
+    std::string bytes; // of the file
+    bool input;        // named among the build's inputs
+    std::string why;
+  } cases[] = {
+      {"Help.chm", true, "", false, "it is a folder"},
+      {"App.dpr", false, "program App;\nbegin\nend.\n", false, "it is not a CHM file"},
+      {"Empty.chm", false, "", false, "it is not a CHM file"},
+      {"Odd.chm", false, "ITSF but listed", true, "it is an input of the build"},
+  };
+  fs::path mark = dir_ / "ran";
+  ::setenv("FAKE_MARK", mark.c_str(), 1);
+  for (const Case& c : cases) {
+    fs::path out = dir_ / "out/Chm" / c.name;
+    fs::create_directories(out.parent_path());
+    if (c.folder) fs::create_directories(out);
+    else std::ofstream(out, std::ios::binary) << c.bytes;
+    std::vector<std::string> inputs = {(dir_ / "pages/index.html").string()};
+    if (c.input) inputs.push_back((dir_ / "out/./Chm" / c.name).string());
+    ChmRenderer renderer(out.string(), pages());
+    std::string expected = "Refusing to write the CHM file over " + out.string() + ": " + c.why;
+    auto checked = renderer.check_output(inputs);
+    ASSERT_FALSE(checked) << c.name;
+    EXPECT_EQ(checked.error().display(), expected);
+    if (!c.input) {
+      // Also when the file appeared after the build began: the render refuses before the compiler runs.
+      docgen::DiskFs disk(pages());
+      docgen::EventCallback events = journal_.callback();
+      MemoryRegistry empty;
+      ChmInput input{.toc = toc_, .title = title_, .fs = disk, .events = events, .hhc_tool = fake("marks_a_run"),
+                     .registry = &empty};
+      auto stat = renderer.render(std::vector<std::string>{}, input);
+      ASSERT_FALSE(stat) << c.name;
+      EXPECT_EQ(stat.error().display(), expected);
+      EXPECT_FALSE(fs::exists(mark)) << c.name;
+    }
+    EXPECT_EQ(c.folder ? fs::is_directory(out) : read_file(out) == c.bytes, true) << c.name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.parent_path()), fs::directory_iterator()), 1) << c.name;
+    fs::remove_all(out);
+  }
+  ::unsetenv("FAKE_MARK");
+  // Neither a missing file nor an earlier CHM file is refused.
+  EXPECT_TRUE(ChmRenderer(chm_file(), pages()).check_output({}));
+  std::ofstream(chm_file(), std::ios::binary) << "ITSF\x03";
+  EXPECT_TRUE(ChmRenderer(chm_file(), pages()).check_output({}));
+}
+
+TEST_F(ChmRender, AFailedCompileKeepsTheEarlierChmFile) {
+  const std::string earlier = "ITSF\x03 the earlier help file";
+  struct Case {
+    std::string compiler;
+    std::string error;
+  } cases[] = {
+      {"exit_code", "HHC5003: Error: Compilation failed. (hhc.exe exited with code 0)"},
+      {"writes_no_help_file",
+       "hhc.exe wrote no CHM file: " + chm_file() + " (8 B) does not start with the HTML Help signature"},
+      {"chmcmd_crashes", "Writing CHM " + chm_file() + " (hhc.exe exited with code 217)"}, // leaves "partial"
+  };
+  for (bool had_one : {true, false}) {
+    for (const Case& c : cases) {
+      fs::remove_all(dir_ / "out");
+      if (had_one) {
+        fs::create_directories(dir_ / "out/Chm");
+        std::ofstream(chm_file(), std::ios::binary) << earlier;
+      }
+      auto stat = render(fake(c.compiler));
+      ASSERT_FALSE(stat) << c.compiler;
+      EXPECT_EQ(stat.error().display(), c.error);
+      if (had_one) EXPECT_EQ(read_file(chm_file()), earlier) << c.compiler;
+      else EXPECT_FALSE(fs::exists(chm_file())) << c.compiler;
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out/Chm"), fs::directory_iterator()), had_one ? 1 : 0)
+          << "nothing else is left beside it after " << c.compiler;
+    }
+  }
+  // A good compile replaces it and leaves nothing beside it.
+  std::ofstream(chm_file(), std::ios::binary) << earlier;
+  ASSERT_TRUE(render(fake("crlf_lines")));
+  EXPECT_TRUE(read_file(chm_file()).starts_with("ITSF fake help file"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out/Chm"), fs::directory_iterator()), 1);
 }
 
 TEST_F(ChmRender, AnInterruptEndsTheCompilerAndWhatItStarted) {
@@ -334,7 +444,9 @@ TEST_F(BundledCompiler, AChmcmdThatWritesNothingFails) {
   ::setenv("QUILLSTONE_CHMCMD", fake("chmcmd_writes_nothing").c_str(), 1);
   auto stat = render_bundled();
   ASSERT_FALSE(stat);
-  EXPECT_EQ(stat.error().display(), "hhc.exe exited with code 0");
+  EXPECT_TRUE(stat.error().display().starts_with("Can't find project file " + pages() + "/.qs-hhc-"))
+      << stat.error().display();
+  EXPECT_TRUE(stat.error().display().ends_with(" (hhc.exe exited with code 0)")) << stat.error().display();
   std::vector<std::string> messages = journal_.messages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_TRUE(messages[0].starts_with("Can't find project file " + pages() + "/.qs-hhc-")) << messages[0];
@@ -346,11 +458,42 @@ TEST_F(BundledCompiler, AChmcmdThatFailsLeavesNoFile) {
   ::setenv("QUILLSTONE_CHMCMD", fake("chmcmd_crashes").c_str(), 1);
   auto stat = render_bundled();
   ASSERT_FALSE(stat);
-  EXPECT_EQ(stat.error().display(), "hhc.exe exited with code 0");
+  EXPECT_EQ(stat.error().display(), "EFOpenError: Unable to open file (hhc.exe exited with code 0)");
   // Its standard error joins its output; the temporary name is shown as the file's own.
   EXPECT_EQ(journal_.messages(), (std::vector<std::string>{"Writing CHM " + chm_file(), "EFOpenError: Unable to open file",
                                                            "chmcmd ended with exit status 217"}));
   EXPECT_FALSE(fs::exists(chm_file()));
+  EXPECT_EQ(leftovers(), 0u);
+}
+
+TEST_F(BundledCompiler, ChmcmdIsGivenEveryFileOfTheFolderInsteadOfScanningPages) {
+  fs::create_directories(dir_ / "pages/images");
+  fs::create_directories(dir_ / "pages/.git");
+  fs::create_directories(dir_ / "out/Chm");
+  for (const char* file : {"images/logo.png", "api/B.html", "api/C#1.html", "a b.txt", ".git/config", ".notes.html",
+                           "Old.chm", "Other.hhp", "Help.HHP"})
+    std::ofstream(dir_ / "pages" / file) << "x";
+  std::ofstream(chm_file()) << "ITSF the previous help file";
+  ::setenv("QUILLSTONE_CHMCMD", fake("chmcmd_records").c_str(), 1);
+  ::setenv("FAKE_RECORD", (dir_ / "record").c_str(), 1);
+  auto stat = render_bundled();
+  ::unsetenv("FAKE_RECORD");
+  ASSERT_TRUE(stat) << stat.error().display_chain();
+
+  std::vector<std::string> args, files;
+  std::istringstream record(read_file(dir_ / "record"));
+  bool in_files = false;
+  for (std::string line; std::getline(record, line);) {
+    if (line == "--") in_files = true;
+    else (in_files ? files : args).push_back(line);
+  }
+  ASSERT_EQ(args.size(), 2u);
+  EXPECT_EQ(args[0], "--no-html-scan");
+  EXPECT_TRUE(args[1].starts_with(pages() + "/.qs-hhc-")) << args[1];
+  // Each file once; no hidden file, help project, compiled file or contents file.
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"a b.txt", "api/A.html", "api/B.html", "api/C#1.html", "images/logo.png",
+                                             "index.html", "site.css"}));
   EXPECT_EQ(leftovers(), 0u);
 }
 
@@ -360,10 +503,17 @@ TEST_F(BundledCompiler, AMissingChmcmdIsNamed) {
   ASSERT_FALSE(stat);
   EXPECT_EQ(journal_.messages(),
             std::vector<std::string>{"no-such-chmcmd not found: install Free Pascal's chmcmd (Debian package fp-utils)"});
+  // The build's error says it, not only the compiler's lines.
+  EXPECT_EQ(stat.error().display(), "no-such-chmcmd not found: install Free Pascal's chmcmd (Debian package "
+                                    "fp-utils) (hhc.exe exited with code 0)");
 }
 
 TEST_F(BundledCompiler, RealChmcmdCompilesEveryPage) {
   if (::system("command -v chmcmd >/dev/null 2>&1") != 0) GTEST_SKIP() << "chmcmd (fp-utils) is not installed";
+  // An image that only a page links.
+  fs::create_directories(dir_ / "pages/images");
+  std::ofstream(dir_ / "pages/images/logo.gif", std::ios::binary) << std::string("GIF89a\1\0\1\0\0\0\0;", 13);
+  std::ofstream(dir_ / "pages/index.html") << "<html><body><img src=\"images/logo.gif\"><a href=\"api/A.html\">A</a></body></html>";
   auto stat = render_bundled();
   ASSERT_TRUE(stat) << stat.error().display_chain();
   EXPECT_EQ(stat->output_file_size, fs::file_size(chm_file()));
@@ -373,7 +523,7 @@ TEST_F(BundledCompiler, RealChmcmdCompilesEveryPage) {
   fs::path out = dir_ / "extracted";
   std::string command = "extract_chmLib '" + chm_file() + "' '" + out.string() + "' >/dev/null";
   ASSERT_EQ(::system(command.c_str()), 0);
-  for (const char* page : {"index.html", "api/A.html", "site.css", "Help.hhc"})
+  for (const char* page : {"index.html", "api/A.html", "site.css", "Help.hhc", "images/logo.gif"})
     EXPECT_EQ(read_file(out / page), read_file(dir_ / "pages" / page)) << page;
 }
 

@@ -1,5 +1,5 @@
-// The project and contents files of the CHM output: the templates against the Part's
-// texts, the rendered files against their goldens (QS_UPDATE_GOLDEN=1 rewrites them),
+// The project and contents files of the CHM output: the templates against their
+// fixtures, the rendered files against their goldens (QS_UPDATE_GOLDEN=1 rewrites them),
 // the contents parsed back into the tree it was made from, and the names and the
 // default topic.
 #include "quillstone/render/chm/help_project.h"
@@ -121,7 +121,7 @@ std::vector<SitemapEntry> expected_entries(const std::vector<TocNode>& nodes) {
 
 // ---- tests ----
 
-TEST(HelpTemplates, AreThePartsTexts) {
+TEST(HelpTemplates, MatchTheirFixtures) {
   EXPECT_EQ(kHhcTemplate, fixture("hhc.hbs"));
   EXPECT_EQ(kTocTemplate, fixture("toc.hbs"));
   EXPECT_EQ(kHhcTemplate.size(), 384u);

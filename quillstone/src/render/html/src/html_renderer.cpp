@@ -11,9 +11,10 @@
 #include "channel/scope.h"
 #include "kestrine/analysis/symbol_metadata.h"
 #include "kestrine/db/sym_display.h"
-#include "kestrine/utils/log.h"
-#include "kestrine/utils/path_join.h"
+#include "support/log.h"
+#include "support/path_join.h"
 #include "quillstone/docgen/canceled.h"
+#include "quillstone/docgen/toc_builder.h"
 #include "quillstone/render/html/hyperlink_generator.h"
 #include "quillstone/render/html/legacy_assets.h"
 #include "quillstone/render/html/legacy_templates.h"
@@ -33,7 +34,8 @@ using Tag = docgen::TocNodeKind::Tag;
 /// A page buffer starts at this size and keeps what it grew to.
 constexpr size_t kPageBufferBytes = 64 * 1024;
 constexpr std::string_view kTocScript = "toc.js";
-constexpr std::string_view kTocPage = "toc.html";
+constexpr std::string_view kTocPage = docgen::toc_builder::kContentsFile;
+static_assert(kIndexHref == docgen::toc_builder::kFrameSetFile);
 
 // Line breaks and the blank lines of a cause chain become single spaces.
 std::string one_line(std::string_view text) {
@@ -304,14 +306,15 @@ kestrine::Result<void> write_site_files(const docgen::RenderInput& input,
   if (auto wrote = fs.write(kLicencesFile, legacy_licence_notices()); !wrote)
     return wrote;
 
+  // Every resource that can be copied is; each failure is reported on its own.
   for (const docgen::Resource& resource : input.resources) {
     if (interrupted(input))
       return std::unexpected(docgen::canceled());
     if (size_t slash = resource.path.find_last_of("/\\"); slash != std::string::npos)
       if (auto made = fs.create_dir_all(std::string_view(resource.path).substr(0, slash)); !made)
-        return made;
+        report(input, made.error());
     if (auto copied = fs.copy(resource.source, resource.path); !copied)
-      return copied;
+      report(input, copied.error());
   }
   return {};
 }
@@ -346,7 +349,9 @@ kestrine::Result<docgen::HtmlStat> HtmlRenderer::render(const docgen::RenderInpu
   auto engine = make_engine(input, options_);
   if (!engine)
     return std::unexpected(engine.error());
-  uint16_t word = html_new::page_options_word(project);
+  // Each overload has a page of its own here, which lists no siblings: without the bit a
+  // page of one of N overloads costs one overload, not N.
+  uint16_t word = page_options_word(project) & ~analysis::metadata_bits::kOverloads;
   const analysis::MetadataOptions options(*input.options, *input.base_types, *input.member_impls,
                                           (word & analysis::metadata_bits::kOverrides) != 0);
   PageState state{input, templates_, **engine, header, footer, options, word, written, options_.before_page};

@@ -2,8 +2,8 @@
 
 #include <utf8proc.h>
 
-#include "kestrine/utils/log.h"
-#include "kestrine/utils/xml_escape.h"
+#include "support/log.h"
+#include "support/xml_escape.h"
 
 namespace quillstone::render::html {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 #include "legacy_assets_table.h"
 #include "quillstone/docgen/canceled.h"
 

@@ -1,7 +1,7 @@
 #include "quillstone/render/html/legacy_templates.h"
 
-#include "kestrine/utils/fatal.h"
-#include "kestrine/utils/xml_escape.h"
+#include "support/fatal.h"
+#include "support/xml_escape.h"
 #include "legacy_assets_table.h"
 #include "quillstone/render/template_helpers.h"
 

@@ -1,6 +1,6 @@
 #include "quillstone/render/html/xml_writer.h"
 
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 #include "xml_tree/xml_writer.h"
 
 namespace quillstone::render::html {

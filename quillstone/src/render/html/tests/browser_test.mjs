@@ -220,6 +220,14 @@ async function run(browser, base, mode) {
     check(closed && open && /collapsibleAreaExpanding/.test(icon),
       `${mode}: a section collapses and opens again (${closed}, ${open}, ${icon})`);
     await page.screenshot({ path: path.join(shots, `${mode}-filters.png`) });
+
+    // The page's style comes from the shared sheet: headings are ruled, the unit line spaced.
+    const styled = await c.evaluate(() => {
+      const h2 = getComputedStyle(document.querySelector('h2'));
+      const meta = getComputedStyle(document.querySelector('.qs-meta'));
+      return `${h2.borderBottomStyle} ${h2.fontSize} ${meta.marginBottom} ${getComputedStyle(document.body).margin}`;
+    });
+    check(styled === 'solid 15px 6px 0px', `${mode}: the topic page has the shared style (${styled})`);
   }
 
   // Accessibility of topic pages of each kind; a class page and a phone-width page kept.

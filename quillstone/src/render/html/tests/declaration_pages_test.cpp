@@ -13,7 +13,7 @@
 #include "quillstone/docgen/analyze_projects.h"
 #include "quillstone/docgen/toc_builder.h"
 #include "quillstone/render/html/topic_xml.h"
-#include "quillstone/render/html_new/page_workers.h"
+#include "quillstone/content/page_jobs.h"
 #include "quillstone/transform/topic_transform.h"
 #include "quillstone/workspace/workspace.h"
 
@@ -73,7 +73,7 @@ struct Project {
     return found;
   }
 
-  uint16_t word() const { return quillstone::render::html_new::page_options_word(workspace.project()); }
+  uint16_t word() const { return quillstone::render::page_options_word(workspace.project()); }
 
   analysis::MetadataOptions options() const {
     return analysis::MetadataOptions(analyzed.options, analyzed.base_types, analyzed.member_impls,

@@ -206,8 +206,8 @@ TEST(LegacyTemplates, HeaderScriptEncodesTheTopicId) {
   auto env = legacy_template_registry();
   auto script = render_header_script(env, "T:\"x\"</script>\\");
   ASSERT_TRUE(script);
-  EXPECT_NE(script->find("var topicId = \"T:\\\"x\\\"\\u003c/script\\u003e\\\\\";"), std::string::npos) << *script;
-  EXPECT_NE(script->find("window.top.location.href = \"index.html\" + \"?\""), std::string::npos);
+  EXPECT_NE(script->find("qsTopicFrame(\"T:\\\"x\\\"\\u003c/script\\u003e\\\\\", \"index.html\");"), std::string::npos)
+      << *script;
   EXPECT_EQ(script->find("</script>\\"), std::string::npos);
 }
 
@@ -366,7 +366,7 @@ TEST(HtmlRenderer, WritesTheWholeSiteOncePerFile) {
   EXPECT_GT(j.created_topics.size(), 200u);
 
   const std::string& page = j.files.at("Acme.Geometry.Shapes.TShape.html");
-  EXPECT_NE(page.find("var topicId = \"Acme.Geometry.Shapes.TShape\";"), std::string::npos);
+  EXPECT_NE(page.find("qsTopicFrame(\"Acme.Geometry.Shapes.TShape\", \"index.html\");"), std::string::npos);
   EXPECT_NE(page.find("themes/legacy/js/qs.js"), std::string::npos);
   EXPECT_NE(page.find("<title>TShape Class</title>"), std::string::npos);
 }

@@ -24,6 +24,20 @@ leftovers=$(find "$site" -name '*.tmp*' -o -name '.qs-*' | wc -l)
 # pages is one of them.
 "$node" "$(dirname "$checker")/check_toc_pages.mjs" "$site" || fail "pages and TOC urls differ"
 "$node" "$checker" --theme legacy "$site" || fail "link checker"
+# Topic pages share their style and frame script (themes/legacy/css/presentation.css,
+# js/qs.js): no page repeats a style block, and the script in its head is one call.
+"$node" -e '
+const fs = require("fs"), site = process.argv[1], bad = [];
+for (const name of fs.readdirSync(site).filter((n) => n.endsWith(".html") && n !== "index.html" && n !== "toc.html")) {
+  const text = fs.readFileSync(site + "/" + name, "utf8");
+  const head = text.slice(0, text.indexOf("</head>"));
+  const inline = [...head.matchAll(/<script type="text\/javascript">([\s\S]*?)<\/script>/g)].map((m) => m[1]);
+  if (/<style/i.test(head) || inline.length !== 1 || !/^qsTopicFrame\("[^\n]*", "index.html"\);$/.test(inline[0]) ||
+      head.indexOf("themes/legacy/js/qs.js") < 0 || head.indexOf("themes/legacy/js/qs.js") > head.indexOf("qsTopicFrame("))
+    bad.push(name);
+}
+if (bad.length) { console.error(bad.length + " pages carry their own style or frame script: " + bad.slice(0, 3)); process.exit(1); }
+' "$site" || fail "topic pages do not share their style and frame script"
 
 # A title and a header with quotes, a backslash, markup and a line separator stay inside
 # their strings and elements.

@@ -182,7 +182,7 @@ const lines = [
   '// their paths, each included into the read-only data by the assembler.',
   '#include "legacy_assets_table.h"',
   '',
-  '#include "kestrine/utils/embed.h"',
+  '#include "support/embed.h"',
   '',
 ];
 const embed = (sym, file) => lines.push(`QS_EMBED(${sym}, ${cString(path.resolve(file))})`);

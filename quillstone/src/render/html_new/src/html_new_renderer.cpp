@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "channel/scope.h"
-#include "kestrine/utils/fatal.h"
-#include "kestrine/utils/path_join.h"
+#include "support/fatal.h"
+#include "support/path_join.h"
 #include "quillstone/docgen/canceled.h"
 #include "quillstone/render/html_new/learn_assets.h"
 #include "quillstone/render/html_new/stored_templates.h"

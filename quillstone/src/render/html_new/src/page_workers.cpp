@@ -7,7 +7,7 @@
 #include "channel/scope.h"
 #include "kestrine/analysis/symbol_metadata.h"
 #include "kestrine/db/sym_display.h"
-#include "kestrine/utils/path_join.h"
+#include "support/path_join.h"
 #include "quillstone/docgen/canceled.h"
 #include "quillstone/render/render_helpers.h"
 #include "quillstone/render/render_run.h"
@@ -23,9 +23,6 @@ namespace analysis = kestrine::analysis;
 namespace types = kestrine::types;
 using Tag = docgen::TocNodeKind::Tag;
 
-constexpr analysis::MetadataItemKind kProjectGroupKind = 0;
-constexpr analysis::MetadataItemKind kPackageKind = 1;
-constexpr analysis::MetadataItemKind kUnitKind = 4;
 /// A page buffer starts at this size and keeps what it grew to.
 constexpr size_t kPageBufferBytes = 64 * 1024;
 
@@ -35,11 +32,11 @@ std::string qualified(kestrine::db::Database& db, types::SymId sym) {
 
 // The job of a node with a page, or none for one whose file another job writes.
 std::optional<PageJob> job_of(const docgen::TocNode& node, kestrine::db::Database& db,
-                              absl::flat_hash_set<std::string>& claimed) {
+                              absl::flat_hash_set<std::string>& claimed, const std::string& toc_key) {
   std::string path = node.url->substr(0, node.url->find('#'));
   if (path.empty() || path.size() != node.url->size() || !claimed.insert(path).second)
     return std::nullopt;
-  PageJob job{node.title, node.id, std::move(path), {}};
+  PageJob job{node.title, node.id, std::move(path), {}, toc_key};
   switch (node.kind.tag) {
   case Tag::Root: job.target = {PageTarget::Kind::Index, 0, std::nullopt}; break;
   case Tag::Package: {
@@ -67,27 +64,19 @@ std::optional<PageJob> job_of(const docgen::TocNode& node, kestrine::db::Databas
   return job;
 }
 
+// `toc_key`: the script of the unit these nodes are below, or the package list's.
 void produce(const std::vector<docgen::TocNode>& nodes, kestrine::db::Database& db, channel::Sender<PageJob>& sender,
-             absl::flat_hash_set<std::string>& claimed) {
+             absl::flat_hash_set<std::string>& claimed, const std::string& toc_key) {
   for (const docgen::TocNode& node : nodes) {
+    std::string key = node.kind.tag == Tag::Unit ? unit_toc_key(node) : toc_key;
     if (node.url) {
       if (node.kind.tag == Tag::Group)
         continue;
-      if (std::optional<PageJob> job = job_of(node, db, claimed))
+      if (std::optional<PageJob> job = job_of(node, db, claimed, key))
         sender.send(std::move(*job));
     }
-    produce(node.children, db, sender, claimed);
+    produce(node.children, db, sender, claimed, key);
   }
-}
-
-std::optional<std::string> toc_key_of(const analysis::SymbolMetadata& m) {
-  if (m.unit)
-    return m.unit->name;
-  if (m.item.kind == kUnitKind)
-    return m.item.name;
-  if (m.item.kind == kProjectGroupKind || m.item.kind == kPackageKind)
-    return std::string(kPackagesTocKey);
-  return std::nullopt;
 }
 
 // One worker: takes jobs until the channel is empty, or until it sees cancellation.
@@ -127,23 +116,10 @@ kestrine::Result<void> learn_page_worker(const PageRenderState& state, channel::
 
 } // namespace
 
-uint16_t page_options_word(const manifest::DocProject& project) {
-  uint16_t word = analysis::metadata_bits::kAll;
-  if (!project.show_private_members)
-    word &= ~analysis::metadata_bits::kPrivate;
-  if (!project.show_protected_members)
-    word &= ~analysis::metadata_bits::kProtected;
-  if (!project.show_implementation_section)
-    word &= ~analysis::metadata_bits::kImplementation;
-  if (!project.show_inherited_members)
-    word &= ~analysis::metadata_bits::kInherited;
-  return word;
-}
-
 void produce_page_jobs(const std::vector<docgen::TocNode>& nodes, kestrine::db::Database& db,
                        channel::Sender<PageJob>& sender) {
   absl::flat_hash_set<std::string> claimed;
-  produce(nodes, db, sender, claimed);
+  produce(nodes, db, sender, claimed, std::string(kPackagesTocKey));
 }
 
 BuiltPage build_learn_page(const PageJob& job, const PageRenderState& state, kestrine::db::Database& db,
@@ -153,8 +129,7 @@ BuiltPage build_learn_page(const PageJob& job, const PageRenderState& state, kes
       job.target.kind == PageTarget::Kind::Index || !job.target.sym
           ? analysis::MetadataBuilder::index_metadata(options, db, input.workspace.project().title, word)
           : analysis::MetadataBuilder::symbol_metadata(options, db, *job.target.sym, word);
-  std::optional<std::string> key = toc_key_of(m);
-  return BuiltPage{transform::delphi::build_page(std::move(m), input.sym_urls->slugs), std::move(key)};
+  return BuiltPage{transform::delphi::build_page(std::move(m), input.sym_urls->slugs), job.toc_key};
 }
 
 kestrine::Result<void> run_page_workers(const PageRenderState& state, const std::vector<docgen::TocNode>& nodes) {

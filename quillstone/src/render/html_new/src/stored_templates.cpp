@@ -3,7 +3,7 @@
 #include "codec/hex.h"
 #include "crypto/aes_cfb.h"
 #include "embedded_theme.h"
-#include "kestrine/platform/unicode.h"
+#include "support/unicode.h"
 
 namespace quillstone::render::html_new {
 namespace {

@@ -3,7 +3,7 @@
 #include "kestrine/analysis/doc_render.h"
 #include "quillstone/render/html_new/stored_templates.h"
 #include "quillstone/render/template_args.h"
-#include "quillstone/transform/safe_url.h"
+#include "quillstone/markup/safe_url.h"
 #include "template_jinja/escape.h"
 
 namespace quillstone::render::html_new {
@@ -122,7 +122,7 @@ std::string render_link_html(const std::optional<LinkTarget>& target, const std:
   std::optional<std::string> default_text;
   if (target) {
     if (const auto* href = std::get_if<LinkTarget::Href>(&target->value)) {
-      if (transform::is_safe_url(href->href))
+      if (markup::is_safe_url(href->href))
         url = href->href;
       default_text = href->href;
     } else if (const auto* cref = std::get_if<LinkTarget::Cref>(&target->value)) {

@@ -1,5 +1,7 @@
 #include "quillstone/render/html_new/toc_scripts.h"
 
+#include "quillstone/docgen/topic_file_names.h"
+
 namespace quillstone::render::html_new {
 namespace {
 
@@ -27,10 +29,11 @@ void add_unit_scripts(const std::vector<docgen::TocNode>& nodes, std::map<std::s
       add_unit_scripts(node.children, table);
       continue;
     }
-    TocScriptContext script{node.title, toc_script_path(node.title), {childless_item(node)}};
+    std::string key = unit_toc_key(node);
+    TocScriptContext script{key, toc_script_path(key), {childless_item(node)}};
     for (const docgen::TocNode& child : node.children)
       script.items.push_back(toc_item_from_node(child));
-    table.insert_or_assign(node.title, std::move(script));
+    table.insert_or_assign(std::move(key), std::move(script));
   }
 }
 
@@ -56,6 +59,15 @@ std::vector<TocItem> package_list_items(const std::vector<docgen::TocNode>& node
     out.push_back(std::move(item));
   }
   return out;
+}
+
+std::string unit_toc_key(const docgen::TocNode& unit) {
+  if (!unit.url)
+    return unit.title;
+  std::string_view page = *unit.url;
+  if (page.ends_with(docgen::kTopicExtension))
+    page.remove_suffix(docgen::kTopicExtension.size());
+  return std::string(page);
 }
 
 std::map<std::string, TocScriptContext> toc_script_table(const std::vector<docgen::TocNode>& nodes) {

@@ -130,7 +130,7 @@ BuildRun build(Journal& journal, LearnRendererOptions options, size_t jobs = 4, 
   };
   docgen::GenerateOptions generate_options;
   generate_options.output_format = manifest::OutputFormat::Html;
-  generate_options.learn = true;
+  generate_options.theme = manifest::Theme::Learn;
   generate_options.jobs = jobs;
   generate_options.interrupt = interrupt;
   generate_options.dry_run = dry_run;
@@ -354,7 +354,7 @@ TEST(LearnRenderer, DryRunGoesThroughEveryStepAndWritesNothing) {
   };
   docgen::GenerateOptions options;
   options.output_format = manifest::OutputFormat::Html;
-  options.learn = true;
+  options.theme = manifest::Theme::Learn;
   options.jobs = 2;
   options.dry_run = true;
   auto stats = docgen::generate(ws, options, factory, docgen::output_fs_factory(true), j.events());

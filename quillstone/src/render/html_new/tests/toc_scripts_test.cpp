@@ -23,8 +23,10 @@ TocNode node(std::string title, std::optional<std::string> url, std::vector<TocN
              TocNodeKind kind = TocNodeKind::root()) {
   return TocNode{title, "id:" + title, std::move(url), std::move(children), kind};
 }
-TocNode unit(std::string title, std::vector<TocNode> children = {}) {
-  return node(std::move(title), "u.html", std::move(children), TocNodeKind::unit(kestrine::types::UnitId::from_u32(1)));
+// A unit whose page is `title` + ".html" unless `page` names another.
+TocNode unit(std::string title, std::vector<TocNode> children = {}, std::string page = "") {
+  if (page.empty()) page = title + ".html";
+  return node(std::move(title), std::move(page), std::move(children), TocNodeKind::unit(kestrine::types::UnitId::from_u32(1)));
 }
 
 std::string render(const TocScriptContext& script) {
@@ -35,7 +37,7 @@ std::string render(const TocScriptContext& script) {
   return out ? *out : "";
 }
 
-TEST(TocScripts, OnePackageListAndOneScriptPerUnitTitle) {
+TEST(TocScripts, OnePackageListAndOneScriptPerUnitPage) {
   struct Case {
     std::string name;
     std::vector<TocNode> nodes;
@@ -46,8 +48,9 @@ TEST(TocScripts, OnePackageListAndOneScriptPerUnitTitle) {
       {"units below packages and groups",
        {node("P", "P.html", {node("Group", std::nullopt, {unit("U1", {node("T", "T.html")})}), unit("U2")})},
        {"U1", "U2", "toc-packages"}, 1},
-      {"the same title twice: the later wins",
-       {unit("U", {node("a", "a.html")}), unit("U", {node("b", "b.html"), node("c", "c.html")})}, {"U", "toc-packages"}, 2},
+      {"the same title twice (two projects): each its own script, named by its page",
+       {unit("U", {node("a", "a.html")}), unit("U", {node("b", "b.html"), node("c", "c.html")}, "U-2.html")},
+       {"U", "U-2", "toc-packages"}, 1},
   };
   for (const Case& c : cases) {
     auto table = toc_script_table(c.nodes);
@@ -57,6 +60,21 @@ TEST(TocScripts, OnePackageListAndOneScriptPerUnitTitle) {
     EXPECT_EQ(table.at(c.keys.front()).items.size(), c.keys.front() == "toc-packages" ? c.items_of_last : c.items_of_last + 1)
         << c.name;
   }
+  // Namesakes keep their own members; a script follows its unit's sanitised page name.
+  auto namesakes = toc_script_table({unit("U", {node("a", "a.html")}),
+                                     unit("U", {node("b", "b.html"), node("c", "c.html")}, "U-2.html"),
+                                     unit("CON", {}, "CON_.html")});
+  struct Script {
+    std::string key, path, first_child;
+  } scripts[] = {{"U", "toc/U.js", "a"}, {"U-2", "toc/U-2.js", "b"}, {"CON_", "toc/CON_.js", ""}};
+  for (const Script& want : scripts) {
+    ASSERT_TRUE(namesakes.contains(want.key)) << want.key;
+    const TocScriptContext& got = namesakes.at(want.key);
+    EXPECT_EQ(got.toc_key, want.key);
+    EXPECT_EQ(got.path, want.path);
+    EXPECT_EQ(got.items.size() > 1 ? got.items[1].title : "", want.first_child) << want.key;
+  }
+  EXPECT_FALSE(namesakes.contains("CON"));
   // A unit titled like the package list replaces it.
   auto table = toc_script_table({node("P", "P.html"), unit("toc-packages")});
   ASSERT_EQ(table.size(), 1u);
@@ -68,8 +86,8 @@ TEST(TocScripts, OnePackageListAndOneScriptPerUnitTitle) {
 // while the members of a unit stay in the unit's own script.
 TEST(TocScripts, PackageListReachesEveryUnitButNoMember) {
   auto table = toc_script_table({node("Index", "index.html"),
-                                 node("P", "P.html", {node("Group", std::nullopt, {unit("U1", {node("T", "T.html")})}),
-                                                      unit("U2", {node("F", "F.html")})})});
+                                 node("P", "P.html", {node("Group", std::nullopt, {unit("U1", {node("T", "T.html")}, "u.html")}),
+                                                      unit("U2", {node("F", "F.html")}, "u.html")})});
   EXPECT_EQ(render(table.at("toc-packages")),
             "window.Quillstone = window.Quillstone || {};\r\n"
             "window.Quillstone.toc = window.Quillstone.toc || {};\r\n"

@@ -21,7 +21,7 @@
 #include "kestrine/analysis/cursor_target.h"
 #include "kestrine/db/database.h"
 #include "kestrine/source/source_pos.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace kestrine::completion {
 struct CompletionConfig;

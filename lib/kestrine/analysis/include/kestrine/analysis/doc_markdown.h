@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "kestrine/analysis/doc_render.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "xml_tree/dom.h"
 
 namespace kestrine::analysis::doc::markdown {

@@ -7,8 +7,9 @@
 //
 // The byte range of the summary element, an empty exclude element and every problem
 // found (with its offset into the comment text) are recorded. Image sources outside the
-// project's folders are refused with a diagnostic, and two images with one file name
-// get different targets.
+// project's folders, and files that are no images, are refused with a diagnostic; two
+// images with one file name get different targets, and a target's file name has none of
+// the characters Windows refuses in names ("we?ird.png" -> "resources/we_ird.png").
 #pragma once
 
 #include <functional>
@@ -100,6 +101,9 @@ struct RenderedDoc {
   CrefMap crefs;
   bool exclude = false;
   bool well_formed = true;
+  /// Not well-formed: the comment's text without its markup, escaped for XML and
+  /// trimmed ("a &lt; b" of "<summary>a &lt; b</sumary>"); empty otherwise.
+  std::string flat_text;
 };
 
 /// Where the images of a pass may come from and which targets are taken; owned by the
@@ -109,6 +113,10 @@ struct ImagePolicy {
   const std::vector<std::string>* roots = nullptr;
   /// target -> source of the images taken so far; new targets are added.
   absl::flat_hash_map<std::string, std::string>* targets = nullptr;
+  /// Look at each source file: one that is not a regular file holding an image is
+  /// refused with a diagnostic, one that cannot be read is reported and kept (its copy
+  /// fails later). Off: sources are taken by name alone.
+  bool check_files = false;
 };
 
 /// How crefs are resolved; `resolve_cref_for_sym` when empty.

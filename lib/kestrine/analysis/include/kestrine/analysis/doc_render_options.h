@@ -50,7 +50,9 @@ using ImplementedMap = absl::flat_hash_map<types::SymId, std::vector<types::SymI
 
 struct DocRenderOptions {
   std::vector<ImageRef> images;                                ///< insertion order
-  absl::flat_hash_map<types::SymId, RenderedDocEntry> docs;    ///< well-formed comments only
+  /// Well-formed comments; with `malformed_as_text` also the others, as their text alone
+  /// in a summary element.
+  absl::flat_hash_map<types::SymId, RenderedDocEntry> docs;
   absl::flat_hash_set<types::SymId> excluded;                  ///< comments with <exclude/>
   bool resolve_crefs = false;
   bool allow_cref_unresolved = false;
@@ -62,6 +64,10 @@ struct DocRenderOptions {
   /// target -> source of every image taken so far, so that two images with one file name
   /// get different targets.
   absl::flat_hash_map<std::string, std::string> image_targets;
+  /// Whether image sources are looked at on disk (`ImagePolicy::check_files`).
+  bool check_image_files = false;
+  /// Whether a comment that is not well-formed is kept as its text (for pages).
+  bool malformed_as_text = false;
   /// Finds the symbol of a cref; empty: resolution in the symbol's scope, then among the
   /// units of its package.
   std::function<types::SymId(db::Database&, types::SymId, const xmldoc::Cref&)> cref_resolver;
@@ -72,6 +78,14 @@ struct DocRenderOptions {
   }
   DocRenderOptions&& with_allow_cref_unresolved(bool allow) && {
     allow_cref_unresolved = allow;
+    return std::move(*this);
+  }
+  DocRenderOptions&& with_image_file_checks() && {
+    check_image_files = true;
+    return std::move(*this);
+  }
+  DocRenderOptions&& with_malformed_as_text() && {
+    malformed_as_text = true;
     return std::move(*this);
   }
   void set_learn_theme(bool flag) { learn_theme = flag; }

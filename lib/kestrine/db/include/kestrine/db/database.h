@@ -29,7 +29,7 @@
 #include "kestrine/db/query_values.h"
 #include "kestrine/incr/database.h"
 #include "kestrine/incr/id.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace kestrine::db {
 

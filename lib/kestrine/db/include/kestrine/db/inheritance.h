@@ -20,11 +20,11 @@
 
 namespace kestrine::db {
 
-/// `ty` itself when `args` is null, else the resolution of the pair (ty, args). A pair
-/// already being resolved on this thread, or one nested past `kMaxInstanceDepth`
-/// resolutions, is left as `ty`.
+/// `ty` itself when `args` is null, else the resolution of the pair (ty, args), which
+/// depends on the pair alone. Inside it, a pair met again while it is being resolved, or
+/// one nested past `kMaxInstanceDepth` resolutions, is left as is.
 TyId ty_substitute(Database& db, TyId ty, TypeArgsId args);
-/// How deep resolutions may nest before substitution stops.
+/// How deep the pairs of one resolution may nest before substitution stops.
 inline constexpr uint32_t kMaxInstanceDepth = 64;
 
 /// A GenericInstance type replaced by its declaring symbol's type with the instance's

@@ -92,8 +92,6 @@ TyId ty_instance_root(Database& db, TyId ty);
 // ---- Units ----
 
 std::string_view unit_name(Database& db, UnitId unit);
-bool unit_is_system(Database& db, UnitId unit);
-bool unit_is_sysinit(Database& db, UnitId unit);
 /// (name, arity) in the declarations of the used units, last used first, then the uses
 /// of the unit's interface part; null when not found.
 SymId unit_find_in_used_units(Database& db, UnitId unit, std::string_view name, uint8_t arity);

@@ -1,8 +1,9 @@
 // Turning the bytes of a Delphi source file into one UTF-8 text.
 //
 // A byte-order mark decides the encoding (UTF-8, UTF-16LE/BE, UTF-32LE/BE); without one,
-// valid UTF-8 is taken as it is (no copy) and anything else is decoded with the machine's
-// ANSI code page, or as UTF-8 with replacement when the code page has no encoding:
+// valid UTF-8 is taken as it is (no copy) and anything else is decoded with an ANSI code
+// page (files on disk: the machine's, or windows-1252 where the machine's is UTF-8), or as
+// UTF-8 with replacement when none is given:
 //
 //   decode_source_text("\xEF\xBB\xBFunit A;", std::nullopt)    -> "unit A;"
 //   decode_source_text("caf\xE9", TextEncoding::Windows1252)    -> "café"
@@ -47,6 +48,15 @@ uint32_t host_ansi_code_page();
 /// without a byte order mark that are not UTF-8 are read in.
 std::optional<TextEncoding> host_ansi_encoding();
 
+/// What source files without a mark that are not UTF-8 are read in: the machine's ANSI
+/// code page (`host_ansi_encoding`), or windows-1252, the page Delphi's compiler uses on a
+/// Western system, where that page is UTF-8 or has no encoding (most Linux machines).
+TextEncoding source_ansi_encoding();
+
+/// The encoding `decode_source_text(bytes, ansi)` decodes `bytes` in when they have no
+/// mark and are not valid UTF-8; none for any other bytes. Pure.
+std::optional<TextEncoding> ansi_decoding_of(std::string_view bytes, TextEncoding ansi);
+
 /// The UTF-8 text of a file's `bytes`; `ansi` decodes unmarked bytes that are not UTF-8.
 /// Returns `bytes` itself when they are valid UTF-8 without a mark.
 std::string decode_source_text(std::string bytes, std::optional<TextEncoding> ansi);
@@ -61,6 +71,11 @@ uint64_t max_source_file_bytes();
 /// read, is no regular file or is larger than `max_source_file_bytes()` gives "" after an
 /// error event "Failed to read file `<path>` (SourceFile(Id { value: N }))". Never fails.
 std::string read_source_file(Database& db, types::SourceFileId file);
+
+/// `ansi_decoding_of` the bytes of `file` on disk with `source_ansi_encoding()`: the code
+/// page `read_source_file` decodes it in, or none (a marked or UTF-8 file, or one that
+/// cannot be read). Asks the disk at every call (not tracked) and never waits on a pipe.
+std::optional<TextEncoding> source_file_ansi_decoding(Database& db, types::SourceFileId file);
 
 /// Why `read_source_file` would fail for `file` ("not a regular file", "No such file or
 /// directory", ...), or "" when the file can be read; tells an empty file from one that

@@ -17,7 +17,7 @@
 
 #include "compact_text/compact_text.h"
 #include "fst/map.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace kestrine::db {
 

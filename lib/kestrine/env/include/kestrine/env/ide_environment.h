@@ -17,7 +17,7 @@
 #include "kestrine/env/env_var_map.h"
 #include "kestrine/env/installation.h"
 #include "kestrine/platform/environment.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace kestrine::env {
 

@@ -20,7 +20,7 @@
 #include "kestrine/env/library_paths.h"
 #include "kestrine/env/toolchain.h"
 #include "kestrine/platform/registry.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace kestrine::env {
 

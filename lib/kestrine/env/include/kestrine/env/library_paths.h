@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "kestrine/platform/registry.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace kestrine::env {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 struct pcre2_real_code_8;
 

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string_view>
 
-#include "kestrine/utils/ascii.h"
+#include "support/ascii.h"
 
 namespace kestrine::env {
 

@@ -42,7 +42,6 @@ public:
     else edges_[it->second].weight = std::move(weight);
   }
 
-  bool contains_node(const N& node) const { return node_index_.contains(node); }
   const std::vector<N>& nodes() const { return nodes_; }
   const std::vector<Edge>& edges() const { return edges_; }
 

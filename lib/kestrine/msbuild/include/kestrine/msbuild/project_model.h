@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kestrine/msbuild/xml_document.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace kestrine::msbuild {
 

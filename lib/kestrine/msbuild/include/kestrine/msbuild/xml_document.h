@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 struct _xmlNode;
 struct _xmlDoc;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <exception>
 
-#include "kestrine/utils/fatal.h"
+#include "support/fatal.h"
 
 namespace kestrine {
 

@@ -134,8 +134,6 @@ public:
   Token next_significant_token();
   /// Reads the first token of the file; the grammar entries call it.
   void read_first_token() { current_ = next_significant_token(); }
-  /// Changes the current token's kind (a name that is a keyword enters the tree as Ident).
-  void set_current_kind(TokenKind kind) { current_.kind = kind; }
 
   // Tree helpers; no effect on the tree without one, but the checkpoints are armed.
   Checkpoint start_node(NodeKind kind);
@@ -144,7 +142,6 @@ public:
   /// Where the next entry will go; `Checkpoint::kNone` without a tree.
   uint32_t tree_checkpoint() const;
   Checkpoint start_node_at(uint32_t index, NodeKind kind);
-  Checkpoint retag_or_start(std::optional<uint32_t> index, NodeKind kind);
   bool builds_tree() const { return tree_.has_value(); }
   /// Takes the builder out and lays out its tree; none without one. Every node must be
   /// finished.
@@ -173,8 +170,6 @@ public:
   }
   /// Calls `item` while it returns true; returns how often it did.
   size_t repeat(const std::function<bool()>& item);
-  /// Calls `item` once, then while the current token is not else, end or end of file.
-  size_t repeat_until_end(const std::function<void()>& item);
   std::vector<ParsedIdent> ident_list(TokenKind separator, TokenKind terminator);
 
   // Lookahead over raw tokens; the parser's own state is not touched.
@@ -331,6 +326,10 @@ private:
 
   // Directives.
   void process_directive(Token token);
+  /// The work of one named directive, its name read; `text` is the whole directive and
+  /// the window to return to is `saved_offset`..`saved_end` (an include replaces it).
+  void run_directive(CompilerDirectiveId id, const Token& directive, bool taken, std::string_view text,
+                     uint32_t saved_offset, uint32_t saved_end);
   void handle_switches(bool taken);
   uint8_t eval_ifopt();
   void set_size_switch(CompilerDirectiveId id, uint8_t state, uint8_t number);
@@ -356,7 +355,6 @@ private:
   ParsedExpr literal(uint8_t kind);
   sema::BinaryOp binary_operator();
   sema::UnaryOp unary_operator() const;
-  void skip_block();
   /// E2052 at the current string literal when one of its parts is not closed.
   void check_string_literal();
   void drop_pending_trivia();

@@ -12,7 +12,7 @@
 
 #include <string_view>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace kestrine::platform {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace kestrine::platform {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace kestrine::platform {
 
@@ -48,5 +48,9 @@ std::string regular_host_file_problem(const std::string& host);
 /// refused by `stat` before it is opened, and the open itself does not block, so a pipe
 /// put there between the two is refused as well.
 Result<std::string> read_regular_host_file(const std::string& host, uint64_t max_bytes);
+
+/// The first `bytes` bytes of the regular file at the host path `host` (all of it when
+/// shorter). Fails and never waits as `read_regular_host_file` does.
+Result<std::string> read_regular_host_file_head(const std::string& host, size_t bytes);
 
 } // namespace kestrine::platform

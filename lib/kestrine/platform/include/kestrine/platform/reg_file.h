@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "kestrine/platform/memory_registry.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace kestrine::platform {
 

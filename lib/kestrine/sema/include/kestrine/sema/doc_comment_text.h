@@ -17,7 +17,7 @@
 #include "kestrine/db/database.h"
 #include "kestrine/source/source_map.h"
 #include "kestrine/source/source_pos.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace kestrine::sema {
 

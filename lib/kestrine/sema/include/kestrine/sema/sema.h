@@ -163,7 +163,6 @@ public:
   // The database.
   db::Database& database() { return *db_; }
   types::UnitId unit() const { return unit_; }
-  bool is_module() const { return module_; }
   /// Looks a name up as the parse sees it (`sema::lookup_name` over the scope records):
   /// the open scopes from the innermost, the unit, its namespace table, its used units
   /// (last first, System among them). 0 when not found.
@@ -178,7 +177,6 @@ public:
   /// Fatal "Cannot end global scope" for the last scope.
   void pop_scope();
   bool in_routine_scope() const;
-  size_t scope_depth() const;
   /// 0 a type, 1 a constant, 2 anything else or nothing found.
   uint8_t classify_name(std::string_view name) const;
 

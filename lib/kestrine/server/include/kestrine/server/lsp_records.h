@@ -23,8 +23,6 @@ using json_read::json;
 using json_read::ReadResult;
 
 enum class TraceValue : uint8_t { Off, Messages, Verbose };
-/// "off", "messages", "verbose".
-std::string_view trace_text(TraceValue value);
 
 struct ClientInfo {
   std::string name;

@@ -24,7 +24,7 @@
 
 #include "kestrine/server/lsp_records.h"
 #include "kestrine/server/lsp_results.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace kestrine::server {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <variant>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "lsp_transport/message.h"
 
 namespace kestrine::server {

@@ -23,7 +23,7 @@
 
 #include "kestrine/incr/unwind.h"
 #include "kestrine/server/result_to_response.h"
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "lsp_transport/message.h"
 
 namespace kestrine::server {

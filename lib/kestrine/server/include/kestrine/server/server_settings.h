@@ -10,8 +10,6 @@
 
 #include "kestrine/server/log_forwarding.h"
 #include "kestrine/server/lsp_records.h"
-#include "kestrine/utils/error.h"
-#include "quillstone/update/update_check.h"
 
 namespace kestrine::server {
 
@@ -28,9 +26,6 @@ struct ServerSettings {
   std::string version;                     ///< four decimal numbers joined by "."
   bool tessaly_edition = false;            ///< chooses the update channel
   TraceValue initial_trace = TraceValue::Off;
-  /// Where updates are checked and fetched; an error when the program could not read
-  /// them, which both update requests then answer (the rest of the server is unaffected).
-  Result<quillstone::update::UpdateServiceSettings> update = quillstone::update::UpdateServiceSettings{};
 };
 
 } // namespace kestrine::server

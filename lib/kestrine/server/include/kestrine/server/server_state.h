@@ -12,11 +12,13 @@
 // for every snapshot to go.
 #pragma once
 
+#include <any>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
 #include <utility>
 
 #include <absl/container/flat_hash_map.h>
@@ -28,8 +30,7 @@
 #include "kestrine/server/protocol/initialization_records.h"
 #include "kestrine/server/router.h"
 #include "kestrine/server/server_settings.h"
-#include "kestrine/server/update_methods.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "lsp_transport/connection.h"
 
 namespace kestrine::server {
@@ -98,8 +99,14 @@ public:
   /// The client's active project; null for none.
   types::ProjectId active_project;
   bool utf16_positions = true;
-  /// The offers of the last verified update check.
-  UpdateSession update_session;
+  /// What the program's own requests keep between calls, which the server itself never
+  /// reads: one object of each type `T`, value-initialised on first use and owned here.
+  template <class T>
+  T& program_state() {
+    std::any& slot = program_states_[std::type_index(typeid(T))];
+    if (!slot.has_value()) slot.emplace<T>();
+    return *std::any_cast<T>(&slot);
+  }
   /// Whether the client has cancelled the request of this id (`$/cancelRequest`); set
   /// by the loop, safe to call while a request runs.
   std::function<bool(const lsp_transport::RequestId&)> cancel_requested;
@@ -117,6 +124,7 @@ private:
 
   ServerSettings settings_;
   std::unique_ptr<analysis::AnalysisHost> host_;
+  absl::flat_hash_map<std::type_index, std::any> program_states_;
 };
 
 /// Registers the core's methods (those whose handlers exist) in `router`, taking the

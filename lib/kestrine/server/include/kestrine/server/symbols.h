@@ -22,7 +22,7 @@
 #include "kestrine/server/convert.h"
 #include "kestrine/server/lsp_records.h"
 #include "kestrine/server/lsp_results.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "kestrine/server/protocol/merged_document_symbol.h"
 
 namespace kestrine::server {

@@ -19,7 +19,7 @@
 #include "kestrine/server/convert.h"
 #include "kestrine/server/lsp_records.h"
 #include "kestrine/server/lsp_results.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace kestrine::server {
 class ServerState;

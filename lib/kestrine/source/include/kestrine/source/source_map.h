@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "kestrine/source/source_pos.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace kestrine {
 

@@ -44,8 +44,6 @@ public:
   void finish_node_at(uint32_t end);
   /// Room for about `events` calls, so that building a large tree does not regrow.
   void reserve(size_t events) { events_.reserve(events); }
-  /// Number of open nodes.
-  size_t open_nodes() const { return parents_.size(); }
   /// Lays out the finished tree; fatal while a node is open.
   SyntaxTree finish() &&;
 

@@ -46,7 +46,6 @@ public:
   static constexpr ExpectedItem fixed(Fixed f) { return ExpectedItem(f); }
   /// Any byte; values above 112 display as "?".
   static constexpr ExpectedItem from_u8(uint8_t raw) { return ExpectedItem(raw); }
-  constexpr uint8_t as_u8() const { return raw_; }
 
   /// "'Semicolon'" for a token kind ("'Directive(Read)'" with a payload), the fixed text
   /// otherwise.

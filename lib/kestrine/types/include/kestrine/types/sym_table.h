@@ -23,11 +23,11 @@
 
 #include "compact_text/compact_text.h"
 #include "kestrine/types/ids.h"
-#include "kestrine/utils/ascii.h"
+#include "support/ascii.h"
 
 namespace kestrine::types {
 
-/// The names' case-insensitive comparison (kestrine/utils/ascii.h).
+/// The names' case-insensitive comparison (support/ascii.h).
 using kestrine::ascii_iequals;
 
 /// The 64-bit hash of a name (the case-folded bytes of `name` then of `suffix`) and an

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "compact_text/compact_text.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace kestrine::xmldoc {
 

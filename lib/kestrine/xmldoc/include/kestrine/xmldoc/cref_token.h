@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace kestrine::xmldoc {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "kestrine/xmldoc/formatter_options.h"
 
 namespace kestrine::xmldoc {

@@ -13,7 +13,7 @@
 #include <string>
 #include <variant>
 
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 #include "quillstone/manifest/doc_project.h"
 
 namespace quillstone::cli {

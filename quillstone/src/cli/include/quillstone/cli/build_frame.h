@@ -15,7 +15,7 @@
 #include <string>
 
 #include "channel/channel.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/cli/args.h"
 #include "quillstone/cli/event_sender.h"
 #include "quillstone/cli/interrupt.h"
@@ -34,7 +34,7 @@ struct BuildJob {
   size_t jobs = 1; // at least 1
   InterruptFlag interrupt;
   bool dry_run = false;
-  bool learn = false;
+  manifest::Theme theme = manifest::Theme::Legacy;
   bool allow_cref_unresolved = false;
   std::optional<OutputFormat> output_format;
   /// The output to show when the build has finished (`--open`); none to show nothing.

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "channel/channel.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/cli/args.h"
 #include "quillstone/cli/event_sender.h"
 #include "quillstone/cli/interrupt.h"

@@ -1,13 +1,11 @@
 // The runs of the four subcommands, one per file under src/commands/.
 //
 // Each takes its record and returns success or the error the program entry reports.
-// `check` and `open` run end to end; `build` runs up to its renderers, and making one
-// that this program lacks fails with "The HTML renderer of the legacy theme is not
-// available in this build". `server` serves the language-server protocol on the
-// standard streams until the client ends the conversation.
+// `check`, `build` and `open` run end to end; `server` serves the language-server
+// protocol on the standard streams until the client ends the conversation.
 #pragma once
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/cli/args.h"
 
 namespace quillstone::cli {
@@ -24,8 +22,5 @@ kestrine::Result<void> run(OpenCmd cmd);
 namespace server {
 kestrine::Result<void> run(ServerCmd cmd);
 }
-
-/// The error of a subcommand whose work is not part of this build.
-kestrine::Error not_available(std::string_view subcommand);
 
 } // namespace quillstone::cli

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace quillstone::cli {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace quillstone::cli {
 

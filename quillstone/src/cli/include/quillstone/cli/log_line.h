@@ -10,7 +10,7 @@
 #include <ctime>
 #include <string>
 
-#include "kestrine/utils/log.h"
+#include "support/log.h"
 
 namespace quillstone::cli {
 

@@ -15,14 +15,18 @@
 #include <string>
 #include <vector>
 
-#include "kestrine/utils/error.h"
-#include "kestrine/utils/log.h"
+#include "support/error.h"
+#include "support/log.h"
 #include "quillstone/cli/args.h"
 #include "quillstone/cli/log_filter.h"
 
+namespace file_writer {
+class NonBlockingFileWriter;
+}
+
 namespace quillstone::cli {
 
-class NonBlockingFileWriter;
+using file_writer::NonBlockingFileWriter;
 
 /// Targets silenced by the filters.
 inline constexpr std::string_view kQueryEngineTarget = "kestrine_incr";

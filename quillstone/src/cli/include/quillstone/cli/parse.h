@@ -21,7 +21,7 @@ namespace quillstone::cli {
 
 /// The program's name and version as `--version` shows them.
 inline constexpr std::string_view kProgramName = "quillstone";
-inline constexpr std::string_view kProductVersion = "6.2.0.1027";
+inline constexpr std::string_view kProductVersion = QS_PRODUCT_VERSION;
 
 /// The parse ended the run: print `out` to stdout and `err` to stderr, exit with `status`.
 struct ParseExit {

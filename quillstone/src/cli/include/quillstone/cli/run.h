@@ -5,7 +5,7 @@
 // Logs the debug form of the arguments first (target `quillstone::cli`).
 #pragma once
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/cli/args.h"
 
 namespace quillstone::cli {

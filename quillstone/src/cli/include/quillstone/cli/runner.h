@@ -29,7 +29,7 @@
 
 #include "channel/channel.h"
 #include "channel/scope.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/cli/reporter.h"
 #include "quillstone/docgen/docgen_event.h"
 

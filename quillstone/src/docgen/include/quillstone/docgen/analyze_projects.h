@@ -25,7 +25,7 @@
 #include "kestrine/analysis/analysis_host.h"
 #include "kestrine/analysis/doc_render_options.h"
 #include "kestrine/db/unit_walks.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/docgen/docgen_event.h"
 #include "quillstone/docgen/interrupt_flag.h"
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/docgen/doc_renderer.h"
 
 namespace quillstone::docgen {

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace quillstone::docgen {
 

@@ -22,7 +22,7 @@
 
 #include "kestrine/analysis/doc_render_options.h"
 #include "kestrine/db/unit_walks.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/docgen/analyze_projects.h"
 #include "quillstone/docgen/docgen_event.h"
 #include "quillstone/docgen/interrupt_flag.h"
@@ -88,6 +88,13 @@ public:
   /// CompilingChm, CreatedChmProject, CreatedChmContents, one Message per line of the
   /// help compiler and CreatedChm; in a dry run the compiler is not run (size 0).
   virtual kestrine::Result<ChmStat> render(std::span<const std::string> files, const RenderInput& input) = 0;
+  /// Fails when the output file could not be replaced without losing something: it is
+  /// one of `inputs` (absolute paths of the files the build reads) or no earlier output
+  /// of this kind. Called before anything is written; changes nothing.
+  virtual kestrine::Result<void> check_output(std::span<const std::string> inputs) const {
+    (void)inputs;
+    return {};
+  }
 };
 
 /// How the generator makes its renderers; either may fail (a renderer this program

@@ -2,7 +2,7 @@
 // of contents of the theme, the choice of outputs, and the HTML and then the CHM
 // renderer over one shared `RenderInput`.
 //
-//   auto stats = generate(workspace, {.learn = true, .jobs = 8}, renderers,
+//   auto stats = generate(workspace, {.theme = manifest::Theme::Learn, .jobs = 8}, renderers,
 //                         output_fs_factory(/*dry_run=*/false), events);
 //   // events: Analyzing 2 projects, Parsing ..., Analyzed 2 projects (12 units) in 80 ms,
 //   //         Preparing documentation generator, the renderers' own events,
@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/docgen/build_stats.h"
 #include "quillstone/docgen/doc_renderer.h"
 #include "quillstone/docgen/output_fs.h"
@@ -35,7 +35,7 @@ OutputFsFactory output_fs_factory(bool dry_run);
 
 struct GenerateOptions {
   std::optional<manifest::OutputFormat> output_format; ///< `-f`; none: the active outputs
-  bool learn = false;                                  ///< the learn theme, else the legacy one
+  manifest::Theme theme = manifest::Theme::Legacy;
   size_t jobs = 1;                                     ///< threads of the analysis and page workers of the renderers
   bool dry_run = false;
   bool allow_cref_unresolved = false;

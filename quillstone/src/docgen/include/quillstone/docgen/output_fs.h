@@ -19,12 +19,13 @@
 #include <cstddef>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <absl/container/flat_hash_set.h>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace quillstone::docgen {
 
@@ -65,6 +66,9 @@ public:
   /// Creates or replaces the file `path` (relative to the root) with `bytes`. Its folder
   /// must exist.
   virtual kestrine::Result<void> write(std::string_view path, std::string_view bytes) const = 0;
+  /// The first failure of the storage itself (full, read-only, refused, broken), after
+  /// which no file can be expected to be written; none while there was none.
+  virtual std::optional<kestrine::Error> storage_failure() const { return std::nullopt; }
 };
 
 /// Writes to disk. Failures wrap the system's error under "Failed to create directories
@@ -72,6 +76,11 @@ public:
 /// inside the root that is a link leading out of it makes the path one that leaves the
 /// output folder. A file is always put in place by a rename, so a link in its own place
 /// is replaced, never followed.
+///
+/// The first write or folder that fails because the disk is full, read-only, refuses
+/// access or breaks (ENOSPC, EDQUOT, EROFS, EACCES, EPERM, EIO, EFBIG; for a copy, whose
+/// failure may be the source's, only those that cannot be) is kept as the storage
+/// failure, and every later call fails with it at once.
 ///
 /// The disk is asked about each folder below the root once: the root is resolved once it
 /// exists, a folder once it is found inside it, and a file directly in the root needs no
@@ -84,8 +93,13 @@ public:
   kestrine::Result<void> create_dir_all(std::string_view path) const override;
   kestrine::Result<void> copy(std::string_view from, std::string_view to) const override;
   kestrine::Result<void> write(std::string_view path, std::string_view bytes) const override;
+  std::optional<kestrine::Error> storage_failure() const override;
 
 private:
+  // `failed` unchanged, kept first as the storage failure when `code` is one.
+  kestrine::Result<void> noted(kestrine::Error failed, int code, bool copy) const;
+  // The storage failure as a result, or success while there is none.
+  kestrine::Result<void> unless_failed() const;
   // Whether the folders of `relative` (without its last component when it is a `file`),
   // links followed, lie in the root.
   bool stays_in_root(std::string_view relative, bool file) const;
@@ -94,6 +108,7 @@ private:
   mutable std::mutex mutex_;                        // guards the two below
   mutable std::filesystem::path root_resolved_;     // empty until the root exists
   mutable absl::flat_hash_set<std::string> inside_; // folders found inside, "a/b"
+  mutable std::optional<kestrine::Error> storage_failure_;
 };
 
 /// Validates like `DiskFs` and logs "(dry-run) create_dir_all: P", "(dry-run) copy file A

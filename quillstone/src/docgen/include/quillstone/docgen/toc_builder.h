@@ -8,8 +8,11 @@
 //                                      -> "Acme.Geometry.Shapes.TShape.MoveBy(Double,Double).html"
 //
 // Every file name is unique in the build (ignoring case; "-2", "-3" for later claims in
-// the order packages, units by title, members in declaration order); a unit that several
-// projects compile is listed once.
+// the order packages, units by title, members in declaration order), and none is a file
+// of the frame set (a unit named "index" or "Toc" gets "index-2.html", "Toc-2.html"); a
+// unit that several projects compile is listed once. Every entry's id is unique too, as
+// the contents tree keys its nodes by it: the unit Shared of a second project, and its
+// members, take "-2" after the id the first one has.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,10 @@
 #include "quillstone/manifest/doc_project.h"
 
 namespace quillstone::docgen::toc_builder {
+
+/// The frame set of the classic site and its contents page; no topic takes their names.
+inline constexpr std::string_view kFrameSetFile = "index.html";
+inline constexpr std::string_view kContentsFile = "toc.html";
 
 /// Builds the table of contents of the snapshot's project group. The search index is
 /// empty and so are `slugs`. Cannot fail.

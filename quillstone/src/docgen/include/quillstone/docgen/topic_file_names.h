@@ -66,7 +66,8 @@ public:
   /// the first `kStemDigestDigits` hexadecimal digits of its SHA-256, `kMaxTopicStemBytes`
   /// bytes at most in all.
   std::string claim(std::string_view stem);
-  /// `anchor` when no anchor of `page` has taken it, else `anchor` + "-2", "-3", ...
+  /// `anchor` when no anchor of `page` has taken it, else `anchor` + "-2", "-3", ...: the
+  /// first free one. The n-th claim of one anchor costs no more than the first.
   std::string claim_anchor(std::string_view page, std::string_view anchor);
   /// Number of file names claimed or reserved.
   size_t size() const { return files_.size(); }
@@ -75,6 +76,7 @@ private:
   absl::flat_hash_set<std::string> files_;                ///< case-folded file names
   absl::flat_hash_map<std::string, uint32_t> next_suffix_; ///< case-folded stem -> next number to try
   absl::flat_hash_set<std::string> anchors_;              ///< page + "#" + anchor
+  absl::flat_hash_map<std::string, uint32_t> next_anchor_suffix_; ///< page + "#" + anchor -> next number to try
 };
 
 } // namespace quillstone::docgen

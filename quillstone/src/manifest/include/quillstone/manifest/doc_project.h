@@ -5,6 +5,7 @@
 //   DocProject p = *manifest::load("/work/docs/Api.qsproj");
 //   p.title                                          -> "Acme Geometry Library"
 //   expand_placeholders(p, "By <%Author%>")          -> "By Acme Software"
+//   (an author "A <b>" gives "By A &lt;b&gt;": the values are text)
 //
 // `Theme` and `OutputFormat` are shared with the command line.
 #pragma once
@@ -118,9 +119,11 @@ struct DocProject {
   friend bool operator==(const DocProject&, const DocProject&) = default;
 };
 
-/// `text` with "<%Author%>", "<%Email%>", "<%Summary%>", "<%Copyright%>" and
-/// "<%Comment%>" replaced, in that order, by the project's values (inserted unescaped).
-/// A later step sees what an earlier one inserted; other "<%...%>" texts stay.
+/// `text` (HTML the project's owner wrote) with "<%Author%>", "<%Email%>", "<%Summary%>",
+/// "<%Copyright%>" and "<%Comment%>" replaced, in that order, by the project's values.
+/// The values are texts, not markup: each is inserted HTML-escaped (quotes and
+/// apostrophes included), so "<script>" in an author shows as text. A later step sees
+/// what an earlier one inserted; other "<%...%>" texts stay.
 std::string expand_placeholders(const DocProject& project, std::string_view text);
 
 /// Diagnostic form: `DocProject { title: "X", ..., outputs: Outputs { output: [...] } }`.

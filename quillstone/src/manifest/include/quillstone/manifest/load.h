@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/manifest/doc_project.h"
 
 namespace quillstone::manifest {

@@ -1,5 +1,6 @@
-// The topic pages of the classic site: collapsible sections, the inherited and
-// protected member filters, focusing editable content, and a small cookie store.
+// The topic pages of the classic site: their place in the frame set, collapsible
+// sections, the inherited and protected member filters, focusing editable content, and
+// a small cookie store.
 (function (window, $) {
   "use strict";
 
@@ -50,6 +51,35 @@
     for (var i = 0; i < parts.length; ++i)
       if (parts[i].indexOf(wanted) === 0) return decodeURIComponent(parts[i].substring(wanted.length));
     return null;
+  };
+
+  // Called by the script in the head of every topic page with the page's topic id: a
+  // page opened alone comes back inside the frame set (index.html?page); inside a help
+  // file it keeps the help viewer's font size; in the frame set it marks its entry in
+  // the navigation tree.
+  window.qsTopicFrame = function (topicId, indexHref) {
+    if (window.top === window.self) {
+      var address = window.location.href;
+      if (!/(mk:@MSITStore|ms-help):?/i.test(address)) {
+        window.top.location.href = indexHref + "?" + address.substring(address.lastIndexOf("/") + 1);
+      } else {
+        window.addEventListener("load", function () {
+          document.body.style.fontSize = "10.5pt";
+          var icons = document.getElementsByClassName("collapsibleAreaIcon");
+          for (var i = 0; i < icons.length; ++i) icons[i].style.marginTop = "1em";
+        });
+      }
+    } else if (window.top.frames["navigationFrame"]) {
+      var select = function () {
+        window.top.frames["navigationFrame"].postMessage({ action: "selectTocItem", itemKey: topicId }, "*");
+      };
+      window.addEventListener("load", select);
+      // A tree that was not ready when this page loaded asks again.
+      window.addEventListener("message", function (event) {
+        if (event.source === window.top.frames["navigationFrame"] && event.data && event.data.action === "tocReady")
+          select();
+      });
+    }
   };
 
   $(function () {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "kestrine/utils/error.h"
-#include "quillstone/render/render_records.h"
+#include "support/error.h"
+#include "quillstone/content/render_records.h"
 #include "quillstone/render/template_helpers.h"
 
 namespace quillstone::render {

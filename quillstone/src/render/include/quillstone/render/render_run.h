@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "channel/scope.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/docgen/doc_renderer.h"
 
 namespace quillstone::render {

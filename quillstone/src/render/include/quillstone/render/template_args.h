@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "kestrine/utils/error.h"
-#include "quillstone/render/doc_content.h"
-#include "quillstone/render/rich_content.h"
+#include "support/error.h"
+#include "quillstone/content/doc_content.h"
+#include "quillstone/content/rich_content.h"
 #include "template_jinja/value.h"
 
 namespace quillstone::render {

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "quillstone/render/render_records.h"
+#include "quillstone/content/render_records.h"
 #include "template_jinja/value.h"
 
 namespace quillstone::render {

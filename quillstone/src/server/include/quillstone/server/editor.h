@@ -21,7 +21,7 @@
 
 #include "kestrine/analysis/analysis_host.h"
 #include "kestrine/server/lsp_records.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/render/html/xml_writer.h"
 #include "quillstone/server/editor_records.h"
 #include "quillstone/server/html_tidy.h"

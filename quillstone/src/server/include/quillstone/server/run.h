@@ -1,5 +1,6 @@
 // The entry of `quillstone server`: the documentation editor service's settings, its
-// eight `quillStone/...` requests, and the language server's message loop.
+// eight `quillStone/...` requests, the two update requests, and the language server's
+// message loop.
 //
 //   auto conn = lsp_transport::Connection::stdio();
 //   Result<void> r = quillstone::server::run(conn, "6.2.0.1027");
@@ -13,7 +14,7 @@
 
 #include "kestrine/server/router.h"
 #include "kestrine/server/server_settings.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "lsp_transport/connection.h"
 
 namespace quillstone::server {

@@ -15,7 +15,7 @@
 
 #include "kestrine/analysis/analysis_host.h"
 #include "kestrine/analysis/outline.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/server/editor_records.h"
 
 namespace quillstone::server {

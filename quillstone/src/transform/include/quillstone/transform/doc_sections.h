@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "kestrine/analysis/symbol_metadata.h"
-#include "kestrine/utils/error.h"
-#include "quillstone/render/doc_content.h"
+#include "support/error.h"
+#include "quillstone/content/doc_content.h"
 #include "xml_tree/element.h"
 
 namespace quillstone::transform::delphi {

@@ -17,8 +17,8 @@
 #include <absl/container/flat_hash_map.h>
 
 #include "kestrine/analysis/symbol_metadata.h"
-#include "quillstone/render/api_model.h"
-#include "quillstone/render/page.h"
+#include "quillstone/content/api_model.h"
+#include "quillstone/content/page.h"
 
 namespace quillstone::transform::delphi {
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "kestrine/utils/error.h"
-#include "quillstone/render/rich_content.h"
+#include "support/error.h"
+#include "quillstone/content/rich_content.h"
 #include "xml_tree/element.h"
 
 namespace quillstone::transform::xmldoc {

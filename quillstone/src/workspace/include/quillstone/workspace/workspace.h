@@ -29,7 +29,7 @@
 #include "kestrine/env/toolchain.h"
 #include "kestrine/msbuild/property_map.h"
 #include "kestrine/platform/registry.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/manifest/doc_project.h"
 
 namespace quillstone::workspace {

@@ -17,7 +17,7 @@
 #include "kestrine/db/database.h"
 #include "kestrine/env/toolchain.h"
 #include "kestrine/msbuild/project_file_system.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace kestrine::server::workspace {
 

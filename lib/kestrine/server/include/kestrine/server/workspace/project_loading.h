@@ -18,7 +18,7 @@
 #include "kestrine/db/database.h"
 #include "kestrine/msbuild/project_model.h"
 #include "kestrine/server/protocol/project_records.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace kestrine::server::workspace {
 

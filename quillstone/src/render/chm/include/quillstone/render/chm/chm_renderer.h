@@ -51,7 +51,12 @@ public:
   /// contents, project title, output layer, events, interrupt flag and dry-run flag.
   kestrine::Result<docgen::ChmStat> render(std::span<const std::string> files,
                                            const docgen::RenderInput& input) override;
-  /// The same over the parts of a build it uses.
+  /// Refuses an output file that is one of `inputs` (the files the build reads), a
+  /// folder, or a file that is not a CHM file (`check_output_file`); reads only.
+  kestrine::Result<void> check_output(std::span<const std::string> inputs) const override;
+  /// The same over the parts of a build it uses. The compiled file replaces an earlier
+  /// one only when the compiler succeeded and wrote an HTML Help file; on any failure
+  /// the earlier file (or none) is left at the output's name.
   kestrine::Result<docgen::ChmStat> render(std::span<const std::string> files, const ChmInput& input) const;
 
   const std::string& output_file() const { return output_file_; }

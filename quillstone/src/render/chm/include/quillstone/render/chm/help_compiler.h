@@ -5,7 +5,8 @@
 //     -> "/opt/quillstone/libexec/quillstone/hhc" (no variable, no registry entry)
 //   run_help_compiler("/opt/quillstone/libexec/quillstone/hhc", "/docs/Html/Help.hhp",
 //                     on_line, &interrupt)
-//     -> ok after exit code 1; "hhc.exe exited with code 0"; "The operation was canceled"
+//     -> ok after exit code 1; "HHC5003: Error: Compilation failed. (hhc.exe exited with
+//        code 0)"; "The operation was canceled"
 //
 // The compiler runs with the project file as its only argument, in a process group of
 // its own, standard input from /dev/null, standard error inherited, and its standard
@@ -21,7 +22,7 @@
 #include <string_view>
 
 #include "kestrine/platform/registry.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/docgen/interrupt_flag.h"
 
 namespace quillstone::render::chm {
@@ -68,8 +69,11 @@ kestrine::Result<std::string> find_help_compiler(const std::optional<std::string
 
 /// Runs `compiler` on `project_file` and judges its exit: success for code 1;
 /// `canceled()` when `interrupt` was set while it ran (the group is then ended) or it was
-/// ended by SIGINT; "hhc.exe exited with code <code>" (a signed 32-bit number) or
-/// "hhc.exe was ended by signal <n> (<name>)" otherwise; the system's error when it
+/// ended by SIGINT; otherwise the compiler's own reason, "<line> (hhc.exe exited with
+/// code <code>)" (a signed 32-bit number; "... (hhc.exe was ended by signal <n>
+/// (<name>))"), the line being its last output line that speaks of a failure ("error",
+/// "not found", "cannot", "can't", "unable", in any case), else its last line that is not
+/// blank, and without one "hhc.exe exited with code <code>" alone; the system's error when it
 /// cannot be started or waited for. Every output line goes to `on_line`, from the
 /// reading thread; invalid UTF-8 is replaced and the output is read to its end.
 kestrine::Result<void> run_help_compiler(const std::string& compiler, const std::string& project_file,

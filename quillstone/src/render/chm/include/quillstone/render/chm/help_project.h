@@ -11,10 +11,9 @@
 //   templates.contents(toc)
 //     -> "<!DOCTYPE HTML ...>\r\n...<param name=\"Name\" value=\"R&amp;D\">..."
 //
-// The templates are the Part's texts with one change: the project file is no HTML, so
-// its values are written as they are (`{{{x}}}` where the Part has `{{x}}`), and the
-// window's caption has its double quotes made single (`windowTitle`); the contents
-// file is HTML and its values are escaped. A value of the project file that holds a line
+// The project file is no HTML, so its values are written as they are (`{{{x}}}`), and
+// the window's caption has its double quotes made single (`windowTitle`); the contents
+// file is HTML and its values are escaped (`{{x}}`). A value of the project file that holds a line
 // break is refused, since it would add lines to the INI file.
 #pragma once
 
@@ -23,16 +22,16 @@
 #include <string>
 #include <string_view>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/docgen/toc_node.h"
 #include "template_handlebars/environment.h"
 
 namespace quillstone::render::chm {
 
-/// The project file's template: the Part's 29 lines ending in CR LF, every value in
+/// The project file's template: 29 lines ending in CR LF, every value in
 /// triple braces, the window's caption (line 22) from `windowTitle` (689 bytes).
 extern const std::string_view kHhpTemplate;
-/// The contents file's template, as the Part gives it (384 bytes).
+/// The contents file's template, the HTML Help sitemap (384 bytes).
 extern const std::string_view kHhcTemplate;
 /// One node of the contents, called recursively (277 bytes, no final line end).
 extern const std::string_view kTocTemplate;

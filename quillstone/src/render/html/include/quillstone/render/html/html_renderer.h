@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "quillstone/docgen/doc_renderer.h"
-#include "quillstone/render/html_new/page_workers.h"
+#include "quillstone/content/page_jobs.h"
 #include "template_handlebars/environment.h"
 
 namespace quillstone::render::html {
@@ -28,9 +28,6 @@ namespace quillstone::render::html {
 inline constexpr std::string_view kHtmlLogTarget = "quillstone::render::html";
 /// Initial size of the buffer "toc.js" is written into.
 inline constexpr size_t kTocScriptBufferBytes = 4096;
-
-using html_new::PageJob;
-using html_new::PageTarget;
 
 struct HtmlRendererOptions {
   /// Called before each page is rendered (tests raise faults here).

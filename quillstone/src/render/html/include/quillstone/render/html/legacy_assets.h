@@ -17,7 +17,7 @@
 #include <optional>
 #include <string_view>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/docgen/interrupt_flag.h"
 #include "quillstone/render/embedded_file.h"
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/docgen/toc_node.h"
 #include "template_handlebars/environment.h"
 

@@ -24,29 +24,14 @@
 #include "kestrine/analysis/analysis_host.h"
 #include "kestrine/analysis/symbol_metadata.h"
 #include "kestrine/types/ids.h"
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/docgen/doc_renderer.h"
-#include "quillstone/render/page.h"
-#include "quillstone/render/render_records.h"
+#include "quillstone/content/page.h"
+#include "quillstone/content/page_jobs.h"
+#include "quillstone/content/render_records.h"
 #include "template_jinja/environment.h"
 
 namespace quillstone::render::html_new {
-
-/// What a page documents.
-struct PageTarget {
-  enum class Kind : uint8_t { Index, Package, Unit, Symbol };
-  Kind kind = Kind::Index;
-  uint32_t id = 0;                        ///< Package, Unit: their id
-  std::optional<kestrine::types::SymId> sym; ///< Package, Unit, Symbol: the symbol documented
-};
-
-/// One page to render.
-struct PageJob {
-  std::string title; ///< for reports: "TShape Class", "AcmeCore Package"
-  std::string uid;   ///< the TOC node's id; names the page in error texts
-  std::string path;  ///< relative to the output folder
-  PageTarget target;
-};
 
 /// What the workers share; read-only but for the counter.
 struct PageRenderState {
@@ -58,15 +43,13 @@ struct PageRenderState {
   std::function<void(const PageJob&)> before_page;
 };
 
-/// The project's visibility options as the metadata builder's word.
-uint16_t page_options_word(const manifest::DocProject& project);
-
 /// Sends one job per page, depth-first, a node before its children. Group nodes and all
 /// below them make no page; nodes without a URL send nothing but are descended into.
+/// Each job carries the TOC script key of the unit above it, or "toc-packages".
 void produce_page_jobs(const std::vector<docgen::TocNode>& nodes, kestrine::db::Database& db,
                        channel::Sender<PageJob>& sender);
 
-/// A built page and the key of its TOC script ("toc-packages", a unit's name, or none).
+/// A built page and the key of its TOC script (the job's).
 struct BuiltPage {
   Page page;
   std::optional<std::string> toc_key;

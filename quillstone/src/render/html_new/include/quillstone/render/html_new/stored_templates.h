@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 
 namespace quillstone::render::html_new {
 

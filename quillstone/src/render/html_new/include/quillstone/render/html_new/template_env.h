@@ -19,10 +19,10 @@
 #include <string>
 #include <string_view>
 
-#include "kestrine/utils/error.h"
+#include "support/error.h"
 #include "quillstone/docgen/toc_node.h"
-#include "quillstone/render/doc_content.h"
-#include "quillstone/render/rich_content.h"
+#include "quillstone/content/doc_content.h"
+#include "quillstone/content/rich_content.h"
 #include "template_jinja/environment.h"
 
 namespace quillstone::render::html_new {

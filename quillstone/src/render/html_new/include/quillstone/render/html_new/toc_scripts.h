@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "quillstone/docgen/toc_node.h"
-#include "quillstone/render/render_records.h"
+#include "quillstone/content/render_records.h"
 
 namespace quillstone::render::html_new {
 
@@ -40,9 +40,14 @@ TocItem toc_item_from_node(const docgen::TocNode& node);
 /// pages, so that every unit can be reached from them.
 std::vector<TocItem> package_list_items(const std::vector<docgen::TocNode>& nodes);
 
+/// The key of a unit node's script: the name of the unit's page without ".html"
+/// ("CON_" for the page "CON_.html" of the unit CON, "Shared-2" for the second unit
+/// Shared of a group), so that every unit has a script of its own, named like its page.
+std::string unit_toc_key(const docgen::TocNode& unit);
+
 /// The scripts of a build by key: "toc-packages" with the package list, then one per
-/// unit node (found depth-first, not descended into), keyed by the unit's title, holding
-/// the unit itself and its children. A later key replaces an earlier one.
+/// unit node (found depth-first, not descended into), keyed by `unit_toc_key`, holding
+/// the unit itself and its children.
 std::map<std::string, TocScriptContext> toc_script_table(const std::vector<docgen::TocNode>& nodes);
 
 /// "toc/" + key + ".js".

@@ -1,0 +1,66 @@
+// The extension's exceptions.
+//
+// Inside the extension an error is an exception of this hierarchy; each command, request
+// and task boundary catches it and logs it. `ToString` is the text a log line or a
+// message box shows: the message, and for an aggregate each inner exception after it.
+//
+//   throw EArgumentOutOfRangeException("Invalid Timeout value");
+//   catch (const Exception& e) { LogError("Main", "{}", e.ToString()); }
+//
+// A `kestrine::Error` from the libraries below becomes `Exception` at that seam
+// (`RaiseIfError`).
+#pragma once
+
+#include <exception>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "support/error.h"
+
+namespace corvane {
+
+/// The base of every exception the extension raises.
+class Exception : public std::exception {
+public:
+  explicit Exception(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& Message() const { return message_; }
+  /// The text form of the exception; the message unless a subclass adds to it.
+  virtual std::string ToString() const { return message_; }
+
+private:
+  std::string message_;
+};
+
+#define CORVANE_EXCEPTION(name, base)                                                      \
+  class name : public base {                                                               \
+  public:                                                                                  \
+    using base::base;                                                                      \
+  };
+
+CORVANE_EXCEPTION(EArgumentException, Exception)
+CORVANE_EXCEPTION(EArgumentOutOfRangeException, EArgumentException)
+CORVANE_EXCEPTION(EArgumentNilException, EArgumentException)
+CORVANE_EXCEPTION(EInvalidOpException, Exception)
+CORVANE_EXCEPTION(EAssertionFailed, Exception)
+CORVANE_EXCEPTION(EInOutError, Exception)
+/// A failed call of the operating system; the message is its own reason.
+CORVANE_EXCEPTION(EOSError, Exception)
+#undef CORVANE_EXCEPTION
+
+/// The text form of any exception: `ToString` of ours, `what()` of others.
+std::string ExceptionText(const std::exception_ptr& error);
+
+/// Throws `Exception` with the error's one-line text.
+void RaiseError(const kestrine::Error& error);
+
+/// The value, or the error thrown as `Exception`.
+template <class T> T RaiseIfError(kestrine::Result<T> result) {
+  if (!result)
+    RaiseError(result.error());
+  if constexpr (!std::is_void_v<T>)
+    return std::move(*result);
+}
+
+} // namespace corvane

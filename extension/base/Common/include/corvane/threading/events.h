@@ -1,0 +1,50 @@
+// Unnamed event objects for waits between threads.
+//
+//   TManualResetEvent done(false);
+//   std::thread([&] { work(); done.SetEvent(); }).detach();
+//   done.WaitFor(1000);   // true when set within a second
+//
+// A manual-reset event stays set until `ResetEvent`; an auto-reset event lets one waiter
+// through per `SetEvent` and clears itself.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace corvane::threading {
+
+/// A wait of no limit, for every timeout in milliseconds.
+inline constexpr uint32_t INFINITE = 0xFFFFFFFFu;
+
+class TEvent {
+public:
+  TEvent(bool manual_reset, bool initial_state) : manual_(manual_reset), set_(initial_state) {}
+  TEvent(const TEvent&) = delete;
+  TEvent& operator=(const TEvent&) = delete;
+
+  void SetEvent();
+  void ResetEvent();
+  /// Waits up to `timeout_ms` (INFINITE: no limit); true when the event was set.
+  bool WaitFor(uint32_t timeout_ms = INFINITE);
+  /// Whether the event is set now; does not clear an auto-reset event.
+  bool IsSet() const;
+
+private:
+  const bool manual_;
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  bool set_;
+};
+
+class TManualResetEvent : public TEvent {
+public:
+  explicit TManualResetEvent(bool initial_state = false) : TEvent(true, initial_state) {}
+};
+
+class TAutoResetEvent : public TEvent {
+public:
+  explicit TAutoResetEvent(bool initial_state = false) : TEvent(false, initial_state) {}
+};
+
+} // namespace corvane::threading

@@ -1,0 +1,96 @@
+#include "corvane/threading/thread_registry.h"
+
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "corvane/exceptions.h"
+
+namespace corvane::threading {
+
+struct ThreadRegistry::Impl {
+  struct Entry {
+    std::string name;
+    std::thread thread;
+    bool ended = false;
+  };
+  mutable std::mutex mu;
+  std::condition_variable ended;
+  std::list<Entry> entries;
+
+  // Joins the threads whose bodies have returned; the caller holds `mu`.
+  void reap(std::unique_lock<std::mutex>& lock) {
+    std::list<Entry> done;
+    for (auto it = entries.begin(); it != entries.end();) {
+      auto next = std::next(it);
+      if (it->ended)
+        done.splice(done.end(), entries, it);
+      it = next;
+    }
+    lock.unlock();
+    for (Entry& e : done)
+      e.thread.join();
+    lock.lock();
+  }
+};
+
+ThreadRegistry::ThreadRegistry() : impl_(std::make_unique<Impl>()) {}
+
+ThreadRegistry::~ThreadRegistry() {
+  std::unique_lock lock(impl_->mu);
+  impl_->reap(lock);
+  for (auto& e : impl_->entries)
+    e.thread.detach();
+}
+
+ThreadRegistry& ThreadRegistry::Instance() {
+  static ThreadRegistry registry;
+  return registry;
+}
+
+void ThreadRegistry::Start(std::string name, std::function<void()> body) {
+  std::unique_lock lock(impl_->mu);
+  impl_->reap(lock);
+  impl_->entries.push_back(Impl::Entry{std::move(name), {}, false});
+  auto entry = std::prev(impl_->entries.end());
+  try {
+    entry->thread = std::thread([this, entry, body = std::move(body)]() mutable {
+      body();
+      body = nullptr; // the closure's captures go before the thread counts as ended
+      std::lock_guard done(impl_->mu);
+      entry->ended = true;
+      impl_->ended.notify_all();
+    });
+  } catch (const std::system_error& e) {
+    impl_->entries.erase(entry);
+    throw EOSError(std::string("Cannot create a thread: ") + e.what());
+  }
+}
+
+size_t ThreadRegistry::LiveCount() const {
+  std::lock_guard lock(impl_->mu);
+  size_t n = 0;
+  for (const auto& e : impl_->entries)
+    n += e.ended ? 0 : 1;
+  return n;
+}
+
+std::vector<std::string> ThreadRegistry::JoinAll(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(impl_->mu);
+  auto all_ended = [&] {
+    for (const auto& e : impl_->entries)
+      if (!e.ended)
+        return false;
+    return true;
+  };
+  impl_->ended.wait_for(lock, timeout, all_ended);
+  impl_->reap(lock);
+  std::vector<std::string> running;
+  for (const auto& e : impl_->entries)
+    running.push_back(e.name);
+  return running;
+}
+
+} // namespace corvane::threading

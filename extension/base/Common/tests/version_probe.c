@@ -1,0 +1,1 @@
+int corvane_version_probe(void) { return 0; }
