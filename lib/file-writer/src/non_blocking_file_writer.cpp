@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "support/fatal.h"
+#include "support/path_join.h"
 #include "support/write_all.h"
 
 namespace file_writer {
@@ -79,9 +80,7 @@ kestrine::Result<std::shared_ptr<NonBlockingFileWriter>> NonBlockingFileWriter::
   std::error_code ec;
   std::filesystem::create_directories(directory, ec);
   if (ec) return kestrine::fail("failed to create log directory: {}", ec.message());
-  std::string path = directory;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += file_name;
+  std::string path = kestrine::join_path(directory, file_name);
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return kestrine::fail("failed to create initial log file: {}", std::strerror(errno));
   auto state = std::make_shared<State>();

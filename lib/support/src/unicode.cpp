@@ -1,5 +1,7 @@
 #include "support/unicode.h"
 
+#include <cstring>
+
 namespace kestrine::platform {
 
 char32_t decode_utf8(std::string_view text, size_t& pos) {
@@ -42,15 +44,53 @@ char32_t decode_utf8(std::string_view text, size_t& pos) {
   return cp;
 }
 
-bool is_valid_utf8(std::string_view text) {
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t start = pos;
-    char32_t c = decode_utf8(text, pos);
-    if (c == 0xFFFD && !(pos - start == 3 && text.substr(start, 3) == "\xEF\xBF\xBD"))
-      return false;
+Utf8Sequence utf8_sequence_at(std::string_view text, size_t pos) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  const unsigned char c = s[pos];
+  if (c < 0x80) return {1, true};
+  // The lead byte fixes the length and the range of the second byte, which excludes
+  // overlong forms, surrogates and code points past U+10FFFF.
+  size_t len;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return {1, false};
   }
-  return true;
+  for (size_t k = 1; k < len; ++k) {
+    if (pos + k >= n || s[pos + k] < lo || s[pos + k] > hi) return {k, false};
+    lo = 0x80, hi = 0xBF;
+  }
+  return {len, true};
+}
+
+std::optional<size_t> first_invalid_utf8(std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    if (i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, s + i, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    Utf8Sequence sequence = utf8_sequence_at(text, i);
+    if (!sequence.valid) return i;
+    i += sequence.length;
+  }
+  return std::nullopt;
 }
 
 std::string utf8_lossy(std::string_view text) {
@@ -142,6 +182,13 @@ bool is_unicode_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
          c == 0x205F || c == 0x3000;
+}
+
+Utf8Prefix utf8_prefix(std::string_view text, size_t max_bytes) {
+  if (text.size() <= max_bytes) return {text, false};
+  size_t cut = max_bytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return {text.substr(0, cut), true};
 }
 
 std::string_view trim_unicode_space(std::string_view text) {

@@ -1,6 +1,9 @@
 #include "support/write_all.h"
 
 #include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace kestrine {
@@ -14,6 +17,16 @@ int write_all(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return 0;
+}
+
+int write_then_rename(const std::string& temp, const std::string& target, std::string_view bytes, unsigned mode) {
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) return errno;
+  int code = write_all(fd, bytes);
+  if (::close(fd) != 0 && code == 0) code = errno;
+  if (code == 0 && std::rename(temp.c_str(), target.c_str()) != 0) code = errno;
+  if (code != 0) ::unlink(temp.c_str());
+  return code;
 }
 
 } // namespace kestrine

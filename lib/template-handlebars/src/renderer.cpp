@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 
 #include "error_text.h"
+#include "support/unicode.h"
 #include "template_handlebars/value_text.h"
-#include "utf8_check.h"
 
 namespace template_handlebars::detail {
 namespace {
@@ -448,7 +448,7 @@ Result<void> render_template(const EnvironmentData& env, const Template& tmpl, c
                              std::string& out) {
   const size_t start = out.size();
   if (auto r = Renderer(env, data, out).run(tmpl); !r) return r;
-  if (auto bad = first_invalid_utf8(std::string_view(out).substr(start)))
+  if (auto bad = kestrine::platform::first_invalid_utf8(std::string_view(out).substr(start)))
     return kestrine::fail("template '{}': the output is not valid UTF-8 (byte {})", tmpl.name, *bad);
   return {};
 }

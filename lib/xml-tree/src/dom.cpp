@@ -8,7 +8,6 @@
 #include "support/unicode.h"
 #include "xml_tree/attribute_reader.h"
 #include "xml_tree/unescape.h"
-#include "xml_tree/utf8.h"
 #include "xml_tree/xml_reader.h"
 
 namespace xml_tree {
@@ -173,7 +172,7 @@ public:
             break;
           return fail_at(e.start, "Unexpected text outside the root element");
         }
-        if (auto bad = utf8_error(e.content)) return fail_at(e.start + *bad, "Invalid UTF-8");
+        if (auto bad = kestrine::platform::first_invalid_utf8(e.content)) return fail_at(e.start + *bad, "Invalid UTF-8");
         {
           auto node = text_node(e.start);
           if (!node) return std::unexpected(std::move(node.error()));
@@ -281,7 +280,7 @@ private:
   }
 
   kestrine::Result<void> element(const Event& e) {
-    if (auto bad = utf8_error(e.content)) return fail_at(e.start + 1 + *bad, "Invalid UTF-8");
+    if (auto bad = kestrine::platform::first_invalid_utf8(e.content)) return fail_at(e.start + 1 + *bad, "Invalid UTF-8");
     std::vector<DomAttribute> attrs;
     std::vector<Binding> scope;
     std::unordered_set<std::string_view> seen;
@@ -292,7 +291,7 @@ private:
       if (!*a) break;
       auto value = unescape((*a)->raw_value);
       if (!value) return fail_at((*a)->offset, value.error().message);
-      if (auto bad = utf8_error(*value)) return fail_at((*a)->offset, "Invalid UTF-8");
+      if (auto bad = kestrine::platform::first_invalid_utf8(*value)) return fail_at((*a)->offset, "Invalid UTF-8");
       std::string normalized = normalize_attribute((*a)->raw_value, *value);
       if (!seen.insert((*a)->key).second)
         return fail_at((*a)->offset, fmt::format("Duplicate attribute '{}'", (*a)->key));

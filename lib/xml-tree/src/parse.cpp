@@ -8,7 +8,6 @@
 #include "support/unicode.h"
 #include "xml_tree/attribute_reader.h"
 #include "xml_tree/unescape.h"
-#include "xml_tree/utf8.h"
 #include "xml_tree/xml_reader.h"
 
 namespace xml_tree {
@@ -37,7 +36,7 @@ std::string_view trim_back(std::string_view s) {
 }
 
 Result<void> check_utf8(std::string_view s, size_t offset, const char* what) {
-  if (auto bad = utf8_error(s))
+  if (auto bad = kestrine::platform::first_invalid_utf8(s))
     return std::unexpected(Error::format("Invalid UTF-8 in {} at byte {}", what, offset + *bad));
   return {};
 }

@@ -49,10 +49,8 @@ namespace {
 constexpr size_t kMaxShownNameBytes = 40;
 
 std::string shown_name(std::string_view name) {
-  if (name.size() <= kMaxShownNameBytes) return std::string(name);
-  size_t cut = kMaxShownNameBytes;
-  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(name.substr(0, cut)) + "...";
+  auto [shown, cut] = kestrine::platform::utf8_prefix(name, kMaxShownNameBytes);
+  return cut ? std::string(shown) + "..." : std::string(shown);
 }
 
 // Why a "#..." reference names no character: not a number, or a number that is no XML

@@ -19,6 +19,7 @@
 #include "kestrine/platform/path_text.h"
 #include "kestrine/platform/windows_path.h"
 #include "support/ascii.h"
+#include "support/path_join.h"
 
 extern char** environ;
 
@@ -103,17 +104,11 @@ bool HasAnyFileExt(std::string_view file_name, std::initializer_list<std::string
 
 std::string GetLocalAppDataPath() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && xdg[0] == '/') {
-    std::string folder = xdg;
-    return folder.back() == '/' ? folder : folder + '/';
-  }
+  if (xdg && xdg[0] == '/')
+    return kestrine::join_path(xdg, "");
   const char* home = std::getenv("HOME");
-  if (home && home[0] != '\0') {
-    std::string folder = home;
-    if (folder.back() != '/')
-      folder += '/';
-    return folder + ".local/share/";
-  }
+  if (home && home[0] != '\0')
+    return kestrine::join_path(home, ".local/share/");
   return {};
 }
 

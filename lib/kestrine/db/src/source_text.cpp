@@ -105,43 +105,11 @@ static_assert(std::size(kCodePages) == 51);
 std::string utf8_lossy(std::string_view in) {
   std::string out;
   out.reserve(in.size());
-  size_t i = 0, n = in.size();
-  auto byte = [&](size_t k) { return static_cast<uint8_t>(in[k]); };
-  while (i < n) {
-    uint8_t b = byte(i);
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-      ++i;
-      continue;
-    }
-    size_t need = 0;
-    uint8_t lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) need = 1;
-    else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    bool ok = true;
-    for (size_t k = 0; k < need; ++k, ++j) {
-      uint8_t lower = k == 0 ? lo : 0x80, upper = k == 0 ? hi : 0xBF;
-      if (j >= n || byte(j) < lower || byte(j) > upper) {
-        ok = false;
-        break;
-      }
-    }
-    if (ok) out.append(in.substr(i, need + 1));
+  for (size_t i = 0; i < in.size();) {
+    platform::Utf8Sequence sequence = platform::utf8_sequence_at(in, i);
+    if (sequence.valid) out.append(in.substr(i, sequence.length));
     else out += kReplacement;
-    i = j;
+    i += sequence.length;
   }
   return out;
 }

@@ -13,6 +13,7 @@
 #include "support/unicode.h"
 #include "kestrine/types/sym_table.h"
 #include "support/fatal.h"
+#include "support/path_join.h"
 
 namespace kestrine::db {
 
@@ -83,9 +84,7 @@ Result<UnitMap> read_unit_map(std::string_view path) {
   while (dirent* e = ::readdir(d.get())) {
     std::optional<std::string_view> stem = unit_file_stem(e->d_name);
     if (!stem) continue;
-    std::string full = dir;
-    if (full.empty() || full.back() != '/') full += '/';
-    full += e->d_name;
+    std::string full = kestrine::join_path(dir, e->d_name);
     struct stat st;
     if (::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     names.emplace_back(*stem);

@@ -114,7 +114,8 @@ Result<ChildProcess> ChildProcess::spawn(const ChildSpec& spec) {
   argv.push_back(nullptr);
 
   pid_t pid = -1;
-  int started = posix_spawn(&pid, spec.program.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
+  auto start = spec.search_path ? posix_spawnp : posix_spawn;
+  int started = start(&pid, spec.program.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
   close_fd(pipe_fds[1]);
   if (started != 0) {
     close_fd(pipe_fds[0]);

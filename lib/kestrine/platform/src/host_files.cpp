@@ -13,6 +13,7 @@
 
 #include "kestrine/platform/windows_path.h"
 #include "support/ascii.h"
+#include "support/path_join.h"
 
 namespace kestrine::platform {
 namespace {
@@ -20,14 +21,6 @@ namespace {
 bool exists(const std::string& host) {
   struct stat st;
   return ::lstat(host.c_str(), &st) == 0;
-}
-
-std::string join(const std::string& dir, std::string_view name) {
-  if (dir.empty()) return std::string(name);
-  std::string out = dir;
-  if (out.back() != '/') out += '/';
-  out += name;
-  return out;
 }
 
 // The entry of `dir` equal to `name` ignoring ASCII case; the smallest when several are.
@@ -108,7 +101,7 @@ Result<std::string> resolve_host_path(std::string_view windows_path) {
     std::string dir = current();
     // The component after the longest verified run is known not to exist as spelt.
     bool known_missing = step == verified && verified < plain;
-    if (!known_missing && exists(join(dir, comp))) {
+    if (!known_missing && exists(join_path(dir, comp))) {
       resolved.emplace_back(comp);
       continue;
     }

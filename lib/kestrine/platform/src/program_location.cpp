@@ -37,4 +37,10 @@ Result<std::string> installation_root(std::string_view program) {
   return std::string(*root);
 }
 
+Result<std::string> running_installation_root() {
+  auto program = program_path();
+  if (!program) return std::unexpected(program.error());
+  return installation_root(*program);
+}
+
 } // namespace kestrine::platform

@@ -43,18 +43,6 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
-// The byte index of the first malformed sequence; none for valid UTF-8.
-std::optional<size_t> first_invalid_utf8(std::string_view text) {
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t start = pos;
-    char32_t c = platform::decode_utf8(text, pos);
-    if (c == 0xFFFD && text.substr(start, pos - start) != "\xEF\xBF\xBD")
-      return start;
-  }
-  return std::nullopt;
-}
-
 } // namespace
 
 std::optional<std::string> doc_comment_text(std::string_view slice) {
@@ -94,7 +82,7 @@ Result<std::string_view> source_range_text(db::Database& db, TextSpan range, con
   if (end > text.size())
     return out_of_range();
   std::string_view slice = std::string_view(text).substr(loc.start, loc.length);
-  if (std::optional<size_t> bad = first_invalid_utf8(slice))
+  if (std::optional<size_t> bad = platform::first_invalid_utf8(slice))
     return fail("source range is not valid UTF-8: invalid byte at offset {}", *bad);
   return slice;
 }

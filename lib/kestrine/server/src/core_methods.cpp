@@ -42,14 +42,7 @@ json write_toolchains(std::vector<protocol::Toolchain> toolchains) {
 
 json write_load_response(protocol::LoadWorkspaceResponse response) { return protocol::write(response); }
 
-struct CoreMethod {
-  std::string_view name;
-  std::string_view capability; ///< empty: always registered
-  RequestHandler request = nullptr;
-  NotificationHandler notification = nullptr;
-};
-
-const CoreMethod kCoreMethods[] = {
+const MethodEntry kCoreMethods[] = {
     {"initialize", "", request_handler<read_initialize_params, initialize, as_is>, nullptr},
     {"$/setTrace", "", nullptr, notification_handler<read_set_trace_params, set_trace>},
     {"corvane/toolchain/scan", "", request_handler<no_params, scan_toolchains, write_toolchains>, nullptr},
@@ -88,12 +81,6 @@ const CoreMethod kCoreMethods[] = {
 
 } // namespace
 
-void register_core_methods(Router& router, const json& capabilities) {
-  for (const auto& m : kCoreMethods) {
-    if (!m.capability.empty() && !capabilities.contains(m.capability)) continue;
-    if (m.request) router.requests.insert(m.name, m.request);
-    else router.notifications.insert(m.name, m.notification);
-  }
-}
+void register_core_methods(Router& router, const json& capabilities) { router.insert(kCoreMethods, capabilities); }
 
 } // namespace kestrine::server

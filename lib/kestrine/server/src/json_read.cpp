@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "support/record_errors.h"
+
 namespace kestrine::server::json_read {
 
 std::string found(const json& v) {
@@ -25,7 +27,7 @@ std::string found(const json& v) {
   }
 }
 
-std::string invalid_type(const json& v, std::string_view what) { return fmt::format("invalid type: {}, expected {}", found(v), what); }
+std::string invalid_type(const json& v, std::string_view what) { return kestrine::record_errors::invalid_type(found(v), what); }
 
 ReadResult<std::string> text(const json& v) {
   if (!v.is_string()) return std::unexpected(invalid_type(v, "a string"));
@@ -43,14 +45,14 @@ ReadResult<T> integer(const json& v, std::string_view word) {
   if (v.is_number_unsigned()) {
     uint64_t n = v.get<uint64_t>();
     if (n > static_cast<uint64_t>(std::numeric_limits<T>::max()))
-      return std::unexpected(fmt::format("invalid value: integer `{}`, expected {}", n, word));
+      return std::unexpected(kestrine::record_errors::invalid_value(fmt::format("integer `{}`", n), word));
     return static_cast<T>(n);
   }
   if (v.is_number_integer()) {
     int64_t n = v.get<int64_t>();
     if (n < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
         (n > 0 && static_cast<uint64_t>(n) > static_cast<uint64_t>(std::numeric_limits<T>::max())))
-      return std::unexpected(fmt::format("invalid value: integer `{}`, expected {}", n, word));
+      return std::unexpected(kestrine::record_errors::invalid_value(fmt::format("integer `{}`", n), word));
     return static_cast<T>(n);
   }
   return std::unexpected(invalid_type(v, word));
@@ -99,13 +101,13 @@ std::optional<std::string> read_struct(const json& value, std::string_view recor
       if (i >= value.size()) {
         if (fields[i].presence == Presence::Default) continue;
         // The position of the first absent required member, not the array's length.
-        return fmt::format("invalid length {}, expected {}", i, described());
+        return kestrine::record_errors::invalid_length(i, described());
       }
       const json& element = value[i];
       if (fields[i].presence == Presence::Optional && element.is_null()) continue;
       if (auto err = fields[i].read(element)) return err;
     }
-    if (value.size() > k) return fmt::format("invalid length {}, expected fewer elements in array", value.size());
+    if (value.size() > k) return kestrine::record_errors::invalid_length(value.size(), "fewer elements in array");
     return std::nullopt;
   }
   if (!value.is_object()) return invalid_type(value, fmt::format("struct {}", record));
@@ -113,7 +115,7 @@ std::optional<std::string> read_struct(const json& value, std::string_view recor
   for (auto it = value.begin(); it != value.end(); ++it) {
     for (size_t i = 0; i < k; ++i) {
       if (fields[i].name != it.key()) continue;
-      if (seen[i]) return fmt::format("duplicate field `{}`", fields[i].name);
+      if (seen[i]) return kestrine::record_errors::duplicate_field(fields[i].name);
       seen[i] = true;
       if (fields[i].presence == Presence::Optional && it.value().is_null()) break;
       if (auto err = fields[i].read(it.value())) return err;
@@ -121,7 +123,7 @@ std::optional<std::string> read_struct(const json& value, std::string_view recor
     }
   }
   for (size_t i = 0; i < k; ++i)
-    if (!seen[i] && fields[i].presence == Presence::Required) return fmt::format("missing field `{}`", fields[i].name);
+    if (!seen[i] && fields[i].presence == Presence::Required) return kestrine::record_errors::missing_field(fields[i].name);
   return std::nullopt;
 }
 
@@ -139,11 +141,11 @@ ReadResult<size_t> variant(const json& value, std::span<const std::string_view> 
   auto by_name = [&](const std::string& t) -> ReadResult<size_t> {
     for (size_t i = 0; i < names.size(); ++i)
       if (names[i] == t) return i;
-    return std::unexpected(fmt::format("unknown variant `{}`, expected {}", t, expected));
+    return std::unexpected(kestrine::record_errors::unknown_variant(t, expected));
   };
   if (value.is_string()) return by_name(value.get<std::string>());
   if (value.is_object()) {
-    if (value.size() != 1) return std::unexpected(std::string("invalid value: map, expected map with a single key"));
+    if (value.size() != 1) return std::unexpected(kestrine::record_errors::invalid_value("map", "map with a single key"));
     auto index = by_name(value.begin().key());
     if (!index) return index;
     if (!value.begin().value().is_null()) return std::unexpected(invalid_type(value.begin().value(), "unit"));

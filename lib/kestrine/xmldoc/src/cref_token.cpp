@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "support/debug_quoted.h"
-#include "xml_tree/utf8.h"
+#include "support/unicode.h"
 
 namespace kestrine::xmldoc {
 
@@ -31,7 +31,7 @@ std::string quoted_character(std::string_view text, size_t at) {
   unsigned char c = static_cast<unsigned char>(text[at]);
   size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
   std::string_view character = text.substr(at, length);
-  if (length == 0 || character.size() < length || xml_tree::utf8_error(character))
+  if (length == 0 || character.size() < length || platform::first_invalid_utf8(character))
     return fmt::format("byte 0x{:02X}", c);
   return debug_quoted(character);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,8 +18,27 @@
 
 namespace kestrine::platform {
 
-/// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates).
-bool is_valid_utf8(std::string_view text);
+/// The byte offset of the first sequence of `text` that is not well-formed UTF-8 (an
+/// overlong form, a surrogate, a code point past U+10FFFF, a stray or missing
+/// continuation byte); none for valid text. Does not allocate; runs of ASCII are
+/// skipped eight bytes at a time.
+///   first_invalid_utf8("a\xC3")  -> 1
+///   first_invalid_utf8("a\xC3\xA9") -> none
+std::optional<size_t> first_invalid_utf8(std::string_view text);
+
+/// The bytes at `pos` (< text.size()): the length of the well-formed sequence that starts
+/// there and true; else false and the length of the longest start of one (at least 1),
+/// which a lossy decoder replaces by one U+FFFD.
+///   utf8_sequence_at("\xE2\x82\xAC", 0) -> {3, true}
+///   utf8_sequence_at("\xE2\x82(", 0)     -> {2, false}
+struct Utf8Sequence {
+  size_t length;
+  bool valid;
+};
+Utf8Sequence utf8_sequence_at(std::string_view text, size_t pos);
+
+/// Whether `text` is well-formed UTF-8: `first_invalid_utf8` finds nothing.
+inline bool is_valid_utf8(std::string_view text) { return !first_invalid_utf8(text).has_value(); }
 
 /// Decodes UTF-16LE bytes; fails on an odd byte count or an unpaired surrogate.
 Result<std::string> utf16le_to_utf8(std::span<const uint8_t> bytes);
@@ -32,6 +52,16 @@ std::string windows1252_to_utf8(std::string_view bytes);
 
 /// Whether `c` has the Unicode White_Space property.
 bool is_unicode_space(char32_t c);
+
+/// At most `max_bytes` of `text`, cut back to the start of a character so that no
+/// sequence is split, and whether anything was cut; never copies. Messages quote user
+/// text through it, so that a long line is not echoed whole:
+///   utf8_prefix("ab\xC3\xA9", 3) -> {"ab", true}
+struct Utf8Prefix {
+  std::string_view text;
+  bool cut = false;
+};
+Utf8Prefix utf8_prefix(std::string_view text, size_t max_bytes);
 
 /// `text` without leading and trailing Unicode white space; never copies.
 std::string_view trim_unicode_space(std::string_view text);

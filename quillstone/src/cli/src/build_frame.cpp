@@ -66,9 +66,7 @@ kestrine::Result<docgen::BuildStats> work(BuildJob job, const docgen::RendererFa
     if (!created) return std::unexpected(created.error());
     workspace.emplace(std::move(*created));
   }
-  auto program = kestrine::platform::program_path();
-  if (!program) return std::unexpected(program.error());
-  auto root = kestrine::platform::installation_root(*program);
+  auto root = kestrine::platform::running_installation_root();
   if (!root) return std::unexpected(root.error());
 
   docgen::GenerateOptions options;

@@ -11,9 +11,10 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
-#include <utf8proc.h>
 
 #include "support/log.h"
+#include "support/path_join.h"
+#include "support/unicode.h"
 #include "support/write_all.h"
 
 namespace quillstone::docgen {
@@ -25,18 +26,6 @@ using kestrine::Result;
 namespace {
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
-
-bool is_utf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    utf8proc_int32_t cp = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
-                                          static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
-    if (n <= 0)
-      return false;
-    i += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 bool is_invalid_name_char(unsigned char c) {
   switch (c) {
@@ -164,18 +153,7 @@ int link_new_file(const std::string& target, std::string_view bytes) {
 // On failure the temporary file is removed and `target` is as it was. Gives 0 or the
 // system's error code.
 int rename_new_file(const std::string& target, std::string_view bytes) {
-  std::string temp = temporary_name(target);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0)
-    return errno;
-  int code = kestrine::write_all(fd, bytes);
-  if (::close(fd) != 0 && code == 0)
-    code = errno;
-  if (code == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
-    code = errno;
-  if (code != 0)
-    ::unlink(temp.c_str());
-  return code;
+  return kestrine::write_then_rename(temporary_name(target), target, bytes);
 }
 
 // Puts a file holding `bytes` at `target`, whole or not at all. A new name is linked in
@@ -221,7 +199,7 @@ Result<void> validate_output_path(std::string_view path) {
   std::string_view name = path.substr(start);
   if (name.size() > kMaxOutputNameBytes)
     return std::unexpected(Error::format("File name too long ({}): {}", name.size(), path));
-  if (name.empty() || name == "." || name == ".." || !is_utf8(name))
+  if (name.empty() || name == "." || name == ".." || !kestrine::platform::is_valid_utf8(name))
     return {};
   for (char c : name)
     if (is_invalid_name_char(static_cast<unsigned char>(c)))
@@ -249,11 +227,8 @@ Result<std::string> confined_output_path(std::string_view root, std::string_view
   if (parts.empty())
     return std::unexpected(Error("Output path is empty"));
   std::string out(root);
-  for (std::string_view part : parts) {
-    if (out.empty() || out.back() != '/')
-      out += '/';
-    out += part;
-  }
+  for (std::string_view part : parts)
+    out = kestrine::join_path(out, part);
   return out;
 }
 

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "support/debug_quoted.h"
+#include "support/record_errors.h"
+#include "support/unicode.h"
 #include "xml_tree/attribute_reader.h"
 #include "xml_tree/element.h"
 #include "xml_tree/unescape.h"
@@ -97,13 +99,10 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-// At most `kMaxQuotedTextBytes` of a text from the file, cut at a character boundary, and
-// whether something was cut: a message quotes no more of the file than that.
-std::pair<std::string_view, bool> excerpt(std::string_view text) {
-  if (text.size() <= kMaxQuotedTextBytes) return {text, false};
-  size_t cut = kMaxQuotedTextBytes;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return {text.substr(0, cut), true};
+// At most `kMaxQuotedTextBytes` of a text from the file: a message quotes no more of the
+// file than that.
+kestrine::platform::Utf8Prefix excerpt(std::string_view text) {
+  return kestrine::platform::utf8_prefix(text, kMaxQuotedTextBytes);
 }
 
 // `text` in double quotes, escaped, "..." before the closing quote when it was cut.
@@ -114,17 +113,16 @@ std::string quoted_excerpt(std::string_view text) {
   return out;
 }
 
-// `text` in backquotes, likewise.
-std::string backquoted_excerpt(std::string_view text) {
+// `text` as a field or variant name in a message: "..." after it when it was cut.
+std::string excerpt_name(std::string_view text) {
   auto [shown, cut] = excerpt(text);
-  std::string out = "`";
-  out += shown;
-  out += cut ? "...`" : "`";
+  std::string out(shown);
+  if (cut) out += "...";
   return out;
 }
 
 Error type_error(std::string_view text, std::string_view expected) {
-  return Error("invalid type: string " + quoted_excerpt(text) + ", expected " + std::string(expected));
+  return Error(kestrine::record_errors::invalid_type("string " + quoted_excerpt(text), expected));
 }
 
 // A NUL byte is no XML character, written raw or as `&#0;`.
@@ -152,9 +150,9 @@ Error range_error(unsigned value, unsigned count) {
   return Error(std::move(message));
 }
 
-Error missing(std::string_view key) { return Error("missing field `" + std::string(key) + "`"); }
+Error missing(std::string_view key) { return Error(kestrine::record_errors::missing_field(key)); }
 Error duplicate(std::string_view key) {
-  return Error("duplicate field `" + std::string(key) + "`");
+  return Error(kestrine::record_errors::duplicate_field(key));
 }
 
 Result<bool> parse_bool(std::string_view text) {
@@ -266,7 +264,7 @@ private:
         break;
       }
       case EventKind::Start:
-      case EventKind::Empty: return std::unexpected(Error("invalid type: map, expected a string"));
+      case EventKind::Empty: return std::unexpected(Error(kestrine::record_errors::invalid_type("map", "a string")));
       case EventKind::End: return std::string(trim(text));
       case EventKind::Eof: return std::unexpected(end_of_input());
       default: break;
@@ -357,7 +355,7 @@ private:
           if (!ev) return std::unexpected(ev.error());
           if (ev->kind == EventKind::Start || ev->kind == EventKind::Empty)
             return std::unexpected(
-                Error("unknown field " + backquoted_excerpt(ev->name()) + ", expected `@Type`"));
+                Error(kestrine::record_errors::unknown_field(excerpt_name(ev->name()), "`@Type`")));
           if (ev->kind == EventKind::End) break;
           if (ev->kind == EventKind::Eof) return std::unexpected(end_of_input());
         }
@@ -367,7 +365,7 @@ private:
     if ((*first)->key != "Type") {
       std::string key = "@";
       key += (*first)->key;
-      return std::unexpected(Error("unknown field " + backquoted_excerpt(key) + ", expected `@Type`"));
+      return std::unexpected(Error(kestrine::record_errors::unknown_field(excerpt_name(key), "`@Type`")));
     }
     auto type = xml_tree::unescape((*first)->raw_value, (*first)->offset);
     if (!type) return std::unexpected(type.error().to_error());
@@ -375,8 +373,8 @@ private:
     for (size_t i = 0; i < kOutputTypes.size(); ++i)
       if (*type == kOutputTypes[i]) kind = static_cast<OutputKind>(i);
     if (!kind)
-      return std::unexpected(Error("unknown field " + backquoted_excerpt(*type) +
-                                   ", expected one of `HTML`, `CHM`, `MSHELP2`, `HelpAndManual`"));
+      return std::unexpected(Error(kestrine::record_errors::unknown_field(
+          excerpt_name(*type), "one of `HTML`, `CHM`, `MSHELP2`, `HelpAndManual`")));
     // The remaining attributes are no fields of any kind, but must be well-formed.
     for (;;) {
       auto attr = attrs.next();
@@ -463,7 +461,7 @@ private:
       else if (*text == "Learn") project.theme = Theme::Learn;
       else
         return std::unexpected(
-            Error("unknown variant " + backquoted_excerpt(*text) + ", expected `Legacy` or `Learn`"));
+            Error(kestrine::record_errors::unknown_variant(excerpt_name(*text), "`Legacy` or `Learn`")));
       return {};
     case ValueKind::FileNamePolicy: {
       auto n = parse_enum(*text, kFileNamePolicyCount);

@@ -14,13 +14,6 @@ void report_page_panic(const docgen::RenderInput& input, std::string_view title)
   report(input, kestrine::Error::format("Panic occurred when rendering topic '{}': Any {{ .. }}", title));
 }
 
-std::string joined(std::string_view folder, std::string_view name) {
-  std::string out(folder);
-  out += '/';
-  out += name;
-  return out;
-}
-
 kestrine::Result<void> join_page_workers(std::span<channel::ScopedThread<kestrine::Result<void>>> workers) {
   for (auto it = workers.rbegin(); it != workers.rend(); ++it) {
     auto ended = it->join();

@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "support/record_errors.h"
+
 namespace quillstone::render {
 namespace {
 
@@ -45,12 +47,12 @@ std::string found(const Value& v) {
 Error type_error(const Value& v, std::string_view expected) {
   if (v.kind() == Kind::Callable)
     return Error(std::string(kPlainObject));
-  return Error::format("invalid type: {}, expected {}", found(v), expected);
+  return Error(kestrine::record_errors::invalid_type(found(v), expected));
 }
-Error missing(std::string_view member) { return Error::format("missing field `{}`", member); }
-Error duplicate(std::string_view member) { return Error::format("duplicate field `{}`", member); }
+Error missing(std::string_view member) { return Error(kestrine::record_errors::missing_field(member)); }
+Error duplicate(std::string_view member) { return Error(kestrine::record_errors::duplicate_field(member)); }
 Error invalid_length(size_t n, std::string_view expected) {
-  return Error::format("invalid length {}, expected {}", n, expected);
+  return Error(kestrine::record_errors::invalid_length(n, expected));
 }
 
 // Reads a value in full and discards it: fails on a plain object anywhere inside.
@@ -206,13 +208,14 @@ Result<LinkTarget> read_link_target(const Value& value) {
   if (tag->is_string()) {
     std::optional<size_t> index = member_index(tag->as_string(), kTargetTags);
     if (!index)
-      return std::unexpected(Error::format("unknown variant `{}`, expected one of `href`, `cref`, `xref`, `langword`",
-                                           tag->as_string()));
+      return std::unexpected(Error(kestrine::record_errors::unknown_variant(
+          tag->as_string(), "one of `href`, `cref`, `xref`, `langword`")));
     variant = *index;
   } else if (tag->kind() == Kind::Int && tag->as_int() >= 0) {
     if (tag->as_int() >= int64_t(kTargetTags.size()))
       return std::unexpected(
-          Error::format("invalid value: integer `{}`, expected variant index 0 <= i < 4", tag->as_int()));
+          Error(kestrine::record_errors::invalid_value(fmt::format("integer `{}`", tag->as_int()),
+                                                       "variant index 0 <= i < 4")));
     variant = size_t(tag->as_int());
   } else {
     return std::unexpected(type_error(*tag, "variant identifier"));

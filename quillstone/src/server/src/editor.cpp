@@ -13,8 +13,9 @@
 #include "kestrine/db/project_model.h"
 #include "kestrine/db/sym_display.h"
 #include "kestrine/db/unit_walks.h"
-#include "support/unicode.h"
+#include "kestrine/platform/program_location.h"
 #include "support/log.h"
+#include "support/unicode.h"
 #include "support/xml_escape.h"
 #include "kestrine/sema/doc_comment_text.h"
 #include "kestrine/xmldoc/format_xml_doc.h"
@@ -128,17 +129,12 @@ Result<std::string> EditorHyperlinkGenerator::generate_hyperlink(std::string_vie
 
 // ---- The editor context ----
 
-std::string installation_root() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec)
-    return fs::current_path(ec).string();
-  return exe.parent_path().parent_path().string();
-}
-
 Result<Editor> Editor::create() {
   kestrine::log::debug(kEditorLogTarget, "Initialize transform engine...");
-  auto engine = transform::TransformEngine::create(installation_root());
+  auto root = kestrine::platform::running_installation_root();
+  if (!root)
+    return std::unexpected(Error("Failed to initialize transform engine").caused_by(root.error()));
+  auto engine = transform::TransformEngine::create(*root);
   if (!engine)
     return std::unexpected(Error("Failed to initialize transform engine").caused_by(engine.error()));
   auto html = (*engine)->html_processor();

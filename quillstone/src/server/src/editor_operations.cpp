@@ -1,7 +1,7 @@
 #include "quillstone/server/editor_operations.h"
 
 #include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <system_error>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include "kestrine/db/model.h"
 #include "kestrine/db/project_model.h"
 #include "kestrine/db/unit_walks.h"
+#include "support/write_all.h"
 #include "kestrine/server/workspace/workspace_methods.h"
 #include "quillstone/server/editor.h"
 #include "quillstone/transform/text_document_edits.h"
@@ -77,23 +78,9 @@ Result<void> write_page(const fs::path& target, std::string_view page) {
     return kestrine::fail("{}", ec.message());
   fs::path temp = target;
   temp += fmt::format(".{}.tmp", ::getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out)
-      return kestrine::fail("Failed to write '{}': {}", temp.string(), std::strerror(errno));
-    out.write(page.data(), static_cast<std::streamsize>(page.size()));
-    out.flush();
-    if (!out) {
-      fs::remove(temp, ec);
-      return kestrine::fail("Failed to write '{}': {}", temp.string(), std::strerror(errno));
-    }
-  }
-  fs::rename(temp, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    return kestrine::fail("{}", ec.message());
-  }
+  ::unlink(temp.c_str()); // left by an earlier run of this process id
+  if (int code = kestrine::write_then_rename(temp.string(), target.string(), page); code != 0)
+    return kestrine::fail("Failed to write '{}': {}", target.string(), std::strerror(code));
   return {};
 }
 

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "support/record_errors.h"
+
 namespace quillstone::server {
 
 using namespace kestrine::server::json_read;
@@ -26,7 +28,7 @@ ReadResult<DocCommentLineEnding> read_line_ending(const json& v) {
 
 ReadResult<DocEditorMode> read_mode(const json& object) {
   auto mode = object.find("mode");
-  if (mode == object.end()) return std::unexpected(std::string("missing field `mode`"));
+  if (mode == object.end()) return std::unexpected(kestrine::record_errors::missing_field("mode"));
   DocEditorMode r;
   if (mode->is_string()) {
     auto i = variant(*mode, kModeNames, "`preview` or `design`");
@@ -35,7 +37,8 @@ ReadResult<DocEditorMode> read_mode(const json& object) {
   } else if (mode->is_number_unsigned() || (mode->is_number_integer() && mode->get<int64_t>() >= 0)) {
     uint64_t index = mode->get<uint64_t>();
     if (index >= kModeNames.size())
-      return std::unexpected(fmt::format("invalid value: integer `{}`, expected variant index 0 <= i < 2", index));
+      return std::unexpected(
+          kestrine::record_errors::invalid_value(fmt::format("integer `{}`", index), "variant index 0 <= i < 2"));
     r.kind = static_cast<DocEditorMode::Kind>(index);
   } else {
     return std::unexpected(invalid_type(*mode, "variant identifier"));

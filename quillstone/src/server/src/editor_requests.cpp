@@ -73,26 +73,20 @@ json as_is(json value) { return value; }
 
 using kestrine::server::request_handler;
 
-struct EditorRequest {
-  std::string_view method;
-  kestrine::server::RequestHandler handler;
-};
-
-const EditorRequest kEditorRequests[] = {
-    {kStructure, request_handler<read_document_structure_params, structure, as_is>},
-    {kEnclosingElement, request_handler<kestrine::server::read_text_document_position_params, enclosing_element, as_is>},
-    {kResolveElement, request_handler<read_resolve_element_params, resolve_element, as_is>},
-    {kLoad, request_handler<read_load_documentation_params, load, as_is>},
-    {kSave, request_handler<read_save_documentation_params, save, as_is>},
-    {kFoldingRange, request_handler<read_doc_comment_folding_range_params, folding_range, as_is>},
-    {kCheck, request_handler<read_check_doc_params, check, as_is>},
-    {kFormat, request_handler<read_format_doc_params, format, as_is>},
+const kestrine::server::MethodEntry kEditorRequests[] = {
+    {kStructure, "", request_handler<read_document_structure_params, structure, as_is>},
+    {kEnclosingElement, "",
+     request_handler<kestrine::server::read_text_document_position_params, enclosing_element, as_is>},
+    {kResolveElement, "", request_handler<read_resolve_element_params, resolve_element, as_is>},
+    {kLoad, "", request_handler<read_load_documentation_params, load, as_is>},
+    {kSave, "", request_handler<read_save_documentation_params, save, as_is>},
+    {kFoldingRange, "", request_handler<read_doc_comment_folding_range_params, folding_range, as_is>},
+    {kCheck, "", request_handler<read_check_doc_params, check, as_is>},
+    {kFormat, "", request_handler<read_format_doc_params, format, as_is>},
 };
 
 } // namespace
 
-void register_editor_requests(kestrine::server::Router& router) {
-  for (const auto& r : kEditorRequests) router.requests.insert(r.method, r.handler);
-}
+void register_editor_requests(kestrine::server::Router& router) { router.insert(kEditorRequests); }
 
 } // namespace quillstone::server

@@ -118,9 +118,15 @@ lsp_transport::Response update_download_request(ServerState& state, lsp_transpor
   return answer(std::move(request.id), std::move(outcome), stop, write_update_download_response);
 }
 
-void register_update_requests(kestrine::server::Router& router) {
-  router.requests.insert("corvane/update/check", update_check_request);
-  router.requests.insert("corvane/update/download", update_download_request);
-}
+namespace {
+
+const kestrine::server::MethodEntry kUpdateRequests[] = {
+    {"corvane/update/check", "", update_check_request},
+    {"corvane/update/download", "", update_download_request},
+};
+
+} // namespace
+
+void register_update_requests(kestrine::server::Router& router) { router.insert(kUpdateRequests); }
 
 } // namespace quillstone::server

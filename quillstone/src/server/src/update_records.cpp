@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "support/record_errors.h"
 #include "support/unicode.h"
 
 namespace quillstone::server {
@@ -20,7 +21,7 @@ ReadResult<uint64_t> u64(const json& v) {
   if (v.is_number_unsigned()) return v.get<uint64_t>();
   if (v.is_number_integer()) {
     int64_t n = v.get<int64_t>();
-    if (n < 0) return std::unexpected(fmt::format("invalid value: integer `{}`, expected u64", n));
+    if (n < 0) return std::unexpected(kestrine::record_errors::invalid_value(fmt::format("integer `{}`", n), "u64"));
     return static_cast<uint64_t>(n);
   }
   return std::unexpected(invalid_type(v, "u64"));
@@ -75,11 +76,11 @@ ReadResult<UpdateCheckMode> read_update_check_mode(const json& v) {
   if (v.is_number_integer() || v.is_number_unsigned()) {
     bool negative = v.is_number_integer() && v.get<int64_t>() < 0;
     if (negative || v.get<uint64_t>() > 255)
-      return std::unexpected(fmt::format("invalid value: integer `{}`, expected u8", v.dump()));
+      return std::unexpected(kestrine::record_errors::invalid_value(fmt::format("integer `{}`", v.dump()), "u8"));
     uint64_t n = v.get<uint64_t>();
     if (n == 0) return UpdateCheckMode::Auto;
     if (n == 1) return UpdateCheckMode::Manual;
-    return std::unexpected(fmt::format("invalid value: {}, expected 0 or 1", n));
+    return std::unexpected(kestrine::record_errors::invalid_value(fmt::format("{}", n), "0 or 1"));
   }
   return std::unexpected(invalid_type(v, "u8"));
 }

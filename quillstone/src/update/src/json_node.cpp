@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "support/unicode.h"
+
 namespace quillstone::update::detail {
 namespace {
 
@@ -131,14 +133,9 @@ private:
 } // namespace
 
 std::string quoted_cut(std::string_view text) {
-  bool cut = text.size() > kMaxQuotedBytes;
-  if (cut) {
-    size_t end = kMaxQuotedBytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
-    text = text.substr(0, end);
-  }
+  auto [shown, cut] = kestrine::platform::utf8_prefix(text, kMaxQuotedBytes);
   std::string out;
-  for (char c : text) {
+  for (char c : shown) {
     if (static_cast<unsigned char>(c) < 0x20) out += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));
     else if (c == '"' || c == '\\') (out += '\\') += c;
     else out += c;

@@ -2,16 +2,18 @@
 
 #include <fmt/format.h>
 
+#include "support/record_errors.h"
+
 namespace quillstone::update::detail {
 
 std::unexpected<kestrine::Error> invalid_type(const JsonNode& node, std::string_view expected) {
-  return kestrine::fail("invalid type: {}, expected {}", describe(node), expected);
+  return std::unexpected(kestrine::Error(kestrine::record_errors::invalid_type(describe(node), expected)));
 }
 
 kestrine::Result<int> FieldSet::take(std::string_view name) {
   for (size_t i = 0; i < names_.size(); ++i) {
     if (names_[i] != name) continue;
-    if (seen_[i]) return kestrine::fail("duplicate field `{}`", name);
+    if (seen_[i]) return std::unexpected(kestrine::Error(kestrine::record_errors::duplicate_field(name)));
     seen_[i] = true;
     return static_cast<int>(i);
   }
@@ -20,7 +22,7 @@ kestrine::Result<int> FieldSet::take(std::string_view name) {
 
 kestrine::Result<void> FieldSet::require(std::initializer_list<int> required) const {
   for (int i : required)
-    if (!seen_[i]) return kestrine::fail("missing field `{}`", names_[i]);
+    if (!seen_[i]) return std::unexpected(kestrine::Error(kestrine::record_errors::missing_field(names_[i])));
   return {};
 }
 
@@ -33,7 +35,7 @@ kestrine::Result<uint64_t> read_u64(const JsonNode& node) {
   if (node.kind == JsonNode::Kind::Unsigned) return node.unsigned_;
   if (node.kind == JsonNode::Kind::Integer && node.integer >= 0) return static_cast<uint64_t>(node.integer);
   if (node.kind == JsonNode::Kind::Integer)
-    return kestrine::fail("invalid value: integer `{}`, expected u64", node.integer);
+    return std::unexpected(kestrine::Error(kestrine::record_errors::invalid_value(fmt::format("integer `{}`", node.integer), "u64")));
   return invalid_type(node, "u64");
 }
 
@@ -65,7 +67,8 @@ kestrine::Result<size_t> read_variant(const JsonNode& node, std::initializer_lis
     expected += fmt::format("`{}`", t);
     ++i;
   }
-  return kestrine::fail("unknown variant `{}`, expected {}{}", quoted_cut(*name), texts.size() > 2 ? "one of " : "", expected);
+  if (texts.size() > 2) expected.insert(0, "one of ");
+  return std::unexpected(kestrine::Error(kestrine::record_errors::unknown_variant(quoted_cut(*name), expected)));
 }
 
 } // namespace quillstone::update::detail

@@ -13,6 +13,7 @@
 #include "https_client/https_client.h"
 #include "https_client/status_reason.h"
 #include "support/log.h"
+#include "support/write_all.h"
 #include "quillstone/update/client_info.h"
 #include "quillstone/update/compact_json.h"
 #include "quillstone/update/device_id.h"
@@ -70,26 +71,8 @@ Result<void> write_replacing(const fs::path& path, std::string_view text) {
   fs::path temp = path;
   temp += kPageTemporarySuffix;
   ::unlink(temp.c_str());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return kestrine::fail("{}", std::strerror(errno));
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int code = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return kestrine::fail("{}", std::strerror(code));
-    }
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    int code = errno;
-    ::unlink(temp.c_str());
+  if (int code = kestrine::write_then_rename(temp.string(), path.string(), text, 0644); code != 0)
     return kestrine::fail("{}", std::strerror(code));
-  }
   return {};
 }
 

@@ -14,6 +14,7 @@
 #include "crypto/sha256.h"
 #include "https_client/https_client.h"
 #include "support/log.h"
+#include "support/write_all.h"
 
 namespace quillstone::update {
 
@@ -77,15 +78,9 @@ Result<void> check_digest(const crypto::Sha256Digest& digest, const std::filesys
   return {};
 }
 
-Result<void> write_all(int fd, std::span<const uint8_t> bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(os_error(errno));
-    }
-    bytes = bytes.subspan(static_cast<size_t>(n));
-  }
+Result<void> write_bytes(int fd, std::span<const uint8_t> bytes) {
+  if (int code = kestrine::write_all(fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}); code != 0)
+    return std::unexpected(os_error(code));
   return {};
 }
 
@@ -146,7 +141,7 @@ Result<void> download_update(const std::filesystem::path& installer, const Updat
     if (bytes.size() > update.file_size - received)
       return kestrine::fail("Download file size mismatch: expected {}, got more than {}", update.file_size,
                             update.file_size);
-    if (auto w = write_all(fd.get(), bytes); !w) {
+    if (auto w = write_bytes(fd.get(), bytes); !w) {
       save_error = std::move(w.error());
       return kestrine::fail("Failed to save update file");
     }

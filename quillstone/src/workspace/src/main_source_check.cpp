@@ -16,6 +16,7 @@
 #include "kestrine/db/source_text.h"
 #include "kestrine/lexer/compiler_directive.h"
 #include "kestrine/lexer/lexer.h"
+#include "support/unicode.h"
 
 namespace quillstone::workspace {
 namespace {
@@ -41,14 +42,9 @@ bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 
 // The first word of a text for a message, in apostrophes: at most `kMaxQuotedHeadingBytes`
 // of it, cut at a character boundary, with controls written as \xNN.
 std::string quoted_word(std::string_view word) {
-  bool cut = word.size() > kMaxQuotedHeadingBytes;
-  if (cut) {
-    size_t keep = kMaxQuotedHeadingBytes;
-    while (keep > 0 && is_continuation(word[keep])) --keep;
-    word = word.substr(0, keep);
-  }
+  auto [shown, cut] = kestrine::platform::utf8_prefix(word, kMaxQuotedHeadingBytes);
   std::string out = "'";
-  for (unsigned char c : word) {
+  for (unsigned char c : shown) {
     if (c < 0x20 || c == 0x7F) out += fmt::format("\\x{:02X}", c);
     else out += static_cast<char>(c);
   }

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "quillstone/markup/xml_chars.h"
+#include "support/path_join.h"
 #include "quillstone/xslt/embedded_stylesheets.h"
 #include "xslt_internal.h"
 
@@ -138,7 +139,7 @@ Result<std::shared_ptr<TransformEngine>> TransformEngine::from_texts(std::string
                                                                     std::string_view configuration) {
   (void)com_initialize();
   std::shared_ptr<TransformEngine> engine(new TransformEngine());
-  engine->configuration_path_ = path_below(base_path, kConfigurationFileName);
+  engine->configuration_path_ = kestrine::join_path(base_path, kConfigurationFileName);
   engine->base_path_ = std::move(base_path);
   engine->configuration_ = std::string(configuration);
   engine->configuration_doc_ = configuration_document(engine->configuration_, engine->configuration_path_);

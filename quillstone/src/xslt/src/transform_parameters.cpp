@@ -1,16 +1,9 @@
 #include <fmt/format.h>
 
+#include "support/path_join.h"
 #include "quillstone/xslt/transform_engine.h"
 
 namespace quillstone::transform {
-
-std::string path_below(std::string_view base_path, std::string_view name) {
-  std::string out(base_path);
-  if (out.empty() || out.back() != '/')
-    out += '/';
-  out += name;
-  return out;
-}
 
 std::vector<StylesheetParam> stylesheet_parameters(std::string_view base_path, const TransformOptions& options) {
   auto text = [](const std::optional<std::string>& t) -> decltype(StylesheetParam::value) {
@@ -21,7 +14,7 @@ std::vector<StylesheetParam> stylesheet_parameters(std::string_view base_path, c
   const TransformMode mode = options.mode;
   const bool design = mode == TransformMode::Design || mode == TransformMode::EditableDesign;
   std::vector<StylesheetParam> params = {
-      {"configurationXml", path_below(base_path, kConfigurationFileName)},
+      {"configurationXml", kestrine::join_path(base_path, kConfigurationFileName)},
       {"isDocEditor", is_doc_editor(mode)},
       {"editorMode", std::string(design ? "design" : "preview")},
       {"compact", options.compact},
@@ -33,7 +26,7 @@ std::vector<StylesheetParam> stylesheet_parameters(std::string_view base_path, c
   };
   // The editor page resolves its relative links against the installation root.
   if (is_doc_editor(mode))
-    params.push_back({"baseUri", path_below(base_path, "")});
+    params.push_back({"baseUri", kestrine::join_path(base_path, "")});
   return params;
 }
 

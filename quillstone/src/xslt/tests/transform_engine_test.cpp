@@ -2,8 +2,12 @@
 // misuse, parse errors with their marker, and output appended to the caller's buffer.
 #include "quillstone/xslt/transform_engine.h"
 
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
+#include "quillstone/xslt/embedded_stylesheets.h"
 #include "test_stylesheets.h"
 
 namespace {
@@ -297,6 +301,26 @@ TEST(TransformEngine, StylesheetThatDoesNotCompile) {
       xslt_test::kXmlIdentity, "");
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().display(), "Failed to compile the stylesheet 'page.xslt'");
+}
+
+TEST(TransformEngine, TheProgramCarriesTheShippedFilesByteForByte) {
+  const struct {
+    const char* file;
+    std::string_view embedded;
+  } files[] = {
+      {"page.xslt", embedded::page_stylesheet()},
+      {"comment.xslt", embedded::comment_stylesheet()},
+      {"Configurations.xml", embedded::configurations_xml()},
+      {"editor.xslt", embedded::editor_stylesheet()},
+  };
+  for (const auto& f : files) {
+    std::ifstream in(std::string(QS_TRANSFORM_FILES_DIR) + "/" + f.file, std::ios::binary);
+    ASSERT_TRUE(in) << f.file;
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_EQ(f.embedded, bytes.str()) << f.file;
+    EXPECT_EQ(f.embedded.data()[f.embedded.size()], '\0') << f.file; // the zero byte after them
+  }
 }
 
 TEST(TransformEngine, ShippedStylesheetsCompile) {

@@ -4,6 +4,7 @@
 
 #include "kestrine/env/installation.h"
 #include "kestrine/server/server_state.h"
+#include "support/path_join.h"
 
 namespace kestrine::server::workspace {
 
@@ -28,18 +29,6 @@ std::optional<std::string_view> rsvars_path(ToolchainArch arch) {
   return std::nullopt;
 }
 
-/// `root` joined with `relative` in the root's own separator style.
-std::string join_under(std::string_view root, std::string_view relative) {
-  bool windows = root.find('\\') != std::string_view::npos || (root.size() >= 2 && root[1] == ':');
-  std::string out(root);
-  std::string rel(relative);
-  if (!windows)
-    for (char& c : rel)
-      if (c == '\\') c = '/';
-  char sep = windows ? '\\' : '/';
-  if (!out.empty() && out.back() != '\\' && out.back() != '/') out += sep;
-  return out + rel;
-}
 
 } // namespace
 
@@ -80,7 +69,7 @@ std::optional<protocol::Toolchain> toolchain_from_installation(const platform::R
   t.app = whatwg_url::Url::from_file_path(*app);
   if (root) {
     t.root_dir = whatwg_url::Url::from_file_path(*root);
-    t.rsvars = whatwg_url::Url::from_file_path(join_under(*root, *script));
+    t.rsvars = whatwg_url::Url::from_file_path(kestrine::join_in_root_style(*root, *script));
   }
   return t; // the installation's key closes here
 }

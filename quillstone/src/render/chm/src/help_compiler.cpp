@@ -12,6 +12,7 @@
 
 #include "kestrine/platform/child_process.h"
 #include "support/log.h"
+#include "support/path_join.h"
 #include "quillstone/docgen/canceled.h"
 
 namespace quillstone::render::chm {
@@ -36,13 +37,6 @@ bool is_file(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// `folder` joined with `name` in the folder's own spelling.
-std::string join_folder(std::string_view folder, std::string_view name) {
-  std::string path(folder);
-  char sep = folder.find('\\') != std::string_view::npos && folder.find('/') == std::string_view::npos ? '\\' : '/';
-  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += sep;
-  return path + std::string(name);
-}
 
 bool contains_word(std::string_view line, std::string_view word) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -97,7 +91,7 @@ Result<std::string> hhc_path_from_registry(const kestrine::platform::Registry& r
   if (!value) return std::unexpected(value.error());
   auto folder = kestrine::platform::read_string_value(*value);
   if (!folder) return std::unexpected(folder.error());
-  return join_folder(*folder, "hhc.exe");
+  return kestrine::join_in_root_style(*folder, "hhc.exe");
 }
 
 Result<std::string> with_hhc_not_found_context(Result<std::string> lookup) {
@@ -111,7 +105,7 @@ Result<std::string> find_help_compiler(const std::optional<std::string>& tool_va
   if (tool_variable) return *tool_variable;
   auto registered = hhc_path_from_registry(registry);
   if (registered || installation_root.empty()) return with_hhc_not_found_context(std::move(registered));
-  std::string bundled = join_folder(installation_root, kBundledCompiler);
+  std::string bundled = kestrine::join_in_root_style(installation_root, kBundledCompiler);
   if (is_file(bundled)) return bundled;
   return with_hhc_not_found_context(std::unexpected(
       Error(registered.error()).caused_by(Error::format("the bundled compiler {} does not exist", bundled))));

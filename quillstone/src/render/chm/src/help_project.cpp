@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "support/fatal.h"
+#include "support/path_join.h"
 #include "quillstone/render/template_helpers.h"
 
 namespace quillstone::render::chm {
@@ -102,9 +103,7 @@ ProjectFileNames project_file_names(std::string_view output_file, std::string_vi
   size_t dot = name.rfind('.');
   // A leading dot starts a name, not an extension (".chm" has none).
   if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
-  std::string base(page_folder);
-  if (!base.empty() && base.back() != '/') base += '/';
-  base += name;
+  std::string base = kestrine::join_path(page_folder, name);
   return {base + ".hhp", base + ".hhc"};
 }
 

@@ -4,8 +4,9 @@
 # libexec/quillstone/hhc around chmcmd): exit 0, the project and contents lines, the
 # compiler's lines, "Created <abs>/Output/Chm/AcmeGeometry.chm (<size>) in ...". Then the
 # CHM is opened by an independent reader (extract_chmLib of libchm-bin, else 7z): every
-# page of the site, every file the project lists and the contents file are inside,
-# byte-equal, and the contents file lists every topic; with the learn theme also every
+# page of the site, every file the project lists (the theme's licence notices among them)
+# and the contents file are inside, byte-equal, and the contents file lists every topic;
+# with the learn theme also every
 # TOC script and the search index, and the compiler finds every file the pages name (no
 # "Error: Anchor" line). Last,
 # Ctrl-C while a (fake) compiler runs: "The operation was canceled", exit 1, the
@@ -84,6 +85,8 @@ section = open(os.path.join(site, 'AcmeGeometry.hhp'), encoding='utf-8', newline
 listed = [line.replace('\\', '/') for line in section.split('\r\n') if line]
 if not listed:
     problems.append('the project lists no files')
+if 'THIRD-PARTY-LICENSES.txt' not in listed:
+    problems.append('the project does not list the licence notices of the theme')
 files += listed
 for rel in files:
     inside = os.path.join(extracted, rel)

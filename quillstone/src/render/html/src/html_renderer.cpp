@@ -12,6 +12,7 @@
 #include "kestrine/analysis/symbol_metadata.h"
 #include "kestrine/db/sym_display.h"
 #include "support/log.h"
+#include "support/path_join.h"
 #include "quillstone/docgen/canceled.h"
 #include "quillstone/docgen/toc_builder.h"
 #include "quillstone/render/html/hyperlink_generator.h"
@@ -167,7 +168,7 @@ void finish_job(const PageState& state, const PageJob& job, const kestrine::Resu
     return;
   }
   state.written.fetch_add(1, std::memory_order_relaxed);
-  input.events(docgen::DocgenEvent::CreatedTopic{job.title, joined(input.fs.root(), job.path)});
+  input.events(docgen::DocgenEvent::CreatedTopic{job.title, kestrine::join_path(input.fs.root(), job.path)});
 }
 
 // Transforms the prepared pages of `slots` and writes each.
@@ -302,6 +303,8 @@ kestrine::Result<void> write_site_files(const docgen::RenderInput& input,
   auto write = [&](std::string_view path, std::string_view bytes) { return fs.write(path, bytes); };
   if (auto assets = write_theme_assets(kLegacyThemeFolder, create, write, input.interrupt); !assets)
     return std::unexpected(assets.error());
+  if (auto wrote = fs.write(kLicencesFile, legacy_licence_notices()); !wrote)
+    return wrote;
 
   // Every resource that can be copied is; each failure is reported on its own.
   for (const docgen::Resource& resource : input.resources) {
@@ -356,13 +359,14 @@ kestrine::Result<docgen::HtmlStat> HtmlRenderer::render(const docgen::RenderInpu
   auto site_files = [&] { return write_site_files(input, templates_); };
   if (auto pages = run_legacy_page_workers(state, input.toc.nodes, site_files); !pages)
     return std::unexpected(pages.error());
-  const std::string index_path = joined(output_dir_, kIndexHref);
+  const std::string index_path = kestrine::join_path(output_dir_, kIndexHref);
 
   docgen::HtmlStat stat;
   stat.index_path = index_path;
   stat.elapsed = std::chrono::steady_clock::now() - start;
   for (const std::string& asset : assets_)
-    stat.files.push_back(joined(kLegacyThemeFolder, asset));
+    stat.files.push_back(kestrine::join_path(kLegacyThemeFolder, asset));
+  stat.files.emplace_back(kLicencesFile);
   for (const docgen::Resource& resource : input.resources)
     stat.files.push_back(resource.path);
   input.events(docgen::DocgenEvent::CreatedHtml{stat.index_path, stat.elapsed, written.load()});

@@ -1,7 +1,7 @@
 #include "quillstone/render/html/xml_writer.h"
 
 #include "support/fatal.h"
-#include "support/xml_escape.h"
+#include "xml_tree/xml_writer.h"
 
 namespace quillstone::render::html {
 
@@ -32,26 +32,21 @@ void XmlWriter::start_element(std::string_view name) {
   if (!open_.empty())
     ++indent_.level;
   write_indent();
-  buffer_ += '<';
-  open_.push_back({buffer_.size(), name.size()});
-  buffer_ += name;
+  xml_tree::XmlWriter(buffer_).start_tag(name);
+  open_.push_back({buffer_.size() - name.size(), name.size()});
   state_ = State::Element;
 }
 
 void XmlWriter::attribute(std::string_view name, std::string_view value) {
   KESTRINE_ASSERT(state_ == State::Element || state_ == State::Attribute,
                   "XmlWriter::attribute: expected the state Element or Attribute");
-  buffer_ += ' ';
-  buffer_ += name;
-  buffer_ += "=\"";
-  buffer_ += kestrine::xml_writer::escape_attr_value(value).view();
-  buffer_ += '"';
+  xml_tree::XmlWriter(buffer_).attribute(name, value);
   state_ = State::Attribute;
 }
 
 void XmlWriter::text(std::string_view text) {
   close_start_tag();
-  buffer_ += kestrine::xml_writer::escape_text(text).view();
+  xml_tree::XmlWriter(buffer_).text(text);
   state_ = State::Text;
 }
 

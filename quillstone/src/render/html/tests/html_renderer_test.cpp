@@ -349,8 +349,9 @@ TEST(HtmlRenderer, WritesTheWholeSiteOncePerFile) {
   EXPECT_TRUE(j.errors.empty()) << j.errors.front();
   const docgen::HtmlStat& site = **run.site;
   EXPECT_EQ(site.index_path, kSite + "/index.html");
-  ASSERT_EQ(site.files.size(), 173u);
+  ASSERT_EQ(site.files.size(), 174u);
   EXPECT_EQ(site.files.front(), "themes/legacy/css/compact.css");
+  EXPECT_EQ(site.files.back(), "THIRD-PARTY-LICENSES.txt");
   for (const std::string& f : site.files)
     EXPECT_EQ(j.writes[f], 1) << f;
   for (const auto& [path, times] : j.writes)
@@ -368,6 +369,40 @@ TEST(HtmlRenderer, WritesTheWholeSiteOncePerFile) {
   EXPECT_NE(page.find("qsTopicFrame(\"Acme.Geometry.Shapes.TShape\", \"index.html\");"), std::string::npos);
   EXPECT_NE(page.find("themes/legacy/js/qs.js"), std::string::npos);
   EXPECT_NE(page.find("<title>TShape Class</title>"), std::string::npos);
+}
+
+TEST(HtmlRenderer, TheLicenceFileHoldsTheNoticeOfEveryBundledPackage) {
+  Journal j;
+  BuildRun run = build(j, {});
+  ASSERT_TRUE(run.site && *run.site) << (run.site ? run.site->error().display_chain() : "not built");
+  ASSERT_TRUE(j.files.contains("THIRD-PARTY-LICENSES.txt"));
+  const std::string& notices = j.files.at("THIRD-PARTY-LICENSES.txt");
+  EXPECT_EQ(notices, legacy_licence_notices());
+  // Each package the theme files come from: its heading line (name and version) and a
+  // line of its own licence, in the order the theme lists them.
+  const struct {
+    std::string_view package, licence;
+  } bundled[] = {
+      {"jquery", "Copyright OpenJS Foundation and other contributors"},
+      {"jquery-migrate", "Copyright OpenJS Foundation and other contributors"},
+      {"jquery-ui", "Copyright OpenJS Foundation and other contributors"},
+      {"jquery.fancytree", "Martin Wendt"},
+      {"@highlightjs/cdn-assets", "Ivan Sagalaev"},
+      {"reset-css", "released into the public domain"},
+      {"lucide-static", "Lucide Icons and Contributors"},
+  };
+  size_t at = 0;
+  for (const auto& [package, licence] : bundled) {
+    SCOPED_TRACE(package);
+    const std::string heading = (at == 0 ? "" : "\r\n") + std::string(package) + " ";
+    size_t found = at == 0 && notices.starts_with(heading) ? 0 : notices.find(heading, at);
+    ASSERT_NE(found, std::string::npos);
+    size_t end = notices.find("\r\n\r\n" + std::string(78, '-') + "\r\n\r\n", found);
+    std::string_view notice = std::string_view(notices).substr(found, end == std::string::npos ? end : end - found);
+    EXPECT_NE(notice.find(licence), std::string_view::npos) << notice.substr(0, 200);
+    at = found + heading.size();
+  }
+  EXPECT_FALSE(notices.ends_with("\n"));
 }
 
 TEST(HtmlRenderer, AFailedTransformIsOneErrorLineAndTheOthersAreWritten) {
@@ -397,7 +432,7 @@ TEST(HtmlRenderer, AFailedTransformIsOneErrorLineAndTheOthersAreWritten) {
 TEST(HtmlRenderer, AFailedSiteFileFailsTheRender) {
   // The files besides the pages are written while the pages are made; the first of
   // them that fails is the render's error, whatever the pages did.
-  for (const char* path : {"toc.js", "index.html", "themes/legacy/js/splitter.js"}) {
+  for (const char* path : {"toc.js", "index.html", "themes/legacy/js/splitter.js", "THIRD-PARTY-LICENSES.txt"}) {
     SCOPED_TRACE(path);
     Journal j;
     j.refused = path;

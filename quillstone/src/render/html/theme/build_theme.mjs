@@ -182,11 +182,7 @@ const lines = [
   '// their paths, each included into the read-only data by the assembler.',
   '#include "legacy_assets_table.h"',
   '',
-  '#define QS_EMBED(sym, file) \\',
-  '  __asm__(".section .rodata\\n.balign 16\\n.global " #sym "\\n" #sym ":\\n.incbin \\"" file "\\"\\n" \\',
-  '          ".global " #sym "_end\\n" #sym "_end:\\n.byte 0\\n.previous\\n"); \\',
-  '  extern "C" const char sym[]; \\',
-  '  extern "C" const char sym##_end[];',
+  '#include "support/embed.h"',
   '',
 ];
 const embed = (sym, file) => lines.push(`QS_EMBED(${sym}, ${cString(path.resolve(file))})`);
@@ -207,7 +203,7 @@ paths.forEach((p, i) => {
   lines.push(`    {qs_legacy_asset_${i}, qs_legacy_asset_${i}_end, {${bytes}}, ${mtime}},`);
 });
 lines.push('}};', '');
-const view = (name, sym) => `std::string_view ${name}() { return {${sym}, size_t(${sym}_end - ${sym})}; }`;
+const view = (name, sym) => `std::string_view ${name}() { return QS_EMBEDDED(${sym}); }`;
 lines.push(view('index_template', 'qs_legacy_index_html'), view('header_script_template', 'qs_legacy_header_script'),
   view('toc_page', 'qs_legacy_toc_html'), view('licences', 'qs_legacy_licences'));
 lines.push('', '} // namespace quillstone::render::html::embedded', '');

@@ -6,6 +6,7 @@
 
 #include "channel/scope.h"
 #include "support/fatal.h"
+#include "support/path_join.h"
 #include "quillstone/docgen/canceled.h"
 #include "quillstone/render/html_new/learn_assets.h"
 #include "quillstone/render/html_new/stored_templates.h"
@@ -68,12 +69,12 @@ bool copy_resource(const docgen::RenderInput& input, const std::string& output_d
   std::string_view relative = resource.path;
   if (!names_a_file(relative)) {
     input.events(docgen::DocgenEvent::Error{
-        fmt::format("Expect parent dir for the resource path '{}'.", joined(output_dir, resource.path))});
+        fmt::format("Expect parent dir for the resource path '{}'.", kestrine::join_path(output_dir, resource.path))});
     return false;
   }
   if (auto destination = docgen::confined_output_path(output_dir, relative); !destination) {
     report(input, kestrine::Error::format("Failed to copy file from {} to {}.", resource.source,
-                                          joined(output_dir, resource.path))
+                                          kestrine::join_path(output_dir, resource.path))
                       .caused_by(std::move(destination.error())));
     return false;
   }
@@ -150,7 +151,7 @@ kestrine::Result<docgen::HtmlStat> HtmlNewRenderer::render(const docgen::RenderI
     for (const std::string& asset : assets_) {
       if (interrupted(input))
         return std::unexpected(docgen::canceled());
-      std::string destination = joined(kStaticFolder, asset);
+      std::string destination = kestrine::join_path(kStaticFolder, asset);
       if (auto made = fs.create_dir_all(destination.substr(0, destination.rfind('/'))); !made)
         return std::unexpected(made.error());
       std::optional<EmbeddedFile> file = LearnAssets::get(asset);
@@ -186,10 +187,10 @@ kestrine::Result<docgen::HtmlStat> HtmlNewRenderer::render(const docgen::RenderI
     return std::unexpected(done.error());
 
   docgen::HtmlStat stat;
-  stat.index_path = joined(output_dir_, kIndexPage);
+  stat.index_path = kestrine::join_path(output_dir_, kIndexPage);
   stat.elapsed = std::chrono::steady_clock::now() - start;
   for (const std::string& asset : assets_)
-    stat.files.push_back(joined(kStaticFolder, asset));
+    stat.files.push_back(kestrine::join_path(kStaticFolder, asset));
   stat.files.insert(stat.files.end(), scripts_written.begin(), scripts_written.end());
   if (licences_written)
     stat.files.emplace_back(kLicencesFile);

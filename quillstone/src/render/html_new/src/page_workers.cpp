@@ -7,6 +7,7 @@
 #include "channel/scope.h"
 #include "kestrine/analysis/symbol_metadata.h"
 #include "kestrine/db/sym_display.h"
+#include "support/path_join.h"
 #include "quillstone/docgen/canceled.h"
 #include "quillstone/render/render_helpers.h"
 #include "quillstone/render/render_run.h"
@@ -108,7 +109,7 @@ kestrine::Result<void> learn_page_worker(const PageRenderState& state, channel::
       continue;
     }
     state.written.fetch_add(1, std::memory_order_relaxed);
-    input.events(docgen::DocgenEvent::CreatedTopic{job->title, joined(input.fs.root(), job->path)});
+    input.events(docgen::DocgenEvent::CreatedTopic{job->title, kestrine::join_path(input.fs.root(), job->path)});
   }
   return {};
 }

@@ -1,10 +1,9 @@
 #include "quillstone/render/html_new/stored_templates.h"
 
-#include <utf8proc.h>
-
 #include "codec/hex.h"
 #include "crypto/aes_cfb.h"
 #include "embedded_theme.h"
+#include "support/unicode.h"
 
 namespace quillstone::render::html_new {
 namespace {
@@ -17,20 +16,6 @@ kestrine::Result<std::array<uint8_t, N>> bytes_of_hex(std::string_view hex, std:
   std::array<uint8_t, N> out{};
   std::copy(decoded->begin(), decoded->end(), out.begin());
   return out;
-}
-
-bool is_utf8(std::string_view text) {
-  auto p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-  utf8proc_ssize_t left = utf8proc_ssize_t(text.size());
-  while (left > 0) {
-    utf8proc_int32_t cp = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
-    if (n <= 0)
-      return false;
-    p += n;
-    left -= n;
-  }
-  return true;
 }
 
 } // namespace
@@ -52,7 +37,7 @@ kestrine::Result<std::string> stored_template_text(std::string_view name) {
   auto text = crypto::aes256_cfb_decrypt(*key, *iv, cipher);
   if (!text)
     return std::unexpected(text.error());
-  if (!is_utf8(*text))
+  if (!kestrine::platform::is_valid_utf8(*text))
     return kestrine::fail("Stored template {} is not UTF-8", name);
   return text;
 }

@@ -3,7 +3,7 @@
 //   LogDebug("JsonRpc", "Canceling Request Id {}", id);   // formats nothing below Debug
 //   FormatLogRecord(record);   // "14:03:27 Debug JsonRpc: Canceling Request Id 12"
 //
-// Calls go through the program's log facade (`kestrine/utils/log.h`) with the category as
+// Calls go through the program's log facade (`support/log.h`) with the category as
 // the target; the handler is the installed sink, so with no sink (level Off) a call does
 // nothing. The level starts at Info.
 #pragma once

@@ -41,12 +41,13 @@ enum class ChildStream : uint8_t {
 
 /// How to start a child.
 struct ChildSpec {
-  std::string program{};         ///< path of the program file, used as given
+  std::string program{};         ///< path of the program file, used as given (see `search_path`)
   std::vector<std::string> args{}; ///< the arguments after argv[0] (which is `program`)
   ChildStream stdin_mode = ChildStream::Inherit;
   ChildStream stdout_mode = ChildStream::Inherit;
   ChildStream stderr_mode = ChildStream::Inherit; ///< Inherit or Null
   bool own_process_group = true; ///< the child leads a new process group
+  bool search_path = false;      ///< a `program` without "/" is looked up on PATH
 };
 
 /// How a child ended: an exit code, or the signal that ended it.

@@ -21,8 +21,10 @@ inline constexpr std::string_view kOpenerProgram = "xdg-open";
 
 /// Starts the opener on `path` and waits until it has handed the file on (the opener
 /// returns once the viewer runs; the viewer itself is not waited for). Standard input
-/// of the opener is /dev/null. Fails when the opener cannot be started, ends with a
-/// status other than 0 or is ended by a signal.
+/// of the opener is /dev/null; it gets no other descriptor of this process, and the
+/// signals this process catches or ignores are at their default action (`ChildProcess`).
+/// Fails when the opener cannot be started, ends with a status other than 0 or is ended
+/// by a signal.
 Result<void> open_with_default_application(std::string_view path);
 
 } // namespace kestrine::platform

@@ -26,4 +26,8 @@ Result<std::string> program_path();
 /// fails with "The program file <program> has no grandparent folder".
 Result<std::string> installation_root(std::string_view program);
 
+/// The installation root of the running program: `installation_root(program_path())`,
+/// failing as either does.
+Result<std::string> running_installation_root();
+
 } // namespace kestrine::platform

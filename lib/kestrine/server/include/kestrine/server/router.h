@@ -1,8 +1,10 @@
 // The method router: two tables from method name to handler, one for requests and one
 // for notifications, and the frames through which every method is served.
 //
-//   router.requests.insert("quillStone/structure",
-//                          request_handler<read_structure_params, structure, write_nodes>);
+//   const MethodEntry kMethods[] = {
+//       {"quillStone/structure", "", request_handler<read_structure_params, structure, write_nodes>},
+//   };
+//   router.insert(kMethods, capabilities);
 //   Response r = router.handle_request(state, std::move(request));
 //     // unknown method: {code -32601, "Method not found: <method>"}
 //     // params that do not read: {code -32602, "Invalid params. <reader text>"}
@@ -13,6 +15,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 #include <type_traits>
 
@@ -55,9 +58,22 @@ private:
   absl::flat_hash_map<std::string_view, Handler> map_;
 };
 
+/// One line of a table of methods: a request or a notification handler (the other one
+/// null), served only when the server announces `capability` (empty: always).
+struct MethodEntry {
+  std::string_view name; ///< a literal
+  std::string_view capability;
+  RequestHandler request = nullptr;
+  NotificationHandler notification = nullptr;
+};
+
 struct Router {
   HandlerMap<RequestHandler> requests;
   HandlerMap<NotificationHandler> notifications;
+
+  /// Inserts every entry of `table` whose capability is empty or a member of
+  /// `capabilities` (the server's capabilities object), in table order.
+  void insert(std::span<const MethodEntry> table, const lsp_transport::json& capabilities = {});
 
   /// Always a response with the request's id; never fails.
   lsp_transport::Response handle_request(ServerState& state, lsp_transport::Request request) const;

@@ -13,6 +13,10 @@
 
 namespace quillstone::render {
 
+/// Name of a theme's licence notices file below the output folder: the notices of
+/// exactly the packages the theme bundles.
+inline constexpr std::string_view kLicencesFile = "THIRD-PARTY-LICENSES.txt";
+
 struct EmbeddedFile {
   std::string_view bytes;          ///< borrowed from the program image, valid for the whole run
   crypto::Sha256Digest digest{};   ///< of `bytes`

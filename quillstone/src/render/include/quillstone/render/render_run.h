@@ -1,10 +1,9 @@
 // What every renderer's run shares around its pages: whether the user asked it to stop,
-// how an error that does not end the run reaches the user, the path of a file in a
-// folder, and the join of the page workers.
+// how an error that does not end the run reaches the user, and the join of the page
+// workers.
 //
 //   if (interrupted(input)) return std::unexpected(docgen::canceled());
 //   report(input, wrote.error());        // one Error event with the error's cause chain
-//   joined("out", "index.html")          -> "out/index.html"
 #pragma once
 
 #include <optional>
@@ -25,9 +24,6 @@ bool interrupted(const docgen::RenderInput& input);
 
 /// Sends `error` as an Error event whose text is its display chain; the run goes on.
 void report(const docgen::RenderInput& input, const kestrine::Error& error);
-
-/// `folder` + "/" + `name`, for the paths named in events and statistics.
-std::string joined(std::string_view folder, std::string_view name);
 
 /// Reports that the page titled `title` failed with an exception, which ends only that page.
 void report_page_panic(const docgen::RenderInput& input, std::string_view title);

@@ -66,9 +66,6 @@ struct Editor {
   static kestrine::Result<Editor> create();
 };
 
-/// The installation root: the parent of the folder that holds the running program.
-std::string installation_root();
-
 /// The page of `element_id` (a key of the file's unit). Errors: "Failed to resolve element
 /// id `<id>`.", "XML document comment has badly formed XML.\n<first problem>", the
 /// transform's.

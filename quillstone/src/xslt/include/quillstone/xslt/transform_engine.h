@@ -46,10 +46,6 @@ struct StylesheetParam {
   friend bool operator==(const StylesheetParam&, const StylesheetParam&) = default;
 };
 
-/// `name` below the folder `base_path` with one "/" between them: "/opt/qs" or "/opt/qs/"
-/// and "a" give "/opt/qs/a", the root "/" gives "/a".
-std::string path_below(std::string_view base_path, std::string_view name);
-
 /// The parameters a transform with `options` passes, in order: nine for a page, ten
 /// (with `baseUri`) for the editor modes.
 std::vector<StylesheetParam> stylesheet_parameters(std::string_view base_path, const TransformOptions& options);

@@ -7,7 +7,8 @@
 //   w.element_with_text("b", "2");
 //   w.finish()  ->  "<topic>\n    <a>1</a>\n\n    <b>2</b>\n</topic>\n"
 //
-// No XML declaration, single line feeds, an empty element always written as a start and
+// The indentation and the open elements over the markup of `xml_tree::XmlWriter`. No
+// XML declaration, single line feeds, an empty element always written as a start and
 // an end tag. Open element names are kept as byte ranges of the buffer, so writing
 // allocates nothing but the buffer's growth.
 #pragma once

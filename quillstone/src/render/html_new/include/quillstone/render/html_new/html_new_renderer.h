@@ -24,12 +24,11 @@
 #include <vector>
 
 #include "quillstone/docgen/doc_renderer.h"
+#include "quillstone/render/embedded_file.h"
 #include "quillstone/render/html_new/page_workers.h"
 
 namespace quillstone::render::html_new {
 
-/// Name of the licence notices file below the output folder.
-inline constexpr std::string_view kLicencesFile = "THIRD-PARTY-LICENSES.txt";
 /// The folder below the output folder that holds the theme files.
 inline constexpr std::string_view kStaticFolder = "static";
 /// Initial size of the buffer the TOC scripts are rendered into.
