@@ -1,5 +1,6 @@
 #include "quillstone/server/editor.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
@@ -442,6 +443,19 @@ std::optional<std::string_view> text_in_range(db::Database& db, types::SourceFil
   return std::string_view(text).substr(a, b - a);
 }
 
+namespace {
+
+// What stands before the comment that starts at `start` on its line, when it is more than
+// white space; empty otherwise.
+std::string_view code_before_comment(db::Database& db, types::SourceFileId file, kestrine::LineCol start) {
+  std::optional<std::string_view> before = text_in_range(db, file, Range{{start.line, 0}, {start.line, start.column}});
+  if (!before || std::all_of(before->begin(), before->end(), is_space))
+    return {};
+  return *before;
+}
+
+} // namespace
+
 Result<std::vector<TextEdit>> doc_comment_edit(db::Database& db, types::UnitId unit, types::SymId sym,
                                                std::string_view xml, bool is_summary, uint64_t max_width,
                                                std::optional<DocCommentLineEnding> line_ending,
@@ -521,11 +535,21 @@ Result<std::vector<TextEdit>> doc_comment_edit(db::Database& db, types::UnitId u
       with_relative_images = std::move(*r);
       xml = with_relative_images;
     }
-  const Range old_lines{{comment ? comment->range.start.line : 0, 0},
+  // Code before the `///` of the comment's first line stays as it is: the edit starts at
+  // the `///`, and the new first line goes where the old one stood. Only white space
+  // there: the comment's whole lines, indentation included.
+  const std::string_view code_before = comment ? code_before_comment(db, comment->file, comment->range.start) : "";
+  const uint32_t old_column = code_before.empty() ? 0 : comment->range.start.column;
+  const Range old_lines{{comment ? comment->range.start.line : 0, old_column},
                         {comment ? comment->range.end.line : 0, comment ? comment->range.end.column : 0}};
   const bool keep_layout = rewrite == CommentRewrite::KeepUnedited;
-  std::optional<std::string_view> old_text =
+  std::optional<std::string_view> old_range_text =
       keep_layout && comment ? text_in_range(db, comment->file, old_lines) : std::nullopt;
+  // The formatter sees the old first line indented as a new one would be, so that it
+  // stays in place when kept, and takes the indentation where it moves.
+  const std::string new_indent(code_before.empty() ? 0 : indent, ' ');
+  std::optional<std::string> old_text =
+      old_range_text ? std::optional(new_indent + std::string(*old_range_text)) : std::nullopt;
   std::optional<std::string> old_doc = old_text ? kestrine::sema::doc_comment_text(*old_text) : std::nullopt;
   Result<std::string> formatted =
       old_doc
@@ -538,6 +562,12 @@ Result<std::vector<TextEdit>> doc_comment_edit(db::Database& db, types::UnitId u
   if ((!comment && formatted->empty()) || (old_text && *old_text == *formatted))
     return std::vector<TextEdit>{};
   if (comment) {
+    // After the code, the first line without its indentation; an emptied comment leaves
+    // the code's line end.
+    if (!code_before.empty() && formatted->empty())
+      *formatted = eol;
+    else if (!code_before.empty() && formatted->starts_with(new_indent))
+      formatted->erase(0, new_indent.size());
     edits.replace(old_lines, std::move(*formatted));
   } else if (starts_line) {
     edits.insert(line, 0, std::move(*formatted));

@@ -1,7 +1,7 @@
 // The documentation editor's page, save, check and format through the router of the
 // shipped server, on a package of small fixtures: the hyperlink table with hostile crefs,
 // the edits of `doc_comment_edit` (replace, insert, two variables on one line, a method
-// and a forward class), the HTML clean-up and summary merge, and the round trip of each
+// and a forward class, a comment after code on its line), the HTML clean-up and summary merge, and the round trip of each
 // fixture comment through its page and back.
 #include <cstdlib>
 #include <filesystem>
@@ -172,8 +172,14 @@ protected:
   }
   json edits_of(const json& workspace_edit) { return workspace_edit["documentChanges"][0]["edits"]; }
 
+  json save_in(const std::string& unit, const std::string& id, const std::string& html) {
+    return ask("quillStone/save", json{{"textDocument", {{"uri", fixture_uri(unit)}, {"version", 1}}}, {"elementId", id},
+                                       {"html", html}, {"isSummary", true}, {"format", {{"maxWidth", 0}}}});
+  }
+
   // The text with the edits applied (each against the unchanged text, in order).
-  std::string apply(const json& edits) {
+  std::string apply(const json& edits) { return apply(text, edits); }
+  static std::string apply(const std::string& text, const json& edits) {
     std::vector<size_t> starts{0};
     for (size_t i = 0; i < text.size(); ++i)
       if (text[i] == '\n') starts.push_back(i + 1);
@@ -239,6 +245,61 @@ TEST_F(DocEditor, DocCommentEditTable) {
     EXPECT_EQ(answer["documentChanges"][0]["textDocument"]["uri"], fixture_uri(kUnit));
     EXPECT_EQ(edits_of(answer), c.edits) << edits_of(answer).dump(1);
   }
+}
+
+// Code before the `///` of a comment's first line stays byte for byte: the edit starts at
+// the `///`, and the new first line follows the code as the old one did. A line with
+// code before its `///` starts a comment of its own, so the `///` lines above it stay.
+TEST_F(DocEditor, CodeBeforeTheCommentStays) {
+  struct Case {
+    const char* unit;
+    const char* id;
+    json edit;         // the one edit: range and newText
+    const char* after; // the edited lines, as the text has them after the edit
+  } cases[] = {
+      {"Edits.Beside.pas", "Edits.Beside.First",
+       {{"range", range(4, 13, 5, 0)}, {"newText", "/// <summary>New text.</summary>\r\n"}},
+       "\n{ Deja vu }  /// <summary>New text.</summary>\r\nprocedure First;\r\n"},
+      {"Edits.Beside.pas", "Edits.Beside.Middle",
+       {{"range", range(8, 11, 10, 0)}, {"newText", "/// <summary>New text.</summary>\r\n/// <remarks>Stays.</remarks>\r\n"}},
+       "\n/// <summary>Apart.</summary>\r\n{ Middle } /// <summary>New text.</summary>\r\n/// <remarks>Stays.</remarks>\r\n"
+       "procedure Middle;\r\n"},
+      // Nothing before the `///`: the comment's whole lines, as before.
+      {"Edits.Beside.pas", "Edits.Beside.Alone",
+       {{"range", range(12, 0, 13, 0)}, {"newText", "/// <summary>New text.</summary>\r\n"}},
+       "\n/// <summary>New text.</summary>\r\nprocedure Alone;\r\n"},
+      // A tab between the code and the `///`, in an indented declaration.
+      {"Edits.Beside.pas", "Edits.Beside.TRec.Y",
+       {{"range", range(17, 16, 18, 0)}, {"newText", "/// <summary>New text.</summary>\r\n"}},
+       "\n    X: Integer;\t/// <summary>New text.</summary>\r\n    Y: Integer;\r\n"},
+      // A file of line feeds.
+      {"Edits.BesideLf.pas", "Edits.BesideLf.Other",
+       {{"range", range(5, 14, 6, 0)}, {"newText", "/// <summary>New text.</summary>\n"}},
+       "\n  Limit = 10; /// <summary>New text.</summary>\n  Other = 11;\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    json edits = edits_of(save_in(c.unit, c.id, "New text."));
+    EXPECT_EQ(edits, json::array({c.edit})) << edits.dump(1);
+    std::string after = apply(read_file(fixture_path(c.unit)), edits);
+    EXPECT_NE(after.find(c.after), std::string::npos) << after;
+    // The same words again are no edit.
+    EXPECT_EQ(edits_of(save_in(c.unit, c.id, "Old.")), json::array());
+  }
+  // An emptied comment leaves the code and its line end.
+  EXPECT_EQ(edits_of(save_in("Edits.Beside.pas", "Edits.Beside.First", "&nbsp;")),
+            json::array({{{"range", range(4, 13, 5, 0)}, {"newText", "\r\n"}}}));
+}
+
+// A format rewrites the comments after the code before them, on every line it writes.
+TEST_F(DocEditor, FormatKeepsCodeBeforeTheComment) {
+  json answer = ask("quillStone/format", json{{"scope", {{"documents", json::array({{{"uri", fixture_uri("Edits.Beside.pas")}}})}}},
+                                              {"format", {{"maxWidth", 0}}}});
+  std::string after = apply(read_file(fixture_path("Edits.Beside.pas")), answer["documentChanges"][0]["edits"]);
+  for (const char* lines : {"\n{ Deja vu }  /// <summary>\r\n///   Old.\r\n/// </summary>\r\nprocedure First;\r\n",
+                            "\n/// <summary>Apart.</summary>\r\n{ Middle } /// <summary>\r\n///   Old.\r\n/// </summary>\r\n",
+                            "\n    X: Integer;\t/// <summary>\r\n    ///   Old.\r\n    /// </summary>\r\n    Y: Integer;\r\n"})
+    EXPECT_NE(after.find(lines), std::string::npos) << lines << "\nin\n" << after;
 }
 
 // A unit listed by the package's main source is documented in its own file: the answer

@@ -1,7 +1,7 @@
 // The documentation editor's requests in a session with `quillstone server` from the
 // vscode-jsonrpc client library, on the bundled sample: the check of a document and of a
-// project, the page in every mode and layout, a save, and a format that a second run
-// leaves as it is.
+// project, the page in every mode and layout, a save, a format that a second run leaves
+// as it is, and a save of a comment that follows code on its first line.
 //
 //   node doc_editor_session.js <quillstone> <folder of the sample>
 'use strict';
@@ -129,6 +129,31 @@ async function main() {
   await connection.sendNotification('textDocument/didOpen', { textDocument: { uri: uri(SHAPES), languageId: 'pascal', version: 1, text: formatted } });
   const second = await connection.sendRequest('quillStone/format', { scope: { documents: [shapes] }, format });
   assert.deepEqual(second.documentChanges[0].edits, [], 'a second format changes nothing');
+  await connection.sendNotification('textDocument/didClose', { textDocument: { uri: uri(SHAPES) } });
+
+  // Code before the `///` of the comment's first line survives a save, byte for byte, and
+  // the new first line follows it.
+  const OLD_FIRST = '  /// <summary>Abstract base class of all shapes.</summary>\r\n';
+  assert.ok(text.includes(OLD_FIRST));
+  const beside = text.replace(OLD_FIRST, '  { Deja vu }  /// <summary>Abstract base class of all shapes.</summary>\r\n');
+  await connection.sendNotification('textDocument/didOpen', { textDocument: { uri: uri(SHAPES), languageId: 'pascal', version: 2, text: beside } });
+  await connection.sendRequest('quillStone/load', {
+    textDocument: shapes, elementId: 'Acme.Geometry.Shapes.TShape', layout: 'compact', outputPath: page, mode: 'design',
+    contentEditable: true,
+  });
+  const besideHtml = fs.readFileSync(page, 'utf8');
+  const besideSaved = await connection.sendRequest('quillStone/save', {
+    textDocument: { uri: uri(SHAPES), version: 2 }, elementId: 'Acme.Geometry.Shapes.TShape',
+    html: besideHtml.replace('Abstract base class of all shapes.', 'The base class of all shapes.'), format: { maxWidth: 100 },
+  });
+  const besideEdits = besideSaved.documentChanges[0].edits;
+  assert.equal(besideEdits.length, 1);
+  assert.deepEqual(besideEdits[0].range.start, { line: 50, character: 15 });
+  const besideText = apply(beside, besideEdits);
+  assert.ok(besideText.includes('\n  { Deja vu }  /// <summary>The base class of all shapes.</summary>\r\n  /// <remarks>\r\n'),
+    besideText.split('\n').slice(48, 54).join('\n'));
+  assert.equal(besideText, beside.replace('Abstract base class of all shapes.', 'The base class of all shapes.'),
+    'nothing else changes');
   await connection.sendNotification('textDocument/didClose', { textDocument: { uri: uri(SHAPES) } });
 
   await stopServer(server);

@@ -105,7 +105,8 @@ DocCommentLineEnding line_ending_of(std::string_view text);
 
 /// The edits that make `xml` the comment of `sym` in `unit` (a whole unit): a replacement
 /// of the existing comment's lines, or an insertion above the declaration (which moves to
-/// a line of its own when something stands before it). With `is_summary` the XML is a new
+/// a line of its own when something stands before it). Code before the `///` of the
+/// comment's first line stays: the replacement starts at that `///`. With `is_summary` the XML is a new
 /// summary, merged into the existing documentation. Without `line_ending` the new lines
 /// end as the file's lines do. No edits when nothing changes: blank documentation for a
 /// symbol without a comment, or, with `KeepUnedited`, documentation that says what the
