@@ -15,7 +15,8 @@ bool copied_as_is(unsigned char c) {
 TIssueReporter::TIssueReporter(std::string app_name, std::string app_version, std::string ide_description,
                                std::string tracker_url, TSystemFacts facts)
     : app_name_(std::move(app_name)), app_version_(std::move(app_version)),
-      ide_description_(std::move(ide_description)), tracker_url_(std::move(tracker_url)), facts_(std::move(facts)) {}
+      ide_description_(std::move(ide_description)), tracker_url_(std::move(tracker_url)),
+      facts_(std::move(facts)) {}
 
 std::string TIssueReporter::GetSystemInformation() const {
   return fmt::format("- App: {} (Version {})\r\n- IDE: {}\r\n- OS: {}\r\n- Screen.PixelsPerInch: {}\r\n"
@@ -25,7 +26,8 @@ std::string TIssueReporter::GetSystemInformation() const {
 }
 
 std::string TIssueReporter::GetIssueUrl(std::span<const std::string_view> labels) const {
-  std::string body = fmt::format("## Steps to Reproduce\r\n\r\n\r\n## System Information\r\n{}", GetSystemInformation());
+  std::string body =
+      fmt::format("## Steps to Reproduce\r\n\r\n\r\n## System Information\r\n{}", GetSystemInformation());
   std::string url = tracker_url_ + "?body=" + EncodeQueryComponent(body);
   for (size_t i = 0; i < labels.size(); ++i) {
     url += i == 0 ? "&labels=" : ",";

@@ -95,7 +95,9 @@ TMemIniFile::TMemIniFile(std::string path) : path_(std::move(path)) {
     rest = end == npos ? std::string_view() : rest.substr(end + 1);
     if (line.ends_with('\r')) line.remove_suffix(1);
     std::string_view name;
-    Line::Kind kind = section_name(line, name) ? Line::Header : entry_key(line, name) ? Line::Entry : Line::Other;
+    Line::Kind kind = section_name(line, name) ? Line::Header
+                      : entry_key(line, name)  ? Line::Entry
+                                               : Line::Other;
     lines_.push_back({std::string(line), kind});
   }
 }
@@ -103,7 +105,8 @@ TMemIniFile::TMemIniFile(std::string path) : path_(std::move(path)) {
 size_t TMemIniFile::FindHeader(std::string_view section) const {
   std::string_view name;
   for (size_t i = 0; i < lines_.size(); ++i)
-    if (lines_[i].kind == Line::Header && section_name(lines_[i].text, name) && kestrine::ascii_iequals(name, section))
+    if (lines_[i].kind == Line::Header && section_name(lines_[i].text, name) &&
+        kestrine::ascii_iequals(name, section))
       return i;
   return npos;
 }
@@ -111,7 +114,8 @@ size_t TMemIniFile::FindHeader(std::string_view section) const {
 size_t TMemIniFile::FindEntry(size_t header, std::string_view key) const {
   std::string_view name;
   for (size_t i = header + 1; i < lines_.size() && lines_[i].kind != Line::Header; ++i)
-    if (lines_[i].kind == Line::Entry && entry_key(lines_[i].text, name) && kestrine::ascii_iequals(name, key))
+    if (lines_[i].kind == Line::Entry && entry_key(lines_[i].text, name) &&
+        kestrine::ascii_iequals(name, key))
       return i;
   return npos;
 }

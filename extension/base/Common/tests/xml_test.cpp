@@ -66,6 +66,21 @@ TEST(Xml, XPathWithTheMSBuildPrefix) {
   EXPECT_TRUE(CreateXmlDocument()->SelectNodeTexts("//x").empty());
 }
 
+TEST(Xml, TheDeclaredEncodingIsHonoured) {
+  TempDir dir;
+  std::string latin1 =
+      dir.Write("latin1.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>Gr\xF6\xDF" "e</t>");
+  EXPECT_EQ(LoadXmlDocument(latin1)->SelectSingleNodeText("/t"), "Größe");
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("<t>Gr\xF6\xDF" "e</t>")) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  EXPECT_EQ(LoadXmlDocument(dir.Write("utf16.xml", utf16))->SelectSingleNodeText("/t"), "Größe");
+  std::string bom = dir.Write("bom.xml", "\xEF\xBB\xBF<t>Größe</t>");
+  EXPECT_EQ(LoadXmlDocument(bom)->SelectSingleNodeText("/t"), "Größe");
+}
+
 TEST(Xml, MalformedOrMissingGivesTheReason) {
   std::string reason = ParseErrorOf("tests/fixtures/Mismatched.xml");
   EXPECT_EQ(reason, "line 3: Opening and ending tag mismatch: tip line 3 and note");

@@ -3,7 +3,8 @@
 //
 //   TIssueReporter reporter("Quillstone", "6.2.0.1027", "Delphi 12", "https://t.example/new",
 //                           facts);
-//   reporter.GetIssueUrl({kBugLabel});
+//   const std::string_view labels[] = {kBugLabel};
+//   reporter.GetIssueUrl(labels);
 //     -> "https://t.example/new?body=%23%23%20Steps%20to%20Reproduce%0D%0A...&labels=C-bug"
 //
 // The particulars of the system (its name, the screen, the keyboard, the web engine) are
