@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+
 #include "fennick/host/host.h"
 #include "fennick/versions.h"
 #include "support/ascii.h"
@@ -40,9 +42,12 @@ std::optional<size_t> FindToolsMenu(const host::MainMenu& menu) { return FindMai
 
 std::string ModulePathOf(const void* address) {
   Dl_info info{};
-  if (dladdr(address, &info) == 0 || info.dli_fname == nullptr)
+  if (dladdr(address, &info) == 0 || info.dli_fname == nullptr || *info.dli_fname == '\0')
     return {};
-  return info.dli_fname;
+  // The name the module was loaded by, which may be relative to the folder then current.
+  std::error_code error;
+  auto path = std::filesystem::absolute(info.dli_fname, error);
+  return error ? std::string(info.dli_fname) : path.lexically_normal().string();
 }
 
 std::string ExtensionModulePath() { return ModulePathOf(reinterpret_cast<const void*>(&ExtensionModulePath)); }

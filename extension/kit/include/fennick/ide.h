@@ -39,8 +39,8 @@ std::optional<size_t> FindMainMenuItem(const host::MainMenu& menu, std::string_v
 /// The index of the Tools menu.
 std::optional<size_t> FindToolsMenu(const host::MainMenu& menu);
 
-/// The file of the module (library or program) that holds `address`; empty when the
-/// system cannot tell.
+/// The absolute file of the module (library or program) that holds `address`; empty
+/// when the system cannot tell.
 std::string ModulePathOf(const void* address);
 /// The file of the module that holds the kit's code.
 std::string ExtensionModulePath();
