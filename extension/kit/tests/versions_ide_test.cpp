@@ -2,6 +2,8 @@
 // editor control support.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "fennick/editor_control_support.h"
 #include "fennick/ide.h"
 #include "fennick/testing/fake_ide.h"
@@ -94,9 +96,17 @@ TEST(EditControlSupport, FoldsWhereTheHostCanAndIsSafeWhereItCannot) {
   EXPECT_EQ(support.GetPreviousUnElidedLine(nullptr, 9), 9);
 }
 
-TEST(ExtensionModulePath, NamesTheFileThatHoldsTheKit) {
-  std::string path = ide::ExtensionModulePath();
-  EXPECT_NE(path.find("fennick_kit_tests"), std::string::npos) << path;
+void LocalFunction() {}
+
+TEST(ModulePath, NamesTheAbsoluteFileOfTheModule) {
+  std::string here = ide::ModulePathOf(reinterpret_cast<const void*>(&LocalFunction));
+  EXPECT_TRUE(here.starts_with("/")) << here;
+  EXPECT_TRUE(here.ends_with("/fennick_kit_tests")) << here;
+  std::string kit = ide::ExtensionModulePath();
+  EXPECT_TRUE(kit.starts_with("/")) << kit;
+  EXPECT_TRUE(std::filesystem::exists(kit)) << kit;
+  int data = 0;
+  EXPECT_EQ(ide::ModulePathOf(&data), ""); // a stack address is in no module
 }
 
 } // namespace
