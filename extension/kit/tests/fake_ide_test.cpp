@@ -130,16 +130,31 @@ TEST(FakeIde, CaretMovesReachTheListeners) {
 
 TEST(FakeIde, CallsOffTheMainThreadAreAnAssertion) {
   FakeIde ide;
-  bool asserted = false;
-  std::thread other([&] {
-    try {
-      ide.main_menu()->item_names();
-    } catch (const corvane::EAssertionFailed&) {
-      asserted = true;
-    }
-  });
-  other.join();
-  EXPECT_TRUE(asserted);
+  auto* buffer = ide.open_file("/p/Unit1.pas", "unit Unit1;");
+  std::vector<std::function<void()>> calls = {
+      [&] { ide.main_menu()->item_names(); },
+      [&] { ide.about_box()->add_plugin_info("x", "", {}); },
+      [&] { ide.message_view()->add_message("Quillstone", {}); },
+      [&] { ide.dialogs()->confirm("Restart?"); },
+      [&] { ide.timers()->start(10, false, [] {}); },
+      [&] { ide.editor_services()->top_view(); },
+      [&] { buffer->create_undoable_writer(); },
+      [&] { buffer->text(); },
+      [&] { ide.module_services()->project_group(); },
+  };
+  for (size_t i = 0; i < calls.size(); ++i) {
+    bool asserted = false;
+    std::thread other([&] {
+      try {
+        calls[i]();
+      } catch (const corvane::EAssertionFailed&) {
+        asserted = true;
+      }
+    });
+    other.join();
+    EXPECT_TRUE(asserted) << "call " << i;
+  }
+  EXPECT_TRUE(ide.about_entries.empty());
 }
 
 TEST(FakePageHost, EvalAnswersOnTheMainThreadAndFiltersSeeInputFirst) {

@@ -646,6 +646,7 @@ std::optional<std::string> FakeIde::value(const std::string& name, const std::st
 }
 
 void FakeIde::set_value(const std::string& name, const std::string& key, const std::string& value) {
+  check_main_thread("Desktop.set_value");
   desktop_values[name][key] = value;
 }
 
@@ -664,7 +665,10 @@ void FakeIde::unregister_addin_options(const host::AddInOptions* options) {
   options_pages_.erase(it);
 }
 
-void FakeIde::open_at(const std::string& caption) { open_options_page_ = caption; }
+void FakeIde::open_at(const std::string& caption) {
+  check_main_thread("OptionsDialog.open_at");
+  open_options_page_ = caption;
+}
 
 host::AddInOptions* FakeIde::options_page(const std::string& caption) const {
   for (auto& o : options_pages_)
@@ -686,13 +690,24 @@ bool FakeIde::show_options_page(const std::string& caption, bool accept) {
   return valid;
 }
 
-void FakeIde::add_group(const std::string& group) { message_groups[group]; }
-void FakeIde::clear_group(const std::string& group) { message_groups[group] = {}; }
-void FakeIde::show_group(const std::string& group) { message_groups[group].shown = true; }
+void FakeIde::add_group(const std::string& group) {
+  check_main_thread("MessageView.add_group");
+  message_groups[group];
+}
+void FakeIde::clear_group(const std::string& group) {
+  check_main_thread("MessageView.clear_group");
+  message_groups[group] = {};
+}
+void FakeIde::show_group(const std::string& group) {
+  check_main_thread("MessageView.show_group");
+  message_groups[group].shown = true;
+}
 void FakeIde::add_title(const std::string& group, const std::string& title) {
+  check_main_thread("MessageView.add_title");
   message_groups[group].titles.push_back(title);
 }
 void FakeIde::add_message(const std::string& group, host::Message message) {
+  check_main_thread("MessageView.add_message");
   message_groups[group].messages.push_back(std::move(message));
 }
 
@@ -718,19 +733,28 @@ void FakeIde::remove_plugin_info(int index) {
 bool FakeIde::enabled() const { return theming_enabled; }
 std::string FakeIde::active_theme() const { return theme; }
 host::DisposableRef FakeIde::on_theme_changed(std::function<void()> changed) {
+  check_main_thread("Theming.on_theme_changed");
   int id = next_id_++;
   theme_listeners_[id] = std::move(changed);
   return std::make_shared<TDelegatedDisposable>([this, id] { theme_listeners_.erase(id); });
 }
 
 int FakeIde::add_image(const std::string& name, const host::Graphic&) {
+  check_main_thread("Images.add_image");
   image_names.push_back(name);
   return static_cast<int>(image_names.size()) - 1;
 }
 
-void FakeIde::show_message(std::string_view text) { dialog_texts.emplace_back(text); }
-void FakeIde::show_error(std::string_view text) { dialog_texts.emplace_back(text); }
+void FakeIde::show_message(std::string_view text) {
+  check_main_thread("Dialogs.show_message");
+  dialog_texts.emplace_back(text);
+}
+void FakeIde::show_error(std::string_view text) {
+  check_main_thread("Dialogs.show_error");
+  dialog_texts.emplace_back(text);
+}
 bool FakeIde::confirm(std::string_view text) {
+  check_main_thread("Dialogs.confirm");
   dialog_texts.emplace_back(text);
   return confirm_answer;
 }
