@@ -54,6 +54,14 @@ macro(qs_precompiled_header_donors)
     target_link_libraries(qs_pch_library PRIVATE fmt::fmt absl::flat_hash_map absl::flat_hash_set
       nlohmann_json::nlohmann_json)
     target_precompile_headers(qs_pch_library PRIVATE ${QS_PCH_LIBRARY_HEADERS})
+    # Position-independent code (the libraries the extension's shared library holds,
+    # compiled without unique symbols) needs a header compiled that way.
+    add_library(qs_pch_library_pic OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+    set_target_properties(qs_pch_library_pic PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_compile_options(qs_pch_library_pic PRIVATE -fno-gnu-unique)
+    target_link_libraries(qs_pch_library_pic PRIVATE fmt::fmt absl::flat_hash_map absl::flat_hash_set
+      nlohmann_json::nlohmann_json)
+    target_precompile_headers(qs_pch_library_pic PRIVATE ${QS_PCH_LIBRARY_HEADERS})
     if(QS_BUILD_TESTS)
       add_library(qs_pch_test OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
       target_link_libraries(qs_pch_test PRIVATE fmt::fmt absl::flat_hash_map absl::flat_hash_set
@@ -109,8 +117,11 @@ function(qs_build_speed_targets)
     # validity: every user of the header gets it.
     target_compile_definitions(${target} PRIVATE ${qs_fmt_definitions})
     get_target_property(links ${target} LINK_LIBRARIES)
+    get_target_property(pic ${target} POSITION_INDEPENDENT_CODE)
     if(QS_BUILD_TESTS AND links MATCHES "GTest::")
       target_precompile_headers(${target} REUSE_FROM qs_pch_test)
+    elseif(pic AND NOT type STREQUAL "EXECUTABLE")
+      target_precompile_headers(${target} REUSE_FROM qs_pch_library_pic)
     else()
       target_precompile_headers(${target} REUSE_FROM qs_pch_library)
     endif()

@@ -44,6 +44,8 @@ CORVANE_EXCEPTION(EArgumentOutOfRangeException, EArgumentException)
 CORVANE_EXCEPTION(EArgumentNilException, EArgumentException)
 CORVANE_EXCEPTION(EInvalidOpException, Exception)
 CORVANE_EXCEPTION(EAssertionFailed, Exception)
+/// A service or interface asked for is not offered.
+CORVANE_EXCEPTION(EIntfCastError, Exception)
 CORVANE_EXCEPTION(EInOutError, Exception)
 /// A failed call of the operating system; the message is its own reason.
 CORVANE_EXCEPTION(EOSError, Exception)

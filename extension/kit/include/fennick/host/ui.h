@@ -1,0 +1,210 @@
+// The IDE's user interface as the extension reaches it: the main menu, actions and the
+// command search, key bindings, dockable windows, option pages, the message view, the
+// splash screen and About box, theming and images, and simple dialogs.
+//
+//   auto menu = std::make_shared<MenuItem>("QuillstoneMenu", "&Quillstone");
+//   host.main_menu()->insert(host.main_menu()->item_names().size(), menu);   // last
+//
+// Menu items and actions are plain models of ours that the host shows; the rest are
+// services of the host. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fennick/host/disposable.h"
+
+namespace fennick::host {
+
+/// An image as encoded bytes (PNG, BMP) with its size.
+struct Graphic {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> data;
+};
+using GraphicArray = std::vector<Graphic>;
+
+class Action {
+public:
+  std::string name;
+  std::string caption;
+  std::string category;
+  std::string shortcut; ///< "Ctrl+Alt+D"; empty for none
+  bool enabled = true;
+  bool visible = true;
+  bool checked = false;
+  std::function<void()> on_execute;
+  /// Runs `on_execute` when set and the action is enabled; whether it ran.
+  bool execute() const;
+};
+
+class ActionList {
+public:
+  std::string name;
+  std::vector<std::shared_ptr<Action>> actions;
+};
+
+/// A menu item; its items form a submenu. `parent` is set by `MenuItem::add` and by the
+/// host's menu.
+class MenuItem {
+public:
+  MenuItem(std::string name = {}, std::string caption = {}) : name(std::move(name)), caption(std::move(caption)) {}
+  std::string name;
+  std::string caption;
+  std::shared_ptr<Action> action; ///< null for a submenu or a separator
+  std::vector<std::shared_ptr<MenuItem>> items;
+  MenuItem* parent = nullptr;
+
+  void add(std::shared_ptr<MenuItem> item);
+  /// Removes the direct child `item`; false when it is not one.
+  bool remove(const MenuItem* item);
+};
+
+/// The top level of the IDE's main menu.
+class MainMenu {
+public:
+  virtual ~MainMenu() = default;
+  /// The component names of the top-level items, in order.
+  virtual std::vector<std::string> item_names() const = 0;
+  /// Inserts `item` at `index` (0 ..= count) of the top level.
+  virtual void insert(size_t index, std::shared_ptr<MenuItem> item) = 0;
+  /// Removes `item` from the top level; false when it is not there.
+  virtual bool remove(const MenuItem* item) = 0;
+  virtual bool contains(const MenuItem* item) const = 0;
+};
+
+/// IDE Insight: the IDE's command search.
+class CommandSearch {
+public:
+  virtual ~CommandSearch() = default;
+  /// Offers the list's actions under `category`; answers an index for the removal.
+  virtual int add_action_list(std::shared_ptr<ActionList> list, const std::string& category) = 0;
+  virtual void remove_action_list(int index) = 0;
+};
+
+/// One key binding: the shortcut text and what it runs.
+struct KeyBinding {
+  std::string shortcut; ///< "Ctrl+Shift+D"
+  std::function<void()> handler;
+};
+
+class Keyboard {
+public:
+  virtual ~Keyboard() = default;
+  /// Adds a named set of bindings; answers an index for the removal.
+  virtual int add_binding(const std::string& name, const std::string& display_name,
+                          std::vector<KeyBinding> bindings) = 0;
+  virtual void remove_binding(int index) = 0;
+};
+
+/// Dockable windows and the values the desktop file keeps for each ("Visible",
+/// "Toolbar", "Tabs").
+class Desktop {
+public:
+  virtual ~Desktop() = default;
+  /// Registers a dockable form under `name`; `create` makes it when the desktop shows it.
+  virtual DisposableRef register_dockable(const std::string& name, std::function<void()> create) = 0;
+  virtual std::optional<std::string> value(const std::string& name, const std::string& key) const = 0;
+  virtual void set_value(const std::string& name, const std::string& key, const std::string& value) = 0;
+};
+
+/// A page of the options dialog, made by the page's factory when the page is shown.
+class OptionsFrame {
+public:
+  virtual ~OptionsFrame() = default;
+  virtual int help_context() const { return 0; }
+};
+using OptionsFrameFactory = std::function<std::unique_ptr<OptionsFrame>()>;
+
+/// What the options dialog asks of a registered page.
+class AddInOptions {
+public:
+  virtual ~AddInOptions() = default;
+  virtual std::string area() const = 0;
+  /// "Group.Page": the dot separates the group node from the page name.
+  virtual std::string caption() const = 0;
+  virtual OptionsFrameFactory frame_factory() const = 0;
+  virtual bool include_in_ide_insight() const = 0;
+  /// The dialog made the frame; it keeps owning it.
+  virtual void frame_created(OptionsFrame* frame) = 0;
+  virtual bool validate_contents() = 0;
+  virtual void dialog_closed(bool accepted) = 0;
+  virtual int help_context() const = 0;
+};
+
+class OptionsDialog {
+public:
+  virtual ~OptionsDialog() = default;
+  virtual void register_addin_options(std::shared_ptr<AddInOptions> options) = 0;
+  virtual void unregister_addin_options(const AddInOptions* options) = 0;
+  /// Opens the dialog at the page of that caption.
+  virtual void open_at(const std::string& caption) = 0;
+};
+
+/// A line of the message view; its children show below it as a tree.
+struct Message {
+  std::string text;
+  std::string file_name; ///< empty: not a location
+  int line = 0;
+  int column = 0;
+  std::vector<Message> children;
+};
+
+class MessageView {
+public:
+  virtual ~MessageView() = default;
+  /// Adds the group, or finds it when it exists.
+  virtual void add_group(const std::string& group) = 0;
+  virtual void clear_group(const std::string& group) = 0;
+  virtual void show_group(const std::string& group) = 0;
+  virtual void add_title(const std::string& group, const std::string& title) = 0;
+  virtual void add_message(const std::string& group, Message message) = 0;
+};
+
+class SplashScreen {
+public:
+  virtual ~SplashScreen() = default;
+  virtual void add_plugin_bitmap(const std::string& title, const GraphicArray& icons) = 0;
+};
+
+class AboutBox {
+public:
+  virtual ~AboutBox() = default;
+  /// Adds an entry; answers its index.
+  virtual int add_plugin_info(const std::string& title, const std::string& description,
+                              const GraphicArray& icons) = 0;
+  virtual void remove_plugin_info(int index) = 0;
+};
+
+class Theming {
+public:
+  virtual ~Theming() = default;
+  /// False in IDEs without theming.
+  virtual bool enabled() const = 0;
+  /// "Light", "Dark", "Mountain Mist" ...
+  virtual std::string active_theme() const = 0;
+  virtual DisposableRef on_theme_changed(std::function<void()> changed) = 0;
+};
+
+class Images {
+public:
+  virtual ~Images() = default;
+  /// Adds an image to the IDE's images; answers its index there.
+  virtual int add_image(const std::string& name, const Graphic& image) = 0;
+};
+
+class Dialogs {
+public:
+  virtual ~Dialogs() = default;
+  virtual void show_message(std::string_view text) = 0;
+  virtual void show_error(std::string_view text) = 0;
+  /// Yes/No question; true for Yes.
+  virtual bool confirm(std::string_view text) = 0;
+};
+
+} // namespace fennick::host
