@@ -382,6 +382,12 @@ void TJsonRpcConnection::BeforeSend(ConnectionState& state) {
     state.on_before_send(*owner);
 }
 
+void TJsonRpcConnection::RethrowInner(const threading::EAggregateException& error) {
+  if (error.InnerExceptions().size() == 1)
+    std::rethrow_exception(error.InnerExceptions()[0]);
+  throw error;
+}
+
 void TJsonRpcConnection::CheckResultType(const Value& result, const json::serialization::TypeInfo& type) {
   if (result.Type() != &type)
     throw EInvalidOpException(

@@ -219,21 +219,34 @@ TEST_F(ConnectionTest, TypedResultsOfAnotherTypeAreAnInvalidCast) {
 
 TEST_F(ConnectionTest, ServerErrorsArriveAsTheirExceptions) {
   connection->Start();
-  auto task = connection->SendRequestAsync(MessageType<TEchoRequest>(), Value::From(TNumber{1}));
-  peer.Send(nlohmann::json{{"jsonrpc", "2.0"},
-                           {"id", peer.ReadMessage()["id"]},
-                           {"error", {{"code", -32602}, {"message", "Invalid params. x"}, {"data", {{"n", 4}}}}}}
-                .dump());
-  EXPECT_THROW(task->GetResult(), EAggregateException);
-  ASSERT_TRUE(task->IsFaulted());
-  try {
-    std::rethrow_exception(task->GetException()->InnerExceptions()[0]);
-  } catch (const EJsonRpcResponseError& e) {
-    EXPECT_EQ(e.ErrorCode(), -32602);
-    EXPECT_EQ(e.Message(), "Invalid params. x");
-    EXPECT_EQ(e.Data().As<TNumber>().N, 4);
+  for (bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "typed" : "untyped");
+    std::shared_ptr<threading::ITask<>> task;
+    if (typed)
+      task = connection->SendRequestAsync<TNumber, TNumber>(MessageType<TEchoRequest>(), TNumber{1});
+    else
+      task = connection->SendRequestAsync(MessageType<TEchoRequest>(), Value::From(TNumber{1}));
+    peer.Send(nlohmann::json{{"jsonrpc", "2.0"},
+                             {"id", peer.ReadMessage()["id"]},
+                             {"error", {{"code", -32602}, {"message", "Invalid params. x"}, {"data", {{"n", 4}}}}}}
+                  .dump());
+    try {
+      task->Wait();
+    } catch (const EAggregateException&) {
+    }
+    ASSERT_TRUE(task->IsFaulted());
+    ASSERT_EQ(task->GetException()->InnerExceptions().size(), 1u);
+    try {
+      std::rethrow_exception(task->GetException()->InnerExceptions()[0]);
+    } catch (const EJsonRpcResponseError& e) {
+      EXPECT_EQ(e.ErrorCode(), -32602);
+      EXPECT_EQ(e.Message(), "Invalid params. x");
+      EXPECT_EQ(e.Data().As<TNumber>().N, 4);
+    } catch (...) {
+      ADD_FAILURE() << ExceptionText(std::current_exception());
+    }
   }
-  EXPECT_EQ(sink->count_containing("Response error: -32602 Invalid params. x"), 1u);
+  EXPECT_EQ(sink->count_containing("Response error: -32602 Invalid params. x"), 2u);
 }
 
 TEST_F(ConnectionTest, AResponseWithoutIdIsLoggedAndNeverTakenForTheWaitingOne) {

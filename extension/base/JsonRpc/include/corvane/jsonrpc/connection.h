@@ -82,7 +82,12 @@ public:
     Value wrapped = Value::From(std::move(params));
     auto task = threading::TTask<R>::Create(
         [state = state_, type, wrapped, token]() -> R {
-          Value result = SendRequest(state, type, wrapped, token)->GetResult();
+          Value result;
+          try {
+            result = SendRequest(state, type, wrapped, token)->GetResult();
+          } catch (const threading::EAggregateException& e) {
+            RethrowInner(e); // the caller's aggregate holds the peer's error itself
+          }
           if (result.IsEmpty())
             return R{};
           CheckResultType(result, json::serialization::TypeOf<R>());
@@ -107,6 +112,7 @@ private:
   static std::shared_ptr<ITask<Value>> SendRequest(const std::shared_ptr<detail::ConnectionState>& state,
                                                    TRequestOrNotificationClass type, Value params,
                                                    const TCancellationToken& token);
+  [[noreturn]] static void RethrowInner(const threading::EAggregateException& error);
   static void CheckResultType(const Value& result, const json::serialization::TypeInfo& type);
 
   std::shared_ptr<detail::ConnectionState> state_;
