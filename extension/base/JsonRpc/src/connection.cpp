@@ -12,7 +12,6 @@
 #include "corvane/jsonrpc/message_writer.h"
 #include "corvane/log/log.h"
 #include "corvane/threading/thread_registry.h"
-#include "support/ascii.h"
 
 namespace corvane::jsonrpc {
 
@@ -87,27 +86,6 @@ bool IsClosedError(const std::exception_ptr& error) {
   }
 }
 
-// The value of the first "Content-Length" line, without its leading spaces.
-std::string ContentLengthValue(const THeaderList& headers) {
-  for (const auto& [name, value] : headers)
-    if (kestrine::ascii_iequals(name, "Content-Length"))
-      return value.substr(std::min(value.find_first_not_of(' '), value.size()));
-  return {};
-}
-
-// A length above 0 written in decimal digits; 0 for anything else.
-uint64_t ParseContentLength(std::string_view text) {
-  if (text.empty() || text.size() > 18)
-    return 0;
-  uint64_t n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9')
-      return 0;
-    n = n * 10 + static_cast<uint64_t>(c - '0');
-  }
-  return n;
-}
-
 // A type's name without its namespaces, as messages show it ("EArgumentException").
 std::string ShortName(std::string name) {
   size_t colon = name.rfind("::", name.find('<'));
@@ -145,21 +123,10 @@ void ConnectionState::Listen() {
   THeaderList headers;
   while (open.load()) {
     try {
-      reader.ReadHeaders(headers);
-      std::string value = ContentLengthValue(headers);
-      uint64_t length = ParseContentLength(value);
-      if (length == 0) {
-        reader.Drain();
-        log::LogError(JsonRpc, "Received invalid Content-Length \"{}\". Discarded buffers.", value);
+      std::optional<std::string> read = reader.ReadMessage(headers);
+      if (!read)
         continue;
-      }
-      if (length > kMaxContentLength) {
-        reader.Skip(length);
-        log::LogError(JsonRpc, "Received Content-Length {} over the limit of {} bytes. Skipped the body.", length,
-                      kMaxContentLength);
-        continue;
-      }
-      std::string body = reader.ReadBody(length);
+      const std::string& body = *read;
       nlohmann::ordered_json json;
       try {
         json = json::serialization::ParseJson(body);

@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "corvane/exceptions.h"
+#include "corvane/log/log.h"
+#include "support/ascii.h"
 
 namespace corvane::jsonrpc {
 
@@ -18,6 +20,27 @@ namespace {
 constexpr size_t kReadChunk = 4096;
 
 [[noreturn]] void RaiseOSError(int error) { throw EOSError(std::strerror(error), error); }
+
+// The value of the first "Content-Length" line, without its leading spaces.
+std::string ContentLengthValue(const THeaderList& headers) {
+  for (const auto& [name, value] : headers)
+    if (kestrine::ascii_iequals(name, "Content-Length"))
+      return value.substr(std::min(value.find_first_not_of(' '), value.size()));
+  return {};
+}
+
+// A length above 0 written in decimal digits; 0 for anything else.
+uint64_t ParseContentLength(std::string_view text) {
+  if (text.empty() || text.size() > 18)
+    return 0;
+  uint64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9')
+      return 0;
+    n = n * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return n;
+}
 
 } // namespace
 
@@ -103,6 +126,24 @@ void TMessageReader::ReadHeaders(THeaderList& headers) {
     }
     start = end + 1;
   }
+}
+
+std::optional<std::string> TMessageReader::ReadMessage(THeaderList& headers) {
+  ReadHeaders(headers);
+  std::string value = ContentLengthValue(headers);
+  uint64_t length = ParseContentLength(value);
+  if (length == 0) {
+    Drain();
+    log::LogError(log::category::JsonRpc, "Received invalid Content-Length \"{}\". Discarded buffers.", value);
+    return std::nullopt;
+  }
+  if (length > kMaxContentLength) {
+    Skip(length);
+    log::LogError(log::category::JsonRpc, "Received Content-Length {} over the limit of {} bytes. Skipped the body.",
+                  length, kMaxContentLength);
+    return std::nullopt;
+  }
+  return ReadBody(length);
 }
 
 std::string TMessageReader::ReadBody(size_t count) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,11 @@ public:
   /// `kMaxHeaderBytes` raises `Exception` "Bad message format - header size limit" after
   /// consuming its first `kMaxHeaderBytes` + 1 bytes.
   void ReadHeaders(THeaderList& headers);
+  /// Reads the next frame and answers its body; none when the frame was dropped and
+  /// logged at Error: a Content-Length that is missing, not a number above 0 (what has
+  /// been received is drained) or over `kMaxContentLength` (the body is skipped).
+  /// `headers` is scratch space kept between calls.
+  std::optional<std::string> ReadMessage(THeaderList& headers);
   /// Exactly `count` bytes.
   std::string ReadBody(size_t count);
   /// Reads and drops `count` bytes without keeping them.
