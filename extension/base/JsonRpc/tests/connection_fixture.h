@@ -8,6 +8,7 @@
 
 #include "corvane/jsonrpc/connection.h"
 #include "corvane/log/log.h"
+#include "corvane/threading/thread_registry.h"
 #include "scripted_peer.h"
 #include "test_protocol.h"
 
@@ -29,6 +30,8 @@ protected:
   }
   ~ConnectionTest() override {
     connection.reset();
+    // No task of this test logs once the sink goes.
+    EXPECT_TRUE(threading::ThreadRegistry::Instance().JoinAll(std::chrono::milliseconds(kPatienceMs)).empty());
     kestrine::set_log_sink(nullptr);
     log::SetLogLevel(log::TLogLevel::Info);
   }
@@ -37,9 +40,9 @@ protected:
     std::lock_guard lock(mu);
     return pings;
   }
-  /// Waits until a log line containing `text` has been written.
-  bool Logged(std::string_view text) {
-    return Eventually([&] { return sink->count_containing(text) > 0; });
+  /// Waits until more than `before` log lines containing `text` have been written.
+  bool Logged(std::string_view text, size_t before = 0) {
+    return Eventually([&] { return sink->count_containing(text) > before; });
   }
 
   std::shared_ptr<kestrine::TestLogSink> sink = std::make_shared<kestrine::TestLogSink>();

@@ -31,13 +31,12 @@ TEST_F(FrameTable, ABadFrameIsLoggedAndTheNextGoodFrameIsRead) {
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    size_t before = sink->count_containing(c.logged);
     peer.SendRaw(c.bytes);
-    ASSERT_TRUE(Logged(c.logged));
+    ASSERT_TRUE(Logged(c.logged, before));
     peer.Send(fmt::format(R"({{"jsonrpc":"2.0","method":"test/ping","params":{{"n":{}}}}})", ++n));
     ASSERT_TRUE(Eventually([&] { return Pings().size() == static_cast<size_t>(n); }));
     EXPECT_EQ(Pings().back(), n);
-    sink = std::make_shared<kestrine::TestLogSink>();
-    kestrine::set_log_sink(sink);
   }
 }
 
