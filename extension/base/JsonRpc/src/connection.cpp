@@ -350,9 +350,21 @@ void TJsonRpcConnection::BeforeSend(ConnectionState& state) {
 }
 
 void TJsonRpcConnection::RethrowInner(const threading::EAggregateException& error) {
-  if (error.InnerExceptions().size() == 1)
+  if (error.InnerExceptions().size() != 1)
+    throw error;
+  // Our own errors are raised as copies, so the caller's task shares no exception object
+  // with the inner task, whose thread may release it after the caller has read it.
+  try {
     std::rethrow_exception(error.InnerExceptions()[0]);
-  throw error;
+  } catch (const EJsonRpcResponseError& e) {
+    throw EJsonRpcResponseError(e);
+  } catch (const EJsonRpcException& e) {
+    throw EJsonRpcException(e);
+  } catch (const threading::ETaskCanceledException&) {
+    throw threading::ETaskCanceledException();
+  } catch (const threading::EOperationCanceled& e) {
+    throw threading::EOperationCanceled(e.Message());
+  }
 }
 
 void TJsonRpcConnection::CheckResultType(const Value& result, const json::serialization::TypeInfo& type) {
