@@ -32,11 +32,13 @@ std::string Answer(const nlohmann::json& request, int n) {
 TEST_F(ConnectionTest, IdsCountFromOneAndStayUniqueAcrossThreads) {
   connection->Start();
   constexpr int kThreads = 8, kEach = 25;
+  std::set<std::string> seen;
   std::thread server([&] {
     for (int i = 0; i < kThreads * kEach; ++i) {
       auto request = peer.ReadMessage();
       if (request.is_null())
         return;
+      seen.insert(request["id"].get<std::string>());
       peer.Send(Answer(request, request["params"]["n"].get<int>() * 2));
     }
   });
@@ -56,12 +58,10 @@ TEST_F(ConnectionTest, IdsCountFromOneAndStayUniqueAcrossThreads) {
   server.join();
   for (const auto& f : failures)
     EXPECT_EQ(f, "");
-  // The peer saw every id from 1 to 200 once, each as a JSON string.
-  auto next = connection->SendRequestAsync(MessageType<TEchoRequest>(), Value::From(TNumber{1}));
-  auto last = peer.ReadMessage();
-  EXPECT_EQ(last["id"], std::to_string(kThreads * kEach + 1));
-  peer.Send(Answer(last, 1));
-  next->Wait();
+  std::set<std::string> expected;
+  for (int i = 1; i <= kThreads * kEach; ++i)
+    expected.insert(std::to_string(i));
+  EXPECT_EQ(seen, expected);
 }
 
 TEST_F(ConnectionTest, IdsTheServerSeesAreDecimalStrings) {
