@@ -1,14 +1,31 @@
 #include "corvane/threading/events.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace corvane::threading {
+
+namespace detail {
+// One thread in `WaitForAny`: every event it waits on wakes it when set.
+struct AnyWaiter {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool woken = false;
+  void Wake() {
+    std::lock_guard lock(mu);
+    woken = true;
+    cv.notify_one();
+  }
+};
+} // namespace detail
 
 // Notifies under the lock: a waiter that returns may free the event at once, and must not
 // find this call still inside it.
 void TEvent::SetEvent() {
   std::lock_guard lock(mu_);
   set_ = true;
+  for (detail::AnyWaiter* waiter : any_waiters_)
+    waiter->Wake();
   if (manual_)
     cv_.notify_all();
   else
@@ -35,6 +52,42 @@ bool TEvent::WaitFor(uint32_t timeout_ms) {
   if (!manual_)
     set_ = false;
   return true;
+}
+
+int WaitForAny(std::span<TEvent* const> events, uint32_t timeout_ms) {
+  detail::AnyWaiter waiter;
+  for (TEvent* event : events) {
+    std::lock_guard lock(event->mu_);
+    event->any_waiters_.push_back(&waiter);
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  int found = -1;
+  for (;;) {
+    for (size_t i = 0; i < events.size() && found < 0; ++i) {
+      std::lock_guard lock(events[i]->mu_);
+      if (events[i]->set_) {
+        if (!events[i]->manual_)
+          events[i]->set_ = false;
+        found = static_cast<int>(i);
+      }
+    }
+    if (found >= 0)
+      break;
+    // An event set since the look above has woken the waiter already, so no wake is lost.
+    std::unique_lock lock(waiter.mu);
+    if (timeout_ms == INFINITE) {
+      waiter.cv.wait(lock, [&] { return waiter.woken; });
+    } else if (!waiter.cv.wait_until(lock, deadline, [&] { return waiter.woken; })) {
+      break;
+    }
+    waiter.woken = false;
+  }
+  for (TEvent* event : events) {
+    std::lock_guard lock(event->mu_);
+    auto& list = event->any_waiters_;
+    list.erase(std::find(list.begin(), list.end(), &waiter));
+  }
+  return found;
 }
 
 } // namespace corvane::threading

@@ -1,5 +1,8 @@
 #include "corvane/threading/thread_registry.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <condition_variable>
 #include <list>
 #include <mutex>
@@ -57,6 +60,12 @@ void ThreadRegistry::Start(std::string name, std::function<void()> body) {
   auto entry = std::prev(impl_->entries.end());
   try {
     entry->thread = std::thread([this, entry, body = std::move(body)]() mutable {
+      // A write to a pipe whose reader is gone fails with EPIPE here instead of ending
+      // the host process.
+      sigset_t pipe_signal;
+      sigemptyset(&pipe_signal);
+      sigaddset(&pipe_signal, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
       body();
       body = nullptr; // the closure's captures go before the thread counts as ended
       std::lock_guard done(impl_->mu);

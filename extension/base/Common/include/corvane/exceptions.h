@@ -47,9 +47,19 @@ CORVANE_EXCEPTION(EAssertionFailed, Exception)
 /// A service or interface asked for is not offered.
 CORVANE_EXCEPTION(EIntfCastError, Exception)
 CORVANE_EXCEPTION(EInOutError, Exception)
-/// A failed call of the operating system; the message is its own reason.
-CORVANE_EXCEPTION(EOSError, Exception)
 #undef CORVANE_EXCEPTION
+
+/// A failed call of the operating system: the message is its own reason, `ErrorCode` the
+/// call's `errno` (0 when none was given).
+class EOSError : public Exception {
+public:
+  explicit EOSError(std::string message, int error_code = 0)
+      : Exception(std::move(message)), error_code_(error_code) {}
+  int ErrorCode() const { return error_code_; }
+
+private:
+  int error_code_;
+};
 
 /// The text form of any exception: `ToString` of ours, `what()` of others.
 std::string ExceptionText(const std::exception_ptr& error);

@@ -11,11 +11,23 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <span>
+#include <vector>
 
 namespace corvane::threading {
 
 /// A wait of no limit, for every timeout in milliseconds.
 inline constexpr uint32_t INFINITE = 0xFFFFFFFFu;
+
+namespace detail {
+struct AnyWaiter;
+}
+class TEvent;
+
+/// Waits up to `timeout_ms` (INFINITE: no limit) until one of `events` is set; the index
+/// of the first one found set (an auto-reset one is cleared), or -1 on time-out. Wakes
+/// only when one of them is set.
+int WaitForAny(std::span<TEvent* const> events, uint32_t timeout_ms = INFINITE);
 
 class TEvent {
 public:
@@ -31,10 +43,12 @@ public:
   bool IsSet() const;
 
 private:
+  friend int WaitForAny(std::span<TEvent* const> events, uint32_t timeout_ms);
   const bool manual_;
   mutable std::mutex mu_;
   std::condition_variable cv_;
   bool set_;
+  std::vector<detail::AnyWaiter*> any_waiters_; // threads in `WaitForAny` on this event
 };
 
 class TManualResetEvent : public TEvent {

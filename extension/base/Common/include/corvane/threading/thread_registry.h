@@ -20,8 +20,9 @@ class ThreadRegistry {
 public:
   static ThreadRegistry& Instance();
 
-  /// Runs `body` on a new thread of its own; an exception leaving `body` ends the
-  /// process (bodies catch their own). Failing to create a thread raises `EOSError`.
+  /// Runs `body` on a new thread of its own, with SIGPIPE blocked (a write to a closed
+  /// pipe fails with EPIPE); an exception leaving `body` ends the process (bodies catch
+  /// their own). Failing to create a thread raises `EOSError`.
   void Start(std::string name, std::function<void()> body);
 
   /// Threads started and not yet ended.

@@ -1,0 +1,95 @@
+#include "corvane/jsonrpc/message_writer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "corvane/log/log.h"
+#include "support/write_all.h"
+
+namespace corvane::jsonrpc {
+
+using log::category::JsonRpc;
+
+TMessageWriter::TMessageWriter(int fd, TJsonRpcMessageSerializer& codec) : fd_(fd), codec_(codec) {}
+
+TMessageWriter::~TMessageWriter() { Close(); }
+
+void TMessageWriter::Write(const TJsonRpcMessage& message) {
+  std::lock_guard lock(mu_);
+  std::string body;
+  try {
+    body = codec_.Write(message);
+  } catch (const std::exception& e) {
+    log::LogErrorEx(JsonRpc, std::current_exception(), "Serialization error: {}", e.what());
+    throw;
+  }
+  if (log::GetLogLevel() >= log::TLogLevel::Trace)
+    log::LogTrace(JsonRpc, "{}", HideEnvironmentValues(body));
+  SendFrame(body);
+}
+
+void TMessageWriter::WriteRaw(std::string_view bytes) {
+  std::lock_guard lock(mu_);
+  SendFrame(bytes);
+}
+
+void TMessageWriter::SendFrame(std::string_view body) {
+  if (fd_ < 0)
+    throw EOSError(std::strerror(EBADF), EBADF);
+  buffer_.clear();
+  fmt::format_to(std::back_inserter(buffer_), "Content-Length: {}\r\n\r\n", body.size());
+  buffer_.append(body);
+  if (int error = kestrine::write_all(fd_, buffer_); error != 0)
+    throw EOSError(std::strerror(error), error);
+}
+
+void TMessageWriter::Close() {
+  std::lock_guard lock(mu_);
+  if (fd_ < 0)
+    return;
+  close(fd_);
+  fd_ = -1;
+}
+
+namespace {
+
+void HideValues(nlohmann::ordered_json& json) {
+  if (json.is_object() || json.is_array()) {
+    for (auto& element : json)
+      HideValues(element);
+  } else {
+    json = "***";
+  }
+}
+
+void HideUnder(nlohmann::ordered_json& json) {
+  if (json.is_object()) {
+    for (auto& [name, value] : json.items()) {
+      if (name == "envVars")
+        HideValues(value);
+      else
+        HideUnder(value);
+    }
+  } else if (json.is_array()) {
+    for (auto& element : json)
+      HideUnder(element);
+  }
+}
+
+} // namespace
+
+std::string HideEnvironmentValues(std::string_view body) {
+  if (body.find("\"envVars\"") == std::string_view::npos)
+    return std::string(body);
+  auto json = nlohmann::ordered_json::parse(body, nullptr, false);
+  if (json.is_discarded())
+    return "(a message with environment values)";
+  HideUnder(json);
+  return json.dump();
+}
+
+} // namespace corvane::jsonrpc
