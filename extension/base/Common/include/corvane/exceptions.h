@@ -45,6 +45,8 @@ CORVANE_EXCEPTION(EArgumentNilException, EArgumentException)
 CORVANE_EXCEPTION(EInvalidOpException, Exception)
 CORVANE_EXCEPTION(EAssertionFailed, Exception)
 CORVANE_EXCEPTION(EInOutError, Exception)
+/// A text that does not convert to the value asked for ("'x' is not a valid integer value").
+CORVANE_EXCEPTION(EConvertError, Exception)
 /// A failed call of the operating system; the message is its own reason.
 CORVANE_EXCEPTION(EOSError, Exception)
 #undef CORVANE_EXCEPTION
