@@ -14,6 +14,7 @@
 #include "kestrine/platform/path_text.h"
 #include "kestrine/platform/windows_path.h"
 #include "support/ascii.h"
+#include "support/unicode.h"
 #include "support/xml_escape.h"
 
 namespace docgen::models {
@@ -71,6 +72,7 @@ public:
     text_ += fmt::format("</{}>\r\n", name);
   }
   void Element(std::string_view name, std::string_view value, int level) {
+    CheckWritable(name, value);
     Indent(level);
     if (value.empty()) {
       text_ += fmt::format("<{}/>\r\n", name);
@@ -85,6 +87,17 @@ public:
   std::string Take() { return std::move(text_); }
 
 private:
+  // XML 1.0 has no form for control characters other than tab and line breaks, and the
+  // file is UTF-8: such a value is refused before anything is written.
+  static void CheckWritable(std::string_view name, std::string_view value) {
+    for (char c : value)
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+        throw corvane::EArgumentException(
+            fmt::format("{} holds the control character U+{:04X}, which a project file cannot hold", name,
+                        static_cast<unsigned>(c)));
+    if (!kestrine::platform::is_valid_utf8(value))
+      throw corvane::EArgumentException(fmt::format("{} is not valid UTF-8 text", name));
+  }
   void Indent(int level) { text_.append(static_cast<size_t>(level) * 2, ' '); }
   std::string text_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
 };

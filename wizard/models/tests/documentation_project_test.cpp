@@ -421,6 +421,32 @@ TEST(DocumentationProjectTest, SavingReplacesTheFileWholeAndKeepsItOnFailure) {
   EXPECT_EQ(entries, 0u) << "a temporary file was left behind";
 }
 
+TEST(DocumentationProjectTest, ValuesNoXmlFileCanHoldAreRefusedBeforeWriting) {
+  struct Case {
+    void (*set)(TDocumentationProject&);
+    const char* message;
+  } cases[] = {
+      {[](TDocumentationProject& p) { p.Title = "A\x01"; },
+       "Title holds the control character U+0001, which a project file cannot hold"},
+      {[](TDocumentationProject& p) { p.Sources = {"ok.dpr", "x\x1B.dpr"}; },
+       "Source holds the control character U+001B, which a project file cannot hold"},
+      {[](TDocumentationProject& p) { p.Comment = "caf\xE9"; }, "Comment is not valid UTF-8 text"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string path = dir.Write("Api.qsproj", "the user's file");
+    TDocumentationProject p;
+    c.set(p);
+    try {
+      p.SaveToFile(path);
+      ADD_FAILURE() << "no error for " << c.message;
+    } catch (const corvane::EArgumentException& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+    EXPECT_EQ(ReadAll(path), "the user's file");
+  }
+}
+
 TEST(DocumentationProjectTest, SourcesAreAddedOnceRelativeToTheProject) {
   TempDir dir;
   dir.Write("Src/App.dpr", "program App; begin end.");

@@ -124,15 +124,18 @@ public:
   void LoadFromFile(const std::string& path);
 
   /// Writes the byte-order mark EF BB BF and `SaveText`, replacing the file at `path`
-  /// whole (its folder is created). `EInOutError` when that fails; a file that was there
-  /// is then as it was.
+  /// whole (its folder is created). `EInOutError` when that fails, `EArgumentException`
+  /// (from `SaveText`) for a value no XML file can hold; a file that was there is then as
+  /// it was.
   void SaveToFile(const std::string& path) const;
   /// `SaveToFile(FileName)` when FileName is set; else nothing.
   void Save() const;
 
   /// The file's text after its byte-order mark: the XML declaration, version 1.1, every
   /// field, the four outputs, one element per line indented by two spaces, CR LF line
-  /// ends (line breaks inside values too), empty values as "<Name/>".
+  /// ends (line breaks inside values too), empty values as "<Name/>". `EArgumentException`
+  /// naming the element for a value with a control character other than tab, CR and LF,
+  /// or one that is not UTF-8.
   std::string SaveText() const;
 
   /// Reads "name=address" lines (split at the first "=") of the file at `path`, when it
