@@ -47,6 +47,8 @@ CORVANE_EXCEPTION(EAssertionFailed, Exception)
 /// A service or interface asked for is not offered.
 CORVANE_EXCEPTION(EIntfCastError, Exception)
 CORVANE_EXCEPTION(EInOutError, Exception)
+/// A text that does not convert to the value asked for ("'x' is not a valid integer value").
+CORVANE_EXCEPTION(EConvertError, Exception)
 #undef CORVANE_EXCEPTION
 
 /// A failed call of the operating system: the message is its own reason, `ErrorCode` the
