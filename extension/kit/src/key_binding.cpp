@@ -39,8 +39,17 @@ std::string KeyName(uint8_t key) {
     return kNavigation[key - 32];
   if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'))
     return std::string(1, static_cast<char>(key));
-  if (key >= 112 && key <= 135)
-    return "F" + std::to_string(key - 111);
+  if (key >= 112 && key <= 135) {
+    char name[4] = {'F', 0, 0, 0};
+    int n = key - 111;
+    if (n < 10) {
+      name[1] = static_cast<char>('0' + n);
+    } else {
+      name[1] = static_cast<char>('0' + n / 10);
+      name[2] = static_cast<char>('0' + n % 10);
+    }
+    return name;
+  }
   return LayoutKeyName(key);
 }
 
