@@ -122,6 +122,16 @@ DisposableRef AddEditServicesNotifier(std::shared_ptr<host::EditServicesNotifier
   });
 }
 
+DisposableRef AddKeyboardBinding(const std::string& name, const std::string& display_name,
+                                 std::shared_ptr<keybinding::IKeyBindingProvider> provider) {
+  host::Keyboard& keyboard = Offered(Ide().keyboard(), "IOTAKeyboardServices");
+  int index =
+      keyboard.add_binding(std::make_shared<keybinding::THostKeyboardBinding>(name, display_name, std::move(provider)));
+  return std::make_shared<TNotifierDisposer>(index, [](int entry) {
+    Offered(Ide().keyboard(), "IOTAKeyboardServices").remove_binding(entry);
+  });
+}
+
 IOptionsPage* THostAddinOptions::page() const { return dynamic_cast<IOptionsPage*>(frame_); }
 
 void THostAddinOptions::frame_created(host::OptionsFrame* frame) {

@@ -3,6 +3,7 @@
 //
 //   context->Attach(AddMainMenu("QuillstoneMenu", "&Quillstone", popup));   // before Tools
 //   context->Attach(RegisterAddInOptions("Quillstone.General", [] { return make_page(); }));
+//   context->Attach(AddKeyboardBinding("Quillstone-Tessaly", "Quillstone - Tessaly", keys));
 //
 // A service the IDE does not offer makes the registration raise `EIntfCastError`.
 #pragma once
@@ -13,6 +14,7 @@
 #include "fennick/host/disposable.h"
 #include "fennick/host/editor.h"
 #include "fennick/host/ui.h"
+#include "fennick/key_binding.h"
 
 namespace fennick::extension {
 
@@ -50,6 +52,11 @@ DisposableRef AddMainMenu(const std::string& name, const std::string& caption,
 DisposableRef RegisterActionList(std::shared_ptr<host::ActionList> list, const std::string& category);
 
 DisposableRef AddEditServicesNotifier(std::shared_ptr<host::EditServicesNotifier> notifier);
+
+/// Adds a `THostKeyboardBinding` of `provider` to the IDE's keyboard; disposing removes
+/// it by its index, once.
+DisposableRef AddKeyboardBinding(const std::string& name, const std::string& display_name,
+                                 std::shared_ptr<keybinding::IKeyBindingProvider> provider);
 
 /// Implemented by option frames that load, validate and save options.
 class IOptionsPage {

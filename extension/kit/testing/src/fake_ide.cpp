@@ -600,11 +600,25 @@ void FakeIde::remove_action_list(int index) {
     events.push_back("insight- " + std::to_string(index));
 }
 
-int FakeIde::add_binding(const std::string& name, const std::string&, std::vector<host::KeyBinding> bindings) {
+int FakeIde::add_binding(std::shared_ptr<host::KeyboardBinding> binding) {
   check_main_thread("Keyboard.add_binding");
+  struct Services final : host::KeyBindingServices {
+    Services(FakeIde& ide, KeyboardEntry& entry) : ide(ide), entry(entry) {}
+    void add_key_binding(host::ShortCut key, host::KeyHandler handler) override {
+      ide.check_main_thread("KeyBindingServices.add_key_binding");
+      if (ide.refused_keys.count(key))
+        throw corvane::EInvalidOpException("The key is bound already");
+      entry.keys.emplace_back(key, std::move(handler));
+    }
+    FakeIde& ide;
+    KeyboardEntry& entry;
+  };
+  KeyboardEntry entry{binding, {}};
+  Services services(*this, entry);
+  binding->bind_keyboard(services);
   int index = next_id_++;
-  key_bindings_[index] = std::move(bindings);
-  events.push_back("keys+ " + name);
+  key_bindings_[index] = std::move(entry);
+  events.push_back("keys+ " + binding->name());
   return index;
 }
 
@@ -614,15 +628,34 @@ void FakeIde::remove_binding(int index) {
     events.push_back("keys- " + std::to_string(index));
 }
 
-bool FakeIde::press_key(const std::string& shortcut) {
+std::string FakeIde::key_name(uint8_t virtual_key) const {
+  auto it = key_names.find(virtual_key);
+  return it == key_names.end() ? std::string() : it->second;
+}
+
+bool FakeIde::press_key(host::ShortCut key) {
   check_main_thread("press_key");
-  for (auto& [index, bindings] : key_bindings_)
-    for (auto& binding : bindings)
-      if (binding.shortcut == shortcut && binding.handler) {
-        binding.handler();
-        return true;
-      }
+  // A handler may rebind the keyboard, so the handlers are taken before any runs.
+  std::vector<host::KeyHandler> handlers;
+  for (auto& [index, entry] : key_bindings_)
+    for (auto& [bound, handler] : entry.keys)
+      if (bound == key)
+        handlers.push_back(handler);
+  for (auto& handler : handlers)
+    if (handler(key) == host::KeyBindingResult::Handled)
+      return true;
   return false;
+}
+
+std::vector<FakeIde::BoundKeyboard> FakeIde::keyboard_bindings() const {
+  std::vector<BoundKeyboard> out;
+  for (const auto& [index, entry] : key_bindings_) {
+    BoundKeyboard bound{entry.binding->name(), entry.binding->display_name(), entry.binding->binding_type(), {}};
+    for (const auto& key : entry.keys)
+      bound.keys.push_back(key.first);
+    out.push_back(std::move(bound));
+  }
+  return out;
 }
 
 host::DisposableRef FakeIde::register_dockable(const std::string& name, std::function<void()> create) {

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "data_home.h"
 #include "fennick/testing/fake_ide.h"
 
 namespace {
 
 TEST(QuillstoneIde, LoadsThroughItsEntryPointWithoutSelfRegistration) {
+  quillstone::testing::ScopedDataHome home;
   fennick::testing::FakeIde ide;
   auto loaded = ide.load_extension(QS_IDE_LIBRARY);
   ASSERT_TRUE(loaded.has_value()) << loaded.error().display();
@@ -25,6 +27,22 @@ TEST(QuillstoneIde, LoadsThroughItsEntryPointWithoutSelfRegistration) {
   dlclose(handle);
   ide.unload_extension();
   EXPECT_EQ(dlopen(QS_IDE_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
+TEST(QuillstoneIde, ActivationFailsWithoutAnAbsoluteDataFolder) {
+  quillstone::testing::ScopedDataHome home;
+  for (const char* relative_home : {static_cast<const char*>(nullptr), "user"}) {
+    ::unsetenv("XDG_DATA_HOME");
+    relative_home ? ::setenv("HOME", relative_home, 1) : ::unsetenv("HOME");
+    fennick::testing::FakeIde ide;
+    auto loaded = ide.load_extension(QS_IDE_LIBRARY);
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().display();
+    EXPECT_FALSE(*loaded);
+    ASSERT_EQ(ide.exceptions.size(), 1u);
+    EXPECT_NE(ide.exceptions[0].find("neither XDG_DATA_HOME nor HOME names an absolute folder"), std::string::npos)
+        << ide.exceptions[0];
+    ide.unload_extension();
+  }
 }
 
 } // namespace

@@ -29,12 +29,17 @@ struct Graphic {
 };
 using GraphicArray = std::vector<Graphic>;
 
+/// A key with its modifiers: the low byte is the Windows virtual-key code (so settings
+/// files stay as the Windows product writes them), 0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt;
+/// 0 is no key.
+using ShortCut = uint16_t;
+
 class Action {
 public:
   std::string name;
   std::string caption;
   std::string category;
-  std::string shortcut; ///< "Ctrl+Alt+D"; empty for none
+  ShortCut shortcut = 0; ///< the key that runs it; 0 for none
   bool enabled = true;
   bool visible = true;
   bool checked = false;
@@ -87,19 +92,40 @@ public:
   virtual void remove_action_list(int index) = 0;
 };
 
-/// One key binding: the shortcut text and what it runs.
-struct KeyBinding {
-  std::string shortcut; ///< "Ctrl+Shift+D"
-  std::function<void()> handler;
+/// What a key handler answers: `Unhandled` lets the IDE go on with its own handling.
+enum class KeyBindingResult { Unhandled, Handled };
+using KeyHandler = std::function<KeyBindingResult(ShortCut key)>;
+
+/// What the IDE hands a keyboard binding while the binding adds its keys.
+class KeyBindingServices {
+public:
+  virtual ~KeyBindingServices() = default;
+  /// Binds the single key `key` to `handler`; throws when the IDE refuses the key.
+  virtual void add_key_binding(ShortCut key, KeyHandler handler) = 0;
+};
+
+/// A named set of keys. A partial binding adds its keys to the current keyboard; a
+/// complete one would replace the keyboard.
+class KeyboardBinding {
+public:
+  enum class Type { Complete, Partial };
+  virtual ~KeyboardBinding() = default;
+  virtual Type binding_type() const = 0;
+  virtual std::string name() const = 0;
+  virtual std::string display_name() const = 0;
+  /// Adds the binding's keys; the IDE calls it once, while it adds the binding.
+  virtual void bind_keyboard(KeyBindingServices& services) = 0;
 };
 
 class Keyboard {
 public:
   virtual ~Keyboard() = default;
-  /// Adds a named set of bindings; answers an index for the removal.
-  virtual int add_binding(const std::string& name, const std::string& display_name,
-                          std::vector<KeyBinding> bindings) = 0;
+  /// Adds `binding`, which binds its keys during the call; answers an index for the removal.
+  virtual int add_binding(std::shared_ptr<KeyboardBinding> binding) = 0;
   virtual void remove_binding(int index) = 0;
+  /// The keyboard layout's name of a virtual key ("-" for 0xBD on a US layout); empty when
+  /// the key has no name.
+  virtual std::string key_name(uint8_t virtual_key) const = 0;
 };
 
 /// Dockable windows and the values the desktop file keeps for each ("Visible",

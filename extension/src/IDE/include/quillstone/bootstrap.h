@@ -4,9 +4,11 @@
 //     -> a loader for TBootstrapper ("Corvane.Quillstone-Tessaly"), executed at once
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "fennick/extension.h"
+#include "quillstone/options.h"
 
 namespace quillstone::bootstrap {
 
@@ -17,8 +19,12 @@ class TBootstrapper : public fennick::extension::TExtension {
 public:
   static std::string ExtensionId() { return kExtensionId; }
   static std::string ExtensionName() { return kExtensionName; }
-  /// Registers the product with the IDE; each registration is attached to `context`.
+  /// Reads the options and registers the product with the IDE; each registration is
+  /// attached to `context`. `EInOutError` when the user's data folder is not absolute.
   void Activate(const fennick::extension::ContextRef& context) override;
+
+private:
+  std::shared_ptr<options::IOptionsProvider> options_; // from activation on
 };
 
 } // namespace quillstone::bootstrap

@@ -236,8 +236,16 @@ public:
   bool show_options_page(const std::string& caption, bool accept);
   /// The options page registered under `caption`; null when none.
   host::AddInOptions* options_page(const std::string& caption) const;
-  /// Runs the key binding of `shortcut`; false when none has it.
-  bool press_key(const std::string& shortcut);
+  /// A key press in the code editor: the handlers bound to `key`, oldest binding first,
+  /// until one answers handled; whether one did.
+  bool press_key(host::ShortCut key);
+  struct BoundKeyboard {
+    std::string name, display_name;
+    host::KeyboardBinding::Type type;
+    std::vector<host::ShortCut> keys; ///< in the order they were bound
+  };
+  /// The keyboard bindings in place, oldest first.
+  std::vector<BoundKeyboard> keyboard_bindings() const;
 
   // ---- Loading an extension library as the IDE does ----
   /// `dlopen`s the library and calls its entry point; the wizards it registers are kept.
@@ -274,6 +282,11 @@ public:
   std::vector<std::string> opened; ///< targets of `Shell::open`
   std::vector<std::string> exceptions; ///< texts of what reached `handle_exception`
   std::vector<std::string> dialog_texts;
+  /// Keys the keyboard refuses to bind (another binding owns them).
+  std::set<host::ShortCut> refused_keys;
+  /// The layout's names of keys outside the fixed shortcut table (a US layout).
+  std::map<uint8_t, std::string> key_names = {{0x60, "Num 0"}, {0x6A, "Num *"}, {0xBA, ";"}, {0xBB, "="},
+                                              {0xBC, ","},     {0xBD, "-"},     {0xBE, "."}, {0xBF, "/"}};
   int last_help_context = -1;
   bool confirm_answer = true;
   std::map<std::string, int> right_margins = {{"Borland.EditOptions.Pascal", 80}};
@@ -368,9 +381,9 @@ private:
   int add_action_list(std::shared_ptr<host::ActionList> list, const std::string& category) override;
   void remove_action_list(int index) override;
   // Keyboard
-  int add_binding(const std::string& name, const std::string& display_name,
-                  std::vector<host::KeyBinding> bindings) override;
+  int add_binding(std::shared_ptr<host::KeyboardBinding> binding) override;
   void remove_binding(int index) override;
+  std::string key_name(uint8_t virtual_key) const override;
   // Desktop
   host::DisposableRef register_dockable(const std::string& name, std::function<void()> create) override;
   std::optional<std::string> value(const std::string& name, const std::string& key) const override;
@@ -427,7 +440,11 @@ private:
     std::map<int, std::shared_ptr<host::IdeNotifier>> list;
   } ide_notifier_list_{*this};
   std::map<int, std::pair<std::shared_ptr<host::ActionList>, std::string>> action_lists_;
-  std::map<int, std::vector<host::KeyBinding>> key_bindings_;
+  struct KeyboardEntry {
+    std::shared_ptr<host::KeyboardBinding> binding;
+    std::vector<std::pair<host::ShortCut, host::KeyHandler>> keys;
+  };
+  std::map<int, KeyboardEntry> key_bindings_;
   std::map<std::string, std::function<void()>> dockables_;
   std::vector<std::shared_ptr<host::AddInOptions>> options_pages_;
   std::map<int, std::function<void()>> theme_listeners_;
