@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -33,15 +34,18 @@ size_t LineCount(const fs::path& path) {
   return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-// Write system calls this process has made so far.
-long WriteCalls() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  long value = 0;
-  while (io >> key >> value)
-    if (key == "syscw:")
-      return value;
-  return -1;
+// Write system calls each thread of this process has made so far, by thread id.
+std::map<std::string, long> WriteCallsByThread() {
+  std::map<std::string, long> calls;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream io(task.path() / "io");
+    std::string key;
+    long value = 0;
+    while (io >> key >> value)
+      if (key == "syscw:")
+        calls[task.path().filename().string()] = value;
+  }
+  return calls;
 }
 
 bool WaitForLines(const fs::path& path, size_t lines, std::chrono::milliseconds limit) {
@@ -73,12 +77,17 @@ protected:
 };
 
 TEST_F(FileAppenderTest, ABurstOfTwentyLinesIsOneWrite) {
+  std::map<std::string, long> before = WriteCallsByThread();
   TNonBlockingFileAppender appender(file_.string());
-  long before = WriteCalls();
   for (int i = 0; i < 20; ++i)
     LogError(category::JsonRpc, "line {} é", i);
   ASSERT_TRUE(WaitForLines(file_, 20, std::chrono::seconds(5)));
-  EXPECT_EQ(WriteCalls() - before, 1);
+  // The writer is the thread the appender started: the one not there before.
+  long writer_calls = 0;
+  for (const auto& [thread, calls] : WriteCallsByThread())
+    if (!before.count(thread))
+      writer_calls += calls;
+  EXPECT_EQ(writer_calls, 1);
   std::string text = ReadAll(file_);
   EXPECT_EQ(text.substr(0, text.find('\n') + 1), "14:03:27 Error JsonRpc: line 0 é\n");
   EXPECT_EQ(text.find('\r'), std::string::npos);
