@@ -29,14 +29,15 @@ namespace {
 
 using namespace kestrine;
 
-constexpr const char* kDefaultGroup = "/work/shared/corpus/spring4d/Packages/Delphi11/Spring4D.groupproj";
-constexpr const char* kEditedFile = "Base/Spring.pas";
+constexpr const char *kDefaultGroup =
+    "/work/shared/corpus/spring4d/Packages/Delphi11/Spring4D.groupproj";
+constexpr const char *kEditedFile = "Base/Spring.pas";
 constexpr int kDefaultMemoryEdits = 200;
 
 int g_intf_runs = 0;
 int g_module_runs = 0;
 
-void count_stage(db::Database& db, db::UnitId unit, const SemaResults&) {
+void count_stage(db::Database &db, db::UnitId unit, const SemaResults &) {
   ++(db.unit_intf(unit) ? g_module_runs : g_intf_runs);
 }
 
@@ -44,26 +45,27 @@ struct Workspace {
   db::Database db{unit_parsers()};
   std::vector<db::UnitInfoId> units;
   db::SourceFileId file;
-  std::string text;     ///< the file's text before any edit
-  size_t edit_at = 0;   ///< just after the last "begin" line of the file
+  std::string text;   ///< the file's text before any edit
+  size_t edit_at = 0; ///< just after the last "begin" line of the file
 };
 
 /// Analyses every unit of every package: its interface and its module parse.
-void analyse_all(Workspace& w) {
-  for (db::UnitInfoId info : w.units) (void)w.db.unit_module(w.db.unit(info));
+void analyse_all(Workspace &w) {
+  for (db::UnitInfoId info : w.units)
+    (void)w.db.unit_module(w.db.unit(info));
 }
 
 /// A body-only edit: the comment after the last "begin" names the edit.
-void edit_body(Workspace& w, int n) {
+void edit_body(Workspace &w, int n) {
   std::string text = w.text;
   text.insert(w.edit_at, "    // edit " + std::to_string(n) + "\n");
   w.db.set_source_file_text(w.file, std::move(text));
 }
 
-Workspace* workspace() {
-  static Workspace* w = [] {
-    auto* w = new Workspace;
-    const char* env = std::getenv("QS_SPRING4D_GROUP");
+Workspace *workspace() {
+  static Workspace *w = [] {
+    auto *w = new Workspace;
+    const char *env = std::getenv("QS_SPRING4D_GROUP");
     std::string group = env ? env : kDefaultGroup;
     std::string source = group.substr(0, group.rfind("/Packages/")) + "/Source/";
     std::vector<std::string> skipped;
@@ -73,7 +75,7 @@ Workspace* workspace() {
       std::exit(1);
     }
     for (db::ProjectId project : *projects)
-      for (const auto& [name, unit] : w->db.package_units(w->db.project_package(project)))
+      for (const auto &[name, unit] : w->db.package_units(w->db.project_package(project)))
         w->units.push_back(unit);
     auto file = w->db.source_file_for_path(source + kEditedFile);
     if (!file) {
@@ -91,7 +93,7 @@ Workspace* workspace() {
 }
 
 /// The tracked records alive, over every table.
-double live_records(db::Database& db) {
+double live_records(db::Database &db) {
   size_t n = 0;
 #define KESTRINE_TRACKED(name, stem, record) n += db.storage().stem##_table.live_records();
 #include "kestrine/db/ingredients.def"
@@ -105,8 +107,8 @@ double resident_bytes() {
   return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
 }
 
-void BM_BodyEditReanalysis(benchmark::State& state) {
-  Workspace* w = workspace();
+void BM_BodyEditReanalysis(benchmark::State &state) {
+  Workspace *w = workspace();
   static int edits = 0;
   int intf = 0, module = 0, rounds = 0;
   for (auto _ : state) {
@@ -123,9 +125,9 @@ void BM_BodyEditReanalysis(benchmark::State& state) {
 }
 BENCHMARK(BM_BodyEditReanalysis)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_BodyEditMemory(benchmark::State& state) {
-  Workspace* w = workspace();
-  const char* env = std::getenv("QS_BODY_EDITS");
+void BM_BodyEditMemory(benchmark::State &state) {
+  Workspace *w = workspace();
+  const char *env = std::getenv("QS_BODY_EDITS");
   int n = env ? std::atoi(env) : kDefaultMemoryEdits;
   static int edits = 1'000'000;
   for (auto _ : state) {
@@ -140,7 +142,8 @@ void BM_BodyEditMemory(benchmark::State& state) {
     }
     state.counters["edits"] = n;
     state.counters["rss_growth_mb"] = (resident_bytes() - rss_before) / (1024.0 * 1024.0);
-    state.counters["sym_slots_growth"] = static_cast<double>(w->db.storage().sym_table.size() - slots_before);
+    state.counters["sym_slots_growth"] =
+        static_cast<double>(w->db.storage().sym_table.size() - slots_before);
     state.counters["sym_slots"] = static_cast<double>(w->db.storage().sym_table.size());
     state.counters["live_records"] = live_records(w->db);
     state.counters["live_records_growth"] = live_records(w->db) - records_before;

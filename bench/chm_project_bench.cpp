@@ -37,7 +37,7 @@ namespace {
 namespace docgen = quillstone::docgen;
 namespace chm = quillstone::render::chm;
 
-[[noreturn]] void die(const std::string& text) {
+[[noreturn]] void die(const std::string &text) {
   std::fprintf(stderr, "chm_project_bench: %s\n", text.c_str());
   std::exit(1);
 }
@@ -47,47 +47,61 @@ struct Tables {
   docgen::Toc legacy, learn;
 };
 
-size_t count_nodes(const std::vector<docgen::TocNode>& nodes) {
+size_t count_nodes(const std::vector<docgen::TocNode> &nodes) {
   size_t n = nodes.size();
-  for (const docgen::TocNode& node : nodes) n += count_nodes(node.children);
+  for (const docgen::TocNode &node : nodes)
+    n += count_nodes(node.children);
   return n;
 }
 
-const Tables& tables() {
-  static const Tables* t = [] {
-    const char* env = std::getenv("QS_SPRING4D_QSPROJ");
+const Tables &tables() {
+  static const Tables *t = [] {
+    const char *env = std::getenv("QS_SPRING4D_QSPROJ");
     std::string path = env ? env : QS_REPO_DIR "/quillstone/src/cli/tests/corpus/Spring4D.qsproj";
     auto loaded = quillstone::manifest::load_project(path);
-    if (!loaded) die(loaded.error().display_chain());
+    if (!loaded)
+      die(loaded.error().display_chain());
     auto ws = quillstone::workspace::Workspace::create(loaded->project, loaded->path);
-    if (!ws) die(ws.error().display_chain());
+    if (!ws)
+      die(ws.error().display_chain());
     auto snapshot = ws->analysis();
-    auto analysis = docgen::analyze_projects(snapshot, *ws, false, [](docgen::DocgenEvent) {}, nullptr);
-    if (!analysis) die(analysis.error().display_chain());
-    auto* tables = new Tables;
-    tables->legacy = {"Table of Contents", docgen::toc_builder::build(snapshot, ws->project(), analysis->options).nodes};
+    auto analysis = docgen::analyze_projects(
+        snapshot, *ws, false, [](docgen::DocgenEvent) {}, nullptr);
+    if (!analysis)
+      die(analysis.error().display_chain());
+    auto *tables = new Tables;
+    tables->legacy = {"Table of Contents",
+                      docgen::toc_builder::build(snapshot, ws->project(), analysis->options).nodes};
     analysis->options.set_learn_theme(true);
-    tables->learn = {"Table of Contents", docgen::toc_builder_new::build(snapshot, ws->project(), analysis->options).nodes};
+    tables->learn = {
+        "Table of Contents",
+        docgen::toc_builder_new::build(snapshot, ws->project(), analysis->options).nodes};
     return tables;
   }();
   return *t;
 }
 
 // Renders and writes both files of `toc` into a scratch folder, as the renderer does.
-void run(benchmark::State& state, const docgen::Toc& toc, std::vector<std::string> files) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qs_chm_bench_" + std::to_string(::getpid()));
+void run(benchmark::State &state, const docgen::Toc &toc, std::vector<std::string> files) {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("qs_chm_bench_" + std::to_string(::getpid()));
   docgen::DiskFs fs(dir.string());
-  if (!fs.create_dir_all("")) die("cannot create " + dir.string());
+  if (!fs.create_dir_all(""))
+    die("cannot create " + dir.string());
   chm::HelpTemplates templates;
-  const docgen::TocNode* first = chm::find_first_toc_node_with_url(toc.nodes);
-  if (!first) die("no page in the table of contents");
+  const docgen::TocNode *first = chm::find_first_toc_node_with_url(toc.nodes);
+  if (!first)
+    die("no page in the table of contents");
   size_t project_bytes = 0, contents_bytes = 0;
   for (auto _ : state) {
-    auto data = chm::project_data("Spring4D", "/docs/Output/Chm/Spring4D.chm", "Spring4D.hhc", *first->url, files);
+    auto data = chm::project_data("Spring4D", "/docs/Output/Chm/Spring4D.chm", "Spring4D.hhc",
+                                  *first->url, files);
     auto project = templates.project(*data);
     auto contents = templates.contents(toc);
-    if (!project || !contents) die("render failed");
-    if (!fs.write("Spring4D.hhp", *project) || !fs.write("Spring4D.hhc", *contents)) die("write failed");
+    if (!project || !contents)
+      die("render failed");
+    if (!fs.write("Spring4D.hhp", *project) || !fs.write("Spring4D.hhc", *contents))
+      die("write failed");
     project_bytes = project->size();
     contents_bytes = contents->size();
   }
@@ -97,15 +111,17 @@ void run(benchmark::State& state, const docgen::Toc& toc, std::vector<std::strin
   state.counters["hhc_bytes"] = static_cast<double>(contents_bytes);
 }
 
-void BM_ChmProjectLegacy(benchmark::State& state) {
+void BM_ChmProjectLegacy(benchmark::State &state) {
   // The classic theme lists its 173 theme files in the project.
   std::vector<std::string> files;
-  for (int i = 0; i < 173; ++i) files.push_back("themes/legacy/file" + std::to_string(i) + ".css");
+  for (int i = 0; i < 173; ++i)
+    files.push_back("themes/legacy/file" + std::to_string(i) + ".css");
   run(state, tables().legacy, std::move(files));
 }
 
-void BM_ChmProjectLearn(benchmark::State& state) {
-  run(state, tables().learn, {"static/css/learn.css", "static/js/index-learn.js", "THIRD-PARTY-LICENSES.txt"});
+void BM_ChmProjectLearn(benchmark::State &state) {
+  run(state, tables().learn,
+      {"static/css/learn.css", "static/js/index-learn.js", "THIRD-PARTY-LICENSES.txt"});
 }
 
 BENCHMARK(BM_ChmProjectLegacy)->Unit(benchmark::kMillisecond);

@@ -15,7 +15,8 @@ namespace {
 using namespace quillstone::cli;
 
 std::shared_ptr<NonBlockingFileWriter> writer_for_bench() {
-  auto dir = std::filesystem::temp_directory_path() / ("qs_log_bench_" + std::to_string(::getpid()));
+  auto dir =
+      std::filesystem::temp_directory_path() / ("qs_log_bench_" + std::to_string(::getpid()));
   auto writer = NonBlockingFileWriter::open(dir.string(), "bench.log");
   return writer ? *writer : nullptr;
 }
@@ -32,27 +33,31 @@ void install(std::shared_ptr<NonBlockingFileWriter> writer) {
       LogSubscriber::Console{LogFilter::parse(console), false, 2}, std::move(file)));
 }
 
-void BM_SilencedTarget(benchmark::State& state) {
+void BM_SilencedTarget(benchmark::State &state) {
   install(nullptr);
-  for (auto _ : state) kestrine::log::debug("kestrine_incr::runtime", "memo {} verified", 42);
+  for (auto _ : state)
+    kestrine::log::debug("kestrine_incr::runtime", "memo {} verified", 42);
   kestrine::set_log_sink(nullptr);
 }
 BENCHMARK(BM_SilencedTarget);
 
-void BM_FileLine(benchmark::State& state) {
+void BM_FileLine(benchmark::State &state) {
   static std::shared_ptr<NonBlockingFileWriter> writer;
   if (state.thread_index() == 0) {
     writer = writer_for_bench();
     install(writer);
   }
-  for (auto _ : state) kestrine::log::debug("quillstone::docgen", "unit {} analysed", 42);
+  for (auto _ : state)
+    kestrine::log::debug("quillstone::docgen", "unit {} analysed", 42);
   if (state.thread_index() == 0) {
     kestrine::set_log_sink(nullptr);
-    if (writer) writer->stop();
+    if (writer)
+      writer->stop();
     writer.reset();
     std::error_code ec;
-    std::filesystem::remove_all(
-        std::filesystem::temp_directory_path() / ("qs_log_bench_" + std::to_string(::getpid())), ec);
+    std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                                    ("qs_log_bench_" + std::to_string(::getpid())),
+                                ec);
   }
 }
 BENCHMARK(BM_FileLine)->Threads(1)->Threads(4);

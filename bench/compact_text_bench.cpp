@@ -11,22 +11,22 @@ using compact_text::CompactText;
 
 namespace {
 
-const std::string kShort = "TShapeCollection";                        // 16 bytes
+const std::string kShort = "TShapeCollection";                         // 16 bytes
 const std::string kLong = "Acme.Geometry.Shapes.TShapeCollection.Add"; // 41 bytes
 
-const std::string& text_for(const benchmark::State& state) { return state.range(0) ? kLong : kShort; }
+const std::string &text_for(const benchmark::State &state) {
+  return state.range(0) ? kLong : kShort;
+}
 
-template <class T>
-void BM_Construct(benchmark::State& state) {
-  const std::string& s = text_for(state);
+template <class T> void BM_Construct(benchmark::State &state) {
+  const std::string &s = text_for(state);
   for (auto _ : state) {
     T t(s);
     benchmark::DoNotOptimize(t);
   }
 }
 
-template <class T>
-void BM_Copy(benchmark::State& state) {
+template <class T> void BM_Copy(benchmark::State &state) {
   T src(text_for(state));
   for (auto _ : state) {
     T t(src);
@@ -34,14 +34,13 @@ void BM_Copy(benchmark::State& state) {
   }
 }
 
-template <class T>
-void BM_Hash(benchmark::State& state) {
+template <class T> void BM_Hash(benchmark::State &state) {
   T t(text_for(state));
-  for (auto _ : state) benchmark::DoNotOptimize(std::hash<T>{}(t));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(std::hash<T>{}(t));
 }
 
-template <class T>
-void BM_Compare(benchmark::State& state) {
+template <class T> void BM_Compare(benchmark::State &state) {
   T a(text_for(state));
   T b(text_for(state));
   for (auto _ : state) {
@@ -52,8 +51,8 @@ void BM_Compare(benchmark::State& state) {
 
 } // namespace
 
-#define BOTH(bm)                                                                          \
-  BENCHMARK_TEMPLATE(bm, CompactText)->Arg(0)->Arg(1);                                    \
+#define BOTH(bm)                                                                                   \
+  BENCHMARK_TEMPLATE(bm, CompactText)->Arg(0)->Arg(1);                                             \
   BENCHMARK_TEMPLATE(bm, std::string)->Arg(0)->Arg(1);
 BOTH(BM_Construct)
 BOTH(BM_Copy)

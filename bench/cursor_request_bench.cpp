@@ -28,17 +28,19 @@ namespace {
 
 using namespace kestrine;
 
-constexpr const char* kDefaultGroup = "/work/shared/corpus/spring4d/Packages/Delphi11/Spring4D.groupproj";
+constexpr const char *kDefaultGroup =
+    "/work/shared/corpus/spring4d/Packages/Delphi11/Spring4D.groupproj";
 
 struct Position {
-  const char* name;
-  const char* file; ///< below the group's Source folder
+  const char *name;
+  const char *file;      ///< below the group's Source folder
   uint32_t line, column; ///< 1-based: a position just after a name
 };
 constexpr Position kPositions[] = {
-    {"spring_end", "Base/Spring.pas", 9920, 19},             // "Result := fItems" near the end
-    {"spring_start", "Base/Spring.pas", 2925, 34},           // a call early in the implementation
-    {"leaf", "Persistence/Core/Spring.Persistence.Core.DatabaseManager.pas", 188, 12}, // "fEntities.Remove"
+    {"spring_end", "Base/Spring.pas", 9920, 19},   // "Result := fItems" near the end
+    {"spring_start", "Base/Spring.pas", 2925, 34}, // a call early in the implementation
+    {"leaf", "Persistence/Core/Spring.Persistence.Core.DatabaseManager.pas", 188,
+     12}, // "fEntities.Remove"
 };
 
 struct Workspace {
@@ -47,10 +49,10 @@ struct Workspace {
   std::string source;
 };
 
-Workspace* workspace() {
-  static Workspace* w = [] {
-    auto* w = new Workspace;
-    const char* env = std::getenv("QS_SPRING4D_GROUP");
+Workspace *workspace() {
+  static Workspace *w = [] {
+    auto *w = new Workspace;
+    const char *env = std::getenv("QS_SPRING4D_GROUP");
     std::string group = env ? env : kDefaultGroup;
     w->source = group.substr(0, group.rfind("/Packages/")) + "/Source/";
     std::vector<std::string> skipped;
@@ -73,7 +75,7 @@ struct Target {
   uint32_t offset = 0;
 };
 
-Target target_of(Workspace& w, const Position& p) {
+Target target_of(Workspace &w, const Position &p) {
   Target t;
   auto file = w.host.db().source_file_for_path(w.source + p.file);
   if (!file) {
@@ -90,11 +92,11 @@ Target target_of(Workspace& w, const Position& p) {
 }
 
 template <class Request>
-void timed(benchmark::State& state, const Position& p, db::KibitzMode mode, Request request) {
-  Workspace* w = workspace();
+void timed(benchmark::State &state, const Position &p, db::KibitzMode mode, Request request) {
+  Workspace *w = workspace();
   Target t = target_of(*w, p);
   // Completion asks at the start of the name being typed, the others just after the name.
-  const std::string& text = w->host.db().source_file_text(t.file);
+  const std::string &text = w->host.db().source_file_text(t.file);
   uint32_t offset = mode == db::KibitzMode::Completion ? utils::identifier_start(text, t.offset)
                                                        : utils::identifier_end(text, t.offset);
   std::vector<double> micros;
@@ -113,28 +115,34 @@ void timed(benchmark::State& state, const Position& p, db::KibitzMode mode, Requ
   state.counters["answer"] = static_cast<double>(answer);
 }
 
-void BM_Completion(benchmark::State& state, const Position* p) {
-  timed(state, *p, db::KibitzMode::Completion, [](analysis::Analysis& a, const analysis::OffsetPosition& at) {
-    return a.completions(at, completion::CompletionConfig{}).size();
-  });
+void BM_Completion(benchmark::State &state, const Position *p) {
+  timed(state, *p, db::KibitzMode::Completion,
+        [](analysis::Analysis &a, const analysis::OffsetPosition &at) {
+          return a.completions(at, completion::CompletionConfig{}).size();
+        });
 }
-void BM_Hover(benchmark::State& state, const Position* p) {
-  timed(state, *p, db::KibitzMode::Hover, [](analysis::Analysis& a, const analysis::OffsetPosition& at) {
-    return a.hover(at).value_or("").size();
-  });
+void BM_Hover(benchmark::State &state, const Position *p) {
+  timed(state, *p, db::KibitzMode::Hover,
+        [](analysis::Analysis &a, const analysis::OffsetPosition &at) {
+          return a.hover(at).value_or("").size();
+        });
 }
-void BM_Definition(benchmark::State& state, const Position* p) {
-  timed(state, *p, db::KibitzMode::Definition, [](analysis::Analysis& a, const analysis::OffsetPosition& at) {
-    return a.definition(at).size();
-  });
+void BM_Definition(benchmark::State &state, const Position *p) {
+  timed(state, *p, db::KibitzMode::Definition,
+        [](analysis::Analysis &a, const analysis::OffsetPosition &at) {
+          return a.definition(at).size();
+        });
 }
 
 [[maybe_unused]] const bool registered = [] {
-  for (const Position& p : kPositions) {
+  for (const Position &p : kPositions) {
     std::string name = p.name;
-    benchmark::RegisterBenchmark(("completion/" + name).c_str(), BM_Completion, &p)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("hover/" + name).c_str(), BM_Hover, &p)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("definition/" + name).c_str(), BM_Definition, &p)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("completion/" + name).c_str(), BM_Completion, &p)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("hover/" + name).c_str(), BM_Hover, &p)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("definition/" + name).c_str(), BM_Definition, &p)
+        ->Unit(benchmark::kMillisecond);
   }
   return true;
 }();

@@ -35,18 +35,19 @@ using namespace kestrine;
 using namespace kestrine::server;
 namespace fs = std::filesystem;
 
-constexpr const char* kSpringUnit = "Base/Spring.pas";
+constexpr const char *kSpringUnit = "Base/Spring.pas";
 constexpr size_t kElements = 40;
 
-[[noreturn]] void die(const std::string& what) {
+[[noreturn]] void die(const std::string &what) {
   std::fprintf(stderr, "doc_editor_bench: %s\n", what.c_str());
   std::exit(1);
 }
 
-double micros_of(auto&& call) {
+double micros_of(auto &&call) {
   auto start = std::chrono::steady_clock::now();
   call();
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 /// A server with the editor requests, Spring4D loaded, and documented elements of Spring.pas.
@@ -55,7 +56,8 @@ struct Server {
   Router router;
   std::string uri = file_url(source_path(kSpringUnit)).href();
   std::vector<std::string> elements;
-  fs::path page = fs::temp_directory_path() / ("qs-doc-editor-bench-" + std::to_string(::getpid())) / "Start.html";
+  fs::path page = fs::temp_directory_path() /
+                  ("qs-doc-editor-bench-" + std::to_string(::getpid())) / "Start.html";
 
   Server() {
     quillstone::server::register_editor_requests(router);
@@ -64,8 +66,8 @@ struct Server {
       die("cannot load " + group_path());
     // Every element id of the file's structure, in tree order.
     std::vector<std::string> all;
-    std::function<void(const json&)> walk = [&](const json& nodes) {
-      for (const json& n : nodes) {
+    std::function<void(const json &)> walk = [&](const json &nodes) {
+      for (const json &n : nodes) {
         if (n.contains("elementId"))
           all.push_back(n["elementId"]);
         if (n.contains("children"))
@@ -83,19 +85,24 @@ struct Server {
     fs::remove_all(page.parent_path(), ec);
   }
 
-  lsp_transport::Response call(const char* method, json params) {
-    return router.handle_request(state, lsp_transport::Request{lsp_transport::RequestId(1), method, std::move(params)});
+  lsp_transport::Response call(const char *method, json params) {
+    return router.handle_request(
+        state, lsp_transport::Request{lsp_transport::RequestId(1), method, std::move(params)});
   }
-  json ask(const char* method, json params) {
+  json ask(const char *method, json params) {
     auto r = call(method, std::move(params));
     if (r.error)
       die(std::string(method) + ": " + r.error->message);
     return r.result.value_or(nullptr);
   }
   /// The page of `id`; false when the element's comment cannot be shown.
-  bool load(const std::string& id) {
-    auto r = call("quillStone/load", json{{"textDocument", {{"uri", uri}}}, {"elementId", id}, {"layout", "compact"},
-                                          {"outputPath", page.string()}, {"mode", "design"}, {"contentEditable", true}});
+  bool load(const std::string &id) {
+    auto r = call("quillStone/load", json{{"textDocument", {{"uri", uri}}},
+                                          {"elementId", id},
+                                          {"layout", "compact"},
+                                          {"outputPath", page.string()},
+                                          {"mode", "design"},
+                                          {"contentEditable", true}});
     if (r.error && first_error.empty())
       first_error = id + ": " + r.error->message;
     return !r.error;
@@ -109,17 +116,17 @@ struct Server {
   }
 };
 
-Server& server() {
-  static Server* s = new Server();
+Server &server() {
+  static Server *s = new Server();
   return *s;
 }
 
-void BM_Load(benchmark::State& bench) {
-  Server& s = server();
+void BM_Load(benchmark::State &bench) {
+  Server &s = server();
   std::vector<double> micros;
   size_t failed = 0;
   for (auto _ : bench)
-    for (const std::string& id : s.elements) {
+    for (const std::string &id : s.elements) {
       bool ok = true;
       micros.push_back(micros_of([&] { ok = s.load(id); }));
       failed += !ok;
@@ -132,17 +139,19 @@ void BM_Load(benchmark::State& bench) {
 }
 BENCHMARK(BM_Load)->Name("load")->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_Save(benchmark::State& bench) {
-  Server& s = server();
+void BM_Save(benchmark::State &bench) {
+  Server &s = server();
   std::vector<std::pair<std::string, std::string>> pages;
-  for (const std::string& id : s.elements)
+  for (const std::string &id : s.elements)
     if (s.load(id))
       pages.emplace_back(id, s.page_text());
   std::vector<double> micros;
   size_t edits = 0;
   for (auto _ : bench)
-    for (const auto& [id, html] : pages) {
-      json params{{"textDocument", {{"uri", s.uri}, {"version", 1}}}, {"elementId", id}, {"html", html},
+    for (const auto &[id, html] : pages) {
+      json params{{"textDocument", {{"uri", s.uri}, {"version", 1}}},
+                  {"elementId", id},
+                  {"html", html},
                   {"format", {{"maxWidth", 100}}}};
       json answer;
       micros.push_back(micros_of([&] { answer = s.ask("quillStone/save", std::move(params)); }));
@@ -154,33 +163,38 @@ void BM_Save(benchmark::State& bench) {
 }
 BENCHMARK(BM_Save)->Name("save")->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_Format(benchmark::State& bench) {
-  Server& s = server();
+void BM_Format(benchmark::State &bench) {
+  Server &s = server();
   size_t edits = 0;
   for (auto _ : bench) {
-    json answer = s.ask("quillStone/format", json{{"scope", {{"documents", json::array({{{"uri", s.uri}}})}}},
-                                                  {"format", {{"maxWidth", 100}}}});
+    json answer =
+        s.ask("quillStone/format", json{{"scope", {{"documents", json::array({{{"uri", s.uri}}})}}},
+                                        {"format", {{"maxWidth", 100}}}});
     edits = answer["documentChanges"].empty() ? 0 : answer["documentChanges"][0]["edits"].size();
   }
   bench.counters["edits"] = static_cast<double>(edits);
 }
 BENCHMARK(BM_Format)->Name("format_unit")->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_CheckProject(benchmark::State& bench) {
-  Server& s = server();
+void BM_CheckProject(benchmark::State &bench) {
+  Server &s = server();
   std::string group = group_path();
-  std::string project = whatwg_url::Url::from_file_path(group.substr(0, group.rfind('/')) + "/Spring.Base.dproj")->href();
+  std::string project =
+      whatwg_url::Url::from_file_path(group.substr(0, group.rfind('/')) + "/Spring.Base.dproj")
+          ->href();
   size_t documents = 0, diagnostics = 0;
   for (auto _ : bench) {
-    json answer = s.ask("quillStone/check", json{{"scope", {{"projects", json::array({{{"uri", project}}})}}}});
+    json answer = s.ask("quillStone/check",
+                        json{{"scope", {{"projects", json::array({{{"uri", project}}})}}}});
     documents = answer.size();
     diagnostics = 0;
-    for (const json& d : answer)
+    for (const json &d : answer)
       diagnostics += d["diagnostics"].size();
   }
   // How many of the project's files hold comments: a format of the project lists them.
-  json formatted = s.ask("quillStone/format", json{{"scope", {{"projects", json::array({{{"uri", project}}})}}},
-                                                   {"format", {{"maxWidth", 100}}}});
+  json formatted =
+      s.ask("quillStone/format", json{{"scope", {{"projects", json::array({{{"uri", project}}})}}},
+                                      {"format", {{"maxWidth", 100}}}});
   bench.counters["files_with_comments"] = static_cast<double>(formatted["documentChanges"].size());
   bench.counters["documents"] = static_cast<double>(documents);
   bench.counters["diagnostics"] = static_cast<double>(diagnostics);

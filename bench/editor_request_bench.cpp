@@ -33,12 +33,12 @@ namespace {
 using namespace kestrine;
 using namespace kestrine::server;
 
-constexpr const char* kSpringUnit = "Base/Spring.pas";
+constexpr const char *kSpringUnit = "Base/Spring.pas";
 constexpr int kStructureCalls = 100;
 constexpr int kPositions = 1000;
 constexpr int kFoldingCalls = 100;
 
-[[noreturn]] void die(const std::string& what) {
+[[noreturn]] void die(const std::string &what) {
   std::fprintf(stderr, "editor_request_bench: %s\n", what.c_str());
   std::exit(1);
 }
@@ -53,29 +53,35 @@ struct Server {
   Server() {
     quillstone::server::register_editor_requests(router);
     initialize_delphi11(state);
-    if (!load_group(state)) die("cannot load " + group_path());
+    if (!load_group(state))
+      die("cannot load " + group_path());
     auto file = state.file_id_for_uri(*whatwg_url::Url::parse(uri));
-    if (!file) die(file.error().display());
-    const std::string& text = state.analysis_host().db().source_file_text(*file);
-    for (char c : text) lines += c == '\n';
+    if (!file)
+      die(file.error().display());
+    const std::string &text = state.analysis_host().db().source_file_text(*file);
+    for (char c : text)
+      lines += c == '\n';
   }
 
   /// The answer's JSON; a failed request stops the benchmark.
-  lsp_transport::json ask(const char* method, json params) {
-    auto r = router.handle_request(state, lsp_transport::Request{lsp_transport::RequestId(1), method, std::move(params)});
-    if (r.error) die(std::string(method) + ": " + r.error->message);
+  lsp_transport::json ask(const char *method, json params) {
+    auto r = router.handle_request(
+        state, lsp_transport::Request{lsp_transport::RequestId(1), method, std::move(params)});
+    if (r.error)
+      die(std::string(method) + ": " + r.error->message);
     return r.result.value_or(nullptr);
   }
   json document() const { return json{{"textDocument", {{"uri", uri}}}}; }
 };
 
-double micros_of(auto&& call) {
+double micros_of(auto &&call) {
   auto start = std::chrono::steady_clock::now();
   call();
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
-void BM_Structure(benchmark::State& bench) {
+void BM_Structure(benchmark::State &bench) {
   std::vector<double> micros;
   double first = 0;
   size_t nodes = 0;
@@ -83,9 +89,12 @@ void BM_Structure(benchmark::State& bench) {
     bench.PauseTiming();
     auto server = std::make_unique<Server>();
     bench.ResumeTiming();
-    first = micros_of([&] { nodes = server->ask("quillStone/structure", server->document()).size(); });
+    first =
+        micros_of([&] { nodes = server->ask("quillStone/structure", server->document()).size(); });
     for (int i = 0; i < kStructureCalls; ++i)
-      micros.push_back(micros_of([&] { benchmark::DoNotOptimize(server->ask("quillStone/structure", server->document())); }));
+      micros.push_back(micros_of([&] {
+        benchmark::DoNotOptimize(server->ask("quillStone/structure", server->document()));
+      }));
     bench.PauseTiming();
     server.reset();
     bench.ResumeTiming();
@@ -105,40 +114,50 @@ struct StdioClient {
 
   /// The body of the answer to `method`, skipping the server's notifications; a failed
   /// exchange stops the benchmark.
-  std::string call(const char* method, json params) {
+  std::string call(const char *method, json params) {
     int64_t id = ++next_id;
     json request{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}};
-    if (!lsp_transport::write_frame(process.in, request.dump())) die(std::string(method) + ": the server's input is closed");
+    if (!lsp_transport::write_frame(process.in, request.dump()))
+      die(std::string(method) + ": the server's input is closed");
     for (;;) {
       auto body = frames.next();
-      if (!body) die(std::string(method) + ": " + body.error());
-      if (!*body) die(std::string(method) + ": the server ended");
+      if (!body)
+        die(std::string(method) + ": " + body.error());
+      if (!*body)
+        die(std::string(method) + ": the server ended");
       // The server writes an answer's members in the order jsonrpc, id, result or error.
-      if ((*body)->starts_with(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + ",")) return std::move(**body);
+      if ((*body)->starts_with(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + ","))
+        return std::move(**body);
     }
   }
   /// The answer's result; an error answer stops the benchmark.
-  static json result_of(const char* method, const std::string& body) {
+  static json result_of(const char *method, const std::string &body) {
     json answer = json::parse(body);
-    if (answer.contains("error")) die(std::string(method) + ": " + answer["error"].dump());
+    if (answer.contains("error"))
+      die(std::string(method) + ": " + answer["error"].dump());
     return answer["result"];
   }
 };
 
-void BM_StructureThroughStdio(benchmark::State& bench) {
+void BM_StructureThroughStdio(benchmark::State &bench) {
   std::vector<double> micros;
   double first = 0;
   size_t nodes = 0, answer_bytes = 0;
   for (auto _ : bench) {
     bench.PauseTiming();
     auto client = std::make_unique<StdioClient>();
-    if (client->process.pid < 0) die("cannot start " QUILLSTONE_EXE);
-    StdioClient::result_of("initialize", client->call("initialize", json::parse(R"({"capabilities":{},
+    if (client->process.pid < 0)
+      die("cannot start " QUILLSTONE_EXE);
+    StdioClient::result_of("initialize",
+                           client->call("initialize", json::parse(R"({"capabilities":{},
         "initializationOptions":{"toolchain":{"kind":"delphi","version":"11"},"envVars":{}}})")));
-    lsp_transport::write_frame(client->process.in, R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
+    lsp_transport::write_frame(client->process.in,
+                               R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
     json loaded = StdioClient::result_of(
-        "corvane/workspace/load", client->call("corvane/workspace/load", json{{"uris", {file_url(group_path()).href()}}}));
-    if (loaded["workspace"]["projects"].empty()) die("cannot load " + group_path());
+        "corvane/workspace/load",
+        client->call("corvane/workspace/load", json{{"uris", {file_url(group_path()).href()}}}));
+    if (loaded["workspace"]["projects"].empty())
+      die("cannot load " + group_path());
     json document{{"textDocument", {{"uri", file_url(source_path(kSpringUnit)).href()}}}};
     bench.ResumeTiming();
     std::string body;
@@ -158,9 +177,12 @@ void BM_StructureThroughStdio(benchmark::State& bench) {
   bench.counters["top_nodes"] = static_cast<double>(nodes);
   bench.counters["answer_kb"] = static_cast<double>(answer_bytes) / 1024;
 }
-BENCHMARK(BM_StructureThroughStdio)->Name("structure_stdio")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StructureThroughStdio)
+    ->Name("structure_stdio")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
-void BM_EnclosingElement(benchmark::State& bench) {
+void BM_EnclosingElement(benchmark::State &bench) {
   Server server;
   server.ask("quillStone/structure", server.document()); // the unit is parsed before the timing
   std::vector<double> micros;
@@ -168,25 +190,32 @@ void BM_EnclosingElement(benchmark::State& bench) {
   for (auto _ : bench) {
     for (int i = 0; i < kPositions; ++i) {
       json params = server.document();
-      params["position"] = {{"line", static_cast<uint32_t>(uint64_t{server.lines} * i / kPositions)}, {"character", 4}};
+      params["position"] = {
+          {"line", static_cast<uint32_t>(uint64_t{server.lines} * i / kPositions)},
+          {"character", 4}};
       json answer;
-      micros.push_back(micros_of([&] { answer = server.ask("quillStone/enclosingElement", std::move(params)); }));
+      micros.push_back(micros_of(
+          [&] { answer = server.ask("quillStone/enclosingElement", std::move(params)); }));
       found += !answer["element"].is_null();
     }
   }
   set_percentile_counters(bench, micros);
   bench.counters["with_element"] = static_cast<double>(found);
 }
-BENCHMARK(BM_EnclosingElement)->Name("enclosing_element")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EnclosingElement)
+    ->Name("enclosing_element")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
-void BM_FoldingRange(benchmark::State& bench) {
+void BM_FoldingRange(benchmark::State &bench) {
   Server server;
   server.ask("quillStone/structure", server.document());
   std::vector<double> micros;
   size_t ranges = 0;
   for (auto _ : bench)
     for (int i = 0; i < kFoldingCalls; ++i)
-      micros.push_back(micros_of([&] { ranges = server.ask("quillStone/foldingRange", server.document()).size(); }));
+      micros.push_back(micros_of(
+          [&] { ranges = server.ask("quillStone/foldingRange", server.document()).size(); }));
   set_percentile_counters(bench, micros);
   bench.counters["ranges"] = static_cast<double>(ranges);
 }

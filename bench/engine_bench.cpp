@@ -23,21 +23,21 @@ struct Leaf { // an input plus one
   using Key = incr::Id;
   using Value = int;
   static constexpr std::string_view kName = "leaf";
-  static int execute(BenchDb& db, incr::Id key);
+  static int execute(BenchDb &db, incr::Id key);
 };
 struct Fan { // the sum of every leaf
   using Db = BenchDb;
   using Key = incr::NoKey;
   using Value = long;
   static constexpr std::string_view kName = "fan";
-  static long execute(BenchDb& db, incr::NoKey);
+  static long execute(BenchDb &db, incr::NoKey);
 };
 struct Trivial { // reads nothing
   using Db = BenchDb;
   using Key = incr::Id;
   using Value = uint32_t;
   static constexpr std::string_view kName = "trivial";
-  static uint32_t execute(BenchDb&, incr::Id key) { return key.as_u32(); }
+  static uint32_t execute(BenchDb &, incr::Id key) { return key.as_u32(); }
 };
 
 struct Spin { // a long query: does about 1 us of work between fetches, until cancelled
@@ -45,14 +45,14 @@ struct Spin { // a long query: does about 1 us of work between fetches, until ca
   using Key = incr::Id;
   using Value = int;
   static constexpr std::string_view kName = "spin";
-  static int execute(BenchDb& db, incr::Id key);
+  static int execute(BenchDb &db, incr::Id key);
 };
 struct Slowish { // about 1 us of work, reads nothing
   using Db = BenchDb;
   using Key = incr::Id;
   using Value = uint32_t;
   static constexpr std::string_view kName = "slowish";
-  static uint32_t execute(BenchDb&, incr::Id key);
+  static uint32_t execute(BenchDb &, incr::Id key);
 };
 
 struct BenchStorage : incr::DatabaseStorage {
@@ -68,8 +68,8 @@ struct BenchDb : incr::DatabaseOf<BenchDb, BenchStorage> {
   using DatabaseOf::DatabaseOf;
 };
 
-int Leaf::execute(BenchDb& db, incr::Id key) { return db.storage().nums.data(db, key) + 1; }
-long Fan::execute(BenchDb& db, incr::NoKey) {
+int Leaf::execute(BenchDb &db, incr::Id key) { return db.storage().nums.data(db, key) + 1; }
+long Fan::execute(BenchDb &db, incr::NoKey) {
   long sum = 0;
   for (uint32_t i = 1; i < db.storage().nums.size(); ++i) // the last number is not read
     sum += db.storage().leaf.fetch(db, incr::Id::from_u32(i));
@@ -81,12 +81,13 @@ uint32_t work(uint32_t x) {
     x = x * 1664525u + 1013904223u;
   return x;
 }
-uint32_t Slowish::execute(BenchDb&, incr::Id key) { return work(key.as_u32()); }
-int Spin::execute(BenchDb& db, incr::Id key) {
+uint32_t Slowish::execute(BenchDb &, incr::Id key) { return work(key.as_u32()); }
+int Spin::execute(BenchDb &db, incr::Id key) {
   ++db.storage().spinning;
   uint32_t x = key.as_u32();
   for (;;) {
-    x = work(x + static_cast<uint32_t>(db.storage().leaf.fetch(db, incr::Id::from_u32(1 + x % 64))));
+    x = work(x +
+             static_cast<uint32_t>(db.storage().leaf.fetch(db, incr::Id::from_u32(1 + x % 64))));
     benchmark::DoNotOptimize(x);
   }
 }
@@ -94,9 +95,9 @@ int Spin::execute(BenchDb& db, incr::Id key) {
 constexpr uint32_t kKeysPerThread = 256;
 constexpr int kMaxThreads = 8;
 
-BenchDb& shared_db() {
-  static BenchDb* db = [] {
-    auto* d = new BenchDb;
+BenchDb &shared_db() {
+  static BenchDb *db = [] {
+    auto *d = new BenchDb;
     {
       auto w = d->cancel_others_and_get_mut();
       for (uint32_t i = 0; i < kKeysPerThread * kMaxThreads; ++i)
@@ -109,8 +110,8 @@ BenchDb& shared_db() {
   return *db;
 }
 
-void BM_FetchValidMemo(benchmark::State& state) {
-  BenchDb& root = shared_db();
+void BM_FetchValidMemo(benchmark::State &state) {
+  BenchDb &root = shared_db();
   BenchDb snap = root.snapshot();
   uint32_t first = 1 + static_cast<uint32_t>(state.thread_index()) * kKeysPerThread;
   uint32_t k = 0;
@@ -123,10 +124,11 @@ void BM_FetchValidMemo(benchmark::State& state) {
 BENCHMARK(BM_FetchValidMemo)->Threads(1)->Threads(8)->UseRealTime();
 
 // Fetching inside a running query also records the read on the caller.
-void BM_FetchValidMemoInsideQuery(benchmark::State& state) {
-  BenchDb& root = shared_db();
+void BM_FetchValidMemoInsideQuery(benchmark::State &state) {
+  BenchDb &root = shared_db();
   BenchDb snap = root.snapshot();
-  auto guard = snap.runtime().local_state().push_active_query(snap.storage().fan.key_index(incr::NoKey{}));
+  auto guard =
+      snap.runtime().local_state().push_active_query(snap.storage().fan.key_index(incr::NoKey{}));
   uint32_t k = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(snap.storage().leaf.fetch(snap, incr::Id::from_u32(1 + k)));
@@ -138,7 +140,7 @@ BENCHMARK(BM_FetchValidMemoInsideQuery);
 
 // Fan reads N leaves; each leaf reads one input. After a change of the one number that no
 // leaf reads, fetching Fan verifies 2N edges without running any body.
-void BM_DeepVerify(benchmark::State& state) {
+void BM_DeepVerify(benchmark::State &state) {
   auto n = static_cast<uint32_t>(state.range(0));
   BenchDb db;
   incr::Id unread = incr::Id::singleton();
@@ -162,12 +164,13 @@ void BM_DeepVerify(benchmark::State& state) {
       state.SkipWithError("a body ran during verification");
     edges += 2 * n;
   }
-  state.counters["edges/s"] = benchmark::Counter(static_cast<double>(edges), benchmark::Counter::kIsRate);
+  state.counters["edges/s"] =
+      benchmark::Counter(static_cast<double>(edges), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DeepVerify)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // First execution of a fresh key whose body reads nothing: claim, push, run, pop, store.
-void BM_ExecuteTrivialBody(benchmark::State& state) {
+void BM_ExecuteTrivialBody(benchmark::State &state) {
   auto db = std::make_unique<BenchDb>();
   uint32_t key = 1;
   for (auto _ : state)
@@ -180,8 +183,8 @@ BENCHMARK(BM_ExecuteTrivialBody)->Iterations(1 << 20);
 // 1 us: one thread claims and runs each key, the others block on the claim or find the
 // stored memo. Time is per fetch; the counters, summed over threads, are per key.
 std::atomic<uint32_t> g_contended_base{1};
-void BM_ClaimContention(benchmark::State& state) {
-  BenchDb& root = shared_db();
+void BM_ClaimContention(benchmark::State &state) {
+  BenchDb &root = shared_db();
   BenchDb snap = root.snapshot();
   uint32_t base = 0, i = 0;
   for (auto _ : state) {
@@ -189,10 +192,10 @@ void BM_ClaimContention(benchmark::State& state) {
       base = g_contended_base.load();
     benchmark::DoNotOptimize(snap.storage().slowish.fetch(snap, incr::Id::from_u32(base + i++)));
   }
-  state.counters["blocked_waits/key"] =
-      static_cast<double>(snap.runtime().stats().blocked_waits) / static_cast<double>(state.iterations());
-  state.counters["bodies/key"] =
-      static_cast<double>(snap.runtime().stats().executions) / static_cast<double>(state.iterations());
+  state.counters["blocked_waits/key"] = static_cast<double>(snap.runtime().stats().blocked_waits) /
+                                        static_cast<double>(state.iterations());
+  state.counters["bodies/key"] = static_cast<double>(snap.runtime().stats().executions) /
+                                 static_cast<double>(state.iterations());
   if (state.thread_index() == 0)
     g_contended_base += static_cast<uint32_t>(state.iterations()) + 1;
   state.SetItemsProcessed(state.iterations());
@@ -200,19 +203,20 @@ void BM_ClaimContention(benchmark::State& state) {
 BENCHMARK(BM_ClaimContention)->Threads(1)->Threads(8)->UseRealTime()->Iterations(100000);
 
 // From the call of the write to the writer going on, with N snapshots each in a long query.
-void BM_CancellationLatency(benchmark::State& state) {
+void BM_CancellationLatency(benchmark::State &state) {
   const int workers = static_cast<int>(state.range(0));
-  BenchDb& root = shared_db();
+  BenchDb &root = shared_db();
   static uint32_t round = 0;
   for (auto _ : state) {
     ++round;
     root.storage().spinning = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < workers; ++t)
-      threads.emplace_back([snap = std::make_unique<BenchDb>(root, incr::kSnapshot), key = round * 64 + t]() mutable {
+      threads.emplace_back([snap = std::make_unique<BenchDb>(root, incr::kSnapshot),
+                            key = round * 64 + t]() mutable {
         try {
           snap->storage().spin.fetch(*snap, incr::Id::from_u32(100000 + key));
-        } catch (const incr::Cancelled&) {
+        } catch (const incr::Cancelled &) {
         }
       });
     while (root.storage().spinning.load() < workers)
@@ -224,10 +228,16 @@ void BM_CancellationLatency(benchmark::State& state) {
     }
     auto elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
-    for (auto& t : threads)
+    for (auto &t : threads)
       t.join();
   }
 }
-BENCHMARK(BM_CancellationLatency)->Arg(1)->Arg(4)->Arg(8)->UseManualTime()->Iterations(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CancellationLatency)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->UseManualTime()
+    ->Iterations(50)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -16,27 +16,31 @@ struct TTextDocumentItem {
   int32_t Version = 0;
   std::string Text;
 };
-RecordFields DescribeJson(TTextDocumentItem*) {
-  return {Field("Uri", &TTextDocumentItem::Uri), Field("LanguageId", &TTextDocumentItem::LanguageId),
+RecordFields DescribeJson(TTextDocumentItem *) {
+  return {Field("Uri", &TTextDocumentItem::Uri),
+          Field("LanguageId", &TTextDocumentItem::LanguageId),
           Field("Version", &TTextDocumentItem::Version), Field("Text", &TTextDocumentItem::Text)};
 }
 struct TDidOpenParams {
   TTextDocumentItem TextDocument;
 };
-RecordFields DescribeJson(TDidOpenParams*) { return {Field("TextDocument", &TDidOpenParams::TextDocument)}; }
+RecordFields DescribeJson(TDidOpenParams *) {
+  return {Field("TextDocument", &TDidOpenParams::TextDocument)};
+}
 
 TDidOpenParams MegabyteUnit() {
   TDidOpenParams p;
   p.TextDocument.Uri = "file:///C:/Work/App/Units/Main.pas";
   p.TextDocument.LanguageId = "delphi";
   p.TextDocument.Version = 1;
-  const std::string line = "  Result := TList<string>.Create; // a \"line\" of C:\\code\tand caf\xC3\xA9\r\n";
+  const std::string line =
+      "  Result := TList<string>.Create; // a \"line\" of C:\\code\tand caf\xC3\xA9\r\n";
   while (p.TextDocument.Text.size() < (1u << 20))
     p.TextDocument.Text += line;
   return p;
 }
 
-void BM_SerializeDidOpen(benchmark::State& state) {
+void BM_SerializeDidOpen(benchmark::State &state) {
   TJsonSerializer s(TJsonNamingMode::LowerFirstLetter);
   TDidOpenParams p = MegabyteUnit();
   for (auto _ : state)
@@ -45,7 +49,7 @@ void BM_SerializeDidOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_SerializeDidOpen)->Unit(benchmark::kMillisecond);
 
-void BM_DeserializeDidOpen(benchmark::State& state) {
+void BM_DeserializeDidOpen(benchmark::State &state) {
   TJsonSerializer s(TJsonNamingMode::LowerFirstLetter);
   TDidOpenParams p = MegabyteUnit();
   std::string text = s.Serialize(p);
@@ -55,7 +59,7 @@ void BM_DeserializeDidOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_DeserializeDidOpen)->Unit(benchmark::kMillisecond);
 
-void BM_NlohmannDumpDidOpen(benchmark::State& state) {
+void BM_NlohmannDumpDidOpen(benchmark::State &state) {
   TDidOpenParams p = MegabyteUnit();
   nlohmann::ordered_json j = {{"textDocument",
                                {{"uri", p.TextDocument.Uri},

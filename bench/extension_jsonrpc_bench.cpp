@@ -29,7 +29,7 @@ namespace {
 struct TNumber {
   int32_t N = 0;
 };
-RecordFields DescribeJson(TNumber*) { return {Field("N", &TNumber::N)}; }
+RecordFields DescribeJson(TNumber *) { return {Field("N", &TNumber::N)}; }
 struct TEchoRequest final : TRequestType<TNumber, TNumber> {
   std::string_view Method() const override { return "bench/echo"; }
 };
@@ -71,8 +71,10 @@ public:
             break;
           auto request = nlohmann::json::parse(buffer.substr(end + 4, length));
           buffer.erase(0, end + 4 + length);
-          SendFrame(write_fd,
-                    nlohmann::json{{"jsonrpc", "2.0"}, {"id", request["id"]}, {"result", request["params"]}}.dump());
+          SendFrame(write_fd, nlohmann::json{{"jsonrpc", "2.0"},
+                                             {"id", request["id"]},
+                                             {"result", request["params"]}}
+                                  .dump());
         }
       }
     });
@@ -89,7 +91,7 @@ public:
 
 } // namespace
 
-static void BM_RoundTrip(benchmark::State& state) {
+static void BM_RoundTrip(benchmark::State &state) {
   EchoPeer peer;
   peer.StartEchoing();
   std::vector<double> micros;
@@ -99,9 +101,12 @@ static void BM_RoundTrip(benchmark::State& state) {
     connection.Start();
     for (auto _ : state) {
       auto start = std::chrono::steady_clock::now();
-      auto task = connection.SendRequestAsync<TNumber, TNumber>(MessageType<TEchoRequest>(), TNumber{7});
+      auto task =
+          connection.SendRequestAsync<TNumber, TNumber>(MessageType<TEchoRequest>(), TNumber{7});
       benchmark::DoNotOptimize(task->GetResult());
-      micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+      micros.push_back(
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+              .count());
     }
   }
   set_percentile_counters(state, micros);
@@ -109,7 +114,7 @@ static void BM_RoundTrip(benchmark::State& state) {
 BENCHMARK(BM_RoundTrip)->UseRealTime();
 
 // Per request, while 8 threads each send one request after another.
-static void BM_EightConcurrentRequesters(benchmark::State& state) {
+static void BM_EightConcurrentRequesters(benchmark::State &state) {
   EchoPeer peer;
   peer.StartEchoing();
   constexpr int kThreads = 8, kEach = 50;
@@ -122,9 +127,10 @@ static void BM_EightConcurrentRequesters(benchmark::State& state) {
       for (int t = 0; t < kThreads; ++t)
         senders.emplace_back([&] {
           for (int i = 0; i < kEach; ++i)
-            connection.SendRequestAsync<TNumber, TNumber>(MessageType<TEchoRequest>(), TNumber{i})->GetResult();
+            connection.SendRequestAsync<TNumber, TNumber>(MessageType<TEchoRequest>(), TNumber{i})
+                ->GetResult();
         });
-      for (auto& s : senders)
+      for (auto &s : senders)
         s.join();
     }
   }
@@ -133,12 +139,13 @@ static void BM_EightConcurrentRequesters(benchmark::State& state) {
 BENCHMARK(BM_EightConcurrentRequesters)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Small notifications from the peer, read, decoded and dispatched to a handler.
-static void BM_SmallFramesPerSecond(benchmark::State& state) {
+static void BM_SmallFramesPerSecond(benchmark::State &state) {
   constexpr int kFrames = 20000;
   EchoPeer peer;
   std::string batch;
   for (int i = 0; i < kFrames; ++i) {
-    std::string body = fmt::format(R"({{"jsonrpc":"2.0","method":"bench/tick","params":{{"n":{}}}}})", i);
+    std::string body =
+        fmt::format(R"({{"jsonrpc":"2.0","method":"bench/tick","params":{{"n":{}}}}})", i);
     batch += fmt::format("Content-Length: {}\r\n\r\n{}", body.size(), body);
   }
   {
@@ -146,10 +153,11 @@ static void BM_SmallFramesPerSecond(benchmark::State& state) {
     connection.RegisterProtocol(MessageType<TTickNotification>());
     std::atomic<int> seen{0};
     threading::TManualResetEvent all(false);
-    connection.RegisterNotificationHandler("bench/tick", [&](const Value&, const TCancellationToken&) {
-      if (++seen % kFrames == 0)
-        all.SetEvent();
-    });
+    connection.RegisterNotificationHandler("bench/tick",
+                                           [&](const Value &, const TCancellationToken &) {
+                                             if (++seen % kFrames == 0)
+                                               all.SetEvent();
+                                           });
     connection.Start();
     for (auto _ : state) {
       all.ResetEvent();

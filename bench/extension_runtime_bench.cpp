@@ -14,21 +14,23 @@
 using namespace corvane;
 using namespace corvane::threading;
 
-static void BM_TaskCreateToComplete(benchmark::State& state) {
+static void BM_TaskCreateToComplete(benchmark::State &state) {
   std::vector<double> micros;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     auto task = TTask<int>::Create([] { return 1; });
     task->Start();
     benchmark::DoNotOptimize(task->GetResult());
-    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    micros.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+            .count());
   }
   set_percentile_counters(state, micros);
 }
 BENCHMARK(BM_TaskCreateToComplete);
 
 // Per task, while 1,000 run side by side: started together, awaited together.
-static void BM_ThousandLiveTasks(benchmark::State& state) {
+static void BM_ThousandLiveTasks(benchmark::State &state) {
   for (auto _ : state) {
     TManualResetEvent release(false);
     std::vector<std::shared_ptr<TTask<int>>> tasks;
@@ -41,14 +43,14 @@ static void BM_ThousandLiveTasks(benchmark::State& state) {
       tasks.back()->Start();
     }
     release.SetEvent();
-    for (auto& t : tasks)
+    for (auto &t : tasks)
       benchmark::DoNotOptimize(t->GetResult());
   }
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_ThousandLiveTasks)->Unit(benchmark::kMillisecond);
 
-static void BM_LogCall(benchmark::State& state, log::TLogLevel level) {
+static void BM_LogCall(benchmark::State &state, log::TLogLevel level) {
   auto dir = std::filesystem::temp_directory_path() / "corvane-log-bench";
   std::filesystem::create_directories(dir);
   {

@@ -17,25 +17,27 @@ std::string fixture() {
     <Platform Condition="'$(Platform)'==''">Win32</Platform></PropertyGroup>
   <PropertyGroup Condition="'$(Config)'=='Base' or '$(Base)'!=''"><Base>true</Base></PropertyGroup>
 )";
-  const char* platforms[] = {"Win32", "Win64", "OSX64", "Android64", "Linux64"};
-  for (const char* cfg : {"Base", "Cfg_1", "Cfg_2"}) {
-    for (const char* p : platforms)
+  const char *platforms[] = {"Win32", "Win64", "OSX64", "Android64", "Linux64"};
+  for (const char *cfg : {"Base", "Cfg_1", "Cfg_2"}) {
+    for (const char *p : platforms)
       text += fmt::format(
           "  <PropertyGroup Condition=\"('$(Platform)'=='{1}' and '$({0})'=='true') or "
           "'$({0}_{1})'!=''\"><{0}_{1}>true</{0}_{1}><CfgParent>{0}</CfgParent></PropertyGroup>\n",
           cfg, p);
-    text += fmt::format("  <PropertyGroup Condition=\"'$({0})'!=''\"><DCC_Define>{0};$(DCC_Define)"
-                        "</DCC_Define><DCC_DcuOutput>..\\Lib\\$(Platform)\\$(Config)</DCC_DcuOutput>"
-                        "<DCC_Namespace>System;Vcl;$(DCC_Namespace)</DCC_Namespace></PropertyGroup>\n",
-                        cfg);
+    text +=
+        fmt::format("  <PropertyGroup Condition=\"'$({0})'!=''\"><DCC_Define>{0};$(DCC_Define)"
+                    "</DCC_Define><DCC_DcuOutput>..\\Lib\\$(Platform)\\$(Config)</DCC_DcuOutput>"
+                    "<DCC_Namespace>System;Vcl;$(DCC_Namespace)</DCC_Namespace></PropertyGroup>\n",
+                    cfg);
   }
-  text += "  <PropertyGroup Condition=\"'$(Config)'=='Release' or '$(Cfg_1)'!=''\"><Cfg_1>true</Cfg_1></PropertyGroup>\n";
+  text += "  <PropertyGroup Condition=\"'$(Config)'=='Release' or "
+          "'$(Cfg_1)'!=''\"><Cfg_1>true</Cfg_1></PropertyGroup>\n";
   text += "  <Import Project=\"$(BDS)\\Bin\\CodeGear.Delphi.Targets\" "
           "Condition=\"Exists('$(BDS)\\Bin\\CodeGear.Delphi.Targets')\"/>\n</Project>\n";
   return text;
 }
 
-void BM_EvaluateCascadeProject(benchmark::State& state) {
+void BM_EvaluateCascadeProject(benchmark::State &state) {
   std::string text = fixture();
   HostProjectFileSystem fs;
   kestrine::env::EnvVarMap environment;
@@ -52,7 +54,7 @@ void BM_EvaluateCascadeProject(benchmark::State& state) {
 }
 BENCHMARK(BM_EvaluateCascadeProject);
 
-void BM_Condition(benchmark::State& state) {
+void BM_Condition(benchmark::State &state) {
   HostProjectFileSystem fs;
   PropertyMap props;
   props.insert("Platform", "Win64");

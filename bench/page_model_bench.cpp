@@ -46,19 +46,19 @@ struct Topics {
   std::optional<quillstone::workspace::Workspace> workspace;
   docgen::TocBuild toc;
   std::vector<analysis::SymbolMetadata> pages;
-  std::vector<const analysis::ItemMetadata*> documented;
+  std::vector<const analysis::ItemMetadata *> documented;
   double metadata_ms = 0;
 };
 
-[[noreturn]] void die(const kestrine::Error& e) {
+[[noreturn]] void die(const kestrine::Error &e) {
   std::fprintf(stderr, "page_model_bench: %s\n", e.display_chain().c_str());
   std::exit(1);
 }
 
-Topics& topics() {
-  static Topics* t = [] {
-    auto* t = new Topics;
-    const char* env = std::getenv("QS_SPRING4D_QSPROJ");
+Topics &topics() {
+  static Topics *t = [] {
+    auto *t = new Topics;
+    const char *env = std::getenv("QS_SPRING4D_QSPROJ");
     std::string path = env ? env : QS_REPO_DIR "/quillstone/src/cli/tests/corpus/Spring4D.qsproj";
     auto loaded = quillstone::manifest::load_project(path);
     if (!loaded)
@@ -68,26 +68,29 @@ Topics& topics() {
       die(ws.error());
     t->workspace.emplace(std::move(*ws));
     analysis::Analysis snapshot = t->workspace->analysis();
-    auto analyzed = docgen::analyze_projects(snapshot, *t->workspace, false, [](docgen::DocgenEvent) {}, nullptr);
+    auto analyzed = docgen::analyze_projects(
+        snapshot, *t->workspace, false, [](docgen::DocgenEvent) {}, nullptr);
     if (!analyzed)
       die(analyzed.error());
     analyzed->options.set_learn_theme(true);
     t->toc = docgen::toc_builder_new::build(snapshot, t->workspace->project(), analyzed->options);
     auto start = std::chrono::steady_clock::now();
     uint16_t word = quillstone::render::page_options_word(t->workspace->project());
-    analysis::MetadataOptions options(analyzed->options, analyzed->base_types, analyzed->member_impls,
+    analysis::MetadataOptions options(analyzed->options, analyzed->base_types,
+                                      analyzed->member_impls,
                                       (word & analysis::metadata_bits::kOverrides) != 0);
-    topic_pages::walk(t->toc.nodes, [&](const docgen::TocNode& node) {
+    topic_pages::walk(t->toc.nodes, [&](const docgen::TocNode &node) {
       if (auto m = topic_pages::metadata(options, snapshot.db(), node, word))
         t->pages.push_back(std::move(*m));
       return false;
     });
-    t->metadata_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    for (const analysis::SymbolMetadata& m : t->pages) {
+    t->metadata_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    for (const analysis::SymbolMetadata &m : t->pages) {
       if (m.item.documentation)
         t->documented.push_back(&m.item);
       if (m.overloads.size() >= 2)
-        for (const analysis::OverloadMetadata& o : m.overloads)
+        for (const analysis::OverloadMetadata &o : m.overloads)
           if (o.item.documentation)
             t->documented.push_back(&o.item);
     }
@@ -96,17 +99,17 @@ Topics& topics() {
   return *t;
 }
 
-void counters(benchmark::State& state) {
-  Topics& t = topics();
+void counters(benchmark::State &state) {
+  Topics &t = topics();
   state.counters["pages"] = double(t.pages.size());
   state.counters["documented"] = double(t.documented.size());
   state.counters["metadata_ms"] = t.metadata_ms;
 }
 
-void BM_DocSections(benchmark::State& state) {
-  Topics& t = topics();
+void BM_DocSections(benchmark::State &state) {
+  Topics &t = topics();
   for (auto _ : state)
-    for (const analysis::ItemMetadata* item : t.documented) {
+    for (const analysis::ItemMetadata *item : t.documented) {
       auto doc = quillstone::transform::delphi::doc_sections(*item);
       benchmark::DoNotOptimize(doc);
     }
@@ -114,14 +117,15 @@ void BM_DocSections(benchmark::State& state) {
 }
 BENCHMARK(BM_DocSections)->Name("doc_sections")->Unit(benchmark::kMillisecond);
 
-void BM_BuildPage(benchmark::State& state) {
-  Topics& t = topics();
+void BM_BuildPage(benchmark::State &state) {
+  Topics &t = topics();
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<analysis::SymbolMetadata> copies = t.pages;
     state.ResumeTiming();
-    for (analysis::SymbolMetadata& m : copies) {
-      quillstone::render::Page page = quillstone::transform::delphi::build_page(std::move(m), t.toc.sym_urls.slugs);
+    for (analysis::SymbolMetadata &m : copies) {
+      quillstone::render::Page page =
+          quillstone::transform::delphi::build_page(std::move(m), t.toc.sym_urls.slugs);
       benchmark::DoNotOptimize(page);
     }
   }
@@ -129,14 +133,14 @@ void BM_BuildPage(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildPage)->Name("build_page")->Unit(benchmark::kMillisecond);
 
-void BM_TemplateValues(benchmark::State& state) {
-  Topics& t = topics();
+void BM_TemplateValues(benchmark::State &state) {
+  Topics &t = topics();
   std::vector<quillstone::render::Page> pages;
-  for (const analysis::SymbolMetadata& m : t.pages)
+  for (const analysis::SymbolMetadata &m : t.pages)
     pages.push_back(quillstone::transform::delphi::build_page(m, t.toc.sym_urls.slugs));
   quillstone::render::Site site{t.workspace->project().title, std::nullopt, std::nullopt};
   for (auto _ : state)
-    for (const quillstone::render::Page& page : pages) {
+    for (const quillstone::render::Page &page : pages) {
       auto value = quillstone::render::to_template_value(
           quillstone::render::PageContext{&page, std::nullopt, std::nullopt, std::nullopt, &site});
       benchmark::DoNotOptimize(value);

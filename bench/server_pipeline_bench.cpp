@@ -25,9 +25,10 @@ namespace {
 constexpr int kRequests = 10'000;
 using Clock = std::chrono::steady_clock;
 
-std::string frame_of(const nlohmann::json& m) { return m.dump(); }
+std::string frame_of(const nlohmann::json &m) { return m.dump(); }
 
-void run_pipeline(benchmark::State& state, const std::string& method, const nlohmann::json& params) {
+void run_pipeline(benchmark::State &state, const std::string &method,
+                  const nlohmann::json &params) {
   std::vector<double> micros;
   double messages = 0, seconds = 0;
   for (auto _ : state) {
@@ -37,14 +38,21 @@ void run_pipeline(benchmark::State& state, const std::string& method, const nloh
       return;
     }
     auto frames = lsp_transport::FrameReader::from_fd(server.out);
-    lsp_transport::write_frame(server.in, frame_of({{"jsonrpc", "2.0"}, {"id", -1}, {"method", "initialize"}, {"params", {{"capabilities", nlohmann::json::object()}}}}));
+    lsp_transport::write_frame(
+        server.in, frame_of({{"jsonrpc", "2.0"},
+                             {"id", -1},
+                             {"method", "initialize"},
+                             {"params", {{"capabilities", nlohmann::json::object()}}}}));
     (void)frames.next();
-    lsp_transport::write_frame(server.in, frame_of({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", nlohmann::json::object()}}));
+    lsp_transport::write_frame(server.in, frame_of({{"jsonrpc", "2.0"},
+                                                    {"method", "initialized"},
+                                                    {"params", nlohmann::json::object()}}));
 
     std::vector<std::string> bodies;
     bodies.reserve(kRequests);
     for (int i = 0; i < kRequests; ++i)
-      bodies.push_back(frame_of({{"jsonrpc", "2.0"}, {"id", i}, {"method", method}, {"params", params}}));
+      bodies.push_back(
+          frame_of({{"jsonrpc", "2.0"}, {"id", i}, {"method", method}, {"params", params}}));
     std::vector<Clock::time_point> sent(kRequests), answered(kRequests);
 
     auto start = Clock::now();
@@ -56,7 +64,8 @@ void run_pipeline(benchmark::State& state, const std::string& method, const nloh
     });
     for (int got = 0; got < kRequests;) {
       auto body = frames.next();
-      if (!body || !*body) break;
+      if (!body || !*body)
+        break;
       auto id = nlohmann::json::parse(**body)["id"];
       if (id.is_number_integer() && id.get<int>() >= 0 && id.get<int>() < kRequests) {
         answered[id.get<int>()] = Clock::now();
@@ -65,7 +74,8 @@ void run_pipeline(benchmark::State& state, const std::string& method, const nloh
     }
     auto end = Clock::now();
     writer.join();
-    lsp_transport::write_frame(server.in, frame_of({{"jsonrpc", "2.0"}, {"id", kRequests}, {"method", "shutdown"}}));
+    lsp_transport::write_frame(
+        server.in, frame_of({{"jsonrpc", "2.0"}, {"id", kRequests}, {"method", "shutdown"}}));
     (void)frames.next();
     lsp_transport::write_frame(server.in, frame_of({{"jsonrpc", "2.0"}, {"method", "exit"}}));
 
@@ -78,11 +88,14 @@ void run_pipeline(benchmark::State& state, const std::string& method, const nloh
   state.counters["msgs_per_s"] = seconds > 0 ? messages / seconds : 0;
 }
 
-void BM_PipelinedUnknownMethod(benchmark::State& state) {
-  run_pipeline(state, "textDocument/hover", {{"textDocument", {{"uri", "file:///tmp/Unit1.pas"}}}, {"position", {{"line", 0}, {"character", 0}}}});
+void BM_PipelinedUnknownMethod(benchmark::State &state) {
+  run_pipeline(state, "textDocument/hover",
+               {{"textDocument", {{"uri", "file:///tmp/Unit1.pas"}}},
+                {"position", {{"line", 0}, {"character", 0}}}});
 }
-void BM_PipelinedEditorRequest(benchmark::State& state) {
-  run_pipeline(state, "quillStone/structure", {{"textDocument", {{"uri", "file:///tmp/Unit1.pas"}}}});
+void BM_PipelinedEditorRequest(benchmark::State &state) {
+  run_pipeline(state, "quillStone/structure",
+               {{"textDocument", {{"uri", "file:///tmp/Unit1.pas"}}}});
 }
 
 BENCHMARK(BM_PipelinedUnknownMethod)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -17,7 +17,7 @@
 
 #include <string>
 
-extern char** environ;
+extern char **environ;
 
 struct ServerProcess {
   pid_t pid = -1;
@@ -26,7 +26,8 @@ struct ServerProcess {
   ServerProcess() {
     signal(SIGPIPE, SIG_IGN); // a dead server is a write error, not the end of the benchmark
     int to[2], from[2];
-    if (pipe(to) != 0 || pipe(from) != 0) return;
+    if (pipe(to) != 0 || pipe(from) != 0)
+      return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, to[0], 0);
@@ -34,8 +35,9 @@ struct ServerProcess {
     posix_spawn_file_actions_addclose(&actions, to[1]);
     posix_spawn_file_actions_addclose(&actions, from[0]);
     std::string exe = QUILLSTONE_EXE;
-    char* argv[] = {exe.data(), const_cast<char*>("server"), nullptr};
-    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ) != 0) pid = -1;
+    char *argv[] = {exe.data(), const_cast<char *>("server"), nullptr};
+    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ) != 0)
+      pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(to[0]);
     close(from[1]);
@@ -43,10 +45,13 @@ struct ServerProcess {
     out = from[0];
   }
   ~ServerProcess() {
-    if (in >= 0) close(in);
-    if (out >= 0) close(out);
-    if (pid > 0) waitpid(pid, nullptr, 0);
+    if (in >= 0)
+      close(in);
+    if (out >= 0)
+      close(out);
+    if (pid > 0)
+      waitpid(pid, nullptr, 0);
   }
-  ServerProcess(const ServerProcess&) = delete;
-  ServerProcess& operator=(const ServerProcess&) = delete;
+  ServerProcess(const ServerProcess &) = delete;
+  ServerProcess &operator=(const ServerProcess &) = delete;
 };

@@ -24,12 +24,14 @@ namespace {
 using namespace kestrine;
 using namespace kestrine::server;
 
-constexpr const char* kEditedUnit = "Base/Spring.pas";
-constexpr const char* kRequestedUnit = "Base/Collections/Spring.Collections.Lists.pas";
+constexpr const char *kEditedUnit = "Base/Spring.pas";
+constexpr const char *kRequestedUnit = "Base/Collections/Spring.Collections.Lists.pas";
 
 int g_intf_runs = 0;
 int g_module_runs = 0;
-void count_stage(db::Database& db, db::UnitId unit, const SemaResults&) { ++(db.unit_intf(unit) ? g_module_runs : g_intf_runs); }
+void count_stage(db::Database &db, db::UnitId unit, const SemaResults &) {
+  ++(db.unit_intf(unit) ? g_module_runs : g_intf_runs);
+}
 
 ServerSettings settings() {
   ServerSettings s;
@@ -38,14 +40,14 @@ ServerSettings settings() {
   return s;
 }
 
-void load(ServerState& state) {
+void load(ServerState &state) {
   if (!load_group(state)) {
     std::fprintf(stderr, "server_workspace_bench: cannot load %s\n", group_path().c_str());
     std::exit(1);
   }
 }
 
-void BM_WorkspaceLoad(benchmark::State& bench) {
+void BM_WorkspaceLoad(benchmark::State &bench) {
   size_t projects = 0, failures = 0;
   for (auto _ : bench) {
     bench.PauseTiming();
@@ -56,7 +58,8 @@ void BM_WorkspaceLoad(benchmark::State& bench) {
     benchmark::DoNotOptimize(loaded);
     bench.PauseTiming();
     if (loaded) {
-      projects = std::get<protocol::ProjectGroupInfo>(loaded->workspace.projects.at(0)).projects.size();
+      projects =
+          std::get<protocol::ProjectGroupInfo>(loaded->workspace.projects.at(0)).projects.size();
       failures = loaded->failures.size();
     }
     state.reset();
@@ -68,18 +71,18 @@ void BM_WorkspaceLoad(benchmark::State& bench) {
 BENCHMARK(BM_WorkspaceLoad)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 /// The module of `unit` seen from its project, on a snapshot, as a request asks for it.
-void request_module(ServerState& state, const whatwg_url::Url& uri) {
+void request_module(ServerState &state, const whatwg_url::Url &uri) {
   auto target = state.project_file_for_uri(TextDocumentIdentifier{uri});
   if (!target) {
     std::fprintf(stderr, "server_workspace_bench: %s\n", target.error().display().c_str());
     std::exit(1);
   }
   auto snapshot = state.analysis();
-  db::Database& db = snapshot.db();
+  db::Database &db = snapshot.db();
   (void)db.unit_module(db.unit(db::unit_info_for_file(db, target->first, target->second)));
 }
 
-void BM_BodyEditThenRequest(benchmark::State& bench) {
+void BM_BodyEditThenRequest(benchmark::State &bench) {
   ServerState state(settings());
   initialize_delphi11(state);
   load(state);
@@ -87,13 +90,15 @@ void BM_BodyEditThenRequest(benchmark::State& bench) {
   const auto edited = file_url(source_path(kEditedUnit));
   const auto requested = file_url(source_path(kRequestedUnit));
   request_module(state, requested);
-  const std::string text = state.analysis_host().db().source_file_text(*state.file_id_for_uri(edited));
+  const std::string text =
+      state.analysis_host().db().source_file_text(*state.file_id_for_uri(edited));
   const size_t body = text.rfind("begin\n") + 6;
   int edits = 0, intf = 0, module = 0;
   for (auto _ : bench) {
     std::string changed = text;
     changed.insert(body, "    // edit " + std::to_string(++edits) + "\n");
-    json params{{"textDocument", {{"uri", edited.href()}, {"version", edits}}}, {"contentChanges", {{{"text", changed}}}}};
+    json params{{"textDocument", {{"uri", edited.href()}, {"version", edits}}},
+                {"contentChanges", {{{"text", changed}}}}};
     g_intf_runs = g_module_runs = 0;
     did_change_text_document(state, *read_did_change_text_document_params(params));
     request_module(state, requested);

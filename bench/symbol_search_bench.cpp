@@ -27,9 +27,10 @@ namespace {
 
 using namespace kestrine;
 
-constexpr const char* kDefaultGroup = "/work/shared/corpus/spring4d/Packages/Delphi11/Spring4D.groupproj";
-constexpr const char* kQueries[] = {"tlist", "IEnumerable", "getenum", "dict", "ToString",
-                                    "tcoll", "Create", "mw", "x", "TObjectDictionary"};
+constexpr const char *kDefaultGroup =
+    "/work/shared/corpus/spring4d/Packages/Delphi11/Spring4D.groupproj";
+constexpr const char *kQueries[] = {"tlist", "IEnumerable", "getenum", "dict", "ToString",
+                                    "tcoll", "Create",      "mw",      "x",    "TObjectDictionary"};
 
 struct Workspace {
   analysis::AnalysisHost host;
@@ -38,10 +39,10 @@ struct Workspace {
   size_t indexes = 0;
 };
 
-Workspace* workspace() {
-  static Workspace* w = [] {
-    auto* w = new Workspace;
-    const char* env = std::getenv("QS_SPRING4D_GROUP");
+Workspace *workspace() {
+  static Workspace *w = [] {
+    auto *w = new Workspace;
+    const char *env = std::getenv("QS_SPRING4D_GROUP");
     std::string group = env ? env : kDefaultGroup;
     std::vector<std::string> skipped;
     auto projects = probe::load_group_projects(w->host.db(), group, "Release", "Win32", skipped);
@@ -64,13 +65,14 @@ Workspace* workspace() {
   return w;
 }
 
-void BM_WorkspaceSymbols(benchmark::State& state, const char* query) {
-  Workspace* w = workspace();
+void BM_WorkspaceSymbols(benchmark::State &state, const char *query) {
+  Workspace *w = workspace();
   std::vector<double> micros;
   size_t results = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    auto found = analysis::symbols::workspace_symbols(w->snapshot->db(), {w->project, query, 256}, nullptr);
+    auto found =
+        analysis::symbols::workspace_symbols(w->snapshot->db(), {w->project, query, 256}, nullptr);
     auto end = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(found);
     results = found ? found->size() : 0;
@@ -82,8 +84,10 @@ void BM_WorkspaceSymbols(benchmark::State& state, const char* query) {
 }
 
 [[maybe_unused]] const bool registered = [] {
-  for (const char* q : kQueries)
-    benchmark::RegisterBenchmark(q, BM_WorkspaceSymbols, q)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+  for (const char *q : kQueries)
+    benchmark::RegisterBenchmark(q, BM_WorkspaceSymbols, q)
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(0.5);
   return true;
 }();
 

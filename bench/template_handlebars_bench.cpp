@@ -23,26 +23,28 @@ struct Prepared {
   handlebars_probe::BenchInput input;
 };
 
-const Prepared& prepared(const std::string& name) {
-  static const std::vector<Prepared>* all = [] {
-    auto* list = new std::vector<Prepared>;
-    for (auto& input : handlebars_probe::bench_inputs()) {
+const Prepared &prepared(const std::string &name) {
+  static const std::vector<Prepared> *all = [] {
+    auto *list = new std::vector<Prepared>;
+    for (auto &input : handlebars_probe::bench_inputs()) {
       Prepared p{template_handlebars::Environment(), std::move(input)};
       handlebars_probe::add_test_helpers(p.env);
-      for (const auto& [template_name, text] : p.input.templates) {
-        if (!p.env.add_template(template_name, text)) std::abort();
+      for (const auto &[template_name, text] : p.input.templates) {
+        if (!p.env.add_template(template_name, text))
+          std::abort();
       }
       list->push_back(std::move(p));
     }
     return list;
   }();
-  for (const Prepared& p : *all)
-    if (p.input.name == name) return p;
+  for (const Prepared &p : *all)
+    if (p.input.name == name)
+      return p;
   std::abort();
 }
 
-void BM_Render(benchmark::State& state, const char* name) {
-  const Prepared& p = prepared(name);
+void BM_Render(benchmark::State &state, const char *name) {
+  const Prepared &p = prepared(name);
   std::string out;
   size_t bytes = 0;
   size_t allocations = 0;
@@ -72,10 +74,11 @@ BENCHMARK_CAPTURE(BM_Render, hhc, "hhc")->Unit(benchmark::kMicrosecond);
 // Counting allocations: every operator new of the process passes here. The pair is
 // malloc/free on purpose, which the compiler cannot see through.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
+void *operator new(size_t size) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  if (void *p = std::malloc(size == 0 ? 1 : size))
+    return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, size_t) noexcept { std::free(p); }

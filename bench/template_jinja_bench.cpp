@@ -20,28 +20,30 @@ std::atomic<uint64_t> g_allocations{0};
 
 } // namespace
 
-void* operator new(std::size_t n) {
+void *operator new(std::size_t n) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
+  if (void *p = std::malloc(n ? n : 1))
+    return p;
   throw std::bad_alloc();
 }
 // The pairing with malloc above is right; GCC sees only the free.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
 namespace {
 
 using namespace template_jinja;
 
-const bench::BenchInputs& inputs() {
+const bench::BenchInputs &inputs() {
   static const bench::BenchInputs in = bench::make_bench_inputs();
   return in;
 }
 
-void run(benchmark::State& state, const Environment& env, const std::string& name, const Value& data) {
+void run(benchmark::State &state, const Environment &env, const std::string &name,
+         const Value &data) {
   const Template t = *env.get_template(name);
   std::string out;
   out.reserve(1 << 20);
@@ -58,35 +60,39 @@ void run(benchmark::State& state, const Environment& env, const std::string& nam
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["allocs_per_render"] = benchmark::Counter(double(allocations) / double(state.iterations()));
+  state.counters["allocs_per_render"] =
+      benchmark::Counter(double(allocations) / double(state.iterations()));
   state.counters["output_bytes"] = double(bytes);
   state.SetBytesProcessed(int64_t(bytes) * state.iterations());
 }
 
-void BM_ReferencePage(benchmark::State& state) {
+void BM_ReferencePage(benchmark::State &state) {
   Settings s;
   s.trim_blocks = s.lstrip_blocks = true;
   s.undefined = UndefinedMode::Chainable;
   Environment env(std::move(s));
-  for (const auto& [name, text] : inputs().page_templates)
-    if (auto r = env.add_template(name, text); !r) return state.SkipWithError(r.error().display().c_str());
+  for (const auto &[name, text] : inputs().page_templates)
+    if (auto r = env.add_template(name, text); !r)
+      return state.SkipWithError(r.error().display().c_str());
   run(state, env, inputs().page_entry, from_json(inputs().page_data));
 }
 BENCHMARK(BM_ReferencePage)->Unit(benchmark::kMicrosecond);
 
-void BM_TocScript(benchmark::State& state) {
+void BM_TocScript(benchmark::State &state) {
   Settings s;
   s.trim_blocks = s.lstrip_blocks = true;
   Environment env(std::move(s));
-  if (auto r = env.add_template("toc.js", inputs().toc_template); !r) return state.SkipWithError(r.error().display().c_str());
+  if (auto r = env.add_template("toc.js", inputs().toc_template); !r)
+    return state.SkipWithError(r.error().display().c_str());
   run(state, env, "toc.js", from_json(inputs().toc_data));
 }
 BENCHMARK(BM_TocScript)->Unit(benchmark::kMicrosecond);
 
-void BM_ParsePageTemplates(benchmark::State& state) {
+void BM_ParsePageTemplates(benchmark::State &state) {
   for (auto _ : state) {
     Environment env;
-    for (const auto& [name, text] : inputs().page_templates) benchmark::DoNotOptimize(env.add_template(name, text));
+    for (const auto &[name, text] : inputs().page_templates)
+      benchmark::DoNotOptimize(env.add_template(name, text));
   }
 }
 BENCHMARK(BM_ParsePageTemplates)->Unit(benchmark::kMicrosecond);

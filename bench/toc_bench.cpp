@@ -42,10 +42,10 @@ struct Analysed {
   double analysis_seconds = 0;
 };
 
-Analysed& analysed() {
-  static Analysed* a = [] {
-    auto* a = new Analysed;
-    const char* env = std::getenv("QS_SPRING4D_QSPROJ");
+Analysed &analysed() {
+  static Analysed *a = [] {
+    auto *a = new Analysed;
+    const char *env = std::getenv("QS_SPRING4D_QSPROJ");
     std::string path = env ? env : QS_REPO_DIR "/quillstone/src/cli/tests/corpus/Spring4D.qsproj";
     auto loaded = quillstone::manifest::load_project(path);
     if (!loaded) {
@@ -65,8 +65,10 @@ Analysed& analysed() {
       a->workspace.emplace(std::move(*ws));
       a->snapshot.reset(new kestrine::analysis::Analysis(a->workspace->analysis()));
       auto start = std::chrono::steady_clock::now();
-      auto result = docgen::analyze_projects(*a->snapshot, *a->workspace, false, [](docgen::DocgenEvent) {}, nullptr);
-      runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      auto result = docgen::analyze_projects(
+          *a->snapshot, *a->workspace, false, [](docgen::DocgenEvent) {}, nullptr);
+      runs.push_back(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
       if (!result) {
         std::fprintf(stderr, "toc_bench: %s\n", result.error().display_chain().c_str());
         std::exit(1);
@@ -80,19 +82,21 @@ Analysed& analysed() {
   return *a;
 }
 
-void report(benchmark::State& state, double seconds, uint32_t topics) {
+void report(benchmark::State &state, double seconds, uint32_t topics) {
   state.counters["analysis_ms"] = analysed().analysis_seconds * 1e3;
-  state.counters["of_analysis"] = seconds / static_cast<double>(state.iterations()) / analysed().analysis_seconds;
+  state.counters["of_analysis"] =
+      seconds / static_cast<double>(state.iterations()) / analysed().analysis_seconds;
   state.counters["topics"] = topics;
 }
 
-void BM_TocLegacy(benchmark::State& state) {
-  Analysed& a = analysed();
+void BM_TocLegacy(benchmark::State &state) {
+  Analysed &a = analysed();
   double seconds = 0;
   uint32_t topics = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    docgen::TocBuild toc = docgen::toc_builder::build(*a.snapshot, a.workspace->project(), a.analysis->options);
+    docgen::TocBuild toc =
+        docgen::toc_builder::build(*a.snapshot, a.workspace->project(), a.analysis->options);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     topics = toc.topic_count;
     benchmark::DoNotOptimize(toc);
@@ -101,15 +105,16 @@ void BM_TocLegacy(benchmark::State& state) {
 }
 
 // The learn table with the search index written out as the page script embeds it.
-void BM_TocLearnWithSearchIndex(benchmark::State& state) {
-  Analysed& a = analysed();
+void BM_TocLearnWithSearchIndex(benchmark::State &state) {
+  Analysed &a = analysed();
   a.analysis->options.set_learn_theme(true);
   double seconds = 0;
   uint32_t topics = 0;
   size_t index_bytes = 0, entries = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    docgen::TocBuild toc = docgen::toc_builder_new::build(*a.snapshot, a.workspace->project(), a.analysis->options);
+    docgen::TocBuild toc =
+        docgen::toc_builder_new::build(*a.snapshot, a.workspace->project(), a.analysis->options);
     std::string index = docgen::search_index_json(toc.search_index);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     topics = toc.topic_count;

@@ -11,7 +11,7 @@ namespace {
 using kestrine::types::SymId;
 using kestrine::types::SymTable;
 
-SymTable make_table(int n, std::vector<std::string>& names) {
+SymTable make_table(int n, std::vector<std::string> &names) {
   SymTable t;
   for (int i = 0; i < n; ++i) {
     names.push_back(fmt::format("TMember{}Name", i));
@@ -20,11 +20,11 @@ SymTable make_table(int n, std::vector<std::string>& names) {
   return t;
 }
 
-void BM_SymTableGetFolded(benchmark::State& state) {
+void BM_SymTableGetFolded(benchmark::State &state) {
   std::vector<std::string> names;
   SymTable t = make_table(static_cast<int>(state.range(0)), names);
-  for (auto& n : names)
-    for (char& c : n)
+  for (auto &n : names)
+    for (char &c : n)
       c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); // look up in another case
   size_t i = 0;
   for (auto _ : state)
@@ -32,7 +32,7 @@ void BM_SymTableGetFolded(benchmark::State& state) {
 }
 BENCHMARK(BM_SymTableGetFolded)->Arg(16)->Arg(1024);
 
-void BM_SymTableGetAttribute(benchmark::State& state) {
+void BM_SymTableGetAttribute(benchmark::State &state) {
   SymTable t;
   t.insert_replace("SerializableAttribute", 0, SymId::from_u32(1));
   for (auto _ : state)
@@ -40,7 +40,7 @@ void BM_SymTableGetAttribute(benchmark::State& state) {
 }
 BENCHMARK(BM_SymTableGetAttribute);
 
-void BM_SymTableInsertMovingLast(benchmark::State& state) {
+void BM_SymTableInsertMovingLast(benchmark::State &state) {
   std::vector<std::string> names;
   SymTable t = make_table(static_cast<int>(state.range(0)), names);
   size_t i = 0;
@@ -49,7 +49,7 @@ void BM_SymTableInsertMovingLast(benchmark::State& state) {
 }
 BENCHMARK(BM_SymTableInsertMovingLast)->Arg(16)->Arg(256);
 
-void BM_DatabaseInternExisting(benchmark::State& state) {
+void BM_DatabaseInternExisting(benchmark::State &state) {
   kestrine::db::Database db;
   db.intern_sym_name("TStringList");
   for (auto _ : state)
@@ -57,7 +57,7 @@ void BM_DatabaseInternExisting(benchmark::State& state) {
 }
 BENCHMARK(BM_DatabaseInternExisting);
 
-void BM_DatabaseFetchMemoized(benchmark::State& state) {
+void BM_DatabaseFetchMemoized(benchmark::State &state) {
   kestrine::db::Database db;
   db.open_index_type(kestrine::types::OrdRepr::Int32);
   for (auto _ : state)

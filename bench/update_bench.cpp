@@ -14,9 +14,10 @@
 
 namespace {
 
-void BM_Sha256(benchmark::State& state) {
+void BM_Sha256(benchmark::State &state) {
   std::vector<uint8_t> data(static_cast<size_t>(state.range(0)), 0x5a);
-  for (auto _ : state) benchmark::DoNotOptimize(crypto::sha256(data));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(crypto::sha256(data));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_Sha256)->Arg(4 << 10)->Arg(1 << 20)->Arg(16 << 20);
@@ -29,9 +30,9 @@ struct SignedAnswer {
 };
 
 SignedAnswer make_answer() {
-  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+  EVP_PKEY *key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
   KESTRINE_ASSERT(key != nullptr, "key generation failed");
-  auto offer = [&](const char* version) {
+  auto offer = [&](const char *version) {
     nlohmann::ordered_json r;
     r["app_id"] = "quillstone";
     r["version"] = version;
@@ -48,11 +49,12 @@ SignedAnswer make_answer() {
     std::string text = r.dump();
     uint8_t sig[64];
     size_t len = sizeof sig;
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    KESTRINE_ASSERT(EVP_DigestSignInit_ex(ctx, nullptr, nullptr, nullptr, nullptr, key, nullptr) == 1 &&
-                        EVP_DigestSign(ctx, sig, &len, reinterpret_cast<const uint8_t*>(text.data()),
-                                       text.size()) == 1,
-                    "signing failed");
+    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+    KESTRINE_ASSERT(
+        EVP_DigestSignInit_ex(ctx, nullptr, nullptr, nullptr, nullptr, key, nullptr) == 1 &&
+            EVP_DigestSign(ctx, sig, &len, reinterpret_cast<const uint8_t *>(text.data()),
+                           text.size()) == 1,
+        "signing failed");
     EVP_MD_CTX_free(ctx);
     r["signature"] = codec::encode_base64(std::span(sig, len));
     return r;
@@ -66,12 +68,13 @@ SignedAnswer make_answer() {
   a["major_update"] = offer("7.0.0.0");
   SignedAnswer out{a.dump(), std::vector<uint8_t>(32)};
   size_t len = 32;
-  KESTRINE_ASSERT(EVP_PKEY_get_raw_public_key(key, out.public_key.data(), &len) == 1, "no public key");
+  KESTRINE_ASSERT(EVP_PKEY_get_raw_public_key(key, out.public_key.data(), &len) == 1,
+                  "no public key");
   EVP_PKEY_free(key);
   return out;
 }
 
-void BM_ParseAndVerifyTwoOffers(benchmark::State& state) {
+void BM_ParseAndVerifyTwoOffers(benchmark::State &state) {
   SignedAnswer answer = make_answer();
   auto key = crypto::Ed25519PublicKey::from_bytes(answer.public_key).value();
   for (auto _ : state) {

@@ -18,7 +18,7 @@ constexpr size_t kInstallerBytes = 100u << 20;
 constexpr size_t kChunkBytes = 1 << 16;
 
 /// Chunk `index` of the installer: bytes of a fixed xorshift sequence.
-void fill_chunk(size_t index, std::string& out) {
+void fill_chunk(size_t index, std::string &out) {
   out.resize(kChunkBytes);
   uint64_t x = 0x9E3779B97F4A7C15ull ^ index;
   for (size_t i = 0; i < kChunkBytes; i += 8) {
@@ -39,12 +39,12 @@ std::string installer_checksum() {
   return codec::encode_hex(hash.finish());
 }
 
-void BM_DownloadAndVerify100MB(benchmark::State& state) {
+void BM_DownloadAndVerify100MB(benchmark::State &state) {
   https_testing::bypass_proxies();
-  https_testing::LoopbackHttpsServer server([](httplib::Server& s) {
-    s.Get("/Setup.exe", [](const httplib::Request&, httplib::Response& res) {
+  https_testing::LoopbackHttpsServer server([](httplib::Server &s) {
+    s.Get("/Setup.exe", [](const httplib::Request &, httplib::Response &res) {
       res.set_content_provider(kInstallerBytes, "application/octet-stream",
-                               [](size_t offset, size_t, httplib::DataSink& sink) {
+                               [](size_t offset, size_t, httplib::DataSink &sink) {
                                  std::string chunk;
                                  fill_chunk(offset / kChunkBytes, chunk);
                                  return sink.write(chunk.data(), chunk.size());
@@ -61,9 +61,11 @@ void BM_DownloadAndVerify100MB(benchmark::State& state) {
   options.extra_ca_file = server.ca_file();
   for (auto _ : state) {
     auto r = quillstone::update::download_update(dir.path() / "Setup.exe", info, options);
-    if (!r) state.SkipWithError(r.error().display_chain().c_str());
+    if (!r)
+      state.SkipWithError(r.error().display_chain().c_str());
     auto v = quillstone::update::verify_update_file(dir.path() / "Setup.exe", info);
-    if (!v) state.SkipWithError(v.error().display_chain().c_str());
+    if (!v)
+      state.SkipWithError(v.error().display_chain().c_str());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kInstallerBytes));
   rusage usage{};

@@ -20,13 +20,14 @@ const std::string kComment =
     "<example>\n  <code lang=\"Delphi\">if dict.TryGetValue(key, value) then\n  Use(value);\n"
     "  </code>\n</example>\n";
 
-void BM_ParseElements(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(xml_tree::parse_elements(kComment));
+void BM_ParseElements(benchmark::State &state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(xml_tree::parse_elements(kComment));
   state.SetBytesProcessed(state.iterations() * kComment.size());
 }
 BENCHMARK(BM_ParseElements);
 
-void BM_FormatXmlDoc(benchmark::State& state) {
+void BM_FormatXmlDoc(benchmark::State &state) {
   auto options = kestrine::xmldoc::FormatterOptions::default_options();
   options.max_line_length = 80;
   kestrine::xmldoc::FormatContext context{"  /// ", std::nullopt};
@@ -36,18 +37,21 @@ void BM_FormatXmlDoc(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatXmlDoc);
 
-void BM_CrefParse(benchmark::State& state) {
+void BM_CrefParse(benchmark::State &state) {
   const std::string cref =
       "System.Classes|TDictionary<TKey, TValue>.TryGetValue(TKey, array of const)~Boolean";
-  for (auto _ : state) benchmark::DoNotOptimize(kestrine::xmldoc::Cref::parse(cref));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(kestrine::xmldoc::Cref::parse(cref));
   state.SetBytesProcessed(state.iterations() * cref.size());
 }
 BENCHMARK(BM_CrefParse);
 
-void BM_EscapeText(benchmark::State& state) {
+void BM_EscapeText(benchmark::State &state) {
   std::string text(4096, 'a');
-  if (state.range(0)) text[2048] = '<';
-  for (auto _ : state) benchmark::DoNotOptimize(kestrine::xml_writer::escape_text(text));
+  if (state.range(0))
+    text[2048] = '<';
+  for (auto _ : state)
+    benchmark::DoNotOptimize(kestrine::xml_writer::escape_text(text));
   state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(BM_EscapeText)->Arg(0)->Arg(1);

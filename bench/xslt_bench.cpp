@@ -19,7 +19,8 @@ constexpr int kMembers = 400;
 std::shared_ptr<docgen::SymUrls> member_urls() {
   auto urls = std::make_shared<docgen::SymUrls>();
   for (int i = 0; i < kMembers; ++i)
-    urls->urls["M:Big.TLarge.Member" + std::to_string(i)] = "Big.TLarge.Member" + std::to_string(i) + ".html";
+    urls->urls["M:Big.TLarge.Member" + std::to_string(i)] =
+        "Big.TLarge.Member" + std::to_string(i) + ".html";
   urls->urls["T:Big.TOther"] = "Big.TOther.html";
   return urls;
 }
@@ -60,12 +61,13 @@ std::string large_topic() {
   w.end_element();
   w.end_element();
   w.start_element("doc");
-  w.raw("<summary>A large class.</summary><remarks><para>Many members.</para><code>x := 1;</code></remarks>");
+  w.raw("<summary>A large class.</summary><remarks><para>Many members.</para><code>x := "
+        "1;</code></remarks>");
   w.end_element();
   return w.finish();
 }
 
-void BM_CompileStylesheets(benchmark::State& state) {
+void BM_CompileStylesheets(benchmark::State &state) {
   for (auto _ : state) {
     auto engine = transform::TransformEngine::create("/opt/quillstone");
     if (!engine)
@@ -76,11 +78,12 @@ void BM_CompileStylesheets(benchmark::State& state) {
 BENCHMARK(BM_CompileStylesheets)->Unit(benchmark::kMillisecond);
 
 std::shared_ptr<transform::TransformEngine> shared_engine() {
-  static std::shared_ptr<transform::TransformEngine> engine = *transform::TransformEngine::create("/opt/quillstone");
+  static std::shared_ptr<transform::TransformEngine> engine =
+      *transform::TransformEngine::create("/opt/quillstone");
   return engine;
 }
 
-void BM_PageTransform(benchmark::State& state) {
+void BM_PageTransform(benchmark::State &state) {
   static const std::string xml = large_topic();
   static const auto links = std::make_shared<render::html::HtmlHyperlinkGenerator>(member_urls());
   auto processor = shared_engine()->html_processor();

@@ -8,6 +8,10 @@ struct quillstone_version_note {
   uint16_t version[4];
 };
 
-__attribute__((section(".note.quillstone.version"), aligned(4), used))
-static const struct quillstone_version_note quillstone_version_note = {
-    11, 8, 1, "Quillstone", {QS_VERSION_MAJOR, QS_VERSION_MINOR, QS_VERSION_RELEASE, QS_VERSION_BUILD}};
+__attribute__((section(".note.quillstone.version"), aligned(4),
+               used)) static const struct quillstone_version_note quillstone_version_note = {
+    11,
+    8,
+    1,
+    "Quillstone",
+    {QS_VERSION_MAJOR, QS_VERSION_MINOR, QS_VERSION_RELEASE, QS_VERSION_BUILD}};

@@ -22,7 +22,7 @@ inline constexpr size_t kBenchPageBlocks = 200;
 struct BenchInput {
   std::string name;
   std::vector<std::pair<std::string, std::string>> templates; // name, text
-  std::string main;                                            // template to render
+  std::string main;                                           // template to render
   template_handlebars::Json data;
 };
 

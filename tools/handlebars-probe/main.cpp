@@ -21,7 +21,7 @@ namespace {
 using template_handlebars::Environment;
 using template_handlebars::Json;
 
-int render_cases(const char* path) {
+int render_cases(const char *path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     fmt::print(stderr, "cannot read {}\n", path);
@@ -33,12 +33,12 @@ int render_cases(const char* path) {
     return 2;
   }
   Json results = Json::array();
-  for (const Json& c : cases) {
+  for (const Json &c : cases) {
     Environment env;
     handlebars_probe::add_test_helpers(env);
     Json result = {{"name", c.value("name", "")}};
     std::string error;
-    for (const auto& [name, text] : c["templates"].items()) {
+    for (const auto &[name, text] : c["templates"].items()) {
       if (auto r = env.add_template(name, text.get<std::string>()); !r && error.empty())
         error = r.error().display();
     }
@@ -50,23 +50,25 @@ int render_cases(const char* path) {
         error = out.error().display();
       }
     }
-    if (!error.empty()) result["error"] = error;
+    if (!error.empty())
+      result["error"] = error;
     results.push_back(std::move(result));
   }
   std::cout << results.dump(1, ' ', false, Json::error_handler_t::replace) << '\n';
   return 0;
 }
 
-int write_bench_inputs(const char* dir) {
-  for (const auto& input : handlebars_probe::bench_inputs()) {
+int write_bench_inputs(const char *dir) {
+  for (const auto &input : handlebars_probe::bench_inputs()) {
     Json description = {{"main", input.main}, {"templates", Json::object()}};
-    for (const auto& [name, text] : input.templates) description["templates"][name] = text;
+    for (const auto &[name, text] : input.templates)
+      description["templates"][name] = text;
     description["data"] = input.data;
     std::ofstream out(fmt::format("{}/{}.json", dir, input.name), std::ios::binary);
     out << description.dump();
     Environment env;
     handlebars_probe::add_test_helpers(env);
-    for (const auto& [name, text] : input.templates) {
+    for (const auto &[name, text] : input.templates) {
       if (auto r = env.add_template(name, text); !r) {
         fmt::print(stderr, "{}\n", r.error().display());
         return 1;
@@ -88,9 +90,11 @@ int write_bench_inputs(const char* dir) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-  if (argc == 3 && std::string_view(argv[1]) == "render") return render_cases(argv[2]);
-  if (argc == 3 && std::string_view(argv[1]) == "bench-inputs") return write_bench_inputs(argv[2]);
+int main(int argc, char **argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "render")
+    return render_cases(argv[2]);
+  if (argc == 3 && std::string_view(argv[1]) == "bench-inputs")
+    return write_bench_inputs(argv[2]);
   fmt::print(stderr, "usage: handlebars-probe render CASES.json | bench-inputs DIR\n");
   return 2;
 }

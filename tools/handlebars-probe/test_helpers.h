@@ -13,6 +13,6 @@
 
 namespace handlebars_probe {
 
-void add_test_helpers(template_handlebars::Environment& env);
+void add_test_helpers(template_handlebars::Environment &env);
 
 } // namespace handlebars_probe

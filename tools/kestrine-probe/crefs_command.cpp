@@ -52,17 +52,20 @@ namespace {
 using namespace kestrine;
 
 // Calls `f(raw_value, offset)` for every cref attribute of the comment XML `text`.
-template <class F>
-void for_each_cref(std::string_view text, F&& f) {
+template <class F> void for_each_cref(std::string_view text, F &&f) {
   xml_tree::XmlReader reader(text);
   for (;;) {
     auto ev = reader.next();
-    if (!ev) continue; // malformed markup: read on
-    if (ev->kind == xml_tree::EventKind::Eof) break;
-    if (ev->kind != xml_tree::EventKind::Start && ev->kind != xml_tree::EventKind::Empty) continue;
+    if (!ev)
+      continue; // malformed markup: read on
+    if (ev->kind == xml_tree::EventKind::Eof)
+      break;
+    if (ev->kind != xml_tree::EventKind::Start && ev->kind != xml_tree::EventKind::Empty)
+      continue;
     xml_tree::AttributeReader attrs(ev->attributes_text(), ev->attributes_offset());
     for (auto attr = attrs.next(); attr && *attr; attr = attrs.next())
-      if ((*attr)->key == "cref") f((*attr)->raw_value, (*attr)->offset);
+      if ((*attr)->key == "cref")
+        f((*attr)->raw_value, (*attr)->offset);
   }
 }
 
@@ -71,15 +74,20 @@ struct ResolveCounts {
 };
 
 // Resolves the crefs of the comment of `sym`, whose comment map entry is in `owner`.
-void resolve_comment_crefs(db::Database& db, types::UnitId owner, types::SymId sym, ResolveCounts& counts) {
-  const db::SourceMapValue& map = db.unit_source_map(owner);
-  if (!map) return;
+void resolve_comment_crefs(db::Database &db, types::UnitId owner, types::SymId sym,
+                           ResolveCounts &counts) {
+  const db::SourceMapValue &map = db.unit_source_map(owner);
+  if (!map)
+    return;
   TextSpan span = map->range_to_span(db.unit_data(owner).doc_comments.at(sym));
-  if (span.start == 0) return;
+  if (span.start == 0)
+    return;
   auto raw = sema::source_range_text(db, span, *map);
-  if (!raw) return;
+  if (!raw)
+    return;
   std::optional<std::string> text = sema::doc_comment_text(*raw);
-  if (!text) return;
+  if (!text)
+    return;
   FileOffset start = map->resolve_offset(span.start);
   types::SourceFileId file = types::SourceFileId::from_u32(start.file.id);
   uint32_t first_line = db.source_file_line_map(file).map.line_col(start.offset).line;
@@ -100,7 +108,8 @@ void resolve_comment_crefs(db::Database& db, types::UnitId owner, types::SymId s
     ++counts.crefs;
     types::SymId found = unit ? sema::resolve_cref(db, unit, sym, *cref) : types::SymId();
     if (!found && unit)
-      found = sema::resolve_cref_in_package(db, db.unit_info_data(db.unit_data(unit).info).package, *cref);
+      found = sema::resolve_cref_in_package(db, db.unit_info_data(db.unit_data(unit).info).package,
+                                            *cref);
     if (found) {
       ++counts.resolved;
       return;
@@ -111,7 +120,8 @@ void resolve_comment_crefs(db::Database& db, types::UnitId owner, types::SymId s
   });
 }
 
-int run_crefs_resolve(const std::string& group, const std::string& config, const std::string& platform) {
+int run_crefs_resolve(const std::string &group, const std::string &config,
+                      const std::string &platform) {
   analysis::AnalysisHost host;
   auto projects = probe::load_group(host.db(), group, config, platform);
   if (!projects) {
@@ -120,28 +130,31 @@ int run_crefs_resolve(const std::string& group, const std::string& config, const
   }
   std::vector<db::UnitInfoId> units = probe::probe_units(host.db(), *projects);
   analysis::Analysis snapshot = host.snapshot();
-  db::Database& db = snapshot.db();
+  db::Database &db = snapshot.db();
   ResolveCounts counts;
   for (db::UnitInfoId info : units) {
     types::UnitId unit = db.unit_module_data(db.unit_module(db.unit(info))).unit;
     types::UnitId intf = db.unit_intf(unit);
     absl::flat_hash_set<types::SymId> seen; // the walk meets enumeration values twice
     db::walk_symbols(db, unit, [&](types::SymId sym) {
-      if (!seen.insert(sym).second) return;
+      if (!seen.insert(sym).second)
+        return;
       if (db.unit_data(unit).doc_comments.contains(sym))
         resolve_comment_crefs(db, unit, sym, counts);
       else if (intf && db.unit_data(intf).doc_comments.contains(sym))
         resolve_comment_crefs(db, intf, sym, counts);
     });
   }
-  if (counts.syntax_errors) fmt::print("cref syntax errors {}\n", counts.syntax_errors);
-  fmt::print("crefs {}, resolved {}, unresolved {}\n", counts.crefs, counts.resolved, counts.unresolved);
+  if (counts.syntax_errors)
+    fmt::print("cref syntax errors {}\n", counts.syntax_errors);
+  fmt::print("crefs {}, resolved {}, unresolved {}\n", counts.crefs, counts.resolved,
+             counts.unresolved);
   return 0;
 }
 
 } // namespace
 
-int run_crefs_command(int argc, char** argv) {
+int run_crefs_command(int argc, char **argv) {
   using namespace kestrine;
   std::vector<std::string> files, allowed;
   std::string group, config = "Release", platform = "Win32";
@@ -154,17 +167,19 @@ int run_crefs_command(int argc, char** argv) {
   app.add_option("--config", config, "Build configuration (default Release)");
   app.add_option("--platform", platform, "Target platform (default Win32)");
   app.add_option("FILE", files, "Source files");
-  if (int status = probe::parse_probe_args(app, argc, argv); status >= 0) return status;
+  if (int status = probe::parse_probe_args(app, argc, argv); status >= 0)
+    return status;
   if (resolve != !group.empty() || resolve == !files.empty()) {
     std::fprintf(stderr, "kestrine-probe crefs: give either FILE... or --resolve --group FILE\n");
     return 2;
   }
-  if (resolve) return run_crefs_resolve(group, config, platform);
+  if (resolve)
+    return run_crefs_resolve(group, config, platform);
 
   uint64_t n_files = 0, lines = 0, bytes = 0, crefs = 0, failed = 0, known = 0;
   bool unreadable = false;
   auto t0 = std::chrono::steady_clock::now();
-  for (const std::string& path : files) {
+  for (const std::string &path : files) {
     auto text = platform::read_host_file(path);
     if (!text) {
       fmt::print("{}\n", text.error().display());
@@ -173,21 +188,26 @@ int run_crefs_command(int argc, char** argv) {
     }
     ++n_files;
     bytes += text->size();
-    for (char c : *text) lines += c == '\n';
-    for (const probe::DocBlock& block : probe::doc_comment_blocks(*text)) {
+    for (char c : *text)
+      lines += c == '\n';
+    for (const probe::DocBlock &block : probe::doc_comment_blocks(*text)) {
       xml_tree::XmlReader reader(block.text);
       size_t line = block.first_line, counted = 0; // line of byte `counted`
       for (;;) {
         auto ev = reader.next();
-        if (!ev) continue; // malformed markup: read on
-        if (ev->kind == xml_tree::EventKind::Eof) break;
+        if (!ev)
+          continue; // malformed markup: read on
+        if (ev->kind == xml_tree::EventKind::Eof)
+          break;
         if (ev->kind != xml_tree::EventKind::Start && ev->kind != xml_tree::EventKind::Empty)
           continue;
         xml_tree::AttributeReader attrs(ev->attributes_text(), ev->attributes_offset());
         for (auto attr = attrs.next(); attr && *attr; attr = attrs.next()) {
-          if ((*attr)->key != "cref") continue;
+          if ((*attr)->key != "cref")
+            continue;
           ++crefs;
-          for (; counted < (*attr)->offset; ++counted) line += block.text[counted] == '\n';
+          for (; counted < (*attr)->offset; ++counted)
+            line += block.text[counted] == '\n';
           auto value = xml_tree::unescape((*attr)->raw_value);
           auto cref =
               value ? xmldoc::Cref::parse(*value) : std::unexpected(value.error().to_error());

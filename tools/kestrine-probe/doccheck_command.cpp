@@ -3,7 +3,8 @@
 // the given loose unit files) and prints each problem as the check command does:
 //
 //   Bad XML documentation comment
-//   --> examples/sample/Source/Acme.Geometry.Shapes.pas:41:22: Cref unresolved 'TShapeRenderer.Paint'
+//   --> examples/sample/Source/Acme.Geometry.Shapes.pas:41:22: Cref unresolved
+//   'TShapeRenderer.Paint'
 //
 // Lines and columns count from 1. A last line on stderr counts the units, the
 // diagnostics and the diagnostics of each kind. With --allow cref_unresolved unresolved
@@ -25,7 +26,7 @@
 namespace {
 
 // The kind of a message, for the summary: its text up to the first quote or colon.
-std::string message_kind(const std::string& message) {
+std::string message_kind(const std::string &message) {
   size_t cut = message.find_first_of("'\":");
   std::string kind = message.substr(0, cut);
   while (!kind.empty() && kind.back() == ' ')
@@ -35,11 +36,12 @@ std::string message_kind(const std::string& message) {
 
 } // namespace
 
-int run_doccheck_command(int argc, char** argv) {
+int run_doccheck_command(int argc, char **argv) {
   using namespace kestrine;
   std::string group, config = "Release", platform = "Win32";
   std::vector<std::string> files, allowed;
-  CLI::App app{"Check the documentation comments of a project group or of unit files", "kestrine-probe doccheck"};
+  CLI::App app{"Check the documentation comments of a project group or of unit files",
+               "kestrine-probe doccheck"};
   app.add_option("--group", group, "A .groupproj file");
   app.add_option("--config", config, "Build configuration (default Release)");
   app.add_option("--platform", platform, "Target platform (default Win32)");
@@ -51,7 +53,7 @@ int run_doccheck_command(int argc, char** argv) {
     std::fprintf(stderr, "kestrine-probe doccheck: give either --group FILE or unit files\n");
     return 2;
   }
-  for (const std::string& lint : allowed)
+  for (const std::string &lint : allowed)
     if (lint != "cref_unresolved") {
       std::fprintf(stderr, "kestrine-probe doccheck: unknown lint '%s'\n", lint.c_str());
       return 2;
@@ -72,22 +74,23 @@ int run_doccheck_command(int argc, char** argv) {
   }
 
   analysis::Analysis snapshot = host.snapshot();
-  db::Database& db = snapshot.db();
+  db::Database &db = snapshot.db();
   analysis::DocRenderOptions options =
-      analysis::DocRenderOptions().with_cref_resolution().with_allow_cref_unresolved(!allowed.empty());
+      analysis::DocRenderOptions().with_cref_resolution().with_allow_cref_unresolved(
+          !allowed.empty());
   size_t total = 0;
   std::map<std::string, size_t> kinds;
   for (db::UnitInfoId info : *units) {
     db::UnitId unit = db.unit_module_data(db.unit_module(db.unit(info))).unit;
-    for (const analysis::DocDiagnostic& d : analysis::doc::check_unit_docs(options, db, unit)) {
-      fmt::print("Bad XML documentation comment\n--> {}:{}:{}: {}\n", db.source_file_path(d.file), d.line + 1,
-                 d.column + 1, d.message);
+    for (const analysis::DocDiagnostic &d : analysis::doc::check_unit_docs(options, db, unit)) {
+      fmt::print("Bad XML documentation comment\n--> {}:{}:{}: {}\n", db.source_file_path(d.file),
+                 d.line + 1, d.column + 1, d.message);
       ++total;
       ++kinds[message_kind(d.message)];
     }
   }
   std::string summary = fmt::format("units {}, diagnostics {}", units->size(), total);
-  for (const auto& [kind, n] : kinds)
+  for (const auto &[kind, n] : kinds)
     summary += fmt::format(", {} {}", kind, n);
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n", summary.c_str());

@@ -35,27 +35,30 @@ namespace {
 
 using namespace kestrine;
 
-void add_words(std::string_view text, std::string& out) {
+void add_words(std::string_view text, std::string &out) {
   size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    if (i == text.size()) break;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+      ++i;
+    if (i == text.size())
+      break;
     size_t j = i;
-    while (j < text.size() && !(text[j] == ' ' || (text[j] >= '\t' && text[j] <= '\r'))) ++j;
+    while (j < text.size() && !(text[j] == ' ' || (text[j] >= '\t' && text[j] <= '\r')))
+      ++j;
     out += text.substr(i, j - i);
     out += ' ';
     i = j;
   }
 }
 
-void add_signature(const xml_tree::Element& e, std::string& out) {
+void add_signature(const xml_tree::Element &e, std::string &out) {
   out += '<';
   out += e.name.view();
-  for (const auto& [key, value] : e.attributes)
+  for (const auto &[key, value] : e.attributes)
     out += fmt::format(" {}={}", key.view(), kestrine::debug_quoted(value));
   out += "> ";
-  for (const xml_tree::XmlNode& child : e.children) {
-    if (const xml_tree::Element* c = child.element()) {
+  for (const xml_tree::XmlNode &child : e.children) {
+    if (const xml_tree::Element *c = child.element()) {
       add_signature(*c, out);
     } else {
       // The formatter makes each no-break space a plain one.
@@ -75,15 +78,17 @@ void add_signature(const xml_tree::Element& e, std::string& out) {
 /// Element names, attributes and the words of the text, whitespace ignored.
 Result<std::string> signature(std::string_view xml) {
   auto elements = xml_tree::parse_elements(xml);
-  if (!elements) return std::unexpected(std::move(elements.error()));
+  if (!elements)
+    return std::unexpected(std::move(elements.error()));
   std::string out;
-  for (const auto& e : *elements) add_signature(e, out);
+  for (const auto &e : *elements)
+    add_signature(e, out);
   return out;
 }
 
 } // namespace
 
-int run_docfmt_command(int argc, char** argv) {
+int run_docfmt_command(int argc, char **argv) {
   xmldoc::FormatterOptions options = xmldoc::FormatterOptions::default_options();
   std::vector<std::string> files;
   bool show = false;
@@ -91,10 +96,13 @@ int run_docfmt_command(int argc, char** argv) {
   std::string eol = "crlf";
   CLI::App app{"Format every /// comment block and check idempotence", "kestrine-probe docfmt"};
   app.add_option("--width", width, "Longest line; 0 for no limit")->capture_default_str();
-  app.add_option("--eol", eol, "Line ending")->check(CLI::IsMember({"lf", "crlf"}))->capture_default_str();
+  app.add_option("--eol", eol, "Line ending")
+      ->check(CLI::IsMember({"lf", "crlf"}))
+      ->capture_default_str();
   app.add_flag("--show", show, "Print each formatted block");
   app.add_option("FILE", files, "Source files")->required();
-  if (int status = probe::parse_probe_args(app, argc, argv); status >= 0) return status;
+  if (int status = probe::parse_probe_args(app, argc, argv); status >= 0)
+    return status;
   options.max_line_length = width == 0 ? std::nullopt : std::optional<size_t>(width);
   options.line_ending = eol == "lf" ? xmldoc::LineEnding::Lf : xmldoc::LineEnding::CrLf;
 
@@ -102,7 +110,7 @@ int run_docfmt_command(int argc, char** argv) {
            errors = 0;
   bool unreadable = false;
   auto t0 = std::chrono::steady_clock::now();
-  for (const std::string& path : files) {
+  for (const std::string &path : files) {
     auto text = platform::read_host_file(path);
     if (!text) {
       fmt::print("{}\n", text.error().display());
@@ -111,8 +119,9 @@ int run_docfmt_command(int argc, char** argv) {
     }
     ++n_files;
     bytes += text->size();
-    for (char c : *text) lines += c == '\n';
-    for (const probe::DocBlock& block : probe::doc_comment_blocks(*text)) {
+    for (char c : *text)
+      lines += c == '\n';
+    for (const probe::DocBlock &block : probe::doc_comment_blocks(*text)) {
       ++comments;
       auto report = [&](std::string_view what) {
         fmt::print("{}:{}: {}\n", path, block.first_line, what);
@@ -144,7 +153,8 @@ int run_docfmt_command(int argc, char** argv) {
       if (*twice != *once) {
         ++errors;
         report("not idempotent");
-        if (show) fmt::print("--- once\n{}--- twice\n{}---\n", *once, *twice);
+        if (show)
+          fmt::print("--- once\n{}--- twice\n{}---\n", *once, *twice);
         continue;
       }
       auto after = signature(reread);

@@ -6,8 +6,8 @@
 //   M:Acme.Geometry.Shapes.TShape.Draw	procedure TShape.Draw(Canvas: TCanvas)
 //
 // Each documentation ID that a second symbol of the same unit gets is named on stderr; a
-// last line there counts the units, the symbols visited and those shared IDs. Exit status 1 when the input could not be loaded, 2 on
-// a usage error.
+// last line there counts the units, the symbols visited and those shared IDs. Exit status 1 when
+// the input could not be loaded, 2 on a usage error.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,11 +24,12 @@
 #include "kestrine/parser/parse_queries.h"
 #include "probe_args.h"
 
-int run_docids_command(int argc, char** argv) {
+int run_docids_command(int argc, char **argv) {
   using namespace kestrine;
   std::string group, config = "Release", platform = "Win32";
   std::vector<std::string> files;
-  CLI::App app{"Print the documentation ID and display form of every symbol", "kestrine-probe docids"};
+  CLI::App app{"Print the documentation ID and display form of every symbol",
+               "kestrine-probe docids"};
   app.add_option("--group", group, "A .groupproj file");
   app.add_option("--config", config, "Build configuration (default Release)");
   app.add_option("--platform", platform, "Target platform (default Win32)");
@@ -78,6 +79,7 @@ int run_docids_command(int argc, char** argv) {
     });
   }
   std::fflush(stdout);
-  std::fprintf(stderr, "units %zu, symbols %zu, shared documentation IDs %zu\n", units->size(), symbols, shared);
+  std::fprintf(stderr, "units %zu, symbols %zu, shared documentation IDs %zu\n", units->size(),
+               symbols, shared);
   return 0;
 }

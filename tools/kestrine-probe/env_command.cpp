@@ -23,19 +23,20 @@ using nlohmann::ordered_json;
 using namespace kestrine;
 
 int env_usage(std::string_view problem) {
-  std::fprintf(stderr, "kestrine-probe env: %.*s\n", static_cast<int>(problem.size()), problem.data());
+  std::fprintf(stderr, "kestrine-probe env: %.*s\n", static_cast<int>(problem.size()),
+               problem.data());
   return 2;
 }
 
-template <class T>
-ordered_json value_or_error(const Result<T>& r) {
-  if (r) return *r;
+template <class T> ordered_json value_or_error(const Result<T> &r) {
+  if (r)
+    return *r;
   return ordered_json{{"error", r.error().display()}};
 }
 
 } // namespace
 
-int run_env_command(int argc, char** argv) {
+int run_env_command(int argc, char **argv) {
   std::optional<std::string> registry_file, product;
   std::string version_name, platform_name = "Win32";
   CLI::App app{"Print a Delphi installation and its environment as JSON", "kestrine-probe env"};
@@ -43,14 +44,17 @@ int run_env_command(int argc, char** argv) {
   app.add_option("--version", version_name, "Compiler version, e.g. Delphi12")->required();
   app.add_option("--platform", platform_name, "Target platform")->capture_default_str();
   app.add_option("--product", product, "Product key instead of the version's default");
-  if (int status = kestrine::probe::parse_probe_args(app, argc, argv); status >= 0) return status;
+  if (int status = kestrine::probe::parse_probe_args(app, argc, argv); status >= 0)
+    return status;
   auto version = env::compiler_version_from_name(version_name);
-  if (!version) return env_usage(fmt::format("unknown version '{}'", version_name));
+  if (!version)
+    return env_usage(fmt::format("unknown version '{}'", version_name));
   auto platform = env::platform_from_name(platform_name);
-  if (!platform) return env_usage(fmt::format("unknown platform '{}'", platform_name));
+  if (!platform)
+    return env_usage(fmt::format("unknown platform '{}'", platform_name));
 
   platform::MemoryRegistry loaded;
-  const platform::Registry* registry = &platform::process_registry();
+  const platform::Registry *registry = &platform::process_registry();
   if (registry_file) {
     auto r = platform::load_reg_file(*registry_file);
     if (!r) {
@@ -78,9 +82,11 @@ int run_env_command(int argc, char** argv) {
   auto paths = ide->library_paths(*platform);
   if (paths) {
     ordered_json fields = ordered_json::object();
-    for (const auto& field : env::kLibraryPathFields) {
-      if (field.single) fields[std::string(field.name)] = (*paths).*(field.single);
-      else fields[std::string(field.name)] = (*paths).*(field.list);
+    for (const auto &field : env::kLibraryPathFields) {
+      if (field.single)
+        fields[std::string(field.name)] = (*paths).*(field.single);
+      else
+        fields[std::string(field.name)] = (*paths).*(field.list);
     }
     out["library_paths"] = std::move(fields);
   } else {
@@ -90,7 +96,8 @@ int run_env_command(int argc, char** argv) {
   auto vars = env::fs::read_ide_environment(*ide);
   if (vars) {
     ordered_json env_json = ordered_json::object();
-    for (const auto& [name, value] : *vars) env_json[name] = value;
+    for (const auto &[name, value] : *vars)
+      env_json[name] = value;
     out["environment"] = std::move(env_json);
   } else {
     out["environment"] = {{"error", vars.error().display()}};

@@ -20,15 +20,20 @@ struct LoadedProject {
   msbuild::PropertyMap properties;
 };
 
-Result<LoadedProject> load_project(const msbuild::HostProjectFileSystem& fs, const std::string& path,
-                                   std::string_view config, std::string_view platform) {
+Result<LoadedProject> load_project(const msbuild::HostProjectFileSystem &fs,
+                                   const std::string &path, std::string_view config,
+                                   std::string_view platform) {
   auto text = fs.read_text(path);
-  if (!text) return std::unexpected(text.error());
+  if (!text)
+    return std::unexpected(text.error());
   auto model = msbuild::project_model::parse_project(*text);
-  if (!model) return std::unexpected(model.error());
-  if (model->main_source.empty()) return fail("{}: the project names no main source", path);
+  if (!model)
+    return std::unexpected(model.error());
+  if (model->main_source.empty())
+    return fail("{}: the project names no main source", path);
   auto doc = msbuild::XmlDocument::parse(*text);
-  if (!doc) return std::unexpected(doc.error());
+  if (!doc)
+    return std::unexpected(doc.error());
   env::EnvVarMap globals, environment;
   globals.insert("Config", std::string(config));
   globals.insert("Platform", std::string(platform));
@@ -36,19 +41,22 @@ Result<LoadedProject> load_project(const msbuild::HostProjectFileSystem& fs, con
   LoadedProject out;
   out.name = model->name;
   out.dproj = path;
-  out.main_source = platform::join_windows_path(platform::windows_parent(path).value_or(""),
-                                                          model->main_source);
+  out.main_source =
+      platform::join_windows_path(platform::windows_parent(path).value_or(""), model->main_source);
   out.properties = msbuild::evaluate_properties(std::move(*doc), input);
   return out;
 }
 
-
 } // namespace
 
-bool GroupOptions::take(int argc, char** argv, int& i, std::string& problem) {
+bool GroupOptions::take(int argc, char **argv, int &i, std::string &problem) {
   std::string_view arg = argv[i];
-  std::string* out = arg == "--group" ? &group : arg == "--config" ? &config : arg == "--platform" ? &platform : nullptr;
-  if (!out) return false;
+  std::string *out = arg == "--group"      ? &group
+                     : arg == "--config"   ? &config
+                     : arg == "--platform" ? &platform
+                                           : nullptr;
+  if (!out)
+    return false;
   if (i + 1 >= argc)
     problem = fmt::format("{} needs a value", arg);
   else
@@ -58,40 +66,50 @@ bool GroupOptions::take(int argc, char** argv, int& i, std::string& problem) {
 
 std::optional<env::Platform> platform_by_name(std::string_view name) {
   for (size_t i = 0; i < env::kPlatformCount; ++i)
-    if (types::ascii_iequals(env::kPlatforms[i].name, name)) return static_cast<env::Platform>(i);
+    if (types::ascii_iequals(env::kPlatforms[i].name, name))
+      return static_cast<env::Platform>(i);
   return std::nullopt;
 }
 
-Result<std::vector<db::ProjectId>> load_group_projects(db::Database& database, const std::string& group_path,
-                                                       std::string_view config, std::string_view platform_name,
-                                                       std::vector<std::string>& skipped) {
+Result<std::vector<db::ProjectId>>
+load_group_projects(db::Database &database, const std::string &group_path, std::string_view config,
+                    std::string_view platform_name, std::vector<std::string> &skipped) {
   std::optional<env::Platform> platform = platform_by_name(platform_name);
-  if (!platform) return fail("unknown platform '{}'", platform_name);
+  if (!platform)
+    return fail("unknown platform '{}'", platform_name);
   msbuild::HostProjectFileSystem fs;
   auto group_text = fs.read_text(group_path);
-  if (!group_text) return std::unexpected(group_text.error());
+  if (!group_text)
+    return std::unexpected(group_text.error());
   auto group = msbuild::project_model::parse_project_group(*group_text);
-  if (!group) return fail("{}: {}", group_path, group.error().display());
+  if (!group)
+    return fail("{}: {}", group_path, group.error().display());
 
-  db::load_environment(database, env::CompilerVersion::Delphi12, *platform, db::StrMap{}, std::nullopt, false);
+  db::load_environment(database, env::CompilerVersion::Delphi12, *platform, db::StrMap{},
+                       std::nullopt, false);
   database.set_open_files(db::OpenFiles{});
   std::vector<db::ProjectId> projects;
   std::string group_dir(platform::windows_parent(group_path).value_or(""));
-  for (const auto& entry : group->projects) {
+  for (const auto &entry : group->projects) {
     std::string path = platform::join_windows_path(group_dir, entry.path);
     Result<LoadedProject> loaded = load_project(fs, path, config, platform_name);
-    Result<db::SourceFileId> main =
-        loaded ? database.source_file_for_path(loaded->main_source) : Result<db::SourceFileId>(std::unexpected(loaded.error()));
+    Result<db::SourceFileId> main = loaded
+                                        ? database.source_file_for_path(loaded->main_source)
+                                        : Result<db::SourceFileId>(std::unexpected(loaded.error()));
     Result<db::SourceFileId> file = database.source_file_for_path(path);
     if (!main || !file) {
-      skipped.push_back(fmt::format("{}: {}", path, (!main ? main.error() : file.error()).display()));
+      skipped.push_back(
+          fmt::format("{}: {}", path, (!main ? main.error() : file.error()).display()));
       continue;
     }
     db::BuildConfiguration configuration{db::CompactText(config), *platform, {}};
-    for (const auto& [name, value] : loaded->properties)
+    for (const auto &[name, value] : loaded->properties)
       configuration.properties.insert_or_assign(name, db::CompactText(value));
-    projects.push_back(database.new_project(
-        db::Project{db::CompactText(loaded->name), *file, *main, db::FrameworkType::None, {std::move(configuration)}}));
+    projects.push_back(database.new_project(db::Project{db::CompactText(loaded->name),
+                                                        *file,
+                                                        *main,
+                                                        db::FrameworkType::None,
+                                                        {std::move(configuration)}}));
   }
   database.set_project_group(db::ProjectGroup{projects});
   return projects;

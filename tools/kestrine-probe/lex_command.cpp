@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-
 #include "commands.h"
 #include "probe_args.h"
 #include <fmt/format.h>
@@ -43,7 +42,7 @@ struct FileResult {
 /// Longest token text shown in a token listing.
 constexpr size_t kShownTextBytes = 60;
 
-void append_escaped(fmt::memory_buffer& out, std::string_view text) {
+void append_escaped(fmt::memory_buffer &out, std::string_view text) {
   size_t shown = std::min(text.size(), kShownTextBytes);
   for (size_t i = 0; i < shown; ++i) {
     auto c = static_cast<unsigned char>(text[i]);
@@ -52,15 +51,18 @@ void append_escaped(fmt::memory_buffer& out, std::string_view text) {
     case '\r': fmt::format_to(std::back_inserter(out), "\\r"); break;
     case '\t': fmt::format_to(std::back_inserter(out), "\\t"); break;
     default:
-      if (c < 0x20 || c == 0x7F) fmt::format_to(std::back_inserter(out), "\\x{:02X}", c);
-      else out.push_back(static_cast<char>(c));
+      if (c < 0x20 || c == 0x7F)
+        fmt::format_to(std::back_inserter(out), "\\x{:02X}", c);
+      else
+        out.push_back(static_cast<char>(c));
     }
   }
-  if (shown < text.size()) fmt::format_to(std::back_inserter(out), "...");
+  if (shown < text.size())
+    fmt::format_to(std::back_inserter(out), "...");
 }
 
 /// Lexes `text` in Normal mode; appends the token lines to `listing` when it is given.
-FileResult lex_text(std::string_view text, fmt::memory_buffer* listing) {
+FileResult lex_text(std::string_view text, fmt::memory_buffer *listing) {
   FileResult result;
   Lexer lexer(text);
   auto start = std::chrono::steady_clock::now();
@@ -81,7 +83,8 @@ FileResult lex_text(std::string_view text, fmt::memory_buffer* listing) {
     if (listing) {
       fmt::format_to(std::back_inserter(*listing), "  {}..{} {}", at, end, token_kind_name(t.kind));
       std::string payload = payload_name(t.kind, t.payload);
-      if (!payload.empty()) fmt::format_to(std::back_inserter(*listing), "[{}]", payload);
+      if (!payload.empty())
+        fmt::format_to(std::back_inserter(*listing), "[{}]", payload);
       listing->push_back(' ');
       listing->push_back('`');
       append_escaped(*listing, text.substr(at, end - at));
@@ -98,11 +101,11 @@ double megabytes_per_second(uint64_t bytes, double seconds) {
   return seconds > 0 ? static_cast<double>(bytes) / 1e6 / seconds : 0.0;
 }
 
-int run_lex(const LexOptions& options) {
+int run_lex(const LexOptions &options) {
   int exit_code = 0;
   uint64_t files = 0, bytes = 0, tokens = 0;
   double seconds = 0;
-  for (const std::string& path : options.files) {
+  for (const std::string &path : options.files) {
     // Read up to one byte past the limit, so that a longer file gets the message below.
     auto text = platform::read_host_file(path, size_t{kMaxMainFileLength} + 1);
     if (!text) {
@@ -111,8 +114,8 @@ int run_lex(const LexOptions& options) {
       continue;
     }
     if (text->size() > kMaxMainFileLength) {
-      fmt::print(stderr, "kestrine-probe: {}: {} bytes is more than a source file may hold\n",
-                 path, text->size());
+      fmt::print(stderr, "kestrine-probe: {}: {} bytes is more than a source file may hold\n", path,
+                 text->size());
       exit_code = 1;
       continue;
     }
@@ -145,11 +148,12 @@ int run_lex(const LexOptions& options) {
 
 } // namespace kestrine::probe
 
-int run_lex_command(int argc, char** argv) {
+int run_lex_command(int argc, char **argv) {
   kestrine::probe::LexOptions options;
   CLI::App lex{"Print each file's tokens; fail when they do not tile a file", "kestrine-probe lex"};
   lex.add_flag("--stats", options.stats, "One summary line per file and a total instead");
   lex.add_option("FILE", options.files, "Source files")->required();
-  if (int status = kestrine::probe::parse_probe_args(lex, argc, argv); status >= 0) return status;
+  if (int status = kestrine::probe::parse_probe_args(lex, argc, argv); status >= 0)
+    return status;
   return kestrine::probe::run_lex(options);
 }

@@ -12,7 +12,7 @@ namespace {
 
 struct Command {
   std::string_view name;
-  int (*run)(int argc, char** argv);
+  int (*run)(int argc, char **argv);
   std::string_view summary;
 };
 
@@ -30,16 +30,17 @@ constexpr Command kCommands[] = {
     {"sema", run_sema_command, "analyse the units of a project group and print their diagnostics"},
     {"outline", run_outline_command, "print the outline or the documentation structure of a file"},
     {"symbols", run_symbols_command, "search the workspace symbols of a project"},
-    {"hierarchy", run_hierarchy_command, "print the type hierarchy of the symbol declared at FILE:LINE:COLUMN"},
+    {"hierarchy", run_hierarchy_command,
+     "print the type hierarchy of the symbol declared at FILE:LINE:COLUMN"},
     {"metadata", run_metadata_command, "print the metadata records of a file's symbols as JSON"},
     {"complete", run_complete_command, "print the code completion at FILE:LINE:COLUMN"},
     {"toc", run_toc_command, "print the table of contents of a documentation project as JSON"},
     {"page", run_page_command, "print the page model of one topic (or count every page) as JSON"},
 };
 
-int usage(FILE* out) {
+int usage(FILE *out) {
   std::fprintf(out, "usage: kestrine-probe COMMAND [ARGS...]\n\ncommands:\n");
-  for (const Command& c : kCommands)
+  for (const Command &c : kCommands)
     std::fprintf(out, "  %-8.*s %.*s\n", static_cast<int>(c.name.size()), c.name.data(),
                  static_cast<int>(c.summary.size()), c.summary.data());
   return out == stdout ? 0 : 2;
@@ -47,12 +48,15 @@ int usage(FILE* out) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 2) return usage(stderr);
+int main(int argc, char **argv) {
+  if (argc < 2)
+    return usage(stderr);
   std::string_view name = argv[1];
-  if (name == "--help" || name == "-h") return usage(stdout);
-  for (const Command& c : kCommands)
-    if (c.name == name) return c.run(argc - 2, argv + 2);
+  if (name == "--help" || name == "-h")
+    return usage(stdout);
+  for (const Command &c : kCommands)
+    if (c.name == name)
+      return c.run(argc - 2, argv + 2);
   std::fprintf(stderr, "kestrine-probe: unknown command '%s'\n", argv[1]);
   return usage(stderr);
 }

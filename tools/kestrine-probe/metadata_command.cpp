@@ -24,14 +24,14 @@ namespace {
 using namespace kestrine;
 using nlohmann::ordered_json;
 
-ordered_json links(const std::vector<analysis::MetadataLink>& list) {
+ordered_json links(const std::vector<analysis::MetadataLink> &list) {
   ordered_json out = ordered_json::array();
-  for (const auto& l : list)
+  for (const auto &l : list)
     out.push_back(l.id);
   return out;
 }
 
-ordered_json record(const analysis::SymbolMetadata& m) {
+ordered_json record(const analysis::SymbolMetadata &m) {
   ordered_json j;
   j["title"] = m.title;
   j["id"] = m.item.documentation_id;
@@ -50,14 +50,14 @@ ordered_json record(const analysis::SymbolMetadata& m) {
   j["overrides"] = m.relations.overrides ? ordered_json(m.relations.overrides->id) : ordered_json();
   j["overloads"] = m.overloads.size();
   ordered_json members = ordered_json::array();
-  for (const auto& member : m.members)
+  for (const auto &member : m.members)
     members.push_back(member.item.documentation_id);
   j["members"] = std::move(members);
   return j;
 }
 } // namespace
 
-int run_metadata_command(int argc, char** argv) {
+int run_metadata_command(int argc, char **argv) {
   probe::NavOptions nav;
   std::string path;
   CLI::App app{"Print the metadata records of a file's symbols as JSON", "kestrine-probe metadata"};
@@ -70,7 +70,7 @@ int run_metadata_command(int argc, char** argv) {
   if (!target)
     return 1;
   analysis::Analysis snapshot = host.snapshot();
-  db::Database& db = snapshot.db();
+  db::Database &db = snapshot.db();
   types::UnitInfoId info = db::unit_info_for_file(db, target->project, target->file);
   types::UnitId unit = db.unit_module_data(db::unit_module_of(db, info)).unit;
   db::MemberMap type_relations = db::MemberMap::new_substituting(), member_relations;
@@ -80,10 +80,12 @@ int run_metadata_command(int argc, char** argv) {
   analysis::MetadataOptions options(docs, type_relations, member_relations, true);
   ordered_json out = ordered_json::array();
   auto add = [&](types::SymId sym) {
-    out.push_back(record(analysis::MetadataBuilder::symbol_metadata(options, db, sym, analysis::metadata_bits::kAll)));
+    out.push_back(record(analysis::MetadataBuilder::symbol_metadata(
+        options, db, sym, analysis::metadata_bits::kAll)));
     return false;
   };
-  db::walk_unit_declarations(db, unit, [&](types::SymId sym) { add(sym); }, add);
+  db::walk_unit_declarations(
+      db, unit, [&](types::SymId sym) { add(sym); }, add);
   fmt::print("{}\n", out.dump(2));
   return 0;
 }

@@ -1,6 +1,6 @@
-// `kestrine-probe outline --group FILE.groupproj [--config NAME] [--platform NAME] [--structure] FILE`:
-// prints the outline of a file (or with --structure its documentation structure), one
-// item a line, children indented by two blanks:
+// `kestrine-probe outline --group FILE.groupproj [--config NAME] [--platform NAME] [--structure]
+// FILE`: prints the outline of a file (or with --structure its documentation structure), one item a
+// line, children indented by two blanks:
 //
 //   TShape  = class(TObject)  [symbol 11 public]  12:3-40:7 name 12:3-12:9
 //
@@ -21,21 +21,23 @@ namespace {
 using namespace kestrine;
 using analysis::DeclLocation;
 
-constexpr const char* kTagNames[] = {"symbol", "part", "package", "unit"};
+constexpr const char *kTagNames[] = {"symbol", "part", "package", "unit"};
 
 std::string visibility_text(uint8_t v) {
-  return v <= 6 ? std::string(types::visibility_name(static_cast<types::Visibility>(v))) : std::string("-");
+  return v <= 6 ? std::string(types::visibility_name(static_cast<types::Visibility>(v)))
+                : std::string("-");
 }
 
-std::string range_text(const DeclLocation& loc) {
-  return fmt::format("{}-{} name {}-{}", probe::one_based(loc.range.start.line, loc.range.start.column),
-                     probe::one_based(loc.range.end.line, loc.range.end.column),
-                     probe::one_based(loc.selection_range.start.line, loc.selection_range.start.column),
-                     probe::one_based(loc.selection_range.end.line, loc.selection_range.end.column));
+std::string range_text(const DeclLocation &loc) {
+  return fmt::format(
+      "{}-{} name {}-{}", probe::one_based(loc.range.start.line, loc.range.start.column),
+      probe::one_based(loc.range.end.line, loc.range.end.column),
+      probe::one_based(loc.selection_range.start.line, loc.selection_range.start.column),
+      probe::one_based(loc.selection_range.end.line, loc.selection_range.end.column));
 }
 
-void print_outline(const std::vector<analysis::OutlineItem>& items, int depth) {
-  for (const analysis::OutlineItem& item : items) {
+void print_outline(const std::vector<analysis::OutlineItem> &items, int depth) {
+  for (const analysis::OutlineItem &item : items) {
     std::string line = fmt::format("{:{}}{}", "", depth * 2, item.name.view());
     if (item.detail && !item.detail->empty())
       line += fmt::format("  {}", item.detail->view());
@@ -48,8 +50,8 @@ void print_outline(const std::vector<analysis::OutlineItem>& items, int depth) {
   }
 }
 
-void print_structure(const std::vector<analysis::StructureItem>& items, int depth) {
-  for (const analysis::StructureItem& item : items) {
+void print_structure(const std::vector<analysis::StructureItem> &items, int depth) {
+  for (const analysis::StructureItem &item : items) {
     std::string line = fmt::format("{:{}}{}", "", depth * 2, item.name.view());
     if (item.detail && !item.detail->empty())
       line += fmt::format("  {}", item.detail->view());
@@ -65,7 +67,7 @@ void print_structure(const std::vector<analysis::StructureItem>& items, int dept
 }
 } // namespace
 
-int run_outline_command(int argc, char** argv) {
+int run_outline_command(int argc, char **argv) {
   probe::NavOptions nav;
   std::string path;
   bool structure = false;
@@ -81,8 +83,10 @@ int run_outline_command(int argc, char** argv) {
     return 1;
   analysis::Analysis snapshot = host.snapshot();
   if (structure)
-    print_structure(analysis::structure::file_structure(snapshot.db(), target->project, target->file), 0);
+    print_structure(
+        analysis::structure::file_structure(snapshot.db(), target->project, target->file), 0);
   else
-    print_outline(analysis::outline::document_outline(snapshot.db(), target->project, target->file), 0);
+    print_outline(analysis::outline::document_outline(snapshot.db(), target->project, target->file),
+                  0);
   return 0;
 }

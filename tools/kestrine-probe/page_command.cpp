@@ -46,7 +46,7 @@ namespace types = kestrine::types;
 namespace topic_pages = kestrine::probe::topic_pages;
 
 // A template value as JSON, maps in their iteration order.
-ordered_json value_json(const template_jinja::Value& v) {
+ordered_json value_json(const template_jinja::Value &v) {
   using template_jinja::Kind;
   switch (v.kind()) {
   case Kind::None: return nullptr;
@@ -56,13 +56,13 @@ ordered_json value_json(const template_jinja::Value& v) {
   case Kind::String: return v.as_string();
   case Kind::List: {
     ordered_json out = ordered_json::array();
-    for (const auto& item : v.as_list())
+    for (const auto &item : v.as_list())
       out.push_back(value_json(item));
     return out;
   }
   case Kind::Map: {
     ordered_json out = ordered_json::object();
-    for (const auto& [key, item] : v.as_map().entries())
+    for (const auto &[key, item] : v.as_map().entries())
       out[key] = value_json(item);
     return out;
   }
@@ -75,32 +75,34 @@ struct Counts {
 };
 
 // Converts every section of an item's comment, as the page does, counting failures.
-void check_comment(const analysis::ItemMetadata& item, Counts& counts) {
+void check_comment(const analysis::ItemMetadata &item, Counts &counts) {
   if (!item.documentation)
     return;
   ++counts.documented;
   auto replaced = quillstone::markup::replace_xml_illegal_chars(*item.documentation);
-  auto elements = xml_tree::parse_elements(replaced ? std::string_view(replaced->text) : *item.documentation);
+  auto elements =
+      xml_tree::parse_elements(replaced ? std::string_view(replaced->text) : *item.documentation);
   if (!elements) {
     ++counts.comment_errors;
-    std::fprintf(stderr, "%s: %s\n", item.documentation_id.c_str(), elements.error().display().c_str());
+    std::fprintf(stderr, "%s: %s\n", item.documentation_id.c_str(),
+                 elements.error().display().c_str());
     return;
   }
-  for (const xml_tree::Element& e : *elements)
+  for (const xml_tree::Element &e : *elements)
     if (auto blocks = quillstone::transform::xmldoc::blocks(e.children); !blocks) {
       ++counts.section_errors;
-      std::fprintf(stderr, "%s <%s>: %s\n", item.documentation_id.c_str(), std::string(e.name.view()).c_str(),
-                   blocks.error().display().c_str());
+      std::fprintf(stderr, "%s <%s>: %s\n", item.documentation_id.c_str(),
+                   std::string(e.name.view()).c_str(), blocks.error().display().c_str());
     }
 }
 
 } // namespace
 
-int run_page_command(int argc, char** argv) {
+int run_page_command(int argc, char **argv) {
   std::string manifest, uid;
   bool all = false, values = false;
   CLI::App app{"Print the page model of one topic as JSON", "kestrine-probe page"};
-  auto* uid_option = app.add_option("--uid", uid, "the topic's id (the page uid)");
+  auto *uid_option = app.add_option("--uid", uid, "the topic's id (the page uid)");
   app.add_flag("--all", all, "make every page and print counts")->excludes(uid_option);
   app.add_flag("--values", values, "print the template values of the page context instead");
   app.add_option("MANIFEST", manifest, "the .qsproj file")->required();
@@ -116,48 +118,49 @@ int run_page_command(int argc, char** argv) {
     std::fprintf(stderr, "error: %s\n", loaded.error().display_chain().c_str());
     return 1;
   }
-  auto workspace = quillstone::workspace::Workspace::create(std::move(loaded->project), loaded->path);
+  auto workspace =
+      quillstone::workspace::Workspace::create(std::move(loaded->project), loaded->path);
   if (!workspace) {
     std::fprintf(stderr, "error: %s\n", workspace.error().display_chain().c_str());
     return 1;
   }
   analysis::Analysis snapshot = workspace->analysis();
-  auto analyzed = docgen::analyze_projects(snapshot, *workspace, /*allow_cref_unresolved=*/false,
-                                           [](docgen::DocgenEvent) {}, nullptr);
+  auto analyzed = docgen::analyze_projects(
+      snapshot, *workspace, /*allow_cref_unresolved=*/false, [](docgen::DocgenEvent) {}, nullptr);
   if (!analyzed) {
     std::fprintf(stderr, "error: %s\n", analyzed.error().display_chain().c_str());
     return 1;
   }
   analyzed->options.set_learn_theme(true);
-  const quillstone::manifest::DocProject& project = workspace->project();
+  const quillstone::manifest::DocProject &project = workspace->project();
   docgen::TocBuild toc = docgen::toc_builder_new::build(snapshot, project, analyzed->options);
 
   uint16_t word = quillstone::render::page_options_word(project);
   analysis::MetadataOptions options(analyzed->options, analyzed->base_types, analyzed->member_impls,
                                     (word & analysis::metadata_bits::kOverrides) != 0);
-  kestrine::db::Database& db = snapshot.db();
+  kestrine::db::Database &db = snapshot.db();
 
   if (all) {
     Counts counts;
-    topic_pages::walk(toc.nodes, [&](const docgen::TocNode& node) {
+    topic_pages::walk(toc.nodes, [&](const docgen::TocNode &node) {
       std::optional<analysis::SymbolMetadata> m = topic_pages::metadata(options, db, node, word);
       if (!m)
         return false;
       check_comment(m->item, counts);
-      for (const analysis::OverloadMetadata& o : m->overloads)
+      for (const analysis::OverloadMetadata &o : m->overloads)
         if (m->overloads.size() >= 2)
           check_comment(o.item, counts);
       quillstone::transform::delphi::build_page(std::move(*m), toc.sym_urls.slugs);
       ++counts.pages;
       return false;
     });
-    fmt::print("pages {}, documented {}, comment errors {}, section errors {}\n", counts.pages, counts.documented,
-               counts.comment_errors, counts.section_errors);
+    fmt::print("pages {}, documented {}, comment errors {}, section errors {}\n", counts.pages,
+               counts.documented, counts.comment_errors, counts.section_errors);
     return counts.comment_errors + counts.section_errors == 0 ? 0 : 1;
   }
 
   std::optional<quillstone::render::Page> page;
-  topic_pages::walk(toc.nodes, [&](const docgen::TocNode& node) {
+  topic_pages::walk(toc.nodes, [&](const docgen::TocNode &node) {
     if (node.id != uid)
       return false;
     if (std::optional<analysis::SymbolMetadata> m = topic_pages::metadata(options, db, node, word))
@@ -172,9 +175,11 @@ int run_page_command(int argc, char** argv) {
   if (values) {
     quillstone::render::Site site{project.title, std::nullopt, std::nullopt};
     if (!project.footer_html.empty())
-      site.footer = quillstone::render::FooterOptions{project.footer_class,
-                                                     quillstone::manifest::expand_placeholders(project, project.footer_html)};
-    quillstone::render::PageContext context{&*page, std::nullopt, std::nullopt, std::nullopt, &site};
+      site.footer = quillstone::render::FooterOptions{
+          project.footer_class,
+          quillstone::manifest::expand_placeholders(project, project.footer_html)};
+    quillstone::render::PageContext context{&*page, std::nullopt, std::nullopt, std::nullopt,
+                                            &site};
     out = value_json(quillstone::render::to_template_value(context));
   } else {
     out = quillstone::render::json_of(*page);

@@ -36,11 +36,14 @@ int parse_usage(std::string_view problem) {
 }
 
 bool ends_with_ci(std::string_view s, std::string_view suffix) {
-  if (s.size() < suffix.size()) return false;
+  if (s.size() < suffix.size())
+    return false;
   for (size_t i = 0; i < suffix.size(); ++i) {
     char a = s[s.size() - suffix.size() + i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
-    if (a != suffix[i]) return false;
+    if (a >= 'A' && a <= 'Z')
+      a = static_cast<char>(a + 32);
+    if (a != suffix[i])
+      return false;
   }
   return true;
 }
@@ -51,15 +54,16 @@ struct Counts {
   std::string line() const {
     double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
     // Diagnostics of semantic analysis are counted apart, shown once there are any.
-    std::string semantic_part = semantic > 0 ? fmt::format(", semantic {}", semantic) : std::string();
-    return fmt::format("files {}, lines {}, bytes {}, syntax errors {}{}, MB/s {:.1f}", files, lines, bytes, syntax,
-                       semantic_part, seconds > 0 ? mb / seconds : 0.0);
+    std::string semantic_part =
+        semantic > 0 ? fmt::format(", semantic {}", semantic) : std::string();
+    return fmt::format("files {}, lines {}, bytes {}, syntax errors {}{}, MB/s {:.1f}", files,
+                       lines, bytes, syntax, semantic_part, seconds > 0 ? mb / seconds : 0.0);
   }
 };
 
 } // namespace
 
-int run_parse_command(int argc, char** argv) {
+int run_parse_command(int argc, char **argv) {
   using namespace kestrine;
   types::CompilerOptions options = LooseSources::default_options();
   std::vector<std::string> include_dirs, files;
@@ -67,25 +71,31 @@ int run_parse_command(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     std::string_view arg = argv[i];
     auto value = [&](std::string_view name) -> std::optional<std::string_view> {
-      if (i + 1 >= argc) return std::nullopt;
+      if (i + 1 >= argc)
+        return std::nullopt;
       (void)name;
       return std::string_view(argv[++i]);
     };
     if (arg == "--compiler") {
       auto v = value(arg);
-      if (!v) return parse_usage("--compiler needs a version name");
+      if (!v)
+        return parse_usage("--compiler needs a version name");
       auto version = env::compiler_version_from_name(*v);
-      if (!version) return parse_usage(fmt::format("unknown compiler version '{}'", *v));
+      if (!version)
+        return parse_usage(fmt::format("unknown compiler version '{}'", *v));
       options.version = *version;
     } else if (arg == "--platform") {
       auto v = value(arg);
-      if (!v) return parse_usage("--platform needs a platform name");
+      if (!v)
+        return parse_usage("--platform needs a platform name");
       auto platform = env::platform_from_name(*v);
-      if (!platform) return parse_usage(fmt::format("unknown platform '{}'", *v));
+      if (!platform)
+        return parse_usage(fmt::format("unknown platform '{}'", *v));
       options.platform = *platform;
     } else if (arg == "-D" || arg == "-I") {
       auto v = value(arg);
-      if (!v) return parse_usage(fmt::format("{} needs an argument", arg));
+      if (!v)
+        return parse_usage(fmt::format("{} needs an argument", arg));
       if (arg == "-D")
         options.conditional_defines.emplace_back(*v);
       else
@@ -106,16 +116,18 @@ int run_parse_command(int argc, char** argv) {
       files.emplace_back(arg);
     }
   }
-  if (files.empty()) return parse_usage("no files given");
+  if (files.empty())
+    return parse_usage("no files given");
   if (!env::available_in(options.version, options.platform))
-    fmt::print(stderr, "kestrine-probe parse: note: {} has no {} platform; no symbols are predefined\n",
+    fmt::print(stderr,
+               "kestrine-probe parse: note: {} has no {} platform; no symbols are predefined\n",
                env::name(options.version), env::name(options.platform));
 
   Counts total;
   bool failed = false;
   // One database for all files: the units they use are parsed once.
   LooseSources store;
-  for (const std::string& path : files) {
+  for (const std::string &path : files) {
     Result<SourceFile> file = store.open(path);
     std::optional<std::string_view> text = file ? store.text(*file) : std::nullopt;
     if (!text) {
@@ -133,7 +145,8 @@ int run_parse_command(int argc, char** argv) {
                                                        : MainSourceKind::Unit;
     auto t0 = std::chrono::steady_clock::now();
     ParseMode mode = ParseMode::plain(/*open_in_editor=*/true);
-    if (bodies) mode.skip_bodies = 0;
+    if (bodies)
+      mode.skip_bodies = 0;
     Parser parser(store.make_sema(*file, options, include_dirs), mode);
     GuardedOutcome outcome = parser.parse_file_guarded(kind);
     ParseResults results = std::move(parser).finish_file();
@@ -148,12 +161,13 @@ int run_parse_command(int argc, char** argv) {
       fmt::print("{}: the parse stopped unexpectedly\n", path);
       failed = true;
     }
-    for (const ReportedDiagnostic& d : results.sema.diagnostics) {
+    for (const ReportedDiagnostic &d : results.sema.diagnostics) {
       std::string where = path;
       if (d.start != 0) {
         FileOffset at = results.sema.source_map->resolve_offset(d.start);
         LineCol lc = LineMap(store.text(at.file).value_or("")).line_col(at.offset);
-        where = fmt::format("{}:{}:{}", at.file == *file ? path : store.path(at.file), lc.line + 1, lc.column + 1);
+        where = fmt::format("{}:{}:{}", at.file == *file ? path : store.path(at.file), lc.line + 1,
+                            lc.column + 1);
       }
       // What semantic analysis finds is the sema probe's to show; here it is counted.
       if (d.origin == DiagnosticOrigin::Semantic) {
@@ -161,7 +175,8 @@ int run_parse_command(int argc, char** argv) {
         continue;
       }
       fmt::print("{}: {}\n", where, d.diagnostic.message());
-      if (!d.diagnostic.is_error()) continue;
+      if (!d.diagnostic.is_error())
+        continue;
       counts.syntax++;
     }
     if (results.tree) {
@@ -170,15 +185,18 @@ int run_parse_command(int argc, char** argv) {
         failed = true;
       }
       if (print_tree) {
-        const SourceMap& map = *results.sema.source_map;
-        fmt::print("{}", dump_syntax_tree(*results.tree, [&](uint32_t start, uint32_t len) -> std::string_view {
-                     FileOffset at = map.resolve_offset(start);
-                     std::string_view t = store.text(at.file).value_or("");
-                     return at.offset <= t.size() ? t.substr(at.offset, len) : std::string_view();
-                   }));
+        const SourceMap &map = *results.sema.source_map;
+        fmt::print("{}", dump_syntax_tree(*results.tree,
+                                          [&](uint32_t start, uint32_t len) -> std::string_view {
+                                            FileOffset at = map.resolve_offset(start);
+                                            std::string_view t = store.text(at.file).value_or("");
+                                            return at.offset <= t.size() ? t.substr(at.offset, len)
+                                                                         : std::string_view();
+                                          }));
       }
     }
-    if (stats) fmt::print("{}: {}\n", path, counts.line());
+    if (stats)
+      fmt::print("{}: {}\n", path, counts.line());
     total.files += counts.files;
     total.lines += counts.lines;
     total.bytes += counts.bytes;

@@ -9,14 +9,15 @@
 
 namespace kestrine::probe {
 
-void PositionOptions::add_to(CLI::App& app) {
+void PositionOptions::add_to(CLI::App &app) {
   app.add_option("--group", group, "A .groupproj file that owns the file");
   app.add_option("--config", config, "Build configuration (default Release)");
   app.add_option("--platform", platform, "Target platform (default Win32)");
   app.add_option("POSITION", where, "FILE:LINE:COLUMN, counted from 1")->required();
 }
 
-std::expected<PositionTarget, int> load_position(analysis::AnalysisHost& host, const PositionOptions& options,
+std::expected<PositionTarget, int> load_position(analysis::AnalysisHost &host,
+                                                 const PositionOptions &options,
                                                  std::string_view command) {
   auto report = [&](int status, std::string_view problem) {
     fmt::print(stderr, "kestrine-probe {}: {}\n", command, problem);
@@ -27,7 +28,8 @@ std::expected<PositionTarget, int> load_position(analysis::AnalysisHost& host, c
     return report(2, fmt::format("expected FILE:LINE:COLUMN, got '{}'", options.where));
   PositionTarget target;
   if (!options.group.empty()) {
-    if (auto loaded = load_group(host.db(), options.group, options.config, options.platform); !loaded)
+    if (auto loaded = load_group(host.db(), options.group, options.config, options.platform);
+        !loaded)
       return report(1, loaded.error().display());
   } else if (auto loaded = load_loose_files(host.db(), {position->file}); !loaded) {
     return report(1, loaded.error().display());
@@ -49,7 +51,8 @@ std::expected<PositionTarget, int> load_position(analysis::AnalysisHost& host, c
   }
   if (!target.unit)
     return report(1, fmt::format("no unit of {}", position->file));
-  auto offset = snapshot.file_offset({target.project, *file, position->line - 1, position->column - 1});
+  auto offset =
+      snapshot.file_offset({target.project, *file, position->line - 1, position->column - 1});
   if (!offset)
     return report(1, offset.error().display());
   target.offset = offset->offset;

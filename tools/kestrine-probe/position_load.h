@@ -27,11 +27,12 @@ struct PositionOptions {
   std::string group, config = "Release", platform = "Win32", where;
 
   /// Adds the options and the required POSITION argument to `app`.
-  void add_to(CLI::App& app);
+  void add_to(CLI::App &app);
 };
 
 struct PositionTarget {
-  types::ProjectId project; ///< the first project of the group that owns the file; null for a loose unit
+  types::ProjectId
+      project; ///< the first project of the group that owns the file; null for a loose unit
   types::SourceFileId file;
   types::UnitInfoId unit;
   uint32_t offset = 0; ///< the byte offset of the position in the file
@@ -41,7 +42,8 @@ struct PositionTarget {
 /// printed on stderr as "kestrine-probe COMMAND: problem" and gives the exit status: 2
 /// for a position that is not FILE:LINE:COLUMN, 1 for anything that cannot be loaded
 /// or found. No snapshot of `host` is left behind.
-std::expected<PositionTarget, int> load_position(analysis::AnalysisHost& host, const PositionOptions& options,
+std::expected<PositionTarget, int> load_position(analysis::AnalysisHost &host,
+                                                 const PositionOptions &options,
                                                  std::string_view command);
 
 } // namespace kestrine::probe

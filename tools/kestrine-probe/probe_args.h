@@ -20,12 +20,12 @@ namespace kestrine::probe {
 /// Parses the arguments that follow the subcommand's name into `app`. Returns -1 when
 /// they parse; otherwise the exit status, after CLI11 has printed the help (0) or the
 /// usage error (2).
-inline int parse_probe_args(CLI::App& app, int argc, char** argv) {
+inline int parse_probe_args(CLI::App &app, int argc, char **argv) {
   std::vector<std::string> args(argv, argv + argc);
   std::reverse(args.begin(), args.end()); // CLI11 takes the arguments last first
   try {
     app.parse(args);
-  } catch (const CLI::ParseError& e) {
+  } catch (const CLI::ParseError &e) {
     return app.exit(e) == 0 ? 0 : 2;
   }
   return -1;
@@ -41,16 +41,19 @@ struct Position {
 /// is missing, zero or not a number.
 inline std::optional<Position> parse_position(std::string_view text) {
   size_t c2 = text.rfind(':');
-  if (c2 == std::string_view::npos || c2 == 0) return std::nullopt;
+  if (c2 == std::string_view::npos || c2 == 0)
+    return std::nullopt;
   size_t c1 = text.rfind(':', c2 - 1);
-  if (c1 == std::string_view::npos) return std::nullopt;
+  if (c1 == std::string_view::npos)
+    return std::nullopt;
   Position p;
   p.file = std::string(text.substr(0, c1));
-  auto number = [](std::string_view s, uint32_t& out) {
+  auto number = [](std::string_view s, uint32_t &out) {
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && end == s.data() + s.size() && out > 0;
   };
-  if (p.file.empty() || !number(text.substr(c1 + 1, c2 - c1 - 1), p.line) || !number(text.substr(c2 + 1), p.column))
+  if (p.file.empty() || !number(text.substr(c1 + 1, c2 - c1 - 1), p.line) ||
+      !number(text.substr(c2 + 1), p.column))
     return std::nullopt;
   return p;
 }

@@ -1,6 +1,6 @@
-// `kestrine-probe symbols --group FILE.groupproj [--config NAME] [--platform NAME] [--project NAME] [--limit N] QUERY`:
-// runs the workspace symbol search of a project (the group's first by default) and
-// prints each result, best first:
+// `kestrine-probe symbols --group FILE.groupproj [--config NAME] [--platform NAME] [--project NAME]
+// [--limit N] QUERY`: runs the workspace symbol search of a project (the group's first by default)
+// and prints each result, best first:
 //
 //   TShape.Draw  procedure  [3]  examples/sample/Source/Acme.Geometry.Shapes.pas:48:15
 //
@@ -19,7 +19,7 @@
 #include "nav_probe_load.h"
 #include "probe_args.h"
 
-int run_symbols_command(int argc, char** argv) {
+int run_symbols_command(int argc, char **argv) {
   using namespace kestrine;
   std::string group, config = "Release", platform = "Win32", project_name, query;
   size_t limit = analysis::symbols::kDefaultSymbolLimit;
@@ -39,22 +39,27 @@ int run_symbols_command(int argc, char** argv) {
     return 1;
   }
   analysis::Analysis snapshot = host.snapshot();
-  db::Database& db = snapshot.db();
-  types::ProjectId project = project_name.empty() ? (projects->empty() ? types::ProjectId() : projects->front())
-                                                  : db::project_by_name(db, project_name);
+  db::Database &db = snapshot.db();
+  types::ProjectId project = project_name.empty()
+                                 ? (projects->empty() ? types::ProjectId() : projects->front())
+                                 : db::project_by_name(db, project_name);
   if (!project) {
     std::fprintf(stderr, "kestrine-probe symbols: no such project '%s'\n", project_name.c_str());
     return 1;
   }
   auto found = analysis::symbols::workspace_symbols(db, {project, query, limit}, nullptr);
-  for (const db::SymbolItem& item : found.value_or(std::vector<db::SymbolItem>{})) {
-    std::string name = item.container ? fmt::format("{}.{}", item.container->view(), item.name.view())
-                                      : item.name.str();
-    std::string where = item.location.file ? fmt::format("{}:{}", db.source_file_path(item.location.file),
-                                                         probe::one_based(item.location.selection_range.start.line,
-                                                                          item.location.selection_range.start.column))
-                                           : std::string("-");
-    fmt::print("{}  {}  [{}]  {}\n", name, item.detail ? item.detail->view() : std::string_view(), item.kind, where);
+  for (const db::SymbolItem &item : found.value_or(std::vector<db::SymbolItem>{})) {
+    std::string name = item.container
+                           ? fmt::format("{}.{}", item.container->view(), item.name.view())
+                           : item.name.str();
+    std::string where =
+        item.location.file
+            ? fmt::format("{}:{}", db.source_file_path(item.location.file),
+                          probe::one_based(item.location.selection_range.start.line,
+                                           item.location.selection_range.start.column))
+            : std::string("-");
+    fmt::print("{}  {}  [{}]  {}\n", name, item.detail ? item.detail->view() : std::string_view(),
+               item.kind, where);
   }
   return 0;
 }

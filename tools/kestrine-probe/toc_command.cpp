@@ -35,17 +35,17 @@ namespace {
 using nlohmann::ordered_json;
 namespace docgen = quillstone::docgen;
 
-ordered_json sorted_map(const absl::flat_hash_map<std::string, std::string>& map) {
+ordered_json sorted_map(const absl::flat_hash_map<std::string, std::string> &map) {
   std::vector<std::pair<std::string, std::string>> entries(map.begin(), map.end());
   std::sort(entries.begin(), entries.end());
   ordered_json out = ordered_json::object();
-  for (auto& [key, value] : entries)
+  for (auto &[key, value] : entries)
     out[key] = value;
   return out;
 }
 
 std::string lower_ascii(std::string text) {
-  for (char& c : text)
+  for (char &c : text)
     if (c >= 'A' && c <= 'Z')
       c = static_cast<char>(c - 'A' + 'a');
   return text;
@@ -56,8 +56,8 @@ struct TopicFiles {
   absl::flat_hash_map<std::string, size_t> files; // case-folded file -> entries with it
 };
 
-void collect(const std::vector<docgen::TocNode>& nodes, TopicFiles& out) {
-  for (const docgen::TocNode& node : nodes) {
+void collect(const std::vector<docgen::TocNode> &nodes, TopicFiles &out) {
+  for (const docgen::TocNode &node : nodes) {
     if (node.url && node.kind.tag != docgen::TocNodeKind::Tag::Group) {
       ++out.topics;
       ++out.files[lower_ascii(node.url->substr(0, node.url->find('#')))];
@@ -66,29 +66,29 @@ void collect(const std::vector<docgen::TocNode>& nodes, TopicFiles& out) {
   }
 }
 
-int check(const docgen::TocBuild& toc) {
+int check(const docgen::TocBuild &toc) {
   TopicFiles files;
   collect(toc.nodes, files);
   size_t shared = 0;
-  for (const auto& [file, count] : files.files)
+  for (const auto &[file, count] : files.files)
     if (count > 1) {
       ++shared;
       std::fprintf(stderr, "shared file: %s (%zu topics)\n", file.c_str(), count);
     }
   size_t orphans = 0;
-  for (const auto& [key, url] : toc.sym_urls.urls)
+  for (const auto &[key, url] : toc.sym_urls.urls)
     if (!files.files.contains(lower_ascii(url.substr(0, url.find('#'))))) {
       ++orphans;
       std::fprintf(stderr, "url without topic: %s -> %s\n", key.c_str(), url.c_str());
     }
-  fmt::print("topics {}, files {}, shared files {}, urls without topic {}\n", files.topics, files.files.size(),
-             shared, orphans);
+  fmt::print("topics {}, files {}, shared files {}, urls without topic {}\n", files.topics,
+             files.files.size(), shared, orphans);
   return shared == 0 && orphans == 0 ? 0 : 1;
 }
 
 } // namespace
 
-int run_toc_command(int argc, char** argv) {
+int run_toc_command(int argc, char **argv) {
   std::string theme = "legacy";
   std::string manifest;
   bool check_only = false;
@@ -104,14 +104,15 @@ int run_toc_command(int argc, char** argv) {
     std::fprintf(stderr, "error: %s\n", loaded.error().display_chain().c_str());
     return 1;
   }
-  auto workspace = quillstone::workspace::Workspace::create(std::move(loaded->project), loaded->path);
+  auto workspace =
+      quillstone::workspace::Workspace::create(std::move(loaded->project), loaded->path);
   if (!workspace) {
     std::fprintf(stderr, "error: %s\n", workspace.error().display_chain().c_str());
     return 1;
   }
   kestrine::analysis::Analysis snapshot = workspace->analysis();
-  auto analysis = docgen::analyze_projects(snapshot, *workspace, /*allow_cref_unresolved=*/false,
-                                           [](docgen::DocgenEvent) {}, nullptr);
+  auto analysis = docgen::analyze_projects(
+      snapshot, *workspace, /*allow_cref_unresolved=*/false, [](docgen::DocgenEvent) {}, nullptr);
   if (!analysis) {
     std::fprintf(stderr, "error: %s\n", analysis.error().display_chain().c_str());
     return 1;

@@ -21,11 +21,13 @@
 namespace kestrine::probe::topic_pages {
 
 /// The metadata of the page a TOC entry stands for; none for entries without a page.
-std::optional<analysis::SymbolMetadata> metadata(const analysis::MetadataOptions& options, db::Database& db,
-                                                 const quillstone::docgen::TocNode& node, uint16_t word);
+std::optional<analysis::SymbolMetadata> metadata(const analysis::MetadataOptions &options,
+                                                 db::Database &db,
+                                                 const quillstone::docgen::TocNode &node,
+                                                 uint16_t word);
 
 /// Calls `visit` with every entry, parents first; stops and returns true when it does.
-bool walk(const std::vector<quillstone::docgen::TocNode>& nodes,
-          const std::function<bool(const quillstone::docgen::TocNode&)>& visit);
+bool walk(const std::vector<quillstone::docgen::TocNode> &nodes,
+          const std::function<bool(const quillstone::docgen::TocNode &)> &visit);
 
 } // namespace kestrine::probe::topic_pages

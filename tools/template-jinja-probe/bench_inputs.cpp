@@ -7,7 +7,7 @@ namespace {
 
 // The page: a layout importing block macros, in the shape of a learn-theme page. Keys
 // named like dict methods ("items") are read with [] so that jinja2 reads them too.
-constexpr const char* kLayout = R"({% import "blocks.html.jinja" as blocks %}
+constexpr const char *kLayout = R"({% import "blocks.html.jinja" as blocks %}
 <!DOCTYPE html>
 <html lang="en">
 <head>
@@ -42,7 +42,7 @@ constexpr const char* kLayout = R"({% import "blocks.html.jinja" as blocks %}
 </html>
 )";
 
-constexpr const char* kBlocks = R"({% macro render_inlines(inlines) %}
+constexpr const char *kBlocks = R"({% macro render_inlines(inlines) %}
 {%- for i in inlines -%}
 {%- if i.type == "text" -%}
 {%- if i.marks is defined and i.marks.bold %}<strong>{{ i.text }}</strong>{% else %}{{ i.text }}{% endif -%}
@@ -76,12 +76,13 @@ constexpr const char* kBlocks = R"({% macro render_inlines(inlines) %}
 {% endmacro %}
 )";
 
-constexpr const char* kToc =
+constexpr const char *kToc =
     "{% macro render_toc(items) %}\r\n"
     "[{% for item in items %}\r\n"
     "{id: \"{{ item.uid }}\",title: \"{{ item.title }}\",\r\n"
     "{% if item.href is defined %}href: \"{{ item.href }}\",{% endif %}\r\n"
-    "{% if item.children is defined and item.children %}children: {{ render_toc(item.children) }},{% endif %}\r\n"
+    "{% if item.children is defined and item.children %}children: {{ render_toc(item.children) "
+    "}},{% endif %}\r\n"
     "}{% if not loop.last %},{% endif %}\r\n"
     "{% endfor %}]\r\n"
     "{%- endmacro %}\r\n"
@@ -93,40 +94,52 @@ using json = nlohmann::ordered_json;
 
 json text(std::string s, bool bold = false) {
   json i = {{"type", "text"}, {"text", std::move(s)}};
-  if (bold) i["marks"] = {{"bold", true}};
+  if (bold)
+    i["marks"] = {{"bold", true}};
   return i;
 }
 
 json paragraph(int n) {
   json content = json::array();
-  content.push_back(text(fmt::format("Paragraph {} explains how TList<T> & friends keep items ", n)));
+  content.push_back(
+      text(fmt::format("Paragraph {} explains how TList<T> & friends keep items ", n)));
   content.push_back(text("in order", true));
   content.push_back({{"type", "code"}, {"code", fmt::format("Items[{}] := nil;", n)}});
-  content.push_back({{"type", "link"},
-                     {"target", {{"type", "href"}, {"href", fmt::format("System.Classes.TList{}.html", n)}}},
-                     {"content", json::array({text("see also")})}});
+  content.push_back(
+      {{"type", "link"},
+       {"target", {{"type", "href"}, {"href", fmt::format("System.Classes.TList{}.html", n)}}},
+       {"content", json::array({text("see also")})}});
   return {{"type", "paragraph"}, {"content", content}};
 }
 
 json block(int n) {
   switch (n % 5) {
   case 0:
-    return {{"type", "heading"}, {"level", 2}, {"title", json::array({text(fmt::format("Section {}", n))})},
+    return {{"type", "heading"},
+            {"level", 2},
+            {"title", json::array({text(fmt::format("Section {}", n))})},
             {"attrs", {{"id", fmt::format("section-{}", n)}}}};
   case 1: return paragraph(n);
   case 2:
-    return {{"type", "code"}, {"language", n % 2 ? json("delphi") : json(nullptr)},
-            {"code", fmt::format("procedure TForm1.Button{}Click(Sender: TObject);\nbegin\n  if A < B then Exit;\nend;", n)}};
+    return {
+        {"type", "code"},
+        {"language", n % 2 ? json("delphi") : json(nullptr)},
+        {"code",
+         fmt::format(
+             "procedure TForm1.Button{}Click(Sender: TObject);\nbegin\n  if A < B then Exit;\nend;",
+             n)}};
   case 3: {
     json items = json::array();
-    for (int i = 0; i < 4; ++i) items.push_back({{"content", json::array({text(fmt::format("item {}.{}", n, i))})}});
+    for (int i = 0; i < 4; ++i)
+      items.push_back({{"content", json::array({text(fmt::format("item {}.{}", n, i))})}});
     return {{"type", "unordered_list"}, {"items", items}};
   }
   default: {
     json rows = json::array();
     for (int r = 0; r < 3; ++r) {
       json cells = json::array();
-      for (int c = 0; c < 3; ++c) cells.push_back({{"content", json::array({paragraph(n * 10 + r * 3 + c)})}});
+      for (int c = 0; c < 3; ++c)
+        cells.push_back({{"content", json::array({paragraph(n * 10 + r * 3 + c)})}});
       rows.push_back({{"cells", cells}});
     }
     return {{"type", "table"}, {"header", nullptr}, {"rows", rows}};
@@ -139,37 +152,52 @@ json page_data() {
   json outline = json::array();
   for (int n = 0; n < kPageBlocks; ++n) {
     blocks.push_back(block(n));
-    if (n % 5 == 0) outline.push_back({{"id", fmt::format("section-{}", n)}, {"title", fmt::format("Section {}", n)},
-                                       {"href", fmt::format("#section-{}", n)}});
+    if (n % 5 == 0)
+      outline.push_back({{"id", fmt::format("section-{}", n)},
+                         {"title", fmt::format("Section {}", n)},
+                         {"href", fmt::format("#section-{}", n)}});
   }
-  json crumbs = json::array({{{"title", "Home"}, {"href", "index.html"}}, {{"title", "System.Classes"}, {"uid", "System.Classes"}},
+  json crumbs = json::array({{{"title", "Home"}, {"href", "index.html"}},
+                             {{"title", "System.Classes"}, {"uid", "System.Classes"}},
                              {{"title", "TList<T>"}}});
-  return {{"uid", "System.Classes.TList`1"}, {"slug", "tlist-1"}, {"title", "TList<T> Class"},
-          {"summary", "A list of items of type T."}, {"breadcrumb", {{"items", crumbs}}},
-          {"outline", {{"items", outline}}}, {"content", {{"template", "Conceptual"}, {"content", blocks}}},
-          {"toc_path", "toc/System.Classes.js"}, {"toc_key", "System.Classes"},
+  return {{"uid", "System.Classes.TList`1"},
+          {"slug", "tlist-1"},
+          {"title", "TList<T> Class"},
+          {"summary", "A list of items of type T."},
+          {"breadcrumb", {{"items", crumbs}}},
+          {"outline", {{"items", outline}}},
+          {"content", {{"template", "Conceptual"}, {"content", blocks}}},
+          {"toc_path", "toc/System.Classes.js"},
+          {"toc_key", "System.Classes"},
           {"search_index_path", "toc/search-index.js"},
           {"site", {{"title", "Sample Docs"}, {"url", "index.html"}, {"footer", nullptr}}}};
 }
 
 json toc_data() {
   // 20 units x 20 types x 24 members, plus the units and types: 10,020 nodes.
-  constexpr int kUnits = 20, kTypes = 20, kMembers = (kTocNodes - kUnits - kUnits * kTypes) / (kUnits * kTypes);
+  constexpr int kUnits = 20, kTypes = 20,
+                kMembers = (kTocNodes - kUnits - kUnits * kTypes) / (kUnits * kTypes);
   json units = json::array();
   for (int u = 0; u < kUnits; ++u) {
     json types = json::array();
     for (int t = 0; t < kTypes; ++t) {
       json members = json::array();
       for (int m = 0; m < kMembers; ++m) {
-        json member = {{"title", fmt::format("Member{}", m)}, {"uid", fmt::format("Unit{}.TType{}.Member{}", u, t, m)}};
-        if (m % 3) member["href"] = fmt::format("Unit{}.TType{}.Member{}.html", u, t, m);
+        json member = {{"title", fmt::format("Member{}", m)},
+                       {"uid", fmt::format("Unit{}.TType{}.Member{}", u, t, m)}};
+        if (m % 3)
+          member["href"] = fmt::format("Unit{}.TType{}.Member{}.html", u, t, m);
         members.push_back(member);
       }
-      types.push_back({{"title", fmt::format("TType{}", t)}, {"uid", fmt::format("Unit{}.TType{}", u, t)},
-                       {"href", fmt::format("Unit{}.TType{}.html", u, t)}, {"children", members}});
+      types.push_back({{"title", fmt::format("TType{}", t)},
+                       {"uid", fmt::format("Unit{}.TType{}", u, t)},
+                       {"href", fmt::format("Unit{}.TType{}.html", u, t)},
+                       {"children", members}});
     }
-    units.push_back({{"title", fmt::format("Unit{}", u)}, {"uid", fmt::format("Unit{}", u)},
-                     {"href", fmt::format("Unit{}.html", u)}, {"children", types}});
+    units.push_back({{"title", fmt::format("Unit{}", u)},
+                     {"uid", fmt::format("Unit{}", u)},
+                     {"href", fmt::format("Unit{}.html", u)},
+                     {"children", types}});
   }
   return {{"toc_key", "toc-packages"}, {"path", "toc/toc-packages.js"}, {"items", units}};
 }

@@ -21,7 +21,7 @@ struct BenchInputs {
   std::map<std::string, std::string> page_templates; // name -> text
   std::string page_entry;                            // "layout.html"
   nlohmann::ordered_json page_data;
-  std::string toc_template;                          // CRLF text of "toc.js"
+  std::string toc_template; // CRLF text of "toc.js"
   nlohmann::ordered_json toc_data;
 };
 

@@ -22,7 +22,7 @@ constexpr std::chrono::milliseconds kUnloadThreadWait{500};
 /// Threads of the extension that still run after unloading would run unmapped code: the
 /// module that holds `code` (the extension's) then stays mapped (it is never unloaded)
 /// and they end when they end.
-void KeepModuleWhileThreadsRun(const void* code) {
+void KeepModuleWhileThreadsRun(const void *code) {
   auto running = corvane::threading::ThreadRegistry::Instance().JoinAll(kUnloadThreadWait);
   if (running.empty())
     return;
@@ -30,14 +30,13 @@ void KeepModuleWhileThreadsRun(const void* code) {
   if (module.empty() || dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) == nullptr)
     return;
   corvane::log::LogFmt(corvane::log::category::Main, corvane::log::TLogLevel::Warn, nullptr,
-                        "{} threads still run at unload; {} stays loaded",
-                        running.size(), module);
+                       "{} threads still run at unload; {} stays loaded", running.size(), module);
 }
 
 } // namespace
 
 void IExtensionContext::Attach(std::span<const DisposableRef> disposables) {
-  for (const auto& disposable : disposables)
+  for (const auto &disposable : disposables)
     Attach(disposable);
 }
 
@@ -65,7 +64,9 @@ void TExtensionContext::Dispose() {
   }
 }
 
-std::unique_ptr<host::Wizard> TExtensionClass::CreateLoader() const { return std::make_unique<TExtensionLoader>(*this); }
+std::unique_ptr<host::Wizard> TExtensionClass::CreateLoader() const {
+  return std::make_unique<TExtensionLoader>(*this);
+}
 
 TExtensionLoader::~TExtensionLoader() {
   if (context_) {
@@ -73,7 +74,7 @@ TExtensionLoader::~TExtensionLoader() {
     context_.reset();
   }
   extension_.reset();
-  KeepModuleWhileThreadsRun(reinterpret_cast<const void*>(class_.Create));
+  KeepModuleWhileThreadsRun(reinterpret_cast<const void *>(class_.Create));
 }
 
 void TExtensionLoader::Execute() {
@@ -84,21 +85,22 @@ void TExtensionLoader::Execute() {
   extension_->Activate(context_);
 }
 
-bool InitWizard(host::Host* services, host::WizardRegisterProc register_proc, host::WizardTerminateProc*,
-                const TExtensionClass& cls) {
-  host::Host* installed = host::IdeServices();
+bool InitWizard(host::Host *services, host::WizardRegisterProc register_proc,
+                host::WizardTerminateProc *, const TExtensionClass &cls) {
+  host::Host *installed = host::IdeServices();
   if (services == nullptr || services->signature() != host::Host::kSignature ||
       (installed != nullptr && installed != services))
-    throw corvane::EAssertionFailed("INITWIZARD0001: the services are not the IDE services of the kit");
+    throw corvane::EAssertionFailed(
+        "INITWIZARD0001: the services are not the IDE services of the kit");
   host::SetIdeServices(services);
   // A library has its own copy of the runtime's seams: they follow the host's.
-  if (auto* main_thread = services->main_thread())
+  if (auto *main_thread = services->main_thread())
     corvane::threading::SetMainThread(main_thread);
-  if (auto* clock = services->clock())
+  if (auto *clock = services->clock())
     corvane::SetCurrentClock(clock);
   try {
     std::unique_ptr<host::Wizard> loader = cls.CreateLoader();
-    host::Wizard* wizard = loader.get();
+    host::Wizard *wizard = loader.get();
     bool registered = register_proc(wizard);
     if (!registered)
       return false;

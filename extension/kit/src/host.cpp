@@ -7,11 +7,11 @@
 namespace fennick::host {
 
 namespace {
-std::atomic<Host*> g_host{nullptr};
+std::atomic<Host *> g_host{nullptr};
 }
 
-Host* IdeServices() { return g_host.load(); }
-void SetIdeServices(Host* host) { g_host.store(host); }
+Host *IdeServices() { return g_host.load(); }
+void SetIdeServices(Host *host) { g_host.store(host); }
 
 bool Action::execute() const {
   if (!enabled || !on_execute)
@@ -25,7 +25,7 @@ void MenuItem::add(std::shared_ptr<MenuItem> item) {
   items.push_back(std::move(item));
 }
 
-bool MenuItem::remove(const MenuItem* item) {
+bool MenuItem::remove(const MenuItem *item) {
   for (auto it = items.begin(); it != items.end(); ++it) {
     if (it->get() == item) {
       (*it)->parent = nullptr;

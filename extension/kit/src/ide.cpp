@@ -15,22 +15,22 @@ std::string_view CorePackageName() { return versions::IdeCorePackage(versions::k
 TIdeProductInfo GetIdeProductInfo() {
   TIdeProductInfo info;
   info.Version = std::string(versions::IdeVersionName(versions::kBuildIdeVersion));
-  host::Host* ide = host::IdeServices();
-  if (host::ProductInfo* product = ide ? ide->product_info() : nullptr) {
+  host::Host *ide = host::IdeServices();
+  if (host::ProductInfo *product = ide ? ide->product_info() : nullptr) {
     info.Language = product->install_language().value_or("");
     info.App = product->app().value_or("");
   }
   return info;
 }
 
-host::MenuItem* FindMenuItem(host::MenuItem& item, std::string_view name) {
-  for (const auto& child : item.items)
+host::MenuItem *FindMenuItem(host::MenuItem &item, std::string_view name) {
+  for (const auto &child : item.items)
     if (kestrine::ascii_iequals(child->name, name))
       return child.get();
   return nullptr;
 }
 
-std::optional<size_t> FindMainMenuItem(const host::MainMenu& menu, std::string_view name) {
+std::optional<size_t> FindMainMenuItem(const host::MainMenu &menu, std::string_view name) {
   auto names = menu.item_names();
   for (size_t i = 0; i < names.size(); ++i)
     if (kestrine::ascii_iequals(names[i], name))
@@ -38,9 +38,11 @@ std::optional<size_t> FindMainMenuItem(const host::MainMenu& menu, std::string_v
   return std::nullopt;
 }
 
-std::optional<size_t> FindToolsMenu(const host::MainMenu& menu) { return FindMainMenuItem(menu, kToolsMenuName); }
+std::optional<size_t> FindToolsMenu(const host::MainMenu &menu) {
+  return FindMainMenuItem(menu, kToolsMenuName);
+}
 
-std::string ModulePathOf(const void* address) {
+std::string ModulePathOf(const void *address) {
   Dl_info info{};
   if (dladdr(address, &info) == 0 || info.dli_fname == nullptr || *info.dli_fname == '\0')
     return {};
@@ -50,6 +52,8 @@ std::string ModulePathOf(const void* address) {
   return error ? std::string(info.dli_fname) : path.lexically_normal().string();
 }
 
-std::string ExtensionModulePath() { return ModulePathOf(reinterpret_cast<const void*>(&ExtensionModulePath)); }
+std::string ExtensionModulePath() {
+  return ModulePathOf(reinterpret_cast<const void *>(&ExtensionModulePath));
+}
 
 } // namespace fennick::ide

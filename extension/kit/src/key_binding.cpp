@@ -13,8 +13,8 @@ constexpr size_t kMaxKeyNameLength = 256;
 constexpr ShortCut kModifiers = kShift | kCtrl | kAlt;
 
 std::string LayoutKeyName(uint8_t key) {
-  host::Host* ide = host::IdeServices();
-  host::Keyboard* keyboard = ide ? ide->keyboard() : nullptr;
+  host::Host *ide = host::IdeServices();
+  host::Keyboard *keyboard = ide ? ide->keyboard() : nullptr;
   if (!keyboard)
     return {};
   std::string name = keyboard->key_name(key);
@@ -24,7 +24,7 @@ std::string LayoutKeyName(uint8_t key) {
 }
 
 std::string KeyName(uint8_t key) {
-  static constexpr const char* kNavigation[] = {"Space", "PgUp", "PgDn",  "End", "Home",
+  static constexpr const char *kNavigation[] = {"Space", "PgUp", "PgDn",  "End", "Home",
                                                 "Left",  "Up",   "Right", "Down"};
   switch (key) {
   case 8: return "BkSp";
@@ -54,7 +54,7 @@ std::string KeyName(uint8_t key) {
 }
 
 // Removes `prefix` from the front of `text` when it is there, without regard to case.
-bool Consume(std::string_view& text, std::string_view prefix) {
+bool Consume(std::string_view &text, std::string_view prefix) {
   if (!kestrine::ascii_istarts_with(text, prefix))
     return false;
   text.remove_prefix(prefix.size());
@@ -96,14 +96,15 @@ ShortCut TextToShortCut(std::string_view text) {
   return 0;
 }
 
-void THostKeyboardBinding::bind_keyboard(host::KeyBindingServices& services) {
+void THostKeyboardBinding::bind_keyboard(host::KeyBindingServices &services) {
   std::shared_ptr<IKeyBindingProvider> provider = provider_;
   for (ShortCut shortcut : provider->GetShortCuts()) {
     try {
       services.add_key_binding(shortcut, [provider](ShortCut key) {
-        return provider->HandleShortCut(key) ? host::KeyBindingResult::Handled : host::KeyBindingResult::Unhandled;
+        return provider->HandleShortCut(key) ? host::KeyBindingResult::Handled
+                                             : host::KeyBindingResult::Unhandled;
       });
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
       // The IDE refused this key (it may belong to another binding); the others still bind.
     }
   }

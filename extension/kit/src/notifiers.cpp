@@ -16,7 +16,7 @@ void TNotifierBase::Destroyed() {
   if (index_ == -1)
     return;
   struct ClearIndex {
-    int& index;
+    int &index;
     ~ClearIndex() { index = -1; }
   } clear{index_};
   Unregister();
@@ -30,13 +30,14 @@ TSourceEditorNotifierBase::~TSourceEditorNotifierBase() {
   }
 }
 
-void TSourceEditorNotifierBase::Register(const std::shared_ptr<TSourceEditorNotifierBase>& self) {
+void TSourceEditorNotifierBase::Register(const std::shared_ptr<TSourceEditorNotifierBase> &self) {
   index_ = editor_->add_notifier(self);
-  corvane::log::LogDebug(corvane::log::category::FennickNotifiers, "Monitor Editor {}", editor_->file_name());
+  corvane::log::LogDebug(corvane::log::category::FennickNotifiers, "Monitor Editor {}",
+                         editor_->file_name());
 }
 
 void TSourceEditorNotifierBase::Unregister() {
-  host::SourceEditor* editor = editor_;
+  host::SourceEditor *editor = editor_;
   editor_ = nullptr;
   if (editor)
     editor->remove_notifier(index_);

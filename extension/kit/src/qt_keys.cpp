@@ -40,10 +40,11 @@ constexpr KeyPair kSpecialKeys[] = {
 
 // Characters of a US layout and the key that types them (shifted or not).
 constexpr KeyPair kCharacterKeys[] = {
-    {';', 0xBA}, {':', 0xBA}, {'=', 0xBB}, {'+', 0xBB}, {',', 0xBC}, {'<', 0xBC}, {'-', 0xBD}, {'_', 0xBD},
-    {'.', 0xBE}, {'>', 0xBE}, {'/', 0xBF}, {'?', 0xBF}, {'`', 0xC0}, {'~', 0xC0}, {'[', 0xDB}, {'{', 0xDB},
-    {'\\', 0xDC}, {'|', 0xDC}, {']', 0xDD}, {'}', 0xDD}, {'\'', 0xDE}, {'"', 0xDE}, {'!', '1'}, {'@', '2'},
-    {'#', '3'}, {'$', '4'}, {'%', '5'}, {'^', '6'}, {'&', '7'}, {'*', '8'}, {'(', '9'}, {')', '0'},
+    {';', 0xBA}, {':', 0xBA}, {'=', 0xBB},  {'+', 0xBB}, {',', 0xBC}, {'<', 0xBC}, {'-', 0xBD},
+    {'_', 0xBD}, {'.', 0xBE}, {'>', 0xBE},  {'/', 0xBF}, {'?', 0xBF}, {'`', 0xC0}, {'~', 0xC0},
+    {'[', 0xDB}, {'{', 0xDB}, {'\\', 0xDC}, {'|', 0xDC}, {']', 0xDD}, {'}', 0xDD}, {'\'', 0xDE},
+    {'"', 0xDE}, {'!', '1'},  {'@', '2'},   {'#', '3'},  {'$', '4'},  {'%', '5'},  {'^', '6'},
+    {'&', '7'},  {'*', '8'},  {'(', '9'},   {')', '0'},
 };
 
 // The keypad's characters: the numeric keys and the operators.
@@ -51,8 +52,8 @@ constexpr KeyPair kKeypadKeys[] = {
     {'*', 0x6A}, {'+', 0x6B}, {'-', 0x6D}, {'.', 0x6E}, {',', 0x6E}, {'/', 0x6F},
 };
 
-uint8_t Find(const KeyPair* begin, const KeyPair* end, int qt_key) {
-  for (const KeyPair* p = begin; p != end; ++p)
+uint8_t Find(const KeyPair *begin, const KeyPair *end, int qt_key) {
+  for (const KeyPair *p = begin; p != end; ++p)
     if (p->qt == qt_key)
       return p->vk;
   return 0;

@@ -12,15 +12,15 @@ using disposing::TNotifierDisposer;
 
 namespace {
 
-host::Host& Ide() {
-  host::Host* ide = host::IdeServices();
+host::Host &Ide() {
+  host::Host *ide = host::IdeServices();
   if (!ide)
     throw corvane::EIntfCastError("Interface not supported: no IDE services");
   return *ide;
 }
 
 /// The service, or `EIntfCastError` naming it when the IDE does not offer it.
-template <class T> T& Offered(T* service, const char* name) {
+template <class T> T &Offered(T *service, const char *name) {
   if (!service)
     throw corvane::EIntfCastError(std::string("Interface not supported: ") + name);
   return *service;
@@ -35,7 +35,7 @@ public:
     } catch (...) {
     }
   }
-  void UpdateAboutBox(const TPluginInfo& info) override {
+  void UpdateAboutBox(const TPluginInfo &info) override {
     Dispose();
     entry_ = AddAboutBoxPluginInfo(info);
   }
@@ -58,8 +58,8 @@ public:
     item_.reset();
     if (!item)
       return;
-    host::Host* ide = host::IdeServices();
-    host::MainMenu* menu = ide ? ide->main_menu() : nullptr;
+    host::Host *ide = host::IdeServices();
+    host::MainMenu *menu = ide ? ide->main_menu() : nullptr;
     if (menu && menu->contains(item.get()))
       menu->remove(item.get());
     else if (item->parent)
@@ -72,27 +72,27 @@ private:
 
 } // namespace
 
-DisposableRef AddAboutBoxPluginInfo(const TPluginInfo& info) {
-  host::AboutBox& about = Offered(Ide().about_box(), "IOTAAboutBoxServices");
+DisposableRef AddAboutBoxPluginInfo(const TPluginInfo &info) {
+  host::AboutBox &about = Offered(Ide().about_box(), "IOTAAboutBoxServices");
   int index = about.add_plugin_info(info.Title, info.Description, info.Icons);
   return std::make_shared<TNotifierDisposer>(index, [](int entry) {
-    host::Host* ide = host::IdeServices();
-    if (host::AboutBox* about = ide ? ide->about_box() : nullptr)
+    host::Host *ide = host::IdeServices();
+    if (host::AboutBox *about = ide ? ide->about_box() : nullptr)
       about->remove_plugin_info(entry);
   });
 }
 
-std::shared_ptr<IAboutBoxUpdater> CreateAboutBoxUpdater(const TPluginInfo& info) {
+std::shared_ptr<IAboutBoxUpdater> CreateAboutBoxUpdater(const TPluginInfo &info) {
   return std::make_shared<TAboutBoxUpdater>(AddAboutBoxPluginInfo(info));
 }
 
-void AddSplashScreenBitmap(const TPluginInfo& info) {
-  if (host::SplashScreen* splash = Ide().splash_screen())
+void AddSplashScreenBitmap(const TPluginInfo &info) {
+  if (host::SplashScreen *splash = Ide().splash_screen())
     splash->add_plugin_bitmap(info.Title, info.Icons);
 }
 
 DisposableRef AddMainMenuItem(std::shared_ptr<host::MenuItem> item) {
-  host::MainMenu* menu = Ide().main_menu();
+  host::MainMenu *menu = Ide().main_menu();
   if (!menu)
     throw corvane::EAssertionFailed("INTAServices.MainMenu should not be nil.");
   size_t index = ide::FindToolsMenu(*menu).value_or(menu->item_names().size());
@@ -100,14 +100,16 @@ DisposableRef AddMainMenuItem(std::shared_ptr<host::MenuItem> item) {
   return std::make_shared<TMenuItemDisposer>(std::move(item));
 }
 
-DisposableRef AddMainMenu(const std::string& name, const std::string& caption, std::shared_ptr<host::MenuItem> root) {
+DisposableRef AddMainMenu(const std::string &name, const std::string &caption,
+                          std::shared_ptr<host::MenuItem> root) {
   root->name = name;
   root->caption = caption;
   return AddMainMenuItem(std::move(root));
 }
 
-DisposableRef RegisterActionList(std::shared_ptr<host::ActionList> list, const std::string& category) {
-  host::CommandSearch& search = Offered(Ide().command_search(), "IOTAIDEInsightService");
+DisposableRef RegisterActionList(std::shared_ptr<host::ActionList> list,
+                                 const std::string &category) {
+  host::CommandSearch &search = Offered(Ide().command_search(), "IOTAIDEInsightService");
   int index = search.add_action_list(std::move(list), category);
   return std::make_shared<TNotifierDisposer>(index, [](int entry) {
     Offered(Ide().command_search(), "IOTAIDEInsightService").remove_action_list(entry);
@@ -115,38 +117,38 @@ DisposableRef RegisterActionList(std::shared_ptr<host::ActionList> list, const s
 }
 
 DisposableRef AddEditServicesNotifier(std::shared_ptr<host::EditServicesNotifier> notifier) {
-  host::EditorServices& editors = Offered(Ide().editor_services(), "IOTAEditorServices");
+  host::EditorServices &editors = Offered(Ide().editor_services(), "IOTAEditorServices");
   int index = editors.add_notifier(std::move(notifier));
   return std::make_shared<TNotifierDisposer>(index, [](int entry) {
     Offered(Ide().editor_services(), "IOTAEditorServices").remove_notifier(entry);
   });
 }
 
-DisposableRef AddKeyboardBinding(const std::string& name, const std::string& display_name,
+DisposableRef AddKeyboardBinding(const std::string &name, const std::string &display_name,
                                  std::shared_ptr<keybinding::IKeyBindingProvider> provider) {
-  host::Keyboard& keyboard = Offered(Ide().keyboard(), "IOTAKeyboardServices");
-  int index =
-      keyboard.add_binding(std::make_shared<keybinding::THostKeyboardBinding>(name, display_name, std::move(provider)));
+  host::Keyboard &keyboard = Offered(Ide().keyboard(), "IOTAKeyboardServices");
+  int index = keyboard.add_binding(
+      std::make_shared<keybinding::THostKeyboardBinding>(name, display_name, std::move(provider)));
   return std::make_shared<TNotifierDisposer>(index, [](int entry) {
     Offered(Ide().keyboard(), "IOTAKeyboardServices").remove_binding(entry);
   });
 }
 
-IOptionsPage* THostAddinOptions::page() const { return dynamic_cast<IOptionsPage*>(frame_); }
+IOptionsPage *THostAddinOptions::page() const { return dynamic_cast<IOptionsPage *>(frame_); }
 
-void THostAddinOptions::frame_created(host::OptionsFrame* frame) {
+void THostAddinOptions::frame_created(host::OptionsFrame *frame) {
   frame_ = frame;
-  if (IOptionsPage* options = page())
+  if (IOptionsPage *options = page())
     options->LoadOptions();
 }
 
 bool THostAddinOptions::validate_contents() {
-  IOptionsPage* options = page();
+  IOptionsPage *options = page();
   return options && options->ValidateOptions();
 }
 
 void THostAddinOptions::dialog_closed(bool accepted) {
-  IOptionsPage* options = page();
+  IOptionsPage *options = page();
   frame_ = nullptr; // the dialog frees the frame when it closes
   if (accepted && options)
     options->SaveOptions();
@@ -154,12 +156,13 @@ void THostAddinOptions::dialog_closed(bool accepted) {
 
 int THostAddinOptions::help_context() const { return frame_ ? frame_->help_context() : 0; }
 
-DisposableRef RegisterAddInOptions(const std::string& caption, host::OptionsFrameFactory factory) {
-  host::OptionsDialog& dialog = Offered(Ide().options_dialog(), "INTAEnvironmentOptionsServices");
+DisposableRef RegisterAddInOptions(const std::string &caption, host::OptionsFrameFactory factory) {
+  host::OptionsDialog &dialog = Offered(Ide().options_dialog(), "INTAEnvironmentOptionsServices");
   auto options = std::make_shared<THostAddinOptions>(caption, std::move(factory));
   dialog.register_addin_options(options);
   return std::make_shared<TDelegatedDisposable>([options] {
-    Offered(Ide().options_dialog(), "INTAEnvironmentOptionsServices").unregister_addin_options(options.get());
+    Offered(Ide().options_dialog(), "INTAEnvironmentOptionsServices")
+        .unregister_addin_options(options.get());
   });
 }
 

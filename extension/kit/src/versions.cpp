@@ -38,7 +38,7 @@ constexpr VersionRow kVersions[] = {
 static_assert(std::size(kVersions) == kIdeVersionCount);
 static_assert(static_cast<size_t>(TIdeVersion::Delphi13) + 1 == kIdeVersionCount);
 
-const VersionRow& Row(TIdeVersion version) { return kVersions[static_cast<size_t>(version)]; }
+const VersionRow &Row(TIdeVersion version) { return kVersions[static_cast<size_t>(version)]; }
 
 } // namespace
 

@@ -30,7 +30,8 @@ TEST(ExtensionContext, DisposesLastAttachedFirstAndEmptiesTheList) {
   std::vector<DisposableRef> more = {Recorder("C"), Recorder("D")};
   context.Attach(more);
   context.Dispose();
-  EXPECT_EQ(g_trace, (std::vector<std::string>{"dispose D", "dispose C", "dispose B", "dispose A"}));
+  EXPECT_EQ(g_trace,
+            (std::vector<std::string>{"dispose D", "dispose C", "dispose B", "dispose A"}));
   g_trace.clear();
   context.Dispose();
   EXPECT_TRUE(g_trace.empty());
@@ -41,8 +42,10 @@ TEST(ExtensionContext, AThrowingElementDoesNotStopTheOthers) {
   {
     TExtensionContext context;
     context.Attach(Recorder("A"));
-    context.Attach(std::make_shared<TDelegatedDisposable>([] { throw std::runtime_error("undo failed"); }));
-    context.Attach(std::make_shared<TDelegatedDisposable>([] { throw corvane::Exception("undo failed"); }));
+    context.Attach(
+        std::make_shared<TDelegatedDisposable>([] { throw std::runtime_error("undo failed"); }));
+    context.Attach(
+        std::make_shared<TDelegatedDisposable>([] { throw corvane::Exception("undo failed"); }));
     context.Attach(Recorder("B"));
     EXPECT_NO_THROW(context.Dispose());
     EXPECT_EQ(g_trace, (std::vector<std::string>{"dispose B", "dispose A"}));
@@ -89,7 +92,7 @@ public:
   }
   static std::string ExtensionId() { return "Corvane.Test"; }
   static std::string ExtensionName() { return "Test Extension"; }
-  void Activate(const ContextRef& context) override {
+  void Activate(const ContextRef &context) override {
     ++g_counts.activated;
     if (g_counts.fail_activate)
       throw corvane::Exception("cannot activate");
@@ -134,7 +137,7 @@ TEST(ExtensionLoader, FailuresOfCreateAndActivatePropagate) {
 
 std::vector<std::unique_ptr<host::Wizard>> g_registered;
 bool g_accept = true;
-bool Register(host::Wizard* wizard) {
+bool Register(host::Wizard *wizard) {
   if (!g_accept)
     return false;
   g_registered.emplace_back(wizard);

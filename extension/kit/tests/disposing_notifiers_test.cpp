@@ -37,13 +37,17 @@ TEST(Disposing, ANotifierDisposerRemovesOnce) {
     EXPECT_EQ(d.Index(), -1);
     d.Dispose();
   }
-  { TNotifierDisposer undisposed(8, [&](int index) { removed.push_back(index); }); }
+  {
+    TNotifierDisposer undisposed(8, [&](int index) { removed.push_back(index); });
+  }
   EXPECT_EQ(removed, (std::vector<int>{7, 8}));
 }
 
 class Counting : public notifiers::TNotifierBase {
 public:
-  explicit Counting(int& unregistered, bool fail) : unregistered_(unregistered), fail_(fail) { index_ = 3; }
+  explicit Counting(int &unregistered, bool fail) : unregistered_(unregistered), fail_(fail) {
+    index_ = 3;
+  }
   void Unregister() override {
     ++unregistered_;
     if (fail_)
@@ -51,7 +55,7 @@ public:
   }
 
 private:
-  int& unregistered_;
+  int &unregistered_;
   bool fail_;
 };
 
@@ -68,11 +72,12 @@ TEST(Notifiers, DestroyedUnregistersOnceEvenWhenThatRaises) {
 
 class Watch : public notifiers::TSourceEditorNotifierBase {
 public:
-  Watch(host::SourceEditor* editor, int& modified) : TSourceEditorNotifierBase(editor), modified_(modified) {}
+  Watch(host::SourceEditor *editor, int &modified)
+      : TSourceEditorNotifierBase(editor), modified_(modified) {}
   void Modified() override { ++modified_; }
 
 private:
-  int& modified_;
+  int &modified_;
 };
 
 TEST(Notifiers, AnEditorNotifierDestroyedThenFreedUnregistersOnce) {
@@ -80,7 +85,7 @@ TEST(Notifiers, AnEditorNotifierDestroyedThenFreedUnregistersOnce) {
   kestrine::set_log_sink(sink);
   corvane::log::SetLogLevel(corvane::log::TLogLevel::Debug);
   testing::FakeIde ide;
-  auto* buffer = ide.open_file("/p/Unit1.pas", "unit Unit1;");
+  auto *buffer = ide.open_file("/p/Unit1.pas", "unit Unit1;");
   int modified = 0;
   auto watch = notifiers::TSourceEditorNotifierBase::Create<Watch>(buffer, modified);
   EXPECT_EQ(buffer->notifier_count(), 1u);
@@ -100,7 +105,7 @@ TEST(Notifiers, AnEditorNotifierDestroyedThenFreedUnregistersOnce) {
 
 TEST(Notifiers, AnEditorNotifierFreedWhileRegisteredUnregistersAtDestroyed) {
   testing::FakeIde ide;
-  auto* buffer = ide.open_file("/p/Unit2.pas", "unit Unit2;");
+  auto *buffer = ide.open_file("/p/Unit2.pas", "unit Unit2;");
   int modified = 0;
   auto watch = notifiers::TSourceEditorNotifierBase::Create<Watch>(buffer, modified);
   watch->Destroyed();

@@ -39,7 +39,7 @@ ProjectGroupSpec SampleGroup() {
 
 struct FileLog : host::IdeNotifier {
   std::vector<std::string> seen;
-  void file_notification(host::FileNotification code, const std::string& file) override {
+  void file_notification(host::FileNotification code, const std::string &file) override {
     seen.push_back(std::to_string(static_cast<int>(code)) + " " + file);
   }
 };
@@ -49,14 +49,14 @@ TEST(FakeIde, BuildsTheProjectGroupFromATable) {
   auto log = std::make_shared<FileLog>();
   ide.ide_notifiers()->add_notifier(log);
   ide.open_project_group(SampleGroup());
-  host::ProjectGroup* group = ide.module_services()->project_group();
+  host::ProjectGroup *group = ide.module_services()->project_group();
   ASSERT_NE(group, nullptr);
   ASSERT_EQ(group->projects().size(), 2u);
-  host::Project* app = group->active_project();
+  host::Project *app = group->active_project();
   EXPECT_EQ(app->file_name(), "/p/App.dproj");
   ASSERT_NE(app->main_source_editor(), nullptr);
   EXPECT_EQ(app->main_source_editor()->text(), "program App;");
-  host::BuildConfiguration* debug = app->configurations()->active();
+  host::BuildConfiguration *debug = app->configurations()->active();
   EXPECT_EQ(debug->name(), "Debug");
   EXPECT_EQ(debug->parent()->name(), "Base");
   EXPECT_EQ(debug->property("DCC_Define"), "DEBUG");
@@ -67,8 +67,9 @@ TEST(FakeIde, BuildsTheProjectGroupFromATable) {
   EXPECT_EQ(debug->for_platform("Linux64"), nullptr);
   EXPECT_EQ(group->projects()[1]->option("RuntimeOnly"), "true");
   EXPECT_EQ(group->projects()[1]->main_source_editor(), nullptr);
-  EXPECT_EQ(log->seen, (std::vector<std::string>{"0 /p/All.groupproj", "1 /p/All.groupproj", "0 /p/App.dpr",
-                                                 "1 /p/App.dpr", "9 /p/App.dproj"}));
+  EXPECT_EQ(log->seen,
+            (std::vector<std::string>{"0 /p/All.groupproj", "1 /p/All.groupproj", "0 /p/App.dpr",
+                                      "1 /p/App.dpr", "9 /p/App.dproj"}));
   log->seen.clear();
   ide.close_project_group();
   EXPECT_EQ(log->seen, (std::vector<std::string>{"2 /p/All.groupproj", "2 /p/App.dpr"}));
@@ -77,7 +78,7 @@ TEST(FakeIde, BuildsTheProjectGroupFromATable) {
 
 TEST(FakeIde, ACommitIsOneChangeAndOneUndoStep) {
   FakeIde ide;
-  auto* buffer = ide.open_file("/p/Unit1.pas", "unit Unit1; var x: Integer;");
+  auto *buffer = ide.open_file("/p/Unit1.pas", "unit Unit1; var x: Integer;");
   EXPECT_EQ(buffer->change_count(), 0u);
   ide.advance(1500);
   auto writer = buffer->create_undoable_writer();
@@ -116,11 +117,12 @@ TEST(FakeIde, TimersFireOnTheFakeClockInTimeOrder) {
 
 TEST(FakeIde, CaretMovesReachTheListeners) {
   FakeIde ide;
-  auto* buffer = ide.open_file("/p/Unit1.pas", "unit Unit1;");
-  host::EditView* view = ide.editor_services()->top_view();
+  auto *buffer = ide.open_file("/p/Unit1.pas", "unit Unit1;");
+  host::EditView *view = ide.editor_services()->top_view();
   ASSERT_EQ(view, &buffer->view());
   std::vector<host::CaretPosition> seen;
-  auto listening = view->edit_control()->on_caret_changed([&](host::CaretPosition p) { seen.push_back(p); });
+  auto listening =
+      view->edit_control()->on_caret_changed([&](host::CaretPosition p) { seen.push_back(p); });
   view->set_caret({3, 7});
   listening->Dispose();
   view->set_caret({4, 1});
@@ -130,7 +132,7 @@ TEST(FakeIde, CaretMovesReachTheListeners) {
 
 TEST(FakeIde, CallsOffTheMainThreadAreAnAssertion) {
   FakeIde ide;
-  auto* buffer = ide.open_file("/p/Unit1.pas", "unit Unit1;");
+  auto *buffer = ide.open_file("/p/Unit1.pas", "unit Unit1;");
   std::vector<std::function<void()>> calls = {
       [&] { ide.main_menu()->item_names(); },
       [&] { ide.about_box()->add_plugin_info("x", "", {}); },
@@ -147,7 +149,7 @@ TEST(FakeIde, CallsOffTheMainThreadAreAnAssertion) {
     std::thread other([&] {
       try {
         calls[i]();
-      } catch (const corvane::EAssertionFailed&) {
+      } catch (const corvane::EAssertionFailed &) {
         asserted = true;
       }
     });
@@ -160,18 +162,23 @@ TEST(FakeIde, CallsOffTheMainThreadAreAnAssertion) {
 TEST(FakePageHost, EvalAnswersOnTheMainThreadAndFiltersSeeInputFirst) {
   FakeIde ide;
   FakePageHost page;
-  page.evaluator = [](const std::string& js) -> kestrine::Result<std::string> {
+  page.evaluator = [](const std::string &js) -> kestrine::Result<std::string> {
     if (js == "bad()")
       return std::unexpected(kestrine::Error("ReferenceError: bad is not defined"));
     return "\"" + js + "\"";
   };
   std::vector<std::string> answers;
-  page.eval("getDoc()", [&](kestrine::Result<std::string> r) { answers.push_back(r ? *r : r.error().display()); });
-  page.eval("bad()", [&](kestrine::Result<std::string> r) { answers.push_back(r ? *r : r.error().display()); });
+  page.eval("getDoc()", [&](kestrine::Result<std::string> r) {
+    answers.push_back(r ? *r : r.error().display());
+  });
+  page.eval("bad()", [&](kestrine::Result<std::string> r) {
+    answers.push_back(r ? *r : r.error().display());
+  });
   EXPECT_TRUE(answers.empty());
   ide.run_pending();
-  EXPECT_EQ(answers, (std::vector<std::string>{"\"getDoc()\"", "ReferenceError: bad is not defined"}));
-  auto filter = page.add_input_filter([](const host::PageInput& in) { return in.key == "Ctrl+V"; });
+  EXPECT_EQ(answers,
+            (std::vector<std::string>{"\"getDoc()\"", "ReferenceError: bad is not defined"}));
+  auto filter = page.add_input_filter([](const host::PageInput &in) { return in.key == "Ctrl+V"; });
   EXPECT_TRUE(page.input({"Ctrl+V"}));
   EXPECT_FALSE(page.input({"Enter"}));
   filter->Dispose();

@@ -18,7 +18,7 @@ TEST(ShortCutToText, NamesTheKeyAfterAltShiftCtrl) {
   FakeIde ide; // its keyboard names the keys outside the table
   struct Case {
     ShortCut shortcut;
-    const char* text;
+    const char *text;
   } cases[] = {
       {8, "BkSp"},
       {9, "Tab"},
@@ -52,7 +52,7 @@ TEST(ShortCutToText, NamesTheKeyAfterAltShiftCtrl) {
       {kCtrl | 0x07, ""},   // a key without a name
       {136, ""},            // past F24, unnamed by the layout
   };
-  for (const auto& c : cases)
+  for (const auto &c : cases)
     EXPECT_EQ(ShortCutToText(c.shortcut), c.text) << std::hex << c.shortcut;
 }
 
@@ -70,7 +70,7 @@ TEST(ShortCutToText, KeysOfTheLayoutHaveNoNameWithoutAKeyboard) {
 TEST(TextToShortCut, ReadsModifierPrefixesInAnyOrderAndCase) {
   FakeIde ide;
   struct Case {
-    const char* text;
+    const char *text;
     ShortCut shortcut;
   } cases[] = {
       {"ctrl+shift+a", kCtrl | kShift | 'A'},
@@ -94,7 +94,7 @@ TEST(TextToShortCut, ReadsModifierPrefixesInAnyOrderAndCase) {
       {" Ctrl+A", 0},
       {"Win+A", 0},
   };
-  for (const auto& c : cases)
+  for (const auto &c : cases)
     EXPECT_EQ(TextToShortCut(c.text), c.shortcut) << c.text;
 }
 
@@ -136,9 +136,11 @@ private:
 TEST(AddKeyboardBinding, BindsEachKeyAloneAndSkipsARefusedOne) {
   FakeIde ide;
   ide.refused_keys = {kCtrl | 'B'};
-  auto provider = std::make_shared<TableProvider>(TShortCutArray{kCtrl | 'A', kCtrl | 'B', kCtrl | 'C'});
+  auto provider =
+      std::make_shared<TableProvider>(TShortCutArray{kCtrl | 'A', kCtrl | 'B', kCtrl | 'C'});
   provider->taken_by_nobody = kCtrl | 'C';
-  auto binding = extension::AddKeyboardBinding("Quillstone-Tessaly", "Quillstone - Tessaly", provider);
+  auto binding =
+      extension::AddKeyboardBinding("Quillstone-Tessaly", "Quillstone - Tessaly", provider);
   auto bound = ide.keyboard_bindings();
   ASSERT_EQ(bound.size(), 1u);
   EXPECT_EQ(bound[0].name, "Quillstone-Tessaly");
@@ -154,7 +156,9 @@ TEST(AddKeyboardBinding, BindsEachKeyAloneAndSkipsARefusedOne) {
   binding->Dispose();
   binding->Dispose();
   EXPECT_TRUE(ide.keyboard_bindings().empty());
-  EXPECT_EQ(std::count_if(ide.events.begin(), ide.events.end(), [](auto& e) { return e.starts_with("keys-"); }), 1);
+  EXPECT_EQ(std::count_if(ide.events.begin(), ide.events.end(),
+                          [](auto &e) { return e.starts_with("keys-"); }),
+            1);
   EXPECT_FALSE(ide.press_key(kCtrl | 'A'));
 }
 

@@ -10,8 +10,8 @@
 namespace fennick::testing {
 namespace {
 
-bool IsMapped(const char* path) {
-  void* handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+bool IsMapped(const char *path) {
+  void *handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
   if (handle)
     dlclose(handle);
   return handle != nullptr;
@@ -61,7 +61,7 @@ TEST(LoadExtension, LoadsAgainAfterAnUnload) {
 TEST(LoadExtension, AThreadLeftRunningKeepsTheLibraryMapped) {
   FakeIde ide;
   ASSERT_TRUE(ide.load_extension(QS_TEST_EXTENSION).value_or(false));
-  void* handle = dlopen(QS_TEST_EXTENSION, RTLD_NOW | RTLD_NOLOAD);
+  void *handle = dlopen(QS_TEST_EXTENSION, RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(handle, nullptr);
   auto start = reinterpret_cast<void (*)()>(dlsym(handle, "fennick_test_start_thread"));
   auto release = reinterpret_cast<void (*)()>(dlsym(handle, "fennick_test_release_thread"));
@@ -80,7 +80,8 @@ TEST(LoadExtension, ALibraryWithoutTheEntryPointIsAnError) {
   FakeIde ide;
   auto missing = ide.load_extension("/nonexistent/libnothing.so");
   ASSERT_FALSE(missing.has_value());
-  EXPECT_NE(missing.error().display().find("Cannot load /nonexistent/libnothing.so"), std::string::npos);
+  EXPECT_NE(missing.error().display().find("Cannot load /nonexistent/libnothing.so"),
+            std::string::npos);
   auto no_entry = ide.load_extension("libc.so.6");
   ASSERT_FALSE(no_entry.has_value());
   EXPECT_EQ(no_entry.error().display(), "libc.so.6 has no entry point INITWIZARD0001");

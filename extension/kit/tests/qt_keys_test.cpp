@@ -15,7 +15,7 @@ TEST(ShortCutOfQtKey, MapsQtKeysToVirtualKeys) {
     int key;
     uint32_t modifiers;
     ShortCut shortcut;
-    const char* text; // as the settings file writes it
+    const char *text; // as the settings file writes it
   } cases[] = {
       {'D', shift | ctrl, kShift | kCtrl | 'D', "Shift+Ctrl+D"},
       {'d', ctrl, kCtrl | 'D', "Ctrl+D"},
@@ -35,9 +35,9 @@ TEST(ShortCutOfQtKey, MapsQtKeysToVirtualKeys) {
       {0x01000030, 0, 112, "F1"},
       {0x0100003C, alt, kAlt | 124, "Alt+F13"},
       {0x01000047, 0, 135, "F24"},
-      {0x01000048, 0, 0, ""},      // F25: no virtual key
-      {0x01000020, shift, 0, ""},  // Shift alone
-      {0x01000021, ctrl, 0, ""},   // Control alone
+      {0x01000048, 0, 0, ""},     // F25: no virtual key
+      {0x01000020, shift, 0, ""}, // Shift alone
+      {0x01000021, ctrl, 0, ""},  // Control alone
       {'-', ctrl, kCtrl | 0xBD, nullptr},
       {'_', ctrl | shift, kCtrl | kShift | 0xBD, nullptr},
       {'-', keypad, 0x6D, nullptr},
@@ -47,7 +47,7 @@ TEST(ShortCutOfQtKey, MapsQtKeysToVirtualKeys) {
       {'[', 0, 0xDB, nullptr},
       {0xE9, 0, 0, ""}, // é: no key of a US layout
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     ShortCut got = ShortCutOfQtKey(c.key, c.modifiers);
     EXPECT_EQ(got, c.shortcut) << std::hex << c.key;
     if (c.text) {

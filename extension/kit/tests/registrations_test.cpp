@@ -16,20 +16,22 @@ TEST(AddMainMenuItem, GoesBeforeTheToolsMenuOrLast) {
     std::vector<std::string> menu;
     std::vector<std::string> expected;
   } cases[] = {
-      {{"FileMenu", "ToolsMenu", "HelpMenu"}, {"FileMenu", "QuillstoneMenu", "ToolsMenu", "HelpMenu"}},
-      {{"FileMenu", "toolsmenu", "HelpMenu"}, {"FileMenu", "QuillstoneMenu", "toolsmenu", "HelpMenu"}},
+      {{"FileMenu", "ToolsMenu", "HelpMenu"},
+       {"FileMenu", "QuillstoneMenu", "ToolsMenu", "HelpMenu"}},
+      {{"FileMenu", "toolsmenu", "HelpMenu"},
+       {"FileMenu", "QuillstoneMenu", "toolsmenu", "HelpMenu"}},
       {{"ToolsMenu"}, {"QuillstoneMenu", "ToolsMenu"}},
       {{"FileMenu", "HelpMenu"}, {"FileMenu", "HelpMenu", "QuillstoneMenu"}},
       {{"FileMenu", "ToolsMenuExtra"}, {"FileMenu", "ToolsMenuExtra", "QuillstoneMenu"}},
       {{}, {"QuillstoneMenu"}},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     FakeIde ide(c.menu);
     auto popup = std::make_shared<host::MenuItem>();
     popup->add(std::make_shared<host::MenuItem>("actCheck", "Check"));
     auto undo = AddMainMenu("QuillstoneMenu", "&Quillstone", popup);
     std::vector<std::string> names;
-    for (auto& item : ide.menu_items)
+    for (auto &item : ide.menu_items)
       names.push_back(item->name);
     EXPECT_EQ(names, c.expected);
     EXPECT_EQ(popup->caption, "&Quillstone");
@@ -46,7 +48,7 @@ TEST(AddMainMenuItem, WithoutAMainMenuIsAnAssertion) {
   try {
     AddMainMenuItem(std::make_shared<host::MenuItem>("X", "X"));
     FAIL() << "no assertion";
-  } catch (const corvane::EAssertionFailed& e) {
+  } catch (const corvane::EAssertionFailed &e) {
     EXPECT_STREQ(e.what(), "INTAServices.MainMenu should not be nil.");
   }
 }
@@ -60,7 +62,9 @@ TEST(AboutBoxUpdater, KeepsAtMostOneEntry) {
   updater->Dispose();
   updater->Dispose();
   EXPECT_TRUE(ide.about_entries.empty());
-  EXPECT_EQ(std::count_if(ide.events.begin(), ide.events.end(), [](auto& e) { return e.starts_with("about-"); }), 2);
+  EXPECT_EQ(std::count_if(ide.events.begin(), ide.events.end(),
+                          [](auto &e) { return e.starts_with("about-"); }),
+            2);
 }
 
 TEST(AboutBox, RemovalIsSilentWhenTheIdeNoLongerOffersIt) {
@@ -80,8 +84,10 @@ TEST(Registrations, AServiceNotOfferedRaisesAnInterfaceCastError) {
   ide.offers.splash_screen = false;
   EXPECT_THROW(AddAboutBoxPluginInfo({}), corvane::EIntfCastError);
   EXPECT_THROW(CreateAboutBoxUpdater({}), corvane::EIntfCastError);
-  EXPECT_THROW(RegisterActionList(std::make_shared<host::ActionList>(), "Quillstone"), corvane::EIntfCastError);
-  EXPECT_THROW(AddEditServicesNotifier(std::make_shared<host::EditServicesNotifier>()), corvane::EIntfCastError);
+  EXPECT_THROW(RegisterActionList(std::make_shared<host::ActionList>(), "Quillstone"),
+               corvane::EIntfCastError);
+  EXPECT_THROW(AddEditServicesNotifier(std::make_shared<host::EditServicesNotifier>()),
+               corvane::EIntfCastError);
   EXPECT_THROW(RegisterAddInOptions("Quillstone.General", {}), corvane::EIntfCastError);
   EXPECT_NO_THROW(AddSplashScreenBitmap({"Quillstone", "", {}}));
   EXPECT_TRUE(ide.splash_titles.empty());
@@ -97,7 +103,8 @@ TEST(Registrations, IndexedRegistrationsAreUndoneOnce) {
   insight->Dispose();
   notifier->Dispose();
   notifier.reset();
-  EXPECT_EQ(ide.events, (std::vector<std::string>{"insight+ 0", "editnotifier+ 1", "insight- 0", "editnotifier- 1"}));
+  EXPECT_EQ(ide.events, (std::vector<std::string>{"insight+ 0", "editnotifier+ 1", "insight- 0",
+                                                  "editnotifier- 1"}));
 }
 
 // An options frame that records the dialog's calls.
@@ -108,14 +115,14 @@ struct Calls {
 
 class RecordingPage : public host::OptionsFrame, public IOptionsPage {
 public:
-  explicit RecordingPage(Calls& calls) : calls_(calls) {}
+  explicit RecordingPage(Calls &calls) : calls_(calls) {}
   void LoadOptions() override { ++calls_.loads; }
   void SaveOptions() override { ++calls_.saves; }
   bool ValidateOptions() override { return calls_.valid; }
   int help_context() const override { return 4711; }
 
 private:
-  Calls& calls_;
+  Calls &calls_;
 };
 
 class PlainFrame : public host::OptionsFrame {};
@@ -123,8 +130,9 @@ class PlainFrame : public host::OptionsFrame {};
 TEST(AddInOptions, PageCallbacksFollowTheDialog) {
   FakeIde ide;
   Calls calls;
-  auto undo = RegisterAddInOptions("Quillstone.General", [&] { return std::make_unique<RecordingPage>(calls); });
-  host::AddInOptions* page = ide.options_page("Quillstone.General");
+  auto undo = RegisterAddInOptions("Quillstone.General",
+                                   [&] { return std::make_unique<RecordingPage>(calls); });
+  host::AddInOptions *page = ide.options_page("Quillstone.General");
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->area(), "");
   EXPECT_EQ(page->caption(), "Quillstone.General");

@@ -16,13 +16,16 @@ class TestExtension : public extension::TExtension {
 public:
   static std::string ExtensionId() { return "Corvane.TestExtension"; }
   static std::string ExtensionName() { return "Test Extension"; }
-  void Activate(const extension::ContextRef& context) override {
-    host::Host* ide = host::IdeServices();
-    context->Attach(extension::AddMainMenu("TestMenu", "&Test", std::make_shared<host::MenuItem>()));
+  void Activate(const extension::ContextRef &context) override {
+    host::Host *ide = host::IdeServices();
+    context->Attach(
+        extension::AddMainMenu("TestMenu", "&Test", std::make_shared<host::MenuItem>()));
     context->Attach(extension::CreateAboutBoxUpdater({"Test Extension", "A test", {}}));
     context->Attach(extension::RegisterActionList(std::make_shared<host::ActionList>(), "Test"));
-    context->Attach(extension::AddEditServicesNotifier(std::make_shared<host::EditServicesNotifier>()));
-    context->Attach(extension::RegisterAddInOptions("Test.General", [] { return std::make_unique<host::OptionsFrame>(); }));
+    context->Attach(
+        extension::AddEditServicesNotifier(std::make_shared<host::EditServicesNotifier>()));
+    context->Attach(extension::RegisterAddInOptions(
+        "Test.General", [] { return std::make_unique<host::OptionsFrame>(); }));
     context->Attach(ide->desktop()->register_dockable("TestInspector", [] {}));
     context->Attach(ide->timers()->start(1000, true, [] {}));
   }
@@ -34,9 +37,9 @@ bool g_release = false;
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) bool INITWIZARD0001(fennick::host::Host* services,
-                                                                      fennick::host::WizardRegisterProc register_proc,
-                                                                      fennick::host::WizardTerminateProc* terminate) {
+extern "C" __attribute__((visibility("default"))) bool
+INITWIZARD0001(fennick::host::Host *services, fennick::host::WizardRegisterProc register_proc,
+               fennick::host::WizardTerminateProc *terminate) {
   return fennick::extension::InitWizard(services, register_proc, terminate,
                                         fennick::extension::ExtensionClassOf<TestExtension>());
 }

@@ -32,7 +32,7 @@ TEST(Versions, TableRows) {
       {TIdeVersion::Delphi12, "Delphi12", "Delphi 12", "coreide290.bpl"},
       {TIdeVersion::Delphi13, "Delphi13", "Delphi 13", "coreide370.bpl"},
   };
-  for (const auto& r : rows) {
+  for (const auto &r : rows) {
     EXPECT_EQ(versions::IdeVersionId(r.version), r.id);
     EXPECT_EQ(versions::IdeVersionName(r.version), r.name);
     EXPECT_EQ(versions::IdeCorePackage(r.version), r.package);
@@ -73,9 +73,9 @@ TEST(MenuLookup, IgnoresLetterCase) {
 
 TEST(EditControlSupport, FoldsWhereTheHostCanAndIsSafeWhereItCannot) {
   testing::FakeIde fake;
-  auto& support = editor::TEditControlSupport::Instance();
-  auto* foldable = fake.open_file("/p/A.pas", "unit A;");
-  auto& control = foldable->view().control();
+  auto &support = editor::TEditControlSupport::Instance();
+  auto *foldable = fake.open_file("/p/A.pas", "unit A;");
+  auto &control = foldable->view().control();
   control.foldable = {{3, 6}};
   EXPECT_FALSE(support.BlockIsElided(&control, 3));
   EXPECT_TRUE(support.Elide(&control, 3));
@@ -84,8 +84,8 @@ TEST(EditControlSupport, FoldsWhereTheHostCanAndIsSafeWhereItCannot) {
   EXPECT_TRUE(support.Unelide(&control, 3));
   EXPECT_EQ(support.GetPreviousUnElidedLine(&control, 5), 5);
 
-  auto* plain = fake.open_file("/p/B.pas", "unit B;", /*can_fold=*/false);
-  auto& no_folding = plain->view().control();
+  auto *plain = fake.open_file("/p/B.pas", "unit B;", /*can_fold=*/false);
+  auto &no_folding = plain->view().control();
   no_folding.foldable = {{3, 6}};
   EXPECT_FALSE(support.Elide(&no_folding, 3));
   EXPECT_FALSE(support.BlockIsElided(&no_folding, 3));
@@ -99,7 +99,7 @@ TEST(EditControlSupport, FoldsWhereTheHostCanAndIsSafeWhereItCannot) {
 void LocalFunction() {}
 
 TEST(ModulePath, NamesTheAbsoluteFileOfTheModule) {
-  std::string here = ide::ModulePathOf(reinterpret_cast<const void*>(&LocalFunction));
+  std::string here = ide::ModulePathOf(reinterpret_cast<const void *>(&LocalFunction));
   EXPECT_TRUE(here.starts_with("/")) << here;
   EXPECT_TRUE(here.ends_with("/fennick_kit_tests")) << here;
   std::string kit = ide::ExtensionModulePath();

@@ -13,7 +13,7 @@ namespace channel::detail {
 std::thread start_thread(std::function<void()> body) {
   try {
     return std::thread(std::move(body));
-  } catch (const std::system_error& e) {
+  } catch (const std::system_error &e) {
     kestrine::fatal(std::string("failed to spawn thread: ") + e.what());
   }
 }
@@ -21,7 +21,7 @@ std::thread start_thread(std::function<void()> body) {
 std::string current_exception_text() {
   try {
     throw;
-  } catch (const std::exception& e) {
+  } catch (const std::exception &e) {
     return e.what();
   } catch (...) {
     return "exception of type " + current_exception_type();
@@ -29,11 +29,12 @@ std::string current_exception_text() {
 }
 
 std::string current_exception_type() {
-  const std::type_info* type = abi::__cxa_current_exception_type();
-  if (!type) return "unknown";
+  const std::type_info *type = abi::__cxa_current_exception_type();
+  if (!type)
+    return "unknown";
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status),
-                                              std::free);
+  std::unique_ptr<char, void (*)(void *)> name(
+      abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), std::free);
   return status == 0 && name ? std::string(name.get()) : std::string(type->name());
 }
 

@@ -48,7 +48,8 @@ TEST(Channel, ReceiveWaitsForSendersOnOtherThreadsAndKeepsEachSendersOrder) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([t, tx = tx] {
-      for (int i = 0; i < kPerThread; ++i) tx.send({t, i});
+      for (int i = 0; i < kPerThread; ++i)
+        tx.send({t, i});
     });
   tx.release();
   std::vector<int> next(kThreads, 0);
@@ -58,7 +59,8 @@ TEST(Channel, ReceiveWaitsForSendersOnOtherThreadsAndKeepsEachSendersOrder) {
     ++total;
   }
   EXPECT_EQ(total, kThreads * kPerThread);
-  for (auto& t : threads) t.join();
+  for (auto &t : threads)
+    t.join();
 }
 
 } // namespace

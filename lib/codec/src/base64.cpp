@@ -14,7 +14,8 @@ constexpr char kPad = '=';
 
 constexpr std::array<uint8_t, 256> make_decode_table() {
   std::array<uint8_t, 256> table{};
-  for (auto& v : table) v = kNotInAlphabet;
+  for (auto &v : table)
+    v = kNotInAlphabet;
   for (size_t i = 0; i < kAlphabet.size(); ++i)
     table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<uint8_t>(i);
   return table;
@@ -41,7 +42,8 @@ std::string encode_base64(std::span<const uint8_t> bytes) {
   size_t rest = bytes.size() - i;
   if (rest > 0) {
     uint32_t n = uint32_t{bytes[i]} << 16;
-    if (rest == 2) n |= uint32_t{bytes[i + 1]} << 8;
+    if (rest == 2)
+      n |= uint32_t{bytes[i + 1]} << 8;
     out += kAlphabet[n >> 18];
     out += kAlphabet[(n >> 12) & 63];
     out += rest == 2 ? kAlphabet[(n >> 6) & 63] : kPad;
@@ -53,12 +55,14 @@ std::string encode_base64(std::span<const uint8_t> bytes) {
 kestrine::Result<std::vector<uint8_t>> decode_base64(std::string_view text) {
   // Padding may only end the text: one "=" after three symbols, two after two.
   size_t pad = 0;
-  while (pad < 2 && pad < text.size() && text[text.size() - 1 - pad] == kPad) ++pad;
+  while (pad < 2 && pad < text.size() && text[text.size() - 1 - pad] == kPad)
+    ++pad;
   size_t symbols = text.size() - pad;
   for (size_t i = 0; i < symbols; ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (kDecode[c] == kNotInAlphabet) {
-      if (c == kPad) return invalid(fmt::format("misplaced padding at offset {}", i));
+      if (c == kPad)
+        return invalid(fmt::format("misplaced padding at offset {}", i));
       return invalid(fmt::format("character {} at offset {}", detail::describe_char(c), i));
     }
   }
@@ -93,7 +97,8 @@ kestrine::Result<std::vector<uint8_t>> decode_base64(std::string_view text) {
                                  detail::describe_char(static_cast<unsigned char>(text[last])),
                                  last));
     out.push_back(static_cast<uint8_t>(n >> 16));
-    if (pad == 1) out.push_back(static_cast<uint8_t>(n >> 8));
+    if (pad == 1)
+      out.push_back(static_cast<uint8_t>(n >> 8));
   }
   return out;
 }

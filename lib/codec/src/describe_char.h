@@ -9,7 +9,8 @@
 namespace codec::detail {
 
 inline std::string describe_char(unsigned char c) {
-  if (c >= 0x20 && c < 0x7f) return fmt::format("'{}'", static_cast<char>(c));
+  if (c >= 0x20 && c < 0x7f)
+    return fmt::format("'{}'", static_cast<char>(c));
   return fmt::format("byte 0x{:02x}", c);
 }
 

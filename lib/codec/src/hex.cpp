@@ -8,9 +8,12 @@ namespace {
 constexpr std::string_view kDigits = "0123456789abcdef";
 
 int digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
   return -1;
 }
 
@@ -31,7 +34,8 @@ kestrine::Result<std::vector<uint8_t>> decode_hex(std::string_view text) {
     if (digit_value(text[i]) < 0)
       return kestrine::fail("invalid hex: character {} at position {}",
                             detail::describe_char(static_cast<unsigned char>(text[i])), i);
-  if (text.size() % 2 != 0) return kestrine::fail("invalid hex: odd number of digits ({})", text.size());
+  if (text.size() % 2 != 0)
+    return kestrine::fail("invalid hex: odd number of digits ({})", text.size());
   std::vector<uint8_t> out;
   out.reserve(text.size() / 2);
   for (size_t i = 0; i < text.size(); i += 2)

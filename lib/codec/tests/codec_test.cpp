@@ -12,12 +12,20 @@ std::vector<uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()};
 
 // RFC 4648, section 10.
 TEST(Base64, Rfc4648Vectors) {
-  struct Case { const char* plain; const char* encoded; };
-  const Case cases[] = {
-      {"", ""},         {"f", "Zg=="},        {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+  struct Case {
+    const char *plain;
+    const char *encoded;
   };
-  for (const auto& c : cases) {
+  const Case cases[] = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+  };
+  for (const auto &c : cases) {
     EXPECT_EQ(codec::encode_base64(bytes_of(c.plain)), c.encoded);
     auto decoded = codec::decode_base64(c.encoded);
     ASSERT_TRUE(decoded) << c.encoded << ": " << decoded.error().display();
@@ -27,7 +35,8 @@ TEST(Base64, Rfc4648Vectors) {
 
 TEST(Base64, EveryByteValueRoundTrips) {
   std::vector<uint8_t> all;
-  for (int i = 0; i < 256; ++i) all.push_back(static_cast<uint8_t>(i));
+  for (int i = 0; i < 256; ++i)
+    all.push_back(static_cast<uint8_t>(i));
   for (size_t n = 0; n <= all.size(); n += 37) {
     std::vector<uint8_t> part(all.begin(), all.begin() + n);
     std::string text = codec::encode_base64(part);
@@ -38,7 +47,10 @@ TEST(Base64, EveryByteValueRoundTrips) {
 }
 
 TEST(Base64, NonCanonicalAndMalformedTextIsRefused) {
-  struct Case { const char* text; const char* error; };
+  struct Case {
+    const char *text;
+    const char *error;
+  };
   const Case cases[] = {
       {"Zh==", "invalid base64: trailing bits set in 'h' at offset 1"},
       {"Zm9=", "invalid base64: trailing bits set in '9' at offset 2"},
@@ -54,7 +66,7 @@ TEST(Base64, NonCanonicalAndMalformedTextIsRefused) {
       {"Zm-_", "invalid base64: character '-' at offset 2"},
       {"Zm9v\xc3\xa9", "invalid base64: character byte 0xc3 at offset 4"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto decoded = codec::decode_base64(c.text);
     ASSERT_FALSE(decoded) << c.text;
     EXPECT_EQ(decoded.error().display(), c.error) << c.text;
@@ -69,7 +81,10 @@ TEST(Hex, EncodesLowerAndDecodesEitherCase) {
 }
 
 TEST(Hex, ErrorsNameTheFirstBadCharacterOrTheOddLength) {
-  struct Case { const char* text; const char* error; };
+  struct Case {
+    const char *text;
+    const char *error;
+  };
   const Case cases[] = {
       {"abc", "invalid hex: odd number of digits (3)"},
       {"0g", "invalid hex: character 'g' at position 1"},
@@ -78,7 +93,7 @@ TEST(Hex, ErrorsNameTheFirstBadCharacterOrTheOddLength) {
       {"0x00", "invalid hex: character 'x' at position 1"},
       {"ab\n", "invalid hex: character byte 0x0a at position 2"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto decoded = codec::decode_hex(c.text);
     ASSERT_FALSE(decoded) << c.text;
     EXPECT_EQ(decoded.error().display(), c.error);

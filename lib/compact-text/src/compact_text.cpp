@@ -12,9 +12,10 @@ CompactText::CompactText(std::string_view text) {
     set_inline_length(text.size());
     return;
   }
-  void* raw = std::malloc(offsetof(HeapBuffer, chars) + text.size());
-  if (!raw) throw std::bad_alloc();
-  auto* buf = static_cast<HeapBuffer*>(raw);
+  void *raw = std::malloc(offsetof(HeapBuffer, chars) + text.size());
+  if (!raw)
+    throw std::bad_alloc();
+  auto *buf = static_cast<HeapBuffer *>(raw);
   new (&buf->refs) std::atomic<uint32_t>(1);
   std::memcpy(buf->chars, text.data(), text.size());
   set_external(buf->chars, text.size(), kHeapTag);
@@ -32,36 +33,38 @@ CompactText CompactText::from_static(std::string_view text) noexcept {
   return t;
 }
 
-void CompactText::set_external(const char* p, size_t n, unsigned char tag) noexcept {
+void CompactText::set_external(const char *p, size_t n, unsigned char tag) noexcept {
   std::memcpy(bytes_, &p, sizeof p);
   std::memcpy(bytes_ + 8, &n, sizeof n);
   bytes_[23] = static_cast<char>(tag);
 }
 
 void CompactText::retain() const noexcept {
-  if (is_heap()) heap()->refs.fetch_add(1, std::memory_order_relaxed);
+  if (is_heap())
+    heap()->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CompactText::release() noexcept {
-  if (!is_heap()) return;
-  HeapBuffer* buf = heap();
+  if (!is_heap())
+    return;
+  HeapBuffer *buf = heap();
   if (buf->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     buf->refs.~atomic();
     std::free(buf);
   }
 }
 
-CompactText::CompactText(const CompactText& other) noexcept {
+CompactText::CompactText(const CompactText &other) noexcept {
   std::memcpy(bytes_, other.bytes_, sizeof bytes_);
   retain();
 }
 
-CompactText::CompactText(CompactText&& other) noexcept {
+CompactText::CompactText(CompactText &&other) noexcept {
   std::memcpy(bytes_, other.bytes_, sizeof bytes_);
   other.set_inline_length(0);
 }
 
-CompactText& CompactText::operator=(const CompactText& other) noexcept {
+CompactText &CompactText::operator=(const CompactText &other) noexcept {
   if (this != &other) {
     other.retain();
     release();
@@ -70,7 +73,7 @@ CompactText& CompactText::operator=(const CompactText& other) noexcept {
   return *this;
 }
 
-CompactText& CompactText::operator=(CompactText&& other) noexcept {
+CompactText &CompactText::operator=(CompactText &&other) noexcept {
   if (this != &other) {
     release();
     std::memcpy(bytes_, other.bytes_, sizeof bytes_);

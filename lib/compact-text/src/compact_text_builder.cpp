@@ -25,7 +25,8 @@ void CompactTextBuilder::append(std::string_view s) {
 void CompactTextBuilder::push_back(char c) { append(std::string_view(&c, 1)); }
 
 void CompactTextBuilder::push_char(char32_t c) {
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+    c = 0xFFFD;
   char out[4];
   size_t n;
   if (c < 0x80) {
@@ -51,7 +52,7 @@ void CompactTextBuilder::push_char(char32_t c) {
 }
 
 namespace detail {
-void format_failed(const char* what) {
+void format_failed(const char *what) {
   std::fprintf(stderr, "internal error: formatting into a compact text failed: %s\n", what);
   std::abort();
 }

@@ -6,7 +6,7 @@ namespace {
 // Reads the folded bytes of one qualified name: qualifier, ".", name.
 class FoldedReader {
 public:
-  explicit FoldedReader(const QualifiedNameChars& n) : n_(n) {
+  explicit FoldedReader(const QualifiedNameChars &n) : n_(n) {
     if (n.qualifier) {
       seg_ = *n.qualifier;
       stage_ = 0;
@@ -37,7 +37,7 @@ public:
   }
 
 private:
-  const QualifiedNameChars& n_;
+  const QualifiedNameChars &n_;
   std::string_view seg_;
   size_t pos_ = 0;
   int stage_;
@@ -45,15 +45,18 @@ private:
 
 } // namespace
 
-std::strong_ordering QualifiedNameChars::cmp(const QualifiedNameChars& a,
-                                             const QualifiedNameChars& b) noexcept {
+std::strong_ordering QualifiedNameChars::cmp(const QualifiedNameChars &a,
+                                             const QualifiedNameChars &b) noexcept {
   FoldedReader ra(a), rb(b);
   for (;;) {
     int ca = ra.next();
     int cb = rb.next();
-    if (ca < 0) return cb < 0 ? std::strong_ordering::equal : std::strong_ordering::less;
-    if (cb < 0) return std::strong_ordering::greater;
-    if (ca != cb) return ca < cb ? std::strong_ordering::less : std::strong_ordering::greater;
+    if (ca < 0)
+      return cb < 0 ? std::strong_ordering::equal : std::strong_ordering::less;
+    if (cb < 0)
+      return std::strong_ordering::greater;
+    if (ca != cb)
+      return ca < cb ? std::strong_ordering::less : std::strong_ordering::greater;
   }
 }
 

@@ -16,9 +16,10 @@ TEST(CompactText, InlineHeapBoundary) {
     size_t length;
     bool inline_form;
   } cases[] = {{0, true}, {1, true}, {22, true}, {23, true}, {24, false}, {200, false}};
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     std::string s(c.length, 'x');
-    if (c.length) s.back() = 'y';
+    if (c.length)
+      s.back() = 'y';
     CompactText t(s);
     EXPECT_EQ(t.is_inline(), c.inline_form) << c.length;
     EXPECT_EQ(t.is_heap(), !c.inline_form) << c.length;
@@ -103,7 +104,8 @@ TEST(FormatCompact, BoundaryEmptyAndChars) {
   b.push_char(U'€');
   b.push_char(U'😀');
   b.push_char(U'A');
-  EXPECT_EQ(b.finish().view(), "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "A");
+  EXPECT_EQ(b.finish().view(), "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"
+                               "A");
 }
 
 TEST(FormatCompact, DisplayHelpers) {

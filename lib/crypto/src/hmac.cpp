@@ -9,9 +9,9 @@
 namespace crypto {
 
 Sha256Digest hmac_sha256(std::span<const uint8_t> key, std::span<const uint8_t> message) {
-  EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+  EVP_MAC *mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
   KESTRINE_ASSERT(mac != nullptr, "HMAC is not available from OpenSSL");
-  EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac);
+  EVP_MAC_CTX *ctx = EVP_MAC_CTX_new(mac);
   KESTRINE_ASSERT(ctx != nullptr, "HMAC context could not be made");
   char digest_name[] = "SHA256";
   OSSL_PARAM params[] = {
@@ -20,7 +20,7 @@ Sha256Digest hmac_sha256(std::span<const uint8_t> key, std::span<const uint8_t> 
   };
   // OpenSSL refuses a null key pointer even for the empty key.
   static const uint8_t kNoKey = 0;
-  const uint8_t* key_data = key.empty() ? &kNoKey : key.data();
+  const uint8_t *key_data = key.empty() ? &kNoKey : key.data();
   Sha256Digest out{};
   size_t length = 0;
   bool ok = EVP_MAC_init(ctx, key_data, key.size(), params) == 1 &&

@@ -14,12 +14,13 @@ Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
 Sha256::~Sha256() { EVP_MD_CTX_free(ctx_); }
 
 void Sha256::update(std::span<const uint8_t> bytes) {
-  if (bytes.empty()) return;
+  if (bytes.empty())
+    return;
   KESTRINE_ASSERT(EVP_DigestUpdate(ctx_, bytes.data(), bytes.size()) == 1, "SHA-256 update failed");
 }
 
 void Sha256::update(std::string_view text) {
-  update(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  update(std::span(reinterpret_cast<const uint8_t *>(text.data()), text.size()));
 }
 
 Sha256Digest Sha256::finish() {

@@ -9,10 +9,11 @@ namespace {
 
 constexpr size_t kDateTextLength = 10;
 
-bool read_digits(std::string_view text, unsigned& out) {
+bool read_digits(std::string_view text, unsigned &out) {
   out = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') return false;
+    if (c < '0' || c > '9')
+      return false;
     out = out * 10 + static_cast<unsigned>(c - '0');
   }
   return true;
@@ -30,11 +31,12 @@ kestrine::Result<CalendarDate> CalendarDate::parse(std::string_view text) {
                                     std::chrono::day(d)};
     ok = ymd.ok();
   }
-  if (!ok) return kestrine::fail("invalid date `{}`, expected YYYY-MM-DD", text);
+  if (!ok)
+    return kestrine::fail("invalid date `{}`, expected YYYY-MM-DD", text);
   return CalendarDate{static_cast<uint16_t>(y), static_cast<uint8_t>(m), static_cast<uint8_t>(d)};
 }
 
-std::string format(const CalendarDate& date) {
+std::string format(const CalendarDate &date) {
   return fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
 }
 

@@ -12,7 +12,10 @@ datetime::UtcNanos at(int y, unsigned m, unsigned d, int hh, int mm, int ss, nan
 }
 
 TEST(Timestamp, FractionIsTheShortestExactForm) {
-  struct Case { datetime::UtcNanos t; const char* text; };
+  struct Case {
+    datetime::UtcNanos t;
+    const char *text;
+  };
   const Case cases[] = {
       {at(2025, 3, 4, 5, 6, 7, 0ns), "2025-03-04T05:06:07Z"},
       {at(2025, 3, 4, 5, 6, 7, 250ms), "2025-03-04T05:06:07.250Z"},
@@ -27,19 +30,20 @@ TEST(Timestamp, FractionIsTheShortestExactForm) {
       {at(1700, 6, 5, 4, 3, 2, 0ns), "1700-06-05T04:03:02Z"},
       {at(2262, 1, 1, 0, 0, 0, 0ns), "2262-01-01T00:00:00Z"},
   };
-  for (const auto& c : cases) EXPECT_EQ(datetime::format_utc_timestamp(c.t), c.text);
+  for (const auto &c : cases)
+    EXPECT_EQ(datetime::format_utc_timestamp(c.t), c.text);
 }
 
 TEST(CalendarDate, ParsesAndFormatsRealDays) {
-  struct Case { const char* text; datetime::CalendarDate date; };
-  const Case cases[] = {
-      {"2025-02-28", {2025, 2, 28}},
-      {"2024-02-29", {2024, 2, 29}},
-      {"2000-02-29", {2000, 2, 29}},
-      {"0001-01-01", {1, 1, 1}},
-      {"9999-12-31", {9999, 12, 31}},
+  struct Case {
+    const char *text;
+    datetime::CalendarDate date;
   };
-  for (const auto& c : cases) {
+  const Case cases[] = {
+      {"2025-02-28", {2025, 2, 28}}, {"2024-02-29", {2024, 2, 29}},  {"2000-02-29", {2000, 2, 29}},
+      {"0001-01-01", {1, 1, 1}},     {"9999-12-31", {9999, 12, 31}},
+  };
+  for (const auto &c : cases) {
     auto parsed = datetime::CalendarDate::parse(c.text);
     ASSERT_TRUE(parsed) << c.text << ": " << parsed.error().display();
     EXPECT_EQ(*parsed, c.date);
@@ -49,12 +53,13 @@ TEST(CalendarDate, ParsesAndFormatsRealDays) {
 }
 
 TEST(CalendarDate, RefusesEverythingElse) {
-  for (const char* text : {"2025-02-29", "1900-02-29", "2025-13-01", "2025-00-10", "2025-04-31",
-                           "2025-01-00", "2025-1-01", "25-01-01", "2025/01/01", "2025-01-01T00:00:00Z",
-                           " 2025-01-01", "+025-01-01", "2025-0a-01", ""}) {
+  for (const char *text : {"2025-02-29", "1900-02-29", "2025-13-01", "2025-00-10", "2025-04-31",
+                           "2025-01-00", "2025-1-01", "25-01-01", "2025/01/01",
+                           "2025-01-01T00:00:00Z", " 2025-01-01", "+025-01-01", "2025-0a-01", ""}) {
     auto parsed = datetime::CalendarDate::parse(text);
     ASSERT_FALSE(parsed) << text;
-    EXPECT_EQ(parsed.error().display(), fmt::format("invalid date `{}`, expected YYYY-MM-DD", text));
+    EXPECT_EQ(parsed.error().display(),
+              fmt::format("invalid date `{}`, expected YYYY-MM-DD", text));
   }
 }
 

@@ -25,20 +25,21 @@ struct NonBlockingFileWriter::State {
   Batching batching;
 
   std::mutex mu;
-  std::condition_variable has_work;  // worker waits for lines or a stop request
-  std::condition_variable has_room;  // stop waits for room
+  std::condition_variable has_work;   // worker waits for lines or a stop request
+  std::condition_variable has_room;   // stop waits for room
   std::condition_variable progressed; // flush and stop wait for the worker
   std::deque<std::string> queue;
-  bool stop_requested = false;   // a stop request is queued behind the lines
-  bool stopped = false;          // the worker confirmed
-  uint64_t queued = 0;           // lines accepted so far
-  uint64_t written = 0;          // lines written (or lost to a failed write) so far
-  uint64_t failed = 0;           // lines lost to failed writes
+  bool stop_requested = false; // a stop request is queued behind the lines
+  bool stopped = false;        // the worker confirmed
+  uint64_t queued = 0;         // lines accepted so far
+  uint64_t written = 0;        // lines written (or lost to a failed write) so far
+  uint64_t failed = 0;         // lines lost to failed writes
   std::thread worker;
   bool started = false;
 
   ~State() {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0)
+      ::close(fd);
   }
 
   void run() {
@@ -58,12 +59,15 @@ struct NonBlockingFileWriter::State {
       lock.unlock();
       has_room.notify_all();
       std::string text;
-      for (auto& line : batch) text += line;
+      for (auto &line : batch)
+        text += line;
       bool ok = kestrine::write_all(fd, text) == 0; // a failing disk loses the batch
-      if (stopping) ::fdatasync(fd);
+      if (stopping)
+        ::fdatasync(fd);
       lock.lock();
       written += batch.size();
-      if (!ok) failed += batch.size();
+      if (!ok)
+        failed += batch.size();
       if (stopping && queue.empty()) {
         stopped = true;
         progressed.notify_all();
@@ -74,21 +78,24 @@ struct NonBlockingFileWriter::State {
   }
 };
 
-kestrine::Result<std::shared_ptr<NonBlockingFileWriter>> NonBlockingFileWriter::open(
-    const std::string& directory, const std::string& file_name, size_t capacity, bool start_worker,
-    Batching batching) {
+kestrine::Result<std::shared_ptr<NonBlockingFileWriter>>
+NonBlockingFileWriter::open(const std::string &directory, const std::string &file_name,
+                            size_t capacity, bool start_worker, Batching batching) {
   std::error_code ec;
   std::filesystem::create_directories(directory, ec);
-  if (ec) return kestrine::fail("failed to create log directory: {}", ec.message());
+  if (ec)
+    return kestrine::fail("failed to create log directory: {}", ec.message());
   std::string path = kestrine::join_path(directory, file_name);
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return kestrine::fail("failed to create initial log file: {}", std::strerror(errno));
+  if (fd < 0)
+    return kestrine::fail("failed to create initial log file: {}", std::strerror(errno));
   auto state = std::make_shared<State>();
   state->fd = fd;
   state->capacity = capacity;
   state->batching = batching;
   std::shared_ptr<NonBlockingFileWriter> writer(new NonBlockingFileWriter(state));
-  if (start_worker) writer->start();
+  if (start_worker)
+    writer->start();
   return writer;
 }
 
@@ -102,11 +109,12 @@ NonBlockingFileWriter::~NonBlockingFileWriter() {
 
 void NonBlockingFileWriter::start() {
   std::lock_guard lock(state_->mu);
-  if (state_->started) return;
+  if (state_->started)
+    return;
   try {
     // The thread keeps the state alive, so a worker left behind by `stop` stays valid.
     state_->worker = std::thread([state = state_] { state->run(); });
-  } catch (const std::system_error& e) {
+  } catch (const std::system_error &e) {
     kestrine::fatal(std::string("failed to start the log writer thread: ") + e.what());
   }
   state_->started = true;
@@ -116,23 +124,25 @@ bool NonBlockingFileWriter::try_send(std::string line) {
   bool was_empty;
   {
     std::lock_guard lock(state_->mu);
-    if (state_->stop_requested || state_->queue.size() >= state_->capacity) return false;
+    if (state_->stop_requested || state_->queue.size() >= state_->capacity)
+      return false;
     // The worker sleeps until the queue reaches its wake size, so only that line wakes it.
     state_->queue.push_back(std::move(line));
     was_empty = state_->queue.size() == std::max<size_t>(state_->batching.wake_lines, 1);
     ++state_->queued;
   }
-  if (was_empty) state_->has_work.notify_one();
+  if (was_empty)
+    state_->has_work.notify_one();
   return true;
 }
 
 bool NonBlockingFileWriter::flush(std::chrono::milliseconds timeout) {
   std::unique_lock lock(state_->mu);
-  if (!state_->started) return state_->queue.empty();
+  if (!state_->started)
+    return state_->queue.empty();
   uint64_t target = state_->queued;
-  return state_->progressed.wait_for(lock, timeout, [&] {
-    return state_->written >= target || state_->stopped;
-  });
+  return state_->progressed.wait_for(lock, timeout,
+                                     [&] { return state_->written >= target || state_->stopped; });
 }
 
 uint64_t NonBlockingFileWriter::failed_lines() const {
@@ -142,23 +152,28 @@ uint64_t NonBlockingFileWriter::failed_lines() const {
 
 NonBlockingFileWriter::StopResult NonBlockingFileWriter::stop() {
   std::unique_lock lock(state_->mu);
-  if (state_->stopped) return StopResult::Confirmed;
+  if (state_->stopped)
+    return StopResult::Confirmed;
   if (!state_->stop_requested) {
     // The stop request needs a place in the queue like a line does.
-    bool room = state_->has_room.wait_for(lock, kStopSendTimeout, [&] {
-      return state_->queue.size() < state_->capacity;
-    });
-    if (!room) return StopResult::SendTimedOut;
+    bool room = state_->has_room.wait_for(lock, kStopSendTimeout,
+                                          [&] { return state_->queue.size() < state_->capacity; });
+    if (!room)
+      return StopResult::SendTimedOut;
     state_->stop_requested = true;
     state_->has_work.notify_one();
   }
-  if (!state_->started) return StopResult::ConfirmTimedOut;
-  bool confirmed = state_->progressed.wait_for(lock, kStopConfirmTimeout, [&] { return state_->stopped; });
+  if (!state_->started)
+    return StopResult::ConfirmTimedOut;
+  bool confirmed =
+      state_->progressed.wait_for(lock, kStopConfirmTimeout, [&] { return state_->stopped; });
   std::thread worker = std::move(state_->worker);
   lock.unlock();
   if (worker.joinable()) {
-    if (confirmed) worker.join();
-    else worker.detach();
+    if (confirmed)
+      worker.join();
+    else
+      worker.detach();
   }
   return confirmed ? StopResult::Confirmed : StopResult::ConfirmTimedOut;
 }

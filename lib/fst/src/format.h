@@ -45,13 +45,15 @@ struct Arc {
 /// Decodes the node at `address`, reading no byte below `floor` nor past the end of
 /// `bytes`. False when the header or the node's extent is malformed. Constant time: the
 /// arcs themselves are checked by `check_arcs`.
-inline bool decode(std::span<const uint8_t> bytes, uint64_t address, uint64_t floor, Node& n) {
-  if (address >= bytes.size() || address < floor) return false;
+inline bool decode(std::span<const uint8_t> bytes, uint64_t address, uint64_t floor, Node &n) {
+  if (address >= bytes.size() || address < floor)
+    return false;
   // Bytes readable from `pos` downwards.
   uint64_t avail = address + 1 - floor;
   uint64_t pos = address;
   auto take = [&](uint64_t count) {
-    if (count > avail) return false;
+    if (count > avail)
+      return false;
     avail -= count;
     pos -= count;
     return true;
@@ -60,9 +62,11 @@ inline bool decode(std::span<const uint8_t> bytes, uint64_t address, uint64_t fl
   take(1);
   n.address = address;
   if (h & kCompact) {
-    if (h & ~(kCompact | kCompactFinal)) return false;
+    if (h & ~(kCompact | kCompactFinal))
+      return false;
     // The input byte, then the target (the node directly below) must exist.
-    if (avail < 2) return false;
+    if (avail < 2)
+      return false;
     n.final = (h & kCompactFinal) != 0;
     n.final_output = 0;
     n.arcs = 1;
@@ -77,16 +81,20 @@ inline bool decode(std::span<const uint8_t> bytes, uint64_t address, uint64_t fl
   n.compact = false;
   n.final = (h & kFinal) != 0;
   n.output_width = (h >> kOutputWidthShift) & kOutputWidthMask;
-  if (n.output_width > 8) return false;
-  if ((h & kFinalOutput) && !n.final) return false;
+  if (n.output_width > 8)
+    return false;
+  if ((h & kFinalOutput) && !n.final)
+    return false;
   n.arcs = 0;
   n.target_width = 0;
   if (h & kHasArcs) {
-    if (avail < 2) return false;
+    if (avail < 2)
+      return false;
     n.arcs = uint32_t(bytes[pos]) + 1;
     n.target_width = bytes[pos - 1];
     take(2);
-    if (n.target_width < 1 || n.target_width > 8) return false;
+    if (n.target_width < 1 || n.target_width > 8)
+      return false;
   } else if (n.output_width != 0) {
     return false;
   }
@@ -94,36 +102,41 @@ inline bool decode(std::span<const uint8_t> bytes, uint64_t address, uint64_t fl
   if (h & kFinalOutput) {
     uint64_t v = 0;
     for (int shift = 0;; shift += 7) {
-      if (avail == 0 || shift > 63) return false;
+      if (avail == 0 || shift > 63)
+        return false;
       const uint8_t b = bytes[pos];
       take(1);
-      if (shift == 63 && b > 1) return false;
+      if (shift == 63 && b > 1)
+        return false;
       v |= uint64_t(b & 0x7F) << shift;
-      if (!(b & 0x80)) break;
+      if (!(b & 0x80))
+        break;
     }
     n.final_output = v;
   }
   n.inputs = pos;
-  if (!take(n.arcs)) return false;
+  if (!take(n.arcs))
+    return false;
   n.data = pos;
   const uint64_t stride = uint64_t(n.target_width) + n.output_width;
-  if (!take(n.arcs * stride)) return false;
+  if (!take(n.arcs * stride))
+    return false;
   n.low = pos + 1;
   return true;
 }
 
 /// Whether the inputs of `n` ascend strictly and every target lies below the node and
 /// not below `floor`. Linear in the arcs.
-bool check_arcs(std::span<const uint8_t> bytes, const Node& n, uint64_t floor);
+bool check_arcs(std::span<const uint8_t> bytes, const Node &n, uint64_t floor);
 
-inline uint8_t input(std::span<const uint8_t> bytes, const Node& n, uint32_t i) {
+inline uint8_t input(std::span<const uint8_t> bytes, const Node &n, uint32_t i) {
   return bytes[n.inputs - i];
 }
 
-Arc arc(std::span<const uint8_t> bytes, const Node& n, uint32_t i);
+Arc arc(std::span<const uint8_t> bytes, const Node &n, uint32_t i);
 
 /// The arc of `n` with input `byte`, by binary search; false when there is none.
-bool find(std::span<const uint8_t> bytes, const Node& n, uint8_t byte, Arc& out);
+bool find(std::span<const uint8_t> bytes, const Node &n, uint8_t byte, Arc &out);
 
 uint32_t fnv1a(std::span<const uint8_t> bytes);
 

@@ -2,7 +2,7 @@
 
 namespace fst {
 
-const char* status_text(Status status) {
+const char *status_text(Status status) {
   switch (status) {
   case Status::ok: return "ok";
   case Status::key_out_of_order: return "key sorts before the previous key";

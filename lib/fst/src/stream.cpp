@@ -6,7 +6,7 @@
 
 namespace fst {
 
-Stream::Stream(const Map& map, const Automaton& automaton)
+Stream::Stream(const Map &map, const Automaton &automaton)
     : bytes_(map.bytes_), automaton_(&automaton) {
   const uint64_t start = automaton.start();
   format::Node root;
@@ -18,8 +18,8 @@ Stream::Stream(const Map& map, const Automaton& automaton)
 bool Stream::next() {
   const std::span<const uint8_t> bytes = *bytes_;
   while (!stack_.empty()) {
-    Frame& f = stack_.back();
-    const format::Node& n = f.node;
+    Frame &f = stack_.back();
+    const format::Node &n = f.node;
     if (!f.visited) {
       f.visited = true;
       if (n.final && automaton_->is_match(f.state)) {
@@ -35,7 +35,8 @@ bool Stream::next() {
     const uint32_t i = f.arc++;
     const uint8_t byte = format::input(bytes, n, i);
     const uint64_t state = automaton_->next(f.state, byte);
-    if (!automaton_->can_match(state)) continue;
+    if (!automaton_->can_match(state))
+      continue;
     const format::Arc a = format::arc(bytes, n, i);
     format::Node child;
     // Nodes were checked when the map was opened; a failure here ends the walk.
@@ -44,7 +45,8 @@ bool Stream::next() {
       return false;
     }
     const size_t depth = stack_.size();
-    if (key_.size() < depth) key_.resize(depth);
+    if (key_.size() < depth)
+      key_.resize(depth);
     key_[depth - 1] = char(byte);
     const uint64_t output = f.output + a.output;
     stack_.push_back({child, state, output, 0, false}); // invalidates f

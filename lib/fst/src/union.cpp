@@ -21,7 +21,8 @@ void Union::heap_push(size_t stream) {
   size_t i = heap_.size() - 1;
   while (i > 0) {
     const size_t parent = (i - 1) / 2;
-    if (!heap_less(heap_[i], heap_[parent])) break;
+    if (!heap_less(heap_[i], heap_[parent]))
+      break;
     std::swap(heap_[i], heap_[parent]);
     i = parent;
   }
@@ -35,9 +36,12 @@ size_t Union::heap_pop() {
   for (;;) {
     const size_t l = 2 * i + 1, r = l + 1;
     size_t least = i;
-    if (l < heap_.size() && heap_less(heap_[l], heap_[least])) least = l;
-    if (r < heap_.size() && heap_less(heap_[r], heap_[least])) least = r;
-    if (least == i) break;
+    if (l < heap_.size() && heap_less(heap_[l], heap_[least]))
+      least = l;
+    if (r < heap_.size() && heap_less(heap_[r], heap_[least]))
+      least = r;
+    if (least == i)
+      break;
     std::swap(heap_[i], heap_[least]);
     i = least;
   }
@@ -48,10 +52,12 @@ bool Union::next() {
   if (!started_) {
     started_ = true;
     for (size_t i = 0; i < streams_.size(); ++i)
-      if (streams_[i].next()) heap_push(i);
+      if (streams_[i].next())
+        heap_push(i);
   } else {
     for (const size_t i : consumed_)
-      if (streams_[i].next()) heap_push(i);
+      if (streams_[i].next())
+        heap_push(i);
   }
   consumed_.clear();
   values_.clear();

@@ -18,8 +18,8 @@ using testing::collect;
 using testing::Entries;
 
 struct BuildCase {
-  const char* name;
-  Entries entries;  // sorted
+  const char *name;
+  Entries entries; // sorted
   std::vector<std::string> absent;
 };
 
@@ -46,12 +46,14 @@ TEST(FstMap, BuildLookupEnumerate) {
        {{"ab", 100}, {"abc", 3}, {"abd", 1000}, {"abde", 2}, {"ac", 0}, {"b", UINT64_MAX}},
        {"a", "abdf"}},
   };
-  for (const BuildCase& c : cases) {
+  for (const BuildCase &c : cases) {
     SCOPED_TRACE(c.name);
     const Map map = build_map(c.entries);
     EXPECT_EQ(map.size(), c.entries.size());
-    for (const auto& [key, value] : c.entries) EXPECT_EQ(map.get(key), value) << key;
-    for (const std::string& key : c.absent) EXPECT_FALSE(map.contains(key)) << key;
+    for (const auto &[key, value] : c.entries)
+      EXPECT_EQ(map.get(key), value) << key;
+    for (const std::string &key : c.absent)
+      EXPECT_FALSE(map.contains(key)) << key;
     EXPECT_EQ(collect(map.keys()), c.entries);
   }
 }
@@ -68,7 +70,8 @@ TEST(FstMap, SharesSuffixes) {
   // stored once.
   const std::string tail(200, 'x');
   Entries entries;
-  for (int b = 0; b < 256; ++b) entries.emplace_back(std::string(1, char(b)) + tail, 0);
+  for (int b = 0; b < 256; ++b)
+    entries.emplace_back(std::string(1, char(b)) + tail, 0);
   const std::vector<uint8_t> bytes = build_bytes(entries);
   EXPECT_LT(bytes.size(), 2000u);
   Map map;
@@ -92,7 +95,7 @@ TEST(FstBuilder, RejectsKeysOutOfOrder) {
       {"\x7f"s, "\x80"s, Status::ok},
       {"a", "a\0"s, Status::ok},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.previous + " then " + c.next);
     Builder b(16);
     ASSERT_EQ(b.insert(c.previous, 1), Status::ok);
@@ -118,21 +121,24 @@ TEST(FstBuilder, BuildsAgainAfterFinish) {
 }
 
 // Rewrites the trailing checksum so that a test reaches the structural checks.
-void reseal(std::vector<uint8_t>& bytes) {
+void reseal(std::vector<uint8_t> &bytes) {
   uint32_t h = 2166136261u;
-  for (size_t i = 0; i + 4 < bytes.size(); ++i) h = (h ^ bytes[i]) * 16777619u;
-  for (int k = 0; k < 4; ++k) bytes[bytes.size() - 4 + k] = uint8_t(h >> (8 * k));
+  for (size_t i = 0; i + 4 < bytes.size(); ++i)
+    h = (h ^ bytes[i]) * 16777619u;
+  for (int k = 0; k < 4; ++k)
+    bytes[bytes.size() - 4 + k] = uint8_t(h >> (8 * k));
 }
 
-void put_u64(std::vector<uint8_t>& bytes, size_t at, uint64_t v) {
-  for (int k = 0; k < 8; ++k) bytes[at + k] = uint8_t(v >> (8 * k));
+void put_u64(std::vector<uint8_t> &bytes, size_t at, uint64_t v) {
+  for (int k = 0; k < 8; ++k)
+    bytes[at + k] = uint8_t(v >> (8 * k));
 }
 
 TEST(FstMap, RejectsCorruptBytes) {
   const std::vector<uint8_t> good = build_bytes({{"alpha", 1}, {"alpine", 2}, {"beta", 300}});
   const size_t trailer = good.size() - 20;
   struct Case {
-    const char* name;
+    const char *name;
     std::vector<uint8_t> bytes;
     Status expected;
   };
@@ -196,7 +202,7 @@ TEST(FstMap, RejectsCorruptBytes) {
     reseal(b);
     cases.push_back({"reserved bits", b, Status::bad_node});
   }
-  for (Case& c : cases) {
+  for (Case &c : cases) {
     SCOPED_TRACE(c.name);
     Map map;
     EXPECT_EQ(Map::open(std::move(c.bytes), map), c.expected);
@@ -208,21 +214,24 @@ TEST(FstMap, EveryByteChangeIsCheckedOrHarmless) {
   // Any single-byte change of the node area, resealed, either fails to open or gives a
   // map that can be read completely.
   Entries entries;
-  for (const char* k : {"", "a", "ab", "abc", "b", "ba", "bab", "cab", "zz"})
+  for (const char *k : {"", "a", "ab", "abc", "b", "ba", "bab", "cab", "zz"})
     entries.emplace_back(k, entries.size() * 1000003);
   const std::vector<uint8_t> good = build_bytes(entries);
   size_t opened = 0;
   for (size_t at = 8; at + 20 < good.size(); ++at) {
     for (const uint8_t v : {0x00, 0x01, 0x02, 0x40, 0x7F, 0x80, 0xC0, 0xFF}) {
       std::vector<uint8_t> b = good;
-      if (b[at] == v) continue;
+      if (b[at] == v)
+        continue;
       b[at] = v;
       reseal(b);
       Map map;
-      if (Map::open(std::move(b), map) != Status::ok) continue;
+      if (Map::open(std::move(b), map) != Status::ok)
+        continue;
       ++opened;
       size_t n = 0;
-      for (Stream s = map.keys(); s.next(); ++n) EXPECT_TRUE(map.contains(s.key()));
+      for (Stream s = map.keys(); s.next(); ++n)
+        EXPECT_TRUE(map.contains(s.key()));
       EXPECT_EQ(n, map.size());
     }
   }

@@ -18,15 +18,26 @@ using testing::Entries;
 
 std::vector<std::string> keys_of(Stream s) {
   std::vector<std::string> out;
-  while (s.next()) out.emplace_back(s.key());
+  while (s.next())
+    out.emplace_back(s.key());
   return out;
 }
 
-const Entries& symbols() {
+const Entries &symbols() {
   static const Entries entries = {
-      {"", 0},        {"TListBox", 1},        {"label", 2},    {"lb", 3},
-      {"list", 4},    {"listbox", 5},         {"l\xc3\xa9" "b", 6}, {"system", 7},
-      {"system.sysutils", 8}, {"sysutils", 9}, {"zlb", 10},
+      {"", 0},
+      {"TListBox", 1},
+      {"label", 2},
+      {"lb", 3},
+      {"list", 4},
+      {"listbox", 5},
+      {"l\xc3\xa9"
+       "b",
+       6},
+      {"system", 7},
+      {"system.sysutils", 8},
+      {"sysutils", 9},
+      {"zlb", 10},
   };
   return entries;
 }
@@ -45,7 +56,7 @@ TEST(FstSearch, ExactKey) {
       {"lis", {}},
       {"listboxes", {}},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.key);
     const ExactKey a(c.key);
     EXPECT_EQ(collect(map.search(a)), c.expected);
@@ -55,7 +66,8 @@ TEST(FstSearch, ExactKey) {
 TEST(FstSearch, StartsWith) {
   const Map map = build_map(symbols());
   const StartsWith sys("sys");
-  EXPECT_EQ(keys_of(map.search(sys)), (std::vector<std::string>{"system", "system.sysutils", "sysutils"}));
+  EXPECT_EQ(keys_of(map.search(sys)),
+            (std::vector<std::string>{"system", "system.sysutils", "sysutils"}));
   const StartsWith all("");
   EXPECT_EQ(keys_of(map.search(all)).size(), symbols().size());
   const StartsWith none("q");
@@ -69,15 +81,25 @@ TEST(FstSearch, IgnoreCaseSubsequence) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"lb", {"TListBox", "label", "lb", "listbox", "l\xc3\xa9" "b", "zlb"}},
-      {"LB", {"TListBox", "label", "lb", "listbox", "l\xc3\xa9" "b", "zlb"}},
+      {"lb",
+       {"TListBox", "label", "lb", "listbox",
+        "l\xc3\xa9"
+        "b",
+        "zlb"}},
+      {"LB",
+       {"TListBox", "label", "lb", "listbox",
+        "l\xc3\xa9"
+        "b",
+        "zlb"}},
       {"tlb", {"TListBox"}},
       {"sys.sys", {"system.sysutils"}},
-      {"l\xc3\xa9", {"l\xc3\xa9" "b"}}, // non-ASCII bytes compare exactly
+      {"l\xc3\xa9",
+       {"l\xc3\xa9"
+        "b"}}, // non-ASCII bytes compare exactly
       {"L\xc3\x89", {}},
       {"xyz", {}},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.query);
     const IgnoreCaseSubsequence a(c.query);
     EXPECT_EQ(keys_of(map.search(a)), c.expected);
@@ -99,24 +121,24 @@ TEST(FstUnion, YieldsEachKeyOnceLowestStreamFirst) {
   const Map m3 = build_map({{"c", 9}, {"e", 10}});
   const AlwaysMatch all;
   std::vector<Stream> streams;
-  for (const Map* m : {&m0, &m1, &m2, &m3}) streams.push_back(m->search(all));
+  for (const Map *m : {&m0, &m1, &m2, &m3})
+    streams.push_back(m->search(all));
   Union u(std::move(streams));
   struct Row {
     std::string key;
     std::vector<IndexedValue> values;
-    bool operator==(const Row&) const = default;
+    bool operator==(const Row &) const = default;
   };
   std::vector<Row> rows;
-  while (u.next()) rows.push_back({std::string(u.key()), {u.values().begin(), u.values().end()}});
+  while (u.next())
+    rows.push_back({std::string(u.key()), {u.values().begin(), u.values().end()}});
   const std::vector<Row> expected = {
-      {"a", {{0, 1}}},
-      {"b", {{2, 5}}},
-      {"c", {{0, 2}, {2, 6}, {3, 9}}},
-      {"d", {{0, 3}, {2, 7}}},
-      {"e", {{2, 8}, {3, 10}}},
+      {"a", {{0, 1}}},         {"b", {{2, 5}}},          {"c", {{0, 2}, {2, 6}, {3, 9}}},
+      {"d", {{0, 3}, {2, 7}}}, {"e", {{2, 8}, {3, 10}}},
   };
   ASSERT_EQ(rows.size(), expected.size());
-  for (size_t i = 0; i < rows.size(); ++i) EXPECT_TRUE(rows[i] == expected[i]) << rows[i].key;
+  for (size_t i = 0; i < rows.size(); ++i)
+    EXPECT_TRUE(rows[i] == expected[i]) << rows[i].key;
   EXPECT_FALSE(u.next());
 }
 
@@ -130,7 +152,8 @@ TEST(FstUnion, FiltersEachStreamAndHandlesNone) {
   Union u(std::move(streams));
   std::vector<std::pair<std::string, size_t>> seen;
   while (u.next())
-    for (const IndexedValue& v : u.values()) seen.emplace_back(std::string(u.key()), v.index);
+    for (const IndexedValue &v : u.values())
+      seen.emplace_back(std::string(u.key()), v.index);
   EXPECT_EQ(seen, (std::vector<std::pair<std::string, size_t>>{{"TList", 1}, {"tlist", 0}}));
 
   Union none({});

@@ -16,13 +16,14 @@ namespace fst::testing {
 
 using Entries = std::vector<std::pair<std::string, uint64_t>>;
 
-inline std::vector<uint8_t> build_bytes(const Entries& entries) {
+inline std::vector<uint8_t> build_bytes(const Entries &entries) {
   Builder b(10240);
-  for (const auto& [key, value] : entries) EXPECT_EQ(b.insert(key, value), Status::ok) << key;
+  for (const auto &[key, value] : entries)
+    EXPECT_EQ(b.insert(key, value), Status::ok) << key;
   return b.finish();
 }
 
-inline Map build_map(const Entries& entries) {
+inline Map build_map(const Entries &entries) {
   Map map;
   EXPECT_EQ(Map::open(build_bytes(entries), map), Status::ok);
   return map;
@@ -30,7 +31,8 @@ inline Map build_map(const Entries& entries) {
 
 inline Entries collect(Stream s) {
   Entries out;
-  while (s.next()) out.emplace_back(std::string(s.key()), s.value());
+  while (s.next())
+    out.emplace_back(std::string(s.key()), s.value());
   return out;
 }
 

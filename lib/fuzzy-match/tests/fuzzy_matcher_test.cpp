@@ -11,8 +11,8 @@ namespace {
 
 TEST(FuzzyMatcher, ScoresOfHandWorkedAlignments) {
   struct Case {
-    const char* query;
-    const char* candidate;
+    const char *query;
+    const char *candidate;
     int64_t score;
   };
   const Case cases[] = {
@@ -31,7 +31,7 @@ TEST(FuzzyMatcher, ScoresOfHandWorkedAlignments) {
       // then 16 + 7 kept by the run) beats "ba" at position 1 (16, then 16 + 4).
       {"ba", "abacus_bar", 53},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     FuzzyMatcher m(c.query);
     EXPECT_EQ(m.score(c.candidate), c.score) << c.query << " in " << c.candidate;
   }
@@ -39,25 +39,25 @@ TEST(FuzzyMatcher, ScoresOfHandWorkedAlignments) {
 
 TEST(FuzzyMatcher, RanksCandidates) {
   struct Case {
-    const char* query;
-    const char* better;
-    const char* worse;
+    const char *query;
+    const char *better;
+    const char *worse;
   };
   const Case cases[] = {
       {"eb", "emplace_back", "embed"},
-      {"Foo", "Foo", "foo"},                       // exact case wins
+      {"Foo", "Foo", "foo"}, // exact case wins
       {"foo", "foo", "Foo"},
-      {"bar", "foo_bar", "foobar"},                // start of a word beats the middle
-      {"bar", "fooBar", "foobar"},                 // a camel hump too
-      {"bar", "bar", "foo_bar"},                   // the start of the candidate most
-      {"tlb", "TListBox", "TitleBox"},             // humps over a plain letter
-      {"list", "TList", "TLinkStyle"},             // consecutive beats scattered
-      {"sys", "System", "ASystem"},                // the candidate's start over an inner one
-      {"su", "Sys_Utils", "Sysutils"},             // a word break pays for the gap
-      {"ab", "ab", "a_b"},                         // no gap over a gap to a word start
+      {"bar", "foo_bar", "foobar"},    // start of a word beats the middle
+      {"bar", "fooBar", "foobar"},     // a camel hump too
+      {"bar", "bar", "foo_bar"},       // the start of the candidate most
+      {"tlb", "TListBox", "TitleBox"}, // humps over a plain letter
+      {"list", "TList", "TLinkStyle"}, // consecutive beats scattered
+      {"sys", "System", "ASystem"},    // the candidate's start over an inner one
+      {"su", "Sys_Utils", "Sysutils"}, // a word break pays for the gap
+      {"ab", "ab", "a_b"},             // no gap over a gap to a word start
       {"a1", "a1", "ab1"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     FuzzyMatcher m(c.query);
     const auto better = m.score(c.better), worse = m.score(c.worse);
     ASSERT_TRUE(better && worse) << c.query;
@@ -68,13 +68,13 @@ TEST(FuzzyMatcher, RanksCandidates) {
 
 TEST(FuzzyMatcher, NoMatchWhenNotASubsequence) {
   struct Case {
-    const char* query;
-    const char* candidate;
+    const char *query;
+    const char *candidate;
   };
   const Case cases[] = {
       {"bee", "eb"}, {"ba", "ab"}, {"abc", "ab"}, {"x", ""}, {"\xc3\x89", "\xc3\xa9"}, {"a_", "ab"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     FuzzyMatcher m(c.query);
     EXPECT_EQ(m.score(c.candidate), std::nullopt) << c.query << " in " << c.candidate;
   }
@@ -87,24 +87,31 @@ TEST(FuzzyMatcher, EmptyQueryMatchesEverythingWithZero) {
 }
 
 TEST(FuzzyMatcher, ReuseGivesTheSameScoresAsAFreshMatcher) {
-  const char* candidates[] = {"TStringList", "lst", "x", "List_Set_Tree", "", "LST", "l\xc3\xa9st"};
+  const char *candidates[] = {"TStringList", "lst", "x", "List_Set_Tree", "", "LST", "l\xc3\xa9st"};
   FuzzyMatcher reused("lst");
   for (int pass = 0; pass < 2; ++pass)
-    for (const char* c : candidates) EXPECT_EQ(reused.score(c), FuzzyMatcher("lst").score(c)) << c;
+    for (const char *c : candidates)
+      EXPECT_EQ(reused.score(c), FuzzyMatcher("lst").score(c)) << c;
 }
 
 // The scoring rules written out for one alignment, to check the matcher's optimum
 // against every alignment of small cases.
-int64_t alignment_score(std::string_view c, std::string_view q, const std::vector<size_t>& p) {
+int64_t alignment_score(std::string_view c, std::string_view q, const std::vector<size_t> &p) {
   auto kind = [](char ch) {
     const unsigned char b = ch;
-    return b >= 'A' && b <= 'Z' ? 'U' : b >= '0' && b <= '9' ? 'D' : (b >= 'a' && b <= 'z') || b >= 0x80 ? 'L' : 'S';
+    return b >= 'A' && b <= 'Z'                  ? 'U'
+           : b >= '0' && b <= '9'                ? 'D'
+           : (b >= 'a' && b <= 'z') || b >= 0x80 ? 'L'
+                                                 : 'S';
   };
   auto bonus = [&](size_t i) -> int64_t {
-    if (i == 0) return 8;
+    if (i == 0)
+      return 8;
     const char a = kind(c[i - 1]), b = kind(c[i]);
-    if (a == 'S' && b != 'S') return 7;
-    if ((a == 'L' && b == 'U') || ((a == 'L' || a == 'U') && b == 'D')) return 6;
+    if (a == 'S' && b != 'S')
+      return 7;
+    if ((a == 'L' && b == 'U') || ((a == 'L' || a == 'U') && b == 'D'))
+      return 6;
     return 0;
   };
   int64_t total = 0, run = 0;
@@ -129,14 +136,16 @@ std::optional<int64_t> best_by_enumeration(std::string_view c, std::string_view 
   auto fold = [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch + 32) : ch; };
   std::optional<int64_t> best;
   std::vector<size_t> p;
-  auto walk = [&](auto& self, size_t from) -> void {
+  auto walk = [&](auto &self, size_t from) -> void {
     if (p.size() == q.size()) {
       const int64_t s = alignment_score(c, q, p);
-      if (!best || s > *best) best = s;
+      if (!best || s > *best)
+        best = s;
       return;
     }
     for (size_t i = from; i < c.size(); ++i) {
-      if (fold(c[i]) != fold(q[p.size()])) continue;
+      if (fold(c[i]) != fold(q[p.size()]))
+        continue;
       p.push_back(i);
       self(self, i + 1);
       p.pop_back();
@@ -152,8 +161,10 @@ TEST(FuzzyMatcher, AgreesWithEveryAlignmentEnumerated) {
   for (int round = 0; round < 3000; ++round) {
     std::string c, q;
     const int cl = 1 + int(rng() % 12), ql = 1 + int(rng() % 4);
-    for (int i = 0; i < cl; ++i) c += alphabet[rng() % 7];
-    for (int i = 0; i < ql; ++i) q += alphabet[rng() % 7];
+    for (int i = 0; i < cl; ++i)
+      c += alphabet[rng() % 7];
+    for (int i = 0; i < ql; ++i)
+      q += alphabet[rng() % 7];
     FuzzyMatcher m(q);
     ASSERT_EQ(m.score(c), best_by_enumeration(c, q)) << q << " in " << c;
   }

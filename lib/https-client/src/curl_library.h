@@ -27,6 +27,6 @@ struct CurlLibrary {
 
 /// libcurl loaded and globally initialised, once per process (never unloaded); the
 /// error names what could not be loaded or initialised, and is given again on every call.
-kestrine::Result<const CurlLibrary*> curl_library();
+kestrine::Result<const CurlLibrary *> curl_library();
 
 } // namespace https_client

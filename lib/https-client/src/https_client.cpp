@@ -28,15 +28,15 @@ FailureKind classify(CURLcode code) {
 }
 
 struct Transfer {
-  const BodySink* sink = nullptr;
+  const BodySink *sink = nullptr;
   std::optional<kestrine::Error> sink_error;
-  const std::function<bool()>* stop = nullptr;
+  const std::function<bool()> *stop = nullptr;
 };
 
-size_t on_body(char* data, size_t size, size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
+size_t on_body(char *data, size_t size, size_t count, void *user) {
+  auto *t = static_cast<Transfer *>(user);
   size_t n = size * count;
-  auto r = (*t->sink)(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data), n));
+  auto r = (*t->sink)(std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(data), n));
   if (!r) {
     t->sink_error = std::move(r.error());
     return 0; // any other count stops the transfer with CURLE_WRITE_ERROR
@@ -44,46 +44,53 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto* t = static_cast<Transfer*>(user);
+int on_progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto *t = static_cast<Transfer *>(user);
   return (t->stop && *t->stop && (*t->stop)()) ? 1 : 0;
 }
 
 } // namespace
 
 bool is_https_url(std::string_view url) {
-  if (url.size() < kHttpsScheme.size()) return false;
+  if (url.size() < kHttpsScheme.size())
+    return false;
   for (size_t i = 0; i < kHttpsScheme.size(); ++i) {
     char c = url[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kHttpsScheme[i]) return false;
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+    if (c != kHttpsScheme[i])
+      return false;
   }
   return true;
 }
 
 struct HttpsClient::Impl {
-  const CurlLibrary* api = nullptr;
+  const CurlLibrary *api = nullptr;
   ClientOptions options;
-  CURL* curl = nullptr;
+  CURL *curl = nullptr;
   char error_text[CURL_ERROR_SIZE] = {};
 
   ~Impl() {
-    if (curl) api->easy_cleanup(curl);
+    if (curl)
+      api->easy_cleanup(curl);
   }
 
   // With a CA file (`user` is the client's Impl): adds its certificates to the trust store
   // libcurl has already loaded with the system's certificates; it never replaces that
   // store.
-  static CURLcode add_extra_trust(CURL*, void* ssl_ctx, void* user) {
-    const auto* impl = static_cast<const Impl*>(user);
-    X509_STORE* store = impl->api->ssl_ctx_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
+  static CURLcode add_extra_trust(CURL *, void *ssl_ctx, void *user) {
+    const auto *impl = static_cast<const Impl *>(user);
+    X509_STORE *store = impl->api->ssl_ctx_get_cert_store(static_cast<SSL_CTX *>(ssl_ctx));
     if (!store || X509_STORE_load_file(store, impl->options.extra_ca_file->c_str()) != 1)
       return CURLE_SSL_CACERT_BADFILE;
     return CURLE_OK;
   }
 
-  TransferResult<int> perform(const std::string& url, Transfer& transfer, const RequestOptions& request) {
-    if (!is_https_url(url)) return std::unexpected(TransferError{FailureKind::Refused, "only https URLs are allowed", false});
+  TransferResult<int> perform(const std::string &url, Transfer &transfer,
+                              const RequestOptions &request) {
+    if (!is_https_url(url))
+      return std::unexpected(
+          TransferError{FailureKind::Refused, "only https URLs are allowed", false});
     error_text[0] = '\0';
     auto timeout = request.timeout.value_or(options.timeout);
     api->easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -98,34 +105,42 @@ struct HttpsClient::Impl {
     CURLcode code = api->easy_perform(curl);
     long status = 0;
     api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    if (code == CURLE_OK) return static_cast<int>(status);
+    if (code == CURLE_OK)
+      return static_cast<int>(status);
 
     TransferError error{classify(code), {}, status != 0};
-    if (code == CURLE_WRITE_ERROR && transfer.sink_error) error.message = transfer.sink_error->display();
-    else if (code == CURLE_UNSUPPORTED_PROTOCOL) error.message = "only https URLs are allowed, also for redirects";
-    else if (error_text[0] != '\0') error.message = error_text;
-    else error.message = api->easy_strerror(code);
+    if (code == CURLE_WRITE_ERROR && transfer.sink_error)
+      error.message = transfer.sink_error->display();
+    else if (code == CURLE_UNSUPPORTED_PROTOCOL)
+      error.message = "only https URLs are allowed, also for redirects";
+    else if (error_text[0] != '\0')
+      error.message = error_text;
+    else
+      error.message = api->easy_strerror(code);
     return std::unexpected(std::move(error));
   }
 };
 
 kestrine::Result<HttpsClient> HttpsClient::create(ClientOptions options) {
   auto library = curl_library();
-  if (!library) return std::unexpected(library.error());
+  if (!library)
+    return std::unexpected(library.error());
   auto impl = std::make_unique<Impl>();
   impl->api = *library;
   impl->options = std::move(options);
   if (impl->options.extra_ca_file) {
     // Checked here, so that a bad setting is an error of the client and not of a request.
-    X509_STORE* probe = X509_STORE_new();
+    X509_STORE *probe = X509_STORE_new();
     bool ok = probe && X509_STORE_load_file(probe, impl->options.extra_ca_file->c_str()) == 1;
     X509_STORE_free(probe);
-    if (!ok) return kestrine::fail("Failed to read CA file `{}`", *impl->options.extra_ca_file);
+    if (!ok)
+      return kestrine::fail("Failed to read CA file `{}`", *impl->options.extra_ca_file);
   }
   impl->curl = impl->api->easy_init();
-  if (!impl->curl) return kestrine::fail("Failed to initialise libcurl");
-  CURL* c = impl->curl;
-  const CurlLibrary& api = *impl->api;
+  if (!impl->curl)
+    return kestrine::fail("Failed to initialise libcurl");
+  CURL *c = impl->curl;
+  const CurlLibrary &api = *impl->api;
   api.easy_setopt(c, CURLOPT_ERRORBUFFER, impl->error_text);
   api.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   api.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
@@ -143,23 +158,24 @@ kestrine::Result<HttpsClient> HttpsClient::create(ClientOptions options) {
 }
 
 HttpsClient::HttpsClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-HttpsClient::HttpsClient(HttpsClient&&) noexcept = default;
-HttpsClient& HttpsClient::operator=(HttpsClient&&) noexcept = default;
+HttpsClient::HttpsClient(HttpsClient &&) noexcept = default;
+HttpsClient &HttpsClient::operator=(HttpsClient &&) noexcept = default;
 HttpsClient::~HttpsClient() = default;
 
-TransferResult<Response> HttpsClient::post(const std::string& url, std::string_view content_type, std::string_view body,
-                                           size_t max_body, const RequestOptions& request) {
-  CURL* c = impl_->curl;
-  const CurlLibrary& api = *impl_->api;
+TransferResult<Response> HttpsClient::post(const std::string &url, std::string_view content_type,
+                                           std::string_view body, size_t max_body,
+                                           const RequestOptions &request) {
+  CURL *c = impl_->curl;
+  const CurlLibrary &api = *impl_->api;
   Response response;
   BodySink collect = [&](std::span<const uint8_t> bytes) -> kestrine::Result<void> {
     if (response.body.size() + bytes.size() > max_body)
       return kestrine::fail("the response body is longer than {} bytes", max_body);
-    response.body.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    response.body.append(reinterpret_cast<const char *>(bytes.data()), bytes.size());
     return {};
   };
   std::string content_header = fmt::format("Content-Type: {}", content_type);
-  curl_slist* headers = api.slist_append(nullptr, content_header.c_str());
+  curl_slist *headers = api.slist_append(nullptr, content_header.c_str());
   // No "Expect: 100-continue" round trip: the body is small and sent at once.
   headers = api.slist_append(headers, "Expect:");
   api.easy_setopt(c, CURLOPT_HTTPGET, 0L);
@@ -173,14 +189,16 @@ TransferResult<Response> HttpsClient::post(const std::string& url, std::string_v
   api.easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
   api.easy_setopt(c, CURLOPT_POSTFIELDS, nullptr);
   api.slist_free_all(headers);
-  if (!status) return std::unexpected(std::move(status.error()));
+  if (!status)
+    return std::unexpected(std::move(status.error()));
   response.status = *status;
   return response;
 }
 
-TransferResult<int> HttpsClient::get(const std::string& url, const BodySink& sink, const RequestOptions& request) {
-  CURL* c = impl_->curl;
-  const CurlLibrary& api = *impl_->api;
+TransferResult<int> HttpsClient::get(const std::string &url, const BodySink &sink,
+                                     const RequestOptions &request) {
+  CURL *c = impl_->curl;
+  const CurlLibrary &api = *impl_->api;
   api.easy_setopt(c, CURLOPT_HTTPGET, 1L);
   Transfer transfer;
   transfer.sink = &sink;

@@ -14,7 +14,7 @@
 
 #include <httplib.h>
 
-extern char** environ;
+extern char **environ;
 
 namespace https_testing {
 
@@ -46,9 +46,10 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-bool run_program(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+bool run_program(const std::vector<std::string> &argv) {
+  std::vector<char *> args;
+  for (const auto &a : argv)
+    args.push_back(const_cast<char *>(a.c_str()));
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -57,25 +58,31 @@ bool run_program(const std::vector<std::string>& argv) {
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
+  if (rc != 0)
+    return false;
   int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return false;
+  if (::waitpid(pid, &status, 0) != pid)
+    return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-LoopbackHttpsServer::LoopbackHttpsServer(const std::function<void(httplib::Server&)>& routes) {
+LoopbackHttpsServer::LoopbackHttpsServer(const std::function<void(httplib::Server &)> &routes) {
   auto cert = dir_.path() / "cert.pem";
   auto key = dir_.path() / "key.pem";
-  bool made = run_program({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                           "-nodes", "-keyout", key.string(), "-out", cert.string(), "-days",
-                           std::to_string(kCertificateDays), "-subj", "/CN=127.0.0.1", "-addext",
-                           "subjectAltName=IP:127.0.0.1,DNS:localhost"});
-  if (!made) throw std::runtime_error("openssl could not make the test certificate");
+  bool made =
+      run_program({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                   "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key.string(), "-out",
+                   cert.string(), "-days", std::to_string(kCertificateDays), "-subj",
+                   "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"});
+  if (!made)
+    throw std::runtime_error("openssl could not make the test certificate");
   server_ = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
-  if (!server_->is_valid()) throw std::runtime_error("the test HTTPS server cannot load its certificate");
+  if (!server_->is_valid())
+    throw std::runtime_error("the test HTTPS server cannot load its certificate");
   routes(*server_);
   port_ = server_->bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("the test HTTPS server cannot bind a loopback port");
+  if (port_ <= 0)
+    throw std::runtime_error("the test HTTPS server cannot bind a loopback port");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   auto deadline = std::chrono::steady_clock::now() + kStartWait;
   while (!server_->is_running() && std::chrono::steady_clock::now() < deadline)
@@ -85,7 +92,8 @@ LoopbackHttpsServer::LoopbackHttpsServer(const std::function<void(httplib::Serve
 LoopbackHttpsServer::~LoopbackHttpsServer() {
   stopping_ = true;
   server_->stop();
-  if (thread_.joinable()) thread_.join();
+  if (thread_.joinable())
+    thread_.join();
 }
 
 std::string LoopbackHttpsServer::url(std::string_view path) const {
@@ -98,9 +106,9 @@ int closed_port() {
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
   socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
   ::close(fd);
   return ntohs(addr.sin_port);
 }

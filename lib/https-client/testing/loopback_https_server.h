@@ -2,7 +2,8 @@
 // certificate that `openssl` makes at start in a fresh temporary folder.
 //
 //   LoopbackHttpsServer server([](httplib::Server& s) {
-//     s.Get("/hello", [](const httplib::Request&, httplib::Response& r) { r.set_content("hi", "text/plain"); });
+//     s.Get("/hello", [](const httplib::Request&, httplib::Response& r) { r.set_content("hi",
+//     "text/plain"); });
 //   });
 //   client options: extra_ca_file = server.ca_file();  URL: server.url("/hello")
 //
@@ -35,23 +36,23 @@ class TempDir {
 public:
   TempDir();
   ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+  const std::filesystem::path &path() const { return path_; }
 
 private:
   std::filesystem::path path_;
 };
 
 /// Runs a program with an argument vector (no shell) and waits; true on exit status 0.
-bool run_program(const std::vector<std::string>& argv);
+bool run_program(const std::vector<std::string> &argv);
 
 class LoopbackHttpsServer {
 public:
-  explicit LoopbackHttpsServer(const std::function<void(httplib::Server&)>& routes);
+  explicit LoopbackHttpsServer(const std::function<void(httplib::Server &)> &routes);
   ~LoopbackHttpsServer();
-  LoopbackHttpsServer(const LoopbackHttpsServer&) = delete;
-  LoopbackHttpsServer& operator=(const LoopbackHttpsServer&) = delete;
+  LoopbackHttpsServer(const LoopbackHttpsServer &) = delete;
+  LoopbackHttpsServer &operator=(const LoopbackHttpsServer &) = delete;
 
   int port() const { return port_; }
   /// "https://127.0.0.1:<port>" followed by `path`.

@@ -18,24 +18,27 @@ class HttpsClientTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     https_testing::bypass_proxies();
-    server = new LoopbackHttpsServer([](httplib::Server& s) {
-      s.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+    server = new LoopbackHttpsServer([](httplib::Server &s) {
+      s.Post("/echo", [](const httplib::Request &req, httplib::Response &res) {
         res.set_content(req.get_header_value("Content-Type") + "|" + req.body, "text/plain");
       });
-      s.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+      s.Get("/big", [](const httplib::Request &, httplib::Response &res) {
         res.set_content(std::string(3 * kMaxBody, 'x'), "application/octet-stream");
       });
-      s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+      s.Get("/missing", [](const httplib::Request &, httplib::Response &res) {
         res.status = 404;
         res.set_content("<html>gone</html>", "text/html");
       });
-      s.Get("/to-http", [](const httplib::Request&, httplib::Response& res) {
+      s.Get("/to-http", [](const httplib::Request &, httplib::Response &res) {
         res.set_redirect("http://127.0.0.1:1/file");
       });
-      s.Get("/to-big", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/big"); });
-      s.Post("/to-big", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/big"); });
-      s.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-        for (int i = 0; i < 100 && !server->stopping(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      s.Get("/to-big",
+            [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/big"); });
+      s.Post("/to-big",
+             [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/big"); });
+      s.Get("/stall", [](const httplib::Request &, httplib::Response &res) {
+        for (int i = 0; i < 100 && !server->stopping(); ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
         res.set_content("late", "text/plain");
       });
     });
@@ -50,12 +53,12 @@ protected:
     return std::move(*HttpsClient::create(std::move(options)));
   }
 
-  static inline LoopbackHttpsServer* server = nullptr;
+  static inline LoopbackHttpsServer *server = nullptr;
 };
 
-BodySink collect_into(std::string& out) {
+BodySink collect_into(std::string &out) {
   return [&out](std::span<const uint8_t> bytes) -> kestrine::Result<void> {
-    out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    out.append(reinterpret_cast<const char *>(bytes.data()), bytes.size());
     return {};
   };
 }
@@ -84,7 +87,7 @@ TEST_F(HttpsClientTest, StreamsABodyAndAnswersAnyStatus) {
 
 TEST_F(HttpsClientTest, ClassifiesFailures) {
   struct Case {
-    const char* name;
+    const char *name;
     std::function<TransferResult<int>()> run;
     FailureKind kind;
   };
@@ -92,25 +95,39 @@ TEST_F(HttpsClientTest, ClassifiesFailures) {
   std::string closed = "https://127.0.0.1:" + std::to_string(https_testing::closed_port()) + "/";
   const Case cases[] = {
       {"untrusted certificate",
-       [&] { return std::move(*HttpsClient::create({})).get(server->url("/big"), collect_into(sink)); },
+       [&] {
+         return std::move(*HttpsClient::create({})).get(server->url("/big"), collect_into(sink));
+       },
        FailureKind::Connect},
-      {"closed port", [&] { return trusting().get(closed, collect_into(sink)); }, FailureKind::Connect},
-      {"http URL", [&] { return trusting().get("http://127.0.0.1:1/x", collect_into(sink)); }, FailureKind::Refused},
-      {"redirect to http", [&] { return trusting().get(server->url("/to-http"), collect_into(sink)); },
+      {"closed port", [&] { return trusting().get(closed, collect_into(sink)); },
+       FailureKind::Connect},
+      {"http URL", [&] { return trusting().get("http://127.0.0.1:1/x", collect_into(sink)); },
        FailureKind::Refused},
-      {"stall", [&] {
-         return trusting().get(server->url("/stall"), collect_into(sink), {std::chrono::milliseconds(300), {}});
-       }, FailureKind::Timeout},
-      {"stop request", [&] {
-         return trusting().get(server->url("/stall"), collect_into(sink), {std::nullopt, [] { return true; }});
-       }, FailureKind::Canceled},
-      {"sink refuses", [&] {
-         return trusting().get(server->url("/big"), [](std::span<const uint8_t>) -> kestrine::Result<void> {
-           return kestrine::fail("enough");
-         });
-       }, FailureKind::Body},
+      {"redirect to http",
+       [&] { return trusting().get(server->url("/to-http"), collect_into(sink)); },
+       FailureKind::Refused},
+      {"stall",
+       [&] {
+         return trusting().get(server->url("/stall"), collect_into(sink),
+                               {std::chrono::milliseconds(300), {}});
+       },
+       FailureKind::Timeout},
+      {"stop request",
+       [&] {
+         return trusting().get(server->url("/stall"), collect_into(sink),
+                               {std::nullopt, [] { return true; }});
+       },
+       FailureKind::Canceled},
+      {"sink refuses",
+       [&] {
+         return trusting().get(server->url("/big"),
+                               [](std::span<const uint8_t>) -> kestrine::Result<void> {
+                                 return kestrine::fail("enough");
+                               });
+       },
+       FailureKind::Body},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto r = c.run();
     ASSERT_FALSE(r) << c.name;
     EXPECT_EQ(r.error().kind, c.kind) << c.name << ": " << r.error().message;
@@ -126,7 +143,8 @@ TEST_F(HttpsClientTest, FollowsHttpsRedirectsOnlyWhenAsked) {
   EXPECT_EQ(body.size(), 3 * kMaxBody);
   ClientOptions no_redirects;
   no_redirects.follow_redirects = false;
-  auto not_followed = trusting(no_redirects).post(server->url("/to-big"), "text/plain", "", kMaxBody);
+  auto not_followed =
+      trusting(no_redirects).post(server->url("/to-big"), "text/plain", "", kMaxBody);
   ASSERT_TRUE(not_followed);
   EXPECT_EQ(not_followed->status, 302);
 }

@@ -14,33 +14,33 @@ constexpr std::string_view kVerifyTarget = "kestrine_incr::inc::query::verify";
 
 // ---- Ingredient and DatabaseStorage ----
 
-Ingredient::Ingredient(DatabaseStorage& storage, IngredientKind kind, std::string_view name)
+Ingredient::Ingredient(DatabaseStorage &storage, IngredientKind kind, std::string_view name)
     : index_(storage.add(this, kind)), name_(name) {}
 
-void Ingredient::mark_validated_output(Database&, DatabaseKeyIndex, std::optional<Id>) {
+void Ingredient::mark_validated_output(Database &, DatabaseKeyIndex, std::optional<Id>) {
   kestrine::fatal(fmt::format("entered unreachable code: mark_validated_output: {}({})",
                               ingredient_kind_name(index_.kind()), index_.position()));
 }
 
-void Ingredient::drop_stale_output(Database&, DatabaseKeyIndex, std::optional<Id>) {}
+void Ingredient::drop_stale_output(Database &, DatabaseKeyIndex, std::optional<Id>) {}
 
-IngredientIndex DatabaseStorage::add(Ingredient* ingredient, IngredientKind kind) {
-  auto& list = by_kind_[static_cast<size_t>(kind)];
+IngredientIndex DatabaseStorage::add(Ingredient *ingredient, IngredientKind kind) {
+  auto &list = by_kind_[static_cast<size_t>(kind)];
   KESTRINE_ASSERT(list.size() < 0xFFFF, "too many ingredients of one kind");
   list.push_back(ingredient);
   return IngredientIndex::make(kind, static_cast<uint16_t>(list.size() - 1));
 }
 
-Ingredient& DatabaseStorage::ingredient(IngredientIndex index) const {
-  const auto& list = by_kind_[static_cast<size_t>(index.kind())];
+Ingredient &DatabaseStorage::ingredient(IngredientIndex index) const {
+  const auto &list = by_kind_[static_cast<size_t>(index.kind())];
   if (index.position() >= list.size()) [[unlikely]]
     kestrine::fatal(fmt::format("no ingredient {}", index));
   return *list[index.position()];
 }
 
 void DatabaseStorage::reset_for_new_revision() {
-  for (auto& list : by_kind_)
-    for (Ingredient* i : list)
+  for (auto &list : by_kind_)
+    for (Ingredient *i : list)
       i->reset_for_new_revision();
 }
 
@@ -51,8 +51,9 @@ Database::Database(std::shared_ptr<DatabaseStorage> storage)
   handles_->live = 1;
 }
 
-Database::Database(Database& parent, SnapshotTag)
-    : handles_(parent.handles_), storage_(parent.storage_), runtime_(Runtime::snapshot_of(parent.runtime_)) {
+Database::Database(Database &parent, SnapshotTag)
+    : handles_(parent.handles_), storage_(parent.storage_),
+      runtime_(Runtime::snapshot_of(parent.runtime_)) {
   std::lock_guard lock(handles_->mutex);
   ++handles_->live;
 }
@@ -94,7 +95,8 @@ WriteAccess Database::cancel_others_and_get_mut() {
     }
     if (handles_->released.wait_until(lock, next_warning) == std::cv_status::timeout) {
       auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-      log::warn(kRuntimeTarget, "writer has waited {} ms for {} other database handle(s) to be dropped",
+      log::warn(kRuntimeTarget,
+                "writer has waited {} ms for {} other database handle(s) to be dropped",
                 waited.count(), handles_->live - 1);
       next_warning += handles_->warn_after;
     }
@@ -107,15 +109,18 @@ WriteAccess Database::cancel_others_and_get_mut() {
 bool Database::maybe_changed_after(DependencyIndex target, Revision r) {
   if (log_enabled(Level::Trace, kVerifyTarget)) [[unlikely]]
     log::trace(kVerifyTarget, "maybe_changed_after({}, {})", target, r);
-  return storage_->ingredient(target.ingredient_index()).maybe_changed_after(*this, target.key_index(), r);
+  return storage_->ingredient(target.ingredient_index())
+      .maybe_changed_after(*this, target.key_index(), r);
 }
 
 void Database::mark_validated_output(DatabaseKeyIndex executor, DependencyIndex output) {
-  storage_->ingredient(output.ingredient_index()).mark_validated_output(*this, executor, output.key_index());
+  storage_->ingredient(output.ingredient_index())
+      .mark_validated_output(*this, executor, output.key_index());
 }
 
 void Database::drop_stale_output(DatabaseKeyIndex executor, DependencyIndex output) {
-  storage_->ingredient(output.ingredient_index()).drop_stale_output(*this, executor, output.key_index());
+  storage_->ingredient(output.ingredient_index())
+      .drop_stale_output(*this, executor, output.key_index());
 }
 
 CycleRecovery Database::cycle_recovery(IngredientIndex ingredient) {

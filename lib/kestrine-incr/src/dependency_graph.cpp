@@ -7,10 +7,11 @@
 namespace kestrine::incr {
 
 namespace {
-constexpr const char* kAbsent = "called `Option::unwrap()` on a `None` value";
+constexpr const char *kAbsent = "called `Option::unwrap()` on a `None` value";
 
-size_t first_with_key(const LocalState::Stack& stack, DatabaseKeyIndex key) {
-  auto it = std::find_if(stack.begin(), stack.end(), [&](const ActiveQuery& q) { return q.key() == key; });
+size_t first_with_key(const LocalState::Stack &stack, DatabaseKeyIndex key) {
+  auto it = std::find_if(stack.begin(), stack.end(),
+                         [&](const ActiveQuery &q) { return q.key() == key; });
   return static_cast<size_t>(it - stack.begin());
 }
 } // namespace
@@ -26,10 +27,13 @@ bool DependencyGraph::depends_on(RuntimeId from, RuntimeId to) const {
   return p == to;
 }
 
-std::shared_ptr<std::condition_variable> DependencyGraph::record_wait(RuntimeId from, DatabaseKeyIndex key,
-                                                                      RuntimeId to, LocalState::Stack stack) {
+std::shared_ptr<std::condition_variable> DependencyGraph::record_wait(RuntimeId from,
+                                                                      DatabaseKeyIndex key,
+                                                                      RuntimeId to,
+                                                                      LocalState::Stack stack) {
   if (from == to) [[unlikely]]
-    kestrine::fatal(fmt::format("assertion `left != right` failed\n  left: {}\n right: {}", from, to));
+    kestrine::fatal(
+        fmt::format("assertion `left != right` failed\n  left: {}\n right: {}", from, to));
   auto condition = std::make_shared<std::condition_variable>();
   waits_.insert_or_assign(from, WaitEdge{std::move(stack), key, to, condition});
   dependents_[key].push_back(from);
@@ -37,8 +41,8 @@ std::shared_ptr<std::condition_variable> DependencyGraph::record_wait(RuntimeId 
 }
 
 std::pair<LocalState::Stack, WaitOutcome>
-DependencyGraph::wait_for_result(RuntimeId id, std::unique_lock<std::mutex>& lock,
-                                 const std::shared_ptr<std::condition_variable>& condition) {
+DependencyGraph::wait_for_result(RuntimeId id, std::unique_lock<std::mutex> &lock,
+                                 const std::shared_ptr<std::condition_variable> &condition) {
   for (;;) {
     if (auto it = results_.find(id); it != results_.end()) {
       auto result = std::move(it->second);
@@ -49,7 +53,7 @@ DependencyGraph::wait_for_result(RuntimeId id, std::unique_lock<std::mutex>& loc
   }
 }
 
-void DependencyGraph::wake_dependents(DatabaseKeyIndex key, const WaitOutcome& outcome) {
+void DependencyGraph::wake_dependents(DatabaseKeyIndex key, const WaitOutcome &outcome) {
   auto it = dependents_.find(key);
   if (it == dependents_.end())
     return;
@@ -69,15 +73,16 @@ void DependencyGraph::wake_runtime(RuntimeId id, WaitOutcome outcome) {
   edge.condition->notify_one();
 }
 
-void DependencyGraph::walk_cycle(RuntimeId from, LocalState::Stack& from_stack, DatabaseKeyIndex key, RuntimeId to,
-                                 const std::function<void(std::span<ActiveQuery>)>& visit_run) {
+void DependencyGraph::walk_cycle(RuntimeId from, LocalState::Stack &from_stack,
+                                 DatabaseKeyIndex key, RuntimeId to,
+                                 const std::function<void(std::span<ActiveQuery>)> &visit_run) {
   RuntimeId id = to;
   DatabaseKeyIndex k = key;
   while (!(id == from)) {
     auto it = waits_.find(id);
     if (it == waits_.end()) [[unlikely]]
       kestrine::fatal(kAbsent);
-    WaitEdge& edge = it->second;
+    WaitEdge &edge = it->second;
     size_t start = first_with_key(edge.stack, k);
     visit_run(std::span<ActiveQuery>(edge.stack).subspan(start));
     id = edge.blocked_on;
@@ -87,8 +92,10 @@ void DependencyGraph::walk_cycle(RuntimeId from, LocalState::Stack& from_stack, 
   visit_run(std::span<ActiveQuery>(from_stack).subspan(start));
 }
 
-std::pair<bool, bool> DependencyGraph::release_recovering_runtimes(RuntimeId from, LocalState::Stack& from_stack,
-                                                                   DatabaseKeyIndex key, RuntimeId to) {
+std::pair<bool, bool> DependencyGraph::release_recovering_runtimes(RuntimeId from,
+                                                                   LocalState::Stack &from_stack,
+                                                                   DatabaseKeyIndex key,
+                                                                   RuntimeId to) {
   RuntimeId id = to;
   DatabaseKeyIndex k = key;
   bool others = false;
@@ -96,11 +103,11 @@ std::pair<bool, bool> DependencyGraph::release_recovering_runtimes(RuntimeId fro
     auto it = waits_.find(id);
     if (it == waits_.end()) [[unlikely]]
       kestrine::fatal(kAbsent);
-    WaitEdge& edge = it->second;
+    WaitEdge &edge = it->second;
     RuntimeId next_id = edge.blocked_on;
     DatabaseKeyIndex next_key = edge.blocked_on_key;
     size_t start = first_with_key(edge.stack, k);
-    const ActiveQuery* recovering = nullptr;
+    const ActiveQuery *recovering = nullptr;
     for (size_t i = edge.stack.size(); i > start; --i)
       if (edge.stack[i - 1].cycle()) {
         recovering = &edge.stack[i - 1];
@@ -111,7 +118,7 @@ std::pair<bool, bool> DependencyGraph::release_recovering_runtimes(RuntimeId fro
       auto list = dependents_.find(next_key);
       if (list == dependents_.end()) [[unlikely]]
         kestrine::fatal(kAbsent);
-      auto& ids = list->second;
+      auto &ids = list->second;
       ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
       if (ids.empty())
         dependents_.erase(list);
@@ -123,7 +130,7 @@ std::pair<bool, bool> DependencyGraph::release_recovering_runtimes(RuntimeId fro
   }
   size_t start = first_with_key(from_stack, k);
   bool self = std::any_of(from_stack.begin() + static_cast<std::ptrdiff_t>(start), from_stack.end(),
-                          [](const ActiveQuery& q) { return q.cycle().has_value(); });
+                          [](const ActiveQuery &q) { return q.cycle().has_value(); });
   return {self, others};
 }
 

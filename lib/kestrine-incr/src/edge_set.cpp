@@ -4,7 +4,7 @@
 
 namespace kestrine::incr {
 
-bool EdgeSet::contains(const Edge& edge) const {
+bool EdgeSet::contains(const Edge &edge) const {
   if (slots_.empty())
     return false;
   uint64_t key = packed(edge);
@@ -29,7 +29,7 @@ void EdgeSet::clear_for(std::span<const Edge> edges) {
     // starts at or before its home. Emptying from each home to the end of its run leaves
     // an emptied tail in each run that grows to the whole run by the edge at its start.
     size_t mask = slots_.size() - 1;
-    for (const Edge& e : edges)
+    for (const Edge &e : edges)
       for (size_t i = home(packed(e), mask); slots_[i] != kEmpty; i = (i + 1) & mask)
         slots_[i] = kEmpty;
   }
@@ -40,7 +40,7 @@ void EdgeSet::assign(std::span<const Edge> edges) {
   std::fill(slots_.begin(), slots_.end(), kEmpty);
   std::fill(recent_.begin(), recent_.end(), kEmpty);
   size_ = 0;
-  for (const Edge& e : edges)
+  for (const Edge &e : edges)
     insert(e);
 }
 

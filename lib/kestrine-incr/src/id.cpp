@@ -15,7 +15,8 @@ Id Id::from_index(uint32_t index, std::source_location where) {
 
 void Id::assert_singleton(Id id) {
   if (id.as_u32() != 1) [[unlikely]]
-    kestrine::fatal(fmt::format("assertion `left == right` failed\n  left: {}\n right: 0", id.as_u32() - 1));
+    kestrine::fatal(
+        fmt::format("assertion `left == right` failed\n  left: {}\n right: 0", id.as_u32() - 1));
 }
 
 std::string_view ingredient_kind_name(IngredientKind kind) {

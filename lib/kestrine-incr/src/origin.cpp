@@ -5,7 +5,7 @@
 
 namespace kestrine::incr {
 
-QueryEdges::Rep* QueryEdges::empty_rep() {
+QueryEdges::Rep *QueryEdges::empty_rep() {
   static Rep empty{{0}, 0};
   return &empty;
 }
@@ -17,14 +17,14 @@ QueryEdges::QueryEdges(std::span<const Edge> edges) {
     rep_ = empty_rep();
     return;
   }
-  void* raw = ::operator new(sizeof(Rep) + edges.size() * sizeof(Edge));
+  void *raw = ::operator new(sizeof(Rep) + edges.size() * sizeof(Edge));
   rep_ = new (raw) Rep{{1}, static_cast<uint32_t>(edges.size())};
-  std::memcpy(static_cast<void*>(rep_->edges()), edges.data(), edges.size() * sizeof(Edge));
+  std::memcpy(static_cast<void *>(rep_->edges()), edges.data(), edges.size() * sizeof(Edge));
 }
 
-QueryEdges::QueryEdges(QueryEdges&& other) noexcept : rep_(other.rep_) { other.rep_ = empty_rep(); }
+QueryEdges::QueryEdges(QueryEdges &&other) noexcept : rep_(other.rep_) { other.rep_ = empty_rep(); }
 
-QueryEdges& QueryEdges::operator=(const QueryEdges& other) noexcept {
+QueryEdges &QueryEdges::operator=(const QueryEdges &other) noexcept {
   if (rep_ != other.rep_) {
     other.retain();
     release();
@@ -33,7 +33,7 @@ QueryEdges& QueryEdges::operator=(const QueryEdges& other) noexcept {
   return *this;
 }
 
-QueryEdges& QueryEdges::operator=(QueryEdges&& other) noexcept {
+QueryEdges &QueryEdges::operator=(QueryEdges &&other) noexcept {
   if (this != &other) {
     release();
     rep_ = other.rep_;
@@ -52,7 +52,7 @@ void QueryEdges::release() noexcept {
     return;
   if (rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     rep_->~Rep();
-    ::operator delete(static_cast<void*>(rep_));
+    ::operator delete(static_cast<void *>(rep_));
   }
 }
 

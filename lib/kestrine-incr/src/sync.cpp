@@ -12,10 +12,10 @@ namespace kestrine::incr {
 namespace {
 constexpr std::string_view kRuntimeTarget = "kestrine_incr::runtime";
 
-std::string describe(const std::exception_ptr& failure) {
+std::string describe(const std::exception_ptr &failure) {
   try {
     std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
+  } catch (const std::exception &e) {
     return e.what();
   } catch (...) {
     return "an exception that is not a std::exception";
@@ -24,12 +24,13 @@ std::string describe(const std::exception_ptr& failure) {
 
 /// Logs a holder's failure that its waiters see only as HolderUnwound, once per failure
 /// even when it unwinds through several claims of this thread.
-void log_failure_once(const std::exception_ptr& failure, DatabaseKeyIndex key) {
+void log_failure_once(const std::exception_ptr &failure, DatabaseKeyIndex key) {
   thread_local std::exception_ptr last_logged;
   if (failure == last_logged)
     return;
   last_logged = failure;
-  log::error(kRuntimeTarget, "query {} failed while other threads waited for it (they stop with HolderUnwound): {}",
+  log::error(kRuntimeTarget,
+             "query {} failed while other threads waited for it (they stop with HolderUnwound): {}",
              key, describe(failure));
 }
 } // namespace
@@ -37,7 +38,8 @@ void log_failure_once(const std::exception_ptr& failure, DatabaseKeyIndex key) {
 QueryClaim::~QueryClaim() {
   if (!map_)
     return;
-  WaitOutcomeKind outcome = std::uncaught_exceptions() > uncaught_ ? WaitOutcomeKind::Unwound : WaitOutcomeKind::Done;
+  WaitOutcomeKind outcome =
+      std::uncaught_exceptions() > uncaught_ ? WaitOutcomeKind::Unwound : WaitOutcomeKind::Done;
   if (map_->release(key_.key_index)) {
     if (outcome == WaitOutcomeKind::Unwound && failure_)
       log_failure_once(failure_, key_);
@@ -45,9 +47,9 @@ QueryClaim::~QueryClaim() {
   }
 }
 
-std::optional<QueryClaim> SyncMap::claim(Database& db, DatabaseKeyIndex key) {
-  Runtime& rt = db.runtime();
-  Shard& shard = shard_for(key.key_index);
+std::optional<QueryClaim> SyncMap::claim(Database &db, DatabaseKeyIndex key) {
+  Runtime &rt = db.runtime();
+  Shard &shard = shard_for(key.key_index);
   std::unique_lock lock(shard.mutex);
   auto [it, inserted] = shard.claims.try_emplace(key.key_index.as_u32(), Entry{rt.id(), false});
   if (inserted) {
@@ -61,7 +63,7 @@ std::optional<QueryClaim> SyncMap::claim(Database& db, DatabaseKeyIndex key) {
 }
 
 bool SyncMap::release(Id key) {
-  Shard& shard = shard_for(key);
+  Shard &shard = shard_for(key);
   std::lock_guard lock(shard.mutex);
   auto it = shard.claims.find(key.as_u32());
   if (it == shard.claims.end()) [[unlikely]]

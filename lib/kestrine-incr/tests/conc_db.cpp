@@ -4,18 +4,18 @@
 
 namespace conc {
 
-int HookA::execute(ConcDb& db, NumId key) {
+int HookA::execute(ConcDb &db, NumId key) {
   ++db.s().runs_a;
   return db.s().a(db, key);
 }
-int HookB::execute(ConcDb& db, NumId key) {
+int HookB::execute(ConcDb &db, NumId key) {
   ++db.s().runs_b;
   return db.s().b(db, key);
 }
-int RecA::execute(ConcDb& db, NumId key) { return db.s().ra(db, key); }
-int RecB::execute(ConcDb& db, NumId key) { return db.s().rb(db, key); }
+int RecA::execute(ConcDb &db, NumId key) { return db.s().ra(db, key); }
+int RecB::execute(ConcDb &db, NumId key) { return db.s().rb(db, key); }
 
-int Node::execute(ConcDb& db, NumId key) {
+int Node::execute(ConcDb &db, NumId key) {
   ++db.s().runs_node;
   long v = db.s().nums.data(db, key);
   for (uint32_t d : db.s().deps[key.as_id().index()])
@@ -23,7 +23,7 @@ int Node::execute(ConcDb& db, NumId key) {
   return static_cast<int>(v % kModulus);
 }
 
-int oracle(ConcStorage& s, uint32_t i, std::vector<int>& memo) {
+int oracle(ConcStorage &s, uint32_t i, std::vector<int> &memo) {
   if (memo[i] >= 0)
     return memo[i];
   long v = s.nums.peek(NumId::from_id(incr::Id::from_index(i))).value;

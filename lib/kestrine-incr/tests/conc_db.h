@@ -15,30 +15,30 @@ namespace conc {
 namespace incr = kestrine::incr;
 using NumId = incr::TypedId<struct NumTag>;
 struct ConcDb;
-using Hook = std::function<int(ConcDb&, NumId)>;
+using Hook = std::function<int(ConcDb &, NumId)>;
 
-#define CONC_QUERY(Name)                                                                 \
-  struct Name {                                                                          \
-    using Db = ConcDb;                                                                   \
-    using Key = NumId;                                                                   \
-    using Value = int;                                                                   \
-    static constexpr std::string_view kName = #Name;                                     \
-    static int execute(ConcDb& db, NumId key);                                           \
+#define CONC_QUERY(Name)                                                                           \
+  struct Name {                                                                                    \
+    using Db = ConcDb;                                                                             \
+    using Key = NumId;                                                                             \
+    using Value = int;                                                                             \
+    static constexpr std::string_view kName = #Name;                                               \
+    static int execute(ConcDb &db, NumId key);                                                     \
   };
 CONC_QUERY(HookA)
 CONC_QUERY(HookB)
 CONC_QUERY(Node) // nums(i) plus the nodes it depends on, modulo kModulus
 #undef CONC_QUERY
 
-#define CONC_RECOVERING_QUERY(Name, fallback)                                            \
-  struct Name {                                                                          \
-    using Db = ConcDb;                                                                   \
-    using Key = NumId;                                                                   \
-    using Value = int;                                                                   \
-    static constexpr std::string_view kName = #Name;                                     \
-    static constexpr incr::CycleRecovery kCycleRecovery = incr::CycleRecovery::Fallback; \
-    static int execute(ConcDb& db, NumId key);                                           \
-    static int recover(ConcDb&, const incr::Cycle&, NumId) { return fallback; }          \
+#define CONC_RECOVERING_QUERY(Name, fallback)                                                      \
+  struct Name {                                                                                    \
+    using Db = ConcDb;                                                                             \
+    using Key = NumId;                                                                             \
+    using Value = int;                                                                             \
+    static constexpr std::string_view kName = #Name;                                               \
+    static constexpr incr::CycleRecovery kCycleRecovery = incr::CycleRecovery::Fallback;           \
+    static int execute(ConcDb &db, NumId key);                                                     \
+    static int recover(ConcDb &, const incr::Cycle &, NumId) { return fallback; }                  \
   };
 CONC_RECOVERING_QUERY(RecA, -1)
 CONC_RECOVERING_QUERY(RecB, -2)
@@ -61,11 +61,11 @@ struct ConcStorage : incr::DatabaseStorage {
 
 struct ConcDb : incr::DatabaseOf<ConcDb, ConcStorage> {
   using DatabaseOf::DatabaseOf;
-  ConcStorage& s() { return storage(); }
+  ConcStorage &s() { return storage(); }
 };
 
 /// The value of node `i` computed from scratch from the numbers as they stand (no tracking).
-int oracle(ConcStorage& s, uint32_t i, std::vector<int>& memo);
+int oracle(ConcStorage &s, uint32_t i, std::vector<int> &memo);
 
 } // namespace conc
 

@@ -20,13 +20,12 @@ namespace conc {
 namespace {
 
 using namespace std::chrono_literals;
-using incr::CancelReason;
 using incr::Cancelled;
+using incr::CancelReason;
 using incr::Cycle;
 
 /// Waits until `pred` holds; fails the test after 10 s.
-template <class P>
-bool wait_until(P pred) {
+template <class P> bool wait_until(P pred) {
   auto deadline = std::chrono::steady_clock::now() + 10s;
   while (!pred()) {
     if (std::chrono::steady_clock::now() > deadline) {
@@ -55,8 +54,8 @@ struct Fixture : ::testing::Test {
 
 TEST_F(Fixture, LongQueryUnwindsWithWriterWaitingAndTheWriteWaitsForTheSnapshot) {
   std::atomic<bool> started{false}, stop{false};
-  db.s().b = [](ConcDb& d, NumId k) { return d.s().nums.data(d, k); };
-  db.s().a = [&](ConcDb& d, NumId k) {
+  db.s().b = [](ConcDb &d, NumId k) { return d.s().nums.data(d, k); };
+  db.s().a = [&](ConcDb &d, NumId k) {
     started = true;
     int sum = 0;
     for (int i = 0; !stop && i < 1'000'000; ++i) {
@@ -71,12 +70,12 @@ TEST_F(Fixture, LongQueryUnwindsWithWriterWaitingAndTheWriteWaitsForTheSnapshot)
   std::thread worker([&, snap = snapshot()]() mutable {
     try {
       snap->s().hook_a.fetch(*snap, one);
-    } catch (const Cancelled& c) {
+    } catch (const Cancelled &c) {
       reason = c.reason;
       caught_at = ++seq;
     }
     std::this_thread::sleep_for(20ms); // the writer must still be waiting here
-    dropped_at = ++seq;               // just before the drop: the writer cannot be through yet
+    dropped_at = ++seq;                // just before the drop: the writer cannot be through yet
     snap.reset();
   });
   ASSERT_TRUE(wait_until([&] { return started.load(); }));
@@ -94,8 +93,8 @@ TEST_F(Fixture, LongQueryUnwindsWithWriterWaitingAndTheWriteWaitsForTheSnapshot)
 
 TEST_F(Fixture, ARequestedCancellationStopsTheLongQueryOfThatHandleOnly) {
   std::atomic<bool> started{false};
-  db.s().b = [](ConcDb& d, NumId k) { return d.s().nums.data(d, k); };
-  db.s().a = [&](ConcDb& d, NumId k) {
+  db.s().b = [](ConcDb &d, NumId k) { return d.s().nums.data(d, k); };
+  db.s().a = [&](ConcDb &d, NumId k) {
     started = true;
     int sum = 0;
     for (int i = 0; i < 1'000'000; ++i) {
@@ -109,7 +108,7 @@ TEST_F(Fixture, ARequestedCancellationStopsTheLongQueryOfThatHandleOnly) {
   std::thread worker([&] {
     try {
       snap->s().hook_a.fetch(*snap, one);
-    } catch (const Cancelled& c) {
+    } catch (const Cancelled &c) {
       reason = c.reason;
     }
   });
@@ -155,13 +154,13 @@ TEST_F(Fixture, WriterGoesThroughAfterTheLastOfTwoSnapshots) {
   set_num(one, 4);
   EXPECT_EQ(dropped.load(), 2);
   EXPECT_EQ(db.live_handles(), 1u);
-  for (auto& t : holders)
+  for (auto &t : holders)
     t.join();
 }
 
 TEST_F(Fixture, TwoThreadsFetchingOneStaleKeyRunTheBodyOnce) {
   std::atomic<bool> wait_for_waiter{false};
-  db.s().a = [&](ConcDb& d, NumId k) {
+  db.s().a = [&](ConcDb &d, NumId k) {
     if (wait_for_waiter)
       wait_until([&] { return d.runtime().blocked_runtimes() == 1; });
     return d.s().nums.data(d, k) * 2;
@@ -187,13 +186,13 @@ TEST_F(Fixture, TwoThreadsFetchingOneStaleKeyRunTheBodyOnce) {
 }
 
 TEST_F(Fixture, SelfCycleUnwindsWithItsParticipantsSmallestFirst) {
-  db.s().a = [](ConcDb& d, NumId k) { return d.s().hook_b.fetch(d, k); };
-  db.s().b = [](ConcDb& d, NumId k) { return d.s().hook_a.fetch(d, k); };
+  db.s().a = [](ConcDb &d, NumId k) { return d.s().hook_b.fetch(d, k); };
+  db.s().b = [](ConcDb &d, NumId k) { return d.s().hook_a.fetch(d, k); };
   // B(1) -> A(1) -> B(1): found in the order B, A; A has the smaller ingredient index.
   try {
     db.s().hook_b.fetch(db, one);
     FAIL() << "no cycle";
-  } catch (const Cycle& cycle) {
+  } catch (const Cycle &cycle) {
     ASSERT_EQ(cycle.participants().size(), 2u);
     EXPECT_EQ(cycle.participants()[0], db.s().hook_a.key_index(one));
     EXPECT_EQ(cycle.participants()[1], db.s().hook_b.key_index(one));
@@ -201,11 +200,11 @@ TEST_F(Fixture, SelfCycleUnwindsWithItsParticipantsSmallestFirst) {
   EXPECT_EQ(db.runtime().local_state().depth(), 0u);
   EXPECT_EQ(db.s().hook_a.peek_memo(one), nullptr);
   // A query asking for itself directly.
-  db.s().a = [](ConcDb& d, NumId k) { return d.s().hook_a.fetch(d, k) + 1; };
+  db.s().a = [](ConcDb &d, NumId k) { return d.s().hook_a.fetch(d, k) + 1; };
   try {
     db.s().hook_a.fetch(db, two);
     FAIL() << "no cycle";
-  } catch (const Cycle& cycle) {
+  } catch (const Cycle &cycle) {
     ASSERT_EQ(cycle.participants().size(), 1u);
     EXPECT_EQ(cycle.participants()[0], db.s().hook_a.key_index(two));
   }
@@ -213,12 +212,12 @@ TEST_F(Fixture, SelfCycleUnwindsWithItsParticipantsSmallestFirst) {
 
 TEST_F(Fixture, TwoThreadCycleGivesOneThreadTheCycleAndTheOtherHolderUnwound) {
   std::atomic<bool> in_a{false}, in_b{false};
-  db.s().a = [&](ConcDb& d, NumId k) {
+  db.s().a = [&](ConcDb &d, NumId k) {
     in_a = true;
     wait_until([&] { return in_b.load(); });
     return d.s().hook_b.fetch(d, k);
   };
-  db.s().b = [&](ConcDb& d, NumId k) {
+  db.s().b = [&](ConcDb &d, NumId k) {
     in_b = true;
     wait_until([&] { return in_a.load(); });
     return d.s().hook_a.fetch(d, k);
@@ -228,12 +227,12 @@ TEST_F(Fixture, TwoThreadCycleGivesOneThreadTheCycleAndTheOtherHolderUnwound) {
     std::optional<CancelReason> cancelled;
   } out[2];
   auto s1 = snapshot(), s2 = snapshot();
-  auto run = [&](ConcDb& snap, auto& ingredient, Outcome& o) {
+  auto run = [&](ConcDb &snap, auto &ingredient, Outcome &o) {
     try {
       ingredient.fetch(snap, one);
-    } catch (const Cycle& c) {
+    } catch (const Cycle &c) {
       o.cycle = c;
-    } catch (const Cancelled& c) {
+    } catch (const Cancelled &c) {
       o.cancelled = c.reason;
     }
   };
@@ -242,7 +241,7 @@ TEST_F(Fixture, TwoThreadCycleGivesOneThreadTheCycleAndTheOtherHolderUnwound) {
   t1.join();
   t2.join();
   int cycles = 0, unwound = 0;
-  for (const Outcome& o : out) {
+  for (const Outcome &o : out) {
     if (o.cycle) {
       ++cycles;
       ASSERT_EQ(o.cycle->participants().size(), 2u);
@@ -260,7 +259,7 @@ TEST_F(Fixture, TwoThreadCycleGivesOneThreadTheCycleAndTheOtherHolderUnwound) {
 TEST_F(Fixture, HolderFailureReachesWaitersAsHolderUnwoundAndIsLoggedOnce) {
   auto sink = std::make_shared<kestrine::TestLogSink>(kestrine::Level::Error);
   kestrine::set_log_sink(sink);
-  db.s().a = [&](ConcDb& d, NumId) -> int {
+  db.s().a = [&](ConcDb &d, NumId) -> int {
     wait_until([&] { return d.runtime().blocked_runtimes() == 1; });
     throw std::runtime_error("boom in the body");
   };
@@ -270,7 +269,7 @@ TEST_F(Fixture, HolderFailureReachesWaitersAsHolderUnwoundAndIsLoggedOnce) {
   std::thread t1([&] {
     try {
       s1->s().hook_a.fetch(*s1, one);
-    } catch (const std::runtime_error& e) {
+    } catch (const std::runtime_error &e) {
       failure = e.what();
     }
   });
@@ -278,7 +277,7 @@ TEST_F(Fixture, HolderFailureReachesWaitersAsHolderUnwoundAndIsLoggedOnce) {
   std::thread t2([&] {
     try {
       s2->s().hook_a.fetch(*s2, one);
-    } catch (const Cancelled& c) {
+    } catch (const Cancelled &c) {
       waiter = c.reason;
     }
   });
@@ -297,15 +296,15 @@ TEST_F(Fixture, CancellationWithAnEmptyStackMarksNothing) {
   try {
     snap->unwind_if_cancelled();
     FAIL();
-  } catch (const Cancelled& c) {
+  } catch (const Cancelled &c) {
     EXPECT_EQ(c.reason, CancelReason::WriterWaiting);
   }
   db.runtime().shared().cancellation_flag = false;
 }
 
 TEST_F(Fixture, RecoveringQueriesOnOneThreadTakeTheirFallbacks) {
-  db.s().ra = [](ConcDb& d, NumId k) { return d.s().rec_b.fetch(d, k) * 10; };
-  db.s().rb = [](ConcDb& d, NumId k) { return d.s().rec_a.fetch(d, k) * 10; };
+  db.s().ra = [](ConcDb &d, NumId k) { return d.s().rec_b.fetch(d, k) * 10; };
+  db.s().rb = [](ConcDb &d, NumId k) { return d.s().rec_a.fetch(d, k) * 10; };
   EXPECT_EQ(db.s().rec_a.fetch(db, one), -1);
   EXPECT_EQ(db.s().rec_b.fetch(db, one), -2);
   EXPECT_EQ(db.runtime().local_state().depth(), 0u);
@@ -313,11 +312,11 @@ TEST_F(Fixture, RecoveringQueriesOnOneThreadTakeTheirFallbacks) {
 
 TEST_F(Fixture, RecoveringQueriesAcrossTwoThreadsTakeTheirFallbacks) {
   std::atomic<bool> in_b{false};
-  db.s().ra = [&](ConcDb& d, NumId k) {
+  db.s().ra = [&](ConcDb &d, NumId k) {
     wait_until([&] { return in_b.load(); });
     return d.s().rec_b.fetch(d, k) * 10;
   };
-  db.s().rb = [&](ConcDb& d, NumId k) {
+  db.s().rb = [&](ConcDb &d, NumId k) {
     in_b = true;
     wait_until([&] { return d.runtime().blocked_runtimes() == 1; });
     return d.s().rec_a.fetch(d, k) * 10;
@@ -355,21 +354,22 @@ TEST(Soak, ReadersAgreeWithAnOracleWhileAWriterChangesInputs) {
     ++rounds;
     std::vector<std::thread> readers;
     for (int r = 0; r < kReaders; ++r)
-      readers.emplace_back([&, seed = rng(), snap = std::make_unique<ConcDb>(db, incr::kSnapshot)]() mutable {
-        std::mt19937 local(seed);
-        std::vector<int> oracle_memo(kNodes, -1);
-        try {
-          for (int n = 0; n < 2000; ++n) {
-            uint32_t i = local() % kNodes;
-            int got = snap->s().node.fetch(*snap, NumId::from_id(incr::Id::from_index(i)));
-            if (got != oracle(snap->s(), i, oracle_memo))
-              ++mismatches;
-            ++answers;
-          }
-        } catch (const Cancelled&) {
-          // WriterWaiting, or HolderUnwound when the holder of a key was cancelled
-        }
-      });
+      readers.emplace_back(
+          [&, seed = rng(), snap = std::make_unique<ConcDb>(db, incr::kSnapshot)]() mutable {
+            std::mt19937 local(seed);
+            std::vector<int> oracle_memo(kNodes, -1);
+            try {
+              for (int n = 0; n < 2000; ++n) {
+                uint32_t i = local() % kNodes;
+                int got = snap->s().node.fetch(*snap, NumId::from_id(incr::Id::from_index(i)));
+                if (got != oracle(snap->s(), i, oracle_memo))
+                  ++mismatches;
+                ++answers;
+              }
+            } catch (const Cancelled &) {
+              // WriterWaiting, or HolderUnwound when the holder of a key was cancelled
+            }
+          });
     // Let the readers get going (at least one answer, or 20 ms), then write while they run.
     int before = answers.load();
     std::this_thread::sleep_for(std::chrono::microseconds(rng() % 1000));
@@ -379,9 +379,10 @@ TEST(Soak, ReadersAgreeWithAnOracleWhileAWriterChangesInputs) {
     {
       auto w = db.cancel_others_and_get_mut();
       for (int k = 0; k < 3; ++k)
-        db.s().nums.set(w, NumId::from_id(incr::Id::from_index(rng() % kNodes)), static_cast<int>(rng() % 100));
+        db.s().nums.set(w, NumId::from_id(incr::Id::from_index(rng() % kNodes)),
+                        static_cast<int>(rng() % 100));
     }
-    for (auto& t : readers)
+    for (auto &t : readers)
       t.join();
   }
   EXPECT_EQ(mismatches.load(), 0);
@@ -389,7 +390,8 @@ TEST(Soak, ReadersAgreeWithAnOracleWhileAWriterChangesInputs) {
   std::printf("soak: %d rounds, %d answers checked\n", rounds.load(), answers.load());
   std::vector<int> memo(kNodes, -1);
   for (uint32_t i = 0; i < kNodes; ++i)
-    EXPECT_EQ(db.s().node.fetch(db, NumId::from_id(incr::Id::from_index(i))), oracle(db.s(), i, memo));
+    EXPECT_EQ(db.s().node.fetch(db, NumId::from_id(incr::Id::from_index(i))),
+              oracle(db.s(), i, memo));
 }
 
 } // namespace

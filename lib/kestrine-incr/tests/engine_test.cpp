@@ -26,8 +26,8 @@ struct Fixture : ::testing::Test {
     c = db.add_num(3);
     db.set_factor(10);
   }
-  Runs& runs() { return db.storage().runs; }
-  ToyStorage& s() { return db.storage(); }
+  Runs &runs() { return db.storage().runs; }
+  ToyStorage &s() { return db.storage(); }
 };
 
 TEST(Database, FreshDatabaseStartsAtR1) {
@@ -88,7 +88,7 @@ TEST_F(Fixture, BackdatingStopsDependents) {
   EXPECT_EQ(s().label.fetch(db, a), "odd");
   EXPECT_EQ(runs().parity, 1);
   EXPECT_EQ(runs().label, 1);
-  const incr::Memo<int>* before = s().parity.peek_memo(a);
+  const incr::Memo<int> *before = s().parity.peek_memo(a);
   Revision changed_before = before->revisions.changed_at;
 
   db.set_num(a, 5); // still odd
@@ -137,9 +137,12 @@ TEST(Durabilities, HighMemoSurvivesLowWritesWithoutDeepVerification) {
   kestrine::set_log_sink(nullptr);
   EXPECT_EQ(db.runtime().stats().deep_verifications, verifies);
   EXPECT_EQ(db.storage().runs.doubled, 1);
-  EXPECT_EQ(db.storage().doubled.peek_memo(high)->verified_at.load(), db.runtime().current_revision());
-  EXPECT_EQ(sink->count_containing("check_durability(last_changed=R1 <= verified_at=AtomicRevision { data: R3 }) = true"),
-            1u);
+  EXPECT_EQ(db.storage().doubled.peek_memo(high)->verified_at.load(),
+            db.runtime().current_revision());
+  EXPECT_EQ(
+      sink->count_containing(
+          "check_durability(last_changed=R1 <= verified_at=AtomicRevision { data: R3 }) = true"),
+      1u);
 
   db.set_num(high, 9, Durability::HIGH); // replacing a HIGH value is a HIGH change
   EXPECT_EQ(db.runtime().last_changed_revision(Durability::HIGH), db.runtime().current_revision());
@@ -167,10 +170,10 @@ struct VerifyLog : kestrine::TestLogSink {
   }
 };
 
-std::vector<std::string> calls_on(const VerifyLog& log, incr::IngredientIndex ingredient) {
+std::vector<std::string> calls_on(const VerifyLog &log, incr::IngredientIndex ingredient) {
   std::string needle = fmt::format("ingredient_index: {}", ingredient);
   std::vector<std::string> out;
-  for (const auto& r : log.records())
+  for (const auto &r : log.records())
     if (r.message.find(needle) != std::string::npos)
       out.push_back(r.message);
   return out;
@@ -178,7 +181,7 @@ std::vector<std::string> calls_on(const VerifyLog& log, incr::IngredientIndex in
 
 TEST_F(Fixture, EdgesAreVerifiedInRecordedOrderStoppingAtTheFirstChange) {
   EXPECT_EQ(s().parity_order.fetch(db, NoKey{}), 101);
-  const auto* memo = s().parity_order.peek_memo(NoKey{});
+  const auto *memo = s().parity_order.peek_memo(NoKey{});
   auto edges = memo->revisions.origin.edges.input_outputs();
   ASSERT_EQ(edges.size(), 3u);
   for (uint32_t i = 0; i < 3; ++i)
@@ -192,7 +195,8 @@ TEST_F(Fixture, EdgesAreVerifiedInRecordedOrderStoppingAtTheFirstChange) {
   auto asked = calls_on(*log, s().parity.index());
   ASSERT_EQ(asked.size(), 3u);
   for (uint32_t i = 0; i < 3; ++i)
-    EXPECT_NE(asked[i].find(fmt::format("Id {{ value: {} }}", i + 1)), std::string::npos) << asked[i];
+    EXPECT_NE(asked[i].find(fmt::format("Id {{ value: {} }}", i + 1)), std::string::npos)
+        << asked[i];
   EXPECT_EQ(runs().parity_order, 1);
 
   // a's parity changes: verification stops at the first edge and the query runs again.
@@ -210,7 +214,7 @@ TEST_F(Fixture, EdgesAreVerifiedInRecordedOrderStoppingAtTheFirstChange) {
 TEST_F(Fixture, ExecutedMemoRecordsItsRevisions) {
   Revision now = db.runtime().current_revision();
   s().plus_one.fetch(db, a);
-  const auto* memo = s().plus_one.peek_memo(a);
+  const auto *memo = s().plus_one.peek_memo(a);
   EXPECT_EQ(memo->verified_at.load(), now);
   EXPECT_EQ(memo->revisions.durability, Durability::LOW);
   EXPECT_EQ(memo->revisions.changed_at, s().nums.peek(a).changed_at);
@@ -224,7 +228,7 @@ TEST_F(Fixture, ExecutedMemoRecordsItsRevisions) {
 TEST(Memos, QueryThatReadsNothingSharesTheEmptyEdgeList) {
   ToyDb db;
   EXPECT_EQ(db.storage().constant.fetch(db, NoKey{}), 42);
-  const auto* memo = db.storage().constant.peek_memo(NoKey{});
+  const auto *memo = db.storage().constant.peek_memo(NoKey{});
   EXPECT_EQ(memo->revisions.changed_at, Revision::start());
   EXPECT_EQ(memo->revisions.durability, Durability::HIGH);
   EXPECT_EQ(memo->revisions.origin.kind, OriginKind::Derived);
@@ -262,10 +266,10 @@ TEST_F(Fixture, UntrackedReadRunsAgainInEveryRevision) {
 }
 
 TEST_F(Fixture, ReplacedMemosStayReadableUntilTheNextRevision) {
-  const int& first = s().doubled.fetch(db, a);
+  const int &first = s().doubled.fetch(db, a);
   db.set_num(a, 21);
   // In the new revision, Doubled(a) runs again; its old memo is retired, not freed.
-  const int& second = s().doubled.fetch(db, a);
+  const int &second = s().doubled.fetch(db, a);
   EXPECT_EQ(second, 42);
   EXPECT_EQ(s().doubled.retired_count(), 1u);
   db.set_num(b, 1);
@@ -275,10 +279,11 @@ TEST_F(Fixture, ReplacedMemosStayReadableUntilTheNextRevision) {
 
 TEST_F(Fixture, InputReadRecordsItsStamp) {
   s().doubled.fetch(db, a);
-  const auto* memo = s().doubled.peek_memo(a);
+  const auto *memo = s().doubled.peek_memo(a);
   auto edges = memo->revisions.origin.edges.input_outputs();
   ASSERT_EQ(edges.size(), 1u);
-  EXPECT_EQ(edges[0].target, incr::DependencyIndex(incr::DatabaseKeyIndex{s().nums.index(), a.as_id()}));
+  EXPECT_EQ(edges[0].target,
+            incr::DependencyIndex(incr::DatabaseKeyIndex{s().nums.index(), a.as_id()}));
   EXPECT_EQ(memo->revisions.changed_at, Revision::from_u64(2));
 }
 
@@ -292,7 +297,8 @@ TEST(Database, SnapshotDuringQueryStops) {
   EXPECT_DEATH(
       {
         ToyDb db;
-        auto guard = db.runtime().local_state().push_active_query(db.storage().constant.key_index(NoKey{}));
+        auto guard =
+            db.runtime().local_state().push_active_query(db.storage().constant.key_index(NoKey{}));
         ToyDb snap = db.snapshot();
       },
       "not legal to `snapshot` during a query");
@@ -310,7 +316,7 @@ TEST(Database, SnapshotsCannotWrite) {
 
 TEST(Database, IngredientIndicesFollowDeclarationOrder) {
   ToyDb db;
-  auto& s = db.storage();
+  auto &s = db.storage();
   EXPECT_EQ(s.nums.index().as_u32(), 0x10000u);
   EXPECT_EQ(s.factor.index().as_u32(), 0x20000u);
   EXPECT_EQ(s.names.index().as_u32(), 0u);
@@ -323,9 +329,10 @@ TEST(Database, IngredientIndicesFollowDeclarationOrder) {
 TEST(Database, InputsAreNeverOutputs) {
   ToyDb db;
   NumId n = db.add_num(1);
-  EXPECT_DEATH(db.mark_validated_output(db.storage().doubled.key_index(n),
-                                        incr::DatabaseKeyIndex{db.storage().nums.index(), n.as_id()}),
-               "entered unreachable code: mark_validated_output: Input\\(0\\)");
+  EXPECT_DEATH(
+      db.mark_validated_output(db.storage().doubled.key_index(n),
+                               incr::DatabaseKeyIndex{db.storage().nums.index(), n.as_id()}),
+      "entered unreachable code: mark_validated_output: Input\\(0\\)");
 }
 
 } // namespace

@@ -13,7 +13,7 @@ std::string trim(std::string s) {
 }
 } // namespace
 
-std::vector<ItemId> Parse::execute(ParseDb& db, SourceId src) {
+std::vector<ItemId> Parse::execute(ParseDb &db, SourceId src) {
   ++db.s().runs_parse;
   std::string text = db.s().sources.data(db, src);
   bool docs = true;
@@ -30,10 +30,12 @@ std::vector<ItemId> Parse::execute(ParseDb& db, SourceId src) {
     size_t eq = entry.find('='), colon = entry.find(':');
     Item item;
     item.name = trim(entry.substr(0, eq));
-    item.value = std::stoi(entry.substr(eq + 1, colon == std::string::npos ? std::string::npos : colon - eq - 1));
+    item.value = std::stoi(
+        entry.substr(eq + 1, colon == std::string::npos ? std::string::npos : colon - eq - 1));
     ItemId id = db.s().items.new_struct(db, std::move(item));
     if (colon != std::string::npos)
-      db.s().items.set_late(db, id, &Item::tag, static_cast<uint32_t>(std::stoul(entry.substr(colon + 1))));
+      db.s().items.set_late(db, id, &Item::tag,
+                            static_cast<uint32_t>(std::stoul(entry.substr(colon + 1))));
     if (db.s().read_doc_first)
       db.s().item_doc.fetch(db, id);
     if (docs)
@@ -45,12 +47,12 @@ std::vector<ItemId> Parse::execute(ParseDb& db, SourceId src) {
   return out;
 }
 
-int ItemValue::execute(ParseDb& db, ItemId item) {
+int ItemValue::execute(ParseDb &db, ItemId item) {
   ++db.s().runs_value;
   return db.s().items.data(db, item).value;
 }
 
-int Sum::execute(ParseDb& db, SourceId src) {
+int Sum::execute(ParseDb &db, SourceId src) {
   ++db.s().runs_sum;
   int sum = 0;
   for (ItemId item : db.s().parse.fetch(db, src))
@@ -58,23 +60,27 @@ int Sum::execute(ParseDb& db, SourceId src) {
   return sum;
 }
 
-uint32_t TagOf::execute(ParseDb& db, ItemId item) {
+uint32_t TagOf::execute(ParseDb &db, ItemId item) {
   ++db.s().runs_tag;
   return db.s().items.late(db, item, &Item::tag);
 }
 
-std::string ItemDoc::execute(ParseDb& db, ItemId) {
+std::string ItemDoc::execute(ParseDb &db, ItemId) {
   ++db.s().runs_doc;
   return "computed";
 }
-incr::DatabaseKeyIndex ItemDoc::specify_entity(ParseDb& db, ItemId key) { return db.s().items.key_index(key); }
-incr::DatabaseKeyIndex LengthDoc::specify_entity(ParseDb& db, ItemId key) { return db.s().items.key_index(key); }
+incr::DatabaseKeyIndex ItemDoc::specify_entity(ParseDb &db, ItemId key) {
+  return db.s().items.key_index(key);
+}
+incr::DatabaseKeyIndex LengthDoc::specify_entity(ParseDb &db, ItemId key) {
+  return db.s().items.key_index(key);
+}
 
-Counted Length::execute(ParseDb& db, SourceId src) {
+Counted Length::execute(ParseDb &db, SourceId src) {
   ++db.s().runs_length;
   return Counted(static_cast<int>(db.s().sources.data(db, src).size()));
 }
-Counted Lengthy::execute(ParseDb& db, SourceId src) {
+Counted Lengthy::execute(ParseDb &db, SourceId src) {
   db.runtime().report_untracked_read();
   return Counted(static_cast<int>(db.s().sources.data(db, src).size()));
 }

@@ -21,7 +21,7 @@ using NumId = incr::TypedId<NumTag>;
 struct ToyDb;
 
 struct AsciiNoCaseHash {
-  size_t operator()(const std::string& s) const {
+  size_t operator()(const std::string &s) const {
     size_t h = 1469598103934665603ull;
     for (unsigned char c : s)
       h = (h ^ static_cast<size_t>(std::tolower(c))) * 1099511628211ull;
@@ -29,23 +29,24 @@ struct AsciiNoCaseHash {
   }
 };
 struct AsciiNoCaseEq {
-  bool operator()(const std::string& a, const std::string& b) const {
+  bool operator()(const std::string &a, const std::string &b) const {
     if (a.size() != b.size())
       return false;
     for (size_t i = 0; i < a.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      if (std::tolower(static_cast<unsigned char>(a[i])) !=
+          std::tolower(static_cast<unsigned char>(b[i])))
         return false;
     return true;
   }
 };
 
-#define TOY_QUERY(Name, KeyT, ValueT)                                                     \
-  struct Name {                                                                          \
-    using Db = ToyDb;                                                                    \
-    using Key = KeyT;                                                                    \
-    using Value = ValueT;                                                                \
-    static constexpr std::string_view kName = #Name;                                     \
-    static Value execute(ToyDb& db, Key key);                                            \
+#define TOY_QUERY(Name, KeyT, ValueT)                                                              \
+  struct Name {                                                                                    \
+    using Db = ToyDb;                                                                              \
+    using Key = KeyT;                                                                              \
+    using Value = ValueT;                                                                          \
+    static constexpr std::string_view kName = #Name;                                               \
+    static Value execute(ToyDb &db, Key key);                                                      \
   };
 
 // chain: nums -> Doubled -> PlusOne -> Chain (which also reads the factor)
@@ -73,14 +74,15 @@ TOY_QUERY(Untracked, NumId, int)
 #undef TOY_QUERY
 
 struct Runs {
-  std::atomic<int> doubled{0}, plus_one{0}, chain{0}, parity{0}, label{0}, base{0}, left{0}, right{0}, top{0},
-      parity_order{0}, total{0}, name_len{0}, constant{0}, untracked{0};
+  std::atomic<int> doubled{0}, plus_one{0}, chain{0}, parity{0}, label{0}, base{0}, left{0},
+      right{0}, top{0}, parity_order{0}, total{0}, name_len{0}, constant{0}, untracked{0};
 };
 
 struct ToyStorage : incr::DatabaseStorage {
   incr::InputIngredient<int, NumId> nums{*this, "nums"};
   incr::SingletonIngredient<int> factor{*this, "factor"};
-  incr::InternedIngredient<std::string, incr::Id, AsciiNoCaseHash, AsciiNoCaseEq> names{*this, "names"};
+  incr::InternedIngredient<std::string, incr::Id, AsciiNoCaseHash, AsciiNoCaseEq> names{*this,
+                                                                                        "names"};
   incr::DerivedIngredient<Doubled> doubled{*this};
   incr::DerivedIngredient<PlusOne> plus_one{*this};
   incr::DerivedIngredient<Chain> chain{*this};

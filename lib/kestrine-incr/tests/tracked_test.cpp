@@ -19,31 +19,33 @@ struct Tracked : ::testing::Test {
     src = db.add_source("a=1:5; b=2");
     other = db.add_source("z=9");
   }
-  ParseStorage& s() { return db.s(); }
-  const std::vector<ItemId>& items() { return s().parse.fetch(db, src); }
+  ParseStorage &s() { return db.s(); }
+  const std::vector<ItemId> &items() { return s().parse.fetch(db, src); }
 };
 
 TEST_F(Tracked, CreationRecordsOutputsAndDisambiguators) {
   s().group_items = true;
-  const auto& ids = items();
+  const auto &ids = items();
   ASSERT_EQ(ids.size(), 2u);
   EXPECT_EQ(s().items.data(db, ids[0]).name, "a");
   EXPECT_EQ(s().items.tracked_key(ids[0]).disambiguator, 0u);
   EXPECT_EQ(s().items.tracked_key(ids[1]).disambiguator, 1u);
-  EXPECT_EQ(s().groups.tracked_key(GroupId::from_u32(1)).disambiguator, 2u) << "numbered across all types";
+  EXPECT_EQ(s().groups.tracked_key(GroupId::from_u32(1)).disambiguator, 2u)
+      << "numbered across all types";
   EXPECT_EQ(s().items.tracked_key(ids[0]).query_key, s().parse.key_index(src));
-  const auto* memo = s().parse.peek_memo(src);
+  const auto *memo = s().parse.peek_memo(src);
   int outputs = 0, table_reads = 0;
-  for (const auto& e : memo->revisions.origin.edges.input_outputs()) {
+  for (const auto &e : memo->revisions.origin.edges.input_outputs()) {
     outputs += e.kind == incr::EdgeKind::Output;
-    table_reads += e.kind == incr::EdgeKind::Input && e.target == incr::DependencyIndex::for_table(s().items.index());
+    table_reads += e.kind == incr::EdgeKind::Input &&
+                   e.target == incr::DependencyIndex::for_table(s().items.index());
   }
   EXPECT_EQ(outputs, 5) << "two items, two specified docs, one group";
   EXPECT_EQ(table_reads, 1) << "one input edge per table";
 }
 
 TEST_F(Tracked, SpecifiedMemosAreValidatedThroughOutputEdgesWithoutTheirBodies) {
-  const auto& ids = items();
+  const auto &ids = items();
   EXPECT_EQ(s().item_doc.fetch(db, ids[0]), "doc of a");
   EXPECT_EQ(s().item_doc.peek_memo(ids[0])->revisions.origin.kind, OriginKind::Assigned);
   db.set_source(other, "z=8"); // unrelated change: a new revision
@@ -150,7 +152,8 @@ TEST_F(Tracked, WhatAnUnwoundCreatorLeftIsReadUntilItFinishesAgain) {
   EXPECT_EQ(s().runs_value, 2);
   db.set_source(src, "a=1:5; b=2"); // the first text again: equal to the last finished record
   EXPECT_EQ(items()[0], a);
-  EXPECT_EQ(s().item_value.fetch(db, a), 1) << "its readers saw the unfinished record: they run again";
+  EXPECT_EQ(s().item_value.fetch(db, a), 1)
+      << "its readers saw the unfinished record: they run again";
   EXPECT_EQ(s().runs_value, 3);
   db.set_source(src, "a=1:5;  b=2");
   EXPECT_EQ(s().item_value.fetch(db, a), 1);
@@ -159,16 +162,18 @@ TEST_F(Tracked, WhatAnUnwoundCreatorLeftIsReadUntilItFinishesAgain) {
 
 TEST_F(Tracked, TheCreatorRecordsNoReadOfItsOwnStructs) {
   items(); // the parse reads each item it created to specify its doc
-  const auto* memo = s().parse.peek_memo(src);
-  for (const auto& e : memo->revisions.origin.edges.input_outputs())
-    EXPECT_FALSE(e.kind == incr::EdgeKind::Input && e.target.ingredient_index() == s().items.index() &&
+  const auto *memo = s().parse.peek_memo(src);
+  for (const auto &e : memo->revisions.origin.edges.input_outputs())
+    EXPECT_FALSE(e.kind == incr::EdgeKind::Input &&
+                 e.target.ingredient_index() == s().items.index() &&
                  e.target.key_index().has_value())
         << fmt::format("{}", e.target);
   ItemId a = items()[0];
   EXPECT_EQ(s().item_value.fetch(db, a), 1);
-  const auto* reader = s().item_value.peek_memo(a);
+  const auto *reader = s().item_value.peek_memo(a);
   ASSERT_EQ(reader->revisions.origin.edges.input_outputs().size(), 1u);
-  EXPECT_EQ(reader->revisions.origin.edges.input_outputs()[0].target, incr::DependencyIndex(s().items.key_index(a)));
+  EXPECT_EQ(reader->revisions.origin.edges.input_outputs()[0].target,
+            incr::DependencyIndex(s().items.key_index(a)));
 }
 
 TEST_F(Tracked, LateFieldChangesReachTheReadersOfItsStructOnly) {
@@ -201,7 +206,8 @@ TEST_F(Tracked, SpecifyMisuseStops) {
         s().items.set_late(db, a, &Item::tag, 1u);
       },
       "only be set by the query that created the struct");
-  EXPECT_DEATH(s().items.new_struct(db, Item{"q", 1, {}}), "assertion failed: self.query_in_progress\\(\\)");
+  EXPECT_DEATH(s().items.new_struct(db, Item{"q", 1, {}}),
+               "assertion failed: self.query_in_progress\\(\\)");
 }
 
 TEST_F(Tracked, ValidatingAnOutputThatWasNotAssignedStops) {
@@ -211,7 +217,8 @@ TEST_F(Tracked, ValidatingAnOutputThatWasNotAssignedStops) {
     s().item_doc.set(w, a, "set from outside");
   }
   EXPECT_DEATH(db.mark_validated_output(s().parse.key_index(src), s().item_doc.key_index(a)),
-               "expected a query assigned by `DatabaseKeyIndex \\{ ingredient_index: IngredientIndex\\(262144\\), "
+               "expected a query assigned by `DatabaseKeyIndex \\{ ingredient_index: "
+               "IngredientIndex\\(262144\\), "
                "key_index: Id \\{ value: 1 \\} \\}`, not `BaseInput`");
 }
 
@@ -222,7 +229,7 @@ TEST_F(Tracked, SetStandsInForTheBodyAndReportsTheReplacedDurability) {
   }
   EXPECT_EQ(s().length.fetch(db, src).value, 100);
   EXPECT_EQ(s().runs_length, 0);
-  const auto* memo = s().length.peek_memo(src);
+  const auto *memo = s().length.peek_memo(src);
   EXPECT_EQ(memo->revisions.origin.kind, OriginKind::BaseInput);
   EXPECT_EQ(memo->revisions.changed_at, db.runtime().current_revision());
   db.set_source(src, "changed");
@@ -233,7 +240,8 @@ TEST_F(Tracked, SetStandsInForTheBodyAndReportsTheReplacedDurability) {
     s().length.set(w, src, Counted(100)); // replaces a HIGH memo: a HIGH change
   }
   EXPECT_EQ(db.runtime().last_changed_revision(Durability::HIGH), db.runtime().current_revision());
-  EXPECT_EQ(db.runtime().last_changed_revision(Durability::MEDIUM), db.runtime().current_revision());
+  EXPECT_EQ(db.runtime().last_changed_revision(Durability::MEDIUM),
+            db.runtime().current_revision());
   EXPECT_EQ(s().length.peek_memo(src)->revisions.changed_at, db.runtime().current_revision())
       << "an equal value set again is a change";
 }
@@ -284,23 +292,23 @@ TEST_F(Tracked, MemosDieAtTheNextRevisionUnlessSetOrEvicted) {
   s().length.fetch(db, other); // BaseInput: stays
   {
     auto w = db.cancel_others_and_get_mut();
-    s().length.evict(w, src);   // BaseInput memo: kept
-    s().lengthy.evict(w, src);  // DerivedUntracked memo: kept
+    s().length.evict(w, src);  // BaseInput memo: kept
+    s().lengthy.evict(w, src); // DerivedUntracked memo: kept
   }
   EXPECT_EQ(Counted::live, base + 3);
 }
 
 TEST_F(Tracked, EvictionByOrigin) {
   ItemId a = items()[0];
-  s().item_doc.fetch(db, a);                // Assigned
-  s().length.fetch(db, src);                // Derived
-  s().lengthy.fetch(db, src);               // DerivedUntracked
+  s().item_doc.fetch(db, a);  // Assigned
+  s().length.fetch(db, src);  // Derived
+  s().lengthy.fetch(db, src); // DerivedUntracked
   {
     auto w = db.cancel_others_and_get_mut();
-    s().length.set(w, other, Counted(3));   // BaseInput
+    s().length.set(w, other, Counted(3)); // BaseInput
   }
   s().sum.fetch(db, src);
-  const auto* derived = s().length.peek_memo(src);
+  const auto *derived = s().length.peek_memo(src);
   Revision changed = derived->revisions.changed_at, verified = derived->verified_at.load();
   incr::QueryEdges edges = derived->revisions.origin.edges;
   int live = Counted::live;
@@ -310,11 +318,11 @@ TEST_F(Tracked, EvictionByOrigin) {
     s().length.evict(w, src);
     s().lengthy.evict(w, src);
     s().length.evict(w, other);
-    s().length.evict(w, src); // twice: same state
+    s().length.evict(w, src);  // twice: same state
     s().parse.evict(w, other); // never computed: nothing
   }
   struct Row {
-    const char* origin;
+    const char *origin;
     bool has_value;
   } table[] = {
       {"Assigned", s().item_doc.peek_memo(a)->value.has_value()},
@@ -328,7 +336,7 @@ TEST_F(Tracked, EvictionByOrigin) {
   EXPECT_TRUE(table[3].has_value) << table[3].origin;
   EXPECT_EQ(Counted::live, live - 1) << "the evicted value died at once";
   EXPECT_EQ(s().parse.peek_memo(other), nullptr);
-  const auto* evicted = s().length.peek_memo(src);
+  const auto *evicted = s().length.peek_memo(src);
   EXPECT_EQ(evicted->revisions.changed_at, changed);
   EXPECT_EQ(evicted->verified_at.load(), verified);
   EXPECT_TRUE(evicted->revisions.origin.edges.same_array(edges)) << "the edge list is shared";

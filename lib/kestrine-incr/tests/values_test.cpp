@@ -22,23 +22,30 @@ TEST(DebugForms, ValueTypes) {
   EXPECT_EQ(fmt::format("{}", Id::from_u32(7)), "Id { value: 7 }");
   EXPECT_EQ(fmt::format("{}", kQuery3), "IngredientIndex(262147)");
   DatabaseKeyIndex key{kQuery3, Id::from_u32(7)};
-  EXPECT_EQ(fmt::format("{}", key),
-            "DatabaseKeyIndex { ingredient_index: IngredientIndex(262147), key_index: Id { value: 7 } }");
+  EXPECT_EQ(
+      fmt::format("{}", key),
+      "DatabaseKeyIndex { ingredient_index: IngredientIndex(262147), key_index: Id { value: 7 } }");
   EXPECT_EQ(fmt::format("{}", DependencyIndex(key)),
-            "DependencyIndex { ingredient_index: IngredientIndex(262147), key_index: Some(Id { value: 7 }) }");
-  EXPECT_EQ(fmt::format("{}", DependencyIndex::for_table(IngredientIndex::make(IngredientKind::Interned, 6))),
+            "DependencyIndex { ingredient_index: IngredientIndex(262147), key_index: Some(Id { "
+            "value: 7 }) }");
+  EXPECT_EQ(fmt::format("{}", DependencyIndex::for_table(
+                                  IngredientIndex::make(IngredientKind::Interned, 6))),
             "DependencyIndex { ingredient_index: IngredientIndex(6), key_index: None }");
-  EXPECT_EQ(fmt::format("{}", AtomicRevision(Revision::from_u64(5))), "AtomicRevision { data: R5 }");
+  EXPECT_EQ(fmt::format("{}", AtomicRevision(Revision::from_u64(5))),
+            "AtomicRevision { data: R5 }");
   EXPECT_EQ(fmt::format("{}", QueryOrigin::base_input()), "BaseInput");
   EXPECT_EQ(fmt::format("{}", QueryOrigin::assigned(key)),
-            "Assigned(DatabaseKeyIndex { ingredient_index: IngredientIndex(262147), key_index: Id { value: 7 } })");
+            "Assigned(DatabaseKeyIndex { ingredient_index: IngredientIndex(262147), key_index: Id "
+            "{ value: 7 } })");
   Edge edges[] = {{EdgeKind::Input, key}, {EdgeKind::Output, DependencyIndex::for_table(kQuery3)}};
   EXPECT_EQ(fmt::format("{}", QueryOrigin::derived(QueryEdges(edges))),
-            "Derived(QueryEdges { input_outputs: [(Input, DependencyIndex { ingredient_index: IngredientIndex(262147), "
+            "Derived(QueryEdges { input_outputs: [(Input, DependencyIndex { ingredient_index: "
+            "IngredientIndex(262147), "
             "key_index: Some(Id { value: 7 }) }), (Output, DependencyIndex { ingredient_index: "
             "IngredientIndex(262147), key_index: None })] })");
   EXPECT_EQ(fmt::format("{}", Cycle({key})),
-            "Cycle { participants: [DatabaseKeyIndex { ingredient_index: IngredientIndex(262147), key_index: Id { "
+            "Cycle { participants: [DatabaseKeyIndex { ingredient_index: IngredientIndex(262147), "
+            "key_index: Id { "
             "value: 7 } }] }");
   EXPECT_EQ(fmt::format("{}", CancelReason::HolderUnwound), "HolderUnwound");
 }
@@ -86,24 +93,25 @@ struct SegVecCase {
 };
 TEST(SegVec, IndexArithmeticTable) {
   const SegVecCase table[] = {
-      {0, 0, 0},                       // first value: bucket 0
-      {1, 1, 1},                       // bucket 1's first index takes its last slot
-      {2, 1, 0},                       // then slot 0
-      {3, 2, 3},                       // bucket 2: indices 3..6
+      {0, 0, 0}, // first value: bucket 0
+      {1, 1, 1}, // bucket 1's first index takes its last slot
+      {2, 1, 0}, // then slot 0
+      {3, 2, 3}, // bucket 2: indices 3..6
       {4, 2, 0},
-      {6, 2, 2},                       // bucket 2's last index
-      {7, 3, 7},                       // bucket 3's first index
-      {14, 3, 6},                      // bucket 3's last index
+      {6, 2, 2},                            // bucket 2's last index
+      {7, 3, 7},                            // bucket 3's first index
+      {14, 3, 6},                           // bucket 3's last index
       {(1u << 30) - 1, 30, (1u << 30) - 1}, // bucket 30's first index
       {2147483646u, 30, (1u << 30) - 2},    // the last valid index
   };
-  for (const auto& c : table) {
+  for (const auto &c : table) {
     SegVecLocation loc = seg_vec_locate(1, c.index);
     EXPECT_EQ(loc.bucket, c.bucket) << "index " << c.index;
     EXPECT_EQ(loc.slot, c.slot) << "index " << c.index;
     EXPECT_EQ(loc.bucket_size, 1u << c.bucket) << "index " << c.index;
   }
-  EXPECT_DEATH(seg_vec_locate(1, 2147483647u), "index out of bounds: the len is 31 but the index is 31");
+  EXPECT_DEATH(seg_vec_locate(1, 2147483647u),
+               "index out of bounds: the len is 31 but the index is 31");
   // Another first-bucket size: bucket k holds 4 * 2^k slots.
   EXPECT_EQ(seg_vec_locate(4, 0), (SegVecLocation{0, 0, 4}));
   EXPECT_EQ(seg_vec_locate(4, 3), (SegVecLocation{0, 3, 4}));
@@ -111,9 +119,9 @@ TEST(SegVec, IndexArithmeticTable) {
 }
 
 TEST(SegVec, SlotsKeepTheirAddressesAndFindNeverAllocates) {
-  SegVec<std::atomic<int*>> v;
+  SegVec<std::atomic<int *>> v;
   EXPECT_EQ(v.find(5), nullptr);
-  std::atomic<int*>& s5 = v.slot(5);
+  std::atomic<int *> &s5 = v.slot(5);
   EXPECT_EQ(s5.load(), nullptr) << "slots start empty";
   for (uint32_t i = 0; i < 1000; ++i)
     v.slot(i);
@@ -125,7 +133,7 @@ TEST(SegVec, SlotsKeepTheirAddressesAndFindNeverAllocates) {
 
 TEST(Interner, EqualityRulesAndDenseIds) {
   toy::ToyDb db;
-  auto& names = db.storage().names;
+  auto &names = db.storage().names;
   Id foo = names.intern(db, "Foo");
   EXPECT_EQ(foo, Id::from_u32(1));
   EXPECT_EQ(names.intern(db, "FOO"), foo) << "case-insensitive type: one id";
@@ -150,7 +158,7 @@ TEST(Interner, ConcurrentEqualValuesGetOneId) {
         table.intern(fmt::format("v{}", i));
       got[t] = table.intern("shared");
     });
-  for (auto& t : threads)
+  for (auto &t : threads)
     t.join();
   for (Id id : got)
     EXPECT_EQ(id, got[0]);
@@ -162,12 +170,11 @@ struct CopyCountedKey {
   static inline int copies = 0;
   int v;
   explicit CopyCountedKey(int x) : v(x) {}
-  CopyCountedKey(const CopyCountedKey& o) : v(o.v) { ++copies; }
-  CopyCountedKey(CopyCountedKey&& o) noexcept : v(o.v) {}
-  CopyCountedKey& operator=(const CopyCountedKey&) = delete;
-  friend bool operator==(const CopyCountedKey& a, const CopyCountedKey& b) { return a.v == b.v; }
-  template <class H>
-  friend H AbslHashValue(H h, const CopyCountedKey& k) {
+  CopyCountedKey(const CopyCountedKey &o) : v(o.v) { ++copies; }
+  CopyCountedKey(CopyCountedKey &&o) noexcept : v(o.v) {}
+  CopyCountedKey &operator=(const CopyCountedKey &) = delete;
+  friend bool operator==(const CopyCountedKey &a, const CopyCountedKey &b) { return a.v == b.v; }
+  template <class H> friend H AbslHashValue(H h, const CopyCountedKey &k) {
     return H::combine(std::move(h), k.v);
   }
 };
@@ -184,7 +191,8 @@ TEST(Interner, FindingAnInternedValueCopiesNothing) {
     EXPECT_EQ(table.intern(key), id);
   EXPECT_EQ(CopyCountedKey::copies, 1) << "later look-ups copy nothing";
   EXPECT_EQ(table.intern(CopyCountedKey(7)), id);
-  EXPECT_EQ(table.intern(CopyCountedKey(8)), Id::from_u32(2)) << "a moved value is boxed without a copy";
+  EXPECT_EQ(table.intern(CopyCountedKey(8)), Id::from_u32(2))
+      << "a moved value is boxed without a copy";
   EXPECT_EQ(CopyCountedKey::copies, 1);
   EXPECT_EQ(table.data(id).v, 7);
 }
@@ -193,14 +201,17 @@ TEST(LocalState, ReadsFoldAndEdgesKeepFirstPosition) {
   LocalState local;
   DatabaseKeyIndex q{kQuery3, Id::from_u32(1)};
   DatabaseKeyIndex input{IngredientIndex::make(IngredientKind::Input, 0), Id::from_u32(2)};
-  local.report_query_read_and_unwind_if_cycle_resulted(input, Durability::LOW, Revision::from_u64(9));
+  local.report_query_read_and_unwind_if_cycle_resulted(input, Durability::LOW,
+                                                       Revision::from_u64(9));
   EXPECT_FALSE(local.query_in_progress()) << "a read outside queries records nothing";
   {
     ActiveQueryGuard guard = local.push_active_query(q);
-    local.report_query_read_and_unwind_if_cycle_resulted(input, Durability::HIGH, Revision::from_u64(3));
-    local.report_query_read_and_unwind_if_cycle_resulted(DependencyIndex::for_table(kQuery3), Durability::HIGH,
-                                                         Revision::start());
-    local.report_query_read_and_unwind_if_cycle_resulted(input, Durability::LOW, Revision::from_u64(2));
+    local.report_query_read_and_unwind_if_cycle_resulted(input, Durability::HIGH,
+                                                         Revision::from_u64(3));
+    local.report_query_read_and_unwind_if_cycle_resulted(DependencyIndex::for_table(kQuery3),
+                                                         Durability::HIGH, Revision::start());
+    local.report_query_read_and_unwind_if_cycle_resulted(input, Durability::LOW,
+                                                         Revision::from_u64(2));
     auto info = local.active_query();
     ASSERT_TRUE(info);
     EXPECT_EQ(info->durability, Durability::LOW);
@@ -225,9 +236,12 @@ TEST(ActiveQueryEdges, ResetForgetsEveryEdgeAndKindsStayApart) {
     for (int round = 0; round < 2; ++round)
       for (uint32_t i = 1; i <= n; ++i) {
         bool fresh = round == 0;
-        EXPECT_EQ(q.add_edge({EdgeKind::Input, DatabaseKeyIndex{kQuery3, Id::from_u32(i)}}), fresh) << n << " " << i;
-        EXPECT_EQ(q.add_edge({EdgeKind::Output, DatabaseKeyIndex{kQuery3, Id::from_u32(i)}}), fresh);
-        EXPECT_EQ(q.add_edge({EdgeKind::Input, DatabaseKeyIndex{other, Id::from_u32(i * 64)}}), fresh);
+        EXPECT_EQ(q.add_edge({EdgeKind::Input, DatabaseKeyIndex{kQuery3, Id::from_u32(i)}}), fresh)
+            << n << " " << i;
+        EXPECT_EQ(q.add_edge({EdgeKind::Output, DatabaseKeyIndex{kQuery3, Id::from_u32(i)}}),
+                  fresh);
+        EXPECT_EQ(q.add_edge({EdgeKind::Input, DatabaseKeyIndex{other, Id::from_u32(i * 64)}}),
+                  fresh);
       }
     ASSERT_EQ(q.edges().size(), 3 * n);
     EXPECT_TRUE(q.has_edge({EdgeKind::Output, DatabaseKeyIndex{kQuery3, Id::from_u32(n)}}));
@@ -301,7 +315,8 @@ TEST(LocalState, RunsAreNewOnEveryPush) {
 
 TEST(LocalState, OutputsAndUnbalancedPops) {
   LocalState local;
-  DependencyIndex target = DatabaseKeyIndex{IngredientIndex::make(IngredientKind::Tracked, 0), Id::from_u32(4)};
+  DependencyIndex target =
+      DatabaseKeyIndex{IngredientIndex::make(IngredientKind::Tracked, 0), Id::from_u32(4)};
   EXPECT_FALSE(local.is_output_of_active_query(target));
   EXPECT_DEATH(local.disambiguate(0), "assertion failed: self.query_in_progress\\(\\)");
   ActiveQueryGuard g = local.push_active_query({kQuery3, Id::from_u32(1)});
@@ -324,12 +339,13 @@ TEST(LocalState, ReadDebugEvent) {
   auto sink = std::make_shared<TestLogSink>(Level::Debug);
   set_log_sink(sink);
   LocalState local;
-  local.report_query_read_and_unwind_if_cycle_resulted(DependencyIndex::for_table(kQuery3), Durability::HIGH,
-                                                       Revision::start());
+  local.report_query_read_and_unwind_if_cycle_resulted(DependencyIndex::for_table(kQuery3),
+                                                       Durability::HIGH, Revision::start());
   set_log_sink(nullptr);
-  EXPECT_EQ(sink->count_containing("report_query_read_and_unwind_if_cycle_resulted(input=DependencyIndex { "
-                                   "ingredient_index: IngredientIndex(262147), key_index: None }, "
-                                   "durability=Durability(2), changed_at=R1)"),
+  EXPECT_EQ(sink->count_containing(
+                "report_query_read_and_unwind_if_cycle_resulted(input=DependencyIndex { "
+                "ingredient_index: IngredientIndex(262147), key_index: None }, "
+                "durability=Durability(2), changed_at=R1)"),
             1u);
 }
 

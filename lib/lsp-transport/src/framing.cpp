@@ -15,29 +15,36 @@ namespace {
 constexpr size_t kReadChunk = 64 * 1024;
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+    s.remove_suffix(1);
   return s;
 }
 
 std::string quoted(std::string_view s) {
   std::string out = "\"";
   for (unsigned char c : s.substr(0, 80)) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c < 0x20 || c >= 0x7F) out += fmt::format("\\x{:02x}", c);
-    else out += static_cast<char>(c);
+    if (c == '"' || c == '\\')
+      out += '\\';
+    if (c < 0x20 || c >= 0x7F)
+      out += fmt::format("\\x{:02x}", c);
+    else
+      out += static_cast<char>(c);
   }
-  if (s.size() > 80) out += "...";
+  if (s.size() > 80)
+    out += "...";
   return out + "\"";
 }
 
 } // namespace
 
 FrameReader FrameReader::from_fd(int fd) {
-  return FrameReader([fd](char* data, size_t size) -> long {
+  return FrameReader([fd](char *data, size_t size) -> long {
     while (true) {
       ssize_t n = ::read(fd, data, size);
-      if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+      if (n >= 0 || errno != EINTR)
+        return static_cast<long>(n);
     }
   });
 }
@@ -67,12 +74,15 @@ std::expected<std::optional<std::string>, std::string> FrameReader::next() {
     size_t eol = buffer_.find('\n', pos_);
     if (eol == std::string::npos) {
       if (buffer_.size() - pos_ + header_bytes > kMaxHeaderBytes)
-        return std::unexpected(fmt::format("message header is longer than {} bytes", kMaxHeaderBytes));
+        return std::unexpected(
+            fmt::format("message header is longer than {} bytes", kMaxHeaderBytes));
       any_byte = any_byte || buffer_.size() > pos_;
       auto more = fill();
-      if (!more) return std::unexpected(more.error());
+      if (!more)
+        return std::unexpected(more.error());
       if (!*more) {
-        if (!any_byte && buffer_.size() == pos_) return std::nullopt;
+        if (!any_byte && buffer_.size() == pos_)
+          return std::nullopt;
         return std::unexpected(std::string("end of input inside a message header"));
       }
       continue;
@@ -81,23 +91,30 @@ std::expected<std::optional<std::string>, std::string> FrameReader::next() {
     std::string_view line(buffer_.data() + pos_, eol - pos_);
     header_bytes += line.size() + 1;
     if (header_bytes > kMaxHeaderBytes)
-      return std::unexpected(fmt::format("message header is longer than {} bytes", kMaxHeaderBytes));
+      return std::unexpected(
+          fmt::format("message header is longer than {} bytes", kMaxHeaderBytes));
     pos_ = eol + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
     if (line.empty()) {
-      if (!length) return std::unexpected(std::string("message header has no Content-Length"));
+      if (!length)
+        return std::unexpected(std::string("message header has no Content-Length"));
       break;
     }
     size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return std::unexpected("malformed header line " + quoted(line));
+    if (colon == std::string_view::npos)
+      return std::unexpected("malformed header line " + quoted(line));
     std::string_view name = trim(line.substr(0, colon));
     std::string_view value = trim(line.substr(colon + 1));
-    if (!kestrine::ascii_iequals(name, "Content-Length")) continue;
-    if (value.empty() || value.size() > 20 || value.find_first_not_of("0123456789") != std::string_view::npos)
+    if (!kestrine::ascii_iequals(name, "Content-Length"))
+      continue;
+    if (value.empty() || value.size() > 20 ||
+        value.find_first_not_of("0123456789") != std::string_view::npos)
       return std::unexpected("invalid Content-Length " + quoted(value));
     unsigned long long n = std::stoull(std::string(value));
     if (n > kMaxContentLength)
-      return std::unexpected(fmt::format("Content-Length {} is over the limit of {} bytes", n, kMaxContentLength));
+      return std::unexpected(
+          fmt::format("Content-Length {} is over the limit of {} bytes", n, kMaxContentLength));
     length = static_cast<size_t>(n);
   }
   // The body: what is buffered, then straight reads.
@@ -108,7 +125,8 @@ std::expected<std::optional<std::string>, std::string> FrameReader::next() {
   pos_ += have;
   while (body.size() < *length) {
     auto more = fill();
-    if (!more) return std::unexpected(more.error());
+    if (!more)
+      return std::unexpected(more.error());
     if (!*more)
       return std::unexpected(
           fmt::format("end of input inside a message ({} of {} bytes read)", body.size(), *length));

@@ -21,7 +21,8 @@ struct Pipes {
   }
   ~Pipes() {
     for (int fd : {to_server[0], to_server[1], from_server[0], from_server[1]})
-      if (fd >= 0) close(fd);
+      if (fd >= 0)
+        close(fd);
   }
   void send(std::string_view body) { ASSERT_TRUE(write_frame(to_server[1], body)); }
   void end_input() {
@@ -34,7 +35,8 @@ std::vector<json> read_all(int fd) {
   auto reader = FrameReader::from_fd(fd);
   std::vector<json> out;
   while (auto body = reader.next()) {
-    if (!*body) break;
+    if (!*body)
+      break;
     out.push_back(json::parse(**body));
   }
   return out;
@@ -76,7 +78,8 @@ TEST(Connection, DeepNestingIsRefusedBeforeParsing) {
   EXPECT_TRUE(nesting_within(R"(["\"[[[[[["])", 1));
   Pipes p;
   auto conn = Connection::open(p.to_server[0], p.from_server[1]);
-  std::string deep = R"({"jsonrpc":"2.0","id":1,"method":"m","params":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  std::string deep = R"({"jsonrpc":"2.0","id":1,"method":"m","params":)" +
+                     std::string(100000, '[') + std::string(100000, ']') + "}";
   std::thread feed([&] {
     p.send(deep);
     p.send(R"({"jsonrpc":"2.0","method":"exit"})");
@@ -102,7 +105,8 @@ TEST(Connection, CloseWritesEveryQueuedMessage) {
     ASSERT_EQ(out.size(), static_cast<size_t>(kCount));
     EXPECT_EQ(out.back()["id"], kCount - 1);
   });
-  for (int i = 0; i < kCount; ++i) conn.send(Response::ok(RequestId(i), std::string(100, 'r')));
+  for (int i = 0; i < kCount; ++i)
+    conn.send(Response::ok(RequestId(i), std::string(100, 'r')));
   p.end_input();
   EXPECT_FALSE(conn.receive().has_value()); // the reader has stopped
   conn.close();
@@ -124,11 +128,14 @@ TEST(Connection, TimedReceive) {
   Pipes p;
   auto conn = Connection::open(p.to_server[0], p.from_server[1]);
   std::optional<Message> m;
-  EXPECT_EQ(conn.receive_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(20), m), ReceiveStatus::TimedOut);
+  EXPECT_EQ(conn.receive_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(20), m),
+            ReceiveStatus::TimedOut);
   p.send(R"({"jsonrpc":"2.0","method":"n"})");
-  EXPECT_EQ(conn.receive_until(std::chrono::steady_clock::now() + std::chrono::seconds(10), m), ReceiveStatus::Message);
+  EXPECT_EQ(conn.receive_until(std::chrono::steady_clock::now() + std::chrono::seconds(10), m),
+            ReceiveStatus::Message);
   p.end_input();
-  EXPECT_EQ(conn.receive_until(std::chrono::steady_clock::now() + std::chrono::seconds(10), m), ReceiveStatus::Closed);
+  EXPECT_EQ(conn.receive_until(std::chrono::steady_clock::now() + std::chrono::seconds(10), m),
+            ReceiveStatus::Closed);
 }
 
 } // namespace

@@ -13,8 +13,8 @@ namespace {
 // A reader over `data` that hands out at most `step` bytes per call.
 FrameReader over(std::string data, size_t step) {
   auto state = std::make_shared<std::pair<std::string, size_t>>(std::move(data), 0);
-  return FrameReader([state, step](char* out, size_t size) -> long {
-    auto& [text, pos] = *state;
+  return FrameReader([state, step](char *out, size_t size) -> long {
+    auto &[text, pos] = *state;
     size_t n = std::min({size, step, text.size() - pos});
     std::copy_n(text.data() + pos, n, out);
     pos += n;
@@ -22,21 +22,27 @@ FrameReader over(std::string data, size_t step) {
   });
 }
 
-std::string frame(std::string_view body) { return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body); }
+std::string frame(std::string_view body) {
+  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+}
 
 TEST(Framing, FramesComeWholeWhateverTheReadSizes) {
-  std::string stream = frame("{\"a\":1}") + "content-length: 2\r\nContent-Type: application/vscode-jsonrpc; charset=utf-8\r\n\r\n[]" +
-                       "CONTENT-LENGTH:   3  \r\n\r\n\"x\"" + frame("");
+  std::string stream =
+      frame("{\"a\":1}") +
+      "content-length: 2\r\nContent-Type: application/vscode-jsonrpc; charset=utf-8\r\n\r\n[]" +
+      "CONTENT-LENGTH:   3  \r\n\r\n\"x\"" + frame("");
   for (size_t step : {size_t{1}, size_t{2}, size_t{7}, size_t{1} << 20}) {
     auto reader = over(stream, step);
     std::vector<std::string> bodies;
     while (true) {
       auto next = reader.next();
       ASSERT_TRUE(next.has_value()) << next.error();
-      if (!*next) break;
+      if (!*next)
+        break;
       bodies.push_back(**next);
     }
-    EXPECT_EQ(bodies, (std::vector<std::string>{"{\"a\":1}", "[]", "\"x\"", ""})) << "step " << step;
+    EXPECT_EQ(bodies, (std::vector<std::string>{"{\"a\":1}", "[]", "\"x\"", ""}))
+        << "step " << step;
   }
 }
 
@@ -69,11 +75,13 @@ TEST(Framing, BrokenStreamsAreOneLineErrors) {
       {"Content-Type: text\r\n\r\n{}", "message header has no Content-Length"},
       {"Content-Length: -1\r\n\r\n", "invalid Content-Length \"-1\""},
       {"Content-Length: 5x\r\n\r\n", "invalid Content-Length \"5x\""},
-      {"Content-Length: 99999999999\r\n\r\n", "Content-Length 99999999999 is over the limit of 67108864 bytes"},
-      {"Content-Length: 999999999999999999999999\r\n\r\n", "invalid Content-Length \"999999999999999999999999\""},
+      {"Content-Length: 99999999999\r\n\r\n",
+       "Content-Length 99999999999 is over the limit of 67108864 bytes"},
+      {"Content-Length: 999999999999999999999999\r\n\r\n",
+       "invalid Content-Length \"999999999999999999999999\""},
       {"X: " + std::string(9000, 'a'), "message header is longer than 8192 bytes"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto reader = over(c.stream, 3);
     auto next = reader.next();
     ASSERT_FALSE(next.has_value()) << c.stream.substr(0, 40);

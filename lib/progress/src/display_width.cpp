@@ -9,10 +9,13 @@ constexpr char kEscape = '\x1b';
 
 // Length of the escape sequence at `pos` (CSI "ESC [ ... final", else ESC and one byte).
 size_t escape_length(std::string_view text, size_t pos) {
-  if (pos + 1 >= text.size()) return text.size() - pos;
-  if (text[pos + 1] != '[') return 2;
+  if (pos + 1 >= text.size())
+    return text.size() - pos;
+  if (text[pos + 1] != '[')
+    return 2;
   size_t i = pos + 2;
-  while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7e)) ++i;
+  while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7e))
+    ++i;
   return i < text.size() ? i + 1 - pos : text.size() - pos;
 }
 
@@ -23,9 +26,10 @@ struct Char {
 
 Char char_at(std::string_view text, size_t pos) {
   utf8proc_int32_t cp = 0;
-  auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
+  auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(text.data() + pos),
                             static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
-  if (n <= 0) return {1, 1};
+  if (n <= 0)
+    return {1, 1};
   int w = utf8proc_charwidth(cp);
   return {static_cast<size_t>(n), w > 0 ? static_cast<size_t>(w) : 0};
 }
@@ -60,7 +64,8 @@ std::string cut_to_width(std::string_view text, size_t width) {
     }
     Char c = char_at(text, pos);
     if (used + c.width > width) {
-      if (styled) out.append("\x1b[0m");
+      if (styled)
+        out.append("\x1b[0m");
       return out;
     }
     out.append(text.substr(pos, c.bytes));

@@ -22,14 +22,17 @@ fmt::terminal_color to_fmt(Color color) {
 } // namespace
 
 std::string Style::paint(std::string_view text, bool enabled) const {
-  if (!enabled || (kind_ == Kind::None && !bold_)) return std::string(text);
+  if (!enabled || (kind_ == Kind::None && !bold_))
+    return std::string(text);
   if (kind_ == Kind::Palette) {
     // {fmt} knows the basic colours and RGB, not the 256-colour palette.
     return fmt::format("{}\x1b[38;5;{}m{}\x1b[0m", bold_ ? "\x1b[1m" : "", value_, text);
   }
   fmt::text_style style;
-  if (bold_) style |= fmt::emphasis::bold;
-  if (kind_ == Kind::Basic) style |= fmt::fg(to_fmt(static_cast<Color>(value_)));
+  if (bold_)
+    style |= fmt::emphasis::bold;
+  if (kind_ == Kind::Basic)
+    style |= fmt::fg(to_fmt(static_cast<Color>(value_)));
   return fmt::format(style, "{}", text);
 }
 

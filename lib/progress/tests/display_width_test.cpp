@@ -14,12 +14,15 @@ TEST(DisplayWidth, CountsColumnsNotBytes) {
       {"TObjectList", 11},
       {"Größe", 5},
       {"表示", 4},
-      {"e\xcc\x81", 1},               // e + combining acute
+      {"e\xcc\x81", 1},                // e + combining acute
       {"\x1b[1m\x1b[36mok\x1b[0m", 2}, // escapes take no column
       {"\x1b[38;5;242m(a)\x1b[0m", 3},
-      {"a\xff" "b", 3},               // an invalid byte counts as one
+      {"a\xff"
+       "b",
+       3}, // an invalid byte counts as one
   };
-  for (const auto& c : cases) EXPECT_EQ(display_width(c.text), c.width) << c.text;
+  for (const auto &c : cases)
+    EXPECT_EQ(display_width(c.text), c.width) << c.text;
 }
 
 TEST(DisplayWidth, CutKeepsWholeCharactersAndClosesStyles) {
@@ -37,7 +40,8 @@ TEST(DisplayWidth, CutKeepsWholeCharactersAndClosesStyles) {
       {"\x1b[36mChecking\x1b[0m", 5, "\x1b[36mCheck\x1b[0m"},
       {"\x1b[36mok\x1b[0m", 5, "\x1b[36mok\x1b[0m"},
   };
-  for (const auto& c : cases) EXPECT_EQ(cut_to_width(c.text, c.width), c.cut) << c.text;
+  for (const auto &c : cases)
+    EXPECT_EQ(cut_to_width(c.text, c.width), c.cut) << c.text;
 }
 
 } // namespace

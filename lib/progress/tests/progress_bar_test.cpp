@@ -12,9 +12,12 @@ using TimePoint = std::chrono::steady_clock::time_point;
 std::string visible(std::string_view text) {
   std::string out;
   for (char c : text) {
-    if (c == '\x1b') out += "\\e";
-    else if (c == '\r') out += "\\r";
-    else out += c;
+    if (c == '\x1b')
+      out += "\\e";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
   }
   return out;
 }
@@ -49,9 +52,10 @@ TEST(ProgressBar, RendersElapsedPrefixBarAndMessageCutToTheWindow) {
       {100, 3723s, "", "[01:02:03] Checking [==========================] "},
       {99, 0s, "a message far too long for the sixty columns",
        "[00:00:00] Checking [=========================>] a message f"},
-      {10, 0s, "表示表示表示表示表示", "[00:00:00] Checking [==>                       ] 表示表示表"},
+      {10, 0s, "表示表示表示表示表示",
+       "[00:00:00] Checking [==>                       ] 表示表示表"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     f.now = TimePoint{} + c.elapsed;
     bar.set_position(c.position);
     bar.set_message(std::string(c.message));
@@ -74,19 +78,18 @@ TEST(ProgressBar, ShortLookHasNoMessageAndColoursPaintThePrefix) {
 TEST(ProgressBar, RedrawsAtMostTwentyTimesASecondButPrintsAtOnce) {
   Fixture f(true, 60);
   ProgressBar bar(10, "Go", f.term, f.options(false));
-  bar.inc(1);                 // within 50 ms of the first draw: not drawn
+  bar.inc(1); // within 50 ms of the first draw: not drawn
   f.now += 50ms;
-  bar.inc(1);                 // drawn
+  bar.inc(1); // drawn
   bar.println("line one\nline two");
   bar.finish_and_clear();
   bar.println("after");
-  EXPECT_EQ(f.screen(),
-            "\\r\\e[2K[00:00:00] Go [>                         ]"
-            "\\r\\e[2K[00:00:00] Go [=====>                    ]"
-            "\\r\\e[2Kline one\nline two\n"
-            "\\r\\e[2K[00:00:00] Go [=====>                    ]"
-            "\\r\\e[2K"
-            "after\n");
+  EXPECT_EQ(f.screen(), "\\r\\e[2K[00:00:00] Go [>                         ]"
+                        "\\r\\e[2K[00:00:00] Go [=====>                    ]"
+                        "\\r\\e[2Kline one\nline two\n"
+                        "\\r\\e[2K[00:00:00] Go [=====>                    ]"
+                        "\\r\\e[2K"
+                        "after\n");
 }
 
 TEST(ProgressBar, ElsewhereThanATerminalOnlyTheLinesAreWritten) {
@@ -103,9 +106,8 @@ TEST(ProgressBar, ElsewhereThanATerminalOnlyTheLinesAreWritten) {
 TEST(ProgressBar, AnUnfinishedBarIsLeftCompletedWhenDestroyed) {
   Fixture f(true, 60);
   { ProgressBar bar(10, "Go", f.term, f.options(false)); }
-  EXPECT_EQ(f.screen(),
-            "\\r\\e[2K[00:00:00] Go [>                         ]"
-            "\\r\\e[2K[00:00:00] Go [==========================]\n");
+  EXPECT_EQ(f.screen(), "\\r\\e[2K[00:00:00] Go [>                         ]"
+                        "\\r\\e[2K[00:00:00] Go [==========================]\n");
 }
 
 } // namespace

@@ -18,7 +18,8 @@ TEST(Style, PaintsOnlyWhenEnabled) {
       {Style::palette(242), false, "ok"},
       {Style(), true, "ok"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.style.paint("ok", c.enabled), c.painted);
+  for (const auto &c : cases)
+    EXPECT_EQ(c.style.paint("ok", c.enabled), c.painted);
 }
 
 } // namespace

@@ -16,7 +16,7 @@ std::string Error::display_chain() const {
   std::string out = message_;
   if (cause_) {
     out += "\n\nCaused by:";
-    for (const Error* c = cause_.get(); c; c = c->cause())
+    for (const Error *c = cause_.get(); c; c = c->cause())
       out += "\n    " + c->display();
   }
   return out;
@@ -24,7 +24,7 @@ std::string Error::display_chain() const {
 
 std::string Error::display_line() const {
   std::string out = message_;
-  for (const Error* c = cause_.get(); c; c = c->cause())
+  for (const Error *c = cause_.get(); c; c = c->cause())
     out += ": " + c->display();
   return out;
 }

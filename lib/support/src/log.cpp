@@ -59,7 +59,7 @@ void flush_log() {
     sink->flush();
 }
 
-void TestLogSink::write(const LogEvent& event) {
+void TestLogSink::write(const LogEvent &event) {
   std::lock_guard lock(mu_);
   records_.push_back(Record{event.level, std::string(event.target), event.message, event.fields});
 }
@@ -71,7 +71,7 @@ std::vector<TestLogSink::Record> TestLogSink::records() const {
 
 size_t TestLogSink::count_containing(std::string_view needle) const {
   std::lock_guard lock(mu_);
-  return std::count_if(records_.begin(), records_.end(), [&](const Record& r) {
+  return std::count_if(records_.begin(), records_.end(), [&](const Record &r) {
     return r.message.find(needle) != std::string::npos;
   });
 }

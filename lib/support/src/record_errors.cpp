@@ -18,7 +18,9 @@ std::string invalid_length(size_t length, std::string_view expected) {
 
 std::string missing_field(std::string_view name) { return fmt::format("missing field `{}`", name); }
 
-std::string duplicate_field(std::string_view name) { return fmt::format("duplicate field `{}`", name); }
+std::string duplicate_field(std::string_view name) {
+  return fmt::format("duplicate field `{}`", name);
+}
 
 std::string unknown_field(std::string_view name, std::string_view expected) {
   return fmt::format("unknown field `{}`, expected {}", name, expected);

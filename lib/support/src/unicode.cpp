@@ -4,7 +4,7 @@
 
 namespace kestrine::platform {
 
-char32_t decode_utf8(std::string_view text, size_t& pos) {
+char32_t decode_utf8(std::string_view text, size_t &pos) {
   auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   unsigned char b0 = byte(pos);
   if (b0 < 0x80) {
@@ -45,10 +45,11 @@ char32_t decode_utf8(std::string_view text, size_t& pos) {
 }
 
 Utf8Sequence utf8_sequence_at(std::string_view text, size_t pos) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const auto *s = reinterpret_cast<const unsigned char *>(text.data());
   const size_t n = text.size();
   const unsigned char c = s[pos];
-  if (c < 0x80) return {1, true};
+  if (c < 0x80)
+    return {1, true};
   // The lead byte fixes the length and the range of the second byte, which excludes
   // overlong forms, surrogates and code points past U+10FFFF.
   size_t len;
@@ -57,24 +58,29 @@ Utf8Sequence utf8_sequence_at(std::string_view text, size_t pos) {
     len = 2;
   } else if (c >= 0xE0 && c <= 0xEF) {
     len = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
+    if (c == 0xE0)
+      lo = 0xA0;
+    if (c == 0xED)
+      hi = 0x9F;
   } else if (c >= 0xF0 && c <= 0xF4) {
     len = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
+    if (c == 0xF0)
+      lo = 0x90;
+    if (c == 0xF4)
+      hi = 0x8F;
   } else {
     return {1, false};
   }
   for (size_t k = 1; k < len; ++k) {
-    if (pos + k >= n || s[pos + k] < lo || s[pos + k] > hi) return {k, false};
+    if (pos + k >= n || s[pos + k] < lo || s[pos + k] > hi)
+      return {k, false};
     lo = 0x80, hi = 0xBF;
   }
   return {len, true};
 }
 
 std::optional<size_t> first_invalid_utf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const auto *s = reinterpret_cast<const unsigned char *>(text.data());
   const size_t n = text.size();
   size_t i = 0;
   while (i < n) {
@@ -87,21 +93,24 @@ std::optional<size_t> first_invalid_utf8(std::string_view text) {
       }
     }
     Utf8Sequence sequence = utf8_sequence_at(text, i);
-    if (!sequence.valid) return i;
+    if (!sequence.valid)
+      return i;
     i += sequence.length;
   }
   return std::nullopt;
 }
 
 std::string utf8_lossy(std::string_view text) {
-  if (is_valid_utf8(text)) return std::string(text);
+  if (is_valid_utf8(text))
+    return std::string(text);
   std::string out;
   out.reserve(text.size() + 8);
-  for (size_t pos = 0; pos < text.size();) append_utf8(out, decode_utf8(text, pos));
+  for (size_t pos = 0; pos < text.size();)
+    append_utf8(out, decode_utf8(text, pos));
   return out;
 }
 
-void append_utf8(std::string& out, char32_t c) {
+void append_utf8(std::string &out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
@@ -120,7 +129,8 @@ void append_utf8(std::string& out, char32_t c) {
 }
 
 Result<std::string> utf16le_to_utf8(std::span<const uint8_t> bytes) {
-  if (bytes.size() % 2 != 0) return fail("invalid UTF-16 data: odd number of bytes");
+  if (bytes.size() % 2 != 0)
+    return fail("invalid UTF-16 data: odd number of bytes");
   std::string out;
   out.reserve(bytes.size() / 2);
   for (size_t i = 0; i < bytes.size(); i += 2) {
@@ -136,7 +146,8 @@ Result<std::string> utf16le_to_utf8(std::span<const uint8_t> bytes) {
       }
       return fail("invalid UTF-16 data: unpaired surrogate");
     }
-    if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("invalid UTF-16 data: unpaired surrogate");
+    if (unit >= 0xDC00 && unit <= 0xDFFF)
+      return fail("invalid UTF-16 data: unpaired surrogate");
     append_utf8(out, unit);
   }
   return out;
@@ -180,14 +191,16 @@ std::string windows1252_to_utf8(std::string_view bytes) {
 
 bool is_unicode_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 Utf8Prefix utf8_prefix(std::string_view text, size_t max_bytes) {
-  if (text.size() <= max_bytes) return {text, false};
+  if (text.size() <= max_bytes)
+    return {text, false};
   size_t cut = max_bytes;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+    --cut;
   return {text.substr(0, cut), true};
 }
 
@@ -195,16 +208,19 @@ std::string_view trim_unicode_space(std::string_view text) {
   size_t begin = 0;
   while (begin < text.size()) {
     size_t next = begin;
-    if (!is_unicode_space(decode_utf8(text, next))) break;
+    if (!is_unicode_space(decode_utf8(text, next)))
+      break;
     begin = next;
   }
   size_t end = text.size();
   while (end > begin) {
     // Step back to the start of the last code point.
     size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+      --start;
     size_t next = start;
-    if (!is_unicode_space(decode_utf8(text, next)) || next != end) break;
+    if (!is_unicode_space(decode_utf8(text, next)) || next != end)
+      break;
     end = start;
   }
   return text.substr(begin, end - begin);

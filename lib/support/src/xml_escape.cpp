@@ -13,7 +13,8 @@ using ByteClass = std::array<bool, 256>;
 
 constexpr ByteClass make_class(std::string_view chars) {
   ByteClass c{};
-  for (char ch : chars) c[static_cast<unsigned char>(ch)] = true;
+  for (char ch : chars)
+    c[static_cast<unsigned char>(ch)] = true;
   return c;
 }
 
@@ -36,10 +37,12 @@ std::string_view replacement(char c) {
   }
 }
 
-EscapedText escape(std::string_view text, const ByteClass& cls) {
+EscapedText escape(std::string_view text, const ByteClass &cls) {
   size_t i = 0;
-  while (i < text.size() && !cls[static_cast<unsigned char>(text[i])]) ++i;
-  if (i == text.size()) return EscapedText::borrowed(text);
+  while (i < text.size() && !cls[static_cast<unsigned char>(text[i])])
+    ++i;
+  if (i == text.size())
+    return EscapedText::borrowed(text);
   std::string out;
   out.reserve(text.size());
   out.append(text.substr(0, i));

@@ -9,7 +9,8 @@ using kestrine::Result;
 namespace {
 
 Result<int> parse_digit(char c) {
-  if (c < '0' || c > '9') return kestrine::fail("not a digit: {:?}", c);
+  if (c < '0' || c > '9')
+    return kestrine::fail("not a digit: {:?}", c);
   return c - '0';
 }
 
@@ -18,9 +19,10 @@ TEST(Error, DisplayIsOneLineAndChainListsCauses) {
                 .caused_by(Error("cannot read 'a.dproj'"))
                 .caused_by(Error("No such file or directory"));
   EXPECT_EQ(e.display(), "cannot load project");
-  EXPECT_EQ(e.display_chain(),
-            "cannot load project\n\nCaused by:\n    cannot read 'a.dproj'\n    No such file or directory");
-  EXPECT_EQ(e.display_line(), "cannot load project: cannot read 'a.dproj': No such file or directory");
+  EXPECT_EQ(e.display_chain(), "cannot load project\n\nCaused by:\n    cannot read 'a.dproj'\n    "
+                               "No such file or directory");
+  EXPECT_EQ(e.display_line(),
+            "cannot load project: cannot read 'a.dproj': No such file or directory");
   EXPECT_EQ(fmt::format("{}", e), "cannot load project");
   EXPECT_EQ(Error("plain").display_chain(), "plain");
 }

@@ -38,8 +38,10 @@ TEST(Log, EveryErrorIsCountedWhetherOrNotASinkWantsIt) {
   struct Case {
     std::shared_ptr<LogSink> sink;
     std::string_view target;
-  } cases[] = {{sink, "quillstone::docgen"}, {sink, "kestrine_incr::runtime"}, {nullptr, "quillstone::docgen"}};
-  for (const Case& c : cases) {
+  } cases[] = {{sink, "quillstone::docgen"},
+               {sink, "kestrine_incr::runtime"},
+               {nullptr, "quillstone::docgen"}};
+  for (const Case &c : cases) {
     set_log_sink(c.sink);
     uint64_t before = errors_logged();
     log::error(c.target, "one");

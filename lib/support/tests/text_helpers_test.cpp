@@ -28,16 +28,17 @@ TEST(Ascii, FoldsOnlyTheAsciiCapitals) {
   const Case cases[] = {
       {"", "", true},
       {"System", "SYSTEM", true},
-      {"System.SysUtils", "system.sysutils", true},      // more than eight bytes
-      {"System.SysUtilx", "system.sysutils", false},     // differs in the tail
-      {"Xystem.SysUtils", "system.sysutils", false},     // differs in the first word
-      {"ab", "abc", false},                              // length
-      {"@[`{", "@[`{", true},                            // neighbours of the letter ranges
-      {"@", "`", false}, {"[", "{", false},
-      {"\xC3\x89", "\xC3\xA9", false},                   // É and é: not ASCII
+      {"System.SysUtils", "system.sysutils", true},  // more than eight bytes
+      {"System.SysUtilx", "system.sysutils", false}, // differs in the tail
+      {"Xystem.SysUtils", "system.sysutils", false}, // differs in the first word
+      {"ab", "abc", false},                          // length
+      {"@[`{", "@[`{", true},                        // neighbours of the letter ranges
+      {"@", "`", false},
+      {"[", "{", false},
+      {"\xC3\x89", "\xC3\xA9", false}, // É and é: not ASCII
       {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz", true},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     EXPECT_EQ(ascii_iequals(c.a, c.b), c.equal) << c.a << " / " << c.b;
     EXPECT_EQ(ascii_iequals(c.b, c.a), c.equal) << c.b << " / " << c.a;
   }
@@ -47,9 +48,11 @@ TEST(Ascii, FoldsOnlyTheAsciiCapitals) {
   for (int c = 0; c < 256; ++c) {
     char ch = static_cast<char>(c);
     uint64_t word = 0;
-    for (int i = 0; i < 8; ++i) word |= uint64_t{static_cast<unsigned char>(ch)} << (8 * i);
+    for (int i = 0; i < 8; ++i)
+      word |= uint64_t{static_cast<unsigned char>(ch)} << (8 * i);
     uint64_t lowered = 0;
-    for (int i = 0; i < 8; ++i) lowered |= uint64_t{static_cast<unsigned char>(ascii_lower(ch))} << (8 * i);
+    for (int i = 0; i < 8; ++i)
+      lowered |= uint64_t{static_cast<unsigned char>(ascii_lower(ch))} << (8 * i);
     EXPECT_EQ(ascii_lower_word(word), lowered) << c;
   }
 }
@@ -69,7 +72,8 @@ TEST(WriteAll, WritesEverythingOrNamesTheError) {
   std::thread reader([&] {
     char buffer[4096];
     ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) read_back.append(buffer, static_cast<size_t>(n));
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+      read_back.append(buffer, static_cast<size_t>(n));
   });
   EXPECT_EQ(write_all(fds[1], text), 0);
   ::close(fds[1]);
@@ -84,10 +88,15 @@ TEST(PathJoin, OneSeparatorBetweenFolderAndName) {
   const struct {
     std::string_view folder, name, joined;
   } cases[] = {
-      {"/opt/qs", "a", "/opt/qs/a"}, {"/opt/qs/", "a", "/opt/qs/a"}, {"/", "a", "/a"},
-      {"", "a", "a"},                {"out", "", "out/"},            {"out", "css/x.css", "out/css/x.css"},
+      {"/opt/qs", "a", "/opt/qs/a"},
+      {"/opt/qs/", "a", "/opt/qs/a"},
+      {"/", "a", "/a"},
+      {"", "a", "a"},
+      {"out", "", "out/"},
+      {"out", "css/x.css", "out/css/x.css"},
   };
-  for (const auto& c : cases) EXPECT_EQ(join_path(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
+  for (const auto &c : cases)
+    EXPECT_EQ(join_path(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
 }
 
 TEST(PathJoin, TheRootKeepsItsOwnSeparators) {
@@ -102,11 +111,11 @@ TEST(PathJoin, TheRootKeepsItsOwnSeparators) {
       {"/work/build", "libexec/quillstone/hhc", "/work/build/libexec/quillstone/hhc"},
       {"", "a\\b", "a/b"},
   };
-  for (const auto& c : cases)
+  for (const auto &c : cases)
     EXPECT_EQ(join_in_root_style(c.root, c.relative), c.joined) << c.root << " + " << c.relative;
 }
 
-std::string file_text(const std::filesystem::path& p) {
+std::string file_text(const std::filesystem::path &p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();

@@ -20,8 +20,10 @@ inline std::string error_line(std::string_view text) {
     const auto b = static_cast<unsigned char>(c);
     if (out.size() >= kMaxErrorTextBytes) {
       // Cut at a character boundary.
-      while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
-      if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
+      while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80)
+        out.pop_back();
+      if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0)
+        out.pop_back();
       out += "...";
       return out;
     }

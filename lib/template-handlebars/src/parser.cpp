@@ -20,7 +20,7 @@ bool ends_word(char c) {
   return is_space(c) || c == '}' || c == '~' || c == '(' || c == ')' || c == '=' || c == '|';
 }
 
-const char* block_kind_name(BlockKind kind) {
+const char *block_kind_name(BlockKind kind) {
   switch (kind) {
   case BlockKind::If: return "if";
   case BlockKind::Unless: return "unless";
@@ -31,18 +31,21 @@ const char* block_kind_name(BlockKind kind) {
   return "";
 }
 
-std::optional<BlockKind> builtin_block(const PathExpr& path) {
-  if (!path.is_simple_name()) return std::nullopt;
-  const std::string& name = path.segments[0].name;
+std::optional<BlockKind> builtin_block(const PathExpr &path) {
+  if (!path.is_simple_name())
+    return std::nullopt;
+  const std::string &name = path.segments[0].name;
   for (BlockKind kind : {BlockKind::If, BlockKind::Unless, BlockKind::Each, BlockKind::With}) {
-    if (name == block_kind_name(kind)) return kind;
+    if (name == block_kind_name(kind))
+      return kind;
   }
   return std::nullopt;
 }
 
 // A literal written where a name belongs (`{{"a b"}}`, `{{#1}}`) names a member.
 PathExpr literal_as_path(PathExpr expr) {
-  if (expr.kind != PathExpr::Kind::Literal) return expr;
+  if (expr.kind != PathExpr::Kind::Literal)
+    return expr;
   PathExpr path;
   path.original = expr.original;
   path.segments.push_back(PathSegment{expr.original, -1});
@@ -82,10 +85,11 @@ public:
       } else {
         add_content(pos_, open);
       }
-      if (auto r = parse_tag(open); !r) return std::unexpected(std::move(r.error()));
+      if (auto r = parse_tag(open); !r)
+        return std::unexpected(std::move(r.error()));
     }
     if (!stack_.empty()) {
-      const OpenBlock& open = stack_.back();
+      const OpenBlock &open = stack_.back();
       return fail_at(open.node.line, "'{{{{#{}}}}}' is not closed", open.node.path.original);
     }
     return std::move(root_);
@@ -98,28 +102,30 @@ private:
   };
 
   template <class... Args>
-  std::unexpected<Error> fail_at(uint32_t line, fmt::format_string<Args...> f, Args&&... args) {
+  std::unexpected<Error> fail_at(uint32_t line, fmt::format_string<Args...> f, Args &&...args) {
     return std::unexpected(Error(error_line(fmt::format(
         "template '{}' line {}: {}", name_, line, fmt::format(f, std::forward<Args>(args)...)))));
   }
 
   // Line of `offset`; offsets are asked for in increasing order.
   uint32_t line_at(size_t offset) {
-    line_ += static_cast<uint32_t>(
-        std::count(text_.begin() + static_cast<ptrdiff_t>(line_offset_),
-                   text_.begin() + static_cast<ptrdiff_t>(offset), '\n'));
+    line_ +=
+        static_cast<uint32_t>(std::count(text_.begin() + static_cast<ptrdiff_t>(line_offset_),
+                                         text_.begin() + static_cast<ptrdiff_t>(offset), '\n'));
     line_offset_ = offset;
     return line_;
   }
 
-  Program& current() {
-    if (stack_.empty()) return root_;
-    OpenBlock& top = stack_.back();
+  Program &current() {
+    if (stack_.empty())
+      return root_;
+    OpenBlock &top = stack_.back();
     return top.in_inverse ? top.node.inverse : top.node.program;
   }
 
   void add_content(size_t begin, size_t end) {
-    if (end <= begin) return;
+    if (end <= begin)
+      return;
     Node node;
     node.kind = NodeKind::Content;
     node.line = line_at(begin);
@@ -132,11 +138,13 @@ private:
   // backslashes before it), at least two characters on.
   size_t escaped_end(size_t open) const {
     size_t next = text_.find("{{", open + 2);
-    if (next == std::string_view::npos) return text_.size();
+    if (next == std::string_view::npos)
+      return text_.size();
     size_t end = next;
     if (end >= open + 3 && text_[end - 1] == '\\') {
       --end;
-      if (end >= open + 3 && text_[end - 1] == '\\') --end;
+      if (end >= open + 3 && text_[end - 1] == '\\')
+        --end;
     }
     return end;
   }
@@ -144,17 +152,22 @@ private:
   Result<void> parse_tag(size_t open) {
     const uint32_t line = line_at(open);
     size_t q = open + 2;
-    if (text_.substr(open, 4) == "{{{{") return fail_at(line, "raw blocks '{{{{{{{{' are not supported");
+    if (text_.substr(open, 4) == "{{{{")
+      return fail_at(line, "raw blocks '{{{{{{{{' are not supported");
     Strip strip;
     if (q < text_.size() && text_[q] == '~') {
       strip.open = true;
       ++q;
     }
-    if (q >= text_.size()) return fail_at(line, "'{{{{' is not closed by '}}}}'");
+    if (q >= text_.size())
+      return fail_at(line, "'{{{{' is not closed by '}}}}'");
     const char c = text_[q];
-    if (c == '!') return parse_comment(line, q + 1, strip);
-    if (c == '>') return parse_partial(line, q + 1, strip);
-    if (c == '*') return fail_at(line, "decorators are not supported");
+    if (c == '!')
+      return parse_comment(line, q + 1, strip);
+    if (c == '>')
+      return parse_partial(line, q + 1, strip);
+    if (c == '*')
+      return fail_at(line, "decorators are not supported");
     if (c == '#') {
       if (q + 1 < text_.size() && text_[q + 1] == '>')
         return fail_at(line, "partial blocks are not supported");
@@ -162,32 +175,40 @@ private:
         return fail_at(line, "decorators are not supported");
       return parse_block_open(line, q + 1, strip);
     }
-    if (c == '/') return parse_block_close(line, q + 1, strip);
+    if (c == '/')
+      return parse_block_close(line, q + 1, strip);
     if (c == '^') {
       size_t r = skip_space(q + 1);
-      if (auto end = close_at(r)) return parse_else(line, end->first, strip, end->second);
+      if (auto end = close_at(r))
+        return parse_else(line, end->first, strip, end->second);
       return fail_at(line, "inverse sections '{{{{^name}}}}' are not supported");
     }
-    if (c == '{') return parse_mustache(line, q + 1, strip, /*escaped=*/false, /*triple=*/true);
-    if (c == '&') return parse_mustache(line, q + 1, strip, /*escaped=*/false, /*triple=*/false);
+    if (c == '{')
+      return parse_mustache(line, q + 1, strip, /*escaped=*/false, /*triple=*/true);
+    if (c == '&')
+      return parse_mustache(line, q + 1, strip, /*escaped=*/false, /*triple=*/false);
     size_t r = skip_space(q);
     if (text_.substr(r, 4) == "else" && (r + 4 >= text_.size() || ends_word(text_[r + 4]))) {
       size_t after = skip_space(r + 4);
-      if (auto end = close_at(after)) return parse_else(line, end->first, strip, end->second);
+      if (auto end = close_at(after))
+        return parse_else(line, end->first, strip, end->second);
       return fail_at(line, "'{{{{else ...}}}}' chains are not supported");
     }
     return parse_mustache(line, q, strip, /*escaped=*/true, /*triple=*/false);
   }
 
   size_t skip_space(size_t q) const {
-    while (q < text_.size() && is_space(text_[q])) ++q;
+    while (q < text_.size() && is_space(text_[q]))
+      ++q;
     return q;
   }
 
   // "}}" or "~}}" at `q`: the offset after it and whether it strips.
   std::optional<std::pair<size_t, bool>> close_at(size_t q) const {
-    if (text_.substr(q, 2) == "}}") return std::pair{q + 2, false};
-    if (text_.substr(q, 3) == "~}}") return std::pair{q + 3, true};
+    if (text_.substr(q, 2) == "}}")
+      return std::pair{q + 2, false};
+    if (text_.substr(q, 3) == "~}}")
+      return std::pair{q + 3, true};
     return std::nullopt;
   }
 
@@ -197,7 +218,8 @@ private:
       size_t search = q + 2;
       for (;;) {
         size_t dashes = text_.find("--", search);
-        if (dashes == std::string_view::npos) return fail_at(line, "comment '{{{{!--' is not closed by '--}}}}'");
+        if (dashes == std::string_view::npos)
+          return fail_at(line, "comment '{{{{!--' is not closed by '--}}}}'");
         if (auto close = close_at(dashes + 2)) {
           strip.close = close->second;
           end = close->first;
@@ -207,7 +229,8 @@ private:
       }
     } else {
       size_t close = text_.find("}}", q);
-      if (close == std::string_view::npos) return fail_at(line, "comment '{{{{!' is not closed by '}}}}'");
+      if (close == std::string_view::npos)
+        return fail_at(line, "comment '{{{{!' is not closed by '}}}}'");
       strip.close = close > q && text_[close - 1] == '~';
       end = close + 2;
     }
@@ -222,8 +245,9 @@ private:
 
   Result<void> parse_else(uint32_t line, size_t end, Strip strip, bool strip_close) {
     strip.close = strip_close;
-    if (stack_.empty()) return fail_at(line, "'{{{{else}}}}' outside a block");
-    OpenBlock& top = stack_.back();
+    if (stack_.empty())
+      return fail_at(line, "'{{{{else}}}}' outside a block");
+    OpenBlock &top = stack_.back();
     if (top.in_inverse)
       return fail_at(line, "a second '{{{{else}}}}' in '{{{{#{}}}}}'", top.node.path.original);
     top.in_inverse = true;
@@ -235,8 +259,10 @@ private:
 
   Result<void> parse_mustache(uint32_t line, size_t q, Strip strip, bool escaped, bool triple) {
     auto body = parse_body(line, q, triple);
-    if (!body) return std::unexpected(std::move(body.error()));
-    if (body->exprs.empty()) return fail_at(line, "empty tag");
+    if (!body)
+      return std::unexpected(std::move(body.error()));
+    if (body->exprs.empty())
+      return fail_at(line, "empty tag");
     strip.close = body->strip_close;
     Node node;
     node.kind = NodeKind::Mustache;
@@ -253,17 +279,21 @@ private:
 
   Result<void> parse_partial(uint32_t line, size_t q, Strip strip) {
     auto body = parse_body(line, q, false);
-    if (!body) return std::unexpected(std::move(body.error()));
-    if (body->exprs.empty()) return fail_at(line, "partial tag without a name");
+    if (!body)
+      return std::unexpected(std::move(body.error()));
+    if (body->exprs.empty())
+      return fail_at(line, "partial tag without a name");
     if (body->exprs.size() > 2)
-      return fail_at(line, "partial '{}' takes at most one context parameter", body->exprs[0].original);
+      return fail_at(line, "partial '{}' takes at most one context parameter",
+                     body->exprs[0].original);
     strip.close = body->strip_close;
     Node node;
     node.kind = NodeKind::Partial;
     node.line = line;
     node.strip = strip;
     node.partial_name = body->exprs[0].original;
-    if (body->exprs.size() == 2) node.params.push_back(std::move(body->exprs[1]));
+    if (body->exprs.size() == 2)
+      node.params.push_back(std::move(body->exprs[1]));
     current().body.push_back(std::move(node));
     pos_ = body->end;
     return {};
@@ -271,8 +301,10 @@ private:
 
   Result<void> parse_block_open(uint32_t line, size_t q, Strip strip) {
     auto body = parse_body(line, q, false);
-    if (!body) return std::unexpected(std::move(body.error()));
-    if (body->exprs.empty()) return fail_at(line, "block tag without a name");
+    if (!body)
+      return std::unexpected(std::move(body.error()));
+    if (body->exprs.empty())
+      return fail_at(line, "block tag without a name");
     if (stack_.size() >= kMaxNestingDepth)
       return fail_at(line, "blocks nested deeper than {} levels", kMaxNestingDepth);
     strip.close = body->strip_close;
@@ -299,10 +331,13 @@ private:
 
   Result<void> parse_block_close(uint32_t line, size_t q, Strip strip) {
     auto body = parse_body(line, q, false);
-    if (!body) return std::unexpected(std::move(body.error()));
-    if (body->exprs.size() != 1) return fail_at(line, "a closing tag names one block");
-    const std::string& name = body->exprs[0].original;
-    if (stack_.empty()) return fail_at(line, "'{{{{/{}}}}}' closes no block", name);
+    if (!body)
+      return std::unexpected(std::move(body.error()));
+    if (body->exprs.size() != 1)
+      return fail_at(line, "a closing tag names one block");
+    const std::string &name = body->exprs[0].original;
+    if (stack_.empty())
+      return fail_at(line, "'{{{{/{}}}}}' closes no block", name);
     if (stack_.back().node.path.original != name)
       return fail_at(line, "'{{{{/{}}}}}' does not close '{{{{#{}}}}}' of line {}", name,
                      stack_.back().node.path.original, stack_.back().node.line);
@@ -321,7 +356,8 @@ private:
     TagBody body;
     for (;;) {
       q = skip_space(q);
-      if (q >= text_.size()) return fail_at(line, "'{{{{' is not closed by '{}'", triple ? "}}}" : "}}");
+      if (q >= text_.size())
+        return fail_at(line, "'{{{{' is not closed by '{}'", triple ? "}}}" : "}}");
       if (triple) {
         if (text_.substr(q, 3) == "}}}") {
           body.end = q + 3;
@@ -340,18 +376,23 @@ private:
       const char c = text_[q];
       if (c == '"' || c == '\'') {
         auto literal = parse_string(line, q);
-        if (!literal) return std::unexpected(std::move(literal.error()));
+        if (!literal)
+          return std::unexpected(std::move(literal.error()));
         body.exprs.push_back(std::move(*literal));
         continue;
       }
-      if (c == '(' || c == ')') return fail_at(line, "subexpressions are not supported");
-      if (c == '|') return fail_at(line, "block parameters are not supported");
-      if (c == '=') return fail_at(line, "unexpected '='");
+      if (c == '(' || c == ')')
+        return fail_at(line, "subexpressions are not supported");
+      if (c == '|')
+        return fail_at(line, "block parameters are not supported");
+      if (c == '=')
+        return fail_at(line, "unexpected '='");
       size_t start = q;
       while (q < text_.size() && !ends_word(text_[q])) {
         if (text_[q] == '[') {
           size_t close = text_.find(']', q);
-          if (close == std::string_view::npos) return fail_at(line, "'[' without ']'");
+          if (close == std::string_view::npos)
+            return fail_at(line, "'[' without ']'");
           q = close + 1;
         } else {
           ++q;
@@ -365,25 +406,28 @@ private:
       if (word == "as" && skip_space(q) < text_.size() && text_[skip_space(q)] == '|')
         return fail_at(line, "block parameters are not supported");
       auto expr = parse_word(line, word);
-      if (!expr) return std::unexpected(std::move(expr.error()));
+      if (!expr)
+        return std::unexpected(std::move(expr.error()));
       body.exprs.push_back(std::move(*expr));
     }
   }
 
   // A quoted literal; only an escaped quote of the same kind is unescaped.
-  Result<PathExpr> parse_string(uint32_t line, size_t& q) {
+  Result<PathExpr> parse_string(uint32_t line, size_t &q) {
     const char quote = text_[q];
     std::string value;
     size_t i = q + 1;
     for (;;) {
-      if (i >= text_.size()) return fail_at(line, "string literal is not closed");
+      if (i >= text_.size())
+        return fail_at(line, "string literal is not closed");
       char c = text_[i];
       if (c == '\\' && i + 1 < text_.size() && text_[i + 1] == quote) {
         value.push_back(quote);
         i += 2;
         continue;
       }
-      if (c == quote) break;
+      if (c == quote)
+        break;
       value.push_back(c);
       ++i;
     }
@@ -397,7 +441,8 @@ private:
 
   Result<PathExpr> parse_word(uint32_t line, std::string_view word) {
     auto expr = parse_expression(word);
-    if (!expr) return fail_at(line, "{}", expr.error());
+    if (!expr)
+      return fail_at(line, "{}", expr.error());
     return std::move(*expr);
   }
 

@@ -14,40 +14,67 @@ constexpr size_t kMaxIndexDigits = 18;
 // Characters that may not appear in a plain name.
 bool is_name_char(char c) {
   switch (c) {
-  case '!': case '"': case '#': case '%': case '&': case '\'': case '(': case ')':
-  case '*': case '+': case ',': case '.': case '/': case ';': case '<': case '=':
-  case '>': case '@': case '[': case '\\': case ']': case '^': case '`': case '{':
-  case '|': case '}': case '~':
-    return false;
-  default:
-    return !(c == ' ' || (c >= '\t' && c <= '\r'));
+  case '!':
+  case '"':
+  case '#':
+  case '%':
+  case '&':
+  case '\'':
+  case '(':
+  case ')':
+  case '*':
+  case '+':
+  case ',':
+  case '.':
+  case '/':
+  case ';':
+  case '<':
+  case '=':
+  case '>':
+  case '@':
+  case '[':
+  case '\\':
+  case ']':
+  case '^':
+  case '`':
+  case '{':
+  case '|':
+  case '}':
+  case '~': return false;
+  default: return !(c == ' ' || (c >= '\t' && c <= '\r'));
   }
 }
 
 // A number literal: -?[0-9]+(.[0-9]+)?
 bool is_number_word(std::string_view w) {
   size_t i = 0;
-  if (i < w.size() && w[i] == '-') ++i;
+  if (i < w.size() && w[i] == '-')
+    ++i;
   size_t digits = i;
-  while (i < w.size() && w[i] >= '0' && w[i] <= '9') ++i;
-  if (i == digits) return false;
+  while (i < w.size() && w[i] >= '0' && w[i] <= '9')
+    ++i;
+  if (i == digits)
+    return false;
   if (i < w.size() && w[i] == '.') {
     size_t frac = ++i;
-    while (i < w.size() && w[i] >= '0' && w[i] <= '9') ++i;
-    if (i == frac) return false;
+    while (i < w.size() && w[i] >= '0' && w[i] <= '9')
+      ++i;
+    if (i == frac)
+      return false;
   }
   return i == w.size();
 }
 
 template <class... Args>
-std::unexpected<std::string> fail(fmt::format_string<Args...> f, Args&&... args) {
+std::unexpected<std::string> fail(fmt::format_string<Args...> f, Args &&...args) {
   return std::unexpected(fmt::format(f, std::forward<Args>(args)...));
 }
 
 } // namespace
 
 std::expected<PathExpr, std::string> parse_expression(std::string_view word) {
-  if (word.empty()) return fail("empty expression");
+  if (word.empty())
+    return fail("empty expression");
   PathExpr expr;
   expr.original.assign(word);
   if (word == "true" || word == "false") {
@@ -71,12 +98,14 @@ std::expected<PathExpr, std::string> parse_expression(std::string_view word) {
   }
   auto invalid = [&] { return fail("invalid path '{}'", word); };
   while (true) {
-    if (i >= word.size()) return invalid();
+    if (i >= word.size())
+      return invalid();
     std::string name;
     bool special = false;
     if (word[i] == '[') {
       size_t close = word.find(']', i);
-      if (close == std::string_view::npos) return fail("'[' without ']'");
+      if (close == std::string_view::npos)
+        return fail("'[' without ']'");
       name.assign(word.substr(i + 1, close - i - 1));
       i = close + 1;
     } else if (word.substr(i, 2) == "..") {
@@ -95,15 +124,18 @@ std::expected<PathExpr, std::string> parse_expression(std::string_view word) {
         ++i;
       }
       name.assign(word.substr(start, i - start));
-      if (name.empty()) return invalid();
+      if (name.empty())
+        return invalid();
       special = name == "this";
     }
     if (special) {
-      if (!expr.segments.empty()) return invalid();
+      if (!expr.segments.empty())
+        return invalid();
       if (expr.kind == PathExpr::Kind::Data)
         return fail("'{}': parent steps in data variables are not supported", word);
       expr.scoped = true;
-      if (name == "..") ++expr.depth;
+      if (name == "..")
+        ++expr.depth;
     } else {
       PathSegment segment{std::move(name), -1};
       if (!segment.name.empty() && segment.name.size() <= kMaxIndexDigits &&
@@ -114,13 +146,17 @@ std::expected<PathExpr, std::string> parse_expression(std::string_view word) {
       }
       expr.segments.push_back(std::move(segment));
     }
-    if (i == word.size()) break;
-    if (word[i] != '.' && word[i] != '/') return invalid();
-    if (++i == word.size()) return invalid();
+    if (i == word.size())
+      break;
+    if (word[i] != '.' && word[i] != '/')
+      return invalid();
+    if (++i == word.size())
+      return invalid();
   }
   if (expr.kind == PathExpr::Kind::Data) {
-    if (expr.segments.empty()) return invalid();
-    const std::string& variable = expr.segments[0].name;
+    if (expr.segments.empty())
+      return invalid();
+    const std::string &variable = expr.segments[0].name;
     expr.variable = variable == "root"    ? DataVariable::Root
                     : variable == "index" ? DataVariable::Index
                     : variable == "first" ? DataVariable::First

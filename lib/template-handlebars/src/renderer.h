@@ -28,7 +28,7 @@ struct EnvironmentData {
 
 /// Appends the output of `tmpl` with `data` as root to `out`. The error names the
 /// template and line of the failing tag.
-Result<void> render_template(const EnvironmentData& env, const Template& tmpl, const Json& data,
-                             std::string& out);
+Result<void> render_template(const EnvironmentData &env, const Template &tmpl, const Json &data,
+                             std::string &out);
 
 } // namespace template_handlebars::detail

@@ -29,11 +29,11 @@ struct PathExpr {
   enum class Kind : uint8_t { Context, Data, Literal };
   Kind kind = Kind::Context;
   DataVariable variable = DataVariable::Other; // Data only
-  uint32_t depth = 0;     // leading `../` steps
-  bool scoped = false;    // written with this, `.` or `..`: never names a helper
+  uint32_t depth = 0;                          // leading `../` steps
+  bool scoped = false;               // written with this, `.` or `..`: never names a helper
   std::vector<PathSegment> segments; // for Data the first is the variable name
-  Json literal;           // Literal only
-  std::string original;   // as written, for messages and block-name matching
+  Json literal;                      // Literal only
+  std::string original;              // as written, for messages and block-name matching
 
   /// A single plain name that may name a helper.
   bool is_simple_name() const {

@@ -17,6 +17,6 @@
 namespace template_handlebars::detail {
 
 /// Rewrites the content nodes of `root` (and records partial indents) in place.
-void apply_whitespace_control(Program& root);
+void apply_whitespace_control(Program &root);
 
 } // namespace template_handlebars::detail

@@ -10,7 +10,7 @@
 namespace template_handlebars {
 namespace {
 
-std::string read_fixture(const std::string& name) {
+std::string read_fixture(const std::string &name) {
   std::ifstream in("tests/fixtures/chm/" + name, std::ios::binary);
   EXPECT_TRUE(in) << name;
   std::ostringstream text;
@@ -20,7 +20,7 @@ std::string read_fixture(const std::string& name) {
 
 Environment chm_environment() {
   Environment env;
-  for (const char* name : {"hhp", "hhc", "toc", "tocData"}) {
+  for (const char *name : {"hhp", "hhc", "toc", "tocData"}) {
     auto r = env.add_template(name, read_fixture(std::string(name) + ".hbs"));
     EXPECT_TRUE(r) << (r ? "" : r.error().display());
   }
@@ -36,9 +36,9 @@ TEST(ChmTemplates, FixturesAreTheVerbatimTexts) {
 
 TEST(ChmTemplates, RenderGoldens) {
   struct Case {
-    const char* template_name;
-    const char* data;
-    const char* golden;
+    const char *template_name;
+    const char *data;
+    const char *golden;
   };
   const Case cases[] = {
       {"hhp", "hhp.json", "hhp.expected"},
@@ -47,10 +47,11 @@ TEST(ChmTemplates, RenderGoldens) {
       {"tocData", "toc.json", "tocData.expected"},
   };
   const Environment env = chm_environment();
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     Json data = Json::parse(read_fixture(c.data));
     // tocData renders the node list itself.
-    if (std::string_view(c.template_name) == "tocData") data = data["nodes"];
+    if (std::string_view(c.template_name) == "tocData")
+      data = data["nodes"];
     auto out = env.render(c.template_name, data);
     ASSERT_TRUE(out) << out.error().display();
     EXPECT_EQ(*out, read_fixture(c.golden)) << c.template_name << " over " << c.data;

@@ -12,16 +12,18 @@
 
 namespace template_handlebars::testing {
 
-using Partials = std::initializer_list<std::pair<const char*, const char*>>;
+using Partials = std::initializer_list<std::pair<const char *, const char *>>;
 
 /// Adds `partials` and `main` to `env` and renders "main" over `data` (JSON text).
 /// Gives the output, or "error: " and the error's display text.
-inline std::string render_in(Environment& env, std::string_view main, std::string_view data,
+inline std::string render_in(Environment &env, std::string_view main, std::string_view data,
                              Partials partials = {}) {
-  for (const auto& [name, text] : partials) {
-    if (auto r = env.add_template(name, text); !r) return "error: " + r.error().display();
+  for (const auto &[name, text] : partials) {
+    if (auto r = env.add_template(name, text); !r)
+      return "error: " + r.error().display();
   }
-  if (auto r = env.add_template("main", main); !r) return "error: " + r.error().display();
+  if (auto r = env.add_template("main", main); !r)
+    return "error: " + r.error().display();
   auto out = env.render("main", Json::parse(data));
   return out ? *out : "error: " + out.error().display();
 }

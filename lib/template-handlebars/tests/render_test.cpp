@@ -10,24 +10,21 @@ using testing::render_in;
 using testing::render_text;
 
 struct Case {
-  const char* main;
-  const char* data;
-  const char* expected;
+  const char *main;
+  const char *data;
+  const char *expected;
   Partials partials = {};
 };
 
-void check(const Case* begin, const Case* end) {
-  for (const Case* c = begin; c != end; ++c) {
+void check(const Case *begin, const Case *end) {
+  for (const Case *c = begin; c != end; ++c) {
     EXPECT_EQ(render_text(c->main, c->data, c->partials), c->expected) << "template: " << c->main;
   }
 }
 
-template <size_t N>
-void check(const Case (&cases)[N]) {
-  check(cases, cases + N);
-}
+template <size_t N> void check(const Case (&cases)[N]) { check(cases, cases + N); }
 
-constexpr const char* kData = R"({
+constexpr const char *kData = R"({
   "title": "A & B", "t": true, "f": false, "zero": 0, "empty": "", "none": null,
   "arr": [], "obj": {}, "items": ["x", "y", "z"], "html": "<b>",
   "people": [{"name": "Ann", "tags": ["a", "b"]}, {"name": "Bob"}],
@@ -39,7 +36,8 @@ TEST(Render, ValuesAndPaths) {
   const Case cases[] = {
       {"{{title}}", kData, "A &amp; B"},
       {"{{{html}}}|{{&html}}|{{html}}", kData, "<b>|<b>|&lt;b&gt;"},
-      {"{{nested.inner.deep}}{{nested/inner/deep}}{{this.nested.inner.deep}}{{./nested.inner.deep}}",
+      {"{{nested.inner.deep}}{{nested/inner/deep}}{{this.nested.inner.deep}}{{./"
+       "nested.inner.deep}}",
        kData, "DDDD"},
       {"[{{missing}}][{{missing.deeper}}][{{none}}][{{title.length}}]", kData, "[][][][]"},
       {"{{items.[1]}}{{items.2}}{{people.[1].name}}{{items.length}}", kData, "yzBob3"},
@@ -75,15 +73,16 @@ TEST(Render, Conditionals) {
 
 TEST(Render, Each) {
   const Case cases[] = {
-      {"{{#each items}}{{@index}}{{this}}{{#if @first}}F{{/if}}{{#if @last}}L{{/if}};{{/each}}", kData,
-       "0xF;1y;2zL;"},
+      {"{{#each items}}{{@index}}{{this}}{{#if @first}}F{{/if}}{{#if @last}}L{{/if}};{{/each}}",
+       kData, "0xF;1y;2zL;"},
       {"{{#each items}}{{this}}{{#unless @last}}, {{/unless}}{{/each}}", kData, "x, y, z"},
       {"{{#each map}}{{@key}}={{this}}@{{@index}} {{/each}}", kData, "one=1@0 two=2@1 "},
       {"{{#each items}}{{@key}}{{/each}}", kData, "012"},
       {"{{#each arr}}x{{else}}none{{/each}}|{{#each missing}}x{{else}}none{{/each}}", kData,
        "none|none"},
       {"{{#each title}}x{{else}}not a list{{/each}}", kData, "not a list"},
-      {"{{#each people}}{{#each tags}}{{../name}}{{@index}}{{this}}{{../../title}} {{/each}}{{/each}}",
+      {"{{#each people}}{{#each tags}}{{../name}}{{@index}}{{this}}{{../../title}} "
+       "{{/each}}{{/each}}",
        kData, "Ann0aA &amp; B Ann1bA &amp; B "},
       {"{{#each people}}{{#each tags}}{{@index}}{{/each}}|{{@index}} {{/each}}", kData, "01|0 |1 "},
       {"{{#each items}}{{@root.title}}{{/each}}", kData, "A &amp; BA &amp; BA &amp; B"},
@@ -120,8 +119,10 @@ TEST(Render, Partials) {
       {"{{#each people}}{{> p}}{{/each}}", kData, "[][]", {{"p", "[{{../title}}]"}}},
       {"{{#each items}}{{> p}}{{/each}}", kData, "111", {{"p", "{{@root.map.one}}"}}},
       {"{{> parts/p}}{{> \"q\"}}", kData, "12", {{"parts/p", "1"}, {"q", "2"}}},
-      {"{{#each tree}}{{> node}}{{/each}}", R"({"tree": [{"n": 1, "c": [{"n": 2, "c": [{"n": 3}]}, {"n": 4}]}]})",
-       "(1(2(3))(4))", {{"node", "({{n}}{{#each c}}{{> node}}{{/each}})"}}},
+      {"{{#each tree}}{{> node}}{{/each}}",
+       R"({"tree": [{"n": 1, "c": [{"n": 2, "c": [{"n": 3}]}, {"n": 4}]}]})",
+       "(1(2(3))(4))",
+       {{"node", "({{n}}{{#each c}}{{> node}}{{/each}})"}}},
   };
   check(cases);
 }
@@ -141,32 +142,39 @@ TEST(Render, EscapedAndLiteralBraces) {
 
 TEST(Render, Helpers) {
   Environment env;
-  env.add_helper("generator", [](const HelperCall&) -> Result<std::string> { return "Quill<stone>"; });
-  env.add_helper("join", [](const HelperCall& call) -> Result<std::string> {
+  env.add_helper("generator",
+                 [](const HelperCall &) -> Result<std::string> { return "Quill<stone>"; });
+  env.add_helper("join", [](const HelperCall &call) -> Result<std::string> {
     std::string out;
-    for (const Json* p : call.params()) out += p ? (p->is_string() ? p->get<std::string>() : p->dump()) : "?";
+    for (const Json *p : call.params())
+      out += p ? (p->is_string() ? p->get<std::string>() : p->dump()) : "?";
     return out;
   });
-  env.add_helper("page", [](const HelperCall& call) -> Result<std::string> {
+  env.add_helper("page", [](const HelperCall &call) -> Result<std::string> {
     auto target = call.param(0, "path");
-    if (!target) return std::unexpected(target.error());
+    if (!target)
+      return std::unexpected(target.error());
     auto page = call.root_value("rel_path");
-    if (!page) return std::unexpected(page.error());
+    if (!page)
+      return std::unexpected(page.error());
     return (*page)->get<std::string>() + ">" + (*target)->get<std::string>();
   });
   const std::string data = R"({"rel_path": "api/a.html", "items": ["x", "y"], "s": "S"})";
-  EXPECT_EQ(render_in(env, "{{generator}}|{{{generator}}}", data), "Quill&lt;stone&gt;|Quill<stone>");
+  EXPECT_EQ(render_in(env, "{{generator}}|{{{generator}}}", data),
+            "Quill&lt;stone&gt;|Quill<stone>");
   EXPECT_EQ(render_in(env, "{{join \"a\" 1 true null missing s}}", data), "a1truenull?S");
   EXPECT_EQ(render_in(env, "{{#each items}}{{join @index @first @last @key}} {{/each}}", data),
             "0truefalse0 1falsetrue1 ");
-  EXPECT_EQ(render_in(env, "{{#each items}}{{page this}}{{/each}}", data), "api/a.html&gt;xapi/a.html&gt;y");
+  EXPECT_EQ(render_in(env, "{{#each items}}{{page this}}{{/each}}", data),
+            "api/a.html&gt;xapi/a.html&gt;y");
   EXPECT_EQ(render_in(env, "{{> p}}", data, {{"p", "{{page \"z\"}}"}}), "api/a.html&gt;z");
 
   EXPECT_EQ(render_in(env, "\n{{page}}", data),
             "error: template 'main' line 2: helper 'page': parameter 'path' not found");
   EXPECT_EQ(render_in(env, "{{page \"x\"}}", "{}"),
             "error: template 'main' line 1: helper 'page': variable 'rel_path' not found");
-  EXPECT_EQ(render_in(env, "{{nohelper 1}}", data), "error: template 'main' line 1: missing helper 'nohelper'");
+  EXPECT_EQ(render_in(env, "{{nohelper 1}}", data),
+            "error: template 'main' line 1: missing helper 'nohelper'");
   EXPECT_EQ(render_in(env, "{{#generator}}x{{/generator}}", data),
             "error: template 'main' line 1: helper 'generator' cannot open a block");
 }
@@ -175,12 +183,18 @@ TEST(Render, Errors) {
   const Case cases[] = {
       {"a\n{{> nope}}", "{}", "error: template 'main' line 2: partial 'nope' not found"},
       {"x", "{}", "x"},
-      {"{{#each a}}\n\n{{> p}}{{/each}}", R"({"a": [1]})", "error: template 'p' line 2: partial 'q' not found",
+      {"{{#each a}}\n\n{{> p}}{{/each}}",
+       R"({"a": [1]})",
+       "error: template 'p' line 2: partial 'q' not found",
        {{"p", "1\n{{> q}}"}}},
       {"{{> \"a\nb\"}}", "{}", "error: template 'main' line 1: partial 'a\\nb' not found"},
-      {"{{> self}}", "{}", "error: template 'self' line 1: partial 'self' nested deeper than 1024 levels",
+      {"{{> self}}",
+       "{}",
+       "error: template 'self' line 1: partial 'self' nested deeper than 1024 levels",
        {{"self", "{{> self}}"}}},
-      {"{{> self}}", "{}", "error: template 'self' line 1: '{{#if}}' nested deeper than 1024 levels",
+      {"{{> self}}",
+       "{}",
+       "error: template 'self' line 1: '{{#if}}' nested deeper than 1024 levels",
        {{"self", "{{#if true}}{{#if true}}{{> self}}{{/if}}{{/if}}"}}},
   };
   check(cases);

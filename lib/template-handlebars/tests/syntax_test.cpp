@@ -8,8 +8,8 @@ namespace {
 
 TEST(Syntax, ErrorsNameTemplateAndLine) {
   struct Case {
-    const char* text;
-    const char* error;
+    const char *text;
+    const char *error;
   };
   const Case cases[] = {
       {"{{#if t}}x", "line 1: '{{#if}}' is not closed"},
@@ -43,7 +43,7 @@ TEST(Syntax, ErrorsNameTemplateAndLine) {
       {"{{#*inline \"p\"}}x{{/inline}}", "line 1: decorators are not supported"},
       {"{{{{raw}}}}x{{{{/raw}}}}", "line 1: raw blocks '{{{{' are not supported"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     Environment env;
     auto r = env.add_template("page.hbs", c.text);
     ASSERT_FALSE(r) << c.text;
@@ -54,7 +54,8 @@ TEST(Syntax, ErrorsNameTemplateAndLine) {
 
 TEST(Syntax, DeepNestingIsAnErrorNotACrash) {
   std::string text;
-  for (size_t i = 0; i <= kMaxNestingDepth; ++i) text += "{{#if a}}";
+  for (size_t i = 0; i <= kMaxNestingDepth; ++i)
+    text += "{{#if a}}";
   Environment env;
   auto r = env.add_template("deep", text);
   ASSERT_FALSE(r);
@@ -65,7 +66,7 @@ TEST(Syntax, ErrorTextStaysOnOneShortLine) {
   Environment env;
   auto r = env.add_template("t", "{{[x\ny]." + std::string(1000, 'a') + "!}}");
   ASSERT_FALSE(r);
-  const std::string& text = r.error().display();
+  const std::string &text = r.error().display();
   EXPECT_EQ(text.find('\n'), std::string::npos);
   EXPECT_TRUE(text.starts_with("template 't' line 1: unexpected '!' in '[x\\ny].aaa")) << text;
   EXPECT_TRUE(text.ends_with("aaa...")) << text;
@@ -73,12 +74,19 @@ TEST(Syntax, ErrorTextStaysOnOneShortLine) {
 }
 
 TEST(Syntax, AcceptsWhatTheEngineReads) {
-  const char* texts[] = {
-      "{{~title~}}",      "{{~{raw}~}}",       "{{# if a }}{{/ if }}",  "{{elsewhere}}",
-      "{{@root.a.[b c]}}", "{{../../a}}",      "{{h 'single' \"dq \\\" \" -1 2.5}}",
-      "{{#if a}}{{~^~}}{{/if}}", "{{!-- a --~}}", "{{> \"name with space\"}}",
+  const char *texts[] = {
+      "{{~title~}}",
+      "{{~{raw}~}}",
+      "{{# if a }}{{/ if }}",
+      "{{elsewhere}}",
+      "{{@root.a.[b c]}}",
+      "{{../../a}}",
+      "{{h 'single' \"dq \\\" \" -1 2.5}}",
+      "{{#if a}}{{~^~}}{{/if}}",
+      "{{!-- a --~}}",
+      "{{> \"name with space\"}}",
   };
-  for (const char* text : texts) {
+  for (const char *text : texts) {
     Environment env;
     EXPECT_TRUE(env.add_template("t", text)) << text;
   }

@@ -7,8 +7,8 @@ namespace {
 
 TEST(ValueText, PrintsValuesAsScriptsDo) {
   struct Case {
-    const char* json;
-    const char* text;
+    const char *json;
+    const char *text;
   };
   const Case cases[] = {
       {R"("plain")", "plain"},
@@ -34,20 +34,21 @@ TEST(ValueText, PrintsValuesAsScriptsDo) {
       {"[{}]", "[object Object]"},
       {"{}", "[object Object]"},
   };
-  for (const Case& c : cases) EXPECT_EQ(value_text(Json::parse(c.json)), c.text) << c.json;
+  for (const Case &c : cases)
+    EXPECT_EQ(value_text(Json::parse(c.json)), c.text) << c.json;
 }
 
 TEST(ValueText, TruthinessOfIf) {
   struct Case {
-    const char* json;
+    const char *json;
     bool truthy;
   };
   const Case cases[] = {
-      {"null", false}, {"false", false}, {"0", false},     {"0.0", false}, {R"("")", false},
-      {"[]", false},   {"true", true},   {"-1", true},     {"0.5", true},  {R"("0")", true},
+      {"null", false}, {"false", false}, {"0", false},         {"0.0", false}, {R"("")", false},
+      {"[]", false},   {"true", true},   {"-1", true},         {"0.5", true},  {R"("0")", true},
       {"[0]", true},   {"{}", true},     {R"({"a":0})", true},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     Json value = Json::parse(c.json);
     EXPECT_EQ(is_truthy(&value), c.truthy) << c.json;
   }

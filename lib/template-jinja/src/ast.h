@@ -18,28 +18,28 @@ namespace template_jinja::detail {
 struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 struct FilterArgs;
-using FilterFn = Result<Value> (*)(const FilterArgs&);
-using TestFn = Result<bool> (*)(const Value& value, std::span<const Value> args);
+using FilterFn = Result<Value> (*)(const FilterArgs &);
+using TestFn = Result<bool> (*)(const Value &value, std::span<const Value> args);
 
 enum class ExprKind : uint8_t {
-  Literal,   // literal
-  Name,      // name
-  Attr,      // args[0].name
-  Item,      // args[0][args[1]]
-  Slice,     // args[0][args[1]:args[2]], missing bounds are null
-  Call,      // args[0](args[1..], kwargs)
-  Filter,    // args[0]|name(args[1..], kwargs)
-  Test,      // args[0] is [not] name(args[1..])
+  Literal, // literal
+  Name,    // name
+  Attr,    // args[0].name
+  Item,    // args[0][args[1]]
+  Slice,   // args[0][args[1]:args[2]], missing bounds are null
+  Call,    // args[0](args[1..], kwargs)
+  Filter,  // args[0]|name(args[1..], kwargs)
+  Test,    // args[0] is [not] name(args[1..])
   Not,
   Neg,
   Pos,
-  Binary,    // args[0] op args[1]
+  Binary, // args[0] op args[1]
   And,
   Or,
-  Compare,   // args[0] ops[0] args[1] ops[1] args[2] ...
-  Cond,      // args[0] if args[1] else args[2] (args[2] may be null)
-  List,      // [args...]
-  Map,       // {args[0]: args[1], ...}
+  Compare, // args[0] ops[0] args[1] ops[1] args[2] ...
+  Cond,    // args[0] if args[1] else args[2] (args[2] may be null)
+  List,    // [args...]
+  Map,     // {args[0]: args[1], ...}
 };
 
 enum class BinOp : uint8_t { Add, Sub, Mul, Div, FloorDiv, Mod, Pow, Concat };
@@ -54,10 +54,10 @@ struct Expr {
   ExprKind kind;
   int line;
   BinOp op = BinOp::Add;
-  bool negated = false;        // "is not"
-  bool is_loop = false;        // a Name that reads "loop"
-  std::string name;            // Name, Attr, Filter and Test names
-  Value literal;               // Literal
+  bool negated = false; // "is not"
+  bool is_loop = false; // a Name that reads "loop"
+  std::string name;     // Name, Attr, Filter and Test names
+  Value literal;        // Literal
   std::vector<ExprPtr> args;
   std::vector<Keyword> kwargs; // Call and Filter
   std::vector<CmpOp> cmp_ops;  // Compare
@@ -86,24 +86,36 @@ struct ImportName {
   std::string alias;
 };
 
-enum class NodeKind : uint8_t { Text, Output, If, For, Set, SetBlock, Macro, Import, FromImport, Include };
+enum class NodeKind : uint8_t {
+  Text,
+  Output,
+  If,
+  For,
+  Set,
+  SetBlock,
+  Macro,
+  Import,
+  FromImport,
+  Include
+};
 
 struct Node {
-  Node(NodeKind kind, int line, std::string text = {}) : kind(kind), line(line), text(std::move(text)) {}
+  Node(NodeKind kind, int line, std::string text = {})
+      : kind(kind), line(line), text(std::move(text)) {}
 
   NodeKind kind;
   int line;
-  std::string text;                  // Text; Import alias
-  ExprPtr expr;                      // Output, For iterable, Set value, template name of imports
-  std::vector<std::string> targets;  // For and Set targets
-  std::vector<IfBranch> branches;    // If
-  ExprPtr condition;                 // For filter
-  Body body;                         // For, SetBlock
-  Body else_body;                    // If, For
-  std::vector<ImportName> names;     // FromImport
+  std::string text;                 // Text; Import alias
+  ExprPtr expr;                     // Output, For iterable, Set value, template name of imports
+  std::vector<std::string> targets; // For and Set targets
+  std::vector<IfBranch> branches;   // If
+  ExprPtr condition;                // For filter
+  Body body;                        // For, SetBlock
+  Body else_body;                   // If, For
+  std::vector<ImportName> names;    // FromImport
   std::shared_ptr<const MacroDef> macro;
-  bool with_context = false;         // Import, FromImport, Include
-  bool ignore_missing = false;       // Include
+  bool with_context = false;   // Import, FromImport, Include
+  bool ignore_missing = false; // Include
 };
 
 /// A parsed template, owned by an environment and never changed after parsing.

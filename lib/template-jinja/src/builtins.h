@@ -16,9 +16,9 @@ namespace template_jinja::detail {
 /// What a filter receives: the filtered value, the positional arguments and the keyword
 /// arguments of the filter call (null when there were none).
 struct FilterArgs {
-  const Value& value;
+  const Value &value;
   std::span<const Value> args;
-  const ValueMap* kwargs;
+  const ValueMap *kwargs;
   bool autoescape; // of the template that applies the filter
 };
 

@@ -12,17 +12,19 @@ namespace {
 
 constexpr auto kNeedsEntity = [] {
   std::array<bool, 256> t{};
-  for (unsigned char c : std::string_view("&<>\"'/")) t[c] = true;
+  for (unsigned char c : std::string_view("&<>\"'/"))
+    t[c] = true;
   return t;
 }();
 
 } // namespace
 
-void html_escape(std::string& out, std::string_view text) {
+void html_escape(std::string &out, std::string_view text) {
   size_t run = 0; // start of the pending run of characters that need no entity
   for (size_t i = 0; i < text.size(); ++i) {
-    if (!kNeedsEntity[static_cast<unsigned char>(text[i])]) continue;
-    const char* entity = nullptr;
+    if (!kNeedsEntity[static_cast<unsigned char>(text[i])])
+      continue;
+    const char *entity = nullptr;
     switch (text[i]) {
     case '&': entity = "&amp;"; break;
     case '<': entity = "&lt;"; break;
@@ -39,7 +41,7 @@ void html_escape(std::string& out, std::string_view text) {
   out.append(text.data() + run, text.size() - run);
 }
 
-void append_script_string(std::string& out, std::string_view text, bool escape_apostrophe) {
+void append_script_string(std::string &out, std::string_view text, bool escape_apostrophe) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   for (size_t i = 0; i < text.size();) {
@@ -80,8 +82,9 @@ void append_script_string(std::string& out, std::string_view text, bool escape_a
       continue;
     }
     utf8proc_int32_t cp = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
-                                          static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
+    utf8proc_ssize_t n =
+        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(text.data() + i),
+                         static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
     if (n <= 0) {
       out += "\\ufffd";
       ++i;
@@ -98,7 +101,7 @@ void append_script_string(std::string& out, std::string_view text, bool escape_a
 
 namespace {
 
-Result<void> json_value(std::string& out, const Value& v) {
+Result<void> json_value(std::string &out, const Value &v) {
   switch (v.kind()) {
   case Kind::Undefined: return kestrine::fail("cannot serialize an undefined value to JSON");
   case Kind::Callable: return kestrine::fail("cannot serialize a callable to JSON");
@@ -107,19 +110,24 @@ Result<void> json_value(std::string& out, const Value& v) {
   case Kind::Int: v.append_to(out); return {};
   case Kind::Float: {
     const double f = v.as_float();
-    if (std::isnan(f)) out += "NaN";
-    else if (std::isinf(f)) out += f < 0 ? "-Infinity" : "Infinity";
-    else v.append_to(out);
+    if (std::isnan(f))
+      out += "NaN";
+    else if (std::isinf(f))
+      out += f < 0 ? "-Infinity" : "Infinity";
+    else
+      v.append_to(out);
     return {};
   }
   case Kind::String: append_script_string(out, v.as_string(), true); return {};
   case Kind::List: {
     out += '[';
     bool first = true;
-    for (const Value& item : v.as_list()) {
-      if (!first) out += ", ";
+    for (const Value &item : v.as_list()) {
+      if (!first)
+        out += ", ";
       first = false;
-      if (auto r = json_value(out, item); !r) return r;
+      if (auto r = json_value(out, item); !r)
+        return r;
     }
     out += ']';
     return {};
@@ -127,12 +135,14 @@ Result<void> json_value(std::string& out, const Value& v) {
   case Kind::Map: {
     out += '{';
     bool first = true;
-    for (const auto& [key, item] : v.as_map().entries()) {
-      if (!first) out += ", ";
+    for (const auto &[key, item] : v.as_map().entries()) {
+      if (!first)
+        out += ", ";
       first = false;
       append_script_string(out, key, true);
       out += ": ";
-      if (auto r = json_value(out, item); !r) return r;
+      if (auto r = json_value(out, item); !r)
+        return r;
     }
     out += '}';
     return {};
@@ -143,9 +153,10 @@ Result<void> json_value(std::string& out, const Value& v) {
 
 } // namespace
 
-Result<std::string> to_json(const Value& v) {
+Result<std::string> to_json(const Value &v) {
   std::string out;
-  if (auto r = json_value(out, v); !r) return std::unexpected(r.error());
+  if (auto r = json_value(out, v); !r)
+    return std::unexpected(r.error());
   return out;
 }
 

@@ -2,7 +2,7 @@
 
 namespace template_jinja {
 
-Value from_json(const nlohmann::ordered_json& json) {
+Value from_json(const nlohmann::ordered_json &json) {
   switch (json.type()) {
   case nlohmann::json::value_t::null: return Value::none();
   case nlohmann::json::value_t::boolean: return Value(json.get<bool>());
@@ -16,13 +16,15 @@ Value from_json(const nlohmann::ordered_json& json) {
   case nlohmann::json::value_t::array: {
     ValueList items;
     items.reserve(json.size());
-    for (const auto& item : json) items.push_back(from_json(item));
+    for (const auto &item : json)
+      items.push_back(from_json(item));
     return Value::list(std::move(items));
   }
   case nlohmann::json::value_t::object: {
     std::vector<ValueMap::Entry> entries;
     entries.reserve(json.size());
-    for (const auto& [k, v] : json.items()) entries.emplace_back(k, from_json(v));
+    for (const auto &[k, v] : json.items())
+      entries.emplace_back(k, from_json(v));
     return Value::map(std::move(entries));
   }
   default: return Value();

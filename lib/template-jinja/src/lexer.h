@@ -23,11 +23,11 @@ enum class Tok : uint8_t {
   BlockBegin, // {%
   BlockEnd,   // %}
   Name,
-  String,     // text holds the decoded string
+  String, // text holds the decoded string
   Int,
   Float,
-  Op,         // text holds the operator: "+", "==", "(", ...
-  End,        // end of the template
+  Op,  // text holds the operator: "+", "==", "(", ...
+  End, // end of the template
 };
 
 struct Token {
@@ -52,7 +52,8 @@ struct Lexed {
 
 /// Tokenizes `source`, which must outlive the result. Fails on an unclosed tag, comment
 /// or string, or a character no token starts with; errors name `template_name` and line.
-Result<Lexed> lex(std::string_view template_name, std::string_view source, const LexOptions& options);
+Result<Lexed> lex(std::string_view template_name, std::string_view source,
+                  const LexOptions &options);
 
 /// "template 'name', line N: message", the form of every error that has a place.
 Error located_error(std::string_view template_name, int line, std::string_view message);

@@ -19,14 +19,14 @@ inline constexpr uint64_t kMaxRepeatedSize = uint64_t(1) << 26;
 
 /// `autoescape` decides how "~" and "+" treat a safe operand: under automatic escaping
 /// the other operand is escaped and the result is safe.
-Result<Value> binary_op(BinOp op, const Value& a, const Value& b, bool autoescape);
-Result<Value> negate(const Value& v);
-Result<bool> compare(CmpOp op, const Value& a, const Value& b);
+Result<Value> binary_op(BinOp op, const Value &a, const Value &b, bool autoescape);
+Result<Value> negate(const Value &v);
+Result<bool> compare(CmpOp op, const Value &a, const Value &b);
 /// `needle in haystack`: substring, list element or map key.
-Result<bool> contains(const Value& haystack, const Value& needle);
+Result<bool> contains(const Value &haystack, const Value &needle);
 /// Total order for sorting: numbers before strings; fails for kinds without an order.
-Result<int> order(const Value& a, const Value& b, bool case_sensitive);
+Result<int> order(const Value &a, const Value &b, bool case_sensitive);
 /// The Python type name error texts use ("int", "str", "dict", "NoneType", "Undefined").
-std::string_view type_name(const Value& v);
+std::string_view type_name(const Value &v);
 
 } // namespace template_jinja::detail

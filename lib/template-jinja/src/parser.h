@@ -20,6 +20,6 @@ namespace template_jinja::detail {
 inline constexpr int kMaxNestingDepth = 128;
 
 Result<std::shared_ptr<const Program>> parse(std::string_view name, std::string_view source,
-                                             const LexOptions& options, bool autoescape);
+                                             const LexOptions &options, bool autoescape);
 
 } // namespace template_jinja::detail

@@ -18,7 +18,7 @@ inline constexpr int kMaxCallDepth = 100;
 /// Longest list that the built-in range() makes.
 inline constexpr size_t kMaxRangeLength = 100000;
 
-Result<void> render_program(const Environment& env, const Program& program, const Value& context,
-                            UndefinedMode undefined, std::string& out);
+Result<void> render_program(const Environment &env, const Program &program, const Value &context,
+                            UndefinedMode undefined, std::string &out);
 
 } // namespace template_jinja::detail

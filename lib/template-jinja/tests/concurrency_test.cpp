@@ -19,16 +19,19 @@ TEST(Concurrency, EightThreadsRenderOneEnvironment) {
   Environment env(std::move(settings));
   env.add_global("version", Value("1.0"));
   env.add_function("link", [](std::span<const Value> args) -> Result<Value> {
-    if (auto r = expect_arg_count(args, 1, 1); !r) return std::unexpected(r.error());
+    if (auto r = expect_arg_count(args, 1, 1); !r)
+      return std::unexpected(r.error());
     return Value::safe_string("<a>" + args[0].to_string() + "</a>");
   });
-  ASSERT_TRUE(env.add_template("blocks.html.jinja",
-                               "{% macro tree(nodes) %}<ul>{% for n in nodes %}<li>{{ link(n.title) }}"
-                               "{% if n.children %}{{ tree(n.children) }}{% endif %}</li>{% endfor %}</ul>"
-                               "{% endmacro %}"));
-  ASSERT_TRUE(env.add_template("layout.html",
-                               "{% import 'blocks.html.jinja' as b %}<title>{{ title }} {{ version }}</title>\n"
-                               "{{ b.tree(nodes) }}{{ meta|tojson }}{% for k, v in meta|items %}{{ k }}{% endfor %}"));
+  ASSERT_TRUE(
+      env.add_template("blocks.html.jinja",
+                       "{% macro tree(nodes) %}<ul>{% for n in nodes %}<li>{{ link(n.title) }}"
+                       "{% if n.children %}{{ tree(n.children) }}{% endif %}</li>{% endfor %}</ul>"
+                       "{% endmacro %}"));
+  ASSERT_TRUE(env.add_template(
+      "layout.html",
+      "{% import 'blocks.html.jinja' as b %}<title>{{ title }} {{ version }}</title>\n"
+      "{{ b.tree(nodes) }}{{ meta|tojson }}{% for k, v in meta|items %}{{ k }}{% endfor %}"));
 
   // Shared data read by every thread, and one page value per thread.
   const Value shared = from_json(nlohmann::ordered_json::parse(
@@ -50,14 +53,18 @@ TEST(Concurrency, EightThreadsRenderOneEnvironment) {
       std::string out;
       for (int i = 0; i < kRendersPerThread; ++i) {
         out.clear();
-        if (!layout.render(pages[t], out) || out != expected[t]) ++mismatches[t];
+        if (!layout.render(pages[t], out) || out != expected[t])
+          ++mismatches[t];
       }
     });
   }
-  for (auto& th : threads) th.join();
-  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
-  EXPECT_EQ(expected[3], "<title>page 3 1.0</title>\n<ul><li><a>a<</a><ul><li><a>b</a><ul><li><a>c</a></li></ul>"
-                         "</li></ul></li><li><a>d</a></li></ul>{\"a\": null, \"z\": 3}az");
+  for (auto &th : threads)
+    th.join();
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+  EXPECT_EQ(expected[3],
+            "<title>page 3 1.0</title>\n<ul><li><a>a<</a><ul><li><a>b</a><ul><li><a>c</a></li></ul>"
+            "</li></ul></li><li><a>d</a></li></ul>{\"a\": null, \"z\": 3}az");
 }
 
 } // namespace

@@ -28,19 +28,21 @@ inline Settings trimmed() {
 }
 
 /// The output, or "error: " and the error text.
-inline std::string render_text(std::string_view text, std::string_view data = "{}", Settings settings = {},
-                               std::string name = "t.txt") {
+inline std::string render_text(std::string_view text, std::string_view data = "{}",
+                               Settings settings = {}, std::string name = "t.txt") {
   Environment env(std::move(settings));
-  if (auto r = env.add_template(name, text); !r) return "error: " + r.error().display();
+  if (auto r = env.add_template(name, text); !r)
+    return "error: " + r.error().display();
   auto out = env.render(name, from_json(nlohmann::ordered_json::parse(data)));
-  if (!out) return "error: " + out.error().display();
+  if (!out)
+    return "error: " + out.error().display();
   return *out;
 }
 
 struct Case {
-  const char* text;
-  const char* data;
-  const char* expected;
+  const char *text;
+  const char *data;
+  const char *expected;
 };
 
 } // namespace template_jinja::testing

@@ -20,7 +20,7 @@ std::expected<std::string, UrlError> parse_host(std::string_view input, bool spe
 enum class EncodeSet : uint8_t { C0Control, Fragment, Query, SpecialQuery, Path, Userinfo };
 bool in_encode_set(unsigned char c, EncodeSet set);
 /// Appends `c`, percent-encoded ("%XX", upper-case hex) when it is in `set`.
-void append_encoded(std::string& out, unsigned char c, EncodeSet set);
+void append_encoded(std::string &out, unsigned char c, EncodeSet set);
 /// Decodes "%XX" sequences; a "%" not followed by two hex digits stays as it is.
 std::string percent_decode(std::string_view text);
 

@@ -30,12 +30,13 @@ struct SpecialScheme {
   std::string_view name;
   int default_port; // -1 when none
 };
-constexpr std::array<SpecialScheme, 6> kSpecialSchemes{{
-    {"ftp", 21}, {"file", -1}, {"http", 80}, {"https", 443}, {"ws", 80}, {"wss", 443}}};
+constexpr std::array<SpecialScheme, 6> kSpecialSchemes{
+    {{"ftp", 21}, {"file", -1}, {"http", 80}, {"https", 443}, {"ws", 80}, {"wss", 443}}};
 
-const SpecialScheme* special_scheme(std::string_view scheme) {
-  for (const auto& s : kSpecialSchemes)
-    if (s.name == scheme) return &s;
+const SpecialScheme *special_scheme(std::string_view scheme) {
+  for (const auto &s : kSpecialSchemes)
+    if (s.name == scheme)
+      return &s;
   return nullptr;
 }
 
@@ -49,17 +50,21 @@ bool is_drive_letter(std::string_view s, bool normalized = false) {
 
 bool single_dot(std::string_view s) { return s == "." || kestrine::ascii_iequals(s, "%2e"); }
 bool double_dot(std::string_view s) {
-  return s == ".." || kestrine::ascii_iequals(s, ".%2e") || kestrine::ascii_iequals(s, "%2e.") || kestrine::ascii_iequals(s, "%2e%2e");
+  return s == ".." || kestrine::ascii_iequals(s, ".%2e") || kestrine::ascii_iequals(s, "%2e.") ||
+         kestrine::ascii_iequals(s, "%2e%2e");
 }
 
 std::string clean_input(std::string_view in) {
   size_t b = 0, e = in.size();
-  while (b < e && static_cast<unsigned char>(in[b]) <= 0x20) ++b;
-  while (e > b && static_cast<unsigned char>(in[e - 1]) <= 0x20) --e;
+  while (b < e && static_cast<unsigned char>(in[b]) <= 0x20)
+    ++b;
+  while (e > b && static_cast<unsigned char>(in[e - 1]) <= 0x20)
+    --e;
   std::string out;
   out.reserve(e - b);
   for (size_t i = b; i < e; ++i)
-    if (in[i] != '\t' && in[i] != '\n' && in[i] != '\r') out += in[i];
+    if (in[i] != '\t' && in[i] != '\n' && in[i] != '\r')
+      out += in[i];
   return out;
 }
 
@@ -77,8 +82,10 @@ struct UrlBuilder {
   bool special = false;
 
   void shorten_path() {
-    if (scheme == "file" && path.size() == 1 && is_drive_letter(path[0], true)) return;
-    if (!path.empty()) path.pop_back();
+    if (scheme == "file" && path.size() == 1 && is_drive_letter(path[0], true))
+      return;
+    if (!path.empty())
+      path.pop_back();
   }
 
   // Path state from `s` (after the path start); stops at "?" or "#".
@@ -91,9 +98,11 @@ struct UrlBuilder {
       if (end || sep) {
         if (double_dot(buffer)) {
           shorten_path();
-          if (!sep) path.emplace_back();
+          if (!sep)
+            path.emplace_back();
         } else if (single_dot(buffer)) {
-          if (!sep) path.emplace_back();
+          if (!sep)
+            path.emplace_back();
         } else {
           if (scheme == "file" && path.empty() && is_drive_letter(buffer)) {
             buffer[1] = ':';
@@ -101,7 +110,8 @@ struct UrlBuilder {
           path.push_back(std::move(buffer));
         }
         buffer.clear();
-        if (end) return p;
+        if (end)
+          return p;
       } else {
         append_encoded(buffer, static_cast<unsigned char>(c), EncodeSet::Path);
       }
@@ -111,7 +121,7 @@ struct UrlBuilder {
 
   Url serialize() const {
     Url url;
-    std::string& h = url.href_;
+    std::string &h = url.href_;
     h = scheme;
     url.scheme_end_ = h.size();
     h += ':';
@@ -140,7 +150,7 @@ struct UrlBuilder {
     if (opaque_path) {
       h += *opaque_path;
     } else {
-      for (const auto& seg : path) {
+      for (const auto &seg : path) {
         h += '/';
         h += seg;
       }
@@ -161,11 +171,14 @@ struct UrlBuilder {
 };
 
 std::optional<std::string_view> Url::host() const {
-  if (!has_host_) return std::nullopt;
+  if (!has_host_)
+    return std::nullopt;
   return std::string_view(href_).substr(host_begin_, host_end_ - host_begin_);
 }
 
-std::string_view Url::path() const { return std::string_view(href_).substr(path_begin_, path_end_ - path_begin_); }
+std::string_view Url::path() const {
+  return std::string_view(href_).substr(path_begin_, path_end_ - path_begin_);
+}
 
 namespace {
 
@@ -174,20 +187,27 @@ namespace {
 struct UrlParse {
   std::string_view s;
   UrlBuilder u;
-  const SpecialScheme* special = nullptr;
+  const SpecialScheme *special = nullptr;
   size_t p = 0;
 
-  bool is_slash(size_t i) const { return i < s.size() && (s[i] == '/' || (u.special && s[i] == '\\')); }
+  bool is_slash(size_t i) const {
+    return i < s.size() && (s[i] == '/' || (u.special && s[i] == '\\'));
+  }
 
   // The scheme and its ":", lower-cased.
   std::optional<UrlError> scheme() {
-    if (s.empty() || !is_alpha(s[0])) return UrlError::RelativeUrlWithoutBase;
+    if (s.empty() || !is_alpha(s[0]))
+      return UrlError::RelativeUrlWithoutBase;
     p = 1;
-    while (p < s.size() && (is_alpha(s[p]) || is_digit(s[p]) || s[p] == '+' || s[p] == '-' || s[p] == '.')) ++p;
-    if (p >= s.size() || s[p] != ':') return UrlError::RelativeUrlWithoutBase;
+    while (p < s.size() &&
+           (is_alpha(s[p]) || is_digit(s[p]) || s[p] == '+' || s[p] == '-' || s[p] == '.'))
+      ++p;
+    if (p >= s.size() || s[p] != ':')
+      return UrlError::RelativeUrlWithoutBase;
     u.scheme.assign(s.substr(0, p));
-    for (char& c : u.scheme)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    for (char &c : u.scheme)
+      if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c + 32);
     special = special_scheme(u.scheme);
     u.special = special != nullptr;
     ++p;
@@ -197,55 +217,70 @@ struct UrlParse {
   // Authority: userinfo, host and port, up to the path, query or fragment.
   std::optional<UrlError> authority() {
     size_t end = p;
-    while (end < s.size() && s[end] != '/' && s[end] != '?' && s[end] != '#' && !(u.special && s[end] == '\\')) ++end;
+    while (end < s.size() && s[end] != '/' && s[end] != '?' && s[end] != '#' &&
+           !(u.special && s[end] == '\\'))
+      ++end;
     std::string_view auth = s.substr(p, end - p);
     size_t at = auth.rfind('@');
     if (at != std::string_view::npos) {
       std::string_view info = auth.substr(0, at);
       size_t colon = info.find(':');
-      for (unsigned char c : info.substr(0, colon)) append_encoded(u.username, c, EncodeSet::Userinfo);
+      for (unsigned char c : info.substr(0, colon))
+        append_encoded(u.username, c, EncodeSet::Userinfo);
       if (colon != std::string_view::npos)
-        for (unsigned char c : info.substr(colon + 1)) append_encoded(u.password, c, EncodeSet::Userinfo);
+        for (unsigned char c : info.substr(colon + 1))
+          append_encoded(u.password, c, EncodeSet::Userinfo);
       auth.remove_prefix(at + 1);
-      if (auth.empty()) return UrlError::EmptyHost;
+      if (auth.empty())
+        return UrlError::EmptyHost;
     }
     // The port starts at the first ":" outside brackets.
     size_t colon = std::string_view::npos;
     bool in_brackets = false;
     for (size_t i = 0; i < auth.size(); ++i) {
-      if (auth[i] == '[') in_brackets = true;
-      else if (auth[i] == ']') in_brackets = false;
+      if (auth[i] == '[')
+        in_brackets = true;
+      else if (auth[i] == ']')
+        in_brackets = false;
       else if (auth[i] == ':' && !in_brackets) {
         colon = i;
         break;
       }
     }
     std::string_view host_text = auth.substr(0, colon);
-    if (host_text.empty() && u.special) return UrlError::EmptyHost;
-    if (colon != std::string_view::npos && host_text.empty()) return UrlError::EmptyHost;
+    if (host_text.empty() && u.special)
+      return UrlError::EmptyHost;
+    if (colon != std::string_view::npos && host_text.empty())
+      return UrlError::EmptyHost;
     if (host_text.empty()) {
       u.host = "";
     } else {
       auto host = detail::parse_host(host_text, u.special);
-      if (!host) return host.error();
+      if (!host)
+        return host.error();
       u.host = std::move(*host);
     }
     if (colon != std::string_view::npos)
-      if (std::optional<UrlError> error = port(auth.substr(colon + 1))) return error;
+      if (std::optional<UrlError> error = port(auth.substr(colon + 1)))
+        return error;
     p = end;
     return std::nullopt;
   }
 
   // The digits after the host's ":"; the scheme's default port is dropped.
   std::optional<UrlError> port(std::string_view port_text) {
-    if (port_text.empty()) return std::nullopt;
+    if (port_text.empty())
+      return std::nullopt;
     uint32_t value = 0;
     for (char c : port_text) {
-      if (!is_digit(c)) return UrlError::InvalidPort;
+      if (!is_digit(c))
+        return UrlError::InvalidPort;
       value = value * 10 + static_cast<uint32_t>(c - '0');
-      if (value > 65535) return UrlError::InvalidPort;
+      if (value > 65535)
+        return UrlError::InvalidPort;
     }
-    if (!special || special->default_port != static_cast<int>(value)) u.port = static_cast<uint16_t>(value);
+    if (!special || special->default_port != static_cast<int>(value))
+      u.port = static_cast<uint16_t>(value);
     return std::nullopt;
   }
 
@@ -259,16 +294,19 @@ struct UrlParse {
         // The host runs to the next separator; "file://C:/x" has none, its drive
         // letter starts the path.
         size_t end = p;
-        while (end < s.size() && s[end] != '/' && s[end] != '\\' && s[end] != '?' && s[end] != '#') ++end;
+        while (end < s.size() && s[end] != '/' && s[end] != '\\' && s[end] != '?' && s[end] != '#')
+          ++end;
         std::string_view buffer = s.substr(p, end - p);
         if (!is_drive_letter(buffer)) {
           if (!buffer.empty()) {
             auto host = detail::parse_host(buffer, true);
-            if (!host) return host.error();
+            if (!host)
+              return host.error();
             u.host = *host == "localhost" ? std::string() : std::move(*host);
           }
           p = end;
-          if (is_slash(p)) ++p;
+          if (is_slash(p))
+            ++p;
         }
       }
     }
@@ -278,17 +316,23 @@ struct UrlParse {
 
   // Everything between the scheme and the query: authority and path, or an opaque path.
   std::optional<UrlError> hierarchy() {
-    if (u.scheme == "file") return file_host_and_path();
+    if (u.scheme == "file")
+      return file_host_and_path();
     if (u.special) {
-      while (is_slash(p)) ++p;
-      if (std::optional<UrlError> error = authority()) return error;
-      if (is_slash(p)) ++p;
+      while (is_slash(p))
+        ++p;
+      if (std::optional<UrlError> error = authority())
+        return error;
+      if (is_slash(p))
+        ++p;
       p = u.parse_path(s, p);
     } else if (p < s.size() && s[p] == '/') {
       if (p + 1 < s.size() && s[p + 1] == '/') {
         p += 2;
-        if (std::optional<UrlError> error = authority()) return error;
-        if (p < s.size() && s[p] == '/') p = u.parse_path(s, p + 1);
+        if (std::optional<UrlError> error = authority())
+          return error;
+        if (p < s.size() && s[p] == '/')
+          p = u.parse_path(s, p + 1);
       } else {
         p = u.parse_path(s, p + 1);
       }
@@ -307,13 +351,15 @@ struct UrlParse {
       ++p;
       std::string query;
       EncodeSet set = u.special ? EncodeSet::SpecialQuery : EncodeSet::Query;
-      while (p < s.size() && s[p] != '#') append_encoded(query, static_cast<unsigned char>(s[p++]), set);
+      while (p < s.size() && s[p] != '#')
+        append_encoded(query, static_cast<unsigned char>(s[p++]), set);
       u.query = std::move(query);
     }
     if (p < s.size() && s[p] == '#') {
       ++p;
       std::string fragment;
-      while (p < s.size()) append_encoded(fragment, static_cast<unsigned char>(s[p++]), EncodeSet::Fragment);
+      while (p < s.size())
+        append_encoded(fragment, static_cast<unsigned char>(s[p++]), EncodeSet::Fragment);
       u.fragment = std::move(fragment);
     }
   }
@@ -324,21 +370,25 @@ struct UrlParse {
 std::expected<Url, UrlError> Url::parse(std::string_view raw) {
   const std::string input = clean_input(raw);
   UrlParse parse{.s = input};
-  if (std::optional<UrlError> error = parse.scheme()) return std::unexpected(*error);
-  if (std::optional<UrlError> error = parse.hierarchy()) return std::unexpected(*error);
+  if (std::optional<UrlError> error = parse.scheme())
+    return std::unexpected(*error);
+  if (std::optional<UrlError> error = parse.hierarchy())
+    return std::unexpected(*error);
   parse.query_and_fragment();
   return parse.u.serialize();
 }
 
 std::optional<std::string> Url::to_file_path() const {
-  if (scheme() != "file" || !has_host_ || host_begin_ != host_end_) return std::nullopt;
+  if (scheme() != "file" || !has_host_ || host_begin_ != host_end_)
+    return std::nullopt;
   std::string_view path = this->path();
   std::vector<std::string> segments;
   size_t start = 1;
   for (size_t i = 1; i <= path.size(); ++i)
     if (i == path.size() || path[i] == '/') {
       std::string seg = detail::percent_decode(path.substr(start, i - start));
-      if (seg.find('\0') != std::string::npos) return std::nullopt;
+      if (seg.find('\0') != std::string::npos)
+        return std::nullopt;
       segments.push_back(std::move(seg));
       start = i + 1;
     }
@@ -349,19 +399,21 @@ std::optional<std::string> Url::to_file_path() const {
       out += '\\';
       out += segments[i];
     }
-    if (segments.size() == 1) out += '\\';
+    if (segments.size() == 1)
+      out += '\\';
     return out;
   }
-  for (const auto& seg : segments) {
+  for (const auto &seg : segments) {
     out += '/';
     out += seg;
   }
-  if (out.empty()) out.push_back('/');
+  if (out.empty())
+    out.push_back('/');
   return out;
 }
 
 std::optional<Url> Url::from_file_path(std::string_view path) {
-  auto escape = [](std::string& out, std::string_view seg) {
+  auto escape = [](std::string &out, std::string_view seg) {
     for (unsigned char c : seg) {
       if (c == '%' || c == '?' || c == '#' || c == '\\' || c == '/') {
         static constexpr char kHex[] = "0123456789ABCDEF";
@@ -384,7 +436,8 @@ std::optional<Url> Url::from_file_path(std::string_view path) {
     return segs;
   };
   std::string text = "file://";
-  if (path.size() >= 2 && is_alpha(path[0]) && path[1] == ':' && (path.size() == 2 || path[2] == '\\' || path[2] == '/')) {
+  if (path.size() >= 2 && is_alpha(path[0]) && path[1] == ':' &&
+      (path.size() == 2 || path[2] == '\\' || path[2] == '/')) {
     text += '/';
     text += path.substr(0, 2);
     for (auto seg : split(path.size() > 3 ? path.substr(3) : std::string_view(), true)) {
@@ -393,7 +446,8 @@ std::optional<Url> Url::from_file_path(std::string_view path) {
     }
   } else if (path.size() > 2 && path[0] == '\\' && path[1] == '\\') {
     auto segs = split(path.substr(2), true);
-    if (segs.empty() || segs[0].empty()) return std::nullopt;
+    if (segs.empty() || segs[0].empty())
+      return std::nullopt;
     text += segs[0];
     for (size_t i = 1; i < segs.size(); ++i) {
       text += '/';
@@ -408,7 +462,8 @@ std::optional<Url> Url::from_file_path(std::string_view path) {
     return std::nullopt;
   }
   auto url = parse(text);
-  if (!url) return std::nullopt;
+  if (!url)
+    return std::nullopt;
   return std::move(*url);
 }
 

@@ -17,7 +17,7 @@ TEST(UrlNodeTable, EveryInputParsesAsNodeParsesIt) {
   ASSERT_TRUE(in) << "run from the library folder";
   auto cases = nlohmann::json::parse(in);
   ASSERT_GE(cases.size(), 200u);
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     std::string input = c["input"];
     auto url = Url::parse(input);
     SCOPED_TRACE("input: " + input);
@@ -34,7 +34,7 @@ TEST(UrlNodeTable, EveryInputParsesAsNodeParsesIt) {
 
 TEST(UrlErrors, ReasonsNameTheFault) {
   struct Case {
-    const char* input;
+    const char *input;
     UrlError error;
   } cases[] = {
       {"Unit1.pas", UrlError::RelativeUrlWithoutBase},
@@ -49,7 +49,7 @@ TEST(UrlErrors, ReasonsNameTheFault) {
       {"http://a<b/", UrlError::InvalidDomainCharacter},
       {"http://bücher.example/", UrlError::InvalidInternationalDomainName},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto url = Url::parse(c.input);
     ASSERT_FALSE(url.has_value()) << c.input;
     EXPECT_EQ(url.error(), c.error) << c.input;
@@ -59,7 +59,7 @@ TEST(UrlErrors, ReasonsNameTheFault) {
 
 TEST(UrlFilePath, FileUrlsGiveWindowsOrPosixPaths) {
   struct Case {
-    const char* url;
+    const char *url;
     std::optional<std::string> path;
   } cases[] = {
       {"file:///home/me/a%20b.pas", "/home/me/a b.pas"},
@@ -73,7 +73,7 @@ TEST(UrlFilePath, FileUrlsGiveWindowsOrPosixPaths) {
       {"http://example.com/a", std::nullopt},
       {"untitled:Untitled-1", std::nullopt},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto url = Url::parse(c.url);
     ASSERT_TRUE(url.has_value()) << c.url;
     EXPECT_EQ(url->to_file_path(), c.path) << c.url;
@@ -82,8 +82,8 @@ TEST(UrlFilePath, FileUrlsGiveWindowsOrPosixPaths) {
 
 TEST(UrlFilePath, PathsGiveFileUrlsThatComeBack) {
   struct Case {
-    const char* path;
-    const char* href;
+    const char *path;
+    const char *href;
   } cases[] = {
       {"/home/me/a b.pas", "file:///home/me/a%20b.pas"},
       {"/home/me/a#1%?.pas", "file:///home/me/a%231%25%3F.pas"},
@@ -92,14 +92,15 @@ TEST(UrlFilePath, PathsGiveFileUrlsThatComeBack) {
       {"\\\\server\\share\\a.pas", "file://server/share/a.pas"},
       {"/\xC3\xA4.pas", "file:///%C3%A4.pas"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto url = Url::from_file_path(c.path);
     ASSERT_TRUE(url.has_value()) << c.path;
     EXPECT_EQ(url->href(), c.href);
     if (url->host() == "") {
       std::string back = *url->to_file_path();
       std::string expected = c.path;
-      if (expected[1] == ':') std::replace(expected.begin(), expected.end(), '/', '\\');
+      if (expected[1] == ':')
+        std::replace(expected.begin(), expected.end(), '/', '\\');
       EXPECT_EQ(back, expected);
     }
   }

@@ -19,27 +19,32 @@
 
 using namespace xml_tree;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string_view text(reinterpret_cast<const char*>(data), size);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  std::string_view text(reinterpret_cast<const char *>(data), size);
 
   XmlReader reader(text);
   size_t last_end = 0;
   for (size_t steps = 0;; ++steps) {
-    if (steps > size + 2) std::abort(); // no progress
+    if (steps > size + 2)
+      std::abort(); // no progress
     size_t before = reader.position();
     auto ev = reader.next();
     if (!ev) {
-      if (reader.position() <= before || ev.error().message.empty()) std::abort();
+      if (reader.position() <= before || ev.error().message.empty())
+        std::abort();
       continue;
     }
-    if (ev->kind == EventKind::Eof) break;
-    if (ev->start < last_end || ev->end <= ev->start || ev->end > size) std::abort();
+    if (ev->kind == EventKind::Eof)
+      break;
+    if (ev->start < last_end || ev->end <= ev->start || ev->end > size)
+      std::abort();
     last_end = ev->end;
     if (ev->kind == EventKind::Start || ev->kind == EventKind::Empty) {
       AttributeReader attrs(ev->attributes_text(), ev->attributes_offset());
       for (int n = 0; n <= static_cast<int>(size); ++n) {
         auto a = attrs.next();
-        if (!a || !*a) break;
+        if (!a || !*a)
+          break;
       }
     }
   }

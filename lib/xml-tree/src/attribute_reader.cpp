@@ -13,23 +13,28 @@ std::expected<std::optional<RawAttribute>, XmlError> AttributeReader::next() {
   };
   size_t p = pos_;
   size_t before = p;
-  while (p < text_.size() && is_xml_space(text_[p])) ++p;
+  while (p < text_.size() && is_xml_space(text_[p]))
+    ++p;
   if (p == text_.size()) {
     pos_ = p;
     return std::nullopt;
   }
   // The name must follow whitespace: after the tag name, and after each value.
-  if (p == before) return fail(p, "Expected whitespace before an attribute");
+  if (p == before)
+    return fail(p, "Expected whitespace before an attribute");
   size_t key_begin = p;
   if (!is_name_start_byte(static_cast<unsigned char>(text_[p])))
     return fail(p, fmt::format("Invalid character '{}' in a tag", text_[p]));
-  while (p < text_.size() && is_name_byte(static_cast<unsigned char>(text_[p]))) ++p;
+  while (p < text_.size() && is_name_byte(static_cast<unsigned char>(text_[p])))
+    ++p;
   std::string_view key = text_.substr(key_begin, p - key_begin);
-  while (p < text_.size() && is_xml_space(text_[p])) ++p;
+  while (p < text_.size() && is_xml_space(text_[p]))
+    ++p;
   if (p == text_.size() || text_[p] != '=')
     return fail(key_begin, fmt::format("Attribute '{}' has no value", key));
   ++p;
-  while (p < text_.size() && is_xml_space(text_[p])) ++p;
+  while (p < text_.size() && is_xml_space(text_[p]))
+    ++p;
   if (p == text_.size() || (text_[p] != '"' && text_[p] != '\''))
     return fail(p, fmt::format("The value of attribute '{}' must be quoted", key));
   char quote = text_[p];

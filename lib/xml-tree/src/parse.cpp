@@ -19,23 +19,26 @@ namespace {
 
 bool is_blank_text(std::string_view s) {
   for (char c : s)
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\f' && c != '\r') return false;
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\f' && c != '\r')
+      return false;
   return true;
 }
 
 bool keeps_edges(std::string_view name) { return name == "pre" || name == "code"; }
 
 std::string_view trim_front(std::string_view s) {
-  while (!s.empty() && is_xml_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_xml_space(s.front()))
+    s.remove_prefix(1);
   return s;
 }
 
 std::string_view trim_back(std::string_view s) {
-  while (!s.empty() && is_xml_space(s.back())) s.remove_suffix(1);
+  while (!s.empty() && is_xml_space(s.back()))
+    s.remove_suffix(1);
   return s;
 }
 
-Result<void> check_utf8(std::string_view s, size_t offset, const char* what) {
+Result<void> check_utf8(std::string_view s, size_t offset, const char *what) {
   if (auto bad = kestrine::platform::first_invalid_utf8(s))
     return std::unexpected(Error::format("Invalid UTF-8 in {} at byte {}", what, offset + *bad));
   return {};
@@ -57,9 +60,12 @@ public:
   Result<std::vector<Element>> run() {
     for (;;) {
       ReadResult ev = take();
-      if (!ev) return std::unexpected(ev.error().to_error());
-      if (ev->kind == EventKind::Eof) break;
-      if (auto ok = handle(*ev); !ok) return std::unexpected(std::move(ok.error()));
+      if (!ev)
+        return std::unexpected(ev.error().to_error());
+      if (ev->kind == EventKind::Eof)
+        break;
+      if (auto ok = handle(*ev); !ok)
+        return std::unexpected(std::move(ok.error()));
       prev_kind_ = ev->kind;
       prev_name_ = ev->name();
     }
@@ -88,9 +94,9 @@ private:
 
   /// Appends to a trailing Text node of the innermost open element, or adds one.
   void append_text(std::string_view text) {
-    auto& children = open_.back().children;
+    auto &children = open_.back().children;
     if (!children.empty()) {
-      if (auto* t = std::get_if<XmlNode::Text>(&children.back().value)) {
+      if (auto *t = std::get_if<XmlNode::Text>(&children.back().value)) {
         t->text.append(text);
         return;
       }
@@ -98,28 +104,31 @@ private:
     children.push_back(XmlNode{XmlNode::Text{NodeText::view_of(text)}});
   }
 
-  Result<Element> start_element(const Event& ev) {
+  Result<Element> start_element(const Event &ev) {
     std::string_view name = ev.name();
     if (auto ok = check_utf8(name, ev.start + 1, "a tag name"); !ok)
       return std::unexpected(std::move(ok.error()));
     auto attrs = parse_attributes(ev.attributes_text(), ev.attributes_offset());
-    if (!attrs) return std::unexpected(std::move(attrs.error()));
+    if (!attrs)
+      return std::unexpected(std::move(attrs.error()));
     return Element{CompactText(name), std::move(*attrs), {}};
   }
 
-  Result<void> handle(const Event& ev) {
+  Result<void> handle(const Event &ev) {
     switch (ev.kind) {
     case EventKind::Start: {
       if (open_.size() >= kMaxDepth)
         return std::unexpected(Error::format("Elements nested deeper than {} levels", kMaxDepth));
       auto e = start_element(ev);
-      if (!e) return std::unexpected(std::move(e.error()));
+      if (!e)
+        return std::unexpected(std::move(e.error()));
       open_.push_back(std::move(*e));
       return {};
     }
     case EventKind::Empty: {
       auto e = start_element(ev);
-      if (!e) return std::unexpected(std::move(e.error()));
+      if (!e)
+        return std::unexpected(std::move(e.error()));
       append_element(std::move(*e));
       return {};
     }
@@ -132,13 +141,16 @@ private:
     }
     case EventKind::Text: return text(ev);
     case EventKind::CData: {
-      if (open_.empty()) return std::unexpected(Error("Unexpected CData"));
-      if (auto ok = check_utf8(ev.content, ev.start + 9, "a CDATA section"); !ok) return ok;
+      if (open_.empty())
+        return std::unexpected(Error("Unexpected CData"));
+      if (auto ok = check_utf8(ev.content, ev.start + 9, "a CDATA section"); !ok)
+        return ok;
       open_.back().children.push_back(XmlNode{XmlNode::CData{NodeText::view_of(ev.content)}});
       return {};
     }
     case EventKind::GeneralRef: {
-      if (open_.empty()) return std::unexpected(Error("Unexpected entity reference"));
+      if (open_.empty())
+        return std::unexpected(Error("Unexpected entity reference"));
       if (auto c = predefined_entity(ev.content)) {
         append_text(predefined_text(*c));
         return {};
@@ -161,9 +173,9 @@ private:
   }
 
   void append_owned(std::string text) {
-    auto& children = open_.back().children;
+    auto &children = open_.back().children;
     if (!children.empty()) {
-      if (auto* t = std::get_if<XmlNode::Text>(&children.back().value)) {
+      if (auto *t = std::get_if<XmlNode::Text>(&children.back().value)) {
         t->text.append(text);
         return;
       }
@@ -171,19 +183,25 @@ private:
     children.push_back(XmlNode{XmlNode::Text{NodeText::owned(std::move(text))}});
   }
 
-  Result<void> text(const Event& ev) {
+  Result<void> text(const Event &ev) {
     if (open_.empty()) {
-      if (is_blank_text(ev.content)) return {};
+      if (is_blank_text(ev.content))
+        return {};
       return std::unexpected(Error("Unexpected text"));
     }
     std::string_view t = ev.content;
-    if (prev_kind_ == EventKind::Start && !keeps_edges(prev_name_)) t = trim_front(t);
+    if (prev_kind_ == EventKind::Start && !keeps_edges(prev_name_))
+      t = trim_front(t);
     lookahead_ = reader_.next();
-    if (!*lookahead_) return std::unexpected(lookahead_->error().to_error());
-    const Event& next = **lookahead_;
-    if (next.kind == EventKind::End && !keeps_edges(next.name())) t = trim_back(t);
-    if (auto ok = check_utf8(t, ev.start, "text"); !ok) return ok;
-    if (!t.empty()) append_text(t);
+    if (!*lookahead_)
+      return std::unexpected(lookahead_->error().to_error());
+    const Event &next = **lookahead_;
+    if (next.kind == EventKind::End && !keeps_edges(next.name()))
+      t = trim_back(t);
+    if (auto ok = check_utf8(t, ev.start, "text"); !ok)
+      return ok;
+    if (!t.empty())
+      append_text(t);
     return {};
   }
 
@@ -203,13 +221,16 @@ Result<AttributeMap> parse_attributes(std::string_view attributes_text, size_t o
   AttributeReader reader(attributes_text, offset);
   for (;;) {
     auto attr = reader.next();
-    if (!attr) return std::unexpected(attr.error().to_error());
-    if (!*attr) break;
+    if (!attr)
+      return std::unexpected(attr.error().to_error());
+    if (!*attr)
+      break;
     if (auto ok = check_utf8((*attr)->key, (*attr)->offset, "an attribute name"); !ok)
       return std::unexpected(std::move(ok.error()));
     size_t value_offset = (*attr)->offset + (*attr)->key.size();
     auto value = unescape((*attr)->raw_value, value_offset);
-    if (!value) return std::unexpected(value.error().to_error());
+    if (!value)
+      return std::unexpected(value.error().to_error());
     if (auto ok = check_utf8(*value, value_offset, "an attribute value"); !ok)
       return std::unexpected(std::move(ok.error()));
     // A set finds duplicates, so that a tag with very many attributes costs no more
@@ -225,8 +246,10 @@ Result<std::vector<Element>> parse_elements(std::string_view xml) { return TreeB
 
 Result<Element> parse_root_element(std::string_view xml) {
   auto elements = parse_elements(xml);
-  if (!elements) return std::unexpected(std::move(elements.error()));
-  if (elements->empty()) return std::unexpected(Error("No root element found"));
+  if (!elements)
+    return std::unexpected(std::move(elements.error()));
+  if (elements->empty())
+    return std::unexpected(Error("No root element found"));
   if (elements->size() > 1)
     return std::unexpected(Error::format("Multiple root elements found:\n{}\n{}",
                                          display((*elements)[0]), display((*elements)[1])));

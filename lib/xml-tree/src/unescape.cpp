@@ -8,19 +8,26 @@
 namespace xml_tree {
 
 std::optional<char> predefined_entity(std::string_view name) {
-  if (name == "lt") return '<';
-  if (name == "gt") return '>';
-  if (name == "amp") return '&';
-  if (name == "apos") return '\'';
-  if (name == "quot") return '"';
+  if (name == "lt")
+    return '<';
+  if (name == "gt")
+    return '>';
+  if (name == "amp")
+    return '&';
+  if (name == "apos")
+    return '\'';
+  if (name == "quot")
+    return '"';
   return std::nullopt;
 }
 
 std::optional<char32_t> character_reference(std::string_view name) {
-  if (name.size() < 2 || name[0] != '#') return std::nullopt;
+  if (name.size() < 2 || name[0] != '#')
+    return std::nullopt;
   bool hex = name[1] == 'x';
   std::string_view digits = name.substr(hex ? 2 : 1);
-  if (digits.empty()) return std::nullopt;
+  if (digits.empty())
+    return std::nullopt;
   uint32_t value = 0;
   for (char c : digits) {
     uint32_t d;
@@ -33,12 +40,14 @@ std::optional<char32_t> character_reference(std::string_view name) {
     else
       return std::nullopt;
     value = value * (hex ? 16 : 10) + d;
-    if (value > 0x10FFFF) return std::nullopt;
+    if (value > 0x10FFFF)
+      return std::nullopt;
   }
   bool is_char = value == 0x9 || value == 0xA || value == 0xD ||
                  (value >= 0x20 && value <= 0xD7FF) || (value >= 0xE000 && value <= 0xFFFD) ||
                  value >= 0x10000;
-  if (!is_char) return std::nullopt;
+  if (!is_char)
+    return std::nullopt;
   return static_cast<char32_t>(value);
 }
 
@@ -59,8 +68,10 @@ std::string character_reference_problem(std::string_view name) {
   bool hex = name.size() > 1 && name[1] == 'x';
   std::string_view digits = name.substr(hex ? 2 : 1);
   bool number = !digits.empty() && digits.size() <= 8 &&
-                digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") == std::string_view::npos;
-  if (!number) return fmt::format("'{}' is not a number", shown_name(name));
+                digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") ==
+                    std::string_view::npos;
+  if (!number)
+    return fmt::format("'{}' is not a number", shown_name(name));
   return fmt::format("{} is not an XML character", name);
 }
 
@@ -80,25 +91,29 @@ std::expected<std::string, XmlError> unescape(std::string_view raw, size_t offse
     size_t semi = raw.find(';', amp + 1);
     if (semi == std::string_view::npos)
       return std::unexpected(XmlError{
-          offset + amp, fmt::format("Error while escaping character at range {}..{}: Cannot find ';' after '&'",
-                                    amp, raw.size())});
+          offset + amp,
+          fmt::format("Error while escaping character at range {}..{}: Cannot find ';' after '&'",
+                      amp, raw.size())});
     std::string_view name = raw.substr(amp + 1, semi - amp - 1);
     if (auto c = predefined_entity(name)) {
       out += *c;
     } else if (auto cp = character_reference(name)) {
       kestrine::platform::append_utf8(out, *cp);
     } else if (!name.empty() && name[0] == '#') {
-      return std::unexpected(
-          XmlError{offset + amp, "invalid character reference: " + character_reference_problem(name)});
+      return std::unexpected(XmlError{offset + amp, "invalid character reference: " +
+                                                        character_reference_problem(name)});
     } else {
       return std::unexpected(
-          XmlError{offset + amp, fmt::format("at {}..{}: unrecognized entity `{}`", amp + 1, semi, shown_name(name))});
+          XmlError{offset + amp, fmt::format("at {}..{}: unrecognized entity `{}`", amp + 1, semi,
+                                             shown_name(name))});
     }
     p = semi + 1;
   }
   return out;
 }
 
-std::string escape_xml(std::string_view text) { return kestrine::xml_writer::escape_xml(text).str(); }
+std::string escape_xml(std::string_view text) {
+  return kestrine::xml_writer::escape_xml(text).str();
+}
 
 } // namespace xml_tree

@@ -21,9 +21,11 @@ bool starts_with_at(std::string_view text, size_t pos, std::string_view prefix) 
 }
 
 bool valid_name(std::string_view name) {
-  if (name.empty() || !is_name_start_byte(static_cast<unsigned char>(name[0]))) return false;
+  if (name.empty() || !is_name_start_byte(static_cast<unsigned char>(name[0])))
+    return false;
   for (char c : name)
-    if (!is_name_byte(static_cast<unsigned char>(c))) return false;
+    if (!is_name_byte(static_cast<unsigned char>(c)))
+      return false;
   return true;
 }
 
@@ -37,14 +39,16 @@ std::string shown(std::string_view name) {
     else
       out += static_cast<char>(c);
   }
-  if (name.size() > kMaxShown) out += "...";
+  if (name.size() > kMaxShown)
+    out += "...";
   return out;
 }
 
 } // namespace
 
 XmlReader::XmlReader(std::string_view text) : text_(text) {
-  if (text_.starts_with(kBom)) pos_ = kBom.size();
+  if (text_.starts_with(kBom))
+    pos_ = kBom.size();
 }
 
 ReadResult XmlReader::fail_at(size_t offset, size_t resume, std::string message) {
@@ -53,13 +57,17 @@ ReadResult XmlReader::fail_at(size_t offset, size_t resume, std::string message)
 }
 
 ReadResult XmlReader::next() {
-  if (pos_ >= text_.size()) return Event{EventKind::Eof, {}, text_.size(), text_.size(), 0};
+  if (pos_ >= text_.size())
+    return Event{EventKind::Eof, {}, text_.size(), text_.size(), 0};
   char c = text_[pos_];
-  if (c == '<') return read_markup();
-  if (c == '&') return read_reference();
+  if (c == '<')
+    return read_markup();
+  if (c == '&')
+    return read_reference();
   size_t start = pos_;
   size_t end = start;
-  while (end < text_.size() && text_[end] != '<' && text_[end] != '&') ++end;
+  while (end < text_.size() && text_[end] != '<' && text_[end] != '&')
+    ++end;
   pos_ = end;
   return Event{EventKind::Text, text_.substr(start, end - start), start, end, 0};
 }
@@ -67,9 +75,11 @@ ReadResult XmlReader::next() {
 ReadResult XmlReader::read_reference() {
   size_t start = pos_;
   size_t p = start + 1;
-  if (p < text_.size() && text_[p] == '#') ++p;
+  if (p < text_.size() && text_[p] == '#')
+    ++p;
   size_t name_begin = p;
-  while (p < text_.size() && is_name_byte(static_cast<unsigned char>(text_[p]))) ++p;
+  while (p < text_.size() && is_name_byte(static_cast<unsigned char>(text_[p])))
+    ++p;
   bool numeric = name_begin > start + 1;
   bool ok = p > name_begin && p < text_.size() && text_[p] == ';' &&
             (numeric || is_name_start_byte(static_cast<unsigned char>(text_[name_begin])));
@@ -83,7 +93,7 @@ ReadResult XmlReader::read_reference() {
 ReadResult XmlReader::read_markup() {
   size_t start = pos_;
   auto delimited = [&](size_t open_len, std::string_view close, EventKind kind,
-                       const char* what) -> ReadResult {
+                       const char *what) -> ReadResult {
     size_t found = text_.find(close, start + open_len);
     if (found == std::string_view::npos)
       return fail_at(start, text_.size(), fmt::format("Unclosed {}", what));
@@ -102,13 +112,15 @@ ReadResult XmlReader::read_markup() {
     for (size_t p = start + 9; p < text_.size(); ++p) {
       char c = text_[p];
       if (quote) {
-        if (c == quote) quote = 0;
+        if (c == quote)
+          quote = 0;
       } else if (c == '"' || c == '\'') {
         quote = c;
       } else if (c == '[') {
         ++brackets;
       } else if (c == ']') {
-        if (brackets > 0) --brackets;
+        if (brackets > 0)
+          --brackets;
       } else if (c == '>' && brackets == 0) {
         pos_ = p + 1;
         return Event{EventKind::DocType, text_.substr(start + 9, p - start - 9), start, pos_, 0};
@@ -120,25 +132,30 @@ ReadResult XmlReader::read_markup() {
     return fail_at(start, start + 2, "Unknown markup after '<!'");
   if (starts_with_at(text_, start, "<?")) {
     auto ev = delimited(2, "?>", EventKind::PI, "processing instruction");
-    if (!ev) return ev;
+    if (!ev)
+      return ev;
     std::string_view body = ev->content;
     size_t target_len = 0;
-    while (target_len < body.size() && !is_xml_space(body[target_len])) ++target_len;
+    while (target_len < body.size() && !is_xml_space(body[target_len]))
+      ++target_len;
     std::string_view target = body.substr(0, target_len);
     if (!valid_name(target))
       return fail_at(start, pos_,
                      fmt::format("Invalid processing instruction target '{}'", shown(target)));
-    if (target == "xml") ev->kind = EventKind::Decl;
+    if (target == "xml")
+      ev->kind = EventKind::Decl;
     ev->name_length = target_len;
     return ev;
   }
   if (starts_with_at(text_, start, "</")) {
     size_t gt = text_.find('>', start + 2);
-    if (gt == std::string_view::npos) return fail_at(start, text_.size(), "Unclosed end tag");
+    if (gt == std::string_view::npos)
+      return fail_at(start, text_.size(), "Unclosed end tag");
     pos_ = gt + 1;
     std::string_view inner = text_.substr(start + 2, gt - start - 2);
     size_t name_len = 0;
-    while (name_len < inner.size() && !is_xml_space(inner[name_len])) ++name_len;
+    while (name_len < inner.size() && !is_xml_space(inner[name_len]))
+      ++name_len;
     std::string_view name = inner.substr(0, name_len);
     for (size_t i = name_len; i < inner.size(); ++i)
       if (!is_xml_space(inner[i]))
@@ -164,7 +181,8 @@ ReadResult XmlReader::read_markup() {
   for (size_t p = start + 1; p < text_.size(); ++p) {
     char c = text_[p];
     if (quote) {
-      if (c == quote) quote = 0;
+      if (c == quote)
+        quote = 0;
     } else if (c == '"' || c == '\'') {
       quote = c;
     } else if (c == '>') {
@@ -172,7 +190,8 @@ ReadResult XmlReader::read_markup() {
       break;
     }
   }
-  if (gt == std::string_view::npos) return fail_at(start, text_.size(), "Unclosed tag");
+  if (gt == std::string_view::npos)
+    return fail_at(start, text_.size(), "Unclosed tag");
   pos_ = gt + 1;
   bool empty = gt > start + 1 && text_[gt - 1] == '/';
   std::string_view inner = text_.substr(start + 1, gt - start - 1 - (empty ? 1 : 0));
@@ -182,23 +201,27 @@ ReadResult XmlReader::read_markup() {
   std::string_view name = inner.substr(0, name_len);
   if (!valid_name(name))
     return fail_at(start, pos_, fmt::format("Invalid tag name '{}'", shown(name)));
-  if (empty) return Event{EventKind::Empty, inner, start, pos_, name_len};
+  if (empty)
+    return Event{EventKind::Empty, inner, start, pos_, name_len};
   open_.push_back(name);
   return Event{EventKind::Start, inner, start, pos_, name_len};
 }
 
 std::expected<ContentRange, XmlError> XmlReader::read_to_end() {
-  if (open_.empty()) return std::unexpected(XmlError{pos_, "No open element to read to its end"});
+  if (open_.empty())
+    return std::unexpected(XmlError{pos_, "No open element to read to its end"});
   size_t depth = open_.size();
   std::string_view name = open_.back();
   size_t begin = pos_;
   for (;;) {
     auto ev = next();
-    if (!ev) return std::unexpected(std::move(ev.error()));
+    if (!ev)
+      return std::unexpected(std::move(ev.error()));
     if (ev->kind == EventKind::Eof)
       return std::unexpected(
           XmlError{text_.size(), fmt::format("Missing end tag for element '{}'", shown(name))});
-    if (ev->kind == EventKind::End && open_.size() < depth) return ContentRange{begin, ev->start};
+    if (ev->kind == EventKind::End && open_.size() < depth)
+      return ContentRange{begin, ev->start};
   }
 }
 

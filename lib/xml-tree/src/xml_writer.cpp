@@ -4,7 +4,7 @@
 
 namespace xml_tree {
 
-void XmlWriter::write_event(const Event& e) {
+void XmlWriter::write_event(const Event &e) {
   switch (e.kind) {
   case EventKind::Start:
     out_ += '<';

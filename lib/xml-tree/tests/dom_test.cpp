@@ -65,7 +65,7 @@ TEST(Dom, Errors) {
       {"<a/><?xml version='1.0'?>", "The XML declaration must stand at the start at 1:5"},
       {"<a>\xC3</a>", "Invalid UTF-8 at 1:4"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto doc = Document::parse(c.xml);
     ASSERT_FALSE(doc) << c.xml;
     EXPECT_EQ(doc.error().display(), c.message) << c.xml;

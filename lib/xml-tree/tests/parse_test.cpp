@@ -8,10 +8,12 @@ namespace {
 /// The top-level elements shown one per line, or "error: <message>".
 std::string shown(std::string_view xml) {
   auto elements = parse_elements(xml);
-  if (!elements) return "error: " + elements.error().display();
+  if (!elements)
+    return "error: " + elements.error().display();
   std::string out;
-  for (const Element& e : *elements) {
-    if (!out.empty()) out += '\n';
+  for (const Element &e : *elements) {
+    if (!out.empty())
+      out += '\n';
     out += display(e);
   }
   return out;
@@ -52,7 +54,8 @@ TEST(ParseElements, TrimmingMergingAndReferences) {
       {"<p>\x01</p>", el("p", "Text(\"\\u{1}\")")},
       {"<x:a x:b=\"1\"/>", el("x:a", "", "\"x:b\": \"1\"")},
   };
-  for (const auto& c : cases) EXPECT_EQ(shown(c.xml), c.expected) << c.xml;
+  for (const auto &c : cases)
+    EXPECT_EQ(shown(c.xml), c.expected) << c.xml;
 }
 
 TEST(ParseElements, Errors) {
@@ -73,13 +76,16 @@ TEST(ParseElements, Errors) {
       {"<a x=\"&nbsp;\"/>", "error: at 1..5: unrecognized entity `nbsp`"},
       {"<a>\xC3</a>", "error: Invalid UTF-8 in text at byte 3"},
   };
-  for (const auto& c : cases) EXPECT_EQ(shown(c.xml), c.expected) << c.xml;
+  for (const auto &c : cases)
+    EXPECT_EQ(shown(c.xml), c.expected) << c.xml;
 }
 
 TEST(ParseElements, NestingIsLimited) {
   std::string deep;
-  for (int i = 0; i < 1024; ++i) deep += "<a>";
-  for (int i = 0; i < 1024; ++i) deep += "</a>";
+  for (int i = 0; i < 1024; ++i)
+    deep += "<a>";
+  for (int i = 0; i < 1024; ++i)
+    deep += "</a>";
   EXPECT_TRUE(parse_elements(deep));
   EXPECT_EQ(parse_elements("<a>" + deep + "</a>").error().display(),
             "Elements nested deeper than 1024 levels");
@@ -89,10 +95,10 @@ TEST(ParseElements, TextNodesAreViewsUntilMerged) {
   std::string xml = "<p>plain</p><q>a&amp;b</q>";
   auto elements = parse_elements(xml);
   ASSERT_TRUE(elements);
-  const auto& plain = std::get<XmlNode::Text>((*elements)[0].children[0].value).text;
+  const auto &plain = std::get<XmlNode::Text>((*elements)[0].children[0].value).text;
   EXPECT_FALSE(plain.is_owned());
   EXPECT_EQ(plain.view().data(), xml.data() + 3);
-  const auto& merged = std::get<XmlNode::Text>((*elements)[1].children[0].value).text;
+  const auto &merged = std::get<XmlNode::Text>((*elements)[1].children[0].value).text;
   EXPECT_TRUE(merged.is_owned());
   EXPECT_EQ(merged.view(), "a&b");
 }

@@ -10,8 +10,8 @@
 namespace xml_tree {
 namespace {
 
-const char* kind_name(EventKind k) {
-  static const char* names[] = {"Start", "End", "Empty",   "Text", "CData", "Comment",
+const char *kind_name(EventKind k) {
+  static const char *names[] = {"Start", "End", "Empty",   "Text", "CData", "Comment",
                                 "Decl",  "PI",  "DocType", "Ref",  "Eof"};
   return names[static_cast<int>(k)];
 }
@@ -22,8 +22,10 @@ std::string events(std::string_view xml) {
   std::string out;
   for (int guard = 0; guard < 100; ++guard) {
     auto ev = r.next();
-    if (ev && ev->kind == EventKind::Eof) break;
-    if (!out.empty()) out += ' ';
+    if (ev && ev->kind == EventKind::Eof)
+      break;
+    if (!out.empty())
+      out += ' ';
     if (!ev) {
       out += fmt::format("error@{}: {}", ev.error().offset, ev.error().message);
       continue;
@@ -49,7 +51,8 @@ TEST(XmlReader, EventsWithOffsets) {
       {"text only", "Text(text only)@0-9"},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(events(c.xml), c.expected) << c.xml;
+  for (const auto &c : cases)
+    EXPECT_EQ(events(c.xml), c.expected) << c.xml;
 }
 
 TEST(XmlReader, ErrorsAndReadingOn) {
@@ -72,7 +75,8 @@ TEST(XmlReader, ErrorsAndReadingOn) {
       {"<a></a b>", "Start(a)@0-3 error@3: Invalid end tag '</a b>'"},
       {"<!ELEMENT x>", "error@0: Unknown markup after '<!' Text(ELEMENT x>)@2-12"},
   };
-  for (const auto& c : cases) EXPECT_EQ(events(c.xml), c.expected) << c.xml;
+  for (const auto &c : cases)
+    EXPECT_EQ(events(c.xml), c.expected) << c.xml;
 }
 
 TEST(XmlReader, EndNamesUnchecked) {
@@ -107,8 +111,10 @@ std::string attributes(std::string_view text) {
   std::string out;
   for (;;) {
     auto attr = a.next();
-    if (!attr) return out + "error: " + attr.error().message;
-    if (!*attr) return out;
+    if (!attr)
+      return out + "error: " + attr.error().message;
+    if (!*attr)
+      return out;
     out += fmt::format("[{}={}]", (*attr)->key, (*attr)->raw_value);
   }
 }
@@ -127,15 +133,16 @@ TEST(AttributeReader, SplitsPairsAndRejectsBadSyntax) {
       {R"( a="<")", "error: '<' in the value of attribute 'a'"},
       {R"( <b)", "error: Invalid character '<' in a tag"},
   };
-  for (const auto& c : cases) EXPECT_EQ(attributes(c.text), c.expected) << c.text;
+  for (const auto &c : cases)
+    EXPECT_EQ(attributes(c.text), c.expected) << c.text;
 }
 
 TEST(Unescape, ResolvesPredefinedAndNumericReferences) {
   EXPECT_EQ(unescape("a &lt;&gt;&amp;&apos;&quot; &#65;&#x42;&#x2014;").value(),
             "a <>&'\" AB\xE2\x80\x94");
   struct Case {
-    const char* raw;
-    const char* message;
+    const char *raw;
+    const char *message;
   };
   const Case errors[] = {
       {"a &nbsp;", "at 3..7: unrecognized entity `nbsp`"},
@@ -145,7 +152,8 @@ TEST(Unescape, ResolvesPredefinedAndNumericReferences) {
       {"&#;", "invalid character reference: '#' is not a number"},
       {"x&amp", "Error while escaping character at range 1..5: Cannot find ';' after '&'"},
   };
-  for (const Case& c : errors) EXPECT_EQ(unescape(c.raw).error().message, c.message) << c.raw;
+  for (const Case &c : errors)
+    EXPECT_EQ(unescape(c.raw).error().message, c.message) << c.raw;
   EXPECT_EQ(escape_xml("<a href=\"x\">'&'</a>"),
             "&lt;a href=&quot;x&quot;&gt;&apos;&amp;&apos;&lt;/a&gt;");
 }

@@ -15,7 +15,8 @@ TEST(XmlWriter, CopyingEveryEventReproducesTheInput) {
   for (;;) {
     auto ev = reader.next();
     ASSERT_TRUE(ev) << ev.error().message;
-    if (ev->kind == EventKind::Eof) break;
+    if (ev->kind == EventKind::Eof)
+      break;
     writer.write_event(*ev);
   }
   // End tags are written in their plain form.

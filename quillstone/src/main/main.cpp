@@ -61,12 +61,12 @@ void tune_allocator() {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   std::vector<std::string> arguments(argv, argv + argc);
   std::optional<Args> args = parse_legacy_args(arguments);
   if (!args) {
     auto parsed = parse_args(arguments, HelpColors{help_colors_enabled(1), help_colors_enabled(2)});
-    if (auto* exit = std::get_if<ParseExit>(&parsed)) {
+    if (auto *exit = std::get_if<ParseExit>(&parsed)) {
       (void)kestrine::write_all(1, exit->out);
       (void)kestrine::write_all(2, exit->err);
       return exit->status;
@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
   }
 
   std::set_terminate(on_internal_fault);
-  if (std::holds_alternative<CheckCmd>(args->command) || std::holds_alternative<BuildCmd>(args->command)) {
+  if (std::holds_alternative<CheckCmd>(args->command) ||
+      std::holds_alternative<BuildCmd>(args->command)) {
     tune_allocator();
     set_process_ends_with_command(true);
   }
@@ -92,7 +93,8 @@ int main(int argc, char** argv) {
     report = format_error_report(result.error());
     kestrine::log::debug("quillstone", "{}", report);
   }
-  if (*guard) (*guard)->release();
+  if (*guard)
+    (*guard)->release();
 
   if (!result) {
     (void)kestrine::write_all(2, "Error: " + report + "\n");

@@ -24,8 +24,8 @@ namespace manifest = quillstone::manifest;
 using corvane::EConvertError;
 
 constexpr std::string_view kDefaultHeader = "<%TopicTitle%>";
-constexpr std::string_view kDefaultFooter =
-    "Powered by <a href=\"https://quillstone.example/\" target=\"_blank\">Quillstone 2025 - Tessaly</a>";
+constexpr std::string_view kDefaultFooter = "Powered by <a href=\"https://quillstone.example/\" "
+                                            "target=\"_blank\">Quillstone 2025 - Tessaly</a>";
 constexpr std::string_view kOutputTypeNames[] = {"HTML", "CHM", "MSHELP2", "HelpAndManual"};
 constexpr std::string_view kUrlsExtension = ".urls";
 
@@ -34,7 +34,8 @@ std::string ReplaceAllNoCase(std::string_view text, std::string_view from, std::
   std::string out;
   size_t pos = 0;
   while (pos < text.size()) {
-    if (text.size() - pos >= from.size() && kestrine::ascii_iequals(text.substr(pos, from.size()), from)) {
+    if (text.size() - pos >= from.size() &&
+        kestrine::ascii_iequals(text.substr(pos, from.size()), from)) {
       out += to;
       pos += from.size();
     } else {
@@ -47,7 +48,7 @@ std::string ReplaceAllNoCase(std::string_view text, std::string_view from, std::
 bool IsDefineSpace(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 // Text content: markup escaped, every line break written as CR LF.
-void AppendText(std::string& out, std::string_view text) {
+void AppendText(std::string &out, std::string_view text) {
   std::string escaped = kestrine::xml_writer::escape_text(text).str();
   for (size_t i = 0; i < escaped.size(); ++i) {
     char c = escaped[i];
@@ -82,8 +83,12 @@ public:
     AppendText(text_, value);
     text_ += fmt::format("</{}>\r\n", name);
   }
-  void Element(std::string_view name, bool value, int level) { Element(name, std::string_view(value ? "true" : "false"), level); }
-  void Element(std::string_view name, unsigned value, int level) { Element(name, std::to_string(value), level); }
+  void Element(std::string_view name, bool value, int level) {
+    Element(name, std::string_view(value ? "true" : "false"), level);
+  }
+  void Element(std::string_view name, unsigned value, int level) {
+    Element(name, std::to_string(value), level);
+  }
   std::string Take() { return std::move(text_); }
 
 private:
@@ -93,8 +98,8 @@ private:
     for (char c : value)
       if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
         throw corvane::EArgumentException(
-            fmt::format("{} holds the control character U+{:04X}, which a project file cannot hold", name,
-                        static_cast<unsigned>(c)));
+            fmt::format("{} holds the control character U+{:04X}, which a project file cannot hold",
+                        name, static_cast<unsigned>(c)));
     if (!kestrine::platform::is_valid_utf8(value))
       throw corvane::EArgumentException(fmt::format("{} is not valid UTF-8 text", name));
   }
@@ -105,10 +110,14 @@ private:
 // Reading the children of the root by name, converting as the fields need.
 class TProjectReader {
 public:
-  explicit TProjectReader(const corvane::xml::TXmlDocument& doc) : doc_(doc) {}
+  explicit TProjectReader(const corvane::xml::TXmlDocument &doc) : doc_(doc) {}
 
-  std::optional<std::string> Text(std::string_view path) const { return doc_.SelectSingleNodeText(path); }
-  std::string Child(std::string_view name) const { return Text(fmt::format("/*/{}", name)).value_or(""); }
+  std::optional<std::string> Text(std::string_view path) const {
+    return doc_.SelectSingleNodeText(path);
+  }
+  std::string Child(std::string_view name) const {
+    return Text(fmt::format("/*/{}", name)).value_or("");
+  }
 
   bool Boolean(std::string_view path, bool absent) const {
     std::optional<std::string> text = Text(path);
@@ -142,29 +151,31 @@ public:
   }
 
 private:
-  static bool ParseInteger(std::string_view text, int32_t& number) {
+  static bool ParseInteger(std::string_view text, int32_t &number) {
     std::string_view digits = text.starts_with('+') ? text.substr(1) : text;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
     return ec == std::errc() && end == digits.data() + digits.size() && !digits.empty();
   }
-  const corvane::xml::TXmlDocument& doc_;
+  const corvane::xml::TXmlDocument &doc_;
 };
 
 // A path taken against the project's folder, "." and ".." resolved, in one spelling for
 // comparing without case.
-std::string ComparablePath(const std::string& dir, std::string_view path) {
+std::string ComparablePath(const std::string &dir, std::string_view path) {
   std::string joined = corvane::utils::CombinePath(dir, path);
   if (!corvane::utils::IsRelativePath(joined))
     joined = kestrine::platform::absolute_path_text("/", joined);
   std::string out = kestrine::platform::to_forward_slashes(joined);
-  for (char& c : out)
+  for (char &c : out)
     c = kestrine::ascii_lower(c);
   return out;
 }
 
 } // namespace
 
-std::string_view OutputTypeName(TOutputType type) { return kOutputTypeNames[static_cast<size_t>(type)]; }
+std::string_view OutputTypeName(TOutputType type) {
+  return kOutputTypeNames[static_cast<size_t>(type)];
+}
 
 TOutputType OutputTypeFromText(std::string_view text) {
   for (size_t i = 0; i < std::size(kOutputTypeNames); ++i)
@@ -173,7 +184,7 @@ TOutputType OutputTypeFromText(std::string_view text) {
   throw corvane::EInvalidOpException(fmt::format("Invalid output Type: {}", text));
 }
 
-bool TUrlTable::NoCaseLess::operator()(const std::string& a, const std::string& b) const {
+bool TUrlTable::NoCaseLess::operator()(const std::string &a, const std::string &b) const {
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
     char x = kestrine::ascii_lower(a[i]), y = kestrine::ascii_lower(b[i]);
@@ -199,11 +210,12 @@ std::optional<std::string> TUrlTable::Get(std::string_view name) const {
 std::string JoinDefines(std::span<const std::string> defines) {
   std::string out;
   for (size_t i = 0; i < defines.size(); ++i) {
-    const std::string& define = defines[i];
+    const std::string &define = defines[i];
     if (i > 0)
       out += ',';
-    bool quote = define.empty() ||
-                 std::any_of(define.begin(), define.end(), [](char c) { return IsDefineSpace(c) || c == ',' || c == '"'; });
+    bool quote = define.empty() || std::any_of(define.begin(), define.end(), [](char c) {
+                   return IsDefineSpace(c) || c == ',' || c == '"';
+                 });
     if (!quote) {
       out += define;
       continue;
@@ -254,7 +266,8 @@ std::vector<std::string> SplitDefines(std::string_view text) {
   return defines;
 }
 
-TDocumentationProject::TDocumentationProject() : HeaderHtml(kDefaultHeader), FooterHtml(kDefaultFooter) {
+TDocumentationProject::TDocumentationProject()
+    : HeaderHtml(kDefaultHeader), FooterHtml(kDefaultFooter) {
   Outputs.HTML = {true, "Doc\\Html"};
   Outputs.CHM = {true, "Doc\\CHM\\Example.chm"};
   Outputs.MSHelp2 = {false, "Doc\\MSHelp2\\Example.HxS", "", "library"};
@@ -275,7 +288,7 @@ void TDocumentationProject::InitNew(std::string_view path) {
   Outputs.HelpAndManual.OutputFileName = "build\\docs\\hm\\" + name + ".hmxp";
 }
 
-void TDocumentationProject::LoadFromFile(const std::string& path) {
+void TDocumentationProject::LoadFromFile(const std::string &path) {
   FileName = path;
   auto doc = corvane::xml::LoadXmlDocument(path);
   TProjectReader r(*doc);
@@ -297,9 +310,12 @@ void TDocumentationProject::LoadFromFile(const std::string& path) {
   ShowProtectedMembers = r.Boolean("/*/ShowProtectedMembers", true);
   ShowInheritedMembers = r.Boolean("/*/ShowInheritedMembers", true);
   ShowPropertyAccessors = r.Boolean("/*/ShowPropertyAccessors", true);
-  FileNamePolicy = r.Number("FileNamePolicy", TFileNamePolicy::Auto, manifest::kFileNamePolicyCount);
-  CompilerVersion = r.Number("CompilerVersion", kDefaultCompilerVersion, manifest::kProjectCompilerVersionCount);
-  TargetPlatform = r.Number("TargetPlatform", TTargetPlatform::Win32, manifest::kTargetPlatformCount);
+  FileNamePolicy =
+      r.Number("FileNamePolicy", TFileNamePolicy::Auto, manifest::kFileNamePolicyCount);
+  CompilerVersion =
+      r.Number("CompilerVersion", kDefaultCompilerVersion, manifest::kProjectCompilerVersionCount);
+  TargetPlatform =
+      r.Number("TargetPlatform", TTargetPlatform::Win32, manifest::kTargetPlatformCount);
   Sources = doc->SelectNodeTexts("/*/Sources[1]/*");
 
   Outputs.HelpAndManual.Active = false;
@@ -307,7 +323,9 @@ void TDocumentationProject::LoadFromFile(const std::string& path) {
   size_t outputs = doc->SelectNodeTexts("/*/Outputs[1]/*").size();
   for (size_t i = 1; i <= outputs; ++i) {
     std::string output = fmt::format("/*/Outputs[1]/*[{}]", i);
-    auto value = [&](std::string_view child) { return r.Text(fmt::format("{}/{}", output, child)).value_or(""); };
+    auto value = [&](std::string_view child) {
+      return r.Text(fmt::format("{}/{}", output, child)).value_or("");
+    };
     TOutputType type = OutputTypeFromText(r.Text(output + "/@Type").value_or(""));
     bool active = r.Boolean(output + "/Active", false);
     switch (type) {
@@ -323,7 +341,8 @@ void TDocumentationProject::LoadFromFile(const std::string& path) {
     }
   }
   if (!help_and_manual_read || Outputs.HelpAndManual.OutputFileName.empty())
-    Outputs.HelpAndManual.OutputFileName = "Doc\\HM\\" + corvane::utils::ExtractFileNameWithoutExt(path) + ".hmxp";
+    Outputs.HelpAndManual.OutputFileName =
+        "Doc\\HM\\" + corvane::utils::ExtractFileNameWithoutExt(path) + ".hmxp";
 
   if (Version == "1.0") {
     HeaderHtml = ReplaceAllNoCase(HeaderHtml, "<%Title%>", "<%TopicTitle%>");
@@ -331,7 +350,8 @@ void TDocumentationProject::LoadFromFile(const std::string& path) {
   }
 
   std::optional<std::string_view> ext = kestrine::platform::windows_extension(path);
-  std::string_view stem = std::string_view(path).substr(0, path.size() - (ext ? ext->size() + 1 : 0));
+  std::string_view stem =
+      std::string_view(path).substr(0, path.size() - (ext ? ext->size() + 1 : 0));
   LoadUrls(std::string(stem) + std::string(kUrlsExtension));
 }
 
@@ -362,7 +382,7 @@ std::string TDocumentationProject::SaveText() const {
     w.Element("Sources", std::string_view(), 1);
   } else {
     w.Open("Sources", 1);
-    for (const std::string& source : Sources)
+    for (const std::string &source : Sources)
       w.Element("Source", source, 2);
     w.Close("Sources", 1);
   }
@@ -390,17 +410,19 @@ std::string TDocumentationProject::SaveText() const {
   return w.Take();
 }
 
-void TDocumentationProject::SaveToFile(const std::string& path) const { SaveTextFile(path, SaveText(), true); }
+void TDocumentationProject::SaveToFile(const std::string &path) const {
+  SaveTextFile(path, SaveText(), true);
+}
 
 void TDocumentationProject::Save() const {
   if (!FileName.empty())
     SaveToFile(FileName);
 }
 
-void TDocumentationProject::LoadUrls(const std::string& path) {
+void TDocumentationProject::LoadUrls(const std::string &path) {
   if (!kestrine::platform::host_path_exists(path))
     return;
-  for (const std::string& line : ReadTextLines(path)) {
+  for (const std::string &line : ReadTextLines(path)) {
     size_t eq = line.find('=');
     if (eq != std::string::npos)
       Urls.Set(std::string_view(line).substr(0, eq), line.substr(eq + 1));
@@ -412,13 +434,13 @@ std::string TDocumentationProject::ProjectDir() const { return ExtractFileDir(Fi
 bool TDocumentationProject::HasSource(std::string_view path) const {
   std::string dir = ProjectDir();
   std::string wanted = ComparablePath(dir, path);
-  for (const std::string& source : Sources)
+  for (const std::string &source : Sources)
     if (ComparablePath(dir, source) == wanted)
       return true;
   return false;
 }
 
-void TDocumentationProject::AddSource(const std::string& path) {
+void TDocumentationProject::AddSource(const std::string &path) {
   std::string main = ResolveMainSource(path);
   if (main.empty() || HasSource(main))
     return;
@@ -426,10 +448,10 @@ void TDocumentationProject::AddSource(const std::string& path) {
 }
 
 void TDocumentationProject::AddSources(std::span<const std::string> paths) {
-  for (const std::string& path : paths) {
+  for (const std::string &path : paths) {
     std::vector<std::string> projects;
     if (ExpandProjectGroup(path, projects)) {
-      for (const std::string& project : projects)
+      for (const std::string &project : projects)
         AddSource(project);
     } else if (IsProjectFile(path)) {
       AddSource(path);
@@ -439,11 +461,11 @@ void TDocumentationProject::AddSources(std::span<const std::string> paths) {
 
 std::string TDocumentationProject::ExpandFooter(std::string_view text) const {
   std::string out(text);
-  const std::pair<std::string_view, const std::string*> fields[] = {
-      {"<%Title%>", &Title},         {"<%Author%>", &Author},       {"<%Email%>", &Email},
-      {"<%Summary%>", &Summary},     {"<%Copyright%>", &Copyright}, {"<%Comment%>", &Comment},
+  const std::pair<std::string_view, const std::string *> fields[] = {
+      {"<%Title%>", &Title},     {"<%Author%>", &Author},       {"<%Email%>", &Email},
+      {"<%Summary%>", &Summary}, {"<%Copyright%>", &Copyright}, {"<%Comment%>", &Comment},
   };
-  for (const auto& [placeholder, value] : fields)
+  for (const auto &[placeholder, value] : fields)
     out = ReplaceAllNoCase(out, placeholder, *value);
   return out;
 }

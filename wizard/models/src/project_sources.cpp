@@ -21,7 +21,7 @@ constexpr std::string_view kBpgProjectsPrefix = "PROJECTS =";
 
 // A project file as named inside another one: found with components matched without
 // case; left as written when nothing is there, so that its reading reports it missing.
-std::unique_ptr<corvane::xml::TXmlDocument> LoadProjectXml(const std::string& path, bool msbuild) {
+std::unique_ptr<corvane::xml::TXmlDocument> LoadProjectXml(const std::string &path, bool msbuild) {
   kestrine::Result<std::string> host = platform::resolve_host_path(path);
   auto doc = corvane::xml::LoadXmlDocument(host ? *host : path);
   if (msbuild)
@@ -37,18 +37,19 @@ std::string_view TrimSpaces(std::string_view text) {
   return text;
 }
 
-void ExpandBpg(const std::string& group_path, std::vector<std::string>& projects) {
+void ExpandBpg(const std::string &group_path, std::vector<std::string> &projects) {
   std::vector<std::string> lines = ReadTextLines(group_path);
   std::string folder = ExtractFileDir(group_path);
-  const std::string* projects_line = nullptr;
-  for (const std::string& line : lines)
+  const std::string *projects_line = nullptr;
+  for (const std::string &line : lines)
     if (kestrine::ascii_istarts_with(line, kBpgProjectsPrefix)) {
       projects_line = &line;
       break;
     }
   if (!projects_line)
     return;
-  std::string_view names = TrimSpaces(std::string_view(*projects_line).substr(kBpgProjectsPrefix.size()));
+  std::string_view names =
+      TrimSpaces(std::string_view(*projects_line).substr(kBpgProjectsPrefix.size()));
   std::vector<std::string> found;
   while (!names.empty()) {
     size_t space = names.find(' ');
@@ -57,9 +58,10 @@ void ExpandBpg(const std::string& group_path, std::vector<std::string>& projects
     if (name.empty()) // two spaces in a row name no project
       continue;
     std::string prefix = std::string(name) + ":";
-    for (const std::string& line : lines)
+    for (const std::string &line : lines)
       if (kestrine::ascii_istarts_with(line, prefix)) {
-        found.push_back(CombinePath(folder, TrimSpaces(std::string_view(line).substr(prefix.size()))));
+        found.push_back(
+            CombinePath(folder, TrimSpaces(std::string_view(line).substr(prefix.size()))));
         break;
       }
   }
@@ -67,16 +69,16 @@ void ExpandBpg(const std::string& group_path, std::vector<std::string>& projects
 }
 
 // The texts `xpath` selects in the group, those with extension `ext` joined to its folder.
-void ExpandXmlGroup(const std::string& group_path, bool msbuild, std::string_view xpath, std::string_view ext,
-                    std::vector<std::string>& projects) {
+void ExpandXmlGroup(const std::string &group_path, bool msbuild, std::string_view xpath,
+                    std::string_view ext, std::vector<std::string> &projects) {
   auto doc = LoadProjectXml(group_path, msbuild);
   std::string folder = ExtractFileDir(group_path);
-  for (const std::string& entry : doc->SelectNodeTexts(xpath))
+  for (const std::string &entry : doc->SelectNodeTexts(xpath))
     if (HasFileExt(entry, ext))
       projects.push_back(CombinePath(folder, entry));
 }
 
-std::string MainSourceBy(const std::string& path, bool msbuild, std::string_view xpath) {
+std::string MainSourceBy(const std::string &path, bool msbuild, std::string_view xpath) {
   auto doc = LoadProjectXml(path, msbuild);
   std::optional<std::string> main = doc->SelectSingleNodeText(xpath);
   return main ? CombinePath(ExtractFileDir(path), *main) : std::string();
@@ -88,9 +90,13 @@ bool SameComponent(std::string_view a, std::string_view b, bool ignore_case) {
 
 } // namespace
 
-bool IsProjectFile(std::string_view path) { return HasAnyFileExt(path, {".dproj", ".bdsproj", ".dpr", ".dpk"}); }
+bool IsProjectFile(std::string_view path) {
+  return HasAnyFileExt(path, {".dproj", ".bdsproj", ".dpr", ".dpk"});
+}
 
-bool IsProgramOrPackageSource(std::string_view path) { return HasAnyFileExt(path, {".dpr", ".dpk"}); }
+bool IsProgramOrPackageSource(std::string_view path) {
+  return HasAnyFileExt(path, {".dpr", ".dpk"});
+}
 
 std::string ExtractFileDir(std::string_view path) {
   std::optional<std::string_view> parent = platform::windows_parent(path);
@@ -122,12 +128,13 @@ std::string RelativePath(std::string_view from, std::string_view path) {
 }
 
 std::string ExpandEnvironmentText(std::string_view text) {
-  std::vector<corvane::utils::TEnvironmentPair> environment = corvane::utils::GetEnvironmentVariables();
-  auto lookup = [&](std::string_view name) -> const std::string* {
-    for (const auto& [key, value] : environment)
+  std::vector<corvane::utils::TEnvironmentPair> environment =
+      corvane::utils::GetEnvironmentVariables();
+  auto lookup = [&](std::string_view name) -> const std::string * {
+    for (const auto &[key, value] : environment)
       if (key == name)
         return &value;
-    for (const auto& [key, value] : environment)
+    for (const auto &[key, value] : environment)
       if (kestrine::ascii_iequals(key, name))
         return &value;
     return nullptr;
@@ -143,7 +150,7 @@ std::string ExpandEnvironmentText(std::string_view text) {
     }
     out += text.substr(pos, open - pos);
     std::string_view name = text.substr(open + 1, close - open - 1);
-    const std::string* value = name.empty() ? nullptr : lookup(name);
+    const std::string *value = name.empty() ? nullptr : lookup(name);
     if (value) {
       out += *value;
       pos = close + 1;
@@ -156,11 +163,13 @@ std::string ExpandEnvironmentText(std::string_view text) {
   return out;
 }
 
-bool ExpandProjectGroup(const std::string& group_path, std::vector<std::string>& projects) {
+bool ExpandProjectGroup(const std::string &group_path, std::vector<std::string> &projects) {
   if (HasFileExt(group_path, ".groupproj"))
-    ExpandXmlGroup(group_path, true, "//m:Project/m:ItemGroup/m:Projects/@Include", ".dproj", projects);
+    ExpandXmlGroup(group_path, true, "//m:Project/m:ItemGroup/m:Projects/@Include", ".dproj",
+                   projects);
   else if (HasFileExt(group_path, ".bdsgroup"))
-    ExpandXmlGroup(group_path, false, "//BorlandProject/Default.Personality/Projects/Projects[@Name!=\"Targets\"]",
+    ExpandXmlGroup(group_path, false,
+                   "//BorlandProject/Default.Personality/Projects/Projects[@Name!=\"Targets\"]",
                    ".bdsproj", projects);
   else if (HasFileExt(group_path, ".bpg"))
     ExpandBpg(group_path, projects);
@@ -169,15 +178,16 @@ bool ExpandProjectGroup(const std::string& group_path, std::vector<std::string>&
   return true;
 }
 
-std::string DprojMainSource(const std::string& path) {
+std::string DprojMainSource(const std::string &path) {
   return MainSourceBy(path, true, "//m:Project/m:PropertyGroup/m:MainSource");
 }
 
-std::string BdsprojMainSource(const std::string& path) {
-  return MainSourceBy(path, false, "//BorlandProject/Delphi.Personality/Source/Source[@Name=\"MainSource\"]");
+std::string BdsprojMainSource(const std::string &path) {
+  return MainSourceBy(path, false,
+                      "//BorlandProject/Delphi.Personality/Source/Source[@Name=\"MainSource\"]");
 }
 
-std::string ResolveMainSource(const std::string& path) {
+std::string ResolveMainSource(const std::string &path) {
   if (IsProgramOrPackageSource(path))
     return path;
   if (HasFileExt(path, ".dproj"))

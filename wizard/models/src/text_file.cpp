@@ -16,7 +16,7 @@
 
 namespace docgen::models {
 
-void SaveTextFile(const std::string& path, std::string_view text, bool preamble) {
+void SaveTextFile(const std::string &path, std::string_view text, bool preamble) {
   if (auto folder = kestrine::platform::parent_path_text(path))
     corvane::utils::ForceDirectoriesOrRaise(*folder);
   std::string bytes = preamble ? std::string("\xEF\xBB\xBF") : std::string();
@@ -30,9 +30,10 @@ void SaveTextFile(const std::string& path, std::string_view text, bool preamble)
 std::vector<std::string> ReadTextLines(std::string_view path) {
   kestrine::Result<std::string> bytes = kestrine::platform::read_host_file(path);
   if (!bytes)
-    throw corvane::EInOutError(fmt::format("Cannot read \"{}\": {}", path, bytes.error().display()));
-  std::string text =
-      kestrine::platform::decode_source_text(std::move(*bytes), kestrine::platform::source_ansi_encoding());
+    throw corvane::EInOutError(
+        fmt::format("Cannot read \"{}\": {}", path, bytes.error().display()));
+  std::string text = kestrine::platform::decode_source_text(
+      std::move(*bytes), kestrine::platform::source_ansi_encoding());
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {

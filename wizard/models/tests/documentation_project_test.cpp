@@ -12,7 +12,7 @@
 #include "quillstone/manifest/qsproj_reader.h"
 #include "temp_dir.h"
 
-extern char** environ;
+extern char **environ;
 
 namespace docgen::models {
 namespace {
@@ -26,8 +26,8 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 // A project file around `body`, the children of its root.
 std::string ProjectXml(std::string_view version, std::string_view body) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Project Version=\"" + std::string(version) + "\">" +
-         std::string(body) + "</Project>";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Project Version=\"" +
+         std::string(version) + "\">" + std::string(body) + "</Project>";
 }
 
 TEST(DocumentationProjectTest, CreatedWithTheProductDefaults) {
@@ -47,31 +47,34 @@ TEST(DocumentationProjectTest, CreatedWithTheProductDefaults) {
 
 TEST(DocumentationProjectTest, InitNewNamesTheOutputsAfterTheFile) {
   struct Case {
-    const char* path;
-    const char* title;
-    const char* ns;
+    const char *path;
+    const char *title;
+    const char *ns;
   } cases[] = {
       {"C:\\Work\\My-Lib 2.qsproj", "My-Lib 2", "MyLib2"},
       {"/home/ann/docs/Acme_Core.v2.qsproj", "Acme_Core.v2", "Acme_Corev2"},
       {"Straße.qsproj", "Straße", "Strae"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     TDocumentationProject p;
     p.InitNew(c.path);
     std::string n = c.title;
     EXPECT_EQ(p.Title, n);
     EXPECT_EQ(p.Outputs.HTML, (THtmlOutput{true, "build\\docs\\html"}));
     EXPECT_EQ(p.Outputs.CHM, (TChmOutput{true, "build\\docs\\chm\\" + n + ".chm"}));
-    EXPECT_EQ(p.Outputs.MSHelp2, (TMSHelp2Output{false, "build\\docs\\mshelp2\\" + n + ".HxS", c.ns, "library"}));
-    EXPECT_EQ(p.Outputs.HelpAndManual, (THelpAndManualOutput{false, "build\\docs\\hm\\" + n + ".hmxp"}));
+    EXPECT_EQ(p.Outputs.MSHelp2,
+              (TMSHelp2Output{false, "build\\docs\\mshelp2\\" + n + ".HxS", c.ns, "library"}));
+    EXPECT_EQ(p.Outputs.HelpAndManual,
+              (THelpAndManualOutput{false, "build\\docs\\hm\\" + n + ".hmxp"}));
     EXPECT_EQ(p.FileName, "");
   }
 }
 
 TEST(DocumentationProjectTest, LoadReadsEveryFieldAndUpgradesVersionOne) {
-  const std::string header = "<HeaderHtml>&lt;h1&gt;&lt;%title%&gt; &lt;%Title%&gt;&lt;/h1&gt;</HeaderHtml>";
+  const std::string header =
+      "<HeaderHtml>&lt;h1&gt;&lt;%title%&gt; &lt;%Title%&gt;&lt;/h1&gt;</HeaderHtml>";
   struct Case {
-    const char* name;
+    const char *name;
     std::string xml;
     std::string version, header;
   } cases[] = {
@@ -80,7 +83,7 @@ TEST(DocumentationProjectTest, LoadReadsEveryFieldAndUpgradesVersionOne) {
       {"other", ProjectXml("0.9", header), "0.9", "<h1><%title%> <%Title%></h1>"},
       {"no version", "<Doc>" + header + "</Doc>", "", "<h1><%title%> <%Title%></h1>"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     TempDir dir;
     TDocumentationProject p;
     p.LoadFromFile(dir.Write("Api.qsproj", c.xml));
@@ -113,24 +116,26 @@ TEST(DocumentationProjectTest, LoadOfAbsentElementsAndOutputs) {
 
 TEST(DocumentationProjectTest, OutputTypesCompareWithoutCase) {
   struct Case {
-    const char* outputs;
+    const char *outputs;
     std::string error; // "" when the load succeeds
   } cases[] = {
-      {"<Output Type=\"chm\"><Active>false</Active><OutputFileName>x.chm</OutputFileName></Output>", ""},
+      {"<Output Type=\"chm\"><Active>false</Active><OutputFileName>x.chm</OutputFileName></Output>",
+       ""},
       {"<Output Type=\"helpandmanual\"><Active>TRUE</Active><OutputFileName/></Output>", ""},
       {"<Output Type=\"PDF\"><Active>true</Active></Output>", "Invalid output Type: PDF"},
       {"<Output><Active>true</Active></Output>", "Invalid output Type: "},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     TempDir dir;
     TDocumentationProject p;
-    std::string path = dir.Write("A.qsproj", ProjectXml("1.1", "<Title>Kept</Title><Outputs>" +
-                                                                   std::string(c.outputs) + "</Outputs>"));
+    std::string path =
+        dir.Write("A.qsproj", ProjectXml("1.1", "<Title>Kept</Title><Outputs>" +
+                                                    std::string(c.outputs) + "</Outputs>"));
     if (!c.error.empty()) {
       try {
         p.LoadFromFile(path);
         ADD_FAILURE() << "no error for " << c.outputs;
-      } catch (const corvane::EInvalidOpException& e) {
+      } catch (const corvane::EInvalidOpException &e) {
         EXPECT_EQ(e.Message(), c.error);
       }
       EXPECT_EQ(p.Title, "Kept"); // what was read before the failure stays
@@ -146,13 +151,21 @@ TEST(DocumentationProjectTest, OutputTypesCompareWithoutCase) {
 TEST(DocumentationProjectTest, LaterOutputsAndTheHelpAndManualDefault) {
   TempDir dir;
   TDocumentationProject p;
-  p.LoadFromFile(dir.Write("Help.qsproj", ProjectXml("1.1",
-      "<Outputs><Output Type=\"CHM\"><Active>false</Active><OutputFileName>a.chm</OutputFileName></Output>"
-      "<Output Type=\"CHM\"><Active>true</Active><OutputFileName>b.chm</OutputFileName></Output>"
-      "<Output Type=\"MSHELP2\"><Active>1</Active><OutputFileName>m.HxS</OutputFileName><Namespace>N</Namespace>"
-      "<TitleID>t</TitleID></Output>"
-      "<Output Type=\"HelpAndManual\"><Active>true</Active><OutputFileName></OutputFileName></Output>"
-      "</Outputs><Outputs><Output Type=\"HTML\"><Active>false</Active></Output></Outputs>")));
+  p.LoadFromFile(dir.Write(
+      "Help.qsproj",
+      ProjectXml(
+          "1.1",
+          "<Outputs><Output "
+          "Type=\"CHM\"><Active>false</Active><OutputFileName>a.chm</OutputFileName></Output>"
+          "<Output "
+          "Type=\"CHM\"><Active>true</Active><OutputFileName>b.chm</OutputFileName></Output>"
+          "<Output "
+          "Type=\"MSHELP2\"><Active>1</Active><OutputFileName>m.HxS</OutputFileName><Namespace>N</"
+          "Namespace>"
+          "<TitleID>t</TitleID></Output>"
+          "<Output "
+          "Type=\"HelpAndManual\"><Active>true</Active><OutputFileName></OutputFileName></Output>"
+          "</Outputs><Outputs><Output Type=\"HTML\"><Active>false</Active></Output></Outputs>")));
   EXPECT_EQ(p.Outputs.CHM, (TChmOutput{true, "b.chm"}));
   EXPECT_EQ(p.Outputs.MSHelp2, (TMSHelp2Output{true, "m.HxS", "N", "t"}));
   EXPECT_EQ(p.Outputs.HelpAndManual, (THelpAndManualOutput{true, "Doc\\HM\\Help.hmxp"}));
@@ -161,32 +174,35 @@ TEST(DocumentationProjectTest, LaterOutputsAndTheHelpAndManualDefault) {
 
 TEST(DocumentationProjectTest, ValuesThatDoNotConvertStopTheLoad) {
   struct Case {
-    const char* element;
-    const char* message;
+    const char *element;
+    const char *message;
   } cases[] = {
       {"<ShowPrivateMembers>yes</ShowPrivateMembers>", "'yes' is not a valid boolean value"},
       {"<ShowPrivateMembers></ShowPrivateMembers>", "'' is not a valid boolean value"},
       {"<CompilerVersion>x</CompilerVersion>", "'x' is not a valid integer value"},
       {"<CompilerVersion>29</CompilerVersion>", "CompilerVersion: 29 is out of range 0..28"},
       {"<TargetPlatform>-1</TargetPlatform>", "TargetPlatform: -1 is out of range 0..12"},
-      {"<FileNamePolicy>99999999999</FileNamePolicy>", "'99999999999' is not a valid integer value"},
+      {"<FileNamePolicy>99999999999</FileNamePolicy>",
+       "'99999999999' is not a valid integer value"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     TempDir dir;
     TDocumentationProject p;
     try {
-      p.LoadFromFile(dir.Write("A.qsproj", ProjectXml("1.1", "<Title>Kept</Title>" + std::string(c.element))));
+      p.LoadFromFile(
+          dir.Write("A.qsproj", ProjectXml("1.1", "<Title>Kept</Title>" + std::string(c.element))));
       ADD_FAILURE() << "no error for " << c.element;
-    } catch (const corvane::EConvertError& e) {
+    } catch (const corvane::EConvertError &e) {
       EXPECT_EQ(e.Message(), c.message);
     }
     EXPECT_EQ(p.Title, "Kept");
   }
   TempDir dir;
   TDocumentationProject p;
-  p.LoadFromFile(dir.Write("B.qsproj", ProjectXml("1.1", "<ShowPrivateMembers>TRUE</ShowPrivateMembers>"
-                                                         "<ShowProtectedMembers>0</ShowProtectedMembers>"
-                                                         "<GlobalSearchPaths>-1</GlobalSearchPaths>")));
+  p.LoadFromFile(
+      dir.Write("B.qsproj", ProjectXml("1.1", "<ShowPrivateMembers>TRUE</ShowPrivateMembers>"
+                                              "<ShowProtectedMembers>0</ShowProtectedMembers>"
+                                              "<GlobalSearchPaths>-1</GlobalSearchPaths>")));
   EXPECT_TRUE(p.ShowPrivateMembers);
   EXPECT_FALSE(p.ShowProtectedMembers);
   EXPECT_TRUE(p.GlobalSearchPaths);
@@ -197,7 +213,7 @@ TEST(DocumentationProjectTest, MissingMalformedAndDocumentTypeFilesAreRefused) {
   dir.Write("Bad.qsproj", ProjectXml("1.1", "<Title>x</Titel>"));
   dir.Write("Entity.qsproj", "<!DOCTYPE Project [<!ENTITY t SYSTEM \"file:///etc/hostname\">]>"
                              "<Project Version=\"1.1\"><Title>&t;</Title></Project>");
-  for (const char* name : {"Missing.qsproj", "Bad.qsproj", "Entity.qsproj"}) {
+  for (const char *name : {"Missing.qsproj", "Bad.qsproj", "Entity.qsproj"}) {
     TDocumentationProject p;
     EXPECT_THROW(p.LoadFromFile(dir / name), corvane::xml::EMSXmlParseError) << name;
     EXPECT_EQ(p.Title, "") << name;
@@ -206,8 +222,10 @@ TEST(DocumentationProjectTest, MissingMalformedAndDocumentTypeFilesAreRefused) {
 
 TEST(DocumentationProjectTest, UrlsCompanionIsReadWithTheProject) {
   TempDir dir;
-  dir.Write("Api.urls", "\xEF\xBB\xBFHome=https://acme.example/?a=b\r\nno pair here\r\nhome=https://x.example/\r\n"
-                        "Caf\xC3\xA9=c\r\n=empty name\r\nTrailing=\n");
+  dir.Write(
+      "Api.urls",
+      "\xEF\xBB\xBFHome=https://acme.example/?a=b\r\nno pair here\r\nhome=https://x.example/\r\n"
+      "Caf\xC3\xA9=c\r\n=empty name\r\nTrailing=\n");
   TDocumentationProject p;
   p.LoadFromFile(dir.Write("Api.qsproj", ProjectXml("1.1", "")));
   EXPECT_EQ(p.Urls.Get("HOME"), "https://x.example/"); // split at the first "=", last one wins
@@ -219,8 +237,11 @@ TEST(DocumentationProjectTest, UrlsCompanionIsReadWithTheProject) {
 
   // UTF-16 with its mark, and text in the ANSI code page.
   TDocumentationProject q;
-  q.LoadUrls(dir.Write("Wide.urls", std::string("\xFF\xFE" "A\0=\0x\0\r\0\n\0", 12)));
-  q.LoadUrls(dir.Write("Ansi.urls", "Stra\xDF" "e=s\n"));
+  q.LoadUrls(dir.Write("Wide.urls", std::string("\xFF\xFE"
+                                                "A\0=\0x\0\r\0\n\0",
+                                                12)));
+  q.LoadUrls(dir.Write("Ansi.urls", "Stra\xDF"
+                                    "e=s\n"));
   EXPECT_EQ(q.Urls.Get("a"), "x");
   EXPECT_EQ(q.Urls.Get("Straße"), "s");
   q.LoadUrls(dir / "Missing.urls");
@@ -236,15 +257,15 @@ TEST(DocumentationProjectTest, ExpandFooterReplacesEachPlaceholderWithoutCase) {
   p.Copyright = "(c) <b>Acme</b>";
   p.Comment = "C";
   struct Case {
-    const char* text;
-    const char* expected;
+    const char *text;
+    const char *expected;
   } cases[] = {
       {"by <%AUTHOR%>", "by Ann"},
       {"<%Title%>/<%title%>/<%email%>", "Geo/Geo/ann@acme.example"},
       {"<%Summary%><%Copyright%><%COMMENT%>", "S(c) <b>Acme</b>C"},
       {"<%TopicTitle%> <%Author>", "<%TopicTitle%> <%Author>"},
   };
-  for (const Case& c : cases)
+  for (const Case &c : cases)
     EXPECT_EQ(p.ExpandFooter(c.text), c.expected) << c.text;
   p.Title = "<%Author%>"; // replaced in order: a title holding a later placeholder shows it filled
   EXPECT_EQ(p.ExpandFooter("<%Title%>"), "Ann");
@@ -253,13 +274,13 @@ TEST(DocumentationProjectTest, ExpandFooterReplacesEachPlaceholderWithoutCase) {
 TEST(DocumentationProjectTest, DefinesAreJoinedWithQuotesAndSplitBack) {
   struct Case {
     std::vector<std::string> defines;
-    const char* text;
+    const char *text;
   } cases[] = {
       {{}, ""},
       {{"DEBUG", "ACME"}, "DEBUG,ACME"},
       {{"A,B", "with space", "say \"hi\"", ""}, "\"A,B\",\"with space\",\"say \"\"hi\"\"\",\"\""},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     EXPECT_EQ(JoinDefines(c.defines), c.text);
     EXPECT_EQ(SplitDefines(c.text), c.defines) << c.text;
   }
@@ -275,12 +296,14 @@ TEST(DocumentationProjectTest, SavedDefaultProjectMatchesTheGolden) {
 
 // Every field a project holds, compared as `quillstone` reads the saved file (it keeps
 // CR LF inside values and trims their ends).
-void ExpectReadAsSaved(const TDocumentationProject& p, const manifest::DocProject& d) {
+void ExpectReadAsSaved(const TDocumentationProject &p, const manifest::DocProject &d) {
   auto lf = [](std::string text) { // the file carries every line break as CR LF
     std::string out;
     for (size_t i = 0; i < text.size(); ++i)
-      if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += "\r\n";
-      else out += text[i];
+      if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+        out += "\r\n";
+      else
+        out += text[i];
     return out;
   };
   EXPECT_EQ(d.manifest_version, "1.1");
@@ -314,7 +337,8 @@ void ExpectReadAsSaved(const TDocumentationProject& p, const manifest::DocProjec
             (manifest::MsHelp2Output{p.Outputs.MSHelp2.Active, p.Outputs.MSHelp2.OutputFileName,
                                      p.Outputs.MSHelp2.Namespace, p.Outputs.MSHelp2.TitleID}));
   EXPECT_EQ(std::get<manifest::HelpAndManualOutput>(d.outputs.output[3]),
-            (manifest::HelpAndManualOutput{p.Outputs.HelpAndManual.Active, p.Outputs.HelpAndManual.OutputFileName}));
+            (manifest::HelpAndManualOutput{p.Outputs.HelpAndManual.Active,
+                                           p.Outputs.HelpAndManual.OutputFileName}));
 }
 
 TEST(DocumentationProjectTest, SavedProjectsReadBackWithTheirValues) {
@@ -323,7 +347,7 @@ TEST(DocumentationProjectTest, SavedProjectsReadBackWithTheirValues) {
   projects[0].Sources = {"App.dpr"};
   projects[1].InitNew("/w/My-Lib 2.qsproj");
   projects[1].Sources = {"..\\Src\\My-Lib 2.dpk"};
-  TDocumentationProject& full = projects[2];
+  TDocumentationProject &full = projects[2];
   full.Title = "Acme & <Geo>";
   full.Summary = "One \"line\"\nand 'two'";
   full.Author = "Ann";
@@ -345,7 +369,7 @@ TEST(DocumentationProjectTest, SavedProjectsReadBackWithTheirValues) {
   full.Outputs.CHM = {false, ""};
   full.Outputs.MSHelp2 = {true, "m\\x.HxS", "Ns", ""};
   full.Outputs.HelpAndManual = {true, "h\\x.hmxp"};
-  TDocumentationProject& blank = projects[3];
+  TDocumentationProject &blank = projects[3];
   blank.HeaderHtml = blank.FooterHtml = "";
   blank.Outputs = {};
   blank.Outputs.HelpAndManual.OutputFileName = "hm.hmxp"; // an empty one is read as the default
@@ -354,7 +378,7 @@ TEST(DocumentationProjectTest, SavedProjectsReadBackWithTheirValues) {
 
   for (size_t i = 0; i < projects.size(); ++i) {
     SCOPED_TRACE(i);
-    const TDocumentationProject& p = projects[i];
+    const TDocumentationProject &p = projects[i];
     TempDir dir;
     p.SaveToFile(dir / "P.qsproj");
     std::string bytes = ReadAll(dir / "P.qsproj");
@@ -374,7 +398,8 @@ TEST(DocumentationProjectTest, SavedProjectsReadBackWithTheirValues) {
 TEST(DocumentationProjectTest, TheSampleProjectLoadsAndSavesAsVersionOneOne) {
   TempDir dir;
   fs::copy_file(QS_SAMPLE_DIR "/Sample.qsproj", dir / "Sample.qsproj");
-  kestrine::Result<manifest::DocProject> before = manifest::parse_doc_project(ReadAll(dir / "Sample.qsproj"));
+  kestrine::Result<manifest::DocProject> before =
+      manifest::parse_doc_project(ReadAll(dir / "Sample.qsproj"));
   ASSERT_TRUE(before.has_value()) << before.error().display();
   TDocumentationProject p;
   p.LoadFromFile(dir / "Sample.qsproj");
@@ -382,14 +407,16 @@ TEST(DocumentationProjectTest, TheSampleProjectLoadsAndSavesAsVersionOneOne) {
   EXPECT_EQ(p.HeaderHtml, "<div class=\"acme-header\"><b>Acme Geometry</b> - <%Summary%></div>");
   EXPECT_EQ(p.CustomDefines, std::vector<std::string>{"ACME_DOCS"});
   p.Save();
-  kestrine::Result<manifest::DocProject> after = manifest::parse_doc_project(ReadAll(dir / "Sample.qsproj"));
+  kestrine::Result<manifest::DocProject> after =
+      manifest::parse_doc_project(ReadAll(dir / "Sample.qsproj"));
   ASSERT_TRUE(after.has_value()) << after.error().display();
   EXPECT_EQ(before->manifest_version, "1.0");
   EXPECT_EQ(after->manifest_version, "1.1");
   manifest::DocProject expected = *before;
   expected.manifest_version = "1.1";
   // The two outputs the sample leaves out are written now, with the defaults.
-  expected.outputs.output.push_back(manifest::MsHelp2Output{false, "Doc\\MSHelp2\\Example.HxS", "", "library"});
+  expected.outputs.output.push_back(
+      manifest::MsHelp2Output{false, "Doc\\MSHelp2\\Example.HxS", "", "library"});
   expected.outputs.output.push_back(manifest::HelpAndManualOutput{false, "Doc\\HM\\Sample.hmxp"});
   EXPECT_EQ(*after, expected) << manifest::describe(*after);
 }
@@ -416,23 +443,25 @@ TEST(DocumentationProjectTest, SavingReplacesTheFileWholeAndKeepsItOnFailure) {
   EXPECT_THROW(p.SaveToFile(dir / "Api.qsproj/Sub.qsproj"), corvane::EInOutError);
   EXPECT_NE(ReadAll(path).find("<Title>New</Title>"), std::string::npos);
   size_t entries = 0;
-  for (const auto& entry : fs::directory_iterator(dir.path))
+  for (const auto &entry : fs::directory_iterator(dir.path))
     entries += entry.path().extension() == ".tmp";
   EXPECT_EQ(entries, 0u) << "a temporary file was left behind";
 }
 
 TEST(DocumentationProjectTest, ValuesNoXmlFileCanHoldAreRefusedBeforeWriting) {
   struct Case {
-    void (*set)(TDocumentationProject&);
-    const char* message;
+    void (*set)(TDocumentationProject &);
+    const char *message;
   } cases[] = {
-      {[](TDocumentationProject& p) { p.Title = "A\x01"; },
+      {[](TDocumentationProject &p) { p.Title = "A\x01"; },
        "Title holds the control character U+0001, which a project file cannot hold"},
-      {[](TDocumentationProject& p) { p.Sources = {"ok.dpr", "x\x1B.dpr"}; },
+      {[](TDocumentationProject &p) {
+         p.Sources = {"ok.dpr", "x\x1B.dpr"};
+       },
        "Source holds the control character U+001B, which a project file cannot hold"},
-      {[](TDocumentationProject& p) { p.Comment = "caf\xE9"; }, "Comment is not valid UTF-8 text"},
+      {[](TDocumentationProject &p) { p.Comment = "caf\xE9"; }, "Comment is not valid UTF-8 text"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     TempDir dir;
     std::string path = dir.Write("Api.qsproj", "the user's file");
     TDocumentationProject p;
@@ -440,7 +469,7 @@ TEST(DocumentationProjectTest, ValuesNoXmlFileCanHoldAreRefusedBeforeWriting) {
     try {
       p.SaveToFile(path);
       ADD_FAILURE() << "no error for " << c.message;
-    } catch (const corvane::EArgumentException& e) {
+    } catch (const corvane::EArgumentException &e) {
       EXPECT_EQ(e.Message(), c.message);
     }
     EXPECT_EQ(ReadAll(path), "the user's file");
@@ -450,14 +479,16 @@ TEST(DocumentationProjectTest, ValuesNoXmlFileCanHoldAreRefusedBeforeWriting) {
 TEST(DocumentationProjectTest, SourcesAreAddedOnceRelativeToTheProject) {
   TempDir dir;
   dir.Write("Src/App.dpr", "program App; begin end.");
-  dir.Write("Src/App.dproj", "<Project xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">"
-                             "<PropertyGroup><MainSource>App.dpr</MainSource></PropertyGroup></Project>");
-  dir.Write("Src/NoMain.dproj", "<Project xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">"
-                                "<PropertyGroup/></Project>");
+  dir.Write("Src/App.dproj",
+            "<Project xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">"
+            "<PropertyGroup><MainSource>App.dpr</MainSource></PropertyGroup></Project>");
+  dir.Write("Src/NoMain.dproj",
+            "<Project xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">"
+            "<PropertyGroup/></Project>");
   TDocumentationProject p;
   p.FileName = dir / "Docs/Api.qsproj";
-  p.AddSources({dir / "Src/App.dproj", dir / "SRC/app.DPR", dir / "Src/NoMain.dproj", dir / "Src/Unit1.pas",
-                dir / "Docs/Local.dpk"});
+  p.AddSources({dir / "Src/App.dproj", dir / "SRC/app.DPR", dir / "Src/NoMain.dproj",
+                dir / "Src/Unit1.pas", dir / "Docs/Local.dpk"});
   EXPECT_EQ(p.Sources, (std::vector<std::string>{"..\\Src\\App.dpr", ".\\Local.dpk"}));
   EXPECT_TRUE(p.HasSource(dir / "src/APP.dpr"));
   EXPECT_TRUE(p.HasSource(dir / "Docs/../Src/./App.dpr"));
@@ -471,7 +502,7 @@ TEST(DocumentationProjectTest, SourcesAreAddedOnceRelativeToTheProject) {
 TEST(DocumentationProjectTest, TheSampleGroupImportedIntoANewProjectChecksAsTheSample) {
   TempDir dir;
   // The last line the program writes to its error stream, where its summary goes.
-  auto check = [&](const std::string& manifest_path) {
+  auto check = [&](const std::string &manifest_path) {
     std::string log = dir / "check.log";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -480,19 +511,22 @@ TEST(DocumentationProjectTest, TheSampleGroupImportedIntoANewProjectChecksAsTheS
     posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::string program = QS_QUILLSTONE;
     std::vector<std::string> args = {program, "check", "--manifest-path", manifest_path};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
+    std::vector<char *> argv;
+    for (std::string &arg : args)
+      argv.push_back(arg.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(spawned, 0);
     int status = 0;
-    if (spawned == 0) ::waitpid(pid, &status, 0);
+    if (spawned == 0)
+      ::waitpid(pid, &status, 0);
     std::string text = ReadAll(log), last;
     for (size_t start = 0; start < text.size();) {
       size_t end = std::min(text.find('\n', start), text.size());
-      if (end > start) last = text.substr(start, end - start);
+      if (end > start)
+        last = text.substr(start, end - start);
       start = end + 1;
     }
     return last;

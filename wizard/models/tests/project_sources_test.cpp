@@ -14,20 +14,21 @@ namespace {
 using testing::TempDir;
 
 std::string Dproj(std::string_view body) {
-  return "<Project xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">" + std::string(body) +
-         "</Project>";
+  return "<Project xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">" +
+         std::string(body) + "</Project>";
 }
 
 TEST(ProjectSourcesTest, FileKindsIgnoreCase) {
   struct Case {
-    const char* path;
+    const char *path;
     bool project, source;
   } cases[] = {
-      {"A.dproj", true, false},   {"C:\\X\\A.BDSPROJ", true, false}, {"/w/App.Dpr", true, true},
-      {"Lib.DPK", true, true},    {"Unit1.pas", false, false},       {"Group.groupproj", false, false},
-      {"dpr", false, false},      {"A.dpr.bak", false, false},
+      {"A.dproj", true, false},    {"C:\\X\\A.BDSPROJ", true, false},
+      {"/w/App.Dpr", true, true},  {"Lib.DPK", true, true},
+      {"Unit1.pas", false, false}, {"Group.groupproj", false, false},
+      {"dpr", false, false},       {"A.dpr.bak", false, false},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     EXPECT_EQ(IsProjectFile(c.path), c.project) << c.path;
     EXPECT_EQ(IsProgramOrPackageSource(c.path), c.source) << c.path;
   }
@@ -50,17 +51,18 @@ TEST(ProjectSourcesTest, RelativePathKeepsWindowsSyntax) {
       {"/work/p/docs", "/work/p/Docs/App.dpr", "..\\Docs\\App.dpr"},
       {"/work/p/docs", "C:\\Src\\x.dpr", "C:\\Src\\x.dpr"},
       {"/work/p/docs", "Src\\x.dpr", "Src\\x.dpr"},
-      {"/work/" + long_name, "/work/" + long_name + "/Src/" + long_name + ".dpr", ".\\Src\\" + long_name + ".dpr"},
+      {"/work/" + long_name, "/work/" + long_name + "/Src/" + long_name + ".dpr",
+       ".\\Src\\" + long_name + ".dpr"},
   };
-  for (const Case& c : cases)
+  for (const Case &c : cases)
     EXPECT_EQ(RelativePath(c.from, c.to), c.expected) << c.from << " -> " << c.to;
 }
 
 TEST(ProjectSourcesTest, ExpandEnvironmentTextKeepsUnknownReferences) {
   ::setenv("DOCGEN_TEST_ROOT", "/opt/acme", 1);
   struct Case {
-    const char* text;
-    const char* expected;
+    const char *text;
+    const char *expected;
   } cases[] = {
       {"", ""},
       {"%DOCGEN_TEST_ROOT%\\Src\\A.dproj", "/opt/acme\\Src\\A.dproj"},
@@ -70,7 +72,7 @@ TEST(ProjectSourcesTest, ExpandEnvironmentTextKeepsUnknownReferences) {
       {"%%", "%%"},
       {"a%DOCGEN_TEST_ROOT%b%DOCGEN_TEST_ROOT%", "a/opt/acmeb/opt/acme"},
   };
-  for (const Case& c : cases)
+  for (const Case &c : cases)
     EXPECT_EQ(ExpandEnvironmentText(c.text), c.expected) << c.text;
   ::unsetenv("DOCGEN_TEST_ROOT");
 }
@@ -78,23 +80,26 @@ TEST(ProjectSourcesTest, ExpandEnvironmentTextKeepsUnknownReferences) {
 TEST(ProjectSourcesTest, GroupsOfEachKindExpandToTheirProjects) {
   TempDir dir;
   std::string g = dir.path.string() + "/G";
-  dir.Write("G/Group.groupproj", Dproj("<ItemGroup><Projects Include=\"A.dproj\"/><Projects Include=\"B\\B.cbproj\"/>"
-                                       "<Projects Include=\"..\\C\\C.dproj\"/></ItemGroup>"
-                                       "<ItemGroup><Projects Include=\"C:\\Abs\\Z.DPROJ\"/></ItemGroup>"));
+  dir.Write("G/Group.groupproj",
+            Dproj("<ItemGroup><Projects Include=\"A.dproj\"/><Projects Include=\"B\\B.cbproj\"/>"
+                  "<Projects Include=\"..\\C\\C.dproj\"/></ItemGroup>"
+                  "<ItemGroup><Projects Include=\"C:\\Abs\\Z.DPROJ\"/></ItemGroup>"));
   dir.Write("G/Old.bdsgroup", "<BorlandProject><Default.Personality><Projects>"
                               "<Projects Name=\"A.exe\">A\\A.bdsproj</Projects>"
                               "<Projects Name=\"N.exe\">N\\N.txt</Projects>"
                               "<Projects Name=\"Targets\">A.exe</Projects>"
                               "</Projects></Default.Personality></BorlandProject>");
-  dir.Write("G/Make.bpg", "VERSION = BWS.01\r\nPROJECTS = App.exe Lib.bpl\r\nApp.exe: App\\App.dpr\r\n"
-                          "Lib.bpl: Lib\\Lib.dpk\r\n");
+  dir.Write("G/Make.bpg",
+            "VERSION = BWS.01\r\nPROJECTS = App.exe Lib.bpl\r\nApp.exe: App\\App.dpr\r\n"
+            "Lib.bpl: Lib\\Lib.dpk\r\n");
   // Names in other case, runs of spaces (no empty name matches the ":" line) and a name
   // without a rule.
-  dir.Write("G/Loose.bpg", "default: all\n:\nprojects =  App.exe   None.exe Lib.bpl  \nAPP.EXE:  App\\App.dpr  \n"
-                           "lib.bpl:Lib\\Lib.dpk\n");
+  dir.Write("G/Loose.bpg",
+            "default: all\n:\nprojects =  App.exe   None.exe Lib.bpl  \nAPP.EXE:  App\\App.dpr  \n"
+            "lib.bpl:Lib\\Lib.dpk\n");
   dir.Write("G/Empty.bpg", "VERSION = BWS.01\n");
   struct Case {
-    const char* group;
+    const char *group;
     std::vector<std::string> expected;
   } cases[] = {
       {"Group.groupproj", {g + "/A.dproj", dir.path.string() + "/C/C.dproj", "C:\\Abs\\Z.DPROJ"}},
@@ -103,7 +108,7 @@ TEST(ProjectSourcesTest, GroupsOfEachKindExpandToTheirProjects) {
       {"Loose.bpg", {g + "/App/App.dpr", g + "/Lib/Lib.dpk"}},
       {"Empty.bpg", {}},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     std::vector<std::string> projects = {"kept"};
     EXPECT_TRUE(ExpandProjectGroup(g + "/" + c.group, projects)) << c.group;
     std::vector<std::string> expected = {"kept"};
@@ -122,7 +127,8 @@ TEST(ProjectSourcesTest, UnreadableGroupsRaiseAndKeepTheList) {
   // An entity would smuggle a path into the list; the document type is refused instead.
   dir.Write("Entity.groupproj", "<!DOCTYPE Project [<!ENTITY p \"Evil.dproj\">]>" +
                                     Dproj("<ItemGroup><Projects Include=\"&p;\"/></ItemGroup>"));
-  for (const char* name : {"Missing.groupproj", "Bad.groupproj", "Entity.groupproj", "Missing.bdsgroup"}) {
+  for (const char *name :
+       {"Missing.groupproj", "Bad.groupproj", "Entity.groupproj", "Missing.bdsgroup"}) {
     std::vector<std::string> projects = {"kept"};
     EXPECT_THROW(ExpandProjectGroup(dir / name, projects), corvane::xml::EMSXmlParseError) << name;
     EXPECT_EQ(projects, std::vector<std::string>{"kept"}) << name;
@@ -131,7 +137,7 @@ TEST(ProjectSourcesTest, UnreadableGroupsRaiseAndKeepTheList) {
   try {
     ExpandProjectGroup(dir / "Missing.bpg", projects);
     FAIL() << "no error for a missing .bpg";
-  } catch (const corvane::EInOutError& e) {
+  } catch (const corvane::EInOutError &e) {
     EXPECT_NE(std::string(e.what()).find("Missing.bpg"), std::string::npos) << e.what();
   }
 }
@@ -140,16 +146,21 @@ TEST(ProjectSourcesTest, MainSourcesOfProjectFiles) {
   TempDir dir;
   std::string p = dir.path.string() + "/P";
   // The first MainSource of any PropertyGroup, even one under a condition.
-  dir.Write("P/Late.dproj", Dproj("<PropertyGroup><ProjectGuid>{1}</ProjectGuid></PropertyGroup>"
-                                  "<PropertyGroup Condition=\"'$(Base)'!=''\"><MainSource>Src\\Late.dpr</MainSource>"
-                                  "</PropertyGroup><PropertyGroup><MainSource>Other.dpr</MainSource></PropertyGroup>"));
-  dir.Write("P/None.dproj", Dproj("<PropertyGroup><ProjectGuid>{2}</ProjectGuid></PropertyGroup>"
-                                  "<ItemGroup><DelphiCompile Include=\"x.dpr\"><MainSource>MainSource</MainSource>"
-                                  "</DelphiCompile></ItemGroup>"));
-  dir.Write("P/Old.bdsproj", "<BorlandProject><Delphi.Personality><Source>"
-                             "<Source Name=\"ProjectType\">x</Source><Source Name=\"MainSource\">Old.dpr</Source>"
-                             "</Source></Delphi.Personality></BorlandProject>");
-  dir.Write("P/upper/CASE.DPROJ", Dproj("<PropertyGroup><MainSource>case.dpr</MainSource></PropertyGroup>"));
+  dir.Write(
+      "P/Late.dproj",
+      Dproj("<PropertyGroup><ProjectGuid>{1}</ProjectGuid></PropertyGroup>"
+            "<PropertyGroup Condition=\"'$(Base)'!=''\"><MainSource>Src\\Late.dpr</MainSource>"
+            "</PropertyGroup><PropertyGroup><MainSource>Other.dpr</MainSource></PropertyGroup>"));
+  dir.Write("P/None.dproj",
+            Dproj("<PropertyGroup><ProjectGuid>{2}</ProjectGuid></PropertyGroup>"
+                  "<ItemGroup><DelphiCompile Include=\"x.dpr\"><MainSource>MainSource</MainSource>"
+                  "</DelphiCompile></ItemGroup>"));
+  dir.Write("P/Old.bdsproj",
+            "<BorlandProject><Delphi.Personality><Source>"
+            "<Source Name=\"ProjectType\">x</Source><Source Name=\"MainSource\">Old.dpr</Source>"
+            "</Source></Delphi.Personality></BorlandProject>");
+  dir.Write("P/upper/CASE.DPROJ",
+            Dproj("<PropertyGroup><MainSource>case.dpr</MainSource></PropertyGroup>"));
   struct Case {
     std::string path, expected;
   } cases[] = {
@@ -161,7 +172,7 @@ TEST(ProjectSourcesTest, MainSourcesOfProjectFiles) {
       {"C:\\Work\\App.DPR", "C:\\Work\\App.DPR"},
       {p + "/Unit1.pas", ""},
   };
-  for (const Case& c : cases)
+  for (const Case &c : cases)
     EXPECT_EQ(ResolveMainSource(c.path), c.expected) << c.path;
   EXPECT_THROW(ResolveMainSource(p + "/Missing.dproj"), corvane::xml::EMSXmlParseError);
 }

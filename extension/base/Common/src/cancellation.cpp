@@ -10,12 +10,12 @@ std::shared_ptr<TCancellationTokenSource> TCancellationTokenSource::Create(bool 
   return std::make_shared<TCancellationTokenSource>(cancelled ? Cancelled : NotCancellable);
 }
 
-const std::shared_ptr<TCancellationTokenSource>& TCancellationTokenSource::NeverCancelled() {
+const std::shared_ptr<TCancellationTokenSource> &TCancellationTokenSource::NeverCancelled() {
   static const auto source = Create(false);
   return source;
 }
 
-const std::shared_ptr<TCancellationTokenSource>& TCancellationTokenSource::AlwaysCancelled() {
+const std::shared_ptr<TCancellationTokenSource> &TCancellationTokenSource::AlwaysCancelled() {
   static const auto source = Create(true);
   return source;
 }
@@ -26,13 +26,15 @@ TCancellationToken TCancellationTokenSource::GetToken() {
   return TCancellationToken::Create(shared_from_this());
 }
 
-bool TCancellationTokenSource::IsCancellationRequested() const { return state_.load() > Cancellable; }
+bool TCancellationTokenSource::IsCancellationRequested() const {
+  return state_.load() > Cancellable;
+}
 
-TManualResetEvent& TCancellationTokenSource::GetWaitHandle() {
-  TManualResetEvent* event = wait_handle_.load();
+TManualResetEvent &TCancellationTokenSource::GetWaitHandle() {
+  TManualResetEvent *event = wait_handle_.load();
   if (!event) {
-    auto* made = new TManualResetEvent(false);
-    TManualResetEvent* expected = nullptr;
+    auto *made = new TManualResetEvent(false);
+    TManualResetEvent *expected = nullptr;
     if (wait_handle_.compare_exchange_strong(expected, made)) {
       event = made;
     } else {
@@ -50,7 +52,7 @@ void TCancellationTokenSource::Cancel() {
   if (!state_.compare_exchange_strong(expected, Cancelling))
     return; // not cancellable, or cancelling or cancelled already
   state_.store(Cancelled);
-  if (TManualResetEvent* event = wait_handle_.load())
+  if (TManualResetEvent *event = wait_handle_.load())
     event->SetEvent();
 }
 

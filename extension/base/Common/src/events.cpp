@@ -24,7 +24,7 @@ struct AnyWaiter {
 void TEvent::SetEvent() {
   std::lock_guard lock(mu_);
   set_ = true;
-  for (detail::AnyWaiter* waiter : any_waiters_)
+  for (detail::AnyWaiter *waiter : any_waiters_)
     waiter->Wake();
   if (manual_)
     cv_.notify_all();
@@ -54,9 +54,9 @@ bool TEvent::WaitFor(uint32_t timeout_ms) {
   return true;
 }
 
-int WaitForAny(std::span<TEvent* const> events, uint32_t timeout_ms) {
+int WaitForAny(std::span<TEvent *const> events, uint32_t timeout_ms) {
   detail::AnyWaiter waiter;
-  for (TEvent* event : events) {
+  for (TEvent *event : events) {
     std::lock_guard lock(event->mu_);
     event->any_waiters_.push_back(&waiter);
   }
@@ -82,9 +82,9 @@ int WaitForAny(std::span<TEvent* const> events, uint32_t timeout_ms) {
     }
     waiter.woken = false;
   }
-  for (TEvent* event : events) {
+  for (TEvent *event : events) {
     std::lock_guard lock(event->mu_);
-    auto& list = event->any_waiters_;
+    auto &list = event->any_waiters_;
     list.erase(std::find(list.begin(), list.end(), &waiter));
   }
   return found;

@@ -21,7 +21,7 @@
 #include "support/ascii.h"
 #include "support/path_join.h"
 
-extern char** environ;
+extern char **environ;
 
 namespace corvane::utils {
 namespace {
@@ -29,19 +29,19 @@ namespace {
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 // The version in the ELF file's note of our name, read from its section headers.
-std::optional<TFileVersion> read_version_note(const std::string& file) {
+std::optional<TFileVersion> read_version_note(const std::string &file) {
   std::ifstream in(file, std::ios::binary);
   if (!in)
     return std::nullopt;
   Elf64_Ehdr header{};
-  if (!in.read(reinterpret_cast<char*>(&header), sizeof header) ||
+  if (!in.read(reinterpret_cast<char *>(&header), sizeof header) ||
       std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
       header.e_shentsize != sizeof(Elf64_Shdr))
     return std::nullopt;
   for (unsigned i = 0; i < header.e_shnum; ++i) {
     Elf64_Shdr section{};
     in.seekg(static_cast<std::streamoff>(header.e_shoff + i * sizeof section));
-    if (!in.read(reinterpret_cast<char*>(&section), sizeof section))
+    if (!in.read(reinterpret_cast<char *>(&section), sizeof section))
       return std::nullopt;
     if (section.sh_type != SHT_NOTE || section.sh_size > 4096)
       continue;
@@ -76,7 +76,7 @@ std::string CombinePath(std::string_view base, std::string_view path) {
   return kestrine::platform::absolute_path_text(base, path);
 }
 
-void ForceDirectoriesOrRaise(const std::string& folder) {
+void ForceDirectoriesOrRaise(const std::string &folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec || !std::filesystem::is_directory(folder, ec))
@@ -103,16 +103,16 @@ bool HasAnyFileExt(std::string_view file_name, std::initializer_list<std::string
 }
 
 std::string GetLocalAppDataPath() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const char *xdg = std::getenv("XDG_DATA_HOME");
   if (xdg && xdg[0] == '/')
     return kestrine::join_path(xdg, "");
-  const char* home = std::getenv("HOME");
+  const char *home = std::getenv("HOME");
   if (home && home[0] != '\0')
     return kestrine::join_path(home, ".local/share/");
   return {};
 }
 
-TFileVersion GetFileVersion(const std::string& file) {
+TFileVersion GetFileVersion(const std::string &file) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec))
     return {};
@@ -121,14 +121,14 @@ TFileVersion GetFileVersion(const std::string& file) {
   return read_version_note(file).value_or(TFileVersion{});
 }
 
-std::string GetFileVersionString(const std::string& file) {
+std::string GetFileVersionString(const std::string &file) {
   TFileVersion v = GetFileVersion(file);
   return fmt::format("{}.{}.{}.{}", v.Major, v.Minor, v.Release, v.Build);
 }
 
-std::vector<TEnvironmentPair> SplitEnvironment(const char* const* entries) {
+std::vector<TEnvironmentPair> SplitEnvironment(const char *const *entries) {
   std::vector<TEnvironmentPair> pairs;
-  for (const char* const* e = entries; e && *e; ++e) {
+  for (const char *const *e = entries; e && *e; ++e) {
     std::string_view entry = *e;
     size_t eq = entry.find('=');
     if (eq == std::string_view::npos)

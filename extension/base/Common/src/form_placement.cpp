@@ -2,8 +2,9 @@
 
 namespace corvane::forms {
 
-bool TFormPlacement::LoadFromIni(const ini::TMemIniFile& ini, std::string_view section) {
-  if (!ini.SectionExists(section)) return false;
+bool TFormPlacement::LoadFromIni(const ini::TMemIniFile &ini, std::string_view section) {
+  if (!ini.SectionExists(section))
+    return false;
   Left = ini.ReadInteger(section, "Left", 0);
   Top = ini.ReadInteger(section, "Top", 0);
   Width = ini.ReadInteger(section, "Width", 0);
@@ -12,7 +13,7 @@ bool TFormPlacement::LoadFromIni(const ini::TMemIniFile& ini, std::string_view s
   return true;
 }
 
-void TFormPlacement::SaveToIni(ini::TMemIniFile& ini, std::string_view section) const {
+void TFormPlacement::SaveToIni(ini::TMemIniFile &ini, std::string_view section) const {
   ini.WriteInteger(section, "Left", Left);
   ini.WriteInteger(section, "Top", Top);
   ini.WriteInteger(section, "Width", Width);

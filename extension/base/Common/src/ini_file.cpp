@@ -24,27 +24,32 @@ constexpr size_t npos = std::string::npos;
 
 std::string_view trim(std::string_view s) {
   size_t b = s.find_first_not_of(" \t");
-  if (b == npos) return {};
+  if (b == npos)
+    return {};
   size_t e = s.find_last_not_of(" \t");
   return s.substr(b, e - b + 1);
 }
 
 // "[Name]" -> "Name"; the text after "]" is ignored, as the system does.
-bool section_name(std::string_view line, std::string_view& name) {
+bool section_name(std::string_view line, std::string_view &name) {
   line = trim(line);
-  if (line.empty() || line.front() != '[') return false;
+  if (line.empty() || line.front() != '[')
+    return false;
   size_t close = line.find(']');
-  if (close == npos) return false;
+  if (close == npos)
+    return false;
   name = trim(line.substr(1, close - 1));
   return true;
 }
 
 // "Key = Value" -> "Key"; comments and lines without "=" are not entries.
-bool entry_key(std::string_view line, std::string_view& key) {
+bool entry_key(std::string_view line, std::string_view &key) {
   std::string_view t = trim(line);
-  if (t.empty() || t.front() == ';') return false;
+  if (t.empty() || t.front() == ';')
+    return false;
   size_t eq = t.find('=');
-  if (eq == npos) return false;
+  if (eq == npos)
+    return false;
   key = trim(t.substr(0, eq));
   return true;
 }
@@ -55,23 +60,26 @@ void check_name(std::string_view what, std::string_view text) {
 }
 
 // The whole file; none when it does not exist.
-std::optional<std::string> read_existing_file(const std::string& path) {
+std::optional<std::string> read_existing_file(const std::string &path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
+    if (errno == ENOENT)
+      return std::nullopt;
     throw EInOutError(fmt::format("Cannot read \"{}\": {}", path, std::strerror(errno)));
   }
   std::string text;
   char buffer[8192];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR)
+      continue;
     if (n < 0) {
       int error = errno;
       ::close(fd);
       throw EInOutError(fmt::format("Cannot read \"{}\": {}", path, std::strerror(error)));
     }
-    if (n == 0) break;
+    if (n == 0)
+      break;
     text.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);
@@ -82,8 +90,9 @@ std::optional<std::string> read_existing_file(const std::string& path) {
 
 TMemIniFile::TMemIniFile(std::string path) : path_(std::move(path)) {
   std::optional<std::string> content = read_existing_file(path_);
-  if (!content) return;
-  const std::string& text = *content;
+  if (!content)
+    return;
+  const std::string &text = *content;
   std::string_view rest = text;
   if (rest.starts_with(kBom)) {
     has_bom_ = true;
@@ -93,7 +102,8 @@ TMemIniFile::TMemIniFile(std::string path) : path_(std::move(path)) {
     size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
     rest = end == npos ? std::string_view() : rest.substr(end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.ends_with('\r'))
+      line.remove_suffix(1);
     std::string_view name;
     Line::Kind kind = section_name(line, name) ? Line::Header
                       : entry_key(line, name)  ? Line::Entry
@@ -120,32 +130,40 @@ size_t TMemIniFile::FindEntry(size_t header, std::string_view key) const {
   return npos;
 }
 
-bool TMemIniFile::SectionExists(std::string_view section) const { return FindHeader(section) != npos; }
+bool TMemIniFile::SectionExists(std::string_view section) const {
+  return FindHeader(section) != npos;
+}
 
 std::string TMemIniFile::ReadString(std::string_view section, std::string_view key,
                                     std::string_view default_value) const {
   size_t header = FindHeader(section);
   size_t entry = header == npos ? npos : FindEntry(header, key);
-  if (entry == npos) return std::string(default_value);
+  if (entry == npos)
+    return std::string(default_value);
   std::string_view line = lines_[entry].text;
   return std::string(trim(line.substr(line.find('=') + 1)));
 }
 
-int32_t TMemIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t default_value) const {
+int32_t TMemIniFile::ReadInteger(std::string_view section, std::string_view key,
+                                 int32_t default_value) const {
   std::string text = ReadString(section, key, "");
   std::string_view digits = text;
-  if (digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.starts_with('+'))
+    digits.remove_prefix(1);
   int32_t value = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return default_value;
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+    return default_value;
   return value;
 }
 
-void TMemIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+void TMemIniFile::WriteString(std::string_view section, std::string_view key,
+                              std::string_view value) {
   check_name("section name", section);
   check_name("key", key);
   check_name("value", value);
-  if (trim(key).empty() || key.find('=') != npos || trim(key).front() == '[' || trim(key).front() == ';')
+  if (trim(key).empty() || key.find('=') != npos || trim(key).front() == '[' ||
+      trim(key).front() == ';')
     throw EArgumentException(fmt::format("Invalid INI key \"{}\"", key));
   std::string line = fmt::format("{}={}", key, value);
   size_t header = FindHeader(section);
@@ -164,8 +182,10 @@ void TMemIniFile::WriteString(std::string_view section, std::string_view key, st
   }
   size_t insert_at = header + 1;
   for (size_t i = header + 1; i < lines_.size() && lines_[i].kind != Line::Header; ++i)
-    if (lines_[i].kind == Line::Entry) insert_at = i + 1;
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert_at), Line{std::move(line), Line::Entry});
+    if (lines_[i].kind == Line::Entry)
+      insert_at = i + 1;
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert_at),
+                Line{std::move(line), Line::Entry});
 }
 
 void TMemIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
@@ -174,7 +194,7 @@ void TMemIniFile::WriteInteger(std::string_view section, std::string_view key, i
 
 std::string TMemIniFile::ToText() const {
   std::string text = has_bom_ ? std::string(kBom) : std::string();
-  for (const Line& line : lines_) {
+  for (const Line &line : lines_) {
     text += line.text;
     text += "\r\n";
   }
@@ -189,12 +209,17 @@ void TMemIniFile::UpdateFile() const {
     throw EInOutError(fmt::format("Cannot write \"{}\": {}", path_, std::strerror(error)));
   };
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) throw EInOutError(fmt::format("Cannot write \"{}\": {}", path_, std::strerror(errno)));
+  if (fd < 0)
+    throw EInOutError(fmt::format("Cannot write \"{}\": {}", path_, std::strerror(errno)));
   int error = kestrine::write_all(fd, ToText());
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) failed(error);
-  if (std::rename(temp.c_str(), path_.c_str()) != 0) failed(errno);
+  if (error == 0 && ::fsync(fd) != 0)
+    error = errno;
+  if (::close(fd) != 0 && error == 0)
+    error = errno;
+  if (error != 0)
+    failed(error);
+  if (std::rename(temp.c_str(), path_.c_str()) != 0)
+    failed(errno);
 }
 
 } // namespace corvane::ini

@@ -29,7 +29,7 @@ TLogLevel GetLogLevel() { return g_level.load(std::memory_order_relaxed); }
 void SetLogLevel(TLogLevel level) { g_level.store(level, std::memory_order_relaxed); }
 
 void Log(std::string_view category, TLogLevel level, std::string_view message,
-         const std::exception_ptr& exception) {
+         const std::exception_ptr &exception) {
   if (level == TLogLevel::Off)
     return;
   std::vector<kestrine::LogField> fields;
@@ -38,11 +38,11 @@ void Log(std::string_view category, TLogLevel level, std::string_view message,
   kestrine::log::event(facade_level(level), category, std::string(message), std::move(fields));
 }
 
-std::string FormatLogRecord(const TLogRecord& record) {
+std::string FormatLogRecord(const TLogRecord &record) {
   double day_fraction = record.TimeStamp - std::floor(record.TimeStamp);
   auto seconds = static_cast<int64_t>(std::floor(day_fraction * 86400.0 + 1e-6)) % 86400;
-  return fmt::format("{:02}:{:02}:{:02} {:<5} {}: {}", seconds / 3600, seconds / 60 % 60, seconds % 60,
-                     LogLevelName(record.Level), record.Name, record.Message);
+  return fmt::format("{:02}:{:02}:{:02} {:<5} {}: {}", seconds / 3600, seconds / 60 % 60,
+                     seconds % 60, LogLevelName(record.Level), record.Name, record.Message);
 }
 
 } // namespace corvane::log

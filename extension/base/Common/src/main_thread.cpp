@@ -7,10 +7,10 @@
 namespace corvane::threading {
 namespace {
 
-std::atomic<MainThreadService*> g_main_thread{nullptr};
+std::atomic<MainThreadService *> g_main_thread{nullptr};
 
 void AssertMainThread() {
-  MainThreadService* main = g_main_thread.load();
+  MainThreadService *main = g_main_thread.load();
   if (!main || !main->is_current())
     throw EAssertionFailed("MainThread");
 }
@@ -74,7 +74,7 @@ size_t QueuedMainThread::run_pending() {
   }
 }
 
-bool QueuedMainThread::wait_until(const std::function<bool()>& done, uint32_t timeout_ms) {
+bool QueuedMainThread::wait_until(const std::function<bool()> &done, uint32_t timeout_ms) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
@@ -97,21 +97,21 @@ bool QueuedMainThread::wait_until(const std::function<bool()>& done, uint32_t ti
   }
 }
 
-void SetMainThread(MainThreadService* main_thread) { g_main_thread.store(main_thread); }
+void SetMainThread(MainThreadService *main_thread) { g_main_thread.store(main_thread); }
 
-MainThreadService& MainThread() {
-  MainThreadService* main = g_main_thread.load();
+MainThreadService &MainThread() {
+  MainThreadService *main = g_main_thread.load();
   if (!main)
     throw EAssertionFailed("MainThread");
   return *main;
 }
 
 void WakeMainThread() {
-  if (MainThreadService* main = g_main_thread.load())
+  if (MainThreadService *main = g_main_thread.load())
     main->wake();
 }
 
-bool WaitForTask(const ITaskRef& task, uint32_t timeout_ms) {
+bool WaitForTask(const ITaskRef &task, uint32_t timeout_ms) {
   AssertMainThread();
   if (!task)
     throw EArgumentNilException("task must not be nil.");
@@ -120,18 +120,18 @@ bool WaitForTask(const ITaskRef& task, uint32_t timeout_ms) {
   return MainThread().wait_until([&] { return task->IsCompleted(); }, timeout_ms);
 }
 
-bool WaitForTaskWithProgress(const ITaskRef& task, uint32_t delay_ms,
-                             const std::function<void(const ITaskRef&)>& show_progress) {
+bool WaitForTaskWithProgress(const ITaskRef &task, uint32_t delay_ms,
+                             const std::function<void(const ITaskRef &)> &show_progress) {
   AssertMainThread();
   if (!task)
     throw EArgumentNilException("task must not be nil.");
   if (task->IsCompleted())
     return true;
-  MainThreadService& main = MainThread();
+  MainThreadService &main = MainThread();
   Cursor saved = main.cursor();
   main.set_cursor(Cursor::Busy);
   struct Restore {
-    MainThreadService& main;
+    MainThreadService &main;
     Cursor saved;
     ~Restore() { main.set_cursor(saved); }
   } restore{main, saved};

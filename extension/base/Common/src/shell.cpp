@@ -7,7 +7,8 @@ namespace corvane::shell {
 
 void ShellOpen(std::string_view target) {
   auto opened = kestrine::platform::open_with_default_application(target);
-  if (!opened) throw EOSError(opened.error().display_line());
+  if (!opened)
+    throw EOSError(opened.error().display_line());
 }
 
 } // namespace corvane::shell

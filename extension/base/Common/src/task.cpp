@@ -7,22 +7,22 @@ namespace corvane::threading {
 
 std::string EAggregateException::ToString() const {
   std::string text = Exception::ToString();
-  for (const auto& inner : inner_) {
+  for (const auto &inner : inner_) {
     text += "\r\n";
     text += ExceptionText(inner);
   }
   return text;
 }
 
-bool IsCancellation(const std::exception_ptr& error) {
+bool IsCancellation(const std::exception_ptr &error) {
   if (!error)
     return false;
   try {
     std::rethrow_exception(error);
-  } catch (const EOperationCanceled&) {
+  } catch (const EOperationCanceled &) {
     return true;
-  } catch (const EAggregateException& aggregate) {
-    for (const auto& inner : aggregate.InnerExceptions())
+  } catch (const EAggregateException &aggregate) {
+    for (const auto &inner : aggregate.InnerExceptions())
       if (IsCancellation(inner))
         return true;
     return false;
@@ -45,7 +45,7 @@ void TaskCore::CheckStartable() {
     throw EInvalidOpException("Start");
 }
 
-void TaskCore::RunBody(const std::function<void()>& call) {
+void TaskCore::RunBody(const std::function<void()> &call) {
   status_.store(TTaskStatus::Running, std::memory_order_release);
   try {
     if (token_.IsCancellationRequested())
@@ -59,7 +59,8 @@ void TaskCore::RunBody(const std::function<void()>& call) {
       error = std::make_exception_ptr(ETaskCanceledException());
     // The error is in place before the status says there is one.
     error_ = std::make_shared<EAggregateException>(std::vector<std::exception_ptr>{error});
-    status_.store(cancelled ? TTaskStatus::Canceled : TTaskStatus::Faulted, std::memory_order_release);
+    status_.store(cancelled ? TTaskStatus::Canceled : TTaskStatus::Faulted,
+                  std::memory_order_release);
   }
 }
 
@@ -79,7 +80,9 @@ bool TaskCore::WaitFor(uint32_t timeout_ms) {
 
 void TaskCore::RaiseError() const { throw EAggregateException(error_->InnerExceptions()); }
 
-void StartThread(std::function<void()> body) { ThreadRegistry::Instance().Start("task", std::move(body)); }
+void StartThread(std::function<void()> body) {
+  ThreadRegistry::Instance().Start("task", std::move(body));
+}
 
 ITaskRef StartContinuation(ITaskRef antecedent, std::function<void()> call_action,
                            TTaskContinuationOptions options) {

@@ -2,7 +2,7 @@
 
 namespace corvane::progressform {
 
-TTaskProgressController::TTaskProgressController(ITimer& timer, TCloseRequest close)
+TTaskProgressController::TTaskProgressController(ITimer &timer, TCloseRequest close)
     : timer_(timer), close_(std::move(close)) {
   timer_.SetEnabled(false);
   timer_.SetInterval(kCheckTaskIntervalMs);
@@ -46,7 +46,8 @@ void TTaskProgressController::Closed() {
 
 void TTaskProgressController::SetModalResult(TModalResult result) {
   modal_result_ = result;
-  if (close_) close_(result);
+  if (close_)
+    close_(result);
 }
 
 } // namespace corvane::progressform

@@ -24,7 +24,7 @@ struct ThreadRegistry::Impl {
   std::list<Entry> entries;
 
   // Joins the threads whose bodies have returned; the caller holds `mu`.
-  void reap(std::unique_lock<std::mutex>& lock) {
+  void reap(std::unique_lock<std::mutex> &lock) {
     std::list<Entry> done;
     for (auto it = entries.begin(); it != entries.end();) {
       auto next = std::next(it);
@@ -33,7 +33,7 @@ struct ThreadRegistry::Impl {
       it = next;
     }
     lock.unlock();
-    for (Entry& e : done)
+    for (Entry &e : done)
       e.thread.join();
     lock.lock();
   }
@@ -44,11 +44,11 @@ ThreadRegistry::ThreadRegistry() : impl_(std::make_unique<Impl>()) {}
 ThreadRegistry::~ThreadRegistry() {
   std::unique_lock lock(impl_->mu);
   impl_->reap(lock);
-  for (auto& e : impl_->entries)
+  for (auto &e : impl_->entries)
     e.thread.detach();
 }
 
-ThreadRegistry& ThreadRegistry::Instance() {
+ThreadRegistry &ThreadRegistry::Instance() {
   static ThreadRegistry registry;
   return registry;
 }
@@ -72,7 +72,7 @@ void ThreadRegistry::Start(std::string name, std::function<void()> body) {
       entry->ended = true;
       impl_->ended.notify_all();
     });
-  } catch (const std::system_error& e) {
+  } catch (const std::system_error &e) {
     impl_->entries.erase(entry);
     throw EOSError(std::string("Cannot create a thread: ") + e.what());
   }
@@ -81,7 +81,7 @@ void ThreadRegistry::Start(std::string name, std::function<void()> body) {
 size_t ThreadRegistry::LiveCount() const {
   std::lock_guard lock(impl_->mu);
   size_t n = 0;
-  for (const auto& e : impl_->entries)
+  for (const auto &e : impl_->entries)
     n += e.ended ? 0 : 1;
   return n;
 }
@@ -89,7 +89,7 @@ size_t ThreadRegistry::LiveCount() const {
 std::vector<std::string> ThreadRegistry::JoinAll(std::chrono::milliseconds timeout) {
   std::unique_lock lock(impl_->mu);
   auto all_ended = [&] {
-    for (const auto& e : impl_->entries)
+    for (const auto &e : impl_->entries)
       if (!e.ended)
         return false;
     return true;
@@ -97,7 +97,7 @@ std::vector<std::string> ThreadRegistry::JoinAll(std::chrono::milliseconds timeo
   impl_->ended.wait_for(lock, timeout, all_ended);
   impl_->reap(lock);
   std::vector<std::string> running;
-  for (const auto& e : impl_->entries)
+  for (const auto &e : impl_->entries)
     running.push_back(e.name);
   return running;
 }

@@ -8,7 +8,7 @@ namespace {
 
 TEST(Cancellation, WaitHandleIsSetByCancelWhetherMadeBeforeOrAfter) {
   auto before = TCancellationTokenSource::Create();
-  TManualResetEvent& early = before->GetWaitHandle();
+  TManualResetEvent &early = before->GetWaitHandle();
   EXPECT_FALSE(early.IsSet());
   before->Cancel();
   EXPECT_TRUE(early.IsSet());
@@ -43,14 +43,14 @@ TEST(Cancellation, StatesOfSourcesAndTokens) {
 TEST(Cancellation, RacingWaitHandlesPublishOneEvent) {
   for (int round = 0; round < 50; ++round) {
     auto source = TCancellationTokenSource::Create();
-    TManualResetEvent* seen[4] = {};
+    TManualResetEvent *seen[4] = {};
     std::thread threads[4];
     for (int i = 0; i < 4; ++i)
       threads[i] = std::thread([&, i] { seen[i] = &source->GetWaitHandle(); });
     source->Cancel();
-    for (auto& t : threads)
+    for (auto &t : threads)
       t.join();
-    for (auto* e : seen) {
+    for (auto *e : seen) {
       EXPECT_EQ(e, seen[0]);
       EXPECT_TRUE(e->IsSet());
     }

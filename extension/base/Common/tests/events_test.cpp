@@ -11,7 +11,7 @@ namespace {
 TEST(WaitForAny, AnswersTheFirstSetEventAndClearsOnlyAnAutoResetOne) {
   TManualResetEvent manual(false);
   TAutoResetEvent automatic(false);
-  TEvent* events[] = {&manual, &automatic};
+  TEvent *events[] = {&manual, &automatic};
   EXPECT_EQ(WaitForAny(events, 0), -1);
   automatic.SetEvent();
   EXPECT_EQ(WaitForAny(events, 0), 1);
@@ -26,7 +26,7 @@ TEST(WaitForAny, AnswersTheFirstSetEventAndClearsOnlyAnAutoResetOne) {
 TEST(WaitForAny, WakesWhenAnotherThreadSetsOneOfTheEvents) {
   for (int round = 0; round < 200; ++round) {
     TManualResetEvent first(false), second(false), third(false);
-    TEvent* events[] = {&first, &second, &third};
+    TEvent *events[] = {&first, &second, &third};
     std::thread setter([&] { second.SetEvent(); });
     EXPECT_EQ(WaitForAny(events), 1);
     setter.join();

@@ -22,14 +22,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
+std::string ReadAll(const fs::path &path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
-size_t LineCount(const fs::path& path) {
+size_t LineCount(const fs::path &path) {
   std::string text = ReadAll(path);
   return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -37,7 +37,7 @@ size_t LineCount(const fs::path& path) {
 // Write system calls each thread of this process has made so far, by thread id.
 std::map<std::string, long> WriteCallsByThread() {
   std::map<std::string, long> calls;
-  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+  for (const auto &task : fs::directory_iterator("/proc/self/task")) {
     std::ifstream io(task.path() / "io");
     std::string key;
     long value = 0;
@@ -48,7 +48,7 @@ std::map<std::string, long> WriteCallsByThread() {
   return calls;
 }
 
-bool WaitForLines(const fs::path& path, size_t lines, std::chrono::milliseconds limit) {
+bool WaitForLines(const fs::path &path, size_t lines, std::chrono::milliseconds limit) {
   auto end = std::chrono::steady_clock::now() + limit;
   while (LineCount(path) < lines)
     if (std::chrono::steady_clock::now() > end)
@@ -61,8 +61,9 @@ bool WaitForLines(const fs::path& path, size_t lines, std::chrono::milliseconds 
 class FileAppenderTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("corvane-log-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("corvane-log-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
     file_ = dir_ / "quillstone-client.log";
     SetLogLevel(TLogLevel::Info);
@@ -84,7 +85,7 @@ TEST_F(FileAppenderTest, ABurstOfTwentyLinesIsOneWrite) {
   ASSERT_TRUE(WaitForLines(file_, 20, std::chrono::seconds(5)));
   // The writer is the thread the appender started: the one not there before.
   long writer_calls = 0;
-  for (const auto& [thread, calls] : WriteCallsByThread())
+  for (const auto &[thread, calls] : WriteCallsByThread())
     if (!before.count(thread))
       writer_calls += calls;
   EXPECT_EQ(writer_calls, 1);
@@ -131,7 +132,7 @@ TEST_F(FileAppenderTest, TwoProcessesAppendingKeepWholeLines) {
       std::string filter = "--gtest_filter=FileAppenderChild.AppendsLines";
       ::setenv("CORVANE_APPEND_FILE", file_.c_str(), 1);
       ::setenv("CORVANE_APPEND_TAG", c == 0 ? "first" : "second", 1);
-      ::execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), static_cast<char*>(nullptr));
+      ::execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), static_cast<char *>(nullptr));
       ::_exit(127);
     }
   }
@@ -153,7 +154,7 @@ TEST_F(FileAppenderTest, TwoProcessesAppendingKeepWholeLines) {
 
 // Run by the test above in two processes at once.
 TEST(FileAppenderChild, AppendsLines) {
-  const char* file = std::getenv("CORVANE_APPEND_FILE");
+  const char *file = std::getenv("CORVANE_APPEND_FILE");
   if (!file)
     GTEST_SKIP() << "run by TwoProcessesAppendingKeepWholeLines";
   FakeClock clock(EncodeDateTime(2026, 12, 19, 14, 3, 27));
@@ -162,7 +163,8 @@ TEST(FileAppenderChild, AppendsLines) {
     TNonBlockingFileAppender appender(file);
     for (int i = 0; i < 1000; ++i)
       Log(category::Main, TLogLevel::Info,
-          fmt::format("{} line {} {}", std::getenv("CORVANE_APPEND_TAG"), i, std::string(200, 'x')));
+          fmt::format("{} line {} {}", std::getenv("CORVANE_APPEND_TAG"), i,
+                      std::string(200, 'x')));
   }
   SetCurrentClock(nullptr);
 }

@@ -24,8 +24,9 @@ TEST(FormPlacement, RoundTripThroughTheFile) {
     ini.UpdateFile();
   }
   ini::TMemIniFile ini(path);
-  EXPECT_EQ(ini.ToText(),
-            "[TfrmDocExplorer]\r\nLeft=-1200\r\nTop=35\r\nWidth=640\r\nHeight=480\r\nWindowState=2\r\n");
+  EXPECT_EQ(
+      ini.ToText(),
+      "[TfrmDocExplorer]\r\nLeft=-1200\r\nTop=35\r\nWidth=640\r\nHeight=480\r\nWindowState=2\r\n");
   TFormPlacement loaded;
   EXPECT_TRUE(loaded.LoadFromIni(ini, "tfrmdocexplorer"));
   EXPECT_EQ(loaded, saved);

@@ -37,15 +37,17 @@ TEST(HashSet, ToArrayIsTheEnumerationOrder) {
 }
 
 struct IgnoreCaseHash {
-  size_t operator()(const std::string& s) const {
+  size_t operator()(const std::string &s) const {
     std::string lower = s;
-    for (char& c : lower)
+    for (char &c : lower)
       c = kestrine::ascii_lower(c);
     return absl::Hash<std::string>()(lower);
   }
 };
 struct IgnoreCaseEq {
-  bool operator()(const std::string& a, const std::string& b) const { return kestrine::ascii_iequals(a, b); }
+  bool operator()(const std::string &a, const std::string &b) const {
+    return kestrine::ascii_iequals(a, b);
+  }
 };
 
 TEST(HashSet, GivenComparer) {

@@ -11,12 +11,12 @@
 
 namespace {
 struct Counted {
-  int* formats;
+  int *formats;
 };
 } // namespace
 
 template <> struct fmt::formatter<Counted> : fmt::formatter<std::string_view> {
-  auto format(const Counted& c, fmt::format_context& ctx) const {
+  auto format(const Counted &c, fmt::format_context &ctx) const {
     ++*c.formats;
     return fmt::formatter<std::string_view>::format("counted", ctx);
   }
@@ -29,14 +29,18 @@ TEST(Log, LinesHaveTheirFixedForm) {
   struct {
     TLogLevel level;
     TDateTime at;
-    const char* expected;
+    const char *expected;
   } cases[] = {
-      {TLogLevel::Debug, EncodeDateTime(2026, 12, 19, 14, 3, 27), "14:03:27 Debug JsonRpc: Canceling Request Id 12"},
-      {TLogLevel::Info, EncodeDateTime(2026, 12, 19, 14, 3, 27), "14:03:27 Info  JsonRpc: Canceling Request Id 12"},
-      {TLogLevel::Error, EncodeDateTime(2026, 12, 19, 0, 0, 0), "00:00:00 Error JsonRpc: Canceling Request Id 12"},
-      {TLogLevel::Warn, EncodeDateTime(2026, 12, 19, 23, 59, 59, 999), "23:59:59 Warn  JsonRpc: Canceling Request Id 12"},
+      {TLogLevel::Debug, EncodeDateTime(2026, 12, 19, 14, 3, 27),
+       "14:03:27 Debug JsonRpc: Canceling Request Id 12"},
+      {TLogLevel::Info, EncodeDateTime(2026, 12, 19, 14, 3, 27),
+       "14:03:27 Info  JsonRpc: Canceling Request Id 12"},
+      {TLogLevel::Error, EncodeDateTime(2026, 12, 19, 0, 0, 0),
+       "00:00:00 Error JsonRpc: Canceling Request Id 12"},
+      {TLogLevel::Warn, EncodeDateTime(2026, 12, 19, 23, 59, 59, 999),
+       "23:59:59 Warn  JsonRpc: Canceling Request Id 12"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     TLogRecord record;
     record.Name = "JsonRpc";
     record.Level = c.level;
@@ -89,7 +93,7 @@ TEST(Log, HandlersChangeWhileOthersLog) {
     kestrine::set_log_sink(nullptr);
   }
   stop = true;
-  for (auto& t : loggers)
+  for (auto &t : loggers)
     t.join();
 }
 

@@ -24,9 +24,8 @@ protected:
 
 TEST_F(MainThreadTest, ATaskThatInvokesTheMainThreadEndsWhileItWaits) {
   std::atomic<bool> ran_on_main{false};
-  ITaskRef task = TTask<>::Run([&] {
-    MainThread().invoke([&] { ran_on_main = main_.is_current(); });
-  });
+  ITaskRef task =
+      TTask<>::Run([&] { MainThread().invoke([&] { ran_on_main = main_.is_current(); }); });
   // A watchdog: a wait that stopped serving the queue would hang here.
   EXPECT_TRUE(WaitForTask(task, 5000));
   EXPECT_TRUE(ran_on_main.load());
@@ -34,7 +33,8 @@ TEST_F(MainThreadTest, ATaskThatInvokesTheMainThreadEndsWhileItWaits) {
 }
 
 TEST_F(MainThreadTest, InvokeRaisesWhatTheCallRaised) {
-  ITaskRef task = TTask<>::Run([&] { MainThread().invoke([] { throw EInvalidOpException("on main"); }); });
+  ITaskRef task =
+      TTask<>::Run([&] { MainThread().invoke([] { throw EInvalidOpException("on main"); }); });
   EXPECT_TRUE(WaitForTask(task, 5000));
   ASSERT_TRUE(task->IsFaulted());
   EXPECT_EQ(task->GetException()->ToString(), "Task error.\r\non main");
@@ -50,11 +50,11 @@ TEST_F(MainThreadTest, WaitForTaskTimesOutAndRefusesMisuse) {
   try {
     WaitForTask(nullptr, 0);
     FAIL();
-  } catch (const EArgumentNilException& e) {
+  } catch (const EArgumentNilException &e) {
     EXPECT_STREQ(e.what(), "task must not be nil.");
   }
   ITaskRef off_main = TTask<>::Run([&] { WaitForTask(task, 0); });
-  off_main->ContinueWith([](const ITaskRef&) {})->Wait();
+  off_main->ContinueWith([](const ITaskRef &) {})->Wait();
   ASSERT_TRUE(off_main->IsFaulted());
   EXPECT_EQ(off_main->GetException()->ToString(), "Task error.\r\nMainThread");
 }
@@ -64,7 +64,7 @@ TEST_F(MainThreadTest, ProgressWaitShowsTheBusyCursorAndRestoresIt) {
   ITaskRef task = TTask<>::Run([&] { release.WaitFor(); });
   int shown = 0;
   Cursor during = Cursor::Default;
-  EXPECT_TRUE(WaitForTaskWithProgress(task, 10, [&](const ITaskRef& t) {
+  EXPECT_TRUE(WaitForTaskWithProgress(task, 10, [&](const ITaskRef &t) {
     ++shown;
     during = main_.cursor();
     EXPECT_EQ(t, task);
@@ -76,14 +76,15 @@ TEST_F(MainThreadTest, ProgressWaitShowsTheBusyCursorAndRestoresIt) {
 
   // A task that ends within the delay shows no progress.
   ITaskRef quick = TTask<>::Run([] {});
-  EXPECT_TRUE(WaitForTaskWithProgress(quick, 5000, [&](const ITaskRef&) { ++shown; }));
+  EXPECT_TRUE(WaitForTaskWithProgress(quick, 5000, [&](const ITaskRef &) { ++shown; }));
   EXPECT_EQ(shown, 1);
 
   // The cursor comes back when the progress window raises.
   TManualResetEvent hold(false);
   ITaskRef slow = TTask<>::Run([&] { hold.WaitFor(); });
-  EXPECT_THROW(WaitForTaskWithProgress(slow, 1, [](const ITaskRef&) { throw EInvalidOpException("x"); }),
-               EInvalidOpException);
+  EXPECT_THROW(
+      WaitForTaskWithProgress(slow, 1, [](const ITaskRef &) { throw EInvalidOpException("x"); }),
+      EInvalidOpException);
   EXPECT_EQ(main_.cursor(), Cursor::Default);
   hold.SetEvent();
   slow->Wait();

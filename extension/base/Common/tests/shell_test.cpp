@@ -30,7 +30,7 @@ protected:
     ::setenv("PATH", old_path_.c_str(), 1);
     fs::remove_all(dir_);
   }
-  void Install(const std::string& script) {
+  void Install(const std::string &script) {
     fs::path opener = dir_ / "xdg-open";
     std::ofstream(opener) << "#!/bin/sh\n" << script;
     fs::permissions(opener, fs::perms::owner_all);
@@ -57,7 +57,7 @@ TEST_F(FakeOpener, FailureOfTheOpener) {
   try {
     ShellOpen("https://t.example/new?body=x");
     ADD_FAILURE() << "no error";
-  } catch (const EOSError& e) {
+  } catch (const EOSError &e) {
     EXPECT_EQ(e.Message(), "xdg-open ended with exit status 4");
   }
   ::setenv("PATH", dir_.string().c_str(), 1);
@@ -65,7 +65,7 @@ TEST_F(FakeOpener, FailureOfTheOpener) {
   try {
     ShellOpen("/tmp/x.html");
     ADD_FAILURE() << "no error";
-  } catch (const EOSError& e) {
+  } catch (const EOSError &e) {
     EXPECT_EQ(e.Message(), "Failed to start xdg-open: No such file or directory");
   }
 }

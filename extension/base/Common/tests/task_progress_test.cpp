@@ -23,7 +23,7 @@ class CountingSource final : public threading::ICancellationTokenSource,
 public:
   TCancellationToken GetToken() override { return TCancellationToken::Create(shared_from_this()); }
   bool IsCancellationRequested() const override { return cancels > 0; }
-  threading::TManualResetEvent& GetWaitHandle() override { return event_; }
+  threading::TManualResetEvent &GetWaitHandle() override { return event_; }
   void Cancel() override {
     ++cancels;
     event_.SetEvent();
@@ -36,10 +36,10 @@ private:
 
 // Waits for the task to complete; a wait that sees it fail or cancel raises, which is
 // not what these tests are about.
-bool Completes(const ITaskRef& task) {
+bool Completes(const ITaskRef &task) {
   try {
     task->Wait(5000);
-  } catch (const Exception&) {
+  } catch (const Exception &) {
   }
   return task->IsCompleted();
 }

@@ -12,28 +12,28 @@
 namespace corvane::threading {
 namespace {
 
-std::string RaisedBy(const std::function<void()>& call) {
+std::string RaisedBy(const std::function<void()> &call) {
   try {
     call();
-  } catch (const EAggregateException& e) {
+  } catch (const EAggregateException &e) {
     return "aggregate: " + e.ToString();
-  } catch (const Exception& e) {
+  } catch (const Exception &e) {
     return "exception: " + e.ToString();
   }
   return "";
 }
 
 struct BodyCase {
-  const char* name;
+  const char *name;
   std::function<int()> body;
   bool cancel_first;
   TTaskStatus status;
   bool called;
-  const char* inner; // the aggregate's text after "Task error.\r\n"
+  const char *inner; // the aggregate's text after "Task error.\r\n"
 };
 
 TEST(Task, EndsInTheStatusItsBodyEarns) {
-  auto cancel_deep = [] () -> int {
+  auto cancel_deep = []() -> int {
     auto inner = std::make_exception_ptr(EOperationCanceled("stop"));
     auto middle = std::make_exception_ptr(EAggregateException({inner}));
     throw EAggregateException({std::make_exception_ptr(std::runtime_error("other")), middle});
@@ -43,13 +43,13 @@ TEST(Task, EndsInTheStatusItsBodyEarns) {
       {"throws cancel", []() -> int { throw EOperationCanceled("Operation Canceled."); }, false,
        TTaskStatus::Canceled, true, "Task Canceled"},
       {"cancel at depth 2", cancel_deep, false, TTaskStatus::Canceled, true, "Task Canceled"},
-      {"throws other", []() -> int { throw EInvalidOpException("boom"); }, false, TTaskStatus::Faulted, true,
-       "boom"},
-      {"throws std", []() -> int { throw std::runtime_error("std boom"); }, false, TTaskStatus::Faulted, true,
-       "std boom"},
+      {"throws other", []() -> int { throw EInvalidOpException("boom"); }, false,
+       TTaskStatus::Faulted, true, "boom"},
+      {"throws std", []() -> int { throw std::runtime_error("std boom"); }, false,
+       TTaskStatus::Faulted, true, "std boom"},
       {"pre-cancelled", [] { return 1; }, true, TTaskStatus::Canceled, false, "Task Canceled"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     auto source = TCancellationTokenSource::Create();
     if (c.cancel_first)
@@ -87,7 +87,7 @@ TEST(Task, ErrorKeepsTheInnerExceptionTheFunctionRaised) {
   try {
     task->GetResult();
     FAIL();
-  } catch (const EAggregateException& e) {
+  } catch (const EAggregateException &e) {
     ASSERT_EQ(e.InnerExceptions().size(), 1u);
     EXPECT_THROW(std::rethrow_exception(e.InnerExceptions()[0]), EInvalidOpException);
     EXPECT_EQ(e.InnerExceptions()[0], task->GetException()->InnerExceptions()[0]);
@@ -100,7 +100,7 @@ TEST(Task, StartTwiceRaisesStart) {
   try {
     task->Start();
     FAIL();
-  } catch (const EInvalidOpException& e) {
+  } catch (const EInvalidOpException &e) {
     EXPECT_STREQ(e.what(), "Start");
   }
   task->Wait();
@@ -116,7 +116,7 @@ TEST(Task, TimeSpanWaitsRefuseSpansOutOfRange) {
   EXPECT_TRUE(task->Wait(milliseconds((int64_t{1} << 31) - 1)));
   try {
     task->Wait(std::chrono::seconds(-5));
-  } catch (const EArgumentOutOfRangeException& e) {
+  } catch (const EArgumentOutOfRangeException &e) {
     EXPECT_STREQ(e.what(), "Invalid Timeout value");
   }
 }
@@ -132,7 +132,7 @@ TEST(Task, ContinuationsRunAfterTheAntecedentUnlessCancelledAndAsked) {
       {true, TTaskContinuationOptions::None, true},
       {true, TTaskContinuationOptions::NotOnCanceled, false},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto source = TCancellationTokenSource::Create();
     if (c.cancel)
       source->Cancel();
@@ -146,7 +146,7 @@ TEST(Task, ContinuationsRunAfterTheAntecedentUnlessCancelledAndAsked) {
     std::atomic<bool> called{false};
     TTaskStatus seen = TTaskStatus::Created;
     auto next = antecedent->ContinueWith(
-        [&](const std::shared_ptr<ITask<int>>& t) {
+        [&](const std::shared_ptr<ITask<int>> &t) {
           called = true;
           seen = t->GetStatus();
         },
@@ -163,11 +163,11 @@ TEST(Task, ContinuationsRunAfterTheAntecedentUnlessCancelledAndAsked) {
 
 TEST(Task, AnExceptionOfTheActionFaultsTheContinuationOnly) {
   ITaskRef first = TTask<>::Run([] {});
-  ITaskRef next = first->ContinueWith([](const ITaskRef&) { throw EInvalidOpException("late"); });
+  ITaskRef next = first->ContinueWith([](const ITaskRef &) { throw EInvalidOpException("late"); });
   // A wait that waited raises; one that found the task ended does not.
   try {
     next->Wait();
-  } catch (const EAggregateException& e) {
+  } catch (const EAggregateException &e) {
     EXPECT_EQ(e.ToString(), "Task error.\r\nlate");
   }
   EXPECT_EQ(next->GetStatus(), TTaskStatus::Faulted);

@@ -17,17 +17,17 @@ struct TempDir {
   fs::path path = fs::temp_directory_path() / ("corvane-xml-" + std::to_string(::getpid()));
   TempDir() { fs::create_directories(path); }
   ~TempDir() { fs::remove_all(path); }
-  std::string Write(const std::string& name, const std::string& text) const {
+  std::string Write(const std::string &name, const std::string &text) const {
     std::ofstream(path / name, std::ios::binary) << text;
     return (path / name).string();
   }
 };
 
 // The reason of the parse error that loading `path` raises.
-std::string ParseErrorOf(const std::string& path) {
+std::string ParseErrorOf(const std::string &path) {
   try {
     LoadXmlDocument(path);
-  } catch (const EMSXmlParseError& e) {
+  } catch (const EMSXmlParseError &e) {
     return e.Message();
   }
   ADD_FAILURE() << "no parse error for " << path;
@@ -36,8 +36,8 @@ std::string ParseErrorOf(const std::string& path) {
 
 TEST(Xml, XmlEscape) {
   struct {
-    const char* text;
-    const char* expected;
+    const char *text;
+    const char *expected;
   } cases[] = {
       {"a < b & \"c\"", "a &lt; b &amp; &quot;c&quot;"},
       {"&lt;", "&amp;lt;"}, // an entity is escaped again
@@ -45,13 +45,13 @@ TEST(Xml, XmlEscape) {
       {"Größe", "Größe"},
       {"", ""},
   };
-  for (const auto& c : cases)
+  for (const auto &c : cases)
     EXPECT_EQ(XmlEscape(c.text), c.expected) << c.text;
 }
 
 TEST(Xml, XPathWithTheMSBuildPrefix) {
   auto doc = LoadXmlDocument("tests/fixtures/Group.groupproj");
-  const char* includes = "//m:Project/m:ItemGroup/m:Projects/@Include";
+  const char *includes = "//m:Project/m:ItemGroup/m:Projects/@Include";
   // The prefix means nothing until it is given a namespace.
   EXPECT_THROW(doc->SelectNodeTexts(includes), EMSXmlException);
   doc->AddSelectionNamespace("m", std::string(kMSBuildNamespace));
@@ -69,10 +69,12 @@ TEST(Xml, XPathWithTheMSBuildPrefix) {
 TEST(Xml, TheDeclaredEncodingIsHonoured) {
   TempDir dir;
   std::string latin1 =
-      dir.Write("latin1.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>Gr\xF6\xDF" "e</t>");
+      dir.Write("latin1.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>Gr\xF6\xDF"
+                              "e</t>");
   EXPECT_EQ(LoadXmlDocument(latin1)->SelectSingleNodeText("/t"), "Größe");
   std::string utf16 = "\xFF\xFE";
-  for (char c : std::string("<t>Gr\xF6\xDF" "e</t>")) {
+  for (char c : std::string("<t>Gr\xF6\xDF"
+                            "e</t>")) {
     utf16 += c;
     utf16 += '\0';
   }
@@ -84,9 +86,11 @@ TEST(Xml, TheDeclaredEncodingIsHonoured) {
 TEST(Xml, MalformedOrMissingGivesTheReason) {
   std::string reason = ParseErrorOf("tests/fixtures/Mismatched.xml");
   EXPECT_EQ(reason, "line 3: Opening and ending tag mismatch: tip line 3 and note");
-  EXPECT_NE(ParseErrorOf("tests/fixtures/NoSuchFile.xml").find("No such file or directory"), std::string::npos);
+  EXPECT_NE(ParseErrorOf("tests/fixtures/NoSuchFile.xml").find("No such file or directory"),
+            std::string::npos);
   // Loading is from local files only: an address is a file name that does not exist.
-  EXPECT_NE(ParseErrorOf("http://127.0.0.1:9/Configurations.xml").find("Cannot read"), std::string::npos);
+  EXPECT_NE(ParseErrorOf("http://127.0.0.1:9/Configurations.xml").find("Cannot read"),
+            std::string::npos);
   TempDir dir;
   EXPECT_EQ(ParseErrorOf(dir.Write("empty.xml", "")), "line 1: Document is empty");
   // A failed load leaves the document empty, not half-replaced.
@@ -105,7 +109,7 @@ TEST(Xml, EntitiesAndDtdsAreNeverRead) {
       "<!DOCTYPE r SYSTEM \"file://" + dtd + "\"><r>&leak;</r>",
       "<!DOCTYPE r [<!ENTITY x SYSTEM \"http://127.0.0.1:9/x\">]><r>&x;</r>",
   };
-  for (const std::string& text : cases) {
+  for (const std::string &text : cases) {
     std::string reason = ParseErrorOf(dir.Write("doc.xml", text));
     EXPECT_EQ(reason.find("TOP-SECRET"), std::string::npos) << text;
     EXPECT_FALSE(reason.empty()) << text;

@@ -23,7 +23,7 @@ struct TPoint {
   std::string Uri;
   std::vector<std::optional<int64_t>> Marks;
 };
-inline RecordFields DescribeJson(TPoint*) {
+inline RecordFields DescribeJson(TPoint *) {
   return {Field("Line", &TPoint::Line), Field("Uri", &TPoint::Uri), Field("Marks", &TPoint::Marks)};
 }
 
@@ -39,11 +39,12 @@ struct TTextRequest final : TRequestType<TVoid, std::string> {
 
 } // namespace fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   using namespace fuzz;
   static TMethodTable methods = [] {
     TMethodTable table;
-    for (auto type : {MessageType<TPointRequest>(), MessageType<TPointNotification>(), MessageType<TTextRequest>()})
+    for (auto type : {MessageType<TPointRequest>(), MessageType<TPointNotification>(),
+                      MessageType<TTextRequest>()})
       table.Set(type->Method(), type);
     return table;
   }();
@@ -76,11 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!message)
         abort();
       codec.Write(*message);
-    } catch (const corvane::EOSError& e) {
+    } catch (const corvane::EOSError &e) {
       if (!IsPipeClosedError(e.ErrorCode()))
         abort();
       break; // the end of the bytes
-    } catch (const corvane::Exception&) {
+    } catch (const corvane::Exception &) {
     }
   }
   return 0;

@@ -31,7 +31,8 @@ struct PendingRequest {
 };
 
 struct ConnectionState {
-  ConnectionState(int read_fd, int write_fd) : codec(methods), reader(read_fd), writer(write_fd, codec) {
+  ConnectionState(int read_fd, int write_fd)
+      : codec(methods), reader(read_fd), writer(write_fd, codec) {
     auto [tx, rx] = channel::unbounded<std::unique_ptr<TJsonRpcMessage>>();
     incoming_tx.emplace(std::move(tx));
     incoming_rx.emplace(std::move(rx));
@@ -49,7 +50,8 @@ struct ConnectionState {
 
   std::mutex mu; // guards `pending` and `incoming_cancels`
   std::unordered_map<TRequestId, std::shared_ptr<PendingRequest>> pending;
-  std::unordered_map<TRequestId, std::shared_ptr<threading::ICancellationTokenSource>> incoming_cancels;
+  std::unordered_map<TRequestId, std::shared_ptr<threading::ICancellationTokenSource>>
+      incoming_cancels;
 
   TManualResetEvent closed{false};
   TManualResetEvent reader_ended{false};
@@ -58,28 +60,28 @@ struct ConnectionState {
   std::atomic<int32_t> request_counter{0};
   std::atomic<bool> open{true};
   std::atomic<bool> started{false};
-  std::atomic<TJsonRpcConnection*> owner{nullptr};
+  std::atomic<TJsonRpcConnection *> owner{nullptr};
 
   TCancelRequestEvent on_cancel_request;
-  std::function<void(TJsonRpcConnection&)> on_before_send;
+  std::function<void(TJsonRpcConnection &)> on_before_send;
   TIsCancelRequestMessageEvent on_is_cancel_request_message;
 
   void Listen();
   void Dispatch();
-  void HandleRequest(const TRequestMessage& request);
-  void HandleNotification(const TNotificationMessage& notification);
+  void HandleRequest(const TRequestMessage &request);
+  void HandleNotification(const TNotificationMessage &notification);
   void StoreResponse(std::unique_ptr<TResponseMessage> response);
-  void FailPending(const TRequestId& id, std::exception_ptr error);
+  void FailPending(const TRequestId &id, std::exception_ptr error);
   void ReplyParseError();
   void Close();
 };
 
 namespace {
 
-bool IsClosedError(const std::exception_ptr& error) {
+bool IsClosedError(const std::exception_ptr &error) {
   try {
     std::rethrow_exception(error);
-  } catch (const EOSError& e) {
+  } catch (const EOSError &e) {
     return IsPipeClosedError(e.ErrorCode());
   } catch (...) {
     return false;
@@ -92,7 +94,7 @@ std::string ShortName(std::string name) {
   return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 
-std::string ShortClassName(const std::exception& e) {
+std::string ShortClassName(const std::exception &e) {
   return ShortName(json::serialization::detail::ReadableTypeName(typeid(e)));
 }
 
@@ -101,12 +103,12 @@ std::string ShortClassName(const std::exception& e) {
 void ConnectionState::ReplyParseError() {
   try {
     writer.WriteRaw(kParseErrorReply);
-  } catch (const Exception& e) {
+  } catch (const Exception &e) {
     log::LogError(JsonRpc, "Listen error: {}", e.Message());
   }
 }
 
-void ConnectionState::FailPending(const TRequestId& id, std::exception_ptr error) {
+void ConnectionState::FailPending(const TRequestId &id, std::exception_ptr error) {
   std::shared_ptr<PendingRequest> waiting;
   {
     std::lock_guard lock(mu);
@@ -126,11 +128,11 @@ void ConnectionState::Listen() {
       std::optional<std::string> read = reader.ReadMessage(headers);
       if (!read)
         continue;
-      const std::string& body = *read;
+      const std::string &body = *read;
       nlohmann::ordered_json json;
       try {
         json = json::serialization::ParseJson(body);
-      } catch (const Exception&) {
+      } catch (const Exception &) {
         ReplyParseError();
         log::LogErrorEx(JsonRpc, std::current_exception(), "Parse error.");
         continue;
@@ -143,7 +145,7 @@ void ConnectionState::Listen() {
       std::unique_ptr<TJsonRpcMessage> message;
       try {
         message = codec.Read(&json);
-      } catch (const Exception&) {
+      } catch (const Exception &) {
         log::LogErrorEx(JsonRpc, std::current_exception(), "Deserialize message error.");
         // A response that was ours and could not be read ends its request.
         auto id = json.find("id");
@@ -167,13 +169,13 @@ void ConnectionState::Listen() {
         continue;
       }
       incoming_tx->send(std::move(message));
-    } catch (const EOSError& e) {
+    } catch (const EOSError &e) {
       if (IsPipeClosedError(e.ErrorCode())) {
         closed.SetEvent();
         break;
       }
       log::LogError(JsonRpc, "Listen error: {}", e.Message());
-    } catch (const std::exception& e) {
+    } catch (const std::exception &e) {
       log::LogError(JsonRpc, "Listen error: {}", e.what());
     }
   }
@@ -184,18 +186,19 @@ void ConnectionState::Dispatch() {
     if (!open.load())
       break;
     log::LogTrace(JsonRpc, "Handle Message {}", (*message)->ClassName());
-    if (auto* request = dynamic_cast<TRequestMessage*>(message->get()))
+    if (auto *request = dynamic_cast<TRequestMessage *>(message->get()))
       HandleRequest(*request);
-    else if (auto* notification = dynamic_cast<TNotificationMessage*>(message->get()))
+    else if (auto *notification = dynamic_cast<TNotificationMessage *>(message->get()))
       HandleNotification(*notification);
     else
-      StoreResponse(std::unique_ptr<TResponseMessage>(static_cast<TResponseMessage*>(message->release())));
+      StoreResponse(
+          std::unique_ptr<TResponseMessage>(static_cast<TResponseMessage *>(message->release())));
   }
 }
 
-void ConnectionState::HandleRequest(const TRequestMessage& request) {
+void ConnectionState::HandleRequest(const TRequestMessage &request) {
   TResponseMessage response;
-  const TRequestHandler* handler = request_handlers.Find(request.Method);
+  const TRequestHandler *handler = request_handlers.Find(request.Method);
   if (!handler) {
     response = CreateErrorResponse(
         request.Id, kMethodNotFoundCode,
@@ -213,34 +216,37 @@ void ConnectionState::HandleRequest(const TRequestMessage& request) {
         throw threading::EOperationCanceled("Operation canceled");
       response.Id = request.Id;
       response.Result = std::move(result);
-    } catch (const threading::EOperationCanceled&) {
+    } catch (const threading::EOperationCanceled &) {
       response = CreateErrorResponse(request.Id, kRequestCancelledCode, "Operation canceled");
-    } catch (const EJsonRpcResponseError& e) {
+    } catch (const EJsonRpcResponseError &e) {
       response = CreateErrorResponse(request.Id, e.ErrorCode(), e.Message(), e.Data());
-    } catch (const std::exception& e) {
-      log::LogErrorEx(JsonRpc, std::current_exception(), "Request handler \"{}\" exception.", request.Method);
-      response = CreateErrorResponse(request.Id, kInternalErrorCode, fmt::format("{}: {}", ShortClassName(e), e.what()));
+    } catch (const std::exception &e) {
+      log::LogErrorEx(JsonRpc, std::current_exception(), "Request handler \"{}\" exception.",
+                      request.Method);
+      response = CreateErrorResponse(request.Id, kInternalErrorCode,
+                                     fmt::format("{}: {}", ShortClassName(e), e.what()));
     }
     std::lock_guard lock(mu);
     incoming_cancels.erase(request.Id);
   }
   try {
     writer.Write(response);
-  } catch (const std::exception& e) {
+  } catch (const std::exception &e) {
     log::LogErrorEx(JsonRpc, std::current_exception(), "Listen error: {}", e.what());
   }
 }
 
-void ConnectionState::HandleNotification(const TNotificationMessage& notification) {
-  const TNotificationHandler* handler = notification_handlers.Find(notification.Method);
+void ConnectionState::HandleNotification(const TNotificationMessage &notification) {
+  const TNotificationHandler *handler = notification_handlers.Find(notification.Method);
   if (!handler) {
     log::LogError(JsonRpc, "Notification method \"{}\" not found.", notification.Method);
     return;
   }
   try {
     (*handler)(notification.Params, TCancellationToken());
-  } catch (const std::exception&) {
-    log::LogErrorEx(JsonRpc, std::current_exception(), "Notification \"{}\" handler error", notification.Method);
+  } catch (const std::exception &) {
+    log::LogErrorEx(JsonRpc, std::current_exception(), "Notification \"{}\" handler error",
+                    notification.Method);
   }
 }
 
@@ -249,7 +255,8 @@ void ConnectionState::StoreResponse(std::unique_ptr<TResponseMessage> response) 
     // Nobody can tell which request this answers; filing it under a waiting one would
     // hand that request a stranger's answer.
     if (response->Error)
-      log::LogError(JsonRpc, "reponse error: code: {} message {}", response->Error->Code, response->Error->Message);
+      log::LogError(JsonRpc, "reponse error: code: {} message {}", response->Error->Code,
+                    response->Error->Message);
     else
       log::LogError(JsonRpc, "Response without an id dropped.");
     return;
@@ -262,7 +269,8 @@ void ConnectionState::StoreResponse(std::unique_ptr<TResponseMessage> response) 
       waiting = found->second;
   }
   if (!waiting) {
-    log::LogDebug(JsonRpc, "Dropped the response for the request {}: nobody waits for it", *response->Id);
+    log::LogDebug(JsonRpc, "Dropped the response for the request {}: nobody waits for it",
+                  *response->Id);
     return;
   }
   waiting->response = std::move(response);
@@ -284,7 +292,7 @@ void ConnectionState::Close() {
       reader.Close();
     if (started.load() && !on_dispatcher && !on_reader)
       dispatcher_ended.WaitFor();
-  } catch (const std::exception& e) {
+  } catch (const std::exception &e) {
     log::LogError(JsonRpc, "Close: {}", e.what());
   }
   closed.SetEvent();
@@ -295,8 +303,9 @@ void ConnectionState::Close() {
 using detail::ConnectionState;
 
 TJsonRpcConnection::TJsonRpcConnection(int read_fd, int write_fd)
-    : state_(std::make_shared<ConnectionState>(read_fd, write_fd)), OnCancelRequest(state_->on_cancel_request),
-      OnBeforeSend(state_->on_before_send), OnIsCancelRequestMessage(state_->on_is_cancel_request_message) {
+    : state_(std::make_shared<ConnectionState>(read_fd, write_fd)),
+      OnCancelRequest(state_->on_cancel_request), OnBeforeSend(state_->on_before_send),
+      OnIsCancelRequestMessage(state_->on_is_cancel_request_message) {
   state_->owner.store(this);
 }
 
@@ -308,7 +317,7 @@ TJsonRpcConnection::~TJsonRpcConnection() {
 void TJsonRpcConnection::Start() {
   if (state_->started.exchange(true))
     return;
-  auto& registry = threading::ThreadRegistry::Instance();
+  auto &registry = threading::ThreadRegistry::Instance();
   registry.Start("JsonRpc reader", [state = state_] {
     state->reader_thread.store(std::this_thread::get_id());
     state->Listen();
@@ -330,7 +339,7 @@ void TJsonRpcConnection::RegisterProtocol(TRequestOrNotificationClass type) {
   state_->methods.Set(type->Method(), type);
 }
 
-void TJsonRpcConnection::RegisterProtocols(const TMessageProtocols& protocols) {
+void TJsonRpcConnection::RegisterProtocols(const TMessageProtocols &protocols) {
   protocols.RegisterProtocols([this](TRequestOrNotificationClass type) { RegisterProtocol(type); });
 }
 
@@ -338,49 +347,54 @@ void TJsonRpcConnection::RegisterRequestHandler(std::string_view method, TReques
   state_->request_handlers.Set(method, std::move(handler));
 }
 
-void TJsonRpcConnection::RegisterNotificationHandler(std::string_view method, TNotificationHandler handler) {
+void TJsonRpcConnection::RegisterNotificationHandler(std::string_view method,
+                                                     TNotificationHandler handler) {
   state_->notification_handlers.Set(method, std::move(handler));
 }
 
-void TJsonRpcConnection::BeforeSend(ConnectionState& state) {
+void TJsonRpcConnection::BeforeSend(ConnectionState &state) {
   if (!state.on_before_send)
     return;
-  if (TJsonRpcConnection* owner = state.owner.load())
+  if (TJsonRpcConnection *owner = state.owner.load())
     state.on_before_send(*owner);
 }
 
-void TJsonRpcConnection::RethrowInner(const threading::EAggregateException& error) {
+void TJsonRpcConnection::RethrowInner(const threading::EAggregateException &error) {
   if (error.InnerExceptions().size() != 1)
     throw error;
   // Our own errors are raised as copies, so the caller's task shares no exception object
   // with the inner task, whose thread may release it after the caller has read it.
   try {
     std::rethrow_exception(error.InnerExceptions()[0]);
-  } catch (const EJsonRpcResponseError& e) {
+  } catch (const EJsonRpcResponseError &e) {
     throw EJsonRpcResponseError(e);
-  } catch (const EJsonRpcException& e) {
+  } catch (const EJsonRpcException &e) {
     throw EJsonRpcException(e);
-  } catch (const threading::ETaskCanceledException&) {
+  } catch (const threading::ETaskCanceledException &) {
     throw threading::ETaskCanceledException();
-  } catch (const threading::EOperationCanceled& e) {
+  } catch (const threading::EOperationCanceled &e) {
     throw threading::EOperationCanceled(e.Message());
   }
 }
 
-void TJsonRpcConnection::CheckResultType(const Value& result, const json::serialization::TypeInfo& type) {
+void TJsonRpcConnection::CheckResultType(const Value &result,
+                                         const json::serialization::TypeInfo &type) {
   if (result.Type() != &type)
-    throw EInvalidOpException(
-        fmt::format("Invalid cast: {} to {}.", detail::ShortName(result.Type()->Name), detail::ShortName(type.Name)));
+    throw EInvalidOpException(fmt::format("Invalid cast: {} to {}.",
+                                          detail::ShortName(result.Type()->Name),
+                                          detail::ShortName(type.Name)));
 }
 
-std::shared_ptr<ITask<Value>> TJsonRpcConnection::SendRequestAsync(TRequestOrNotificationClass type, Value params,
-                                                                   const TCancellationToken& token) {
+std::shared_ptr<ITask<Value>>
+TJsonRpcConnection::SendRequestAsync(TRequestOrNotificationClass type, Value params,
+                                     const TCancellationToken &token) {
   return SendRequest(state_, type, std::move(params), token);
 }
 
-std::shared_ptr<ITask<Value>> TJsonRpcConnection::SendRequest(const std::shared_ptr<ConnectionState>& state,
-                                                              TRequestOrNotificationClass type, Value params,
-                                                              const TCancellationToken& token) {
+std::shared_ptr<ITask<Value>>
+TJsonRpcConnection::SendRequest(const std::shared_ptr<ConnectionState> &state,
+                                TRequestOrNotificationClass type, Value params,
+                                const TCancellationToken &token) {
   std::string_view name = type ? type->Method() : std::string_view();
   if (!type || !state->methods.Find(name))
     throw EArgumentException(fmt::format("No contract for the method: \"{}\"", name));
@@ -399,8 +413,8 @@ std::shared_ptr<ITask<Value>> TJsonRpcConnection::SendRequest(const std::shared_
   auto task = TTask<Value>::Create([state, message, waiting, token]() -> Value {
     const TRequestId id = message->Id;
     struct Forget { // the tables forget the request on every path
-      ConnectionState& state;
-      const TRequestId& id;
+      ConnectionState &state;
+      const TRequestId &id;
       ~Forget() {
         state.codec.RemoveSentRequest(id);
         std::lock_guard lock(state.mu);
@@ -410,14 +424,14 @@ std::shared_ptr<ITask<Value>> TJsonRpcConnection::SendRequest(const std::shared_
 
     try {
       state->writer.Write(*message);
-    } catch (const EOSError& e) {
+    } catch (const EOSError &e) {
       if (!IsPipeClosedError(e.ErrorCode()))
         throw;
       state->closed.SetEvent();
       throw EJsonRpcException("Pipe closed.");
     }
     std::shared_ptr<threading::ICancellationTokenSource> source = token.Source();
-    std::vector<TEvent*> events{&waiting->done, &state->closed};
+    std::vector<TEvent *> events{&waiting->done, &state->closed};
     if (source)
       events.push_back(&source->GetWaitHandle());
     for (;;) {
@@ -434,9 +448,10 @@ std::shared_ptr<ITask<Value>> TJsonRpcConnection::SendRequest(const std::shared_
     if (waiting->error)
       std::rethrow_exception(waiting->error);
     log::LogTrace(JsonRpc, "Received response for the request {}", id);
-    TResponseMessage& response = *waiting->response;
+    TResponseMessage &response = *waiting->response;
     if (response.Error) {
-      log::LogDebug(JsonRpc, "Response error: {} {}", response.Error->Code, response.Error->Message);
+      log::LogDebug(JsonRpc, "Response error: {} {}", response.Error->Code,
+                    response.Error->Message);
       std::rethrow_exception(ResponseErrorToException(*response.Error));
     }
     return std::move(response.Result);
@@ -445,8 +460,8 @@ std::shared_ptr<ITask<Value>> TJsonRpcConnection::SendRequest(const std::shared_
   return task;
 }
 
-std::shared_ptr<ITask<Value>> TJsonRpcConnection::SendNotificationAsync(TRequestOrNotificationClass type,
-                                                                        Value params) {
+std::shared_ptr<ITask<Value>>
+TJsonRpcConnection::SendNotificationAsync(TRequestOrNotificationClass type, Value params) {
   BeforeSend(*state_);
   auto message = std::make_shared<TNotificationMessage>();
   message->Method = type ? std::string(type->Method()) : std::string();
@@ -454,7 +469,7 @@ std::shared_ptr<ITask<Value>> TJsonRpcConnection::SendNotificationAsync(TRequest
   auto task = TTask<Value>::Create([state = state_, message]() -> Value {
     try {
       state->writer.Write(*message);
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
       log::LogErrorEx(JsonRpc, std::current_exception(), "Send notification failed");
       if (detail::IsClosedError(std::current_exception()))
         state->closed.SetEvent();

@@ -22,8 +22,8 @@ constexpr size_t kReadChunk = 4096;
 [[noreturn]] void RaiseOSError(int error) { throw EOSError(std::strerror(error), error); }
 
 // The value of the first "Content-Length" line, without its leading spaces.
-std::string ContentLengthValue(const THeaderList& headers) {
-  for (const auto& [name, value] : headers)
+std::string ContentLengthValue(const THeaderList &headers) {
+  for (const auto &[name, value] : headers)
     if (kestrine::ascii_iequals(name, "Content-Length"))
       return value.substr(std::min(value.find_first_not_of(' '), value.size()));
   return {};
@@ -94,7 +94,7 @@ void TMessageReader::Fill() {
   }
 }
 
-void TMessageReader::ReadHeaders(THeaderList& headers) {
+void TMessageReader::ReadHeaders(THeaderList &headers) {
   static constexpr char kEnd[] = "\r\n\r\n";
   std::string block;
   block.reserve(256);
@@ -122,24 +122,27 @@ void TMessageReader::ReadHeaders(THeaderList& headers) {
       if (colon == std::string_view::npos)
         headers.emplace_back(std::string(line), std::string());
       else
-        headers.emplace_back(std::string(line.substr(0, colon)), std::string(line.substr(colon + 1)));
+        headers.emplace_back(std::string(line.substr(0, colon)),
+                             std::string(line.substr(colon + 1)));
     }
     start = end + 1;
   }
 }
 
-std::optional<std::string> TMessageReader::ReadMessage(THeaderList& headers) {
+std::optional<std::string> TMessageReader::ReadMessage(THeaderList &headers) {
   ReadHeaders(headers);
   std::string value = ContentLengthValue(headers);
   uint64_t length = ParseContentLength(value);
   if (length == 0) {
     Drain();
-    log::LogError(log::category::JsonRpc, "Received invalid Content-Length \"{}\". Discarded buffers.", value);
+    log::LogError(log::category::JsonRpc,
+                  "Received invalid Content-Length \"{}\". Discarded buffers.", value);
     return std::nullopt;
   }
   if (length > kMaxContentLength) {
     Skip(length);
-    log::LogError(log::category::JsonRpc, "Received Content-Length {} over the limit of {} bytes. Skipped the body.",
+    log::LogError(log::category::JsonRpc,
+                  "Received Content-Length {} over the limit of {} bytes. Skipped the body.",
                   length, kMaxContentLength);
     return std::nullopt;
   }

@@ -10,25 +10,25 @@ using ordered_json = nlohmann::ordered_json;
 namespace {
 
 // A member's text, or empty when it is absent or not a string.
-std::string StringMember(const ordered_json& obj, const char* name) {
+std::string StringMember(const ordered_json &obj, const char *name) {
   auto found = obj.find(name);
   return found != obj.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
 } // namespace
 
-TJsonRpcMessageSerializer::TJsonRpcMessageSerializer(const TMethodTable& methods)
+TJsonRpcMessageSerializer::TJsonRpcMessageSerializer(const TMethodTable &methods)
     : methods_(methods), serializer_(TJsonNamingMode::LowerFirstLetter) {}
 
-std::string TJsonRpcMessageSerializer::Write(const TJsonRpcMessage& message) {
-  if (auto* request = dynamic_cast<const TRequestMessage*>(&message))
+std::string TJsonRpcMessageSerializer::Write(const TJsonRpcMessage &message) {
+  if (auto *request = dynamic_cast<const TRequestMessage *>(&message))
     return serializer_.Serialize(*request);
-  if (auto* notification = dynamic_cast<const TNotificationMessage*>(&message))
+  if (auto *notification = dynamic_cast<const TNotificationMessage *>(&message))
     return serializer_.Serialize(*notification);
-  return serializer_.Serialize(dynamic_cast<const TResponseMessage&>(message));
+  return serializer_.Serialize(dynamic_cast<const TResponseMessage &>(message));
 }
 
-std::optional<TRequestId> TJsonRpcMessageSerializer::UsableId(const ordered_json& id) {
+std::optional<TRequestId> TJsonRpcMessageSerializer::UsableId(const ordered_json &id) {
   if (id.is_string())
     return id.get<std::string>();
   if (id.is_number_unsigned())
@@ -38,28 +38,28 @@ std::optional<TRequestId> TJsonRpcMessageSerializer::UsableId(const ordered_json
   return std::nullopt;
 }
 
-Value TJsonRpcMessageSerializer::ReadTyped(const ordered_json& json, const TypeInfo* type) {
+Value TJsonRpcMessageSerializer::ReadTyped(const ordered_json &json, const TypeInfo *type) {
   return serializer_.Deserialize(json, *type);
 }
 
-void TJsonRpcMessageSerializer::AddSentRequest(const TRequestId& id, std::string method) {
+void TJsonRpcMessageSerializer::AddSentRequest(const TRequestId &id, std::string method) {
   std::lock_guard lock(sent_mu_);
   sent_[id] = std::move(method);
 }
 
-void TJsonRpcMessageSerializer::RemoveSentRequest(const TRequestId& id) {
+void TJsonRpcMessageSerializer::RemoveSentRequest(const TRequestId &id) {
   std::lock_guard lock(sent_mu_);
   sent_.erase(id);
 }
 
-std::unique_ptr<TJsonRpcMessage> TJsonRpcMessageSerializer::Read(const ordered_json* obj) {
+std::unique_ptr<TJsonRpcMessage> TJsonRpcMessageSerializer::Read(const ordered_json *obj) {
   if (!obj || !obj->is_object())
     throw EArgumentNilException("obj");
   auto id = obj->find("id");
   auto params = obj->find("params");
   if (id == obj->end() || obj->contains("method")) {
     std::string method = StringMember(*obj, "method");
-    const TRequestOrNotificationClass* type = methods_.Find(method);
+    const TRequestOrNotificationClass *type = methods_.Find(method);
     Value read;
     if (params != obj->end() && type && (*type)->ParamsType())
       read = ReadTyped(*params, (*type)->ParamsType());
@@ -90,7 +90,7 @@ std::unique_ptr<TJsonRpcMessage> TJsonRpcMessageSerializer::Read(const ordered_j
         sent_.erase(sent); // one response per request: a second one is not ours to read
       }
     }
-    const TRequestOrNotificationClass* found = method.empty() ? nullptr : methods_.Find(method);
+    const TRequestOrNotificationClass *found = method.empty() ? nullptr : methods_.Find(method);
     if (!found || !(*found)->IsRequest())
       throw EJsonRpcException(fmt::format("No method for the request Id \"{}\".", *usable));
     type = *found;

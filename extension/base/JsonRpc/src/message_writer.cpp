@@ -14,16 +14,16 @@ namespace corvane::jsonrpc {
 
 using log::category::JsonRpc;
 
-TMessageWriter::TMessageWriter(int fd, TJsonRpcMessageSerializer& codec) : fd_(fd), codec_(codec) {}
+TMessageWriter::TMessageWriter(int fd, TJsonRpcMessageSerializer &codec) : fd_(fd), codec_(codec) {}
 
 TMessageWriter::~TMessageWriter() { Close(); }
 
-void TMessageWriter::Write(const TJsonRpcMessage& message) {
+void TMessageWriter::Write(const TJsonRpcMessage &message) {
   std::lock_guard lock(mu_);
   std::string body;
   try {
     body = codec_.Write(message);
-  } catch (const std::exception& e) {
+  } catch (const std::exception &e) {
     log::LogErrorEx(JsonRpc, std::current_exception(), "Serialization error: {}", e.what());
     throw;
   }
@@ -57,25 +57,25 @@ void TMessageWriter::Close() {
 
 namespace {
 
-void HideValues(nlohmann::ordered_json& json) {
+void HideValues(nlohmann::ordered_json &json) {
   if (json.is_object() || json.is_array()) {
-    for (auto& element : json)
+    for (auto &element : json)
       HideValues(element);
   } else {
     json = "***";
   }
 }
 
-void HideUnder(nlohmann::ordered_json& json) {
+void HideUnder(nlohmann::ordered_json &json) {
   if (json.is_object()) {
-    for (auto& [name, value] : json.items()) {
+    for (auto &[name, value] : json.items()) {
       if (name == "envVars")
         HideValues(value);
       else
         HideUnder(value);
     }
   } else if (json.is_array()) {
-    for (auto& element : json)
+    for (auto &element : json)
       HideUnder(element);
   }
 }

@@ -19,19 +19,24 @@ protected:
   ConnectionTest() {
     kestrine::set_log_sink(sink);
     log::SetLogLevel(log::TLogLevel::Trace);
-    connection = std::make_unique<TJsonRpcConnection>(peer.client_read_fd(), peer.client_write_fd());
-    for (auto type : {MessageType<TEchoRequest>(), MessageType<TTextRequest>(), MessageType<TPingNotification>(),
-                      MessageType<TEnvironmentNotification>(), MessageType<TCancelNotification>()})
+    connection =
+        std::make_unique<TJsonRpcConnection>(peer.client_read_fd(), peer.client_write_fd());
+    for (auto type : {MessageType<TEchoRequest>(), MessageType<TTextRequest>(),
+                      MessageType<TPingNotification>(), MessageType<TEnvironmentNotification>(),
+                      MessageType<TCancelNotification>()})
       connection->RegisterProtocol(type);
-    connection->RegisterNotificationHandler("test/ping", [this](const Value& params, const TCancellationToken&) {
-      std::lock_guard lock(mu);
-      pings.push_back(params.IsEmpty() ? -1 : params.As<TNumber>().N);
-    });
+    connection->RegisterNotificationHandler(
+        "test/ping", [this](const Value &params, const TCancellationToken &) {
+          std::lock_guard lock(mu);
+          pings.push_back(params.IsEmpty() ? -1 : params.As<TNumber>().N);
+        });
   }
   ~ConnectionTest() override {
     connection.reset();
     // No task of this test logs once the sink goes.
-    EXPECT_TRUE(threading::ThreadRegistry::Instance().JoinAll(std::chrono::milliseconds(kPatienceMs)).empty());
+    EXPECT_TRUE(threading::ThreadRegistry::Instance()
+                    .JoinAll(std::chrono::milliseconds(kPatienceMs))
+                    .empty());
     kestrine::set_log_sink(nullptr);
     log::SetLogLevel(log::TLogLevel::Info);
   }

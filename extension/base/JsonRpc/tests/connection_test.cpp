@@ -18,14 +18,14 @@ using threading::TCancellationTokenSource;
 using threading::TTaskStatus;
 
 // The text of the first inner exception of the task's error.
-std::string ErrorText(const threading::ITask<>& task) {
-  const EAggregateException* error = task.GetException();
+std::string ErrorText(const threading::ITask<> &task) {
+  const EAggregateException *error = task.GetException();
   if (!error || error->InnerExceptions().empty())
     return "(no error)";
   return ExceptionText(error->InnerExceptions()[0]);
 }
 
-std::string Answer(const nlohmann::json& request, int n) {
+std::string Answer(const nlohmann::json &request, int n) {
   return nlohmann::json{{"jsonrpc", "2.0"}, {"id", request["id"]}, {"result", {{"n", n}}}}.dump();
 }
 
@@ -48,15 +48,16 @@ TEST_F(ConnectionTest, IdsCountFromOneAndStayUniqueAcrossThreads) {
     senders.emplace_back([&, t] {
       for (int i = 0; i < kEach; ++i) {
         int n = t * 1000 + i;
-        auto task = connection->SendRequestAsync<TNumber, TNumber>(MessageType<TEchoRequest>(), TNumber{n});
+        auto task =
+            connection->SendRequestAsync<TNumber, TNumber>(MessageType<TEchoRequest>(), TNumber{n});
         if (task->GetResult().N != 2 * n)
           failures[t] = "a wrong answer";
       }
     });
-  for (auto& s : senders)
+  for (auto &s : senders)
     s.join();
   server.join();
-  for (const auto& f : failures)
+  for (const auto &f : failures)
     EXPECT_EQ(f, "");
   std::set<std::string> expected;
   for (int i = 1; i <= kThreads * kEach; ++i)
@@ -69,7 +70,8 @@ TEST_F(ConnectionTest, IdsTheServerSeesAreDecimalStrings) {
   std::set<std::string> ids;
   std::vector<std::shared_ptr<ITask<Value>>> tasks;
   for (int i = 0; i < 3; ++i)
-    tasks.push_back(connection->SendRequestAsync(MessageType<TEchoRequest>(), Value::From(TNumber{i})));
+    tasks.push_back(
+        connection->SendRequestAsync(MessageType<TEchoRequest>(), Value::From(TNumber{i})));
   for (int i = 0; i < 3; ++i) {
     auto request = peer.ReadMessage();
     ASSERT_TRUE(request["id"].is_string());
@@ -77,7 +79,7 @@ TEST_F(ConnectionTest, IdsTheServerSeesAreDecimalStrings) {
     peer.Send(Answer(request, 0));
   }
   EXPECT_EQ(ids, (std::set<std::string>{"1", "2", "3"}));
-  for (auto& t : tasks)
+  for (auto &t : tasks)
     t->Wait();
 }
 
@@ -86,10 +88,11 @@ TEST_F(ConnectionTest, AnUnregisteredMethodRaisesAtOnceAndWritesNothing) {
   try {
     connection->SendRequestAsync(MessageType<TUnregisteredRequest>(), Value::From(TNumber{1}));
     ADD_FAILURE() << "sent";
-  } catch (const EArgumentException& e) {
+  } catch (const EArgumentException &e) {
     EXPECT_EQ(e.Message(), "No contract for the method: \"test/nobody\"");
   }
-  connection->SendNotificationAsync(MessageType<TPingNotification>(), Value::From(TNumber{3}))->Wait();
+  connection->SendNotificationAsync(MessageType<TPingNotification>(), Value::From(TNumber{3}))
+      ->Wait();
   EXPECT_EQ(peer.ReadMessage()["method"], "test/ping"); // the first thing the peer reads
 }
 
@@ -101,29 +104,31 @@ TEST_F(ConnectionTest, RegisteringAMissingOrNamelessTypeIsAnArgumentError) {
   try {
     connection->RegisterProtocol(MessageType<TNameless>());
     ADD_FAILURE();
-  } catch (const EArgumentException& e) {
+  } catch (const EArgumentException &e) {
     EXPECT_EQ(e.Message(), "aType.Method is empty");
   }
 }
 
 TEST_F(ConnectionTest, ACancelledRequestTellsThePeerOnceAndEndsAsThePeerAnswers) {
   struct {
-    const char* answer; // %s: the id
+    const char *answer; // %s: the id
     TTaskStatus status;
   } cases[] = {
-      {R"({{"jsonrpc":"2.0","id":"{}","error":{{"code":-32800,"message":"Request canceled"}}}})", TTaskStatus::Canceled},
+      {R"({{"jsonrpc":"2.0","id":"{}","error":{{"code":-32800,"message":"Request canceled"}}}})",
+       TTaskStatus::Canceled},
       {R"({{"jsonrpc":"2.0","id":"{}","result":{{"n":5}}}})", TTaskStatus::RanToCompletion},
   };
   std::mutex cancels_mu;
   std::vector<TRequestId> cancels;
-  connection->OnCancelRequest = [&](const TRequestId& id) {
+  connection->OnCancelRequest = [&](const TRequestId &id) {
     std::lock_guard lock(cancels_mu);
     cancels.push_back(id);
   };
   connection->Start();
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto source = TCancellationTokenSource::Create();
-    auto task = connection->SendRequestAsync(MessageType<TEchoRequest>(), Value::From(TNumber{1}), source->GetToken());
+    auto task = connection->SendRequestAsync(MessageType<TEchoRequest>(), Value::From(TNumber{1}),
+                                             source->GetToken());
     auto request = peer.ReadMessage();
     std::string id = request["id"];
     source->Cancel();
@@ -135,7 +140,7 @@ TEST_F(ConnectionTest, ACancelledRequestTellsThePeerOnceAndEndsAsThePeerAnswers)
     peer.Send(fmt::format(fmt::runtime(c.answer), id));
     try {
       task->Wait();
-    } catch (const EAggregateException&) {
+    } catch (const EAggregateException &) {
     }
     EXPECT_EQ(task->GetStatus(), c.status);
     if (c.status == TTaskStatus::RanToCompletion) {
@@ -148,18 +153,21 @@ TEST_F(ConnectionTest, ACancelledRequestTellsThePeerOnceAndEndsAsThePeerAnswers)
 }
 
 TEST_F(ConnectionTest, APreCancelledUntypedRequestIsWrittenAndTheNoticeFollows) {
-  connection->OnCancelRequest = [&](const TRequestId& id) {
-    connection->SendNotificationAsync(MessageType<TCancelNotification>(), Value::From(TCancelParams{id}));
+  connection->OnCancelRequest = [&](const TRequestId &id) {
+    connection->SendNotificationAsync(MessageType<TCancelNotification>(),
+                                      Value::From(TCancelParams{id}));
   };
   connection->Start();
   auto source = TCancellationTokenSource::Create(true);
-  auto task = connection->SendRequestAsync(MessageType<TEchoRequest>(), Value::From(TNumber{1}), source->GetToken());
+  auto task = connection->SendRequestAsync(MessageType<TEchoRequest>(), Value::From(TNumber{1}),
+                                           source->GetToken());
   auto request = peer.ReadMessage();
   EXPECT_EQ(request["method"], "test/echo");
   auto notice = peer.ReadMessage();
   EXPECT_EQ(notice["method"], "$/cancelRequest");
   EXPECT_EQ(notice["params"]["id"], request["id"]);
-  peer.Send(nlohmann::json{{"jsonrpc", "2.0"}, {"id", request["id"]}, {"error", {{"code", -32800}, {"message", "x"}}}}
+  peer.Send(nlohmann::json{
+      {"jsonrpc", "2.0"}, {"id", request["id"]}, {"error", {{"code", -32800}, {"message", "x"}}}}
                 .dump());
   EXPECT_THROW(task->GetResult(), EAggregateException);
   EXPECT_EQ(task->GetStatus(), TTaskStatus::Canceled);
@@ -167,29 +175,33 @@ TEST_F(ConnectionTest, APreCancelledUntypedRequestIsWrittenAndTheNoticeFollows) 
 
 TEST_F(ConnectionTest, APreCancelledTypedRequestSendsNothing) {
   int before_send = 0;
-  connection->OnBeforeSend = [&](TJsonRpcConnection&) { ++before_send; };
+  connection->OnBeforeSend = [&](TJsonRpcConnection &) { ++before_send; };
   connection->Start();
   auto source = TCancellationTokenSource::Create(true);
-  auto task = connection->SendRequestAsync<TNumber, TNumber>(MessageType<TEchoRequest>(), TNumber{1}, source->GetToken());
+  auto task = connection->SendRequestAsync<TNumber, TNumber>(MessageType<TEchoRequest>(),
+                                                             TNumber{1}, source->GetToken());
   EXPECT_THROW(task->GetResult(), EAggregateException);
   EXPECT_EQ(task->GetStatus(), TTaskStatus::Canceled);
-  connection->SendNotificationAsync(MessageType<TPingNotification>(), Value::From(TNumber{3}))->Wait();
+  connection->SendNotificationAsync(MessageType<TPingNotification>(), Value::From(TNumber{3}))
+      ->Wait();
   EXPECT_EQ(peer.ReadMessage()["method"], "test/ping");
   EXPECT_EQ(before_send, 2); // the typed call and the notification
 }
 
 TEST_F(ConnectionTest, OnBeforeSendRunsBeforeEverySend) {
   std::atomic<int> calls{0};
-  connection->OnBeforeSend = [&](TJsonRpcConnection& sender) {
+  connection->OnBeforeSend = [&](TJsonRpcConnection &sender) {
     EXPECT_EQ(&sender, connection.get());
     ++calls;
   };
   connection->Start();
-  auto typed = connection->SendRequestAsync<TNumber, TNumber>(MessageType<TEchoRequest>(), TNumber{1});
+  auto typed =
+      connection->SendRequestAsync<TNumber, TNumber>(MessageType<TEchoRequest>(), TNumber{1});
   peer.Send(Answer(peer.ReadMessage(), 1));
   typed->Wait();
   EXPECT_EQ(calls.load(), 2); // the typed form and the untyped one it sends through
-  connection->SendNotificationAsync(MessageType<TPingNotification>(), Value::From(TNumber{1}))->Wait();
+  connection->SendNotificationAsync(MessageType<TPingNotification>(), Value::From(TNumber{1}))
+      ->Wait();
   EXPECT_EQ(calls.load(), 3);
 }
 
@@ -211,8 +223,10 @@ TEST_F(ConnectionTest, TypedResultsOfAnotherTypeAreAnInvalidCast) {
   struct TMistyped final : TRequestType<TNumber, std::string> {
     std::string_view Method() const override { return "test/echo"; } // answers a TNumber
   };
-  auto task = connection->SendRequestAsync<TNumber, TNumber>(MessageType<TTextRequest>(), TNumber{1});
-  peer.Send(nlohmann::json{{"jsonrpc", "2.0"}, {"id", peer.ReadMessage()["id"]}, {"result", "text"}}.dump());
+  auto task =
+      connection->SendRequestAsync<TNumber, TNumber>(MessageType<TTextRequest>(), TNumber{1});
+  peer.Send(nlohmann::json{{"jsonrpc", "2.0"}, {"id", peer.ReadMessage()["id"]}, {"result", "text"}}
+                .dump());
   EXPECT_THROW(task->GetResult(), EAggregateException);
   EXPECT_EQ(ErrorText(*task), "Invalid cast: string to TNumber.");
 }
@@ -223,22 +237,24 @@ TEST_F(ConnectionTest, ServerErrorsArriveAsTheirExceptions) {
     SCOPED_TRACE(typed ? "typed" : "untyped");
     std::shared_ptr<threading::ITask<>> task;
     if (typed)
-      task = connection->SendRequestAsync<TNumber, TNumber>(MessageType<TEchoRequest>(), TNumber{1});
+      task =
+          connection->SendRequestAsync<TNumber, TNumber>(MessageType<TEchoRequest>(), TNumber{1});
     else
       task = connection->SendRequestAsync(MessageType<TEchoRequest>(), Value::From(TNumber{1}));
-    peer.Send(nlohmann::json{{"jsonrpc", "2.0"},
-                             {"id", peer.ReadMessage()["id"]},
-                             {"error", {{"code", -32602}, {"message", "Invalid params. x"}, {"data", {{"n", 4}}}}}}
+    peer.Send(nlohmann::json{
+        {"jsonrpc", "2.0"},
+        {"id", peer.ReadMessage()["id"]},
+        {"error", {{"code", -32602}, {"message", "Invalid params. x"}, {"data", {{"n", 4}}}}}}
                   .dump());
     try {
       task->Wait();
-    } catch (const EAggregateException&) {
+    } catch (const EAggregateException &) {
     }
     ASSERT_TRUE(task->IsFaulted());
     ASSERT_EQ(task->GetException()->InnerExceptions().size(), 1u);
     try {
       std::rethrow_exception(task->GetException()->InnerExceptions()[0]);
-    } catch (const EJsonRpcResponseError& e) {
+    } catch (const EJsonRpcResponseError &e) {
       EXPECT_EQ(e.ErrorCode(), -32602);
       EXPECT_EQ(e.Message(), "Invalid params. x");
       EXPECT_EQ(e.Data().As<TNumber>().N, 4);
@@ -263,7 +279,9 @@ TEST_F(ConnectionTest, AResponseWithoutIdIsLoggedAndNeverTakenForTheWaitingOne) 
 TEST_F(ConnectionTest, AResponseThatCannotBeReadEndsItsRequest) {
   connection->Start();
   auto task = connection->SendRequestAsync(MessageType<TEchoRequest>(), Value::From(TNumber{1}));
-  peer.Send(nlohmann::json{{"jsonrpc", "2.0"}, {"id", peer.ReadMessage()["id"]}, {"result", {{"n", "x"}}}}.dump());
+  peer.Send(
+      nlohmann::json{{"jsonrpc", "2.0"}, {"id", peer.ReadMessage()["id"]}, {"result", {{"n", "x"}}}}
+          .dump());
   EXPECT_THROW(task->GetResult(), EAggregateException);
   EXPECT_TRUE(task->IsFaulted());
   EXPECT_EQ(sink->count_containing("Deserialize message error."), 1u);
@@ -292,7 +310,8 @@ TEST_F(ConnectionTest, WaitingRequestsEndWithPipeClosed) {
 
 TEST_F(ConnectionTest, AStaleResponseDoesNotKeepAWaitingRequestBusy) {
   connection->Start();
-  auto answered = connection->SendRequestAsync(MessageType<TEchoRequest>(), Value::From(TNumber{1}));
+  auto answered =
+      connection->SendRequestAsync(MessageType<TEchoRequest>(), Value::From(TNumber{1}));
   auto request = peer.ReadMessage();
   peer.Send(Answer(request, 1));
   answered->Wait();
@@ -304,8 +323,9 @@ TEST_F(ConnectionTest, AStaleResponseDoesNotKeepAWaitingRequestBusy) {
   getrusage(RUSAGE_SELF, &before);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   getrusage(RUSAGE_SELF, &after);
-  auto cpu_us = [](const rusage& r) {
-    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000L + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
+  auto cpu_us = [](const rusage &r) {
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000L + r.ru_utime.tv_usec +
+           r.ru_stime.tv_usec;
   };
   EXPECT_LT(cpu_us(after) - cpu_us(before), 50000);
   EXPECT_FALSE(waiting->IsCompleted());
@@ -316,7 +336,8 @@ TEST_F(ConnectionTest, AStaleResponseDoesNotKeepAWaitingRequestBusy) {
 TEST_F(ConnectionTest, WritingToADeadPeerFailsAndTheProcessLives) {
   connection->Start();
   peer.CloseRead();
-  auto notification = connection->SendNotificationAsync(MessageType<TPingNotification>(), Value::From(TNumber{1}));
+  auto notification =
+      connection->SendNotificationAsync(MessageType<TPingNotification>(), Value::From(TNumber{1}));
   notification->Wait();
   EXPECT_EQ(notification->GetStatus(), TTaskStatus::RanToCompletion);
   EXPECT_TRUE(Logged("Send notification failed"));
@@ -326,33 +347,42 @@ TEST_F(ConnectionTest, WritingToADeadPeerFailsAndTheProcessLives) {
 }
 
 TEST_F(ConnectionTest, ThePeersRequestsGetTheirHandlersAnswers) {
-  connection->RegisterRequestHandler("test/echo", [](Value& result, const Value& params, const TCancellationToken&) {
-    result = Value::From(TNumber{params.IsEmpty() ? -1 : 2 * params.As<TNumber>().N});
-  });
-  connection->RegisterRequestHandler("test/cancelled", [](Value&, const Value&, const TCancellationToken&) {
-    throw threading::EOperationCanceled("stop");
-  });
-  connection->RegisterRequestHandler("test/failing", [](Value&, const Value&, const TCancellationToken&) {
-    throw EArgumentException("bad input");
-  });
-  connection->RegisterRequestHandler("test/refused", [](Value&, const Value&, const TCancellationToken&) {
-    throw EJsonRpcResponseError("refused", -32001);
-  });
+  connection->RegisterRequestHandler(
+      "test/echo", [](Value &result, const Value &params, const TCancellationToken &) {
+        result = Value::From(TNumber{params.IsEmpty() ? -1 : 2 * params.As<TNumber>().N});
+      });
+  connection->RegisterRequestHandler("test/cancelled",
+                                     [](Value &, const Value &, const TCancellationToken &) {
+                                       throw threading::EOperationCanceled("stop");
+                                     });
+  connection->RegisterRequestHandler("test/failing",
+                                     [](Value &, const Value &, const TCancellationToken &) {
+                                       throw EArgumentException("bad input");
+                                     });
+  connection->RegisterRequestHandler("test/refused",
+                                     [](Value &, const Value &, const TCancellationToken &) {
+                                       throw EJsonRpcResponseError("refused", -32001);
+                                     });
   connection->Start();
   struct {
-    const char* method;
+    const char *method;
     nlohmann::json expected; // the response without "jsonrpc" and "id"
   } cases[] = {
       {"TEST/ECHO", {{"result", {{"n", 42}}}, {"error", nullptr}}},
       {"test/missing",
-       {{"error", {{"code", -32601}, {"message", "The method \"test/missing\" does not exist / is not available."}}}}},
+       {{"error",
+         {{"code", -32601},
+          {"message", "The method \"test/missing\" does not exist / is not available."}}}}},
       {"test/cancelled", {{"error", {{"code", -32800}, {"message", "Operation canceled"}}}}},
-      {"test/failing", {{"error", {{"code", -32603}, {"message", "EArgumentException: bad input"}}}}},
+      {"test/failing",
+       {{"error", {{"code", -32603}, {"message", "EArgumentException: bad input"}}}}},
       {"test/refused", {{"error", {{"code", -32001}, {"message", "refused"}}}}},
   };
   int id = 100;
-  for (const auto& c : cases) {
-    peer.Send(nlohmann::json{{"jsonrpc", "2.0"}, {"id", ++id}, {"method", c.method}, {"params", {{"n", 21}}}}.dump());
+  for (const auto &c : cases) {
+    peer.Send(nlohmann::json{
+        {"jsonrpc", "2.0"}, {"id", ++id}, {"method", c.method}, {"params", {{"n", 21}}}}
+                  .dump());
     auto response = peer.ReadMessage();
     EXPECT_EQ(response["id"], std::to_string(id)) << c.method;
     response.erase("jsonrpc");
@@ -363,13 +393,14 @@ TEST_F(ConnectionTest, ThePeersRequestsGetTheirHandlersAnswers) {
 
 TEST_F(ConnectionTest, ThePeersCancelNoticeCancelsTheRunningHandler) {
   threading::TManualResetEvent entered(false);
-  connection->RegisterRequestHandler("test/slow", [&](Value& result, const Value&, const TCancellationToken& token) {
-    entered.SetEvent();
-    token.Source()->GetWaitHandle().WaitFor();
-    result = Value::From(TNumber{1});
-  });
-  connection->OnIsCancelRequestMessage = [](const TJsonRpcMessage& message, TRequestId& id) {
-    auto* n = dynamic_cast<const TNotificationMessage*>(&message);
+  connection->RegisterRequestHandler(
+      "test/slow", [&](Value &result, const Value &, const TCancellationToken &token) {
+        entered.SetEvent();
+        token.Source()->GetWaitHandle().WaitFor();
+        result = Value::From(TNumber{1});
+      });
+  connection->OnIsCancelRequestMessage = [](const TJsonRpcMessage &message, TRequestId &id) {
+    auto *n = dynamic_cast<const TNotificationMessage *>(&message);
     if (!n || n->Method != "$/cancelRequest" || n->Params.IsEmpty())
       return false;
     id = n->Params.As<TCancelParams>().Id;
@@ -393,7 +424,9 @@ TEST_F(ConnectionTest, ThePeersNotificationsWithoutHandlerAreLogged) {
 TEST_F(ConnectionTest, TheTraceOfWrittenBodiesHidesEnvironmentValues) {
   connection->Start();
   TEnvironment environment{"host", {"TOKEN=hunter2", "PATH=/secret/bin"}};
-  connection->SendNotificationAsync(MessageType<TEnvironmentNotification>(), Value::From(environment))->Wait();
+  connection
+      ->SendNotificationAsync(MessageType<TEnvironmentNotification>(), Value::From(environment))
+      ->Wait();
   auto sent = peer.ReadMessage();
   EXPECT_EQ(sent["params"]["envVars"][0], "TOKEN=hunter2"); // the peer gets them
   EXPECT_EQ(sink->count_containing("hunter2"), 0u);

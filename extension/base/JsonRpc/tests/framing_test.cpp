@@ -14,22 +14,27 @@ using FrameTable = ConnectionTest;
 TEST_F(FrameTable, ABadFrameIsLoggedAndTheNextGoodFrameIsRead) {
   const std::string junk = R"({"jsonrpc":"2.0","method":"test/ping","params":{"n":666}})";
   struct {
-    const char* name;
+    const char *name;
     std::string bytes;
-    const char* logged;
+    const char *logged;
   } cases[] = {
       {"length 2", "Content-Length: 2\r\n\r\n{}", "Notification method \"\" not found."},
       {"lower-case name", "content-length: 2\r\n\r\n{}", "Notification method \"\" not found."},
-      {"Content-Type first", "Content-Type: application/vscode-jsonrpc; charset=utf-8\r\nContent-Length: 2\r\n\r\n{}",
+      {"Content-Type first",
+       "Content-Type: application/vscode-jsonrpc; charset=utf-8\r\nContent-Length: 2\r\n\r\n{}",
        "Notification method \"\" not found."},
-      {"16385 header bytes", std::string(16385, 'a'), "Listen error: Bad message format - header size limit"},
-      {"abc", "Content-Length: abc\r\n\r\n" + junk, "Received invalid Content-Length \"abc\". Discarded buffers."},
-      {"0", "Content-Length: 0\r\n\r\n" + junk, "Received invalid Content-Length \"0\". Discarded buffers."},
-      {"no length", "Content-Type: text\r\n\r\n" + junk, "Received invalid Content-Length \"\". Discarded buffers."},
+      {"16385 header bytes", std::string(16385, 'a'),
+       "Listen error: Bad message format - header size limit"},
+      {"abc", "Content-Length: abc\r\n\r\n" + junk,
+       "Received invalid Content-Length \"abc\". Discarded buffers."},
+      {"0", "Content-Length: 0\r\n\r\n" + junk,
+       "Received invalid Content-Length \"0\". Discarded buffers."},
+      {"no length", "Content-Type: text\r\n\r\n" + junk,
+       "Received invalid Content-Length \"\". Discarded buffers."},
   };
   connection->Start();
   int n = 0;
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     size_t before = sink->count_containing(c.logged);
     peer.SendRaw(c.bytes);
@@ -68,7 +73,9 @@ TEST_F(FrameTable, ABodyThatIsNoJsonObjectGetsTheParseErrorReply) {
     peer.Send(body);
     auto reply = peer.ReadFrame();
     ASSERT_TRUE(reply.has_value()) << body.substr(0, 20);
-    EXPECT_EQ(*reply, R"({"jsonrpc": "2.0", "error": {"code": -32700, "message": "Parse error"}, "id": null})");
+    EXPECT_EQ(
+        *reply,
+        R"({"jsonrpc": "2.0", "error": {"code": -32700, "message": "Parse error"}, "id": null})");
     EXPECT_EQ(reply->size(), 83u);
   }
   peer.Send(R"({"jsonrpc":"2.0","method":"test/ping","params":{"n":1}})");
@@ -91,7 +98,7 @@ TEST(MessageReader, ReadsTheHeaderBlockAndExactlyTheBody) {
   try {
     reader.ReadBody(1);
     ADD_FAILURE() << "read past the end";
-  } catch (const EOSError& e) {
+  } catch (const EOSError &e) {
     EXPECT_TRUE(IsPipeClosedError(e.ErrorCode()));
   }
 }

@@ -53,7 +53,9 @@ public:
   /// Writes raw bytes to the connection.
   void SendRaw(std::string_view bytes) { ASSERT_EQ(kestrine::write_all(write_fd_, bytes), 0); }
   /// Writes one framed body.
-  void Send(std::string_view body) { SendRaw(fmt::format("Content-Length: {}\r\n\r\n{}", body.size(), body)); }
+  void Send(std::string_view body) {
+    SendRaw(fmt::format("Content-Length: {}\r\n\r\n{}", body.size(), body));
+  }
 
   /// The next frame's body the connection wrote; none when nothing came in time or the
   /// connection closed its end.
@@ -97,7 +99,7 @@ public:
   }
 
 private:
-  bool ReadExact(char* data, size_t n) {
+  bool ReadExact(char *data, size_t n) {
     while (n > 0) {
       pollfd p{read_fd_, POLLIN, 0};
       if (poll(&p, 1, kPatienceMs) <= 0)
@@ -116,7 +118,7 @@ private:
 };
 
 /// Waits until `condition` holds, at most `kPatienceMs`; whether it held.
-inline bool Eventually(const std::function<bool()>& condition) {
+inline bool Eventually(const std::function<bool()> &condition) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline)

@@ -10,7 +10,7 @@
 #include "corvane/jsonrpc/connection.h"
 #include "corvane/threading/task_exceptions.h"
 
-extern char** environ;
+extern char **environ;
 
 namespace corvane::jsonrpc {
 namespace {
@@ -35,7 +35,8 @@ struct ServerProcess {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::string program = QS_QUILLSTONE;
-    char* argv[] = {program.data(), const_cast<char*>("server"), const_cast<char*>("-v"), nullptr};
+    char *argv[] = {program.data(), const_cast<char *>("server"), const_cast<char *>("-v"),
+                    nullptr};
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0)
       pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -69,11 +70,11 @@ TEST(RealServer, ARequestBeforeInitializeIsAnsweredWithServerNotInitialized) {
   try {
     task->GetResult();
     ADD_FAILURE() << "the server answered shutdown before initialize";
-  } catch (const threading::EAggregateException& e) {
+  } catch (const threading::EAggregateException &e) {
     ASSERT_EQ(e.InnerExceptions().size(), 1u);
     try {
       std::rethrow_exception(e.InnerExceptions()[0]);
-    } catch (const EJsonRpcResponseError& error) {
+    } catch (const EJsonRpcResponseError &error) {
       EXPECT_EQ(error.ErrorCode(), -32002);
       EXPECT_FALSE(error.Message().empty());
     }

@@ -15,20 +15,20 @@ using json::serialization::RecordFields;
 struct TNumber {
   int32_t N = 0;
 };
-inline RecordFields DescribeJson(TNumber*) { return {Field("N", &TNumber::N)}; }
+inline RecordFields DescribeJson(TNumber *) { return {Field("N", &TNumber::N)}; }
 
 struct TEnvironment {
   std::string Name;
   std::vector<std::string> envVars;
 };
-inline RecordFields DescribeJson(TEnvironment*) {
+inline RecordFields DescribeJson(TEnvironment *) {
   return {Field("Name", &TEnvironment::Name), Field("envVars", &TEnvironment::envVars)};
 }
 
 struct TCancelParams {
   std::string Id;
 };
-inline RecordFields DescribeJson(TCancelParams*) { return {Field("Id", &TCancelParams::Id)}; }
+inline RecordFields DescribeJson(TCancelParams *) { return {Field("Id", &TCancelParams::Id)}; }
 
 struct TEchoRequest final : TRequestType<TNumber, TNumber, TNumber> {
   std::string_view Method() const override { return "test/echo"; }

@@ -12,7 +12,7 @@ using namespace corvane::json::serialization;
 using namespace corvane::json::attributes;
 
 enum class TState { sOne, sTwo };
-inline std::array<std::string_view, 2> DescribeJsonEnum(TState*) { return {"sOne", "sTwo"}; }
+inline std::array<std::string_view, 2> DescribeJsonEnum(TState *) { return {"sOne", "sTwo"}; }
 
 struct TLeaf {
   int32_t Line = 0;
@@ -20,7 +20,7 @@ struct TLeaf {
   std::string Text;
   double Ratio = 0;
 };
-inline RecordFields DescribeJson(TLeaf*) {
+inline RecordFields DescribeJson(TLeaf *) {
   return {Field("Line", &TLeaf::Line), Field("Big", &TLeaf::Big), Field("Text", &TLeaf::Text),
           Field("Ratio", &TLeaf::Ratio)};
 }
@@ -33,9 +33,10 @@ struct TTree {
   std::vector<std::vector<std::string>> Grid;
   std::array<int32_t, 2> Fixed{};
 };
-inline RecordFields DescribeJson(TTree*) {
-  return {Field("State", &TTree::State), Field("Flag", &TTree::Flag), Field("Leaves", &TTree::Leaves),
-          Field("Extra", &TTree::Extra), Field("Grid", &TTree::Grid), Field("Fixed", &TTree::Fixed)};
+inline RecordFields DescribeJson(TTree *) {
+  return {Field("State", &TTree::State),   Field("Flag", &TTree::Flag),
+          Field("Leaves", &TTree::Leaves), Field("Extra", &TTree::Extra),
+          Field("Grid", &TTree::Grid),     Field("Fixed", &TTree::Fixed)};
 }
 
 // Read only: its converter has no writing side.
@@ -43,26 +44,27 @@ struct TNamed {
   TState Named = TState::sOne;
   std::vector<TLeaf> Leaves;
 };
-inline RecordFields DescribeJson(TNamed*) {
-  return {Field("Named", &TNamed::Named, JsonConverter<TEnumStringConverter>()), Field("Leaves", &TNamed::Leaves)};
+inline RecordFields DescribeJson(TNamed *) {
+  return {Field("Named", &TNamed::Named, JsonConverter<TEnumStringConverter>()),
+          Field("Leaves", &TNamed::Leaves)};
 }
 
 } // namespace fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   using namespace corvane::json::serialization;
   static TJsonSerializer serializer(TJsonNamingMode::LowerFirstLetter);
-  std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::string_view text(reinterpret_cast<const char *>(data), size);
   nlohmann::ordered_json json;
   try {
     json = ParseJson(text);
     serializer.Deserialize<fuzz::TNamed>(json);
-  } catch (const corvane::Exception&) {
+  } catch (const corvane::Exception &) {
   }
   fuzz::TTree tree;
   try {
     tree = serializer.Deserialize<fuzz::TTree>(json);
-  } catch (const corvane::Exception&) {
+  } catch (const corvane::Exception &) {
     return 0;
   }
   std::string written = serializer.Serialize(tree);

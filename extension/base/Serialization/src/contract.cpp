@@ -9,9 +9,9 @@
 namespace corvane::json::serialization {
 
 namespace detail {
-std::string ReadableTypeName(const std::type_info& type) {
+std::string ReadableTypeName(const std::type_info &type) {
   int status = 0;
-  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  char *name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
   std::string text = status == 0 && name ? name : type.name();
   std::free(name);
   return text;
@@ -41,39 +41,42 @@ std::string ApplyNamingMode(std::string_view name, TJsonNamingMode mode) {
   if (mode == TJsonNamingMode::AsDeclared || name.empty())
     return out;
   utf8proc_int32_t first = 0;
-  auto length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(name.data()),
+  auto length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(name.data()),
                                  static_cast<utf8proc_ssize_t>(name.size()), &first);
   if (length <= 0 || first > 0xFFFF) // one UTF-16 code unit only
     return out;
-  utf8proc_int32_t changed = mode == TJsonNamingMode::LowerFirstLetter ? utf8proc_tolower(first) : utf8proc_toupper(first);
+  utf8proc_int32_t changed =
+      mode == TJsonNamingMode::LowerFirstLetter ? utf8proc_tolower(first) : utf8proc_toupper(first);
   if (changed == first || changed > 0xFFFF)
     return out;
   utf8proc_uint8_t bytes[4];
   auto written = utf8proc_encode_char(changed, bytes);
-  out.replace(0, static_cast<size_t>(length), reinterpret_cast<const char*>(bytes), static_cast<size_t>(written));
+  out.replace(0, static_cast<size_t>(length), reinterpret_cast<const char *>(bytes),
+              static_cast<size_t>(written));
   return out;
 }
 
-const TJsonObjectContract& TDefaultJsonContractResolver::ResolveContract(const TypeInfo& type) {
-  const RecordTypeInfo* record = nullptr;
+const TJsonObjectContract &TDefaultJsonContractResolver::ResolveContract(const TypeInfo &type) {
+  const RecordTypeInfo *record = nullptr;
   if (type.Kind == TypeKind::Record)
-    record = static_cast<const RecordTypeInfo*>(&type);
+    record = static_cast<const RecordTypeInfo *>(&type);
   else if (type.Kind == TypeKind::Class)
-    record = &static_cast<const ClassTypeInfo&>(type).Record;
+    record = &static_cast<const ClassTypeInfo &>(type).Record;
   else
     throw ENotSupportedException("Error Message");
   // Built under the lock, so each contract is built once; building resolves nothing else.
   std::lock_guard lock(mu_);
-  auto& slot = cache_[&type];
+  auto &slot = cache_[&type];
   if (slot)
     return *slot;
   auto contract = std::make_unique<TJsonObjectContract>();
   contract->UnderlyingType = &type;
-  for (const FieldInfo& field : record->Fields()) {
+  for (const FieldInfo &field : record->Fields()) {
     if (!field.Type || field.Attributes.Ignore || field.DeclaredName.empty())
       continue;
     auto member = std::make_unique<TJsonProperty>();
-    member->Name = field.Attributes.Name.empty() ? ApplyNamingMode(field.DeclaredName, mode_) : field.Attributes.Name;
+    member->Name = field.Attributes.Name.empty() ? ApplyNamingMode(field.DeclaredName, mode_)
+                                                 : field.Attributes.Name;
     member->Converter = field.Attributes.Converter;
     member->ValueType = field.Type;
     member->ValueAccessor = std::make_unique<TFieldAccessor>(field);

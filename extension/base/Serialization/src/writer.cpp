@@ -12,21 +12,23 @@ using S = TJsonWriter::TState;
 using A = TJsonWriter::TWriteAction;
 
 std::string_view TJsonWriter::StateName(TState state) {
-  static constexpr std::string_view kNames[] = {"Initial",     "ObjectStart",  "PropertyName", "PropertyValue",
-                                                "ArrayStart", "ArrayElement", "Finished",     "Error"};
+  static constexpr std::string_view kNames[] = {"Initial",       "ObjectStart", "PropertyName",
+                                                "PropertyValue", "ArrayStart",  "ArrayElement",
+                                                "Finished",      "Error"};
   return kNames[static_cast<size_t>(state)];
 }
 
 std::string_view TJsonWriter::ActionName(TWriteAction action) {
-  static constexpr std::string_view kNames[] = {"WriteStartObject", "WriteEndObject",    "WriteStartArray",
-                                                "WriteEndArray",    "WritePropertyName", "WriteValue"};
+  static constexpr std::string_view kNames[] = {"WriteStartObject",  "WriteEndObject",
+                                                "WriteStartArray",   "WriteEndArray",
+                                                "WritePropertyName", "WriteValue"};
   return kNames[static_cast<size_t>(action)];
 }
 
 void TJsonWriter::Validate(TWriteAction action) {
   auto refuse = [&] {
-    throw EJsonWriterException(
-        fmt::format("Unexpected write action: {}. Current state: {}", ActionName(action), StateName(state_)));
+    throw EJsonWriterException(fmt::format("Unexpected write action: {}. Current state: {}",
+                                           ActionName(action), StateName(state_)));
   };
   auto open = [&](S opened) {
     switch (state_) {

@@ -17,23 +17,26 @@ using namespace corvane::json::serialization;
 using namespace corvane::json::attributes;
 
 enum class TKind { kOne, kTwo, kThree };
-inline std::array<std::string_view, 3> DescribeJsonEnum(TKind*) { return {"kOne", "kTwo", "kThree"}; }
+inline std::array<std::string_view, 3> DescribeJsonEnum(TKind *) {
+  return {"kOne", "kTwo", "kThree"};
+}
 
 struct TVoid {};
-inline RecordFields DescribeJson(TVoid*) { return {}; }
+inline RecordFields DescribeJson(TVoid *) { return {}; }
 
 struct TPosition {
   int32_t Line = 0;
   int32_t fCharIndex = 0;
 };
-inline RecordFields DescribeJson(TPosition*) {
-  return {Field("Line", &TPosition::Line), Field("fCharIndex", &TPosition::fCharIndex, JsonProperty("character"))};
+inline RecordFields DescribeJson(TPosition *) {
+  return {Field("Line", &TPosition::Line),
+          Field("fCharIndex", &TPosition::fCharIndex, JsonProperty("character"))};
 }
 
 struct TNode {
   std::string Name;
 };
-inline RecordFields DescribeJson(TNode*) { return {Field("Name", &TNode::Name)}; }
+inline RecordFields DescribeJson(TNode *) { return {Field("Name", &TNode::Name)}; }
 
 struct TEverything {
   std::string Uri;
@@ -52,7 +55,7 @@ struct TEverything {
   std::string Skipped;
   TPosition Pos;
 };
-inline RecordFields DescribeJson(TEverything*) {
+inline RecordFields DescribeJson(TEverything *) {
   return {Field("Uri", &TEverything::Uri),
           Field("Kind", &TEverything::Kind),
           Field("Flag", &TEverything::Flag),
@@ -75,7 +78,7 @@ struct TNamed {
   std::string First;
   std::string Second;
 };
-inline RecordFields DescribeJson(TNamed*) {
+inline RecordFields DescribeJson(TNamed *) {
   return {Field("Kind", &TNamed::Kind, JsonConverter<TEnumStringConverter>()),
           Field("First", &TNamed::First, JsonProperty("same")),
           Field("Second", &TNamed::Second, JsonProperty("same"))};

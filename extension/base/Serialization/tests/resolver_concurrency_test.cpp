@@ -13,7 +13,7 @@ namespace {
 TEST(JsonResolver, EightThreadsResolveEachTypeOnce) {
   for (int round = 0; round < 20; ++round) {
     TJsonSerializer s(TJsonNamingMode::LowerFirstLetter);
-    std::vector<const TJsonObjectContract*> seen(8 * 3);
+    std::vector<const TJsonObjectContract *> seen(8 * 3);
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
       threads.emplace_back([&, t] {
@@ -24,7 +24,7 @@ TEST(JsonResolver, EightThreadsResolveEachTypeOnce) {
         e.Pos = {t, t};
         EXPECT_NE(s.Serialize(e).find("\"line\":" + std::to_string(t)), std::string::npos);
       });
-    for (auto& t : threads)
+    for (auto &t : threads)
       t.join();
     for (int t = 1; t < 8; ++t)
       for (int k = 0; k < 3; ++k)

@@ -8,10 +8,10 @@
 namespace fixture {
 namespace {
 
-std::string Raised(const std::function<void()>& call) {
+std::string Raised(const std::function<void()> &call) {
   try {
     call();
-  } catch (const corvane::Exception& e) {
+  } catch (const corvane::Exception &e) {
     return e.ToString();
   }
   return "";
@@ -29,21 +29,27 @@ TEST(JsonSerializer, WritesEveryMemberKind) {
   e.Unsigned = 4000000000u;
   e.Skipped = "never";
   e.Pos = {3, 7};
-  EXPECT_EQ(s.Serialize(e),
-            R"({"uri":"file:\/\/\/a\/b","kind":2,"flag":true,"count":null,"data":null,"empty":[],"nil":null,)"
-            R"("void":{},"nested":[[1,2],[3]],"env":{"A":"1","B":"2"},"big":1099511627776,)"
-            R"("unsigned":4000000000,"pos":{"line":3,"character":7}})");
+  EXPECT_EQ(
+      s.Serialize(e),
+      R"({"uri":"file:\/\/\/a\/b","kind":2,"flag":true,"count":null,"data":null,"empty":[],"nil":null,)"
+      R"("void":{},"nested":[[1,2],[3]],"env":{"A":"1","B":"2"},"big":1099511627776,)"
+      R"("unsigned":4000000000,"pos":{"line":3,"character":7}})");
   e.Params = Value::From(TPosition{1, 2});
   e.Count = 5;
   std::string text = s.Serialize(e);
-  EXPECT_NE(text.find(R"("count":5,"params":{"line":1,"character":2},"data":null)"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("count":5,"params":{"line":1,"character":2},"data":null)"),
+            std::string::npos)
+      << text;
 }
 
 TEST(JsonSerializer, NamingModesChangeTheFirstLetterOnly) {
-  EXPECT_EQ(TJsonSerializer(TJsonNamingMode::AsDeclared).Serialize(TPosition{1, 2}), R"({"Line":1,"character":2})");
-  EXPECT_EQ(TJsonSerializer(TJsonNamingMode::UpperFirstLetter).Serialize(TNode{"x"}), R"({"Name":"x"})");
+  EXPECT_EQ(TJsonSerializer(TJsonNamingMode::AsDeclared).Serialize(TPosition{1, 2}),
+            R"({"Line":1,"character":2})");
+  EXPECT_EQ(TJsonSerializer(TJsonNamingMode::UpperFirstLetter).Serialize(TNode{"x"}),
+            R"({"Name":"x"})");
   EXPECT_EQ(ApplyNamingMode("URIValue", TJsonNamingMode::LowerFirstLetter), "uRIValue");
-  EXPECT_EQ(ApplyNamingMode("\xC3\x89t\xC3\xA9", TJsonNamingMode::LowerFirstLetter), "\xC3\xA9t\xC3\xA9"); // Été
+  EXPECT_EQ(ApplyNamingMode("\xC3\x89t\xC3\xA9", TJsonNamingMode::LowerFirstLetter),
+            "\xC3\xA9t\xC3\xA9"); // Été
   EXPECT_EQ(TJsonSerializer(TJsonNamingMode::LowerFirstLetter).Serialize(TVoid{}), "{}");
 }
 
@@ -62,7 +68,8 @@ TEST(JsonSerializer, ReadsWhatTheServerSends) {
   EXPECT_EQ(e.Big, -3);
 
   // Null: no value for an optional, empty for an array, the default elsewhere.
-  auto n = s.Deserialize<TEverything>(ParseJson(R"({"count":null,"nested":null,"uri":null,"kind":null,"pos":null})"));
+  auto n = s.Deserialize<TEverything>(
+      ParseJson(R"({"count":null,"nested":null,"uri":null,"kind":null,"pos":null})"));
   EXPECT_FALSE(n.Count.has_value());
   EXPECT_TRUE(n.Nested.empty());
   EXPECT_EQ(n.Uri, "");
@@ -77,20 +84,29 @@ TEST(JsonSerializer, ReadsWhatTheServerSends) {
 TEST(JsonSerializer, RefusesWhatItCannotRead) {
   TJsonSerializer s(TJsonNamingMode::LowerFirstLetter);
   struct {
-    const char* json;
-    const char* expected;
+    const char *json;
+    const char *expected;
   } cases[] = {
-      {R"({"kind":3})", "Deserialize error.\r\nmember \"kind\": 3 is not a value of fixture::TKind"},
-      {R"({"kind":-1})", "Deserialize error.\r\nmember \"kind\": -1 is not a value of fixture::TKind"},
-      {R"({"count":"4"})", "Deserialize error.\r\nmember \"count\": a JSON string cannot be read as Integer"},
-      {R"({"count":4.5})", "Deserialize error.\r\nmember \"count\": a JSON number cannot be read as Integer"},
-      {R"({"count":3000000000})", "Deserialize error.\r\nmember \"count\": 3000000000 is out of the range of Integer"},
-      {R"({"flag":1})", "Deserialize error.\r\nmember \"flag\": a JSON number cannot be read as Boolean"},
-      {R"({"nested":[[1],["x"]]})", "Deserialize error.\r\nmember \"nested\": [1]: [0]: a JSON string cannot be read as Integer"},
-      {R"({"pos":{"line":true}})", "Deserialize error.\r\nmember \"pos\": member \"line\": a JSON boolean cannot be read as Integer"},
-      {R"({"pos":[]})", "Deserialize error.\r\nmember \"pos\": a JSON array cannot be read as fixture::TPosition"},
+      {R"({"kind":3})",
+       "Deserialize error.\r\nmember \"kind\": 3 is not a value of fixture::TKind"},
+      {R"({"kind":-1})",
+       "Deserialize error.\r\nmember \"kind\": -1 is not a value of fixture::TKind"},
+      {R"({"count":"4"})",
+       "Deserialize error.\r\nmember \"count\": a JSON string cannot be read as Integer"},
+      {R"({"count":4.5})",
+       "Deserialize error.\r\nmember \"count\": a JSON number cannot be read as Integer"},
+      {R"({"count":3000000000})",
+       "Deserialize error.\r\nmember \"count\": 3000000000 is out of the range of Integer"},
+      {R"({"flag":1})",
+       "Deserialize error.\r\nmember \"flag\": a JSON number cannot be read as Boolean"},
+      {R"({"nested":[[1],["x"]]})", "Deserialize error.\r\nmember \"nested\": [1]: [0]: a JSON "
+                                    "string cannot be read as Integer"},
+      {R"({"pos":{"line":true}})", "Deserialize error.\r\nmember \"pos\": member \"line\": a JSON "
+                                   "boolean cannot be read as Integer"},
+      {R"({"pos":[]})",
+       "Deserialize error.\r\nmember \"pos\": a JSON array cannot be read as fixture::TPosition"},
   };
-  for (const auto& c : cases)
+  for (const auto &c : cases)
     EXPECT_EQ(Raised([&] { s.Deserialize<TEverything>(ParseJson(c.json)); }), c.expected) << c.json;
   EXPECT_EQ(Raised([&] { s.Deserialize<TNamed>(ParseJson(R"({"kind":"kFour"})")); }),
             "Deserialize error.\r\nmember \"kind\": \"kFour\" is not a value of fixture::TKind");
@@ -105,10 +121,13 @@ TEST(JsonSerializer, ConvertersRefuseTheDirectionTheyLack) {
   TJsonSerializer s(TJsonNamingMode::LowerFirstLetter);
   TJsonWriter w;
   EXPECT_THROW(TEnumStringConverter().WriteJson(w, Value::From(TKind::kOne)), EAbstractError);
-  EXPECT_THROW(TMapConverter().ReadJson(ParseJson("{}"), TypeOf<std::vector<TNameValue>>()), EAbstractError);
-  EXPECT_EQ(Raised([&] { s.Serialize(Value::From(std::string("x"))); }), "Cannot resolve JSON contract for the type.");
+  EXPECT_THROW(TMapConverter().ReadJson(ParseJson("{}"), TypeOf<std::vector<TNameValue>>()),
+               EAbstractError);
+  EXPECT_EQ(Raised([&] { s.Serialize(Value::From(std::string("x"))); }),
+            "Cannot resolve JSON contract for the type.");
   std::vector<Value> values{Value::From(1)};
-  EXPECT_EQ(Raised([&] { s.WriteValue(w, TypeOf<std::vector<Value>>(), &values); }), "TValue is not allowed in WriteValue.");
+  EXPECT_EQ(Raised([&] { s.WriteValue(w, TypeOf<std::vector<Value>>(), &values); }),
+            "TValue is not allowed in WriteValue.");
 }
 
 TEST(JsonSerializer, RoundTripKeepsEveryValue) {

@@ -1,8 +1,7 @@
 // The three disposables with which the kit undoes its registrations.
 //
-//   auto d = std::make_shared<TNotifierDisposer>(index, [](int i) { about->remove_plugin_info(i); });
-//   d->Dispose();   // removes entry `index`
-//   d->Dispose();   // nothing: the index is -1 now
+//   auto d = std::make_shared<TNotifierDisposer>(index, [](int i) { about->remove_plugin_info(i);
+//   }); d->Dispose();   // removes entry `index` d->Dispose();   // nothing: the index is -1 now
 //
 // `EmptyDisposable()` stands for a registration that needs no undo; it is one shared
 // object.
@@ -43,7 +42,8 @@ using TNotifierDisposeProc = std::function<void(TNotifierIndex)>;
 /// it disposes it.
 class TNotifierDisposer final : public Disposable {
 public:
-  TNotifierDisposer(TNotifierIndex index, TNotifierDisposeProc proc) : index_(index), proc_(std::move(proc)) {}
+  TNotifierDisposer(TNotifierIndex index, TNotifierDisposeProc proc)
+      : index_(index), proc_(std::move(proc)) {}
   ~TNotifierDisposer() override;
   void Dispose() override;
   TNotifierIndex Index() const { return index_; }

@@ -16,12 +16,12 @@ namespace fennick::editor {
 class TEditControlSupport {
 public:
   /// The one instance of the process.
-  static TEditControlSupport& Instance();
+  static TEditControlSupport &Instance();
 
-  bool BlockIsElided(host::EditControl* control, int line) const;
-  bool Elide(host::EditControl* control, int line) const;
-  bool Unelide(host::EditControl* control, int line) const;
-  int GetPreviousUnElidedLine(host::EditControl* control, int line) const;
+  bool BlockIsElided(host::EditControl *control, int line) const;
+  bool Elide(host::EditControl *control, int line) const;
+  bool Unelide(host::EditControl *control, int line) const;
+  int GetPreviousUnElidedLine(host::EditControl *control, int line) const;
 };
 
 } // namespace fennick::editor

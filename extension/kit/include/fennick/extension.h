@@ -53,7 +53,7 @@ class TExtension {
 public:
   virtual ~TExtension() = default;
   /// Called once, right after construction.
-  virtual void Activate(const ContextRef& context) = 0;
+  virtual void Activate(const ContextRef &context) = 0;
 };
 
 /// A class reference to a `TExtension` descendant: its virtual constructor and its class
@@ -86,7 +86,7 @@ public:
   /// `Activate` raises propagates.
   void Execute() override;
 
-  TExtension* Instance() const { return extension_.get(); }
+  TExtension *Instance() const { return extension_.get(); }
 
 private:
   TExtensionClass class_;
@@ -98,7 +98,7 @@ private:
 /// root (`EAssertionFailed` otherwise) and installs it, creates the loader, registers
 /// it and, when the host took it, executes it. An exception on the way goes to the
 /// host's exception handler and the answer is false. The terminate slot is left alone.
-bool InitWizard(host::Host* services, host::WizardRegisterProc register_proc,
-                host::WizardTerminateProc* terminate, const TExtensionClass& cls);
+bool InitWizard(host::Host *services, host::WizardRegisterProc register_proc,
+                host::WizardTerminateProc *terminate, const TExtensionClass &cls);
 
 } // namespace fennick::extension

@@ -33,15 +33,15 @@ struct TIdeProductInfo {
 TIdeProductInfo GetIdeProductInfo();
 
 /// The first direct child of `item` whose name equals `name` case-insensitively.
-host::MenuItem* FindMenuItem(host::MenuItem& item, std::string_view name);
+host::MenuItem *FindMenuItem(host::MenuItem &item, std::string_view name);
 /// The index of the first top-level item whose name equals `name` case-insensitively.
-std::optional<size_t> FindMainMenuItem(const host::MainMenu& menu, std::string_view name);
+std::optional<size_t> FindMainMenuItem(const host::MainMenu &menu, std::string_view name);
 /// The index of the Tools menu.
-std::optional<size_t> FindToolsMenu(const host::MainMenu& menu);
+std::optional<size_t> FindToolsMenu(const host::MainMenu &menu);
 
 /// The absolute file of the module (library or program) that holds `address`; empty
 /// when the system cannot tell.
-std::string ModulePathOf(const void* address);
+std::string ModulePathOf(const void *address);
 /// The file of the module that holds the kit's code.
 std::string ExtensionModulePath();
 

@@ -50,12 +50,14 @@ public:
 /// its own; a key the IDE refuses is skipped.
 class THostKeyboardBinding final : public host::KeyboardBinding {
 public:
-  THostKeyboardBinding(std::string name, std::string display_name, std::shared_ptr<IKeyBindingProvider> provider)
-      : name_(std::move(name)), display_name_(std::move(display_name)), provider_(std::move(provider)) {}
+  THostKeyboardBinding(std::string name, std::string display_name,
+                       std::shared_ptr<IKeyBindingProvider> provider)
+      : name_(std::move(name)), display_name_(std::move(display_name)),
+        provider_(std::move(provider)) {}
   Type binding_type() const override { return Type::Partial; }
   std::string name() const override { return name_; }
   std::string display_name() const override { return display_name_; }
-  void bind_keyboard(host::KeyBindingServices& services) override;
+  void bind_keyboard(host::KeyBindingServices &services) override;
 
 private:
   std::string name_;

@@ -35,31 +35,35 @@ protected:
 class TSourceEditorNotifierBase : public TNotifierBase, public host::EditorNotifier {
 public:
   /// Makes a `T` (derived from this class) for `editor` and registers it with the editor.
-  template <class T, class... Args> static std::shared_ptr<T> Create(host::SourceEditor* editor, Args&&... args) {
+  template <class T, class... Args>
+  static std::shared_ptr<T> Create(host::SourceEditor *editor, Args &&...args) {
     auto notifier = std::make_shared<T>(editor, std::forward<Args>(args)...);
     notifier->Register(notifier);
     return notifier;
   }
 
-  explicit TSourceEditorNotifierBase(host::SourceEditor* editor) : editor_(editor) {}
+  explicit TSourceEditorNotifierBase(host::SourceEditor *editor) : editor_(editor) {}
   ~TSourceEditorNotifierBase() override;
 
   /// Removes itself from the editor by its index and drops the editor.
   void Unregister() override;
-  virtual void ViewNotification(host::EditView* /*view*/, host::EditorNotifier::ViewOperation /*op*/) {}
-  virtual void ViewActivated(host::EditView* /*view*/) {}
+  virtual void ViewNotification(host::EditView * /*view*/,
+                                host::EditorNotifier::ViewOperation /*op*/) {}
+  virtual void ViewActivated(host::EditView * /*view*/) {}
 
-  host::SourceEditor* Editor() const { return editor_; }
+  host::SourceEditor *Editor() const { return editor_; }
 
   // What the editor calls.
-  void view_notification(host::EditView* view, ViewOperation op) final { ViewNotification(view, op); }
-  void view_activated(host::EditView* view) final { ViewActivated(view); }
+  void view_notification(host::EditView *view, ViewOperation op) final {
+    ViewNotification(view, op);
+  }
+  void view_activated(host::EditView *view) final { ViewActivated(view); }
   void modified() final { Modified(); }
   void destroyed() final { Destroyed(); }
 
 private:
-  void Register(const std::shared_ptr<TSourceEditorNotifierBase>& self);
-  host::SourceEditor* editor_;
+  void Register(const std::shared_ptr<TSourceEditorNotifierBase> &self);
+  host::SourceEditor *editor_;
 };
 
 } // namespace fennick::notifiers

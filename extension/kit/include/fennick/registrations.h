@@ -28,34 +28,35 @@ struct TPluginInfo {
 };
 
 /// Adds an About-box entry; disposing removes it if the IDE still offers the About box.
-DisposableRef AddAboutBoxPluginInfo(const TPluginInfo& info);
+DisposableRef AddAboutBoxPluginInfo(const TPluginInfo &info);
 
 /// Keeps at most one About-box entry: each update replaces the entry it holds.
 class IAboutBoxUpdater : public host::Disposable {
 public:
-  virtual void UpdateAboutBox(const TPluginInfo& info) = 0;
+  virtual void UpdateAboutBox(const TPluginInfo &info) = 0;
 };
-std::shared_ptr<IAboutBoxUpdater> CreateAboutBoxUpdater(const TPluginInfo& info);
+std::shared_ptr<IAboutBoxUpdater> CreateAboutBoxUpdater(const TPluginInfo &info);
 
 /// Adds the title and icons to the splash screen; nothing without a splash screen.
-void AddSplashScreenBitmap(const TPluginInfo& info);
+void AddSplashScreenBitmap(const TPluginInfo &info);
 
 /// Inserts `item` into the main menu's top level just before the item named "ToolsMenu"
 /// (any letter case), else last. No main menu: `EAssertionFailed`
 /// "INTAServices.MainMenu should not be nil.".
 DisposableRef AddMainMenuItem(std::shared_ptr<host::MenuItem> item);
 /// Names and captions `root` and adds it as a top-level menu.
-DisposableRef AddMainMenu(const std::string& name, const std::string& caption,
+DisposableRef AddMainMenu(const std::string &name, const std::string &caption,
                           std::shared_ptr<host::MenuItem> root);
 
 /// Offers the actions to the command search under `category`.
-DisposableRef RegisterActionList(std::shared_ptr<host::ActionList> list, const std::string& category);
+DisposableRef RegisterActionList(std::shared_ptr<host::ActionList> list,
+                                 const std::string &category);
 
 DisposableRef AddEditServicesNotifier(std::shared_ptr<host::EditServicesNotifier> notifier);
 
 /// Adds a `THostKeyboardBinding` of `provider` to the IDE's keyboard; disposing removes
 /// it by its index, once.
-DisposableRef AddKeyboardBinding(const std::string& name, const std::string& display_name,
+DisposableRef AddKeyboardBinding(const std::string &name, const std::string &display_name,
                                  std::shared_ptr<keybinding::IKeyBindingProvider> provider);
 
 /// Implemented by option frames that load, validate and save options.
@@ -77,7 +78,7 @@ public:
   host::OptionsFrameFactory frame_factory() const override { return factory_; }
   bool include_in_ide_insight() const override { return true; }
   /// Keeps the frame and loads it when it is an `IOptionsPage`.
-  void frame_created(host::OptionsFrame* frame) override;
+  void frame_created(host::OptionsFrame *frame) override;
   /// The page's validation; false for a frame that is no `IOptionsPage`.
   bool validate_contents() override;
   /// Saves when accepted and the frame is an `IOptionsPage`; forgets the frame.
@@ -86,13 +87,13 @@ public:
   int help_context() const override;
 
 private:
-  IOptionsPage* page() const;
+  IOptionsPage *page() const;
   std::string caption_;
   host::OptionsFrameFactory factory_;
-  host::OptionsFrame* frame_ = nullptr; // the dialog's, while it is open
+  host::OptionsFrame *frame_ = nullptr; // the dialog's, while it is open
 };
 
 /// Registers an options page; disposing unregisters that same page object.
-DisposableRef RegisterAddInOptions(const std::string& caption, host::OptionsFrameFactory factory);
+DisposableRef RegisterAddInOptions(const std::string &caption, host::OptionsFrameFactory factory);
 
 } // namespace fennick::extension

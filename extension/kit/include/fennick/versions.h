@@ -11,9 +11,28 @@
 namespace fennick::versions {
 
 enum class TIdeVersion {
-  Delphi7, Delphi2005, Delphi2006, Delphi2007, Delphi2009, Delphi2010, DelphiXE, DelphiXE2,
-  DelphiXE3, DelphiXE4, DelphiXE5, DelphiXE6, DelphiXE7, DelphiXE8, Delphi10, Delphi101,
-  Delphi102, Delphi103, Delphi104, Delphi11, Delphi12, Delphi13,
+  Delphi7,
+  Delphi2005,
+  Delphi2006,
+  Delphi2007,
+  Delphi2009,
+  Delphi2010,
+  DelphiXE,
+  DelphiXE2,
+  DelphiXE3,
+  DelphiXE4,
+  DelphiXE5,
+  DelphiXE6,
+  DelphiXE7,
+  DelphiXE8,
+  Delphi10,
+  Delphi101,
+  Delphi102,
+  Delphi103,
+  Delphi104,
+  Delphi11,
+  Delphi12,
+  Delphi13,
 };
 inline constexpr size_t kIdeVersionCount = 22;
 

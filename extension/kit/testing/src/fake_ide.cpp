@@ -15,77 +15,78 @@ using disposing::TDelegatedDisposable;
 
 class FakeIde::FakeConfiguration final : public host::BuildConfiguration {
 public:
-  FakeConfiguration(FakeProject& project, const ConfigurationSpec& spec, std::string platform)
+  FakeConfiguration(FakeProject &project, const ConfigurationSpec &spec, std::string platform)
       : project_(project), spec_(spec), platform_(std::move(platform)) {}
   std::string name() const override { return spec_.name; }
-  host::BuildConfiguration* parent() override;
+  host::BuildConfiguration *parent() override;
   std::string platform() const override { return platform_; }
-  host::BuildConfiguration* for_platform(const std::string& platform) override;
-  std::optional<std::string> property(const std::string& name) const override;
+  host::BuildConfiguration *for_platform(const std::string &platform) override;
+  std::optional<std::string> property(const std::string &name) const override;
   std::vector<std::string> property_names() const override;
 
 private:
-  FakeProject& project_;
-  const ConfigurationSpec& spec_;
+  FakeProject &project_;
+  const ConfigurationSpec &spec_;
   std::string platform_;
 };
 
 class FakeIde::FakeProject final : public host::Project, public host::BuildConfigurations {
 public:
-  FakeProject(FakeIde& ide, ProjectSpec spec) : ide_(ide), spec_(std::move(spec)) {}
+  FakeProject(FakeIde &ide, ProjectSpec spec) : ide_(ide), spec_(std::move(spec)) {}
   std::string file_name() const override { return spec_.file_name; }
   std::string project_type() const override { return spec_.project_type; }
   std::string guid() const override { return spec_.guid; }
-  host::SourceEditor* main_source_editor() override {
+  host::SourceEditor *main_source_editor() override {
     return spec_.main_source.empty() ? nullptr : ide_.buffer(spec_.main_source);
   }
-  host::BuildConfigurations* configurations() override { return this; }
+  host::BuildConfigurations *configurations() override { return this; }
   std::vector<std::string> platforms() const override { return spec_.platforms; }
   std::string active_platform() const override { return spec_.active_platform; }
   std::vector<std::string> module_files() const override { return spec_.modules; }
-  std::optional<std::string> option(const std::string& name) const override {
+  std::optional<std::string> option(const std::string &name) const override {
     auto it = spec_.options.find(name);
     if (it == spec_.options.end())
       return std::nullopt;
     return it->second;
   }
-  std::vector<host::BuildConfiguration*> all() override {
-    std::vector<host::BuildConfiguration*> out;
-    for (const auto& c : spec_.configurations)
+  std::vector<host::BuildConfiguration *> all() override {
+    std::vector<host::BuildConfiguration *> out;
+    for (const auto &c : spec_.configurations)
       out.push_back(view(c.name, ""));
     return out;
   }
-  host::BuildConfiguration* active() override { return view(spec_.active_configuration, ""); }
+  host::BuildConfiguration *active() override { return view(spec_.active_configuration, ""); }
 
   /// The configuration `name` seen for `platform`; null when either is unknown.
-  FakeConfiguration* view(const std::string& name, const std::string& platform) {
-    if (!platform.empty() && std::find(spec_.platforms.begin(), spec_.platforms.end(), platform) == spec_.platforms.end())
+  FakeConfiguration *view(const std::string &name, const std::string &platform) {
+    if (!platform.empty() && std::find(spec_.platforms.begin(), spec_.platforms.end(), platform) ==
+                                 spec_.platforms.end())
       return nullptr;
     auto spec = std::find_if(spec_.configurations.begin(), spec_.configurations.end(),
-                             [&](const ConfigurationSpec& c) { return c.name == name; });
+                             [&](const ConfigurationSpec &c) { return c.name == name; });
     if (spec == spec_.configurations.end())
       return nullptr;
-    auto& slot = views_[{name, platform}];
+    auto &slot = views_[{name, platform}];
     if (!slot)
       slot = std::make_unique<FakeConfiguration>(*this, *spec, platform);
     return slot.get();
   }
 
 private:
-  FakeIde& ide_;
+  FakeIde &ide_;
   ProjectSpec spec_;
   std::map<std::pair<std::string, std::string>, std::unique_ptr<FakeConfiguration>> views_;
 };
 
-host::BuildConfiguration* FakeIde::FakeConfiguration::parent() {
+host::BuildConfiguration *FakeIde::FakeConfiguration::parent() {
   return spec_.parent.empty() ? nullptr : project_.view(spec_.parent, platform_);
 }
 
-host::BuildConfiguration* FakeIde::FakeConfiguration::for_platform(const std::string& platform) {
+host::BuildConfiguration *FakeIde::FakeConfiguration::for_platform(const std::string &platform) {
   return project_.view(spec_.name, platform);
 }
 
-std::optional<std::string> FakeIde::FakeConfiguration::property(const std::string& name) const {
+std::optional<std::string> FakeIde::FakeConfiguration::property(const std::string &name) const {
   if (!platform_.empty()) {
     auto per = spec_.platform_properties.find(platform_);
     if (per != spec_.platform_properties.end()) {
@@ -97,16 +98,16 @@ std::optional<std::string> FakeIde::FakeConfiguration::property(const std::strin
   auto it = spec_.properties.find(name);
   if (it != spec_.properties.end())
     return it->second;
-  FakeConfiguration* up = spec_.parent.empty() ? nullptr : project_.view(spec_.parent, platform_);
+  FakeConfiguration *up = spec_.parent.empty() ? nullptr : project_.view(spec_.parent, platform_);
   return up ? up->property(name) : std::nullopt;
 }
 
 std::vector<std::string> FakeIde::FakeConfiguration::property_names() const {
   std::vector<std::string> names;
-  for (const auto& [name, value] : spec_.properties)
+  for (const auto &[name, value] : spec_.properties)
     names.push_back(name);
   if (auto per = spec_.platform_properties.find(platform_); per != spec_.platform_properties.end())
-    for (const auto& [name, value] : per->second)
+    for (const auto &[name, value] : per->second)
       if (!spec_.properties.contains(name))
         names.push_back(name);
   return names;
@@ -117,20 +118,22 @@ struct FakeIde::Group final : host::ProjectGroup {
   std::vector<std::unique_ptr<FakeProject>> projects_;
   size_t active = 0;
   std::string file_name() const override { return file; }
-  std::vector<host::Project*> projects() override {
-    std::vector<host::Project*> out;
-    for (auto& p : projects_)
+  std::vector<host::Project *> projects() override {
+    std::vector<host::Project *> out;
+    for (auto &p : projects_)
       out.push_back(p.get());
     return out;
   }
-  host::Project* active_project() override { return active < projects_.size() ? projects_[active].get() : nullptr; }
+  host::Project *active_project() override {
+    return active < projects_.size() ? projects_[active].get() : nullptr;
+  }
 };
 
 // ---- Buffers, views and controls ----
 
 class FakeEditWriter final : public host::EditWriter {
 public:
-  explicit FakeEditWriter(FakeSourceEditor& editor) : editor_(editor), original_(editor.text_) {}
+  explicit FakeEditWriter(FakeSourceEditor &editor) : editor_(editor), original_(editor.text_) {}
   void copy_to(size_t offset) override {
     offset = std::clamp(offset, pos_, original_.size());
     out_ += original_.substr(pos_, offset - pos_);
@@ -147,15 +150,16 @@ public:
   }
 
 private:
-  FakeSourceEditor& editor_;
+  FakeSourceEditor &editor_;
   std::string original_;
   std::string out_;
   size_t pos_ = 0;
   bool committed_ = false;
 };
 
-FakeSourceEditor::FakeSourceEditor(FakeIde& ide, std::string file_name, std::string text)
-    : ide_(ide), file_name_(std::move(file_name)), text_(std::move(text)), modified_(ide.clock_.Now()) {}
+FakeSourceEditor::FakeSourceEditor(FakeIde &ide, std::string file_name, std::string text)
+    : ide_(ide), file_name_(std::move(file_name)), text_(std::move(text)),
+      modified_(ide.clock_.Now()) {}
 
 std::string FakeSourceEditor::text() const {
   ide_.check_main_thread("SourceEditor.text");
@@ -164,9 +168,9 @@ std::string FakeSourceEditor::text() const {
 corvane::TDateTime FakeSourceEditor::modified_time() const { return modified_; }
 uint64_t FakeSourceEditor::change_count() const { return changes_; }
 
-std::vector<host::EditView*> FakeSourceEditor::views() {
-  std::vector<host::EditView*> out;
-  for (auto& v : views_)
+std::vector<host::EditView *> FakeSourceEditor::views() {
+  std::vector<host::EditView *> out;
+  for (auto &v : views_)
     out.push_back(v.get());
   return out;
 }
@@ -195,7 +199,7 @@ void FakeSourceEditor::apply(std::string text) {
   ++changes_;
   modified_ = ide_.clock_.Now();
   auto notifiers = notifiers_;
-  for (auto& [index, n] : notifiers)
+  for (auto &[index, n] : notifiers)
     n->modified();
 }
 
@@ -211,19 +215,19 @@ bool FakeSourceEditor::undo() {
   return true;
 }
 
-FakeEditView& FakeSourceEditor::add_view(bool can_fold) {
+FakeEditView &FakeSourceEditor::add_view(bool can_fold) {
   views_.push_back(std::make_unique<FakeEditView>(ide_, *this, can_fold));
   return *views_.back();
 }
 
 void FakeSourceEditor::notify_destroyed() {
   auto notifiers = notifiers_;
-  for (auto& [index, n] : notifiers)
+  for (auto &[index, n] : notifiers)
     n->destroyed();
 }
 
-host::SourceEditor* FakeEditView::source_editor() { return &editor_; }
-host::EditControl* FakeEditView::edit_control() { return &control_; }
+host::SourceEditor *FakeEditView::source_editor() { return &editor_; }
+host::EditControl *FakeEditView::edit_control() { return &control_; }
 void FakeEditView::set_caret(host::CaretPosition position) {
   ide_.check_main_thread("EditView.set_caret");
   control_.move_caret(position);
@@ -231,7 +235,8 @@ void FakeEditView::set_caret(host::CaretPosition position) {
 void FakeEditView::show() { ide_.set_top_view(this); }
 
 host::CaretPosition FakeEditControl::caret() const { return caret_; }
-host::DisposableRef FakeEditControl::on_caret_changed(std::function<void(host::CaretPosition)> changed) {
+host::DisposableRef
+FakeEditControl::on_caret_changed(std::function<void(host::CaretPosition)> changed) {
   ide_.check_main_thread("EditControl.on_caret_changed");
   int id = next_listener_++;
   listeners_[id] = std::move(changed);
@@ -239,7 +244,7 @@ host::DisposableRef FakeEditControl::on_caret_changed(std::function<void(host::C
 }
 int FakeEditControl::top_line() const { return top_; }
 int FakeEditControl::bottom_line() const { return bottom_; }
-host::Folding* FakeEditControl::folding() { return can_fold_ ? this : nullptr; }
+host::Folding *FakeEditControl::folding() { return can_fold_ ? this : nullptr; }
 bool FakeEditControl::block_is_elided(int line) const { return folded.contains(line); }
 bool FakeEditControl::elide(int line) {
   ide_.check_main_thread("EditControl.elide");
@@ -263,13 +268,13 @@ int FakeEditControl::previous_unelided_line(int line) const {
 void FakeEditControl::move_caret(host::CaretPosition position) {
   caret_ = position;
   auto listeners = listeners_;
-  for (auto& [id, listener] : listeners)
+  for (auto &[id, listener] : listeners)
     listener(position);
 }
 
 // ---- The page host ----
 
-void FakePageHost::navigate(const std::string& url) {
+void FakePageHost::navigate(const std::string &url) {
   navigations.push_back(url);
   busy_ = true;
 }
@@ -279,17 +284,19 @@ host::DisposableRef FakePageHost::on_document_complete(std::function<void()> com
   return std::make_shared<TDelegatedDisposable>([this, id] { complete_.erase(id); });
 }
 void FakePageHost::stop() { busy_ = false; }
-void FakePageHost::eval(const std::string& js, std::function<void(kestrine::Result<std::string>)> done) {
+void FakePageHost::eval(const std::string &js,
+                        std::function<void(kestrine::Result<std::string>)> done) {
   scripts.push_back(js);
   corvane::threading::MainThread().post([this, js, done = std::move(done)] {
     done(evaluator ? evaluator(js) : kestrine::Result<std::string>("null"));
   });
 }
-bool FakePageHost::exec(const std::string& command, const std::string& value) {
+bool FakePageHost::exec(const std::string &command, const std::string &value) {
   commands.push_back(value.empty() ? command : command + " " + value);
   return true;
 }
-host::DisposableRef FakePageHost::add_input_filter(std::function<bool(const host::PageInput&)> filter) {
+host::DisposableRef
+FakePageHost::add_input_filter(std::function<bool(const host::PageInput &)> filter) {
   int id = next_++;
   filters_[id] = std::move(filter);
   return std::make_shared<TDelegatedDisposable>([this, id] { filters_.erase(id); });
@@ -297,17 +304,18 @@ host::DisposableRef FakePageHost::add_input_filter(std::function<bool(const host
 void FakePageHost::complete_document() {
   busy_ = false;
   auto callbacks = complete_;
-  for (auto& [id, callback] : callbacks)
+  for (auto &[id, callback] : callbacks)
     callback();
 }
-std::optional<std::string> FakePageHost::call_external(const std::string& method, const std::string& json_args) {
+std::optional<std::string> FakePageHost::call_external(const std::string &method,
+                                                       const std::string &json_args) {
   if (!external_)
     return std::nullopt;
   return external_->call(method, json_args);
 }
-bool FakePageHost::input(const host::PageInput& event) {
+bool FakePageHost::input(const host::PageInput &event) {
   auto filters = filters_;
-  for (auto& [id, filter] : filters)
+  for (auto &[id, filter] : filters)
     if (filter(event))
       return true;
   return false;
@@ -318,7 +326,7 @@ bool FakePageHost::input(const host::PageInput& event) {
 corvane::TDateTime FakeIde::StartTime() { return corvane::EncodeDateTime(2026, 12, 19, 9, 0, 0); }
 
 FakeIde::FakeIde(std::vector<std::string> main_menu) : clock_(StartTime()) {
-  for (auto& name : main_menu)
+  for (auto &name : main_menu)
     menu_items.push_back(std::make_shared<host::MenuItem>(name, name));
   corvane::threading::SetMainThread(&main_);
   corvane::SetCurrentClock(&clock_);
@@ -327,7 +335,7 @@ FakeIde::FakeIde(std::vector<std::string> main_menu) : clock_(StartTime()) {
 
 FakeIde::~FakeIde() {
   unload_extension();
-  for (auto& editor : editors_)
+  for (auto &editor : editors_)
     editor->notify_destroyed();
   if (host::IdeServices() == this)
     host::SetIdeServices(nullptr);
@@ -335,7 +343,7 @@ FakeIde::~FakeIde() {
   corvane::threading::SetMainThread(nullptr);
 }
 
-void FakeIde::check_main_thread(const char* what) const {
+void FakeIde::check_main_thread(const char *what) const {
   if (!main_.is_current())
     throw corvane::EAssertionFailed(std::string(what) + " called off the main thread");
 }
@@ -345,8 +353,9 @@ void FakeIde::advance(uint32_t ms) {
   uint64_t end = now_ms_ + ms;
   for (;;) {
     main_.run_pending();
-    auto next = std::min_element(timers_.begin(), timers_.end(),
-                                 [](const auto& a, const auto& b) { return a.second.due_ms < b.second.due_ms; });
+    auto next = std::min_element(timers_.begin(), timers_.end(), [](const auto &a, const auto &b) {
+      return a.second.due_ms < b.second.due_ms;
+    });
     if (next == timers_.end() || next->second.due_ms > end)
       break;
     clock_.Advance(std::chrono::milliseconds(next->second.due_ms - now_ms_));
@@ -380,8 +389,9 @@ kestrine::Result<void> FakeIde::open(std::string_view target) {
   return {};
 }
 
-kestrine::Result<void> FakeIde::spawn(const std::string& program, const std::vector<std::string>& args,
-                                      const std::string& cwd) {
+kestrine::Result<void> FakeIde::spawn(const std::string &program,
+                                      const std::vector<std::string> &args,
+                                      const std::string &cwd) {
   check_main_thread("Shell.spawn");
   spawned.push_back({program, args, cwd});
   return {};
@@ -395,22 +405,23 @@ std::string FakeIde::base_key() const { return key; }
 std::optional<std::string> FakeIde::install_language() const { return language; }
 std::optional<std::string> FakeIde::app() const { return application; }
 
-void FakeIde::open_project_group(const ProjectGroupSpec& spec) {
+void FakeIde::open_project_group(const ProjectGroupSpec &spec) {
   check_main_thread("open_project_group");
   close_project_group();
   auto group = std::make_unique<Group>();
   group->file = spec.file_name;
   group->active = spec.active_project;
-  for (const auto& project : spec.projects)
+  for (const auto &project : spec.projects)
     group->projects_.push_back(std::make_unique<FakeProject>(*this, project));
   notify_files(host::FileNotification::FileOpening, spec.file_name);
   group_ = std::move(group);
   notify_files(host::FileNotification::FileOpened, spec.file_name);
-  for (const auto& project : spec.projects)
+  for (const auto &project : spec.projects)
     if (!project.main_source.empty())
       open_file(project.main_source, project.main_source_text);
   if (group_->active_project())
-    notify_files(host::FileNotification::ActiveProjectChanged, group_->active_project()->file_name());
+    notify_files(host::FileNotification::ActiveProjectChanged,
+                 group_->active_project()->file_name());
 }
 
 void FakeIde::close_project_group() {
@@ -418,34 +429,37 @@ void FakeIde::close_project_group() {
   if (!group_)
     return;
   notify_files(host::FileNotification::FileClosing, group_->file);
-  for (auto& project : group_->projects_) {
-    std::string main = project->main_source_editor() ? project->main_source_editor()->file_name() : "";
+  for (auto &project : group_->projects_) {
+    std::string main =
+        project->main_source_editor() ? project->main_source_editor()->file_name() : "";
     if (!main.empty())
       close_file(main);
   }
   group_.reset();
 }
 
-FakeSourceEditor* FakeIde::open_file(const std::string& file_name, std::string text, bool can_fold) {
+FakeSourceEditor *FakeIde::open_file(const std::string &file_name, std::string text,
+                                     bool can_fold) {
   check_main_thread("open_file");
-  if (FakeSourceEditor* existing = buffer(file_name))
+  if (FakeSourceEditor *existing = buffer(file_name))
     return existing;
   notify_files(host::FileNotification::FileOpening, file_name);
   editors_.push_back(std::make_unique<FakeSourceEditor>(*this, file_name, std::move(text)));
-  FakeSourceEditor* editor = editors_.back().get();
+  FakeSourceEditor *editor = editors_.back().get();
   set_top_view(&editor->add_view(can_fold));
   notify_files(host::FileNotification::FileOpened, file_name);
   return editor;
 }
 
-void FakeIde::close_file(const std::string& file_name) {
+void FakeIde::close_file(const std::string &file_name) {
   check_main_thread("close_file");
-  auto it = std::find_if(editors_.begin(), editors_.end(), [&](const auto& e) { return e->file_name() == file_name; });
+  auto it = std::find_if(editors_.begin(), editors_.end(),
+                         [&](const auto &e) { return e->file_name() == file_name; });
   if (it == editors_.end())
     return;
   notify_files(host::FileNotification::FileClosing, file_name);
   (*it)->notify_destroyed();
-  for (auto* view : (*it)->views())
+  for (auto *view : (*it)->views())
     if (view == top_view_)
       top_view_ = nullptr;
   editors_.erase(it);
@@ -453,18 +467,18 @@ void FakeIde::close_file(const std::string& file_name) {
     top_view_ = &editors_.back()->view();
 }
 
-FakeSourceEditor* FakeIde::buffer(const std::string& file_name) {
-  for (auto& e : editors_)
+FakeSourceEditor *FakeIde::buffer(const std::string &file_name) {
+  for (auto &e : editors_)
     if (e->file_name() == file_name)
       return e.get();
   return nullptr;
 }
 
-void FakeIde::set_top_view(FakeEditView* view) {
+void FakeIde::set_top_view(FakeEditView *view) {
   check_main_thread("set_top_view");
   top_view_ = view;
   auto notifiers = edit_notifiers_;
-  for (auto& [index, n] : notifiers)
+  for (auto &[index, n] : notifiers)
     n->view_activated(view);
 }
 
@@ -476,41 +490,41 @@ void FakeIde::activate_project(size_t index) {
   notify_files(host::FileNotification::ActiveProjectChanged, group_->projects_[index]->file_name());
 }
 
-void FakeIde::notify_files(host::FileNotification code, const std::string& file_name) {
+void FakeIde::notify_files(host::FileNotification code, const std::string &file_name) {
   auto list = ide_notifier_list_.list;
-  for (auto& [index, n] : list)
+  for (auto &[index, n] : list)
     n->file_notification(code, file_name);
 }
 
-host::ProjectGroup* FakeIde::project_group() {
+host::ProjectGroup *FakeIde::project_group() {
   check_main_thread("ModuleServices.project_group");
   return group_.get();
 }
 
-std::vector<host::Module*> FakeIde::modules() {
+std::vector<host::Module *> FakeIde::modules() {
   check_main_thread("ModuleServices.modules");
-  std::vector<host::Module*> out;
-  for (auto& e : editors_)
+  std::vector<host::Module *> out;
+  for (auto &e : editors_)
     out.push_back(e.get());
   return out;
 }
 
-host::Module* FakeIde::find_module(const std::string& file_name) {
+host::Module *FakeIde::find_module(const std::string &file_name) {
   check_main_thread("ModuleServices.find_module");
   return buffer(file_name);
 }
 
 std::vector<std::string> FakeIde::packages() const { return loaded_packages; }
 
-host::EditView* FakeIde::top_view() {
+host::EditView *FakeIde::top_view() {
   check_main_thread("EditorServices.top_view");
   return top_view_;
 }
 
-std::vector<host::SourceEditor*> FakeIde::buffers() {
+std::vector<host::SourceEditor *> FakeIde::buffers() {
   check_main_thread("EditorServices.buffers");
-  std::vector<host::SourceEditor*> out;
-  for (auto& e : editors_)
+  std::vector<host::SourceEditor *> out;
+  for (auto &e : editors_)
     out.push_back(e.get());
   return out;
 }
@@ -559,7 +573,7 @@ void FakeIde::IdeNotifierList::remove_notifier(int index) {
 std::vector<std::string> FakeIde::item_names() const {
   check_main_thread("MainMenu.item_names");
   std::vector<std::string> names;
-  for (auto& item : menu_items)
+  for (auto &item : menu_items)
     names.push_back(item->name);
   return names;
 }
@@ -572,9 +586,10 @@ void FakeIde::insert(size_t index, std::shared_ptr<host::MenuItem> item) {
   menu_items.insert(menu_items.begin() + static_cast<ptrdiff_t>(index), std::move(item));
 }
 
-bool FakeIde::remove(const host::MenuItem* item) {
+bool FakeIde::remove(const host::MenuItem *item) {
   check_main_thread("MainMenu.remove");
-  auto it = std::find_if(menu_items.begin(), menu_items.end(), [&](const auto& i) { return i.get() == item; });
+  auto it = std::find_if(menu_items.begin(), menu_items.end(),
+                         [&](const auto &i) { return i.get() == item; });
   if (it == menu_items.end())
     return false;
   events.push_back("menu- " + (*it)->name);
@@ -582,11 +597,12 @@ bool FakeIde::remove(const host::MenuItem* item) {
   return true;
 }
 
-bool FakeIde::contains(const host::MenuItem* item) const {
-  return std::any_of(menu_items.begin(), menu_items.end(), [&](const auto& i) { return i.get() == item; });
+bool FakeIde::contains(const host::MenuItem *item) const {
+  return std::any_of(menu_items.begin(), menu_items.end(),
+                     [&](const auto &i) { return i.get() == item; });
 }
 
-int FakeIde::add_action_list(std::shared_ptr<host::ActionList> list, const std::string& category) {
+int FakeIde::add_action_list(std::shared_ptr<host::ActionList> list, const std::string &category) {
   check_main_thread("CommandSearch.add_action_list");
   int index = next_id_++;
   action_lists_[index] = {std::move(list), category};
@@ -603,15 +619,15 @@ void FakeIde::remove_action_list(int index) {
 int FakeIde::add_binding(std::shared_ptr<host::KeyboardBinding> binding) {
   check_main_thread("Keyboard.add_binding");
   struct Services final : host::KeyBindingServices {
-    Services(FakeIde& ide, KeyboardEntry& entry) : ide(ide), entry(entry) {}
+    Services(FakeIde &ide, KeyboardEntry &entry) : ide(ide), entry(entry) {}
     void add_key_binding(host::ShortCut key, host::KeyHandler handler) override {
       ide.check_main_thread("KeyBindingServices.add_key_binding");
       if (ide.refused_keys.count(key))
         throw corvane::EInvalidOpException("The key is bound already");
       entry.keys.emplace_back(key, std::move(handler));
     }
-    FakeIde& ide;
-    KeyboardEntry& entry;
+    FakeIde &ide;
+    KeyboardEntry &entry;
   };
   KeyboardEntry entry{binding, {}};
   Services services(*this, entry);
@@ -637,11 +653,11 @@ bool FakeIde::press_key(host::ShortCut key) {
   check_main_thread("press_key");
   // A handler may rebind the keyboard, so the handlers are taken before any runs.
   std::vector<host::KeyHandler> handlers;
-  for (auto& [index, entry] : key_bindings_)
-    for (auto& [bound, handler] : entry.keys)
+  for (auto &[index, entry] : key_bindings_)
+    for (auto &[bound, handler] : entry.keys)
       if (bound == key)
         handlers.push_back(handler);
-  for (auto& handler : handlers)
+  for (auto &handler : handlers)
     if (handler(key) == host::KeyBindingResult::Handled)
       return true;
   return false;
@@ -649,16 +665,18 @@ bool FakeIde::press_key(host::ShortCut key) {
 
 std::vector<FakeIde::BoundKeyboard> FakeIde::keyboard_bindings() const {
   std::vector<BoundKeyboard> out;
-  for (const auto& [index, entry] : key_bindings_) {
-    BoundKeyboard bound{entry.binding->name(), entry.binding->display_name(), entry.binding->binding_type(), {}};
-    for (const auto& key : entry.keys)
+  for (const auto &[index, entry] : key_bindings_) {
+    BoundKeyboard bound{
+        entry.binding->name(), entry.binding->display_name(), entry.binding->binding_type(), {}};
+    for (const auto &key : entry.keys)
       bound.keys.push_back(key.first);
     out.push_back(std::move(bound));
   }
   return out;
 }
 
-host::DisposableRef FakeIde::register_dockable(const std::string& name, std::function<void()> create) {
+host::DisposableRef FakeIde::register_dockable(const std::string &name,
+                                               std::function<void()> create) {
   check_main_thread("Desktop.register_dockable");
   dockables_[name] = std::move(create);
   events.push_back("dockable+ " + name);
@@ -668,7 +686,7 @@ host::DisposableRef FakeIde::register_dockable(const std::string& name, std::fun
   });
 }
 
-std::optional<std::string> FakeIde::value(const std::string& name, const std::string& key) const {
+std::optional<std::string> FakeIde::value(const std::string &name, const std::string &key) const {
   auto form = desktop_values.find(name);
   if (form == desktop_values.end())
     return std::nullopt;
@@ -678,7 +696,7 @@ std::optional<std::string> FakeIde::value(const std::string& name, const std::st
   return it->second;
 }
 
-void FakeIde::set_value(const std::string& name, const std::string& key, const std::string& value) {
+void FakeIde::set_value(const std::string &name, const std::string &key, const std::string &value) {
   check_main_thread("Desktop.set_value");
   desktop_values[name][key] = value;
 }
@@ -689,30 +707,31 @@ void FakeIde::register_addin_options(std::shared_ptr<host::AddInOptions> options
   options_pages_.push_back(std::move(options));
 }
 
-void FakeIde::unregister_addin_options(const host::AddInOptions* options) {
+void FakeIde::unregister_addin_options(const host::AddInOptions *options) {
   check_main_thread("OptionsDialog.unregister_addin_options");
-  auto it = std::find_if(options_pages_.begin(), options_pages_.end(), [&](const auto& o) { return o.get() == options; });
+  auto it = std::find_if(options_pages_.begin(), options_pages_.end(),
+                         [&](const auto &o) { return o.get() == options; });
   if (it == options_pages_.end())
     return;
   events.push_back("options- " + (*it)->caption());
   options_pages_.erase(it);
 }
 
-void FakeIde::open_at(const std::string& caption) {
+void FakeIde::open_at(const std::string &caption) {
   check_main_thread("OptionsDialog.open_at");
   open_options_page_ = caption;
 }
 
-host::AddInOptions* FakeIde::options_page(const std::string& caption) const {
-  for (auto& o : options_pages_)
+host::AddInOptions *FakeIde::options_page(const std::string &caption) const {
+  for (auto &o : options_pages_)
     if (o->caption() == caption)
       return o.get();
   return nullptr;
 }
 
-bool FakeIde::show_options_page(const std::string& caption, bool accept) {
+bool FakeIde::show_options_page(const std::string &caption, bool accept) {
   check_main_thread("show_options_page");
-  host::AddInOptions* page = options_page(caption);
+  host::AddInOptions *page = options_page(caption);
   if (!page)
     return false;
   std::unique_ptr<host::OptionsFrame> frame = page->frame_factory()();
@@ -723,33 +742,34 @@ bool FakeIde::show_options_page(const std::string& caption, bool accept) {
   return valid;
 }
 
-void FakeIde::add_group(const std::string& group) {
+void FakeIde::add_group(const std::string &group) {
   check_main_thread("MessageView.add_group");
   message_groups[group];
 }
-void FakeIde::clear_group(const std::string& group) {
+void FakeIde::clear_group(const std::string &group) {
   check_main_thread("MessageView.clear_group");
   message_groups[group] = {};
 }
-void FakeIde::show_group(const std::string& group) {
+void FakeIde::show_group(const std::string &group) {
   check_main_thread("MessageView.show_group");
   message_groups[group].shown = true;
 }
-void FakeIde::add_title(const std::string& group, const std::string& title) {
+void FakeIde::add_title(const std::string &group, const std::string &title) {
   check_main_thread("MessageView.add_title");
   message_groups[group].titles.push_back(title);
 }
-void FakeIde::add_message(const std::string& group, host::Message message) {
+void FakeIde::add_message(const std::string &group, host::Message message) {
   check_main_thread("MessageView.add_message");
   message_groups[group].messages.push_back(std::move(message));
 }
 
-void FakeIde::add_plugin_bitmap(const std::string& title, const host::GraphicArray&) {
+void FakeIde::add_plugin_bitmap(const std::string &title, const host::GraphicArray &) {
   check_main_thread("SplashScreen.add_plugin_bitmap");
   splash_titles.push_back(title);
 }
 
-int FakeIde::add_plugin_info(const std::string& title, const std::string& description, const host::GraphicArray&) {
+int FakeIde::add_plugin_info(const std::string &title, const std::string &description,
+                             const host::GraphicArray &) {
   check_main_thread("AboutBox.add_plugin_info");
   int index = next_id_++;
   about_entries[index] = {title, description};
@@ -772,7 +792,7 @@ host::DisposableRef FakeIde::on_theme_changed(std::function<void()> changed) {
   return std::make_shared<TDelegatedDisposable>([this, id] { theme_listeners_.erase(id); });
 }
 
-int FakeIde::add_image(const std::string& name, const host::Graphic&) {
+int FakeIde::add_image(const std::string &name, const host::Graphic &) {
   check_main_thread("Images.add_image");
   image_names.push_back(name);
   return static_cast<int>(image_names.size()) - 1;
@@ -792,13 +812,15 @@ bool FakeIde::confirm(std::string_view text) {
   return confirm_answer;
 }
 
-void FakeIde::handle_exception(const std::exception_ptr& error) { exceptions.push_back(corvane::ExceptionText(error)); }
+void FakeIde::handle_exception(const std::exception_ptr &error) {
+  exceptions.push_back(corvane::ExceptionText(error));
+}
 
 namespace {
 // The wizard list of the IDE whose extension is being initialised.
-std::vector<std::unique_ptr<host::Wizard>>* g_wizards = nullptr;
+std::vector<std::unique_ptr<host::Wizard>> *g_wizards = nullptr;
 
-bool RegisterWizard(host::Wizard* wizard) {
+bool RegisterWizard(host::Wizard *wizard) {
   if (!g_wizards)
     return false;
   g_wizards->emplace_back(wizard);
@@ -806,17 +828,19 @@ bool RegisterWizard(host::Wizard* wizard) {
 }
 } // namespace
 
-kestrine::Result<bool> FakeIde::load_extension(const std::string& path) {
+kestrine::Result<bool> FakeIde::load_extension(const std::string &path) {
   check_main_thread("load_extension");
   if (library_)
     return std::unexpected(kestrine::Error("an extension is loaded already"));
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library)
     return std::unexpected(kestrine::Error::format("Cannot load {}: {}", path, dlerror()));
-  auto* init = reinterpret_cast<host::InitWizardFunction*>(dlsym(library, host::kInitWizardSymbol));
+  auto *init =
+      reinterpret_cast<host::InitWizardFunction *>(dlsym(library, host::kInitWizardSymbol));
   if (!init) {
     dlclose(library);
-    return std::unexpected(kestrine::Error::format("{} has no entry point {}", path, host::kInitWizardSymbol));
+    return std::unexpected(
+        kestrine::Error::format("{} has no entry point {}", path, host::kInitWizardSymbol));
   }
   library_ = library;
   g_wizards = &wizards_;

@@ -7,14 +7,17 @@
 
 namespace quillstone::globals {
 
-std::string TLocations::BaseDir() { return corvane::utils::GetLocalAppDataPath() + std::string(kProductDataFolder); }
+std::string TLocations::BaseDir() {
+  return corvane::utils::GetLocalAppDataPath() + std::string(kProductDataFolder);
+}
 
 void TLocations::RequireAbsoluteBaseDir() {
   std::string base = BaseDir();
   if (base.front() != '/')
-    throw corvane::EInOutError(fmt::format(
-        "Cannot place the settings and logs: neither XDG_DATA_HOME nor HOME names an absolute folder (got \"{}\")",
-        base));
+    throw corvane::EInOutError(
+        fmt::format("Cannot place the settings and logs: neither XDG_DATA_HOME nor HOME names an "
+                    "absolute folder (got \"{}\")",
+                    base));
 }
 
 std::string TLocations::StartPage() { return BaseDir() + "Start.html"; }

@@ -14,7 +14,7 @@ const std::array<TShortcutsFrame::Field, 7> TShortcutsFrame::kFields = {{
     {"Unfold Documentation", "hkUnfoldDoc", &TShortcutOptions::UnfoldDoc},
 }};
 
-bool TShortcutsFrame::ClearsHotKey(ShortCut key_press, ShortCut& field) {
+bool TShortcutsFrame::ClearsHotKey(ShortCut key_press, ShortCut &field) {
   constexpr ShortCut kBackspace = 8, kSpace = 32, kDelete = 46;
   if (key_press != kBackspace && key_press != kSpace && key_press != kDelete)
     return false; // a modifier bit makes it another value

@@ -27,24 +27,28 @@ struct ShortcutKey {
   ShortCut TShortcutOptions::*field;
 };
 constexpr ShortcutKey kShortcutKeys[] = {
-    {"DocInspector", &TShortcutOptions::DocInspector}, {"DocExplorer", &TShortcutOptions::DocExplorer},
-    {"BuildDoc", &TShortcutOptions::BuildDoc},         {"CheckDoc", &TShortcutOptions::CheckDoc},
-    {"FormatDoc", &TShortcutOptions::FormatDoc},       {"FoldDoc", &TShortcutOptions::FoldDoc},
+    {"DocInspector", &TShortcutOptions::DocInspector},
+    {"DocExplorer", &TShortcutOptions::DocExplorer},
+    {"BuildDoc", &TShortcutOptions::BuildDoc},
+    {"CheckDoc", &TShortcutOptions::CheckDoc},
+    {"FormatDoc", &TShortcutOptions::FormatDoc},
+    {"FoldDoc", &TShortcutOptions::FoldDoc},
     {"UnfoldDoc", &TShortcutOptions::UnfoldDoc},
 };
 
-bool ReadBool(const corvane::ini::TMemIniFile& ini, std::string_view section, std::string_view key, bool fallback) {
+bool ReadBool(const corvane::ini::TMemIniFile &ini, std::string_view section, std::string_view key,
+              bool fallback) {
   return ini.ReadInteger(section, key, fallback ? 1 : 0) != 0;
 }
 
-TQuillstoneOptions Read(const std::string& file) {
+TQuillstoneOptions Read(const std::string &file) {
   TQuillstoneOptions options;
   std::error_code ec;
   if (!std::filesystem::exists(file, ec))
     return options;
   corvane::ini::TMemIniFile ini(file);
   options.LogLevel = ParseLogLevel(ini.ReadString(kLogSection, "Level", "Off"));
-  for (const ShortcutKey& k : kShortcutKeys)
+  for (const ShortcutKey &k : kShortcutKeys)
     options.Shortcuts.*k.field = TextToShortCut(ini.ReadString(kShortcutsSection, k.key, ""));
   options.Update.AutoCheck = ReadBool(ini, kUpdateSection, "AutoCheck", true);
   options.Update.AutoDownload = ReadBool(ini, kUpdateSection, "AutoDownload", true);
@@ -54,8 +58,8 @@ TQuillstoneOptions Read(const std::string& file) {
 } // namespace
 
 TLogLevel ParseLogLevel(std::string_view name) {
-  for (TLogLevel level : {TLogLevel::Off, TLogLevel::Error, TLogLevel::Warn, TLogLevel::Info, TLogLevel::Debug,
-                          TLogLevel::Trace})
+  for (TLogLevel level : {TLogLevel::Off, TLogLevel::Error, TLogLevel::Warn, TLogLevel::Info,
+                          TLogLevel::Debug, TLogLevel::Trace})
     if (kestrine::ascii_iequals(name, corvane::log::LogLevelName(level)))
       return level;
   return TLogLevel::Off;
@@ -64,7 +68,7 @@ TLogLevel ParseLogLevel(std::string_view name) {
 TQuillstoneOptionsProvider::TQuillstoneOptionsProvider(std::string settings_file)
     : settings_file_(std::move(settings_file)), options_(Read(settings_file_)) {}
 
-void TQuillstoneOptionsProvider::SetShortcuts(const TShortcutOptions& value) {
+void TQuillstoneOptionsProvider::SetShortcuts(const TShortcutOptions &value) {
   if (value == options_.Shortcuts)
     return;
   options_.Shortcuts = value;
@@ -72,7 +76,7 @@ void TQuillstoneOptionsProvider::SetShortcuts(const TShortcutOptions& value) {
   Notify(TOptionSection::osShortcuts);
 }
 
-void TQuillstoneOptionsProvider::SetUpdateOptions(const TUpdateOptions& value) {
+void TQuillstoneOptionsProvider::SetUpdateOptions(const TUpdateOptions &value) {
   if (value == options_.Update)
     return;
   options_.Update = value;
@@ -94,7 +98,7 @@ void TQuillstoneOptionsProvider::Save() const {
     corvane::utils::ForceDirectoriesOrRaise(folder);
   corvane::ini::TMemIniFile ini(settings_file_);
   ini.WriteString(kLogSection, "Level", corvane::log::LogLevelName(options_.LogLevel));
-  for (const ShortcutKey& k : kShortcutKeys)
+  for (const ShortcutKey &k : kShortcutKeys)
     ini.WriteString(kShortcutsSection, k.key, ShortCutToText(options_.Shortcuts.*k.field));
   ini.WriteString(kUpdateSection, "AutoCheck", options_.Update.AutoCheck ? "1" : "0");
   ini.WriteString(kUpdateSection, "AutoDownload", options_.Update.AutoDownload ? "1" : "0");
@@ -109,26 +113,28 @@ void TQuillstoneOptionsProvider::Notify(TOptionSection section) {
     return;
   // A handler may register or dispose listeners while the others wait their turn.
   std::vector<TNotifyEvent> handlers = it->second;
-  for (const TNotifyEvent& handler : handlers)
+  for (const TNotifyEvent &handler : handlers)
     handler(this);
 }
 
-fennick::host::DisposableRef TQuillstoneOptionsProvider::OnChanged(TOptionSection section, TNotifyEvent handler) {
+fennick::host::DisposableRef TQuillstoneOptionsProvider::OnChanged(TOptionSection section,
+                                                                   TNotifyEvent handler) {
   if (!listeners_)
     listeners_ = std::make_shared<Listeners>();
   (*listeners_)[section].push_back(handler);
   std::weak_ptr<Listeners> weak = listeners_;
   // Disposed again, the registration must not take another registration's entry.
-  return std::make_shared<fennick::disposing::TDelegatedDisposable>([weak, section, handler, done = false]() mutable {
-    std::shared_ptr<Listeners> listeners = weak.lock();
-    if (done || !listeners)
-      return;
-    done = true;
-    std::vector<TNotifyEvent>& list = (*listeners)[section];
-    auto it = std::find(list.begin(), list.end(), handler);
-    if (it != list.end())
-      list.erase(it);
-  });
+  return std::make_shared<fennick::disposing::TDelegatedDisposable>(
+      [weak, section, handler, done = false]() mutable {
+        std::shared_ptr<Listeners> listeners = weak.lock();
+        if (done || !listeners)
+          return;
+        done = true;
+        std::vector<TNotifyEvent> &list = (*listeners)[section];
+        auto it = std::find(list.begin(), list.end(), handler);
+        if (it != list.end())
+          list.erase(it);
+      });
 }
 
 } // namespace quillstone::options

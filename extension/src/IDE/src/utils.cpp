@@ -8,7 +8,9 @@
 
 namespace quillstone::utils {
 
-std::string EscapeXml(std::string_view text) { return kestrine::xml_writer::escape_xml(text).str(); }
+std::string EscapeXml(std::string_view text) {
+  return kestrine::xml_writer::escape_xml(text).str();
+}
 
 std::u16string EscapeXml(std::u16string_view text) {
   std::u16string out;
@@ -38,22 +40,25 @@ std::string GetExtensionFolder() {
 }
 
 int GetEditorRightMargin() {
-  fennick::host::Host* ide = fennick::host::IdeServices();
-  fennick::host::EditorServices* editors = ide ? ide->editor_services() : nullptr;
+  fennick::host::Host *ide = fennick::host::IdeServices();
+  fennick::host::EditorServices *editors = ide ? ide->editor_services() : nullptr;
   if (!editors)
     return 0;
   return editors->right_margin(kPascalEditOptions).value_or(0);
 }
 
-kestrine::Result<void> RunWizard(const std::string& bin_folder, const std::vector<std::string>& args) {
-  fennick::host::Host* ide = fennick::host::IdeServices();
-  fennick::host::Shell* shell = ide ? ide->shell() : nullptr;
+kestrine::Result<void> RunWizard(const std::string &bin_folder,
+                                 const std::vector<std::string> &args) {
+  fennick::host::Host *ide = fennick::host::IdeServices();
+  fennick::host::Shell *shell = ide ? ide->shell() : nullptr;
   if (!shell)
     return std::unexpected(kestrine::Error("Cannot start the wizard: the IDE offers no shell"));
-  return shell->spawn(corvane::utils::CombinePath(bin_folder, kWizardProgram), args, GetExtensionFolder());
+  return shell->spawn(corvane::utils::CombinePath(bin_folder, kWizardProgram), args,
+                      GetExtensionFolder());
 }
 
-fennick::host::DisposableRef BindActionProc(fennick::host::Action& action, std::function<void()> proc) {
+fennick::host::DisposableRef BindActionProc(fennick::host::Action &action,
+                                            std::function<void()> proc) {
   action.on_execute = std::move(proc);
   return fennick::disposing::EmptyDisposable();
 }

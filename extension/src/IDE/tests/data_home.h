@@ -28,30 +28,30 @@ public:
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
   }
-  const std::filesystem::path& root() const { return root_; }
+  const std::filesystem::path &root() const { return root_; }
   /// The product's folder below it, with a trailing "/".
   std::string base() const { return root_.string() + "/Corvane/Quillstone/6.0/"; }
 
 private:
-  static std::optional<std::string> Get(const char* name) {
-    const char* value = std::getenv(name);
+  static std::optional<std::string> Get(const char *name) {
+    const char *value = std::getenv(name);
     return value ? std::optional<std::string>(value) : std::nullopt;
   }
-  static void Restore(const char* name, const std::optional<std::string>& value) {
+  static void Restore(const char *name, const std::optional<std::string> &value) {
     value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
   }
   std::optional<std::string> saved_xdg_, saved_home_;
   std::filesystem::path root_;
 };
 
-inline std::string ReadFile(const std::filesystem::path& path) {
+inline std::string ReadFile(const std::filesystem::path &path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
-inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
+inline void WriteFile(const std::filesystem::path &path, const std::string &text) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
 }

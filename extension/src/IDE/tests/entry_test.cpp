@@ -19,10 +19,10 @@ TEST(QuillstoneIde, LoadsThroughItsEntryPointWithoutSelfRegistration) {
   EXPECT_EQ(ide.wizards()[0]->GetIDString(), "Corvane.Quillstone-Tessaly");
   EXPECT_EQ(ide.wizards()[0]->GetName(), "Quillstone - Tessaly");
   EXPECT_TRUE(ide.exceptions.empty());
-  void* handle = dlopen(QS_IDE_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+  void *handle = dlopen(QS_IDE_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(handle, nullptr);
-  for (const char* name : {"DllCanUnloadNow", "DllGetClassObject", "DllInstall", "DllRegisterServer",
-                           "DllUnregisterServer"})
+  for (const char *name : {"DllCanUnloadNow", "DllGetClassObject", "DllInstall",
+                           "DllRegisterServer", "DllUnregisterServer"})
     EXPECT_EQ(dlsym(handle, name), nullptr) << name;
   dlclose(handle);
   ide.unload_extension();
@@ -31,7 +31,7 @@ TEST(QuillstoneIde, LoadsThroughItsEntryPointWithoutSelfRegistration) {
 
 TEST(QuillstoneIde, ActivationFailsWithoutAnAbsoluteDataFolder) {
   quillstone::testing::ScopedDataHome home;
-  for (const char* relative_home : {static_cast<const char*>(nullptr), "user"}) {
+  for (const char *relative_home : {static_cast<const char *>(nullptr), "user"}) {
     ::unsetenv("XDG_DATA_HOME");
     relative_home ? ::setenv("HOME", relative_home, 1) : ::unsetenv("HOME");
     fennick::testing::FakeIde ide;
@@ -39,7 +39,8 @@ TEST(QuillstoneIde, ActivationFailsWithoutAnAbsoluteDataFolder) {
     ASSERT_TRUE(loaded.has_value()) << loaded.error().display();
     EXPECT_FALSE(*loaded);
     ASSERT_EQ(ide.exceptions.size(), 1u);
-    EXPECT_NE(ide.exceptions[0].find("neither XDG_DATA_HOME nor HOME names an absolute folder"), std::string::npos)
+    EXPECT_NE(ide.exceptions[0].find("neither XDG_DATA_HOME nor HOME names an absolute folder"),
+              std::string::npos)
         << ide.exceptions[0];
     ide.unload_extension();
   }

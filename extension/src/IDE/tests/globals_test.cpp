@@ -25,7 +25,7 @@ TEST(TLocations, EveryFileIsBelowTheProductFolder) {
       {TLocations::UpdatesDir(), base + "Updates"},
       {TLocations::LastRunFile(), base + "LastRun.ini"},
   };
-  for (const auto& c : cases)
+  for (const auto &c : cases)
     EXPECT_EQ(c.actual, c.expected);
   EXPECT_NO_THROW(TLocations::RequireAbsoluteBaseDir());
   EXPECT_FALSE(std::filesystem::exists(base)); // nothing here makes folders
@@ -34,9 +34,9 @@ TEST(TLocations, EveryFileIsBelowTheProductFolder) {
 TEST(TLocations, WithoutAnAbsoluteDataFolderThereIsNoBase) {
   testing::ScopedDataHome home;
   struct Case {
-    const char* xdg;
-    const char* home;
-    const char* base; // null: no absolute base folder
+    const char *xdg;
+    const char *home;
+    const char *base; // null: no absolute base folder
   } cases[] = {
       {nullptr, "/home/ann", "/home/ann/.local/share/Corvane/Quillstone/6.0/"},
       {"relative/data", "/home/ann", "/home/ann/.local/share/Corvane/Quillstone/6.0/"},
@@ -45,7 +45,7 @@ TEST(TLocations, WithoutAnAbsoluteDataFolderThereIsNoBase) {
       {nullptr, "", nullptr},
       {nullptr, "ann", nullptr},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     c.xdg ? ::setenv("XDG_DATA_HOME", c.xdg, 1) : ::unsetenv("XDG_DATA_HOME");
     c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
     if (c.base) {
@@ -56,9 +56,10 @@ TEST(TLocations, WithoutAnAbsoluteDataFolderThereIsNoBase) {
     try {
       TLocations::RequireAbsoluteBaseDir();
       ADD_FAILURE() << "no error for HOME=" << (c.home ? c.home : "(unset)");
-    } catch (const corvane::EInOutError& e) {
-      EXPECT_NE(std::string(e.what()).find("neither XDG_DATA_HOME nor HOME names an absolute folder"),
-                std::string::npos)
+    } catch (const corvane::EInOutError &e) {
+      EXPECT_NE(
+          std::string(e.what()).find("neither XDG_DATA_HOME nor HOME names an absolute folder"),
+          std::string::npos)
           << e.what();
     }
   }

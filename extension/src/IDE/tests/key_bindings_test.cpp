@@ -22,11 +22,19 @@ using options::TShortcutOptions;
 // The seven actions, each recording its runs into `ran`.
 struct Commands {
   Commands() {
-    const char* names[] = {"actDocumentationInspector", "actDocumentationExplorer", "actGenerateDoc", "actCheckDoc",
-                           "actFormatDoc", "actFoldDoc", "actUnfoldDoc"};
-    ActionRef* slots[] = {&actions.actDocumentationInspector, &actions.actDocumentationExplorer,
-                          &actions.actGenerateDoc,            &actions.actCheckDoc,
-                          &actions.actFormatDoc,              &actions.actFoldDoc,
+    const char *names[] = {"actDocumentationInspector",
+                           "actDocumentationExplorer",
+                           "actGenerateDoc",
+                           "actCheckDoc",
+                           "actFormatDoc",
+                           "actFoldDoc",
+                           "actUnfoldDoc"};
+    ActionRef *slots[] = {&actions.actDocumentationInspector,
+                          &actions.actDocumentationExplorer,
+                          &actions.actGenerateDoc,
+                          &actions.actCheckDoc,
+                          &actions.actFormatDoc,
+                          &actions.actFoldDoc,
                           &actions.actUnfoldDoc};
     for (int i = 0; i < 7; ++i) {
       *slots[i] = std::make_shared<Action>();
@@ -36,7 +44,7 @@ struct Commands {
   }
   std::vector<ShortCut> shortcuts() const {
     std::vector<ShortCut> out;
-    for (const ActionRef& a : actions.InOrder())
+    for (const ActionRef &a : actions.InOrder())
       out.push_back(a->shortcut);
     return out;
   }
@@ -50,8 +58,9 @@ struct Fixture {
   std::shared_ptr<options::TQuillstoneOptionsProvider> options =
       std::make_shared<options::TQuillstoneOptionsProvider>(home.base() + "Settings.ini");
   Commands commands;
-  size_t count(const std::string& prefix) const {
-    return std::count_if(ide.events.begin(), ide.events.end(), [&](auto& e) { return e.starts_with(prefix); });
+  size_t count(const std::string &prefix) const {
+    return std::count_if(ide.events.begin(), ide.events.end(),
+                         [&](auto &e) { return e.starts_with(prefix); });
   }
 };
 
@@ -80,8 +89,9 @@ TEST(KeyBindings, AShortcutChangeRebindsAndTheKeysRunTheirCommands) {
                           .UnfoldDoc = kCtrl | 0xBB};
   f.options->SetShortcuts(chosen);
   EXPECT_EQ(f.ide.events, (std::vector<std::string>{"keys- 0", "keys+ Quillstone-Tessaly"}));
-  std::vector<ShortCut> expected = {chosen.DocInspector, chosen.DocExplorer, chosen.BuildDoc, chosen.CheckDoc,
-                                    chosen.FormatDoc,    chosen.FoldDoc,     chosen.UnfoldDoc};
+  std::vector<ShortCut> expected = {chosen.DocInspector, chosen.DocExplorer, chosen.BuildDoc,
+                                    chosen.CheckDoc,     chosen.FormatDoc,   chosen.FoldDoc,
+                                    chosen.UnfoldDoc};
   EXPECT_EQ(f.commands.shortcuts(), expected); // the menu shows them too
   EXPECT_EQ(back_to_code.shortcut, chosen.DocInspector);
   auto bound = f.ide.keyboard_bindings();
@@ -89,9 +99,10 @@ TEST(KeyBindings, AShortcutChangeRebindsAndTheKeysRunTheirCommands) {
   EXPECT_EQ(bound[0].keys, expected);
   for (ShortCut key : expected)
     EXPECT_TRUE(f.ide.press_key(key));
-  EXPECT_EQ(f.commands.ran, (std::vector<std::string>{"actDocumentationInspector", "actDocumentationExplorer",
-                                                      "actGenerateDoc", "actCheckDoc", "actFormatDoc",
-                                                      "actFoldDoc", "actUnfoldDoc"}));
+  EXPECT_EQ(f.commands.ran,
+            (std::vector<std::string>{"actDocumentationInspector", "actDocumentationExplorer",
+                                      "actGenerateDoc", "actCheckDoc", "actFormatDoc", "actFoldDoc",
+                                      "actUnfoldDoc"}));
   EXPECT_FALSE(f.ide.press_key(kCtrl | 'D')); // not a key of ours: the IDE handles it
 
   f.options->SetShortcuts({.CheckDoc = kCtrl | 'K'});
@@ -103,7 +114,8 @@ TEST(KeyBindings, AShortcutChangeRebindsAndTheKeysRunTheirCommands) {
 TEST(KeyBindings, TwoCommandsOnOneKeyRunTheFirst) {
   Fixture f;
   auto keys = SetUpKeyBindings(f.options, f.commands.actions);
-  f.options->SetShortcuts({.CheckDoc = kCtrl | 'K', .FoldDoc = kCtrl | 'K', .UnfoldDoc = kCtrl | 'U'});
+  f.options->SetShortcuts(
+      {.CheckDoc = kCtrl | 'K', .FoldDoc = kCtrl | 'K', .UnfoldDoc = kCtrl | 'U'});
   EXPECT_TRUE(f.ide.press_key(kCtrl | 'K'));
   EXPECT_EQ(f.commands.ran, (std::vector<std::string>{"actCheckDoc"}));
 }
@@ -142,12 +154,15 @@ TEST(KeyBindings, DisposingRemovesTheBindingAndStopsRebinding) {
 
 TEST(KeyBindings, ShortcutsReadAtStartAreBoundAtOnce) {
   testing::ScopedDataHome home;
-  testing::WriteFile(home.base() + "Settings.ini", "[Shortcuts]\r\nDocInspector=Shift+Ctrl+D\r\nFoldDoc=Ctrl+-\r\n");
+  testing::WriteFile(home.base() + "Settings.ini",
+                     "[Shortcuts]\r\nDocInspector=Shift+Ctrl+D\r\nFoldDoc=Ctrl+-\r\n");
   FakeIde ide;
-  auto options = std::make_shared<options::TQuillstoneOptionsProvider>(home.base() + "Settings.ini");
+  auto options =
+      std::make_shared<options::TQuillstoneOptionsProvider>(home.base() + "Settings.ini");
   Commands commands;
   auto keys = SetUpKeyBindings(options, commands.actions);
-  EXPECT_EQ(ide.keyboard_bindings().at(0).keys, (std::vector<ShortCut>{kCtrl | kShift | 'D', kCtrl | 0xBD}));
+  EXPECT_EQ(ide.keyboard_bindings().at(0).keys,
+            (std::vector<ShortCut>{kCtrl | kShift | 'D', kCtrl | 0xBD}));
 }
 
 TEST(KeyBindings, TheActionsMustExist) {

@@ -19,26 +19,29 @@ struct Fixture {
   testing::ScopedDataHome home;
   FakeIde ide;
   std::string file = home.base() + "Settings.ini";
-  std::shared_ptr<TQuillstoneOptionsProvider> options = std::make_shared<TQuillstoneOptionsProvider>(file);
-  TShortcutsFrame* shortcuts = nullptr; // the frame the dialog made last
-  TUpdateFrame* update = nullptr;
-  std::function<void(TShortcutsFrame&)> edit_shortcuts = [](TShortcutsFrame&) {};
-  std::function<void(TUpdateFrame&)> edit_update = [](TUpdateFrame&) {};
+  std::shared_ptr<TQuillstoneOptionsProvider> options =
+      std::make_shared<TQuillstoneOptionsProvider>(file);
+  TShortcutsFrame *shortcuts = nullptr; // the frame the dialog made last
+  TUpdateFrame *update = nullptr;
+  std::function<void(TShortcutsFrame &)> edit_shortcuts = [](TShortcutsFrame &) {};
+  std::function<void(TUpdateFrame &)> edit_update = [](TUpdateFrame &) {};
   fennick::host::DisposableRef pages[2] = {
-      fennick::extension::RegisterAddInOptions(std::string(kShortcutsPageCaption),
-                                               [this]() -> std::unique_ptr<fennick::host::OptionsFrame> {
-                                                 auto frame = std::make_unique<Editing<TShortcutsFrame>>(options);
-                                                 frame->edit = [this](TShortcutsFrame& f) { edit_shortcuts(f); };
-                                                 shortcuts = frame.get();
-                                                 return frame;
-                                               }),
-      fennick::extension::RegisterAddInOptions(std::string(kUpdatePageCaption),
-                                               [this]() -> std::unique_ptr<fennick::host::OptionsFrame> {
-                                                 auto frame = std::make_unique<Editing<TUpdateFrame>>(options);
-                                                 frame->edit = [this](TUpdateFrame& f) { edit_update(f); };
-                                                 update = frame.get();
-                                                 return frame;
-                                               }),
+      fennick::extension::RegisterAddInOptions(
+          std::string(kShortcutsPageCaption),
+          [this]() -> std::unique_ptr<fennick::host::OptionsFrame> {
+            auto frame = std::make_unique<Editing<TShortcutsFrame>>(options);
+            frame->edit = [this](TShortcutsFrame &f) { edit_shortcuts(f); };
+            shortcuts = frame.get();
+            return frame;
+          }),
+      fennick::extension::RegisterAddInOptions(
+          std::string(kUpdatePageCaption),
+          [this]() -> std::unique_ptr<fennick::host::OptionsFrame> {
+            auto frame = std::make_unique<Editing<TUpdateFrame>>(options);
+            frame->edit = [this](TUpdateFrame &f) { edit_update(f); };
+            update = frame.get();
+            return frame;
+          }),
   };
 
   // A page whose user edits it between loading and the dialog's validation.
@@ -48,7 +51,7 @@ struct Fixture {
       edit(*this);
       return Page::ValidateOptions();
     }
-    std::function<void(Page&)> edit;
+    std::function<void(Page &)> edit;
   };
 };
 
@@ -57,7 +60,7 @@ TEST(ShortcutsPage, AcceptedStoresTheFieldsAndCancelledAfterResetKeepsThem) {
   f.options->SetShortcuts({.DocInspector = kCtrl | kShift | 'D', .CheckDoc = kCtrl | 'K'});
   std::string before = testing::ReadFile(f.file);
   TShortcutOptions loaded;
-  f.edit_shortcuts = [&](TShortcutsFrame& page) {
+  f.edit_shortcuts = [&](TShortcutsFrame &page) {
     loaded = page.shortcuts;
     page.ResetClick();
   };
@@ -66,10 +69,12 @@ TEST(ShortcutsPage, AcceptedStoresTheFieldsAndCancelledAfterResetKeepsThem) {
   EXPECT_EQ(f.options->GetOptions().Shortcuts.CheckDoc, kCtrl | 'K');
   EXPECT_EQ(testing::ReadFile(f.file), before);
 
-  f.edit_shortcuts = [](TShortcutsFrame& page) { page.shortcuts.FoldDoc = kAlt | 'F'; };
+  f.edit_shortcuts = [](TShortcutsFrame &page) { page.shortcuts.FoldDoc = kAlt | 'F'; };
   EXPECT_TRUE(f.ide.show_options_page("Quillstone - Tessaly.Shortcuts", true));
   EXPECT_EQ(f.options->GetOptions().Shortcuts,
-            (TShortcutOptions{.DocInspector = kCtrl | kShift | 'D', .CheckDoc = kCtrl | 'K', .FoldDoc = kAlt | 'F'}));
+            (TShortcutOptions{.DocInspector = kCtrl | kShift | 'D',
+                              .CheckDoc = kCtrl | 'K',
+                              .FoldDoc = kAlt | 'F'}));
   EXPECT_NE(testing::ReadFile(f.file).find("FoldDoc=Alt+F\r\n"), std::string::npos);
 }
 
@@ -81,8 +86,9 @@ TEST(ShortcutsPage, AcceptedUnchangedWritesNothing) {
 }
 
 TEST(ShortcutsPage, TheFieldsAreTheSevenOptionsInOrder) {
-  const char* labels[] = {"Documentation Inspector", "Documentation Explorer", "Build Documentation",
-                          "Check Documentation",     "Format Documentation",   "Fold Documentation",
+  const char *labels[] = {"Documentation Inspector", "Documentation Explorer",
+                          "Build Documentation",     "Check Documentation",
+                          "Format Documentation",    "Fold Documentation",
                           "Unfold Documentation"};
   TShortcutOptions values{1, 2, 3, 4, 5, 6, 7};
   for (size_t i = 0; i < 7; ++i) {
@@ -97,10 +103,17 @@ TEST(ShortcutsPage, BackspaceSpaceOrDeleteAloneClearAField) {
     ShortCut key;
     bool clears;
   } cases[] = {
-      {8, true},          {32, true},          {46, true},           {kCtrl | 8, false}, {kShift | 32, false},
-      {kAlt | 46, false}, {kCtrl | 'A', false}, {'A', false},        {13, false},
+      {8, true},
+      {32, true},
+      {46, true},
+      {kCtrl | 8, false},
+      {kShift | 32, false},
+      {kAlt | 46, false},
+      {kCtrl | 'A', false},
+      {'A', false},
+      {13, false},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     ShortCut field = kCtrl | kShift | 'D';
     EXPECT_EQ(TShortcutsFrame::ClearsHotKey(c.key, field), c.clears) << c.key;
     EXPECT_EQ(field, c.clears ? 0 : kCtrl | kShift | 'D') << c.key;
@@ -109,15 +122,16 @@ TEST(ShortcutsPage, BackspaceSpaceOrDeleteAloneClearAField) {
 
 TEST(UpdatePage, StoresTheCheckBoxesWhenAccepted) {
   Fixture f;
-  Fixture* fixture = &f;
-  f.edit_update = [&](TUpdateFrame& page) {
+  Fixture *fixture = &f;
+  f.edit_update = [&](TUpdateFrame &page) {
     EXPECT_EQ(page.update, (TUpdateOptions{.AutoCheck = true, .AutoDownload = true}));
     page.update.AutoDownload = false;
   };
   EXPECT_TRUE(f.ide.show_options_page("Quillstone - Tessaly.Update", false));
   EXPECT_EQ(fixture->options->GetOptions().Update.AutoDownload, true);
   EXPECT_TRUE(f.ide.show_options_page("Quillstone - Tessaly.Update", true));
-  EXPECT_EQ(f.options->GetOptions().Update, (TUpdateOptions{.AutoCheck = true, .AutoDownload = false}));
+  EXPECT_EQ(f.options->GetOptions().Update,
+            (TUpdateOptions{.AutoCheck = true, .AutoDownload = false}));
   EXPECT_NE(testing::ReadFile(f.file).find("AutoCheck=1\r\nAutoDownload=0\r\n"), std::string::npos);
 }
 

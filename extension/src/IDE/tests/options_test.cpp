@@ -21,19 +21,21 @@ using testing::WriteFile;
 
 // Counts the calls of each section's listener.
 struct Listener {
-  void Changed(IOptionsProvider* sender) {
+  void Changed(IOptionsProvider *sender) {
     ++calls;
     last_sender = sender;
   }
   int calls = 0;
-  IOptionsProvider* last_sender = nullptr;
+  IOptionsProvider *last_sender = nullptr;
 };
 
 struct Listened {
-  explicit Listened(IOptionsProvider& options) {
+  explicit Listened(IOptionsProvider &options) {
     subs[0] = options.OnChanged(TOptionSection::osLog, TNotifyEvent::Of(&log, &Listener::Changed));
-    subs[1] = options.OnChanged(TOptionSection::osShortcuts, TNotifyEvent::Of(&shortcuts, &Listener::Changed));
-    subs[2] = options.OnChanged(TOptionSection::osUpdate, TNotifyEvent::Of(&update, &Listener::Changed));
+    subs[1] = options.OnChanged(TOptionSection::osShortcuts,
+                                TNotifyEvent::Of(&shortcuts, &Listener::Changed));
+    subs[2] =
+        options.OnChanged(TOptionSection::osUpdate, TNotifyEvent::Of(&update, &Listener::Changed));
   }
   std::array<int, 3> calls() const { return {log.calls, shortcuts.calls, update.calls}; }
   Listener log, shortcuts, update;
@@ -58,7 +60,7 @@ TEST(QuillstoneOptions, ReadsTheFileWithDefaultsForWhatItCannotRead) {
                     .FoldDoc = kCtrl | 116,
                     .UnfoldDoc = kCtrl | kShift | 116};
   struct Case {
-    const char* text; // null: no file
+    const char *text; // null: no file
     TQuillstoneOptions expected;
   } cases[] = {
       {nullptr, {}},
@@ -73,13 +75,13 @@ TEST(QuillstoneOptions, ReadsTheFileWithDefaultsForWhatItCannotRead) {
        "FormatDoc=ctrl+k\nFoldDoc=^F5\nUnfoldDoc=Shift+^F5\n",
        keys},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     testing::ScopedDataHome home;
     std::string file = home.base() + "Settings.ini";
     if (c.text)
       WriteFile(file, c.text);
     TQuillstoneOptionsProvider options(file);
-    const TQuillstoneOptions& got = options.GetOptions();
+    const TQuillstoneOptions &got = options.GetOptions();
     std::string what = c.text ? c.text : "(no file)";
     EXPECT_EQ(got.LogLevel, c.expected.LogLevel) << what;
     EXPECT_EQ(got.Shortcuts, c.expected.Shortcuts) << what;
@@ -109,10 +111,11 @@ TEST(QuillstoneOptions, AChangeWritesAllSectionsAndTellsItsSectionOnly) {
   EXPECT_EQ(listened.calls(), (std::array<int, 3>{0, 1, 0}));
   EXPECT_EQ(listened.shortcuts.last_sender, &options);
   EXPECT_EQ(options.GetOptions().Shortcuts.DocInspector, kCtrl | kShift | 'D');
-  EXPECT_EQ(ReadFile(file), "[Log]\r\nLevel=Off\r\n"
-                            "[Shortcuts]\r\nDocInspector=Shift+Ctrl+D\r\nDocExplorer=\r\nBuildDoc=\r\nCheckDoc=\r\n"
-                            "FormatDoc=\r\nFoldDoc=Alt+F1\r\nUnfoldDoc=\r\n"
-                            "[Update]\r\nAutoCheck=1\r\nAutoDownload=1\r\n");
+  EXPECT_EQ(ReadFile(file),
+            "[Log]\r\nLevel=Off\r\n"
+            "[Shortcuts]\r\nDocInspector=Shift+Ctrl+D\r\nDocExplorer=\r\nBuildDoc=\r\nCheckDoc=\r\n"
+            "FormatDoc=\r\nFoldDoc=Alt+F1\r\nUnfoldDoc=\r\n"
+            "[Update]\r\nAutoCheck=1\r\nAutoDownload=1\r\n");
   options.SetUpdateOptions({.AutoCheck = false, .AutoDownload = true});
   options.SetLogLevel(TLogLevel::Info);
   EXPECT_EQ(listened.calls(), (std::array<int, 3>{1, 1, 1}));
@@ -148,7 +151,7 @@ TEST(QuillstoneOptions, TheFileIsReplacedWholeNotRewrittenInPlace) {
   EXPECT_EQ(ReadFile(old_name), "[Log]\r\nLevel=Warn\r\n");
   EXPECT_NE(ReadFile(file).find("Level=Error"), std::string::npos);
   size_t entries = 0;
-  for (auto& entry : std::filesystem::directory_iterator(home.base()))
+  for (auto &entry : std::filesystem::directory_iterator(home.base()))
     entries += entry.path() != file;
   EXPECT_EQ(entries, 0u) << "a temporary file was left";
 }
@@ -162,7 +165,7 @@ TEST(QuillstoneOptions, AFolderThatCannotBeMadeRaisesAndTellsNobody) {
   try {
     options.SetLogLevel(TLogLevel::Debug);
     ADD_FAILURE() << "no error";
-  } catch (const corvane::EInOutError& e) {
+  } catch (const corvane::EInOutError &e) {
     EXPECT_STREQ(e.what(), ("Cannot access or create the path: \"" + folder + "\"").c_str());
   }
   EXPECT_EQ(listened.calls(), (std::array<int, 3>{0, 0, 0}));
@@ -173,9 +176,12 @@ TEST(QuillstoneOptions, DisposingRemovesOneEqualRegistration) {
   testing::ScopedDataHome home;
   TQuillstoneOptionsProvider options(home.base() + "Settings.ini");
   Listener twice, other;
-  auto first = options.OnChanged(TOptionSection::osLog, TNotifyEvent::Of(&twice, &Listener::Changed));
-  auto second = options.OnChanged(TOptionSection::osLog, TNotifyEvent::Of(&twice, &Listener::Changed));
-  auto third = options.OnChanged(TOptionSection::osLog, TNotifyEvent::Of(&other, &Listener::Changed));
+  auto first =
+      options.OnChanged(TOptionSection::osLog, TNotifyEvent::Of(&twice, &Listener::Changed));
+  auto second =
+      options.OnChanged(TOptionSection::osLog, TNotifyEvent::Of(&twice, &Listener::Changed));
+  auto third =
+      options.OnChanged(TOptionSection::osLog, TNotifyEvent::Of(&other, &Listener::Changed));
   options.SetLogLevel(TLogLevel::Error);
   EXPECT_EQ(twice.calls, 2);
   first->Dispose();
@@ -195,8 +201,8 @@ TEST(QuillstoneOptions, ListenersRunInTheOrderTheyRegistered) {
   TQuillstoneOptionsProvider options(home.base() + "Settings.ini");
   std::vector<int> order;
   struct Recorder {
-    void Changed(IOptionsProvider*) { order->push_back(id); }
-    std::vector<int>* order;
+    void Changed(IOptionsProvider *) { order->push_back(id); }
+    std::vector<int> *order;
     int id;
   } a{&order, 1}, b{&order, 2}, c{&order, 3};
   auto sa = options.OnChanged(TOptionSection::osUpdate, TNotifyEvent::Of(&a, &Recorder::Changed));

@@ -11,8 +11,8 @@ namespace {
 
 TEST(EscapeXml, EscapesTheFiveCharactersAmpersandFirst) {
   struct Case {
-    const char* in;
-    const char* out;
+    const char *in;
+    const char *out;
   } cases[] = {
       {"plain text", "plain text"},
       {"", ""},
@@ -22,7 +22,7 @@ TEST(EscapeXml, EscapesTheFiveCharactersAmpersandFirst) {
       {"&&", "&amp;&amp;"},
       {"ü & ß", "ü &amp; ß"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     EXPECT_EQ(EscapeXml(std::string_view(c.in)), c.out) << c.in;
   }
   EXPECT_EQ(EscapeXml(std::u16string_view(u"&lt; 'é'")), u"&amp;lt; &apos;é&apos;");
@@ -31,17 +31,18 @@ TEST(EscapeXml, EscapesTheFiveCharactersAmpersandFirst) {
 
 TEST(StripDocIdPrefix, KeepsWhatFollowsTheFirstColon) {
   struct Case {
-    const char* in;
-    const char* out;
+    const char *in;
+    const char *out;
   } cases[] = {
       {"T:Spring.Collections.TList`1", "Spring.Collections.TList`1"},
-      {"M:Spring.TNullable.Create(System.Integer):Spring.TNullable", "Spring.TNullable.Create(System.Integer):Spring.TNullable"},
+      {"M:Spring.TNullable.Create(System.Integer):Spring.TNullable",
+       "Spring.TNullable.Create(System.Integer):Spring.TNullable"},
       {"Spring.TNullable", "Spring.TNullable"},
       {":x", "x"},
       {"T:", ""},
       {"", ""},
   };
-  for (const auto& c : cases)
+  for (const auto &c : cases)
     EXPECT_EQ(StripDocIdPrefix(c.in), c.out) << c.in;
 }
 
@@ -59,7 +60,8 @@ TEST(GetEditorRightMargin, IsZeroWithoutThePascalEditorOptions) {
 
 TEST(RunWizard, StartsTheWizardWithAnArgumentVectorInTheExtensionFolder) {
   fennick::testing::FakeIde ide;
-  std::vector<std::string> args = {"-import:/home/u/My Projects/App.dproj", "-compiler:27", "a \"quoted\" & ; $(x)"};
+  std::vector<std::string> args = {"-import:/home/u/My Projects/App.dproj", "-compiler:27",
+                                   "a \"quoted\" & ; $(x)"};
   ASSERT_TRUE(RunWizard("/opt/quillstone/bin", args).has_value());
   ASSERT_EQ(ide.spawned.size(), 1u);
   EXPECT_EQ(ide.spawned[0].program, "/opt/quillstone/bin/QuillstoneWizard");

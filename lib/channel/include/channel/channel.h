@@ -23,8 +23,7 @@
 namespace channel {
 
 namespace detail {
-template <class T>
-struct State {
+template <class T> struct State {
   std::mutex mu;
   std::condition_variable ready;
   std::deque<T> queue;
@@ -33,21 +32,19 @@ struct State {
 };
 } // namespace detail
 
-template <class T>
-class Receiver;
+template <class T> class Receiver;
 
 /// A sending end. Copyable: every copy is one more sender; moved-from ends are released.
-template <class T>
-class Sender {
+template <class T> class Sender {
 public:
-  Sender(const Sender& other) : state_(other.state_) {
+  Sender(const Sender &other) : state_(other.state_) {
     if (state_) {
       std::lock_guard lock(state_->mu);
       ++state_->senders;
     }
   }
-  Sender(Sender&& other) noexcept : state_(std::move(other.state_)) {}
-  Sender& operator=(Sender other) noexcept {
+  Sender(Sender &&other) noexcept : state_(std::move(other.state_)) {}
+  Sender &operator=(Sender other) noexcept {
     std::swap(state_, other.state_);
     return *this;
   }
@@ -56,10 +53,12 @@ public:
   /// Queues `value`; false (value dropped) when the receiver is gone or this end was
   /// released. Never blocks for long: one short lock. Safe from any thread.
   bool send(T value) const {
-    if (!state_) return false;
+    if (!state_)
+      return false;
     {
       std::lock_guard lock(state_->mu);
-      if (!state_->receiver_alive) return false;
+      if (!state_->receiver_alive)
+        return false;
       state_->queue.push_back(std::move(value));
     }
     state_->ready.notify_one();
@@ -69,19 +68,20 @@ public:
   /// Releases this end now; when it was the last one the receiver sees the close.
   /// Idempotent.
   void release() {
-    if (!state_) return;
+    if (!state_)
+      return;
     bool last;
     {
       std::lock_guard lock(state_->mu);
       last = --state_->senders == 0;
     }
-    if (last) state_->ready.notify_all();
+    if (last)
+      state_->ready.notify_all();
     state_.reset();
   }
 
 private:
-  template <class U>
-  friend std::pair<Sender<U>, Receiver<U>> unbounded();
+  template <class U> friend std::pair<Sender<U>, Receiver<U>> unbounded();
   explicit Sender(std::shared_ptr<detail::State<T>> state) : state_(std::move(state)) {}
   std::shared_ptr<detail::State<T>> state_;
 };
@@ -94,11 +94,10 @@ enum class TryReceiveError : unsigned char {
 
 /// The receiving end; move-only. Dropping it makes later sends fail and discards what
 /// is queued.
-template <class T>
-class Receiver {
+template <class T> class Receiver {
 public:
-  Receiver(Receiver&&) noexcept = default;
-  Receiver& operator=(Receiver&& other) noexcept {
+  Receiver(Receiver &&) noexcept = default;
+  Receiver &operator=(Receiver &&other) noexcept {
     close();
     state_ = std::move(other.state_);
     return *this;
@@ -108,7 +107,8 @@ public:
   /// The next value, waiting for one; none once the queue is empty and every sender has
   /// been released.
   std::optional<T> receive() {
-    if (!state_) return std::nullopt;
+    if (!state_)
+      return std::nullopt;
     std::unique_lock lock(state_->mu);
     state_->ready.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
     return pop(lock);
@@ -116,25 +116,28 @@ public:
 
   /// The next value if one is queued, without waiting.
   std::variant<T, TryReceiveError> try_receive() {
-    if (!state_) return TryReceiveError::Disconnected;
+    if (!state_)
+      return TryReceiveError::Disconnected;
     std::unique_lock lock(state_->mu);
-    if (auto v = pop(lock)) return std::move(*v);
+    if (auto v = pop(lock))
+      return std::move(*v);
     return state_->senders == 0 ? TryReceiveError::Disconnected : TryReceiveError::Empty;
   }
 
 private:
-  template <class U>
-  friend std::pair<Sender<U>, Receiver<U>> unbounded();
+  template <class U> friend std::pair<Sender<U>, Receiver<U>> unbounded();
   explicit Receiver(std::shared_ptr<detail::State<T>> state) : state_(std::move(state)) {}
 
-  std::optional<T> pop(std::unique_lock<std::mutex>&) {
-    if (state_->queue.empty()) return std::nullopt;
+  std::optional<T> pop(std::unique_lock<std::mutex> &) {
+    if (state_->queue.empty())
+      return std::nullopt;
     T value = std::move(state_->queue.front());
     state_->queue.pop_front();
     return value;
   }
   void close() {
-    if (!state_) return;
+    if (!state_)
+      return;
     std::deque<T> dropped; // destroyed outside the lock
     {
       std::lock_guard lock(state_->mu);
@@ -148,8 +151,7 @@ private:
 };
 
 /// A new channel: one sender (copy it for more) and its receiver.
-template <class T>
-std::pair<Sender<T>, Receiver<T>> unbounded() {
+template <class T> std::pair<Sender<T>, Receiver<T>> unbounded() {
   auto state = std::make_shared<detail::State<T>>();
   return {Sender<T>(state), Receiver<T>(state)};
 }

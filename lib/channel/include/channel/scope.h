@@ -28,7 +28,7 @@ namespace channel {
 
 /// How a spawned function ended when it did not return: its exception and the text of it.
 struct ThreadPanic {
-  std::string message; // `what()` of a std::exception, else "exception of type <its type>"
+  std::string message;          // `what()` of a std::exception, else "exception of type <its type>"
   std::exception_ptr exception; // for the boundary that knows the exception's types
 };
 
@@ -42,46 +42,42 @@ std::string current_exception_text();
 /// compiler's spelling when it cannot be demangled.
 std::string current_exception_type();
 
-template <class R>
-struct Outcome {
-  std::optional<std::expected<R, ThreadPanic>> value;
-};
+template <class R> struct Outcome { std::optional<std::expected<R, ThreadPanic>> value; };
 } // namespace detail
 
 class Scope;
 
 /// The handle of one scoped thread. `join` may be called once; a thread not joined
 /// through its handle is joined when its scope ends.
-template <class R>
-class ScopedThread {
+template <class R> class ScopedThread {
 public:
   /// Waits for the thread; its result, or the panic that ended it.
   std::expected<R, ThreadPanic> join() {
-    if (thread_->joinable()) thread_->join();
+    if (thread_->joinable())
+      thread_->join();
     return std::move(*outcome_->value);
   }
 
 private:
   friend class Scope;
-  ScopedThread(std::shared_ptr<detail::Outcome<R>> outcome, std::thread* thread)
+  ScopedThread(std::shared_ptr<detail::Outcome<R>> outcome, std::thread *thread)
       : outcome_(std::move(outcome)), thread_(thread) {}
   std::shared_ptr<detail::Outcome<R>> outcome_;
-  std::thread* thread_; // owned by the scope
+  std::thread *thread_; // owned by the scope
 };
 
 class Scope {
 public:
   Scope() = default;
-  Scope(const Scope&) = delete;
-  Scope& operator=(const Scope&) = delete;
+  Scope(const Scope &) = delete;
+  Scope &operator=(const Scope &) = delete;
   /// Joins every thread still running.
   ~Scope() { join_all(); }
 
   /// Runs `f` on a new thread. `f` is moved to the thread and destroyed there as soon
   /// as it has returned, before `join` gives the result.
-  template <class F>
-  auto spawn(F f) -> ScopedThread<std::invoke_result_t<F&>> {
-    using R = std::invoke_result_t<F&>;
+  template <class F> auto spawn(F f) -> ScopedThread<std::invoke_result_t<F &>> {
+    using R = std::invoke_result_t<F &>;
     auto outcome = std::make_shared<detail::Outcome<R>>();
     auto body = [outcome, fn = std::make_shared<F>(std::move(f))]() mutable {
       try {
@@ -96,8 +92,8 @@ public:
         }
       } catch (...) { // the thread's boundary: the panic becomes its outcome
         fn.reset();
-        outcome->value.emplace(
-            std::unexpected(ThreadPanic{detail::current_exception_text(), std::current_exception()}));
+        outcome->value.emplace(std::unexpected(
+            ThreadPanic{detail::current_exception_text(), std::current_exception()}));
       }
     };
     threads_.push_back(std::make_unique<std::thread>(detail::start_thread(std::move(body))));
@@ -106,16 +102,16 @@ public:
 
 private:
   void join_all() {
-    for (auto& t : threads_)
-      if (t->joinable()) t->join();
+    for (auto &t : threads_)
+      if (t->joinable())
+        t->join();
   }
   std::vector<std::unique_ptr<std::thread>> threads_;
 };
 
 /// Calls `body` with a fresh scope and returns its result once every thread spawned in
 /// the scope has ended, also when `body` throws.
-template <class F>
-decltype(auto) scope(F&& body) {
+template <class F> decltype(auto) scope(F &&body) {
   Scope s;
   return std::forward<F>(body)(s);
 }

@@ -40,17 +40,16 @@ private:
 };
 
 namespace detail {
-[[noreturn]] void format_failed(const char* what);
+[[noreturn]] void format_failed(const char *what);
 }
 
 /// Formats `args` by `f` into a CompactText. A failing display routine is a programming
 /// error and stops the program.
-template <class... Args>
-CompactText format_compact(fmt::format_string<Args...> f, Args&&... args) {
+template <class... Args> CompactText format_compact(fmt::format_string<Args...> f, Args &&...args) {
   CompactTextBuilder b;
   try {
     fmt::format_to(std::back_inserter(b), f, std::forward<Args>(args)...);
-  } catch (const fmt::format_error& e) {
+  } catch (const fmt::format_error &e) {
     detail::format_failed(e.what());
   }
   return b.finish();

@@ -24,11 +24,12 @@ struct QualifiedNameChars {
 
   QualifiedNameChars(std::optional<std::string_view> q, std::string_view n)
       : qualifier(q), name(n) {}
-  QualifiedNameChars(const CompactText* q, const CompactText& n)
+  QualifiedNameChars(const CompactText *q, const CompactText &n)
       : qualifier(q ? std::optional<std::string_view>(q->view()) : std::nullopt), name(n.view()) {}
 
   /// Orders two names by their folded byte sequences; allocates nothing.
-  static std::strong_ordering cmp(const QualifiedNameChars& a, const QualifiedNameChars& b) noexcept;
+  static std::strong_ordering cmp(const QualifiedNameChars &a,
+                                  const QualifiedNameChars &b) noexcept;
 };
 
 } // namespace compact_text

@@ -24,7 +24,9 @@ inline constexpr size_t kAesIvBytes = 16;
 using AesKey = std::array<uint8_t, kAes256KeyBytes>;
 using AesIv = std::array<uint8_t, kAesIvBytes>;
 
-kestrine::Result<std::string> aes256_cfb_encrypt(const AesKey& key, const AesIv& iv, std::string_view plain);
-kestrine::Result<std::string> aes256_cfb_decrypt(const AesKey& key, const AesIv& iv, std::string_view cipher);
+kestrine::Result<std::string> aes256_cfb_encrypt(const AesKey &key, const AesIv &iv,
+                                                 std::string_view plain);
+kestrine::Result<std::string> aes256_cfb_decrypt(const AesKey &key, const AesIv &iv,
+                                                 std::string_view cipher);
 
 } // namespace crypto

@@ -37,7 +37,7 @@ public:
 
 private:
   struct Free {
-    void operator()(evp_pkey_st* key) const;
+    void operator()(evp_pkey_st *key) const;
   };
   explicit Ed25519PublicKey(std::shared_ptr<evp_pkey_st> key) : key_(std::move(key)) {}
   std::shared_ptr<evp_pkey_st> key_;

@@ -28,8 +28,8 @@ class Sha256 {
 public:
   Sha256();
   ~Sha256();
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
+  Sha256(const Sha256 &) = delete;
+  Sha256 &operator=(const Sha256 &) = delete;
 
   void update(std::span<const uint8_t> bytes);
   void update(std::string_view text);
@@ -37,7 +37,7 @@ public:
   Sha256Digest finish();
 
 private:
-  evp_md_ctx_st* ctx_;
+  evp_md_ctx_st *ctx_;
 };
 
 Sha256Digest sha256(std::span<const uint8_t> bytes);

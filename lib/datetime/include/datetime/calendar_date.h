@@ -16,18 +16,18 @@
 namespace datetime {
 
 struct CalendarDate {
-  uint16_t year = 0;  // 0..9999
-  uint8_t month = 1;  // 1..12
-  uint8_t day = 1;    // 1..days of the month
+  uint16_t year = 0; // 0..9999
+  uint8_t month = 1; // 1..12
+  uint8_t day = 1;   // 1..days of the month
 
   /// Exactly ten characters: four, two and two digits joined by "-", naming a day that
   /// exists. Signs, spaces and other lengths are refused.
   static kestrine::Result<CalendarDate> parse(std::string_view text);
 
-  friend bool operator==(const CalendarDate&, const CalendarDate&) = default;
+  friend bool operator==(const CalendarDate &, const CalendarDate &) = default;
 };
 
 /// "YYYY-MM-DD", every field zero-padded.
-std::string format(const CalendarDate& date);
+std::string format(const CalendarDate &date);
 
 } // namespace datetime

@@ -15,7 +15,8 @@ namespace datetime {
 
 using UtcNanos = std::chrono::sys_time<std::chrono::nanoseconds>;
 
-/// The time `t` (UTC; a nanosecond clock spans the years 1678 to 2261) as "YYYY-MM-DDTHH:MM:SS[.fff|.ffffff|.fffffffff]Z".
+/// The time `t` (UTC; a nanosecond clock spans the years 1678 to 2261) as
+/// "YYYY-MM-DDTHH:MM:SS[.fff|.ffffff|.fffffffff]Z".
 std::string format_utc_timestamp(UtcNanos t);
 
 } // namespace datetime

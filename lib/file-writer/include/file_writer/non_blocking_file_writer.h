@@ -38,13 +38,13 @@ public:
   /// with "failed to create log directory: ..." or "failed to create initial log file:
   /// ...". With `start_worker` false the queue fills but nothing is written until
   /// `start()` (for tests).
-  static kestrine::Result<std::shared_ptr<NonBlockingFileWriter>> open(
-      const std::string& directory, const std::string& file_name,
-      size_t capacity = kQueueCapacity, bool start_worker = true, Batching batching = {});
+  static kestrine::Result<std::shared_ptr<NonBlockingFileWriter>>
+  open(const std::string &directory, const std::string &file_name, size_t capacity = kQueueCapacity,
+       bool start_worker = true, Batching batching = {});
 
   ~NonBlockingFileWriter();
-  NonBlockingFileWriter(const NonBlockingFileWriter&) = delete;
-  NonBlockingFileWriter& operator=(const NonBlockingFileWriter&) = delete;
+  NonBlockingFileWriter(const NonBlockingFileWriter &) = delete;
+  NonBlockingFileWriter &operator=(const NonBlockingFileWriter &) = delete;
 
   /// Starts the worker thread; a no-op when it runs. A thread that cannot be started is
   /// an internal fault.

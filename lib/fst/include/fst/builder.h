@@ -27,8 +27,8 @@ public:
   /// Reserves `initial_capacity` bytes for the output buffer.
   explicit Builder(size_t initial_capacity = 10240);
   ~Builder();
-  Builder(Builder&&) noexcept;
-  Builder& operator=(Builder&&) noexcept;
+  Builder(Builder &&) noexcept;
+  Builder &operator=(Builder &&) noexcept;
 
   /// Adds `key` with `value`. Keys compare as unsigned bytes; the empty key is allowed
   /// first. A key not greater than the previous one is rejected (`key_out_of_order` or
@@ -64,9 +64,9 @@ private:
   /// Writes the pending nodes deeper than `depth` and links them into their parents.
   void freeze_below(size_t depth);
   /// The address of a node equal to `node`, written now unless the registry has one.
-  uint64_t compile(const Pending& node);
-  uint64_t write(const Pending& node);
-  bool equals_written(const Pending& node, uint64_t address) const;
+  uint64_t compile(const Pending &node);
+  uint64_t write(const Pending &node);
+  bool equals_written(const Pending &node, uint64_t address) const;
   void grow_registry();
 
   size_t initial_capacity_;

@@ -33,7 +33,7 @@ public:
   /// Checks `bytes` (format, checksum, every node, key count) and on success makes
   /// `out` a map over them. On failure `out` is unchanged. Costs one pass over the bytes
   /// and memory for the node addresses.
-  [[nodiscard]] static Status open(std::vector<uint8_t> bytes, Map& out);
+  [[nodiscard]] static Status open(std::vector<uint8_t> bytes, Map &out);
 
   /// The value of `key`; exact bytes, no allocation.
   std::optional<uint64_t> get(std::string_view key) const;
@@ -46,7 +46,7 @@ public:
   Stream keys() const { return Stream(*this, always_); }
   /// The keys `automaton` accepts, in ascending byte order. The stream keeps the bytes
   /// alive; `automaton` must outlive it.
-  Stream search(const Automaton& automaton) const { return Stream(*this, automaton); }
+  Stream search(const Automaton &automaton) const { return Stream(*this, automaton); }
 
   /// The encoded form, as `open` took it.
   std::span<const uint8_t> bytes() const { return *bytes_; }

@@ -34,6 +34,6 @@ enum class Status : uint8_t {
 };
 
 /// A short English sentence for `status`; static storage.
-const char* status_text(Status status);
+const char *status_text(Status status);
 
 } // namespace fst

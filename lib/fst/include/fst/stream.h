@@ -41,7 +41,7 @@ class Stream {
 public:
   /// Walks `map` with `automaton`. The stream shares the map's bytes; `automaton` must
   /// outlive it.
-  Stream(const Map& map, const Automaton& automaton);
+  Stream(const Map &map, const Automaton &automaton);
 
   /// Moves to the next accepted key; false at the end (and from then on).
   bool next();
@@ -59,7 +59,7 @@ private:
   };
 
   std::shared_ptr<const std::vector<uint8_t>> bytes_;
-  const Automaton* automaton_;
+  const Automaton *automaton_;
   std::vector<Frame> stack_;
   std::string key_;
   size_t key_len_ = 0;

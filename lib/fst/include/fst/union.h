@@ -20,7 +20,7 @@ namespace fst {
 struct IndexedValue {
   size_t index; // position of the stream in the union's list
   uint64_t value;
-  friend bool operator==(const IndexedValue&, const IndexedValue&) = default;
+  friend bool operator==(const IndexedValue &, const IndexedValue &) = default;
 };
 
 class Union {
@@ -40,7 +40,7 @@ private:
   size_t heap_pop();
 
   std::vector<Stream> streams_;
-  std::vector<size_t> heap_;    // min-heap of stream indexes by (key, index)
+  std::vector<size_t> heap_;     // min-heap of stream indexes by (key, index)
   std::vector<size_t> consumed_; // streams whose key was yielded last; advanced next time
   std::vector<IndexedValue> values_;
   std::string_view key_;

@@ -23,15 +23,15 @@ namespace fuzzy_match {
 
 /// The scoring settings, in score points.
 struct Scoring {
-  static constexpr int64_t kMatch = 16;            // per matched character
-  static constexpr int64_t kGapStart = -3;         // first skipped character of a gap
-  static constexpr int64_t kGapExtension = -1;     // each further skipped character
+  static constexpr int64_t kMatch = 16;              // per matched character
+  static constexpr int64_t kGapStart = -3;           // first skipped character of a gap
+  static constexpr int64_t kGapExtension = -1;       // each further skipped character
   static constexpr int64_t kFirstCharMultiplier = 2; // on the bonus of the first query character
-  static constexpr int64_t kBonusStart = 8;        // match at the start of the candidate
-  static constexpr int64_t kBonusWordBreak = 7;    // after a non-alphanumeric character
-  static constexpr int64_t kBonusCamel = 6;        // lower to upper case, or letter to digit
-  static constexpr int64_t kBonusConsecutive = 4;  // least bonus inside a run of matches
-  static constexpr int64_t kCaseMismatch = -2;     // letter matched in the other case
+  static constexpr int64_t kBonusStart = 8;          // match at the start of the candidate
+  static constexpr int64_t kBonusWordBreak = 7;      // after a non-alphanumeric character
+  static constexpr int64_t kBonusCamel = 6;          // lower to upper case, or letter to digit
+  static constexpr int64_t kBonusConsecutive = 4;    // least bonus inside a run of matches
+  static constexpr int64_t kCaseMismatch = -2;       // letter matched in the other case
 };
 
 class FuzzyMatcher {
@@ -52,7 +52,7 @@ private:
   static constexpr int kRunClasses = 4;
 
   std::string query_;
-  std::string folded_;        // query with A-Z folded to a-z
+  std::string folded_; // query with A-Z folded to a-z
   // Per query index j and run bonus class r: the best score of an alignment whose
   // character j matched the previous candidate byte in a run carrying that bonus.
   std::vector<int64_t> best_; // [j * kRunClasses + r]

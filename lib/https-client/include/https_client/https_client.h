@@ -1,7 +1,8 @@
 // An HTTPS client over libcurl with the system's TLS trust and proxy settings.
 //
-//   auto client = HttpsClient::create({.timeout = std::chrono::seconds(5), .follow_redirects = false});
-//   auto r = client->post("https://updates.example.com/v1/updates/check", "application/json", body,
+//   auto client = HttpsClient::create({.timeout = std::chrono::seconds(5), .follow_redirects =
+//   false}); auto r = client->post("https://updates.example.com/v1/updates/check",
+//   "application/json", body,
 //                         kMaxBody);
 //   if (!r && r.error().kind == FailureKind::Timeout) ...   // classified failures
 //   r->status == 200, r->body == "{...}"
@@ -48,8 +49,7 @@ struct TransferError {
   kestrine::Error to_error() const { return kestrine::Error(message); }
 };
 
-template <class T>
-using TransferResult = std::expected<T, TransferError>;
+template <class T> using TransferResult = std::expected<T, TransferError>;
 
 struct ClientOptions {
   /// The limit of a whole request (waiting for the response and reading its body);
@@ -82,17 +82,19 @@ public:
   /// Fails when libcurl cannot be set up or the CA file cannot be read.
   static kestrine::Result<HttpsClient> create(ClientOptions options);
 
-  HttpsClient(HttpsClient&&) noexcept;
-  HttpsClient& operator=(HttpsClient&&) noexcept;
+  HttpsClient(HttpsClient &&) noexcept;
+  HttpsClient &operator=(HttpsClient &&) noexcept;
   ~HttpsClient();
 
   /// POSTs `body` with the content type `content_type` and reads the whole answer,
   /// refusing one longer than `max_body` bytes. Any status is a response.
-  TransferResult<Response> post(const std::string& url, std::string_view content_type, std::string_view body,
-                                size_t max_body, const RequestOptions& request = {});
+  TransferResult<Response> post(const std::string &url, std::string_view content_type,
+                                std::string_view body, size_t max_body,
+                                const RequestOptions &request = {});
 
   /// GETs `url` and hands the body to `sink` as it arrives; answers the status.
-  TransferResult<int> get(const std::string& url, const BodySink& sink, const RequestOptions& request = {});
+  TransferResult<int> get(const std::string &url, const BodySink &sink,
+                          const RequestOptions &request = {});
 
 private:
   struct Impl;

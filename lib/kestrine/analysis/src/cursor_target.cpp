@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kLogTarget = "kestrine_analysis";
 
 // A unit reference stands for the unit itself.
-types::SymId unit_symbol_of(db::Database& db, types::SymId sym, types::UnitId parsed) {
+types::SymId unit_symbol_of(db::Database &db, types::SymId sym, types::UnitId parsed) {
   types::TyId ty = db.sym_ty(sym);
   types::UnitId named = ty ? db::ty_unit(db, ty) : types::UnitId();
   if (!named)
@@ -25,8 +25,8 @@ types::SymId unit_symbol_of(db::Database& db, types::SymId sym, types::UnitId pa
   return db.unit_data(db.unit(info)).sym;
 }
 
-bool is_method_of_non_interface(db::Database& db, types::SymId sym) {
-  const types::Sym& s = db.sym_data(sym);
+bool is_method_of_non_interface(db::Database &db, types::SymId sym) {
+  const types::Sym &s = db.sym_data(sym);
   if (s.kind.tag != types::SymKind::Tag::Method || !s.parent)
     return false;
   types::ObjectDefId def = db::sym_object_def(db, s.parent);
@@ -35,8 +35,8 @@ bool is_method_of_non_interface(db::Database& db, types::SymId sym) {
 
 } // namespace
 
-CursorTarget cursor_target(db::Database& db, const CursorContext& context, types::UnitId parsed_unit,
-                           db::KibitzMode mode) {
+CursorTarget cursor_target(db::Database &db, const CursorContext &context,
+                           types::UnitId parsed_unit, db::KibitzMode mode) {
   if (!context.sym)
     return {};
   types::SymId sym = unit_symbol_of(db, context.sym, parsed_unit);
@@ -47,10 +47,13 @@ CursorTarget cursor_target(db::Database& db, const CursorContext& context, types
 
   using db::part_bit;
   using db::SymDisplayPart;
-  db::SymDisplayParts parts = part_bit(SymDisplayPart::KindKeyword) | part_bit(SymDisplayPart::Name) |
-                              part_bit(SymDisplayPart::TypeParams) | part_bit(SymDisplayPart::DeclarationSuffix) |
-                              part_bit(SymDisplayPart::Qualifier);
-  std::string display = db::SymDisplay::make(db, parts, sym, context.expr_ty ? context.expr_ty : db.sym_ty(sym)).text();
+  db::SymDisplayParts parts =
+      part_bit(SymDisplayPart::KindKeyword) | part_bit(SymDisplayPart::Name) |
+      part_bit(SymDisplayPart::TypeParams) | part_bit(SymDisplayPart::DeclarationSuffix) |
+      part_bit(SymDisplayPart::Qualifier);
+  std::string display =
+      db::SymDisplay::make(db, parts, sym, context.expr_ty ? context.expr_ty : db.sym_ty(sym))
+          .text();
   std::optional<std::string> documentation = db.sym_doc(sym);
 
   types::UnitId unit = parsed_unit;
@@ -64,12 +67,13 @@ CursorTarget cursor_target(db::Database& db, const CursorContext& context, types
     if (own != db.unit_intf(parsed_unit) && is_method_of_non_interface(db, sym))
       unit = db.unit_module_data(db.unit_module(own)).unit;
   }
-  const db::SourceMapValue& map = db.unit_source_map(unit);
+  const db::SourceMapValue &map = db.unit_source_map(unit);
   if (!map) {
-    log::debug(kLogTarget, "No source map found for the unit '{}' ({}).", db::unit_name(db, unit), unit.index());
+    log::debug(kLogTarget, "No source map found for the unit '{}' ({}).", db::unit_name(db, unit),
+               unit.index());
     return {};
   }
-  const db::LocTable& table = db.unit_data(unit).decl_locations;
+  const db::LocTable &table = db.unit_data(unit).decl_locations;
   std::optional<db::LocRef> ref = table.find(sym);
   if (!ref || !ref->latest) {
     log::debug(kLogTarget, "No decl locations found for the sym. Sym({})", sym.as_u32());
@@ -79,7 +83,8 @@ CursorTarget cursor_target(db::Database& db, const CursorContext& context, types
   db::LocEntryId implementation = implementation_entry(db, sym, *ref);
   DbLineMaps lines(db);
   db::ResolvedLoc location = db::resolve_loc(
-      table.get(context.in_method_impl && implementation ? implementation : declaration), *map, lines);
+      table.get(context.in_method_impl && implementation ? implementation : declaration), *map,
+      lines);
 
   switch (mode) {
   case db::KibitzMode::Implementation:
@@ -89,9 +94,11 @@ CursorTarget cursor_target(db::Database& db, const CursorContext& context, types
     std::string body;
     db::write_documentation_id_body(db, sym, body);
     item.key = db.intern_sym_key(compact_text::CompactText(body));
-    item.detail = compact_text::CompactText(db::SymDisplay::for_sym_with_part(db, sym, SymDisplayPart::DeclarationSuffix).text());
+    item.detail = compact_text::CompactText(
+        db::SymDisplay::for_sym_with_part(db, sym, SymDisplayPart::DeclarationSuffix).text());
     if (types::SymId parent = db.sym_data(sym).parent)
-      item.container = compact_text::CompactText(db::SymDisplay::fully_qualified(db, parent).text());
+      item.container =
+          compact_text::CompactText(db::SymDisplay::fully_qualified(db, parent).text());
     item.name = compact_text::CompactText(db::sym_name(db, sym));
     item.location = location;
     item.kind = db::sym_outline_kind(db, sym);
@@ -101,7 +108,8 @@ CursorTarget cursor_target(db::Database& db, const CursorContext& context, types
   case db::KibitzMode::Hover:
     return {CursorTarget::Hover{std::move(display), std::move(documentation), sym}};
   default:
-    return {CursorTarget::Definitions{{DefinitionTarget{std::move(display), std::move(documentation), location}}}};
+    return {CursorTarget::Definitions{
+        {DefinitionTarget{std::move(display), std::move(documentation), location}}}};
   }
 }
 

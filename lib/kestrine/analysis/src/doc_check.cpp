@@ -29,8 +29,8 @@ std::string_view nth_line(std::string_view text, uint32_t index) {
 }
 
 struct CheckContext {
-  DocRenderOptions& options;
-  db::Database& db;
+  DocRenderOptions &options;
+  db::Database &db;
   types::UnitId unit;
   std::string scratch;
   std::vector<DocDiagnostic> out;
@@ -38,15 +38,16 @@ struct CheckContext {
 
 // The unit whose comment map holds sym's comment: the unit itself, or its interface part
 // when this unit's map lacks it.
-types::UnitId comment_owner(CheckContext& cx, types::SymId sym) {
+types::UnitId comment_owner(CheckContext &cx, types::SymId sym) {
   if (cx.db.unit_data(cx.unit).doc_comments.contains(sym))
     return cx.unit;
-  if (types::UnitId intf = cx.db.unit_intf(cx.unit); intf && cx.db.unit_data(intf).doc_comments.contains(sym))
+  if (types::UnitId intf = cx.db.unit_intf(cx.unit);
+      intf && cx.db.unit_data(intf).doc_comments.contains(sym))
     return intf;
   return {};
 }
 
-void check_symbol_doc(CheckContext& cx, types::SymId sym) {
+void check_symbol_doc(CheckContext &cx, types::SymId sym) {
   types::UnitId owner = comment_owner(cx, sym);
   if (!owner)
     return;
@@ -62,23 +63,26 @@ void check_symbol_doc(CheckContext& cx, types::SymId sym) {
   types::SourceFileId file = types::SourceFileId::from_u32(comment->start.file.id);
   LineCol c0 = cx.db.source_file_line_map(file).map.line_col(comment->start.offset);
   LineMap stripped_lines(comment->text);
-  for (RenderDiagnostic& d : diagnostics) {
+  for (RenderDiagnostic &d : diagnostics) {
     LineCol at = stripped_lines.line_col(d.offset);
     // What the stripping took off this line: its indentation and marker. The raw line
     // and the stripped line end alike, so their lengths differ by exactly that.
     std::string_view raw_line = nth_line(comment->raw, at.line);
     std::string_view text_line = nth_line(comment->text, at.line);
-    uint32_t prefix = raw_line.size() >= text_line.size() ? static_cast<uint32_t>(raw_line.size() - text_line.size())
-                                                          : c0.column;
+    uint32_t prefix = raw_line.size() >= text_line.size()
+                          ? static_cast<uint32_t>(raw_line.size() - text_line.size())
+                          : c0.column;
     uint32_t base = at.line == 0 ? prefix + c0.column : prefix;
-    cx.out.push_back(DocDiagnostic{std::move(d.message), file, c0.line + at.line, at.column + base});
+    cx.out.push_back(
+        DocDiagnostic{std::move(d.message), file, c0.line + at.line, at.column + base});
   }
 }
 
 } // namespace
 
-std::vector<DocDiagnostic> check_unit_docs(DocRenderOptions& options, db::Database& db, types::UnitId unit) {
-  const db::SourceMapValue& map = db.unit_source_map(unit);
+std::vector<DocDiagnostic> check_unit_docs(DocRenderOptions &options, db::Database &db,
+                                           types::UnitId unit) {
+  const db::SourceMapValue &map = db.unit_source_map(unit);
   if (!map) {
     log::error("kestrine_analysis::doc", "Expect source map for unit");
     return {};

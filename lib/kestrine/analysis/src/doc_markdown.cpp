@@ -42,7 +42,7 @@ bool needs_escape(std::string_view text, size_t i) {
   return is_special(text[i]) || (text[i] == '.' && dot_starts_list(text, i));
 }
 
-void append_escaped(std::string& out, std::string_view text) {
+void append_escaped(std::string &out, std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (needs_escape(text, i))
       out += '\\';
@@ -60,8 +60,9 @@ size_t white_space_length(std::string_view s, size_t i) {
     return 2;
   if (c == 0xe1 && at(1) == 0x9a && at(2) == 0x80) // U+1680
     return 3;
-  if (c == 0xe2 && at(1) == 0x80 && ((at(2) >= 0x80 && at(2) <= 0x8a) || at(2) == 0xa8 || at(2) == 0xa9 ||
-                                     at(2) == 0xaf)) // U+2000..200A, 2028, 2029, 202F
+  if (c == 0xe2 && at(1) == 0x80 &&
+      ((at(2) >= 0x80 && at(2) <= 0x8a) || at(2) == 0xa8 || at(2) == 0xa9 ||
+       at(2) == 0xaf)) // U+2000..200A, 2028, 2029, 202F
     return 3;
   if (c == 0xe2 && at(1) == 0x81 && at(2) == 0x9f) // U+205F
     return 3;
@@ -97,7 +98,7 @@ std::string_view trim_end(std::string_view s) {
 }
 
 // The text of a child, trimmed at the ends of its parent.
-std::string_view trimmed_text(const xml_tree::Node& node) {
+std::string_view trimmed_text(const xml_tree::Node &node) {
   std::string_view text = node.text().value_or("");
   std::optional<xml_tree::Node> parent = node.parent();
   if (parent && parent->first_child() && *parent->first_child() == node)
@@ -118,7 +119,7 @@ size_t longest_backquote_run(std::string_view text) {
 
 // A code span holding `text` literally: the fence is longer than any run of backquotes
 // inside, and a blank pads a text that starts or ends with a backquote.
-void write_code_span(std::string& out, std::string_view text) {
+void write_code_span(std::string &out, std::string_view text) {
   std::string fence(longest_backquote_run(text) + 1, '`');
   bool pad = !text.empty() && (text.front() == '`' || text.back() == '`');
   out += fence;
@@ -134,7 +135,7 @@ void write_code_span(std::string& out, std::string_view text) {
 // A link destination that means exactly `url`: plain when it holds no blank, control
 // character or angle bracket, else between angle brackets; backslash escapes keep
 // parentheses, '&' and '\' literal, and line breaks are percent-encoded.
-void write_link_destination(std::string& out, std::string_view url) {
+void write_link_destination(std::string &out, std::string_view url) {
   bool pointy = url.empty() || std::any_of(url.begin(), url.end(), [](char c) {
                   return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f || c == '<' || c == '>';
                 });
@@ -168,7 +169,7 @@ std::string code_fence(std::string_view lang, std::string_view code) {
 }
 
 // The info string of a fence: the language on one line, ASCII punctuation escaped.
-void write_info_string(std::string& out, std::string_view lang) {
+void write_info_string(std::string &out, std::string_view lang) {
   for (char c : lang) {
     if (c == '\n' || c == '\r')
       out += ' ';
@@ -179,7 +180,7 @@ void write_info_string(std::string& out, std::string_view lang) {
   }
 }
 
-void write_code_block(std::string& out, const xml_tree::Node& element) {
+void write_code_block(std::string &out, const xml_tree::Node &element) {
   std::string_view lang = element.attribute("lang").value_or("pascal");
   std::optional<xml_tree::Node> first = element.first_child();
   std::optional<std::string_view> code;
@@ -198,17 +199,17 @@ void write_code_block(std::string& out, const xml_tree::Node& element) {
 }
 
 // Whether every child of `element` is text, so that its content can go into a code span.
-bool only_text_children(const xml_tree::Node& element) {
-  for (const xml_tree::Node& child : element.children())
+bool only_text_children(const xml_tree::Node &element) {
+  for (const xml_tree::Node &child : element.children())
     if (child.is_element())
       return false;
   return true;
 }
 
-void write_c(std::string& out, const CrefMap& crefs, const xml_tree::Node& element) {
+void write_c(std::string &out, const CrefMap &crefs, const xml_tree::Node &element) {
   if (only_text_children(element)) {
     std::string text;
-    for (const xml_tree::Node& child : element.children())
+    for (const xml_tree::Node &child : element.children())
       if (child.is_text())
         text += trimmed_text(child);
     write_code_span(out, text);
@@ -219,7 +220,7 @@ void write_c(std::string& out, const CrefMap& crefs, const xml_tree::Node& eleme
   out += '`';
 }
 
-void write_note(std::string& out, const CrefMap& crefs, const xml_tree::Node& element) {
+void write_note(std::string &out, const CrefMap &crefs, const xml_tree::Node &element) {
   out += "> **";
   append_escaped(out, section::note_title(element.attribute("type").value_or("note")));
   out += ":** ";
@@ -227,7 +228,7 @@ void write_note(std::string& out, const CrefMap& crefs, const xml_tree::Node& el
   out += '\n';
 }
 
-void write_img(std::string& out, const xml_tree::Node& element) {
+void write_img(std::string &out, const xml_tree::Node &element) {
   std::optional<std::string_view> src = element.attribute("src");
   if (!src)
     return;
@@ -238,7 +239,7 @@ void write_img(std::string& out, const xml_tree::Node& element) {
   out += ')';
 }
 
-void write_element(std::string& out, const CrefMap& crefs, const xml_tree::Node& element) {
+void write_element(std::string &out, const CrefMap &crefs, const xml_tree::Node &element) {
   std::string_view name = element.tag_name();
   auto wrap = [&](std::string_view open, std::string_view close) {
     out += open;
@@ -273,11 +274,11 @@ void write_element(std::string& out, const CrefMap& crefs, const xml_tree::Node&
 }
 
 // "[{"targetUri":...,"targetRange":...,"targetSelectionRange":...}]", compact.
-std::string location_args_json(const LocationLink& link) {
-  auto position = [](const LspPosition& p) {
+std::string location_args_json(const LocationLink &link) {
+  auto position = [](const LspPosition &p) {
     return fmt::format(R"({{"line":{},"character":{}}})", p.line, p.character);
   };
-  auto range = [&](const LspRange& r) {
+  auto range = [&](const LspRange &r) {
     return fmt::format(R"({{"start":{},"end":{}}})", position(r.start), position(r.end));
   };
   std::string json = "[{";
@@ -303,30 +304,32 @@ std::string percent_encode(std::string_view text) {
 }
 
 // The label of a reference: the text of the element's first child when that is text.
-std::optional<std::string_view> element_label(const xml_tree::Node& element) {
+std::optional<std::string_view> element_label(const xml_tree::Node &element) {
   std::optional<xml_tree::Node> first = element.first_child();
   if (first && first->is_text())
     return first->text();
   return std::nullopt;
 }
 
-std::optional<xml_tree::Node> first_child_named(const xml_tree::Node& element, std::string_view name) {
-  for (const xml_tree::Node& child : element.element_children())
+std::optional<xml_tree::Node> first_child_named(const xml_tree::Node &element,
+                                                std::string_view name) {
+  for (const xml_tree::Node &child : element.element_children())
     if (child.tag_name() == name)
       return child;
   return std::nullopt;
 }
 
-std::optional<xml_tree::Node> last_child_named(const xml_tree::Node& element, std::string_view name) {
+std::optional<xml_tree::Node> last_child_named(const xml_tree::Node &element,
+                                               std::string_view name) {
   std::optional<xml_tree::Node> found;
-  for (const xml_tree::Node& child : element.element_children())
+  for (const xml_tree::Node &child : element.element_children())
     if (child.tag_name() == name)
       found = child;
   return found;
 }
 
-void write_named_items(std::string& out, const CrefMap& crefs, const section::Section& s) {
-  for (const xml_tree::Node& node : s.nodes) {
+void write_named_items(std::string &out, const CrefMap &crefs, const section::Section &s) {
+  for (const xml_tree::Node &node : s.nodes) {
     std::optional<std::string_view> name = node.attribute("name");
     if (!name)
       continue;
@@ -338,32 +341,28 @@ void write_named_items(std::string& out, const CrefMap& crefs, const section::Se
   }
 }
 
-void write_section_body(std::string& out, const CrefMap& crefs, const section::Section& s) {
+void write_section_body(std::string &out, const CrefMap &crefs, const section::Section &s) {
   using section::SectionKind;
   switch (s.kind) {
   case SectionKind::Summary:
   case SectionKind::Remarks:
   case SectionKind::ThreadSafety:
   case SectionKind::Returns:
-  case SectionKind::Value:
-    write_content(out, crefs, s.nodes.front());
-    break;
+  case SectionKind::Value: write_content(out, crefs, s.nodes.front()); break;
   case SectionKind::Preliminary:
     out += "> **Note:** \n";
     write_content(out, crefs, s.nodes.front());
     break;
   case SectionKind::Examples:
-    for (const xml_tree::Node& node : s.nodes) {
+    for (const xml_tree::Node &node : s.nodes) {
       write_content(out, crefs, node);
       out += '\n';
     }
     break;
   case SectionKind::TypeParameters:
-  case SectionKind::Parameters:
-    write_named_items(out, crefs, s);
-    break;
+  case SectionKind::Parameters: write_named_items(out, crefs, s); break;
   case SectionKind::Exceptions:
-    for (const xml_tree::Node& node : s.nodes) {
+    for (const xml_tree::Node &node : s.nodes) {
       std::optional<std::string_view> cref = node.attribute("cref");
       if (!cref)
         continue;
@@ -375,7 +374,7 @@ void write_section_body(std::string& out, const CrefMap& crefs, const section::S
     }
     break;
   case SectionKind::SeeAlso:
-    for (const xml_tree::Node& node : s.nodes) {
+    for (const xml_tree::Node &node : s.nodes) {
       out += "- ";
       write_see(out, crefs, node);
       out += '\n';
@@ -403,8 +402,9 @@ Escaped escape_markdown(std::string_view text) {
   return e;
 }
 
-void write_content(std::string& out, const CrefMap& crefs, const xml_tree::Node& element) {
-  for (std::optional<xml_tree::Node> child = element.first_child(); child; child = child->next_sibling()) {
+void write_content(std::string &out, const CrefMap &crefs, const xml_tree::Node &element) {
+  for (std::optional<xml_tree::Node> child = element.first_child(); child;
+       child = child->next_sibling()) {
     if (child->is_text())
       append_escaped(out, trimmed_text(*child));
     else if (child->is_element())
@@ -412,7 +412,7 @@ void write_content(std::string& out, const CrefMap& crefs, const xml_tree::Node&
   }
 }
 
-void write_see(std::string& out, const CrefMap& crefs, const xml_tree::Node& element) {
+void write_see(std::string &out, const CrefMap &crefs, const xml_tree::Node &element) {
   if (std::optional<std::string_view> cref = element.attribute("cref")) {
     write_cref_link(out, crefs, cref_display_text(*cref), element_label(element));
   } else if (std::optional<std::string_view> href = element.attribute("href")) {
@@ -426,14 +426,14 @@ void write_see(std::string& out, const CrefMap& crefs, const xml_tree::Node& ele
   }
 }
 
-void write_cref_link(std::string& out, const CrefMap& crefs, std::string_view key,
+void write_cref_link(std::string &out, const CrefMap &crefs, std::string_view key,
                      std::optional<std::string_view> label) {
   auto it = crefs.find(std::string(key));
   if (it == crefs.end() || !it->second.location) {
     write_code_span(out, label.value_or(key));
     return;
   }
-  const ResolvedCref& entry = it->second;
+  const ResolvedCref &entry = it->second;
   std::string args = location_args_json(*entry.location);
   log::debug(kLogTarget, "goToLocations args: {}", args);
   out += '[';
@@ -450,11 +450,11 @@ void write_cref_link(std::string& out, const CrefMap& crefs, std::string_view ke
   out += "\")";
 }
 
-void write_list(std::string& out, const CrefMap& crefs, const xml_tree::Node& list) {
+void write_list(std::string &out, const CrefMap &crefs, const xml_tree::Node &list) {
   std::string_view type = list.attribute("type").value_or("");
   std::vector<xml_tree::Node> items;
   std::optional<xml_tree::Node> header_term, header_description;
-  for (const xml_tree::Node& child : list.element_children()) {
+  for (const xml_tree::Node &child : list.element_children()) {
     if (child.tag_name() == "item") {
       items.push_back(child);
     } else if (child.tag_name() == "listheader") {
@@ -473,7 +473,7 @@ void write_list(std::string& out, const CrefMap& crefs, const xml_tree::Node& li
       write_content(out, crefs, *header_description);
       out += " |\n|---|---|\n";
     }
-    for (const xml_tree::Node& item : items) {
+    for (const xml_tree::Node &item : items) {
       auto term = last_child_named(item, "term");
       auto description = last_child_named(item, "description");
       if (!term || !description)
@@ -505,7 +505,7 @@ void write_list(std::string& out, const CrefMap& crefs, const xml_tree::Node& li
     out += '\n';
 }
 
-Result<std::string> to_markdown(std::string_view comment, const CrefMap& crefs) {
+Result<std::string> to_markdown(std::string_view comment, const CrefMap &crefs) {
   std::string wrapped;
   wrapped.reserve(comment.size() + 11);
   wrapped += "<doc>";
@@ -516,7 +516,7 @@ Result<std::string> to_markdown(std::string_view comment, const CrefMap& crefs) 
     return std::unexpected(document.error());
   std::string out;
   bool first = true;
-  for (const section::Section& s : section::split_sections(document->root_element())) {
+  for (const section::Section &s : section::split_sections(document->root_element())) {
     // An empty line before every section but the first.
     if (!first)
       while (!out.ends_with("\n\n"))

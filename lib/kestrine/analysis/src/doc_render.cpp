@@ -43,7 +43,7 @@ DocCommentError syntax_error(std::string message) {
 // ---- Paths ----
 
 // `path` made absolute against the current directory, "." and ".." resolved.
-std::optional<fs::path> absolute_normal(const fs::path& path) {
+std::optional<fs::path> absolute_normal(const fs::path &path) {
   std::error_code ec;
   fs::path abs = fs::absolute(path, ec);
   if (ec)
@@ -52,13 +52,13 @@ std::optional<fs::path> absolute_normal(const fs::path& path) {
 }
 
 // The path with symbolic links of its existing part resolved, for containment checks.
-fs::path real_path(const fs::path& path) {
+fs::path real_path(const fs::path &path) {
   std::error_code ec;
   fs::path real = fs::weakly_canonical(path, ec);
   return ec ? path : real;
 }
 
-bool path_within(const fs::path& path, const fs::path& root) {
+bool path_within(const fs::path &path, const fs::path &root) {
   auto p = path.begin();
   for (auto r = root.begin(); r != root.end(); ++r, ++p) {
     if (r->empty()) // a trailing separator of the root
@@ -85,18 +85,20 @@ bool is_absolute_url(std::string_view value) {
 
 // The file name with '_' for each character Windows refuses in names, so that the site
 // can be copied to, and compiled on, Windows.
-fs::path portable_file_name(const fs::path& file_name) {
+fs::path portable_file_name(const fs::path &file_name) {
   std::string name = file_name.string();
-  for (char& c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"|?*\\").find(c) != std::string_view::npos)
+  for (char &c : name)
+    if (static_cast<unsigned char>(c) < 0x20 ||
+        std::string_view("<>:\"|?*\\").find(c) != std::string_view::npos)
       c = '_';
   return name;
 }
 
 // "name.png", then "name-2.png", "name-3.png", ... until a target that is free or already
 // names the same source.
-std::string unique_target(const fs::path& folder, const fs::path& original_name, const std::string& source,
-                          absl::flat_hash_map<std::string, std::string>& targets) {
+std::string unique_target(const fs::path &folder, const fs::path &original_name,
+                          const std::string &source,
+                          absl::flat_hash_map<std::string, std::string> &targets) {
   fs::path file_name = portable_file_name(original_name);
   std::string stem = file_name.stem().string(), ext = file_name.extension().string();
   for (size_t n = 1;; ++n) {
@@ -108,25 +110,25 @@ std::string unique_target(const fs::path& folder, const fs::path& original_name,
   }
 }
 
-LspRange lsp_range(const LineColRange& r) {
+LspRange lsp_range(const LineColRange &r) {
   return LspRange{LspPosition{r.start.line, r.start.column}, LspPosition{r.end.line, r.end.column}};
 }
 
 // Where the declaration of `target` is, as an LSP location link; none when its unit has
 // no source map or no entry for it, or its file has no URL.
-std::optional<LocationLink> cref_location(db::Database& db, types::SymId target) {
+std::optional<LocationLink> cref_location(db::Database &db, types::SymId target) {
   types::UnitId unit = db::sym_unit(db, target);
   if (!unit)
     return std::nullopt;
-  const db::SourceMapValue& map = db.unit_source_map(unit);
+  const db::SourceMapValue &map = db.unit_source_map(unit);
   if (!map)
     return std::nullopt;
   std::optional<db::LocRef> ref = db.unit_data(unit).decl_locations.find(target);
   if (!ref || declaration_entry(db, target, *ref) == 0)
     return std::nullopt;
   DbLineMaps lines(db);
-  db::ResolvedLoc loc =
-      db::resolve_loc(db.unit_data(unit).decl_locations.get(declaration_entry(db, target, *ref)), *map, lines);
+  db::ResolvedLoc loc = db::resolve_loc(
+      db.unit_data(unit).decl_locations.get(declaration_entry(db, target, *ref)), *map, lines);
   if (!loc.file)
     return std::nullopt;
   std::optional<std::string> url = doc::path_to_file_url(db.source_file_path(loc.file));
@@ -148,12 +150,12 @@ struct Tag {
   size_t offset = 0; // of '<'
 };
 
-Tag tag_of(const xml_tree::Event& ev) {
-  return Tag{ev.name(), ev.attributes_text(), ev.attributes_offset(), ev.kind == xml_tree::EventKind::Empty,
-             ev.start};
+Tag tag_of(const xml_tree::Event &ev) {
+  return Tag{ev.name(), ev.attributes_text(), ev.attributes_offset(),
+             ev.kind == xml_tree::EventKind::Empty, ev.start};
 }
 
-bool has_attribute(const Tag& tag, std::string_view key) {
+bool has_attribute(const Tag &tag, std::string_view key) {
   xml_tree::AttributeReader attrs(tag.attributes, tag.attributes_offset);
   for (;;) {
     auto a = attrs.next();
@@ -164,11 +166,11 @@ bool has_attribute(const Tag& tag, std::string_view key) {
   }
 }
 
-void write_rebuilt_tag(std::string& out, const Tag& tag,
+void write_rebuilt_tag(std::string &out, const Tag &tag,
                        std::initializer_list<std::pair<std::string_view, std::string_view>> attrs) {
   xml_tree::XmlWriter w(out);
   w.start_tag(tag.name);
-  for (const auto& [k, v] : attrs)
+  for (const auto &[k, v] : attrs)
     w.attribute(k, v);
   if (tag.empty)
     w.close_empty();
@@ -189,12 +191,13 @@ bool is_predefined_entity(std::string_view name) {
 
 class RenderPass {
 public:
-  RenderPass(db::Database& db, types::SymId sym, std::string_view text, std::string_view base_folder,
-             std::optional<std::string_view> resources_folder, const CrefPolicy& crefs, std::string& scratch,
-             ImagePolicy images)
-      : db_(db), sym_(sym), text_(text), base_folder_(base_folder), resources_folder_(resources_folder),
-        resolve_crefs_(crefs.resolve), allow_unresolved_(crefs.allow_unresolved), resolver_(crefs.resolver),
-        scratch_(scratch), policy_(images) {
+  RenderPass(db::Database &db, types::SymId sym, std::string_view text,
+             std::string_view base_folder, std::optional<std::string_view> resources_folder,
+             const CrefPolicy &crefs, std::string &scratch, ImagePolicy images)
+      : db_(db), sym_(sym), text_(text), base_folder_(base_folder),
+        resources_folder_(resources_folder), resolve_crefs_(crefs.resolve),
+        allow_unresolved_(crefs.allow_unresolved), resolver_(crefs.resolver), scratch_(scratch),
+        policy_(images) {
     if (!policy_.targets)
       policy_.targets = &own_targets_;
   }
@@ -213,23 +216,23 @@ private:
     std::string shown = message;
     diagnose(std::move(shown), syntax_error(std::move(message)), offset);
   }
-  void on_element(const xml_tree::Event& ev, xml_tree::XmlWriter& w);
+  void on_element(const xml_tree::Event &ev, xml_tree::XmlWriter &w);
   // Rewrites a see, seealso or exception tag into `scratch_` (left empty when the tag
   // stays as written) and records the outcome.
-  void cref_element(const Tag& tag);
-  void img_element(const Tag& tag);
-  void link_attribute(const xml_tree::RawAttribute& attr, const Tag& tag);
-  types::SymId resolve(const xmldoc::Cref& cref);
+  void cref_element(const Tag &tag);
+  void img_element(const Tag &tag);
+  void link_attribute(const xml_tree::RawAttribute &attr, const Tag &tag);
+  types::SymId resolve(const xmldoc::Cref &cref);
 
-  db::Database& db_;
+  db::Database &db_;
   types::SymId sym_;
   std::string_view text_;
   std::string_view base_folder_;
   std::optional<std::string_view> resources_folder_;
   bool resolve_crefs_;
   bool allow_unresolved_;
-  const CrefResolver& resolver_;
-  std::string& scratch_;
+  const CrefResolver &resolver_;
+  std::string &scratch_;
   ImagePolicy policy_;
   absl::flat_hash_map<std::string, std::string> own_targets_;
   RenderedDoc result_;
@@ -238,15 +241,15 @@ private:
   std::vector<std::pair<std::string_view, size_t>> open_; // open elements and their offsets
   bool reader_failed_ = false;
   bool too_deep_ = false; // reported once
-  bool quiet_ = false;     // the comment is a whole document: its first problem is enough
-  std::string flat_;       // the text without markup, escaped
+  bool quiet_ = false;    // the comment is a whole document: its first problem is enough
+  std::string flat_;      // the text without markup, escaped
 };
 
-types::SymId RenderPass::resolve(const xmldoc::Cref& cref) {
+types::SymId RenderPass::resolve(const xmldoc::Cref &cref) {
   return resolver_ ? resolver_(db_, sym_, cref) : resolve_cref_for_sym(db_, sym_, cref);
 }
 
-void RenderPass::cref_element(const Tag& tag) {
+void RenderPass::cref_element(const Tag &tag) {
   std::optional<DocCommentError> error;
   std::optional<xml_tree::RawAttribute> cref_attr;
   xml_tree::AttributeReader attrs(tag.attributes, tag.attributes_offset);
@@ -292,21 +295,23 @@ void RenderPass::cref_element(const Tag& tag) {
   }
 }
 
-void RenderPass::link_attribute(const xml_tree::RawAttribute& attr, const Tag& tag) {
+void RenderPass::link_attribute(const xml_tree::RawAttribute &attr, const Tag &tag) {
   if (attr.key != "src") { // as written, in its own quotes
     char quote = attr.raw_value.data() > text_.data() ? attr.raw_value.data()[-1] : '"';
-    fmt::format_to(std::back_inserter(scratch_), " {}={}{}{}", attr.key, quote, attr.raw_value, quote);
+    fmt::format_to(std::back_inserter(scratch_), " {}={}{}{}", attr.key, quote, attr.raw_value,
+                   quote);
     return;
   }
   auto value = xml_tree::unescape(attr.raw_value, 0);
   if (!value)
     return;
   std::string src = *value;
-  for (char& c : src)
+  for (char &c : src)
     if (c == '\\')
       c = '/';
   if (is_absolute_url(src)) {
-    fmt::format_to(std::back_inserter(scratch_), " src=\"{}\"", xml_writer::escape_attr_value(*value).view());
+    fmt::format_to(std::back_inserter(scratch_), " src=\"{}\"",
+                   xml_writer::escape_attr_value(*value).view());
     return;
   }
   std::optional<fs::path> source = absolute_normal(fs::path(std::string(base_folder_)) / src);
@@ -315,10 +320,11 @@ void RenderPass::link_attribute(const xml_tree::RawAttribute& attr, const Tag& t
   if (policy_.roots && !policy_.roots->empty()) {
     fs::path real = real_path(*source);
     bool inside = false;
-    for (const std::string& root : *policy_.roots)
+    for (const std::string &root : *policy_.roots)
       inside = inside || path_within(real, real_path(fs::path(root).lexically_normal()));
     if (!inside) {
-      syntax(fmt::format("Image source '{}' lies outside the project's folders", *value), tag.offset);
+      syntax(fmt::format("Image source '{}' lies outside the project's folders", *value),
+             tag.offset);
       return;
     }
   }
@@ -328,7 +334,8 @@ void RenderPass::link_attribute(const xml_tree::RawAttribute& attr, const Tag& t
     if (file.kind == ImageFileStatus::Missing) {
       syntax(fmt::format("Image source '{}' cannot be read: {}", *value, file.reason), tag.offset);
     } else if (file.kind != ImageFileStatus::Image) {
-      std::string_view what = file.kind == ImageFileStatus::NotRegular ? "a regular file" : "an image";
+      std::string_view what =
+          file.kind == ImageFileStatus::NotRegular ? "a regular file" : "an image";
       syntax(fmt::format("Image source '{}' is not {}", *value, what), tag.offset);
       return;
     }
@@ -338,15 +345,17 @@ void RenderPass::link_attribute(const xml_tree::RawAttribute& attr, const Tag& t
     fs::path file_name = source->filename();
     if (file_name.empty() || !platform::is_valid_utf8(file_name.string()))
       return;
-    target = unique_target(fs::path(std::string(*resources_folder_)), file_name, source_text, *policy_.targets);
+    target = unique_target(fs::path(std::string(*resources_folder_)), file_name, source_text,
+                           *policy_.targets);
   } else {
     target = source_text;
   }
-  fmt::format_to(std::back_inserter(scratch_), " src=\"{}\"", xml_writer::escape_attr_value(target).view());
+  fmt::format_to(std::back_inserter(scratch_), " src=\"{}\"",
+                 xml_writer::escape_attr_value(target).view());
   result_.images.push_back(ImageRef{std::move(source_text), std::move(target)});
 }
 
-void RenderPass::img_element(const Tag& tag) {
+void RenderPass::img_element(const Tag &tag) {
   scratch_ += '<';
   scratch_ += tag.name;
   xml_tree::AttributeReader attrs(tag.attributes, tag.attributes_offset);
@@ -359,7 +368,7 @@ void RenderPass::img_element(const Tag& tag) {
   scratch_ += tag.empty ? "/>" : ">";
 }
 
-void RenderPass::on_element(const xml_tree::Event& ev, xml_tree::XmlWriter& w) {
+void RenderPass::on_element(const xml_tree::Event &ev, xml_tree::XmlWriter &w) {
   Tag tag = tag_of(ev);
   std::string_view name = tag.name;
   if (name == "see" || name == "seealso") {
@@ -420,9 +429,7 @@ RenderedDoc RenderPass::run() {
       on_element(*ev, w);
       open_.emplace_back(ev->name(), ev->start);
       break;
-    case EventKind::Empty:
-      on_element(*ev, w);
-      break;
+    case EventKind::Empty: on_element(*ev, w); break;
     case EventKind::End:
       w.write_event(*ev);
       if (ev->name() == "summary")
@@ -457,8 +464,9 @@ RenderedDoc RenderPass::run() {
     case EventKind::DocType:
     case EventKind::Decl:
       // Both belong before a document's root element; inside a page they break it.
-      syntax(ev->kind == EventKind::DocType ? "A document type declaration is not allowed in a comment"
-                                            : "An XML declaration is not allowed in a comment",
+      syntax(ev->kind == EventKind::DocType
+                 ? "A document type declaration is not allowed in a comment"
+                 : "An XML declaration is not allowed in a comment",
              ev->start);
       result_.well_formed = false;
       quiet_ = true;
@@ -467,7 +475,7 @@ RenderedDoc RenderPass::run() {
     case EventKind::Eof:
       // Elements left open; after a reader error they are its consequence, not news.
       if (!reader_failed_)
-        for (const auto& [name, offset] : open_) {
+        for (const auto &[name, offset] : open_) {
           syntax(fmt::format("Missing end tag for element '{}'", name), offset);
           result_.well_formed = false;
         }
@@ -480,16 +488,15 @@ RenderedDoc RenderPass::run() {
       if (!result_.well_formed)
         result_.flat_text = trimmed(flat_);
       return std::move(result_);
-    default:
-      w.write_event(*ev);
-      break;
+    default: w.write_event(*ev); break;
     }
   }
 }
 
 // The folders images may come from when the run names none: those of the project that
 // owns the unit (its project file's and main source's) and the unit's own.
-std::vector<std::string> default_image_roots(db::Database& db, types::UnitId unit, std::string_view base_folder) {
+std::vector<std::string> default_image_roots(db::Database &db, types::UnitId unit,
+                                             std::string_view base_folder) {
   std::vector<std::string> roots{std::string(base_folder)};
   auto add_parent = [&](types::SourceFileId file) {
     if (!file)
@@ -499,7 +506,7 @@ std::vector<std::string> default_image_roots(db::Database& db, types::UnitId uni
       roots.push_back(parent.string());
   };
   types::PackageId package = db.unit_info_data(db.unit_data(unit).info).package;
-  const db::Package& p = db.package_data(package);
+  const db::Package &p = db.package_data(package);
   if (p.source.tag == db::PackageSource::Tag::Project)
     add_parent(p.source.main_source);
   return roots;
@@ -509,7 +516,7 @@ std::vector<std::string> default_image_roots(db::Database& db, types::UnitId uni
 
 std::string DocCommentError::display() const {
   return std::visit(
-      [](const auto& e) -> std::string {
+      [](const auto &e) -> std::string {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, SyntaxError>)
           return fmt::format("Xml doc syntax error: {}", e.message);
@@ -521,7 +528,7 @@ std::string DocCommentError::display() const {
       value);
 }
 
-types::SymId resolve_cref_for_sym(db::Database& db, types::SymId sym, const xmldoc::Cref& cref) {
+types::SymId resolve_cref_for_sym(db::Database &db, types::SymId sym, const xmldoc::Cref &cref) {
   types::UnitId unit = db::sym_unit(db, sym);
   if (!unit) {
     log::error(kLogTarget, "Empty unit");
@@ -529,23 +536,25 @@ types::SymId resolve_cref_for_sym(db::Database& db, types::SymId sym, const xmld
   }
   if (types::SymId found = sema::resolve_cref(db, unit, sym, cref))
     return found;
-  return sema::resolve_cref_in_package(db, db.unit_info_data(db.unit_data(unit).info).package, cref);
+  return sema::resolve_cref_in_package(db, db.unit_info_data(db.unit_data(unit).info).package,
+                                       cref);
 }
 
 namespace doc {
 
-RenderedDoc render_doc_xml(db::Database& db, types::SymId sym, std::string_view text, std::string_view base_folder,
-                           std::optional<std::string_view> resources_folder, const CrefPolicy& crefs,
-                           std::string& scratch, ImagePolicy images) {
+RenderedDoc render_doc_xml(db::Database &db, types::SymId sym, std::string_view text,
+                           std::string_view base_folder,
+                           std::optional<std::string_view> resources_folder,
+                           const CrefPolicy &crefs, std::string &scratch, ImagePolicy images) {
   return RenderPass(db, sym, text, base_folder, resources_folder, crefs, scratch, images).run();
 }
 
-std::optional<SymComment> read_sym_comment(db::Database& db, types::UnitId unit, types::SymId sym) {
-  const db::Unit& record = db.unit_data(unit);
+std::optional<SymComment> read_sym_comment(db::Database &db, types::UnitId unit, types::SymId sym) {
+  const db::Unit &record = db.unit_data(unit);
   auto range = record.doc_comments.find(sym);
   if (range == record.doc_comments.end())
     return std::nullopt;
-  const db::SourceMapValue& map = db.unit_source_map(unit);
+  const db::SourceMapValue &map = db.unit_source_map(unit);
   if (!map)
     return std::nullopt;
   TextSpan span = map->range_to_span(range->second);
@@ -572,32 +581,37 @@ RenderedDocEntry text_summary(std::string_view flat_text) {
 
 } // namespace
 
-std::vector<RenderDiagnostic> render_sym_comment(DocRenderOptions& options, db::Database& db, types::UnitId unit,
-                                                 std::optional<std::string_view> resources_folder, types::SymId sym,
-                                                 const SymComment& comment, std::string& scratch) {
+std::vector<RenderDiagnostic> render_sym_comment(DocRenderOptions &options, db::Database &db,
+                                                 types::UnitId unit,
+                                                 std::optional<std::string_view> resources_folder,
+                                                 types::SymId sym, const SymComment &comment,
+                                                 std::string &scratch) {
   std::string base_folder = fs::path(db.source_file_path(comment.main_file)).parent_path().string();
-  std::vector<std::string> roots =
-      options.image_roots.empty() ? default_image_roots(db, unit, base_folder) : options.image_roots;
+  std::vector<std::string> roots = options.image_roots.empty()
+                                       ? default_image_roots(db, unit, base_folder)
+                                       : options.image_roots;
   CrefPolicy crefs{options.resolve_crefs, options.allow_cref_unresolved, options.cref_resolver};
-  RenderedDoc rendered = render_doc_xml(db, sym, comment.text, base_folder, resources_folder, crefs, scratch,
-                                        ImagePolicy{&roots, &options.image_targets, options.check_image_files});
+  RenderedDoc rendered =
+      render_doc_xml(db, sym, comment.text, base_folder, resources_folder, crefs, scratch,
+                     ImagePolicy{&roots, &options.image_targets, options.check_image_files});
   log::debug(kLogTarget, "{}\n{}\n{}", db::sym_name(db, sym), comment.text, rendered.text);
   if (rendered.well_formed)
-    options.docs.insert_or_assign(sym, RenderedDocEntry{rendered.has_summary, rendered.summary_start,
-                                                        rendered.summary_end, std::move(rendered.text)});
+    options.docs.insert_or_assign(sym,
+                                  RenderedDocEntry{rendered.has_summary, rendered.summary_start,
+                                                   rendered.summary_end, std::move(rendered.text)});
   else if (options.malformed_as_text && !rendered.flat_text.empty())
     options.docs.insert_or_assign(sym, text_summary(rendered.flat_text));
   if (rendered.exclude)
     options.excluded.insert(sym);
-  for (ImageRef& image : rendered.images)
+  for (ImageRef &image : rendered.images)
     options.images.push_back(std::move(image));
   return std::move(rendered.diagnostics);
 }
 
-std::optional<std::vector<RenderDiagnostic>> render_symbol_doc(DocRenderOptions& options, db::Database& db,
-                                                               types::UnitId unit,
-                                                               std::optional<std::string_view> resources_folder,
-                                                               types::SymId sym, std::string& scratch) {
+std::optional<std::vector<RenderDiagnostic>>
+render_symbol_doc(DocRenderOptions &options, db::Database &db, types::UnitId unit,
+                  std::optional<std::string_view> resources_folder, types::SymId sym,
+                  std::string &scratch) {
   std::optional<SymComment> comment = read_sym_comment(db, unit, sym);
   if (!comment)
     return std::nullopt;
@@ -606,7 +620,7 @@ std::optional<std::vector<RenderDiagnostic>> render_symbol_doc(DocRenderOptions&
 
 std::string cref_display_text(std::string_view cref) {
   std::string out(cref);
-  for (char& c : out) {
+  for (char &c : out) {
     if (c == '|')
       c = '.';
     else if (c == '{')
@@ -619,10 +633,11 @@ std::string cref_display_text(std::string_view cref) {
 
 std::optional<std::string> path_to_file_url(std::string_view path) {
   std::string p(path);
-  for (char& c : p)
+  for (char &c : p)
     if (c == '\\')
       c = '/';
-  bool drive = p.size() >= 3 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':' && p[2] == '/';
+  bool drive =
+      p.size() >= 3 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':' && p[2] == '/';
   if (!drive && !p.starts_with('/'))
     return std::nullopt;
   std::string url = drive ? "file:///" : "file://";

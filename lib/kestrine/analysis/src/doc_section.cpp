@@ -29,9 +29,10 @@ constexpr std::array<KindRow, 11> kKinds{{
 }};
 
 constexpr std::array<SectionKind, 11> kPresentationOrder{
-    SectionKind::Summary,        SectionKind::Preliminary, SectionKind::Remarks, SectionKind::Examples,
-    SectionKind::TypeParameters, SectionKind::Parameters,  SectionKind::Returns, SectionKind::Value,
-    SectionKind::Exceptions,     SectionKind::ThreadSafety, SectionKind::SeeAlso,
+    SectionKind::Summary,      SectionKind::Preliminary,    SectionKind::Remarks,
+    SectionKind::Examples,     SectionKind::TypeParameters, SectionKind::Parameters,
+    SectionKind::Returns,      SectionKind::Value,          SectionKind::Exceptions,
+    SectionKind::ThreadSafety, SectionKind::SeeAlso,
 };
 
 struct NoteRow {
@@ -55,18 +56,21 @@ constexpr std::array<NoteRow, 11> kNotes{{
 
 } // namespace
 
-std::optional<std::string_view> title(SectionKind kind) { return kKinds[static_cast<size_t>(kind)].title; }
+std::optional<std::string_view> title(SectionKind kind) {
+  return kKinds[static_cast<size_t>(kind)].title;
+}
 
-std::vector<Section> split_sections(const xml_tree::Node& root) {
+std::vector<Section> split_sections(const xml_tree::Node &root) {
   std::array<std::vector<xml_tree::Node>, kKinds.size()> found;
-  for (std::optional<xml_tree::Node> child = root.first_child(); child; child = child->next_sibling()) {
+  for (std::optional<xml_tree::Node> child = root.first_child(); child;
+       child = child->next_sibling()) {
     if (!child->is_element())
       continue;
     std::string_view name = child->tag_name();
-    for (const KindRow& row : kKinds) {
+    for (const KindRow &row : kKinds) {
       if (row.element != name)
         continue;
-      auto& nodes = found[static_cast<size_t>(row.kind)];
+      auto &nodes = found[static_cast<size_t>(row.kind)];
       if (row.kept_once)
         nodes.clear();
       nodes.push_back(*child);
@@ -75,7 +79,7 @@ std::vector<Section> split_sections(const xml_tree::Node& root) {
   }
   std::vector<Section> sections;
   for (SectionKind kind : kPresentationOrder) {
-    auto& nodes = found[static_cast<size_t>(kind)];
+    auto &nodes = found[static_cast<size_t>(kind)];
     if (!nodes.empty())
       sections.push_back(Section{kind, std::move(nodes)});
   }
@@ -84,13 +88,17 @@ std::vector<Section> split_sections(const xml_tree::Node& root) {
 
 std::string_view note_title(std::string_view type) {
   switch (type.size()) {
-  case 3: case 4: case 6: case 7: case 8: case 9:
-    for (const NoteRow& row : kNotes)
+  case 3:
+  case 4:
+  case 6:
+  case 7:
+  case 8:
+  case 9:
+    for (const NoteRow &row : kNotes)
       if (row.type == type)
         return row.title;
     break;
-  default:
-    break;
+  default: break;
   }
   return type;
 }

@@ -11,8 +11,9 @@
 
 namespace kestrine::analysis::hover {
 
-std::string hover_text(db::Database& db, types::SymId sym, std::string_view display,
-                       const std::optional<std::string>& documentation, std::string_view base_folder) {
+std::string hover_text(db::Database &db, types::SymId sym, std::string_view display,
+                       const std::optional<std::string> &documentation,
+                       std::string_view base_folder) {
   std::string out = "\n```pascal\n";
   out += display;
   out += "\n```\n";
@@ -20,7 +21,8 @@ std::string hover_text(db::Database& db, types::SymId sym, std::string_view disp
     return out;
   std::string scratch;
   CrefPolicy crefs{/*resolve=*/true, /*allow_unresolved=*/true, {}};
-  RenderedDoc rendered = doc::render_doc_xml(db, sym, *documentation, base_folder, std::nullopt, crefs, scratch);
+  RenderedDoc rendered =
+      doc::render_doc_xml(db, sym, *documentation, base_folder, std::nullopt, crefs, scratch);
   Result<std::string> markdown = doc::markdown::to_markdown(rendered.text, rendered.crefs);
   if (!markdown)
     return out;
@@ -30,19 +32,20 @@ std::string hover_text(db::Database& db, types::SymId sym, std::string_view disp
   return out;
 }
 
-std::optional<std::string> hover_in_unit(db::Database& db, types::UnitInfoId info, types::SourceFileId file) {
+std::optional<std::string> hover_in_unit(db::Database &db, types::UnitInfoId info,
+                                         types::SourceFileId file) {
   std::optional<KibitzResult> stop = parse_to_cursor(db, info);
   if (!stop)
     return std::nullopt;
   CursorTarget target = stop_target(db, *stop);
-  auto* hover = std::get_if<CursorTarget::Hover>(&target.value);
+  auto *hover = std::get_if<CursorTarget::Hover>(&target.value);
   if (!hover)
     return std::nullopt;
   std::string base = std::filesystem::path(db.source_file_path(file)).parent_path().string();
   return hover_text(db, hover->sym, hover->display, hover->documentation, base);
 }
 
-std::optional<std::string> hover(db::Database& db, const OffsetPosition& position) {
+std::optional<std::string> hover(db::Database &db, const OffsetPosition &position) {
   types::UnitInfoId info = db::unit_info_for_file(db, position.project, position.file);
   if (!info)
     return std::nullopt;

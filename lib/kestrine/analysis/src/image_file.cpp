@@ -16,10 +16,14 @@ namespace fs = std::filesystem;
 // prolog (declaration, comments, document type) before its root element.
 constexpr size_t kHeadBytes = 4096;
 
-bool starts(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool starts(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
 
 uint32_t little_u32(std::string_view b, size_t at) {
-  auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(b[at + i])); };
+  auto byte = [&](size_t i) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(b[at + i]));
+  };
   return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
 }
 
@@ -28,10 +32,15 @@ bool is_bmp(std::string_view b) {
   if (!starts(b, "BM") || b.size() < 18)
     return false;
   switch (little_u32(b, 14)) {
-  case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124:
-    return true;
-  default:
-    return false;
+  case 12:
+  case 16:
+  case 40:
+  case 52:
+  case 56:
+  case 64:
+  case 108:
+  case 124: return true;
+  default: return false;
   }
 }
 
@@ -50,7 +59,10 @@ bool is_svg(std::string_view b) {
     if (text == std::string_view::npos)
       return false;
     b.remove_prefix(text);
-    std::string_view close = starts(b, "<?") ? "?>" : starts(b, "<!--") ? "-->" : starts(b, "<!") ? ">" : "";
+    std::string_view close = starts(b, "<?")     ? "?>"
+                             : starts(b, "<!--") ? "-->"
+                             : starts(b, "<!")   ? ">"
+                                                 : "";
     if (close.empty())
       break;
     size_t end = b.find(close, 2);
@@ -70,11 +82,12 @@ bool is_svg(std::string_view b) {
 } // namespace
 
 bool has_image_signature(std::string_view b) {
-  return starts(b, "\x89PNG\r\n\x1A\n") || starts(b, "GIF87a") || starts(b, "GIF89a") || starts(b, "\xFF\xD8\xFF") ||
-         is_bmp(b) || is_ico(b) || (b.size() >= 12 && starts(b, "RIFF") && b.substr(8, 4) == "WEBP") || is_svg(b);
+  return starts(b, "\x89PNG\r\n\x1A\n") || starts(b, "GIF87a") || starts(b, "GIF89a") ||
+         starts(b, "\xFF\xD8\xFF") || is_bmp(b) || is_ico(b) ||
+         (b.size() >= 12 && starts(b, "RIFF") && b.substr(8, 4) == "WEBP") || is_svg(b);
 }
 
-ImageFileStatus image_file_status(const std::string& path) {
+ImageFileStatus image_file_status(const std::string &path) {
   std::error_code ec;
   fs::file_status status = fs::status(path, ec);
   if (ec || status.type() == fs::file_type::not_found)

@@ -23,7 +23,7 @@ struct ImageFileStatus {
 
 /// Looks at the file at `path` (links followed). Reads at most a few kilobytes, and only
 /// from a regular file; never waits for a writer.
-ImageFileStatus image_file_status(const std::string& path);
+ImageFileStatus image_file_status(const std::string &path);
 
 /// Whether `head`, the first bytes of a file, begins a PNG, GIF, JPEG, BMP, ICO or WebP
 /// image or an SVG document. Pure.

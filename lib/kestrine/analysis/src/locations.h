@@ -11,12 +11,14 @@ namespace kestrine::analysis {
 /// The declaration entry of a symbol declared twice: its first entry (the second is the
 /// implementation of a routine), except for a type declared forward first, whose full
 /// declaration is the second. A symbol declared once: its only entry.
-inline db::LocEntryId declaration_entry(db::Database& db, types::SymId sym, const db::LocRef& ref) {
-  if (!ref.first) return ref.latest;
+inline db::LocEntryId declaration_entry(db::Database &db, types::SymId sym, const db::LocRef &ref) {
+  if (!ref.first)
+    return ref.latest;
   return db.sym_data(sym).kind.is_type() ? ref.latest : ref.first;
 }
 /// The implementation entry of a routine declared twice; 0 for anything else.
-inline db::LocEntryId implementation_entry(db::Database& db, types::SymId sym, const db::LocRef& ref) {
+inline db::LocEntryId implementation_entry(db::Database &db, types::SymId sym,
+                                           const db::LocRef &ref) {
   return ref.first && !db.sym_data(sym).kind.is_type() ? ref.latest : 0;
 }
 

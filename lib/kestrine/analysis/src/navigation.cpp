@@ -8,11 +8,11 @@
 
 namespace kestrine::analysis {
 
-using types::SymId;
 using compact_text::CompactText;
+using types::SymId;
 
-std::string format_symbol_ref(db::Database& db, types::UnitInfoId info, types::SymKeyId key) {
-  const db::UnitInfo& u = db.unit_info_data(info);
+std::string format_symbol_ref(db::Database &db, types::UnitInfoId info, types::SymKeyId key) {
+  const db::UnitInfo &u = db.unit_info_data(info);
   std::string text(db.package_data(u.package).name.view());
   text += ':';
   text += u.name.view();
@@ -21,7 +21,7 @@ std::string format_symbol_ref(db::Database& db, types::UnitInfoId info, types::S
   return text;
 }
 
-std::optional<SymRef> parse_symbol_ref(db::Database& db, std::string_view text) {
+std::optional<SymRef> parse_symbol_ref(db::Database &db, std::string_view text) {
   size_t colon = text.find(':');
   if (colon == std::string_view::npos)
     return std::nullopt;
@@ -40,31 +40,33 @@ std::optional<SymRef> parse_symbol_ref(db::Database& db, std::string_view text) 
       return std::nullopt;
     package = db.project_package(project);
   }
-  types::UnitInfoId info = db.package_resolve_unit(db.intern_unit_ref(db::UnitRef{CompactText(unit_part), package}));
+  types::UnitInfoId info =
+      db.package_resolve_unit(db.intern_unit_ref(db::UnitRef{CompactText(unit_part), package}));
   if (!info)
     return std::nullopt;
   return SymRef{info, db.intern_sym_key(CompactText(key_part))};
 }
 
-SymId find_symbol_by_key(db::Database& db, const SymRef& ref) {
+SymId find_symbol_by_key(db::Database &db, const SymRef &ref) {
   types::UnitId unit = db.unit(ref.unit_info);
   if (!unit)
     return {};
   if (auto it = db.unit_sym_key_map(unit).find(ref.key); it != db.unit_sym_key_map(unit).end())
     return it->second;
   types::UnitId whole = db.unit_module_data(db.unit_module(unit)).unit;
-  const db::SymKeyMap& map = db.unit_sym_key_map(whole);
+  const db::SymKeyMap &map = db.unit_sym_key_map(whole);
   if (auto it = map.find(ref.key); it != map.end())
     return it->second;
   return {};
 }
 
-std::optional<std::pair<SymId, DeclLocation>> declaration_at(db::Database& db, const LinePosition& position) {
+std::optional<std::pair<SymId, DeclLocation>> declaration_at(db::Database &db,
+                                                             const LinePosition &position) {
   types::UnitInfoId info = db::unit_info_for_file(db, position.project, position.file);
   if (!info)
     return std::nullopt;
   types::UnitId unit = db.unit_module_data(db::unit_module_of(db, info)).unit;
-  const db::SourceMapValue& map = db.unit_source_map(unit);
+  const db::SourceMapValue &map = db.unit_source_map(unit);
   if (!map)
     return std::nullopt;
   types::SourceFileId main = types::SourceFileId::from_u32(map->main_file().id);
@@ -73,12 +75,12 @@ std::optional<std::pair<SymId, DeclLocation>> declaration_at(db::Database& db, c
   if (!offset)
     return std::nullopt;
 
-  const db::Unit& rec = db.unit_data(unit);
-  const db::LocTable& table = rec.decl_locations;
+  const db::Unit &rec = db.unit_data(unit);
+  const db::LocTable &table = rec.decl_locations;
   DbLineMaps lines(db);
   SymId found;
   for (db::LocEntryId id = 1; id <= table.size() && !found; ++id) {
-    const db::LocEntry& e = table.get(id);
+    const db::LocEntry &e = table.get(id);
     if (!e.sym)
       continue;
     if (e.start && e.start < kFirstIncludePos && e.end < kFirstIncludePos) {
@@ -89,7 +91,8 @@ std::optional<std::pair<SymId, DeclLocation>> declaration_at(db::Database& db, c
     } else {
       // Reaches into an include file: compare lines, in the position's file only.
       DeclLocation loc = db::resolve_loc(e, *map, lines);
-      if (loc.file == position.file && loc.range.start.line <= position.line && position.line <= loc.range.end.line)
+      if (loc.file == position.file && loc.range.start.line <= position.line &&
+          position.line <= loc.range.end.line)
         found = e.sym;
     }
   }
@@ -98,15 +101,16 @@ std::optional<std::pair<SymId, DeclLocation>> declaration_at(db::Database& db, c
   std::optional<db::LocRef> ref = table.find(found);
   if (!ref)
     return std::nullopt;
-  return std::pair{found, db::resolve_loc(table.get(declaration_entry(db, found, *ref)), *map, lines)};
+  return std::pair{found,
+                   db::resolve_loc(table.get(declaration_entry(db, found, *ref)), *map, lines)};
 }
 
-std::optional<DeclLocation> enclosing_declaration(db::Database& db, const LinePosition& position) {
+std::optional<DeclLocation> enclosing_declaration(db::Database &db, const LinePosition &position) {
   auto at = declaration_at(db, position);
   if (!at)
     return std::nullopt;
   auto [sym, loc] = *at;
-  const LineColRange& name = loc.selection_range;
+  const LineColRange &name = loc.selection_range;
   std::optional<DeclLocation> answer = loc;
   if (position.line == name.start.line && name.start.column <= position.column &&
       position.column <= name.end.column) {
@@ -114,8 +118,8 @@ std::optional<DeclLocation> enclosing_declaration(db::Database& db, const LinePo
     SymId parent = db.sym_data(sym).parent;
     types::UnitId unit = parent ? type_hierarchy::location_unit(db, sym) : types::UnitId();
     if (unit) {
-      const db::SourceMapValue& map = db.unit_source_map(unit);
-      const db::LocTable& table = db.unit_data(unit).decl_locations;
+      const db::SourceMapValue &map = db.unit_source_map(unit);
+      const db::LocTable &table = db.unit_data(unit).decl_locations;
       if (map)
         if (std::optional<db::LocRef> ref = table.find(parent)) {
           DbLineMaps lines(db);
@@ -129,33 +133,33 @@ std::optional<DeclLocation> enclosing_declaration(db::Database& db, const LinePo
 }
 
 namespace {
-template <class F>
-auto cancellable(F&& f) -> Cancellable<decltype(f())> {
+template <class F> auto cancellable(F &&f) -> Cancellable<decltype(f())> {
   try {
     return f();
-  } catch (const incr::Cancelled& c) {
+  } catch (const incr::Cancelled &c) {
     return std::unexpected(c);
   }
 }
 } // namespace
 
-Cancellable<std::optional<DeclLocation>> containing_declaration(Analysis& analysis, const LinePosition& position) {
+Cancellable<std::optional<DeclLocation>> containing_declaration(Analysis &analysis,
+                                                                const LinePosition &position) {
   return cancellable([&] { return enclosing_declaration(analysis.db(), position); });
 }
 
-Cancellable<std::vector<OutlineItem>> document_symbols(Analysis& analysis, types::ProjectId project,
+Cancellable<std::vector<OutlineItem>> document_symbols(Analysis &analysis, types::ProjectId project,
                                                        types::SourceFileId file) {
   return cancellable([&] { return outline::document_outline(analysis.db(), project, file); });
 }
 
-Cancellable<std::vector<StructureItem>> file_outline(Analysis& analysis, types::ProjectId project,
+Cancellable<std::vector<StructureItem>> file_outline(Analysis &analysis, types::ProjectId project,
                                                      types::SourceFileId file) {
   return cancellable([&] { return structure::file_structure(analysis.db(), project, file); });
 }
 
-Cancellable<std::optional<std::vector<db::SymbolItem>>> workspace_symbols(Analysis& analysis,
-                                                                          const symbols::SearchParams& params,
-                                                                          const std::atomic<bool>* stop) {
+Cancellable<std::optional<std::vector<db::SymbolItem>>>
+workspace_symbols(Analysis &analysis, const symbols::SearchParams &params,
+                  const std::atomic<bool> *stop) {
   return cancellable([&] { return symbols::workspace_symbols(analysis.db(), params, stop); });
 }
 

@@ -22,16 +22,42 @@ using types::MethodKind;
 using types::ObjectKind;
 
 namespace {
-constexpr const char* kKindNames[] = {
-    "ProjectGroup", "Package", "Application", "Library", "Unit", "Class", "Record", "Object", "Interface",
-    "Interface", "Helper", "Helper", "Enumeration", "Delegate", "Type", "Variable", "Constant", "Resource String",
-    "Method", "EnumMember", "Field", "Constructor", "Destructor", "Class Constructor", "Class Destructor", "Method",
-    "Operator", "Operator", "Property", "Event", "Label"};
+constexpr const char *kKindNames[] = {"ProjectGroup",
+                                      "Package",
+                                      "Application",
+                                      "Library",
+                                      "Unit",
+                                      "Class",
+                                      "Record",
+                                      "Object",
+                                      "Interface",
+                                      "Interface",
+                                      "Helper",
+                                      "Helper",
+                                      "Enumeration",
+                                      "Delegate",
+                                      "Type",
+                                      "Variable",
+                                      "Constant",
+                                      "Resource String",
+                                      "Method",
+                                      "EnumMember",
+                                      "Field",
+                                      "Constructor",
+                                      "Destructor",
+                                      "Class Constructor",
+                                      "Class Destructor",
+                                      "Method",
+                                      "Operator",
+                                      "Operator",
+                                      "Property",
+                                      "Event",
+                                      "Label"};
 
 // Symbol flags 3-6 (hint directives) and 1-2 (overload, override) as tag bits 0-5.
-constexpr std::pair<types::SymFlags, uint8_t> kFlagTags[] = {{1u << 3, 1u << 0}, {1u << 4, 1u << 1},
-                                                             {1u << 5, 1u << 2}, {1u << 6, 1u << 3},
-                                                             {1u << 1, 1u << 4}, {1u << 2, 1u << 5}};
+constexpr std::pair<types::SymFlags, uint8_t> kFlagTags[] = {
+    {1u << 3, 1u << 0}, {1u << 4, 1u << 1}, {1u << 5, 1u << 2},
+    {1u << 6, 1u << 3}, {1u << 1, 1u << 4}, {1u << 2, 1u << 5}};
 constexpr uint8_t kStaticTag = 1u << 6;
 
 uint8_t visibility_class(types::Visibility v) {
@@ -46,9 +72,9 @@ bool is_protected(types::Visibility v) {
 }
 
 // A-Z before a-z: plain byte order, a prefix first.
-bool byte_less(const MetadataLink& a, const MetadataLink& b) { return a.full_name < b.full_name; }
+bool byte_less(const MetadataLink &a, const MetadataLink &b) { return a.full_name < b.full_name; }
 
-SymId link_sym(const MetadataOptions& o, db::Database& db, TyId ty) {
+SymId link_sym(const MetadataOptions &o, db::Database &db, TyId ty) {
   return o.extended ? db::ty_decl_sym(db, ty) : db.ty_data(ty).sym;
 }
 } // namespace
@@ -57,31 +83,35 @@ std::string_view metadata_item_kind_name(MetadataItemKind kind) {
   return kind < std::size(kKindNames) ? kKindNames[kind] : "Type";
 }
 
-MetadataOptions::MetadataOptions(const DocRenderOptions& doc_options, const db::MemberMap& type_relations,
-                                 const db::MemberMap& member_relations, bool extended)
+MetadataOptions::MetadataOptions(const DocRenderOptions &doc_options,
+                                 const db::MemberMap &type_relations,
+                                 const db::MemberMap &member_relations, bool extended)
     : doc_options(doc_options), type_relations(type_relations), member_relations(member_relations),
       extended(extended) {
-  for (const auto& [member, targets] : member_relations.by_source())
+  for (const auto &[member, targets] : member_relations.by_source())
     implemented[member] = targets.items();
 }
 
 namespace metadata {
 
-MetadataLink symbol_link(db::Database& db, SymId sym) {
+MetadataLink symbol_link(db::Database &db, SymId sym) {
   return {db::documentation_id(db, sym), db::SymDisplay::name_with_type_params(db, sym).text(),
           db::SymDisplay::fully_qualified(db, sym).text()};
 }
 
-MetadataLink text_link(std::string_view text) { return {fmt::format("!{}", text), std::string(text), std::string(text)}; }
+MetadataLink text_link(std::string_view text) {
+  return {fmt::format("!{}", text), std::string(text), std::string(text)};
+}
 
-std::optional<MetadataTypeRef> type_ref(const MetadataOptions& o, db::Database& db, TyId ty) {
+std::optional<MetadataTypeRef> type_ref(const MetadataOptions &o, db::Database &db, TyId ty) {
   if (!ty)
     return std::nullopt;
   if (auto instance = db::ty_as_generic_instance(db, ty)) {
     SymId sym = db.ty_data(ty).sym;
     if (!sym && o.extended)
       sym = db::ty_decl_sym(db, ty);
-    MetadataTypeRef ref{sym ? symbol_link(db, sym) : text_link(db.sym_name_data(instance->first).view()), {}};
+    MetadataTypeRef ref{
+        sym ? symbol_link(db, sym) : text_link(db.sym_name_data(instance->first).view()), {}};
     if (instance->second)
       for (TyId arg : db.type_args_data(instance->second).types)
         ref.type_args.push_back(value_type(o, db, arg));
@@ -92,18 +122,18 @@ std::optional<MetadataTypeRef> type_ref(const MetadataOptions& o, db::Database& 
   return std::nullopt;
 }
 
-MetadataType value_type(const MetadataOptions& o, db::Database& db, TyId ty) {
+MetadataType value_type(const MetadataOptions &o, db::Database &db, TyId ty) {
   if (std::optional<MetadataTypeRef> ref = type_ref(o, db, ty))
     return {std::move(*ref)};
   return {MetadataType::Text{db::ty_display(db, ty)}};
 }
 
-MetadataLink type_link(const MetadataOptions& o, db::Database& db, TyId ty) {
+MetadataLink type_link(const MetadataOptions &o, db::Database &db, TyId ty) {
   SymId sym = link_sym(o, db, ty);
   return sym ? symbol_link(db, sym) : text_link(db::ty_display(db, ty));
 }
 
-std::vector<MetadataLink> ancestors(const MetadataOptions& o, db::Database& db, TyId ty) {
+std::vector<MetadataLink> ancestors(const MetadataOptions &o, db::Database &db, TyId ty) {
   std::vector<MetadataLink> out;
   absl::flat_hash_set<TyId> seen{ty};
   while (ty) {
@@ -124,32 +154,33 @@ std::vector<MetadataLink> ancestors(const MetadataOptions& o, db::Database& db, 
   return out;
 }
 
-std::optional<MetadataTypeRef> declared_type_ref(const MetadataOptions& o, db::Database& db, SymId sym, TyId ty) {
+std::optional<MetadataTypeRef> declared_type_ref(const MetadataOptions &o, db::Database &db,
+                                                 SymId sym, TyId ty) {
   if (SymId alias = db.sym_type_alias(sym))
     return MetadataTypeRef{symbol_link(db, alias), {}};
   return type_ref(o, db, ty);
 }
 
-MetadataType declared_value_type(const MetadataOptions& o, db::Database& db, SymId sym, TyId ty) {
+MetadataType declared_value_type(const MetadataOptions &o, db::Database &db, SymId sym, TyId ty) {
   if (SymId alias = db.sym_type_alias(sym))
     return {MetadataTypeRef{symbol_link(db, alias), {}}};
   return value_type(o, db, ty);
 }
 
-ParameterMetadata parameter(const MetadataOptions& o, db::Database& db, SymId param) {
-  const types::Sym& s = db.sym_data(param);
+ParameterMetadata parameter(const MetadataOptions &o, db::Database &db, SymId param) {
+  const types::Sym &s = db.sym_data(param);
   if (s.kind.tag != Tag::Param)
     kestrine::fatal("Expect param symbol");
   ParameterMetadata p;
   p.name = std::string(db::sym_name(db, param));
   TyId ty = db.sym_ty(param);
   // The type and the default as the declaration wrote them: an alias keeps its name.
-  const db::ParamSpelling* spelling = db.sym_param_spelling(param).get();
+  const db::ParamSpelling *spelling = db.sym_param_spelling(param).get();
   if (ty && !db::ty_is_error(db, ty))
     p.type = declared_value_type(o, db, param, ty);
   if (spelling && !spelling->default_text.empty())
     p.default_value = spelling->default_text;
-  else if (const types::ConstValue* v = s.kind.const_value())
+  else if (const types::ConstValue *v = s.kind.const_value())
     p.default_value = fmt::format("{}", *v);
   switch (s.kind.modifier) {
   case types::ParamModifier::None: break;
@@ -160,8 +191,8 @@ ParameterMetadata parameter(const MetadataOptions& o, db::Database& db, SymId pa
   return p;
 }
 
-MetadataItemKind item_kind(db::Database& db, SymId sym) {
-  const types::Sym& s = db.sym_data(sym);
+MetadataItemKind item_kind(db::Database &db, SymId sym) {
+  const types::Sym &s = db.sym_data(sym);
   TyId ty = db.sym_ty(sym);
   switch (s.kind.tag) {
   case Tag::Constant: return ty && db::ty_enum_def(db, ty) ? 19 : 16;
@@ -189,7 +220,7 @@ MetadataItemKind item_kind(db::Database& db, SymId sym) {
     if (!ty)
       return 14;
     if (types::ObjectDefId def = db::ty_object_def(db, ty)) {
-      const types::ObjectDef& d = db.object_def_data(def);
+      const types::ObjectDef &d = db.object_def_data(def);
       switch (d.kind) {
       case ObjectKind::Class: return 5;
       case ObjectKind::Object: return 7;
@@ -211,7 +242,7 @@ MetadataItemKind item_kind(db::Database& db, SymId sym) {
     types::UnitId unit = ty ? db::ty_unit(db, ty) : types::UnitId();
     if (!unit)
       return 4;
-    const db::UnitSource& source = db.unit_info_data(db.unit_data(unit).info).source;
+    const db::UnitSource &source = db.unit_info_data(db.unit_data(unit).info).source;
     if (source.tag != db::UnitSource::Tag::File)
       return 4;
     switch (source.kind) {
@@ -226,7 +257,7 @@ MetadataItemKind item_kind(db::Database& db, SymId sym) {
   return 14;
 }
 
-std::string signature_name(db::Database& db, SymId sym) {
+std::string signature_name(db::Database &db, SymId sym) {
   std::string text = db::sym_display_name(db, sym);
   if (size_t n = db::sym_type_param_count(db, sym))
     text += fmt::format("-{}", n);
@@ -242,8 +273,8 @@ std::string signature_name(db::Database& db, SymId sym) {
 
 namespace MetadataBuilder {
 
-ItemMetadata item(const MetadataOptions& o, db::Database& db, SymId sym, uint16_t word) {
-  const types::Sym& s = db.sym_data(sym);
+ItemMetadata item(const MetadataOptions &o, db::Database &db, SymId sym, uint16_t word) {
+  const types::Sym &s = db.sym_data(sym);
   ItemMetadata m;
   m.documentation_id = db::documentation_id(db, sym);
   m.name = db::SymDisplay::name_with_type_params(db, sym).text();
@@ -278,12 +309,13 @@ ItemMetadata item(const MetadataOptions& o, db::Database& db, SymId sym, uint16_
   }
   types::ProcDefId proc = db::sym_proc_def(db, sym);
   if (!proc && s.kind.tag == Tag::Property && ty)
-    if (types::ProcDefId p = db::ty_proc_def(db, ty); p && (db.proc_def_data(p).flags & types::ProcDef::kIndexedProperty)) {
+    if (types::ProcDefId p = db::ty_proc_def(db, ty);
+        p && (db.proc_def_data(p).flags & types::ProcDef::kIndexedProperty)) {
       proc = p;
       m.value_type.reset();
     }
   if (proc) {
-    const types::ProcDef& d = db.proc_def_data(proc);
+    const types::ProcDef &d = db.proc_def_data(proc);
     for (SymId p : d.params)
       m.parameters.push_back(metadata::parameter(o, db, p));
     m.returns = metadata::declared_type_ref(o, db, sym, d.result);
@@ -294,12 +326,12 @@ ItemMetadata item(const MetadataOptions& o, db::Database& db, SymId sym, uint16_
   if (auto it = o.doc_options.docs.find(sym); it != o.doc_options.docs.end())
     m.documentation = it->second.text;
   else if (word & metadata_bits::kInheritedDoc)
-    if (const RenderedDocEntry* e = o.doc_options.inherited_doc(db, sym, o.implemented))
+    if (const RenderedDocEntry *e = o.doc_options.inherited_doc(db, sym, o.implemented))
       m.documentation = e->text;
   return m;
 }
 
-MetadataRelations relations(const MetadataOptions& o, db::Database& db, SymId sym, uint16_t word) {
+MetadataRelations relations(const MetadataOptions &o, db::Database &db, SymId sym, uint16_t word) {
   MetadataRelations r;
   if (!(word & metadata_bits::kRelations))
     return r;
@@ -324,16 +356,17 @@ MetadataRelations relations(const MetadataOptions& o, db::Database& db, SymId sy
 
 namespace {
 // Whether the word's visibility switches and the excluded set keep `sym`.
-bool shown(const MetadataOptions& o, db::Database& db, SymId sym, uint16_t word) {
-  const types::Sym& s = db.sym_data(sym);
+bool shown(const MetadataOptions &o, db::Database &db, SymId sym, uint16_t word) {
+  const types::Sym &s = db.sym_data(sym);
   return !((is_protected(s.visibility) && !(word & metadata_bits::kProtected)) ||
-           (is_private(s.visibility) && !(word & metadata_bits::kPrivate)) || o.doc_options.is_excluded(sym));
+           (is_private(s.visibility) && !(word & metadata_bits::kPrivate)) ||
+           o.doc_options.is_excluded(sym));
 }
 } // namespace
 
-std::optional<MemberMetadata> member(const MetadataOptions& o, db::Database& db, SymId sym, uint16_t word,
-                                     bool inherited) {
-  const types::Sym& s = db.sym_data(sym);
+std::optional<MemberMetadata> member(const MetadataOptions &o, db::Database &db, SymId sym,
+                                     uint16_t word, bool inherited) {
+  const types::Sym &s = db.sym_data(sym);
   if (!shown(o, db, sym, word))
     return std::nullopt;
   MemberMetadata m;
@@ -341,7 +374,8 @@ std::optional<MemberMetadata> member(const MetadataOptions& o, db::Database& db,
   if (std::optional<std::string_view> summary = o.doc_options.summary_html(sym))
     m.summary = std::string(*summary);
   else if (word & metadata_bits::kInheritedDoc)
-    if (const RenderedDocEntry* e = o.doc_options.inherited_doc(db, sym, o.implemented); e && e->has_summary)
+    if (const RenderedDocEntry *e = o.doc_options.inherited_doc(db, sym, o.implemented);
+        e && e->has_summary)
       m.summary = e->text.substr(e->summary_start, e->summary_end - e->summary_start);
   if (inherited && s.parent)
     m.inherited_from = metadata::symbol_link(db, s.parent);
@@ -352,25 +386,26 @@ std::optional<MemberMetadata> member(const MetadataOptions& o, db::Database& db,
 }
 
 namespace {
-void push_member(const MetadataOptions& o, db::Database& db, SymId sym, uint16_t word, bool inherited,
-                 std::vector<MemberMetadata>& out) {
+void push_member(const MetadataOptions &o, db::Database &db, SymId sym, uint16_t word,
+                 bool inherited, std::vector<MemberMetadata> &out) {
   if (std::optional<MemberMetadata> m = member(o, db, sym, word, inherited))
     out.push_back(std::move(*m));
 }
 // The declared symbol and its overloads, in declaration order.
-void push_with_overloads(const MetadataOptions& o, db::Database& db, SymId sym, uint16_t word,
-                         std::vector<MemberMetadata>& out) {
+void push_with_overloads(const MetadataOptions &o, db::Database &db, SymId sym, uint16_t word,
+                         std::vector<MemberMetadata> &out) {
   for (SymId s : db::sym_overloads_oldest_first(db, sym))
     push_member(o, db, s, word, false, out);
 }
 
-std::vector<MemberMetadata> members_of(const MetadataOptions& o, db::Database& db, SymId sym, uint16_t word) {
+std::vector<MemberMetadata> members_of(const MetadataOptions &o, db::Database &db, SymId sym,
+                                       uint16_t word) {
   std::vector<MemberMetadata> out;
-  const types::Sym& s = db.sym_data(sym);
+  const types::Sym &s = db.sym_data(sym);
   if (!(word & metadata_bits::kMembers)) {
     std::optional<TyId> ty = db::sym_declared_ty(db, sym);
     if (types::EnumDefId def = ty && *ty ? db::ty_ordinal_enum_def(db, *ty) : types::EnumDefId())
-      for (const auto& e : db.enum_def_data(def).members) {
+      for (const auto &e : db.enum_def_data(def).members) {
         MemberMetadata m;
         m.item = item(o, db, e.sym, word);
         if (std::optional<std::string_view> summary = o.doc_options.summary_html(e.sym))
@@ -390,26 +425,26 @@ std::vector<MemberMetadata> members_of(const MetadataOptions& o, db::Database& d
   }
   if (!d)
     return out;
-  const types::SymTable* table = db::ty_member_table(db, d);
+  const types::SymTable *table = db::ty_member_table(db, d);
   if (!table)
     return out;
   absl::flat_hash_set<SymId> interface_decls;
   if (types::UnitId unit = db::ty_unit(db, d)) {
-    const db::UnitInfo& info = db.unit_info_data(db.unit_data(unit).info);
+    const db::UnitInfo &info = db.unit_info_data(db.unit_data(unit).info);
     if (info.is_main_source) {
-      for (const auto& [name, unit_info] : db.package_units(info.package))
+      for (const auto &[name, unit_info] : db.package_units(info.package))
         push_member(o, db, db.unit_data(db.unit(unit_info)).sym, word, false, out);
     }
     types::UnitId intf = db.unit_intf(unit);
     if (intf && intf != unit)
-      for (const auto& e : db.unit_data(intf).decls) {
+      for (const auto &e : db.unit_data(intf).decls) {
         interface_decls.insert(e.sym);
         push_with_overloads(o, db, e.sym, word, out);
       }
   }
   // The member table of a unit's full parse also holds its interface part's names:
   // each is listed once.
-  for (const auto& e : *table)
+  for (const auto &e : *table)
     if (!interface_decls.contains(e.sym))
       push_with_overloads(o, db, e.sym, word, out);
   if ((word & metadata_bits::kInherited) && o.extended)
@@ -420,15 +455,18 @@ std::vector<MemberMetadata> members_of(const MetadataOptions& o, db::Database& d
 }
 } // namespace
 
-SymbolMetadata symbol_metadata(const MetadataOptions& o, db::Database& db, SymId sym, uint16_t word) {
+SymbolMetadata symbol_metadata(const MetadataOptions &o, db::Database &db, SymId sym,
+                               uint16_t word) {
   SymbolMetadata m;
   m.item = item(o, db, sym, word);
-  m.title = fmt::format("{} {}", db::SymDisplay::qualified(db, sym).text(), metadata_item_kind_name(m.item.kind));
-  for (SymId p = db.sym_data(sym).parent; p && db.sym_data(p).kind.tag == Tag::Type; p = db.sym_data(p).parent)
+  m.title = fmt::format("{} {}", db::SymDisplay::qualified(db, sym).text(),
+                        metadata_item_kind_name(m.item.kind));
+  for (SymId p = db.sym_data(sym).parent; p && db.sym_data(p).kind.tag == Tag::Type;
+       p = db.sym_data(p).parent)
     m.containers.push_back(metadata::symbol_link(db, p));
   std::reverse(m.containers.begin(), m.containers.end());
   if (types::UnitId unit = db::sym_unit(db, sym)) {
-    const db::UnitInfo& info = db.unit_info_data(db.unit_data(unit).info);
+    const db::UnitInfo &info = db.unit_info_data(db.unit_data(unit).info);
     if (!info.is_main_source) {
       std::string package(db.package_data(info.package).name.view());
       m.package = MetadataRef{"N:" + package, package};
@@ -464,7 +502,8 @@ SymbolMetadata symbol_metadata(const MetadataOptions& o, db::Database& db, SymId
   return m;
 }
 
-SymbolMetadata index_metadata(const MetadataOptions& o, db::Database& db, std::string_view title, uint16_t word) {
+SymbolMetadata index_metadata(const MetadataOptions &o, db::Database &db, std::string_view title,
+                              uint16_t word) {
   SymbolMetadata m;
   m.item.documentation_id = "index";
   m.item.name = m.item.qualified_name = m.item.full_name = std::string(title);

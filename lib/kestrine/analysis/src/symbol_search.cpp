@@ -10,9 +10,9 @@
 namespace kestrine::analysis::symbols {
 
 namespace {
-constexpr const char* kLogTarget = "kestrine_analysis::symbols";
+constexpr const char *kLogTarget = "kestrine_analysis::symbols";
 
-bool is_set(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
+bool is_set(const std::atomic<bool> *stop) { return stop && stop->load(std::memory_order_relaxed); }
 } // namespace
 
 void ScoreHeap::sift_up(size_t pos) {
@@ -81,24 +81,24 @@ std::vector<ScoredItem> ScoreHeap::into_sorted() {
   return std::move(items_);
 }
 
-std::optional<std::vector<ScoredItem>> search_scored(std::span<const db::Shared<db::SymbolIndex>> indexes,
-                                                     std::string_view query, std::optional<size_t> limit,
-                                                     const std::atomic<bool>* stop) {
+std::optional<std::vector<ScoredItem>>
+search_scored(std::span<const db::Shared<db::SymbolIndex>> indexes, std::string_view query,
+              std::optional<size_t> limit, const std::atomic<bool> *stop) {
   log::info(kLogTarget, "Search '{}' in {} units", query, indexes.size());
   fst::IgnoreCaseSubsequence automaton(query);
   std::vector<fst::Stream> streams;
   streams.reserve(indexes.size());
-  for (const auto& index : indexes)
+  for (const auto &index : indexes)
     streams.push_back(index->map.search(automaton));
   fst::Union all(std::move(streams));
 
   ScoreHeap heap(limit.value_or(kDefaultSymbolLimit));
   fuzzy_match::FuzzyMatcher matcher(query);
   while (all.next()) {
-    for (const fst::IndexedValue& v : all.values()) {
+    for (const fst::IndexedValue &v : all.values()) {
       if (is_set(stop))
         return std::nullopt;
-      for (const db::SymbolItem& item : indexes[v.index]->items_for(v.value)) {
+      for (const db::SymbolItem &item : indexes[v.index]->items_for(v.value)) {
         int64_t score = query.empty() ? 0 : matcher.score(item.name).value_or(0);
         heap.push({&item, score});
         if (limit && heap.size() > *limit) {
@@ -112,21 +112,21 @@ std::optional<std::vector<ScoredItem>> search_scored(std::span<const db::Shared<
   return heap.into_sorted();
 }
 
-std::optional<std::vector<db::SymbolItem>> search(std::span<const db::Shared<db::SymbolIndex>> indexes,
-                                                  std::string_view query, std::optional<size_t> limit,
-                                                  const std::atomic<bool>* stop) {
+std::optional<std::vector<db::SymbolItem>>
+search(std::span<const db::Shared<db::SymbolIndex>> indexes, std::string_view query,
+       std::optional<size_t> limit, const std::atomic<bool> *stop) {
   std::optional<std::vector<ScoredItem>> scored = search_scored(indexes, query, limit, stop);
   if (!scored)
     return std::nullopt;
   std::vector<db::SymbolItem> result;
   result.reserve(scored->size());
-  for (const ScoredItem& s : *scored)
+  for (const ScoredItem &s : *scored)
     result.push_back(*s.item);
   return result;
 }
 
-std::optional<std::vector<db::SymbolItem>> workspace_symbols(db::Database& db, const SearchParams& params,
-                                                             const std::atomic<bool>* stop) {
+std::optional<std::vector<db::SymbolItem>>
+workspace_symbols(db::Database &db, const SearchParams &params, const std::atomic<bool> *stop) {
   static const std::atomic<bool> kNeverStop{false};
   std::optional<std::vector<db::Shared<db::SymbolIndex>>> indexes =
       db::project_symbol_indexes(db, params.project, stop ? *stop : kNeverStop);

@@ -13,9 +13,9 @@
 
 namespace kestrine::analysis::type_hierarchy {
 
-using types::SymId;
 using compact_text::CompactText;
 using types::ObjectKind;
+using types::SymId;
 using Tag = types::SymKind::Tag;
 
 namespace {
@@ -30,7 +30,7 @@ bool name_less(std::string_view a, std::string_view b) {
   });
 }
 
-std::vector<NavigationItem> items_of(db::Database& db, const std::vector<SymId>& syms) {
+std::vector<NavigationItem> items_of(db::Database &db, const std::vector<SymId> &syms) {
   std::vector<NavigationItem> items;
   for (SymId s : syms)
     if (std::optional<NavigationItem> item = symbol_item(db, s))
@@ -38,7 +38,7 @@ std::vector<NavigationItem> items_of(db::Database& db, const std::vector<SymId>&
   return items;
 }
 
-types::ObjectDefId parent_object_def(db::Database& db, SymId sym) {
+types::ObjectDefId parent_object_def(db::Database &db, SymId sym) {
   SymId parent = db.sym_data(sym).parent;
   if (!parent)
     return {};
@@ -46,29 +46,32 @@ types::ObjectDefId parent_object_def(db::Database& db, SymId sym) {
   return ty && *ty ? db::ty_object_def(db, *ty) : types::ObjectDefId();
 }
 
-bool is_interface_kind(ObjectKind k) { return k == ObjectKind::Interface || k == ObjectKind::DispInterface; }
+bool is_interface_kind(ObjectKind k) {
+  return k == ObjectKind::Interface || k == ObjectKind::DispInterface;
+}
 } // namespace
 
-bool is_interface_method(db::Database& db, SymId sym) {
+bool is_interface_method(db::Database &db, SymId sym) {
   if (db.sym_data(sym).kind.tag != Tag::Method)
     return false;
   types::ObjectDefId def = parent_object_def(db, sym);
   return def && is_interface_kind(db.object_def_data(def).kind);
 }
 
-types::UnitId location_unit(db::Database& db, SymId sym) {
+types::UnitId location_unit(db::Database &db, SymId sym) {
   types::UnitId unit = db::sym_unit(db, sym);
-  if (unit && !((db.sym_data(sym).flags & types::kSymDeclaredByInterfaceParse) && is_interface_method(db, sym)))
+  if (unit && !((db.sym_data(sym).flags & types::kSymDeclaredByInterfaceParse) &&
+                is_interface_method(db, sym)))
     unit = db.unit_module_data(db.unit_module(unit)).unit;
   return unit;
 }
 
-std::optional<NavigationItem> symbol_item(db::Database& db, SymId sym) {
+std::optional<NavigationItem> symbol_item(db::Database &db, SymId sym) {
   types::UnitId unit = location_unit(db, sym);
   if (!unit)
     return std::nullopt;
-  const db::SourceMapValue& map = db.unit_source_map(unit);
-  const db::LocTable& table = db.unit_data(unit).decl_locations;
+  const db::SourceMapValue &map = db.unit_source_map(unit);
+  const db::LocTable &table = db.unit_data(unit).decl_locations;
   std::optional<db::LocRef> ref = map ? table.find(sym) : std::nullopt;
   std::optional<DeclLocation> loc;
   if (ref) {
@@ -81,10 +84,11 @@ std::optional<NavigationItem> symbol_item(db::Database& db, SymId sym) {
     log::warn("kestrine_analysis::type_hierarchy", "No location found for symbol: {}", key);
     return std::nullopt;
   }
-  const types::Sym& s = db.sym_data(sym);
+  const types::Sym &s = db.sym_data(sym);
   NavigationItem item;
   item.kind = db::sym_outline_kind(db, sym);
-  item.detail = CompactText(db::SymDisplay::for_sym_with_part(db, sym, db::SymDisplayPart::DeclarationSuffix).text());
+  item.detail = CompactText(
+      db::SymDisplay::for_sym_with_part(db, sym, db::SymDisplayPart::DeclarationSuffix).text());
   if (s.parent)
     item.container = CompactText(db::SymDisplay::fully_qualified(db, s.parent).text());
   item.key = db.intern_sym_key(CompactText(key));
@@ -95,14 +99,14 @@ std::optional<NavigationItem> symbol_item(db::Database& db, SymId sym) {
   return item;
 }
 
-std::vector<NavigationItem> supertypes(db::Database& db, const SymRef& ref) {
+std::vector<NavigationItem> supertypes(db::Database &db, const SymRef &ref) {
   SymId sym = find_symbol_by_key(db, ref);
   if (!sym)
     return {};
   std::vector<SymId> found;
   std::optional<types::TyId> ty = db::sym_declared_or_unit_ty(db, sym);
   if (types::ObjectDefId def = ty && *ty ? db::ty_object_def(db, *ty) : types::ObjectDefId()) {
-    const types::ObjectDef& d = db.object_def_data(def);
+    const types::ObjectDef &d = db.object_def_data(def);
     auto add = [&](types::TyId t) {
       if (SymId s = t ? db::ty_decl_sym(db, t) : SymId())
         found.push_back(s);
@@ -115,21 +119,22 @@ std::vector<NavigationItem> supertypes(db::Database& db, const SymRef& ref) {
   types::ObjectDefId def = parent_object_def(db, sym);
   if (!def)
     return {};
-  const types::Sym& s = db.sym_data(sym);
+  const types::Sym &s = db.sym_data(sym);
   if (s.flags & types::kSymOverride)
     if (SymId over = db::sym_overridden_member(db, sym))
       found.push_back(over);
   std::string_view name = db::sym_name(db, sym);
   auto arity = static_cast<uint8_t>(db::sym_type_param_count(db, sym));
   for (types::TyId i : db.object_def_data(def).interfaces) {
-    const types::SymTable* table = i ? db::ty_member_table(db, i) : nullptr;
+    const types::SymTable *table = i ? db::ty_member_table(db, i) : nullptr;
     if (SymId m = table ? table->get(name, arity) : SymId())
       found.push_back(m);
   }
   return items_of(db, found);
 }
 
-std::vector<NavigationItem> subtypes(db::Database& db, const SymRef& ref, types::PackageId package) {
+std::vector<NavigationItem> subtypes(db::Database &db, const SymRef &ref,
+                                     types::PackageId package) {
   SymId sym = find_symbol_by_key(db, ref);
   if (!sym)
     return {};
@@ -137,15 +142,17 @@ std::vector<NavigationItem> subtypes(db::Database& db, const SymRef& ref, types:
                                                 ? db.package_type_relations(package)
                                                 : db.package_member_relations(package);
   std::vector<SymId> related;
-  for (const db::RelatedSym& r : db::TypeRelations::get(relations->by_target, sym))
+  for (const db::RelatedSym &r : db::TypeRelations::get(relations->by_target, sym))
     related.push_back(r.sym);
   std::vector<NavigationItem> items = items_of(db, related);
-  std::stable_sort(items.begin(), items.end(),
-                   [](const NavigationItem& a, const NavigationItem& b) { return name_less(a.name, b.name); });
+  std::stable_sort(
+      items.begin(), items.end(),
+      [](const NavigationItem &a, const NavigationItem &b) { return name_less(a.name, b.name); });
   return items;
 }
 
-std::vector<NavigationItem> implementations(db::Database& db, const SymRef& ref, types::PackageId package) {
+std::vector<NavigationItem> implementations(db::Database &db, const SymRef &ref,
+                                            types::PackageId package) {
   SymId sym = find_symbol_by_key(db, ref);
   if (!sym)
     return {};
@@ -154,7 +161,8 @@ std::vector<NavigationItem> implementations(db::Database& db, const SymRef& ref,
     types::ObjectDefId def = db::sym_object_def(db, sym);
     ObjectKind kind = def ? db.object_def_data(def).kind : ObjectKind::Record;
     if (def && kind != ObjectKind::Record && kind != ObjectKind::RecordHelper)
-      found = db::type_hierarchy::collect_descendants(db.package_type_relations(package)->by_target, db, sym);
+      found = db::type_hierarchy::collect_descendants(db.package_type_relations(package)->by_target,
+                                                      db, sym);
     else
       found = {sym};
     return items_of(db, found);
@@ -163,7 +171,7 @@ std::vector<NavigationItem> implementations(db::Database& db, const SymRef& ref,
   types::ProcDefId proc = method_ty ? db::ty_proc_def(db, method_ty) : types::ProcDefId();
   uint16_t flags = proc ? db.proc_def_data(proc).flags : 0;
   types::ObjectDefId parent = parent_object_def(db, sym);
-  const db::RelationsByTarget& members = db.package_member_relations(package)->by_target;
+  const db::RelationsByTarget &members = db.package_member_relations(package)->by_target;
   if (parent && is_interface_kind(db.object_def_data(parent).kind)) {
     found = db::member_hierarchy::collect_descendants(members, db, sym);
   } else if (!(flags & (kProcVirtual | kProcDynamic))) {

@@ -14,7 +14,7 @@ using db::KibitzMode;
 using db::testing::in_query;
 using types::SymKind;
 
-constexpr const char* kText = "unit Shapes;\n"
+constexpr const char *kText = "unit Shapes;\n"
                               "interface\n"
                               "/// <summary>Draws.</summary>\n"
                               "procedure Draw;\n"
@@ -30,15 +30,17 @@ protected:
   }
   ~Cursor() override { set_log_sink(nullptr); }
 
-  void with_unit(const std::function<void()>& f) {
+  void with_unit(const std::function<void()> &f) {
     in_query(db, 1, [&] {
       unit.build("Shapes");
-      draw = unit.add("Draw", SymKind::method(types::MethodKind::Procedure), unit.sym(), "/// <summary>Draws");
+      draw = unit.add("Draw", SymKind::method(types::MethodKind::Procedure), unit.sym(),
+                      "/// <summary>Draws");
       std::string_view text = kText;
       auto push = [&](size_t at) {
         auto pos = static_cast<uint32_t>(at);
         db.unit_data_for_update(unit.unit())
-            .decl_locations.push_keyed(draw, main_file_pos(pos), main_file_pos(pos + 15), main_file_pos(pos + 10), 4);
+            .decl_locations.push_keyed(draw, main_file_pos(pos), main_file_pos(pos + 15),
+                                       main_file_pos(pos + 10), 4);
       };
       push(text.find("procedure Draw;"));
       push(text.rfind("procedure Draw;"));
@@ -55,10 +57,11 @@ protected:
 TEST_F(Cursor, TargetsByMode) {
   with_unit([&] {
     CursorContext at_draw{draw, {}, {}, false};
-    EXPECT_TRUE(std::holds_alternative<CursorTarget::None>(cursor_target(db, {}, unit.unit(), KibitzMode::Hover).value));
+    EXPECT_TRUE(std::holds_alternative<CursorTarget::None>(
+        cursor_target(db, {}, unit.unit(), KibitzMode::Hover).value));
 
     CursorTarget hover = cursor_target(db, at_draw, unit.unit(), KibitzMode::Hover);
-    auto* h = std::get_if<CursorTarget::Hover>(&hover.value);
+    auto *h = std::get_if<CursorTarget::Hover>(&hover.value);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->display, "procedure Draw");
     EXPECT_EQ(h->documentation, "<summary>Draws.</summary>");
@@ -66,8 +69,9 @@ TEST_F(Cursor, TargetsByMode) {
 
     // The declaration, or inside a method implementation the implementation.
     for (bool in_impl : {false, true}) {
-      CursorTarget def = cursor_target(db, {draw, {}, {}, in_impl}, unit.unit(), KibitzMode::Definition);
-      auto* d = std::get_if<CursorTarget::Definitions>(&def.value);
+      CursorTarget def =
+          cursor_target(db, {draw, {}, {}, in_impl}, unit.unit(), KibitzMode::Definition);
+      auto *d = std::get_if<CursorTarget::Definitions>(&def.value);
       ASSERT_NE(d, nullptr);
       ASSERT_EQ(d->targets.size(), 1u);
       uint32_t line = in_impl ? 5 : 3;
@@ -77,7 +81,7 @@ TEST_F(Cursor, TargetsByMode) {
     }
 
     CursorTarget item = cursor_target(db, at_draw, unit.unit(), KibitzMode::Implementation);
-    auto* i = std::get_if<CursorTarget::Item>(&item.value);
+    auto *i = std::get_if<CursorTarget::Item>(&item.value);
     ASSERT_NE(i, nullptr);
     EXPECT_EQ(i->item.name, "Draw");
     EXPECT_EQ(db.sym_key_data(i->item.key), "Shapes.Draw");
@@ -90,9 +94,11 @@ TEST_F(Cursor, TargetsByMode) {
 TEST_F(Cursor, NoDeclarationEntryGivesNoneAndADebugEvent) {
   with_unit([&] {
     // The unit's own symbol (a unit reference stands for it) has no declaration entry.
-    CursorTarget t = cursor_target(db, {unit.sym(), {}, {}, false}, unit.unit(), KibitzMode::Definition);
+    CursorTarget t =
+        cursor_target(db, {unit.sym(), {}, {}, false}, unit.unit(), KibitzMode::Definition);
     EXPECT_TRUE(std::holds_alternative<CursorTarget::None>(t.value));
-    EXPECT_EQ(sink->count_containing(fmt::format("No decl locations found for the sym. Sym({})", unit.sym().as_u32())),
+    EXPECT_EQ(sink->count_containing(
+                  fmt::format("No decl locations found for the sym. Sym({})", unit.sym().as_u32())),
               1u);
   });
 }

@@ -21,24 +21,26 @@ using types::SymId;
 class DeclarationText : public ::testing::Test {
 protected:
   DeclarationText() {
-    db::Database& db = host.db();
-    db::load_environment(db, env::CompilerVersion::Delphi12, env::Platform::Win32, db::StrMap{}, std::nullopt, false);
+    db::Database &db = host.db();
+    db::load_environment(db, env::CompilerVersion::Delphi12, env::Platform::Win32, db::StrMap{},
+                         std::nullopt, false);
     db.set_open_files(db::OpenFiles{});
     types::SourceFileId dpk = *db.source_file_for_path("tests/fixtures/declarations/Decl.dpk");
     db::BuildConfiguration release{db::CompactText("Release"), types::Platform::Win32, {}};
-    project = db.new_project(db::Project{db::CompactText("Decl"), dpk, dpk, db::FrameworkType::None, {release}});
+    project = db.new_project(
+        db::Project{db::CompactText("Decl"), dpk, dpk, db::FrameworkType::None, {release}});
     db.set_project_group(db::ProjectGroup{{project}});
     unit_file = *db.source_file_for_path("tests/fixtures/declarations/Declared.pas");
   }
   // A top-level declaration of the unit, or a member of one.
-  SymId find(db::Database& db, std::string_view name, std::string_view member = {}) {
+  SymId find(db::Database &db, std::string_view name, std::string_view member = {}) {
     types::UnitInfoId info = db::unit_info_for_file(db, project, unit_file);
     types::UnitId unit = db.unit_module_data(db::unit_module_of(db, info)).unit;
-    for (const auto& e : db.unit_data(db.unit_intf(unit)).decls)
+    for (const auto &e : db.unit_data(db.unit_intf(unit)).decls)
       if (types::ascii_iequals(db::sym_name(db, e.sym), name)) {
         if (member.empty())
           return e.sym;
-        const types::SymTable* members = db::ty_member_table(db, db.sym_ty(e.sym));
+        const types::SymTable *members = db::ty_member_table(db, db.sym_ty(e.sym));
         return members ? members->get(member, 0) : SymId();
       }
     return {};
@@ -50,7 +52,7 @@ protected:
 
 TEST_F(DeclarationText, PagesShowTheDeclarationAsWritten) {
   Analysis a = host.snapshot();
-  db::Database& db = a.db();
+  db::Database &db = a.db();
   db::MemberMap type_relations, member_relations;
   DocRenderOptions docs;
   MetadataOptions options(docs, type_relations, member_relations, true);
@@ -71,26 +73,30 @@ TEST_F(DeclarationText, PagesShowTheDeclarationAsWritten) {
       {"TNamed", "NameAt", "function NameAt(Index: Integer): TName"},
       {"TNamed", "Name", "property Name: TName"},
       {"TNamed", "Names", "property Names[Index: Integer]: TName"},
-      {"Run", "", "procedure Run(const Done: TCallback; Again: TAction; const Who: TName; const Text: string)"},
+      {"Run", "",
+       "procedure Run(const Done: TCallback; Again: TAction; const Who: TName; const Text: "
+       "string)"},
       {"Show", "",
-       "procedure Show(Kind: TLazyKind = lkRecord; Styles: TStyles = []; const Caption: string = 'Say ''hi'' (* "
+       "procedure Show(Kind: TLazyKind = lkRecord; Styles: TStyles = []; const Caption: string = "
+       "'Say ''hi'' (* "
        "twice *)'; Count: Integer = 2 * 3)"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SymId sym = find(db, c.name, c.member);
     ASSERT_TRUE(sym) << c.name << "." << c.member;
-    EXPECT_EQ(MetadataBuilder::item(options, db, sym, metadata_bits::kAll).declaration, c.declaration);
+    EXPECT_EQ(MetadataBuilder::item(options, db, sym, metadata_bits::kAll).declaration,
+              c.declaration);
   }
 }
 
 TEST_F(DeclarationText, ParametersLinkTheAliasAndKeepTheDefaultsSpelling) {
   Analysis a = host.snapshot();
-  db::Database& db = a.db();
+  db::Database &db = a.db();
   db::MemberMap type_relations, member_relations;
   DocRenderOptions docs;
   MetadataOptions options(docs, type_relations, member_relations, true);
-  auto link_of = [](const ParameterMetadata& p) {
-    const auto* ref = p.type ? std::get_if<MetadataTypeRef>(&p.type->value) : nullptr;
+  auto link_of = [](const ParameterMetadata &p) {
+    const auto *ref = p.type ? std::get_if<MetadataTypeRef>(&p.type->value) : nullptr;
     return ref ? ref->link.id : std::string("(none)");
   };
   ItemMetadata run = MetadataBuilder::item(options, db, find(db, "Run"), metadata_bits::kAll);
@@ -100,15 +106,19 @@ TEST_F(DeclarationText, ParametersLinkTheAliasAndKeepTheDefaultsSpelling) {
   EXPECT_EQ(link_of(run.parameters[2]), "T:Declared.TName");
   EXPECT_EQ(link_of(run.parameters[3]), "T:System.string"); // a keyword, not the alias before it
   // The Returns and Property value sections link the alias too.
-  ItemMetadata caller = MetadataBuilder::item(options, db, find(db, "TNamed", "Caller"), metadata_bits::kAll);
+  ItemMetadata caller =
+      MetadataBuilder::item(options, db, find(db, "TNamed", "Caller"), metadata_bits::kAll);
   ASSERT_TRUE(caller.returns);
   EXPECT_EQ(caller.returns->link.id, "T:Declared.TCallback");
-  ItemMetadata names = MetadataBuilder::item(options, db, find(db, "TNamed", "Names"), metadata_bits::kAll);
+  ItemMetadata names =
+      MetadataBuilder::item(options, db, find(db, "TNamed", "Names"), metadata_bits::kAll);
   ASSERT_TRUE(names.returns);
   EXPECT_EQ(names.returns->link.id, "T:Declared.TName");
   for (std::string_view member : {"Name", "FDone"}) {
-    ItemMetadata item = MetadataBuilder::item(options, db, find(db, "TNamed", member), metadata_bits::kAll);
-    const auto* ref = item.value_type ? std::get_if<MetadataTypeRef>(&item.value_type->value) : nullptr;
+    ItemMetadata item =
+        MetadataBuilder::item(options, db, find(db, "TNamed", member), metadata_bits::kAll);
+    const auto *ref =
+        item.value_type ? std::get_if<MetadataTypeRef>(&item.value_type->value) : nullptr;
     ASSERT_TRUE(ref) << member;
     EXPECT_EQ(ref->link.id, member == "Name" ? "T:Declared.TName" : "T:Declared.TCallback");
   }
@@ -121,8 +131,10 @@ TEST_F(DeclarationText, ParametersLinkTheAliasAndKeepTheDefaultsSpelling) {
 
 TEST_F(DeclarationText, HoverFormsKeepTheModelsDisplay) {
   Analysis a = host.snapshot();
-  db::Database& db = a.db();
-  auto hover = [&](SymId sym) { return db::SymDisplay::for_sym(db, sym, db::kAllSymDisplayParts).text(); };
+  db::Database &db = a.db();
+  auto hover = [&](SymId sym) {
+    return db::SymDisplay::for_sym(db, sym, db::kAllSymDisplayParts).text();
+  };
   EXPECT_EQ(hover(find(db, "TLazyKind")), "type Declared.TLazyKind = lkNone..lkInterface");
   EXPECT_EQ(hover(find(db, "TBase", "Value")), "property Declared.TBase.Value");
 }

@@ -10,7 +10,7 @@
 
 namespace kestrine::analysis::testing {
 
-DocUnit::DocUnit(db::Database& db, std::string path, std::string text)
+DocUnit::DocUnit(db::Database &db, std::string path, std::string text)
     : db_(db), path_(std::move(path)), text_(std::move(text)) {
   file_ = db_.intern_source_file(db::SourceFilePath{path_});
   db_.set_source_file_text(file_, text_);
@@ -22,8 +22,10 @@ void DocUnit::build(std::string_view name) {
   db::testing::UnitFixture u = db::testing::make_unit(db_, name);
   unit_ = u.unit;
   sym_ = u.sym;
-  db_.specify_package_options(u.package, types::CompilerOptions(types::CompilerVersion::Delphi12, types::Platform::Win32));
-  db_.specify_unit_source_map(unit_, std::make_shared<const SourceMap>(kestrine::SourceFile{file_.as_u32()}));
+  db_.specify_package_options(
+      u.package, types::CompilerOptions(types::CompilerVersion::Delphi12, types::Platform::Win32));
+  db_.specify_unit_source_map(
+      unit_, std::make_shared<const SourceMap>(kestrine::SourceFile{file_.as_u32()}));
 }
 
 types::SymId DocUnit::add(std::string_view name, types::SymKind kind, types::SymId parent,
@@ -47,8 +49,8 @@ types::SymId DocUnit::add(std::string_view name, types::SymKind kind, types::Sym
     }
     if (end > start && text_[end - 1] == '\r')
       --end;
-    db_.unit_data_for_update(unit_).doc_comments[s] = SourceRange{main_file_pos(static_cast<uint32_t>(start)),
-                                                                  main_file_pos(static_cast<uint32_t>(end))};
+    db_.unit_data_for_update(unit_).doc_comments[s] = SourceRange{
+        main_file_pos(static_cast<uint32_t>(start)), main_file_pos(static_cast<uint32_t>(end))};
   }
   if (parent == sym_)
     db_.unit_data_for_update(unit_).decls.insert_replace(name, 0, s);

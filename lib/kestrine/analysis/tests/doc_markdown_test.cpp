@@ -10,13 +10,13 @@ namespace {
 using testing::markdown_to_html;
 
 struct Golden {
-  const char* comment;
-  const char* markdown;
-  const char* html; // what cmark-gfm renders of the Markdown
+  const char *comment;
+  const char *markdown;
+  const char *html; // what cmark-gfm renders of the Markdown
 };
 
-void expect_goldens(std::initializer_list<Golden> cases, const CrefMap& crefs = {}) {
-  for (const Golden& c : cases) {
+void expect_goldens(std::initializer_list<Golden> cases, const CrefMap &crefs = {}) {
+  for (const Golden &c : cases) {
     Result<std::string> md = to_markdown(c.comment, crefs);
     ASSERT_TRUE(md.has_value()) << c.comment << ": " << md.error().display();
     EXPECT_EQ(*md, c.markdown) << c.comment;
@@ -27,16 +27,21 @@ void expect_goldens(std::initializer_list<Golden> cases, const CrefMap& crefs = 
 TEST(ToMarkdown, Sections) {
   expect_goldens({
       {"<summary>Hello</summary>", "Hello", "<p>Hello</p>\n"},
-      {"<summary> A </summary><remarks>B</remarks>", "A\n\n#### Remarks\nB", "<p>A</p>\n<h4>Remarks</h4>\n<p>B</p>\n"},
-      {"<summary>x</summary><param name='a'>first</param><param>lost</param>", "x\n\n#### Parameters\n- `a`: first\n",
+      {"<summary> A </summary><remarks>B</remarks>", "A\n\n#### Remarks\nB",
+       "<p>A</p>\n<h4>Remarks</h4>\n<p>B</p>\n"},
+      {"<summary>x</summary><param name='a'>first</param><param>lost</param>",
+       "x\n\n#### Parameters\n- `a`: first\n",
        "<p>x</p>\n<h4>Parameters</h4>\n<ul>\n<li><code>a</code>: first</li>\n</ul>\n"},
       {"<preliminary>Soon</preliminary>", "> **Note:** \nSoon",
        "<blockquote>\n<p><strong>Note:</strong>\nSoon</p>\n</blockquote>\n"},
-      {"<returns>R</returns><typeparam name='T'>t</typeparam><remarks>M</remarks><summary>S</summary>",
+      {"<returns>R</returns><typeparam "
+       "name='T'>t</typeparam><remarks>M</remarks><summary>S</summary>",
        "S\n\n#### Remarks\nM\n\n#### Type Parameters\n- `T`: t\n\n#### Returns\nR",
-       "<p>S</p>\n<h4>Remarks</h4>\n<p>M</p>\n<h4>Type Parameters</h4>\n<ul>\n<li><code>T</code>: t</li>\n</ul>\n"
+       "<p>S</p>\n<h4>Remarks</h4>\n<p>M</p>\n<h4>Type Parameters</h4>\n<ul>\n<li><code>T</code>: "
+       "t</li>\n</ul>\n"
        "<h4>Returns</h4>\n<p>R</p>\n"},
-      {"<seealso href='https://x.org/'>X</seealso><seealso/>", "#### See Also\n- [X](https://x.org/)\n- \n",
+      {"<seealso href='https://x.org/'>X</seealso><seealso/>",
+       "#### See Also\n- [X](https://x.org/)\n- \n",
        "<h4>See Also</h4>\n<ul>\n<li><a href=\"https://x.org/\">X</a></li>\n<li></li>\n</ul>\n"},
       {"", "", ""},
       {"plain text, no section", "", ""},
@@ -48,16 +53,19 @@ TEST(ToMarkdown, InlineElements) {
       {"<summary>a <b>b</b> <i>i</i> <u>u</u></summary>", "a **b** *i* <u>u</u>",
        "<p>a <strong>b</strong> <em>i</em> <u>u</u></p>\n"},
       {"<summary>Use <c>x_y</c></summary>", "Use `x_y`", "<p>Use <code>x_y</code></p>\n"},
-      {"<summary>See <paramref name='AValue'/> and <see langword='nil'/></summary>", "See `AValue` and `nil`",
-       "<p>See <code>AValue</code> and <code>nil</code></p>\n"},
+      {"<summary>See <paramref name='AValue'/> and <see langword='nil'/></summary>",
+       "See `AValue` and `nil`", "<p>See <code>AValue</code> and <code>nil</code></p>\n"},
       {"<summary>a<foo>dropped</foo>b<Para>x</Para></summary>", "ab", "<p>ab</p>\n"},
       {"<summary><para>one</para><para>two</para></summary>", "one\ntwo\n", "<p>one\ntwo</p>\n"},
       {"<summary><note type='caution'>Hot</note></summary>", "> **Caution:** Hot\n",
        "<blockquote>\n<p><strong>Caution:</strong> Hot</p>\n</blockquote>\n"},
-      {"<summary><note type='Caution'>a</note><note>b</note></summary>", "> **Caution:** a\n> **Note:** b\n",
-       "<blockquote>\n<p><strong>Caution:</strong> a\n<strong>Note:</strong> b</p>\n</blockquote>\n"},
+      {"<summary><note type='Caution'>a</note><note>b</note></summary>",
+       "> **Caution:** a\n> **Note:** b\n",
+       "<blockquote>\n<p><strong>Caution:</strong> a\n<strong>Note:</strong> "
+       "b</p>\n</blockquote>\n"},
       {"<summary><see href='u'>t</see></summary>", "[t](u)", "<p><a href=\"u\">t</a></p>\n"},
-      {"<summary><img src='a.png' alt='pic'/></summary>", "![pic](a.png)", "<p><img src=\"a.png\" alt=\"pic\" /></p>\n"},
+      {"<summary><img src='a.png' alt='pic'/></summary>", "![pic](a.png)",
+       "<p><img src=\"a.png\" alt=\"pic\" /></p>\n"},
       {"<summary><see/><img alt='no src'/></summary>", "", ""},
   });
 }
@@ -72,7 +80,8 @@ TEST(ToMarkdown, CodeBlocks) {
       // A code text holding a fence gets a longer fence, and stays code.
       {"<example><code>s := '```';\n```\nWriteLn(s);</code></example>",
        "#### Examples\n````pascal\ns := '```';\n```\nWriteLn(s);\n````\n\n",
-       "<h4>Examples</h4>\n<pre><code class=\"language-pascal\">s := '```';\n```\nWriteLn(s);\n</code></pre>\n"},
+       "<h4>Examples</h4>\n<pre><code class=\"language-pascal\">s := "
+       "'```';\n```\nWriteLn(s);\n</code></pre>\n"},
       {"<example><code lang='c&amp;d'>x</code></example>", "#### Examples\n```c\\&d\nx\n```\n\n",
        "<h4>Examples</h4>\n<pre><code class=\"language-c&amp;d\">x\n</code></pre>\n"},
   });
@@ -88,13 +97,16 @@ TEST(ToMarkdown, Lists) {
        "\n- A\n\n- B\n", "<ul>\n<li>\n<p>A</p>\n</li>\n<li>\n<p>B</p>\n</li>\n</ul>\n"},
       {"<summary><list><item><description>only</description></item></list></summary>", "\n- only\n",
        "<ul>\n<li>only</li>\n</ul>\n"},
-      {"<summary><list type='number'><item><description>A</description></item><item/></list></summary>",
+      {"<summary><list "
+       "type='number'><item><description>A</description></item><item/></list></summary>",
        "\n1. A\n2. \n", "<ol>\n<li>A</li>\n<li></li>\n</ol>\n"},
-      {"<summary><list type='table'><listheader><term>Name</term><description>Use</description></listheader>"
+      {"<summary><list "
+       "type='table'><listheader><term>Name</term><description>Use</description></listheader>"
        "<item><term>a</term><description>b</description></item><item><term>skipped</term></item>"
        "</list></summary>",
        "\n| Name | Use |\n|---|---|\n| a | b |\n\n",
-       "<table>\n<thead>\n<tr>\n<th>Name</th>\n<th>Use</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n<td>a</td>\n"
+       "<table>\n<thead>\n<tr>\n<th>Name</th>\n<th>Use</th>\n</tr>\n</"
+       "thead>\n<tbody>\n<tr>\n<td>a</td>\n"
        "<td>b</td>\n</tr>\n</tbody>\n</table>\n"},
       {"<summary><list type='table'><listheader><term>Name</term></listheader>"
        "<item><term>a</term><description>b</description></item></list></summary>",
@@ -116,7 +128,8 @@ TEST(ToMarkdown, EscapingKeepsWhatTheCommentSaid) {
        "<p>Use <code>a`b</code> or <code>`x`</code></p>\n"},
       {"<summary><see href='a b(c&amp;d'>t]</see></summary>", "[t\\]](<a b\\(c\\&d>)",
        "<p><a href=\"a%20b(c&amp;d\">t]</a></p>\n"},
-      {"<summary><see href='x)y'>t</see></summary>", "[t](x\\)y)", "<p><a href=\"x)y\">t</a></p>\n"},
+      {"<summary><see href='x)y'>t</see></summary>", "[t](x\\)y)",
+       "<p><a href=\"x)y\">t</a></p>\n"},
       {"<summary><img src='my pic.png' alt='[x]'/></summary>", "![\\[x\\]](<my pic.png>)",
        "<p><img src=\"my%20pic.png\" alt=\"[x]\" /></p>\n"},
       {"<summary><see cref='!:Nope'/></summary>", "`!:Nope`", "<p><code>!:Nope</code></p>\n"},
@@ -139,28 +152,34 @@ TEST(ToMarkdown, CrefLinks) {
   no_location.location.reset();
   crefs["T:Shapes.TPoint"] = no_location;
 
-  std::string args = "%5B%7B%22targetUri%22%3A%22file%3A%2F%2F%2Fsrc%2FShapes.pas%22%2C%22targetRange%22%3A%7B%22start"
-                     "%22%3A%7B%22line%22%3A3%2C%22character%22%3A2%7D%2C%22end%22%3A%7B%22line%22%3A3%2C%22charac"
-                     "ter%22%3A30%7D%7D%2C%22targetSelectionRange%22%3A%7B%22start%22%3A%7B%22line%22%3A3%2C%22cha"
-                     "racter%22%3A12%7D%2C%22end%22%3A%7B%22line%22%3A3%2C%22character%22%3A16%7D%7D%7D%5D";
-  std::string link_md = "[TShape.Draw](command:voltrane.goToLocations?" + args + " \"Shapes.TShape.Draw\")";
-  Result<std::string> md = to_markdown("<summary><see cref='M:Shapes.TShape.Draw'/></summary>", crefs);
+  std::string args =
+      "%5B%7B%22targetUri%22%3A%22file%3A%2F%2F%2Fsrc%2FShapes.pas%22%2C%22targetRange%22%3A%7B%"
+      "22start"
+      "%22%3A%7B%22line%22%3A3%2C%22character%22%3A2%7D%2C%22end%22%3A%7B%22line%22%3A3%2C%22charac"
+      "ter%22%3A30%7D%7D%2C%22targetSelectionRange%22%3A%7B%22start%22%3A%7B%22line%22%3A3%2C%22cha"
+      "racter%22%3A12%7D%2C%22end%22%3A%7B%22line%22%3A3%2C%22character%22%3A16%7D%7D%7D%5D";
+  std::string link_md =
+      "[TShape.Draw](command:voltrane.goToLocations?" + args + " \"Shapes.TShape.Draw\")";
+  Result<std::string> md =
+      to_markdown("<summary><see cref='M:Shapes.TShape.Draw'/></summary>", crefs);
   ASSERT_TRUE(md.has_value());
   EXPECT_EQ(*md, link_md);
   EXPECT_EQ(markdown_to_html(*md), "<p><a href=\"command:voltrane.goToLocations?" + args +
                                        "\" title=\"Shapes.TShape.Draw\">TShape.Draw</a></p>\n");
 
   // A label of its own, an entry without location, and exceptions.
-  md = to_markdown("<summary><see cref='M:Shapes.TShape.Draw'>draw it</see> <see cref='T:Shapes.TPoint'/></summary>"
+  md = to_markdown("<summary><see cref='M:Shapes.TShape.Draw'>draw it</see> <see "
+                   "cref='T:Shapes.TPoint'/></summary>"
                    "<exception cref='T:Shapes.TPoint'>bad</exception><exception>lost</exception>",
                    crefs);
   ASSERT_TRUE(md.has_value());
   EXPECT_EQ(*md, "[draw it](command:voltrane.goToLocations?" + args +
-                     " \"Shapes.TShape.Draw\") `T:Shapes.TPoint`\n\n#### Exceptions\n- `T:Shapes.TPoint`: bad\n");
+                     " \"Shapes.TShape.Draw\") `T:Shapes.TPoint`\n\n#### Exceptions\n- "
+                     "`T:Shapes.TPoint`: bad\n");
 }
 
 TEST(ToMarkdown, MalformedCommentsFail) {
-  for (const char* comment : {"<summary>open", "<summary></sumary>", "<summary>&nbsp;</summary>",
+  for (const char *comment : {"<summary>open", "<summary></sumary>", "<summary>&nbsp;</summary>",
                               "<!DOCTYPE x><summary/>"})
     EXPECT_FALSE(to_markdown(comment, {}).has_value()) << comment;
 }

@@ -17,7 +17,8 @@ using Tag = SymKind::Tag;
 RenderedDocEntry entry(std::string text) { return RenderedDocEntry{false, 0, 0, std::move(text)}; }
 
 TEST(DocRenderOptions, BuilderAndSummary) {
-  DocRenderOptions options = DocRenderOptions().with_cref_resolution().with_allow_cref_unresolved(true);
+  DocRenderOptions options =
+      DocRenderOptions().with_cref_resolution().with_allow_cref_unresolved(true);
   EXPECT_TRUE(options.resolve_crefs);
   EXPECT_TRUE(options.allow_cref_unresolved);
   EXPECT_FALSE(DocRenderOptions().resolve_crefs);
@@ -34,14 +35,16 @@ TEST(DocRenderOptions, InheritedDocFollowsOverridesThenImplementedMembers) {
   db::Database db;
   in_query(db, 1, [&] {
     db::testing::UnitFixture u = make_unit(db, "U");
-    auto class_type = [&](std::string_view name, types::TyId base, types::SymId& value, types::SymFlags flags) {
+    auto class_type = [&](std::string_view name, types::TyId base, types::SymId &value,
+                          types::SymFlags flags) {
       types::SymId type = make_sym(db, name, SymKind::simple(Tag::Type), u.sym);
-      value = db::new_sym(db, "Value", SymKind::property(false), types::Visibility::Public, flags, {}, type);
+      value = db::new_sym(db, "Value", SymKind::property(false), types::Visibility::Public, flags,
+                          {}, type);
       types::ObjectDef def;
       def.base = base;
       def.members.insert_replace("Value", 0, value);
-      types::TyId ty = db.new_ty(types::Ty{types::TyData{types::TyData::Object{{}, db.new_object_def(std::move(def))}},
-                                           type, {}});
+      types::TyId ty = db.new_ty(types::Ty{
+          types::TyData{types::TyData::Object{{}, db.new_object_def(std::move(def))}}, type, {}});
       db.set_sym_ty(type, ty);
       return ty;
     };

@@ -21,42 +21,44 @@ using types::SymKind;
 using Tag = SymKind::Tag;
 
 // "offset: message" of every diagnostic, one per line.
-std::string diagnostics_text(const RenderedDoc& r) {
+std::string diagnostics_text(const RenderedDoc &r) {
   std::string out;
-  for (const RenderDiagnostic& d : r.diagnostics)
+  for (const RenderDiagnostic &d : r.diagnostics)
     out += std::to_string(d.offset) + ": " + d.message + "\n";
   return out;
 }
 
 class Render : public ::testing::Test {
 protected:
-  static constexpr const char* kText = "unit Shapes;\ninterface\ntype\n  TShape = class end;\n";
+  static constexpr const char *kText = "unit Shapes;\ninterface\ntype\n  TShape = class end;\n";
 
   Render() : unit(db, "/proj/src/Shapes.pas", kText) {}
 
   // Runs `f` with a unit holding TShape (declared at line 3) and the documented symbol.
-  void with_unit(const std::function<void()>& f) {
+  void with_unit(const std::function<void()> &f) {
     in_query(db, 1, [&] {
       unit.build("Shapes");
       shape = unit.add("TShape", SymKind::simple(Tag::Type), unit.sym(), "");
       uint32_t at = static_cast<uint32_t>(std::string_view(kText).find("TShape"));
       db.unit_data_for_update(unit.unit())
-          .decl_locations.push_keyed(shape, main_file_pos(at), main_file_pos(at + 18), main_file_pos(at), 6);
+          .decl_locations.push_keyed(shape, main_file_pos(at), main_file_pos(at + 18),
+                                     main_file_pos(at), 6);
       documented = unit.add("Draw", SymKind::method(types::MethodKind::Procedure), unit.sym(), "");
       f();
     });
   }
 
-  RenderedDoc render(std::string_view text, CrefPolicy crefs, std::optional<std::string_view> resources = {},
-                     ImagePolicy images = {}) {
+  RenderedDoc render(std::string_view text, CrefPolicy crefs,
+                     std::optional<std::string_view> resources = {}, ImagePolicy images = {}) {
     return render_doc_xml(db, documented, text, "/proj/src", resources, crefs, scratch, images);
   }
 
   // Resolves "TShape" and nothing else.
   CrefPolicy resolving(bool allow_unresolved = false) {
-    return CrefPolicy{true, allow_unresolved, [this](db::Database&, types::SymId, const xmldoc::Cref& c) {
-                        return c.path.size() == 1 && c.path[0].ident == "TShape" ? shape : types::SymId();
-                      }};
+    return CrefPolicy{
+        true, allow_unresolved, [this](db::Database &, types::SymId, const xmldoc::Cref &c) {
+          return c.path.size() == 1 && c.path[0].ident == "TShape" ? shape : types::SymId();
+        }};
   }
 
   db::Database db;
@@ -68,30 +70,33 @@ protected:
 TEST_F(Render, CrefsAreRewrittenAndChecked) {
   with_unit([&] {
     struct Case {
-      const char* comment;
+      const char *comment;
       bool resolve, allow;
-      const char* text;
-      const char* diagnostics;
+      const char *text;
+      const char *diagnostics;
     } cases[] = {
         {R"(<see href="u" cref="X"/>)", true, false, R"(<see href="u" cref="X"/>)", ""},
-        {R"(<p><see cref="TShape"/></p>)", true, false, R"(<p><see cref="T:Shapes.TShape" data-cref="TShape"/></p>)",
-         ""},
+        {R"(<p><see cref="TShape"/></p>)", true, false,
+         R"(<p><see cref="T:Shapes.TShape" data-cref="TShape"/></p>)", ""},
         {R"(<seealso cref='TShape'>s</seealso>)", true, false,
          R"(<seealso cref="T:Shapes.TShape" data-cref="TShape">s</seealso>)", ""},
         {R"(<see cref="Nope"/>)", true, false, R"(<see cref="!:Nope" data-cref="Nope"/>)",
          "0: Cref unresolved 'Nope'\n"},
         {R"(<see cref="Nope"/>)", true, true, R"(<see cref="!:Nope" data-cref="Nope"/>)", ""},
         {R"(x <exception cref="TList{T}"/>)", true, false,
-         R"(x <exception cref="!:TList&lt;T&gt;" data-cref="TList{T}"/>)", "2: Cref unresolved 'TList{T}'\n"},
+         R"(x <exception cref="!:TList&lt;T&gt;" data-cref="TList{T}"/>)",
+         "2: Cref unresolved 'TList{T}'\n"},
         {R"(<see cref="U|Gone"/>)", true, true, R"(<see cref="!:U.Gone" data-cref="U|Gone"/>)", ""},
         {R"(<see langword="nil"/>)", true, false, R"(<see langword="nil"/>)",
          "0: Xml doc syntax error: cref attribute is required\n"},
-        {R"(<see langword="nil"/><see cref="Nope"/>)", false, false, R"(<see langword="nil"/><see cref="Nope"/>)", ""},
+        {R"(<see langword="nil"/><see cref="Nope"/>)", false, false,
+         R"(<see langword="nil"/><see cref="Nope"/>)", ""},
         {R"(<see cref="a &amp b"/>)", true, false, R"(<see cref="a &amp b"/>)",
-         "0: Xml doc syntax error: Error while escaping character at range 2..8: Cannot find ';' after '&'\n"},
+         "0: Xml doc syntax error: Error while escaping character at range 2..8: Cannot find ';' "
+         "after '&'\n"},
         {R"(<see cref="A."/>)", true, false, R"(<see cref="A."/>)", nullptr},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
       RenderedDoc r = render(c.comment, c.resolve ? resolving(c.allow) : CrefPolicy{});
       EXPECT_EQ(r.text, c.text) << c.comment;
       if (c.diagnostics) {
@@ -102,8 +107,10 @@ TEST_F(Render, CrefsAreRewrittenAndChecked) {
     // A cref the parser refuses: the element stays and the parser's message is shown.
     RenderedDoc bad = render(R"(<see cref="A."/>)", resolving());
     ASSERT_EQ(bad.diagnostics.size(), 1u);
-    EXPECT_TRUE(bad.diagnostics[0].message.starts_with("Cref syntax error 'A.': ")) << bad.diagnostics[0].message;
-    EXPECT_TRUE(std::holds_alternative<DocCommentError::CrefSyntaxError>(bad.diagnostics[0].error.value));
+    EXPECT_TRUE(bad.diagnostics[0].message.starts_with("Cref syntax error 'A.': "))
+        << bad.diagnostics[0].message;
+    EXPECT_TRUE(
+        std::holds_alternative<DocCommentError::CrefSyntaxError>(bad.diagnostics[0].error.value));
   });
 }
 
@@ -111,7 +118,7 @@ TEST_F(Render, ResolvedCrefsCarryTheTargetAndItsLocation) {
   with_unit([&] {
     RenderedDoc r = render(R"(<see cref="TShape"/><see cref="TShape">again</see>)", resolving());
     ASSERT_EQ(r.crefs.size(), 1u);
-    const ResolvedCref& c = r.crefs.at("T:Shapes.TShape");
+    const ResolvedCref &c = r.crefs.at("T:Shapes.TShape");
     EXPECT_EQ(c.cref, "TShape");
     EXPECT_EQ(c.full_name, "Shapes.TShape");
     ASSERT_TRUE(c.location.has_value());
@@ -125,28 +132,31 @@ TEST_F(Render, ResolvedCrefsCarryTheTargetAndItsLocation) {
 TEST_F(Render, SyntaxProblems) {
   with_unit([&] {
     struct Case {
-      const char* comment;
-      const char* diagnostics;
+      const char *comment;
+      const char *diagnostics;
       bool well_formed;
     } cases[] = {
         {"<summary>a &nbsp; b</summary>", "11: Unresolved entity reference 'nbsp'\n", true},
         {"<summary>&lt;&#x41;&#65;&amp;</summary>", "", true},
         {"<summary>&#0;</summary>", "9: Unresolved entity reference '#0'\n", true},
-        {"<summary>x</sumary>", "10: Mismatched end tag: expected </summary>, found </sumary>\n", false},
+        {"<summary>x</sumary>", "10: Mismatched end tag: expected </summary>, found </sumary>\n",
+         false},
         {"<summary>open", "0: Missing end tag for element 'summary'\n", false},
         // After a reader error the elements left open are not reported again.
-        {"<summary><b>x</summary>", "13: Mismatched end tag: expected </b>, found </summary>\n", false},
-        {"<para <b>x</b>", "0: Invalid start tag.\n10: Mismatched end tag: expected </para>, found </b>\n", false},
+        {"<summary><b>x</summary>", "13: Mismatched end tag: expected </b>, found </summary>\n",
+         false},
+        {"<para <b>x</b>",
+         "0: Invalid start tag.\n10: Mismatched end tag: expected </para>, found </b>\n", false},
         {"a & b", "2: Unescaped '&': a reference must have the form &name; or &#number;\n", false},
         {"<summary>\xff</summary>", "9: invalid utf-8 sequence in text\n", false},
         {"<!-- c --><![CDATA[<x>]]><?pi d?>", "", true},
         // Markup of a whole document cannot stand inside a page.
         {"<!DOCTYPE html><html><body>x</body></html>",
          "0: A document type declaration is not allowed in a comment\n", false},
-        {"<summary>x</summary><?xml version=\"1.0\"?>", "20: An XML declaration is not allowed in a comment\n",
-         false},
+        {"<summary>x</summary><?xml version=\"1.0\"?>",
+         "20: An XML declaration is not allowed in a comment\n", false},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
       RenderedDoc r = render(c.comment, resolving());
       EXPECT_EQ(diagnostics_text(r), c.diagnostics) << c.comment;
       EXPECT_EQ(r.well_formed, c.well_formed) << c.comment;
@@ -160,18 +170,19 @@ TEST_F(Render, SyntaxProblems) {
 TEST_F(Render, TextOfCommentsThatAreNotWellFormed) {
   with_unit([&] {
     struct Case {
-      const char* comment;
-      const char* flat_text;
+      const char *comment;
+      const char *flat_text;
     } cases[] = {
         {"<summary>Removes all.</sumary>", "Removes all."},
-        {"<summary>\n  a &lt; b &amp; &nbsp;<![CDATA[<x>]]></para>\n</summary>", "a &lt; b &amp; &amp;nbsp;&lt;x&gt;"},
+        {"<summary>\n  a &lt; b &amp; &nbsp;<![CDATA[<x>]]></para>\n</summary>",
+         "a &lt; b &amp; &amp;nbsp;&lt;x&gt;"},
         {"<summary>x & y</summary>", "x &amp; y"},
         {"<!DOCTYPE html><html><body>A page</body></html>", "A page"},
         {"<summary><b>unclosed</b", "unclosed"},
         {"<summary><b/></sumary>", ""},
         {"<summary>fine</summary>", ""},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
       EXPECT_EQ(render(c.comment, {}).flat_text, c.flat_text) << c.comment;
   });
 }
@@ -182,21 +193,23 @@ TEST_F(Render, DeeplyNestedComment) {
   with_unit([&] {
     auto nested = [](size_t depth) {
       std::string text;
-      for (size_t i = 0; i < depth; ++i) text += "<b>";
+      for (size_t i = 0; i < depth; ++i)
+        text += "<b>";
       text += "deep";
-      for (size_t i = 0; i < depth; ++i) text += "</b>";
+      for (size_t i = 0; i < depth; ++i)
+        text += "</b>";
       return text;
     };
     struct Case {
       size_t depth;
-      const char* diagnostics;
+      const char *diagnostics;
       bool well_formed;
     } cases[] = {
         {200, "", true},
         {201, "600: Elements nested deeper than 200 levels\n", false},
         {1000, "600: Elements nested deeper than 200 levels\n", false},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
       std::string comment = nested(c.depth);
       RenderedDoc r = render(comment, {});
       EXPECT_EQ(diagnostics_text(r), c.diagnostics) << c.depth;
@@ -210,9 +223,29 @@ TEST_F(Render, DeeplyNestedComment) {
 // has nothing to rewrite (resolution off, no images).
 TEST_F(Render, MalformedMarkupIsCopiedVerbatim) {
   with_unit([&] {
-    for (const char* comment : {"<", "<a", "</", "</>", "<!--", "<![CDATA[x", "<?", "<?xml", "<!DOCTYPE x [", "<!x>",
-                                "&", "&#;", "&#xZZ;", "&a", "<a b='>", "<a b=\"1\" b=\"2\">", "<see cref=", "a]]>b",
-                                "</a></b>", "<a><b></a></b>", "<1/>", "<a\n/>", "x\r\n/// y"}) {
+    for (const char *comment : {"<",
+                                "<a",
+                                "</",
+                                "</>",
+                                "<!--",
+                                "<![CDATA[x",
+                                "<?",
+                                "<?xml",
+                                "<!DOCTYPE x [",
+                                "<!x>",
+                                "&",
+                                "&#;",
+                                "&#xZZ;",
+                                "&a",
+                                "<a b='>",
+                                "<a b=\"1\" b=\"2\">",
+                                "<see cref=",
+                                "a]]>b",
+                                "</a></b>",
+                                "<a><b></a></b>",
+                                "<1/>",
+                                "<a\n/>",
+                                "x\r\n/// y"}) {
       RenderedDoc r = render(comment, {});
       EXPECT_EQ(r.text, comment);
     }
@@ -223,7 +256,8 @@ TEST_F(Render, SummaryAndExclude) {
   with_unit([&] {
     RenderedDoc r = render("<summary>S <b>b</b></summary>\n<remarks>R</remarks>", {});
     ASSERT_TRUE(r.has_summary);
-    EXPECT_EQ(r.text.substr(r.summary_start, r.summary_end - r.summary_start), "<summary>S <b>b</b></summary>");
+    EXPECT_EQ(r.text.substr(r.summary_start, r.summary_end - r.summary_start),
+              "<summary>S <b>b</b></summary>");
     EXPECT_FALSE(render("<summary>never closed", {}).has_summary);
     EXPECT_FALSE(render("<remarks/>", {}).has_summary);
     EXPECT_TRUE(render("<exclude/>", {}).exclude);
@@ -237,21 +271,32 @@ TEST_F(Render, ImagesAreCopiedOnlyFromTheProject) {
     absl::flat_hash_map<std::string, std::string> targets;
     ImagePolicy images{&roots, &targets};
     struct Case {
-      const char* comment;
-      const char* text;
+      const char *comment;
+      const char *text;
       std::vector<ImageRef> images;
-      const char* diagnostics;
+      const char *diagnostics;
     } cases[] = {
-        {R"(<img src="img\a.png" alt='A "q"'/>)", R"(<img src="resources/a.png" alt='A "q"'/>)",
-         {{"/proj/src/img/a.png", "resources/a.png"}}, ""},
+        {R"(<img src="img\a.png" alt='A "q"'/>)",
+         R"(<img src="resources/a.png" alt='A "q"'/>)",
+         {{"/proj/src/img/a.png", "resources/a.png"}},
+         ""},
         {R"(<img src="https://x.org/a.png"/>)", R"(<img src="https://x.org/a.png"/>)", {}, ""},
         // A line break or tab in a source stays a reference inside the attribute value.
-        {R"(<img src="https://x.org/a&#xA;b&#x9;'.png"/>)", R"(<img src="https://x.org/a&#xA;b&#x9;'.png"/>)", {}, ""},
-        {R"(<img src="../doc/./b.png">t</img>)", R"(<img src="resources/b.png">t</img>)",
-         {{"/proj/doc/b.png", "resources/b.png"}}, ""},
-        {R"(<img src="../../../etc/passwd"/>)", "<img/>", {},
+        {R"(<img src="https://x.org/a&#xA;b&#x9;'.png"/>)",
+         R"(<img src="https://x.org/a&#xA;b&#x9;'.png"/>)",
+         {},
+         ""},
+        {R"(<img src="../doc/./b.png">t</img>)",
+         R"(<img src="resources/b.png">t</img>)",
+         {{"/proj/doc/b.png", "resources/b.png"}},
+         ""},
+        {R"(<img src="../../../etc/passwd"/>)",
+         "<img/>",
+         {},
          "0: Image source '../../../etc/passwd' lies outside the project's folders\n"},
-        {R"(<img alt="x" src="/etc/passwd"/>)", R"(<img alt="x"/>)", {},
+        {R"(<img alt="x" src="/etc/passwd"/>)",
+         R"(<img alt="x"/>)",
+         {},
          "0: Image source '/etc/passwd' lies outside the project's folders\n"},
         {R"(<img src="a &amp b.png"/>)", "<img/>", {}, ""},
         // Same file name, other folder: a target of its own; the same file again: its target.
@@ -262,14 +307,15 @@ TEST_F(Render, ImagesAreCopiedOnlyFromTheProject) {
           {"/proj/src/one/x.png", "resources/x.png"}},
          ""},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
       RenderedDoc r = render(c.comment, {}, "resources", images);
       EXPECT_EQ(r.text, c.text) << c.comment;
       EXPECT_EQ(r.images, c.images) << c.comment;
       EXPECT_EQ(diagnostics_text(r), c.diagnostics) << c.comment;
     }
     // Targets are remembered across passes of one run.
-    EXPECT_EQ(render(R"(<img src="three/x.png"/>)", {}, "resources", images).text, R"(<img src="resources/x-3.png"/>)");
+    EXPECT_EQ(render(R"(<img src="three/x.png"/>)", {}, "resources", images).text,
+              R"(<img src="resources/x-3.png"/>)");
     // Without a resources folder the target is the source itself.
     RenderedDoc plain = render(R"(<img src="c.png"/>)", {}, std::nullopt, images);
     EXPECT_EQ(plain.text, R"(<img src="/proj/src/c.png"/>)");
@@ -281,12 +327,14 @@ TEST_F(Render, ImagesAreCopiedOnlyFromTheProject) {
 // reports it.
 TEST_F(Render, ImageFilesMustHoldImages) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::path(::testing::TempDir()) / ("doc_render_images_" + std::to_string(::getpid()));
+  fs::path dir =
+      fs::path(::testing::TempDir()) / ("doc_render_images_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "one");
   fs::create_directories(dir / "two");
-  auto put = [&](const std::string& name, std::string_view bytes) {
-    std::ofstream(dir / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  auto put = [&](const std::string &name, std::string_view bytes) {
+    std::ofstream(dir / name, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   };
   put("a.png", std::string_view("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
   put("a.gif", "GIF89a\x01\0\x01\0");
@@ -294,7 +342,8 @@ TEST_F(Render, ImageFilesMustHoldImages) {
   put("a.bmp", std::string_view("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0", 18));
   put("a.ico", std::string_view("\0\0\1\0\1\0\x10\x10", 8));
   put("a.webp", std::string_view("RIFF\x24\0\0\0WEBPVP8 ", 16));
-  put("a.svg", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- drawn -->\n<!DOCTYPE svg>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+  put("a.svg", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- drawn -->\n<!DOCTYPE svg>\n<svg "
+               "xmlns=\"http://www.w3.org/2000/svg\"/>");
   put("key.txt", "-----BEGIN PRIVATE KEY-----\n");
   put("key.png", "password=hunter2\n");
   put("BMtext.bmp", "BMW is a car, not a bitmap\n");
@@ -313,9 +362,9 @@ TEST_F(Render, ImageFilesMustHoldImages) {
     absl::flat_hash_map<std::string, std::string> targets;
     ImagePolicy images{&roots, &targets, true};
     struct Case {
-      const char* src;
-      const char* target; // none: refused
-      const char* diagnostic;
+      const char *src;
+      const char *target; // none: refused
+      const char *diagnostic;
     } cases[] = {
         {"a.png", "resources/a.png", ""},
         {"a.gif", "resources/a.gif", ""},
@@ -336,15 +385,18 @@ TEST_F(Render, ImageFilesMustHoldImages) {
         {"fifo.png", nullptr, "Image source 'fifo.png' is not a regular file"},
         {"zero.png", nullptr, "Image source 'zero.png' lies outside the project's folders"},
         {"one", nullptr, "Image source 'one' is not a regular file"},
-        {"missing.png", "resources/missing.png", "Image source 'missing.png' cannot be read: No such file or directory"},
+        {"missing.png", "resources/missing.png",
+         "Image source 'missing.png' cannot be read: No such file or directory"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
       std::string comment = fmt::format(R"(<img src="{}" alt="text"/>)", c.src);
-      RenderedDoc r = render_doc_xml(db, documented, comment, base, "resources", {}, scratch, images);
+      RenderedDoc r =
+          render_doc_xml(db, documented, comment, base, "resources", {}, scratch, images);
       std::string expected_diagnostics = *c.diagnostic ? fmt::format("0: {}\n", c.diagnostic) : "";
       EXPECT_EQ(diagnostics_text(r), expected_diagnostics) << c.src;
       if (c.target) {
-        EXPECT_EQ(r.text, fmt::format(R"(<img src="{}" alt="text"/>)", xml_writer::escape_attr_value(c.target).view()))
+        EXPECT_EQ(r.text, fmt::format(R"(<img src="{}" alt="text"/>)",
+                                      xml_writer::escape_attr_value(c.target).view()))
             << c.src;
         EXPECT_EQ(r.images, (std::vector<ImageRef>{{base + "/" + c.src, c.target}})) << c.src;
       } else {
@@ -354,8 +406,9 @@ TEST_F(Render, ImageFilesMustHoldImages) {
     }
     // A device inside the allowed folders is refused as well, without being read.
     std::vector<std::string> devices{"/dev"};
-    RenderedDoc zero = render_doc_xml(db, documented, R"(<img src="/dev/zero"/>)", base, "resources", {}, scratch,
-                                      ImagePolicy{&devices, &targets, true});
+    RenderedDoc zero =
+        render_doc_xml(db, documented, R"(<img src="/dev/zero"/>)", base, "resources", {}, scratch,
+                       ImagePolicy{&devices, &targets, true});
     EXPECT_EQ(diagnostics_text(zero), "0: Image source '/dev/zero' is not a regular file\n");
     EXPECT_TRUE(zero.images.empty());
   });

@@ -13,7 +13,7 @@ using db::testing::in_query;
 using types::SymKind;
 using Tag = SymKind::Tag;
 
-constexpr const char* kText = "unit Shapes;\n"
+constexpr const char *kText = "unit Shapes;\n"
                               "interface\n"
                               "/// <summary>Draws <c>it</c>.</summary>\n"
                               "/// <remarks>See <see cref=\"Nope\"/>.</remarks>\n"
@@ -24,17 +24,18 @@ class Hover : public ::testing::Test {
 protected:
   Hover() : unit(db, "/proj/src/Shapes.pas", kText) {}
 
-  void with_unit(const std::function<void()>& f) {
+  void with_unit(const std::function<void()> &f) {
     in_query(db, 1, [&] {
       unit.build("Shapes");
-      draw = unit.add("Draw", SymKind::method(types::MethodKind::Procedure), unit.sym(), "/// <summary>Draws");
+      draw = unit.add("Draw", SymKind::method(types::MethodKind::Procedure), unit.sym(),
+                      "/// <summary>Draws");
       plain = unit.add("Plain", SymKind::method(types::MethodKind::Procedure), unit.sym(), "");
       auto locate = [&](types::SymId sym, std::string_view name, std::string_view decl) {
         uint32_t at = static_cast<uint32_t>(std::string_view(kText).find(decl));
         uint32_t name_at = at + static_cast<uint32_t>(decl.find(name));
         db.unit_data_for_update(unit.unit())
-            .decl_locations.push_keyed(sym, main_file_pos(at), main_file_pos(at + decl.size()), main_file_pos(name_at),
-                                       static_cast<uint32_t>(name.size()));
+            .decl_locations.push_keyed(sym, main_file_pos(at), main_file_pos(at + decl.size()),
+                                       main_file_pos(name_at), static_cast<uint32_t>(name.size()));
       };
       locate(draw, "Draw", "procedure Draw;");
       locate(plain, "Plain", "procedure Plain;");
@@ -64,7 +65,7 @@ TEST_F(Hover, TextShapes) {
         // Image sources start at the folder given, not the declaring unit's.
         {"<summary><img src=\"pic.png\"/></summary>", block + "---\n![](/elsewhere/pic.png)\n"},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
       EXPECT_EQ(hover_text(db, draw, "procedure Draw", c.documentation, "/elsewhere"), c.text)
           << c.documentation.value_or("(none)");
   });

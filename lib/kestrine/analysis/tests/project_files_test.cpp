@@ -12,8 +12,9 @@ namespace {
 class ProjectFiles : public ::testing::Test {
 protected:
   ProjectFiles() {
-    db::Database& db = host.db();
-    db::load_environment(db, env::CompilerVersion::Delphi12, env::Platform::Win32, db::StrMap{}, std::nullopt, false);
+    db::Database &db = host.db();
+    db::load_environment(db, env::CompilerVersion::Delphi12, env::Platform::Win32, db::StrMap{},
+                         std::nullopt, false);
     db.set_open_files(db::OpenFiles{});
     a = project("A", "tests/fixtures/group/A/A.dpk");
     b = project("B", "tests/fixtures/group/B/B.dpr");
@@ -25,7 +26,8 @@ protected:
   types::ProjectId project(std::string_view name, std::string_view main) {
     types::SourceFileId source = file(main);
     db::BuildConfiguration release{db::CompactText("Release"), types::Platform::Win32, {}};
-    return host.db().new_project(db::Project{db::CompactText(name), source, source, db::FrameworkType::None, {release}});
+    return host.db().new_project(
+        db::Project{db::CompactText(name), source, source, db::FrameworkType::None, {release}});
   }
 
   AnalysisHost host;
@@ -33,8 +35,10 @@ protected:
 };
 
 TEST_F(ProjectFiles, FirstOwningProjectInGroupOrder) {
-  types::SourceFileId u1 = file("tests/fixtures/group/A/U1.pas"), u2 = file("tests/fixtures/group/B/U2.pas"),
-                      dpk = file("tests/fixtures/group/A/A.dpk"), dpr = file("tests/fixtures/group/B/B.dpr"),
+  types::SourceFileId u1 = file("tests/fixtures/group/A/U1.pas"),
+                      u2 = file("tests/fixtures/group/B/U2.pas"),
+                      dpk = file("tests/fixtures/group/A/A.dpk"),
+                      dpr = file("tests/fixtures/group/B/B.dpr"),
                       stranger = file("tests/fixtures/parsed/Shapes.pas");
   Analysis s = host.snapshot();
   EXPECT_EQ(s.project_of_file(dpk), a);

@@ -23,10 +23,12 @@ struct Fixture {
   db::Database db{unit_parsers()};
   db::PackageId package;
 
-  explicit Fixture(db::CompilerVersion version = db::CompilerVersion::Delphi12, std::string_view folder = "comp") {
+  explicit Fixture(db::CompilerVersion version = db::CompilerVersion::Delphi12,
+                   std::string_view folder = "comp") {
     db::EnvOptions env;
     env.compiler_version = version;
-    env.library_paths.search_path = {std::filesystem::absolute("tests/fixtures/" + std::string(folder)).string()};
+    env.library_paths.search_path = {
+        std::filesystem::absolute("tests/fixtures/" + std::string(folder)).string()};
     db.set_env_options(env);
     db.set_open_files(db::OpenFiles{});
     package = db.new_error_package(db.intern_sym_name(db::CompactText("tests")));
@@ -39,9 +41,10 @@ struct Fixture {
   /// The file offset of 1-based line and byte column in the unit's source.
   FileOffset at(db::UnitInfoId unit, uint32_t line, uint32_t column) {
     db::SourceFileId file = db.unit_info_data(unit).source.file;
-    const std::string& text = db.source_file_text(file);
+    const std::string &text = db.source_file_text(file);
     size_t offset = 0;
-    for (uint32_t l = 1; l < line; ++l) offset = text.find('\n', offset) + 1;
+    for (uint32_t l = 1; l < line; ++l)
+      offset = text.find('\n', offset) + 1;
     return FileOffset{SourceFile{file.as_u32()}, static_cast<uint32_t>(offset + column - 1)};
   }
   std::optional<CursorCompletion> complete(std::string_view unit, uint32_t line, uint32_t column,
@@ -49,19 +52,21 @@ struct Fixture {
     db::UnitInfoId i = info(unit);
     if (!found(i)) {
       // The fixture folder is found from the library's folder, where CTest runs the tests.
-      ADD_FAILURE() << "no unit " << unit << " in " << std::filesystem::absolute("tests/fixtures").string();
+      ADD_FAILURE() << "no unit " << unit << " in "
+                    << std::filesystem::absolute("tests/fixtures").string();
       return std::nullopt;
     }
     return complete_at(db, i, at(i, line, column), config);
   }
 };
 
-std::vector<std::string> labels(const std::vector<CompletionEntry>& entries) {
+std::vector<std::string> labels(const std::vector<CompletionEntry> &entries) {
   std::vector<std::string> out;
-  for (const CompletionEntry& e : entries) out.emplace_back(e.label.view());
+  for (const CompletionEntry &e : entries)
+    out.emplace_back(e.label.view());
   return out;
 }
-bool has(const std::vector<std::string>& list, std::string_view label) {
+bool has(const std::vector<std::string> &list, std::string_view label) {
   return std::find(list.begin(), list.end(), label) != list.end();
 }
 
@@ -70,12 +75,12 @@ struct Case {
   std::string_view kind;
   std::vector<std::string> first; ///< the entries' first labels, in order
   std::vector<std::string> absent = {};
-  std::string_view last = {};     ///< the last label, when it matters
+  std::string_view last = {};             ///< the last label, when it matters
   std::vector<std::string> includes = {}; ///< labels offered somewhere
 };
 
-void check_positions(Fixture& f, std::string_view unit, std::span<const Case> cases) {
-  for (const Case& c : cases) {
+void check_positions(Fixture &f, std::string_view unit, std::span<const Case> cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(fmt::format("{}.pas:{}:{}", unit, c.line, c.column));
     std::optional<CursorCompletion> got = f.complete(unit, c.line, c.column);
     ASSERT_TRUE(got);
@@ -83,8 +88,10 @@ void check_positions(Fixture& f, std::string_view unit, std::span<const Case> ca
     std::vector<std::string> all = labels(got->entries);
     ASSERT_GE(all.size(), c.first.size());
     EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + c.first.size()), c.first);
-    for (const std::string& a : c.absent) EXPECT_FALSE(has(all, a)) << a;
-    for (const std::string& i : c.includes) EXPECT_TRUE(has(all, i)) << i << " in " << ::testing::PrintToString(all);
+    for (const std::string &a : c.absent)
+      EXPECT_FALSE(has(all, a)) << a;
+    for (const std::string &i : c.includes)
+      EXPECT_TRUE(has(all, i)) << i << " in " << ::testing::PrintToString(all);
     if (!c.last.empty()) {
       EXPECT_EQ(all.back(), c.last);
     }
@@ -95,7 +102,12 @@ TEST(Completion, EachPositionOffersWhatItAccepts) {
   const Case cases[] = {
       {1, 6, "UnitName", {"CompA"}},
       {3, 1, "Token(Interface)", {"interface"}},
-      {14, 5, "Decl(MemberDecl(Class))", {"private", "protected", "public", "published", "strict", "type"}, {}, "end"},
+      {14,
+       5,
+       "Decl(MemberDecl(Class))",
+       {"private", "protected", "public", "published", "strict", "type"},
+       {},
+       "end"},
       // An instance property reads instance members; neither it nor class members.
       {16, 34, "Member(Accessor)", {"FWidth", "GetArea", "Draw"}, {"Width", "Count", "Total"}},
       // A class property reads class members only.
@@ -104,7 +116,12 @@ TEST(Completion, EachPositionOffersWhatItAccepts) {
       {20, 19, "Type(TypeRef(BaseType))", {"TShape"}, {"TCircle", "TKind", "Integer"}},
       {23, 11, "TypeParamConstraint", {"class", "constructor", "record"}, {"interface"}},
       // Inside a routine body its parameters come first, then the unit's names.
-      {40, 10, "Argument { index: 0 }", {"Factor", "TShape", "TCircle", "TBox<T>", "TKind", "kSmall"}, {}, "if"},
+      {40,
+       10,
+       "Argument { index: 0 }",
+       {"Factor", "TShape", "TCircle", "TBox<T>", "TKind", "kSmall"},
+       {},
+       "if"},
       {40, 3, "Statement", {"Factor", "TShape", "TCircle", "TBox<T>"}, {}, "end"},
       {50, 9, "Member(Expr)", {"FWidth", "GetArea", "Draw", "Count", "Width", "Total"}, {"if"}},
   };
@@ -115,12 +132,23 @@ TEST(Completion, EachPositionOffersWhatItAccepts) {
 TEST(Completion, MembersDirectivesAndAncestorsAtTheirPositions) {
   const Case cases[] = {
       // A routine directive may follow the heading's ";" on its line.
-      {11, 21, "TokenClass(ProcedureDirective)", {"reintroduce", "overload", "inline", "static"}, {}, "library"},
+      {11,
+       21,
+       "TokenClass(ProcedureDirective)",
+       {"reintroduce", "overload", "inline", "static"},
+       {},
+       "library"},
       {12, 28, "TokenClass(ProcedureDirective)", {"reintroduce"}},
       // After a unit name in a type: that unit's declarations.
       {18, 17, "Member(Type)", {"Limit", "TPoint"}, {"TShape", "Corner"}},
       // After "inherited": the ancestors' members, not the class's own.
-      {22, 13, "Member(MethodName)", {}, {"Paint", "Side", "if"}, {}, {"Draw", "Count", "Width", "Total"}},
+      {22,
+       13,
+       "Member(MethodName)",
+       {},
+       {"Paint", "Side", "if"},
+       {},
+       {"Draw", "Count", "Width", "Total"}},
       // After a type name: its members.
       {23, 10, "Member(Type)", {}, {"Paint", "Limit"}, {}, {"Draw", "Count", "Width", "Total"}},
       // After a unit name in an expression.
@@ -128,8 +156,12 @@ TEST(Completion, MembersDirectivesAndAncestorsAtTheirPositions) {
       // Inside a compiler directive nothing is offered.
       {25, 5, "CompilerDirective", {}, {"if", "TShape"}},
       // The built-in System's TObject is a class; its records are no base types.
-      {9, 19, "Type(TypeRef(BaseType))", {"TCustomAttribute", "TShape", "TCircle", "TBox<T>", "TObject"},
-       {"TSquare", "TGUID", "IInterface", "Integer"}, "CompB"},
+      {9,
+       19,
+       "Type(TypeRef(BaseType))",
+       {"TCustomAttribute", "TShape", "TCircle", "TBox<T>", "TObject"},
+       {"TSquare", "TGUID", "IInterface", "Integer"},
+       "CompB"},
   };
   Fixture f;
   check_positions(f, "CompC", cases);
@@ -142,7 +174,11 @@ TEST(Completion, InheritedReachesWhatTheMethodsTypeInherits) {
       // A record has no ancestor: nothing follows.
       {32, 13, "None", {}, {"Step", "TRec", "if"}},
       // The methods of an interface take no routine directives.
-      {16, 19, "Decl(MemberDecl(Interface))", {"procedure", "function", "property", "end"}, {"virtual"}},
+      {16,
+       19,
+       "Decl(MemberDecl(Interface))",
+       {"procedure", "function", "property", "end"},
+       {"virtual"}},
   };
   Fixture f;
   check_positions(f, "CompD", cases);
@@ -209,8 +245,9 @@ TEST(Completion, KeywordsFollowTheSymbolsWithTheirSortTexts) {
   Fixture f;
   std::optional<CursorCompletion> got = f.complete("CompA", 40, 3);
   ASSERT_TRUE(got);
-  auto first_keyword = std::find_if(got->entries.begin(), got->entries.end(),
-                                    [](const CompletionEntry& e) { return e.kind == kKeywordKind; });
+  auto first_keyword =
+      std::find_if(got->entries.begin(), got->entries.end(),
+                   [](const CompletionEntry &e) { return e.kind == kKeywordKind; });
   ASSERT_NE(first_keyword, got->entries.end());
   EXPECT_EQ(got->entries.end() - first_keyword, 19);
   EXPECT_EQ(first_keyword->label.view(), "if");
@@ -230,7 +267,7 @@ TEST(Completion, TheSwitchesSelectSymbolsAndKeywords) {
   std::optional<CursorCompletion> keywords = f.complete("CompA", 40, 3, no_symbols);
   ASSERT_TRUE(symbols && keywords);
   EXPECT_TRUE(std::none_of(symbols->entries.begin(), symbols->entries.end(),
-                           [](const CompletionEntry& e) { return e.kind == kKeywordKind; }));
+                           [](const CompletionEntry &e) { return e.kind == kKeywordKind; }));
   EXPECT_FALSE(symbols->entries.empty());
   EXPECT_EQ(keywords->entries.size(), 19u);
   EXPECT_EQ(keywords->entries.front().label.view(), "if");
@@ -240,13 +277,15 @@ TEST(Completion, ConstraintKeywordsFollowTheCompilerVersion) {
   Fixture recent(db::CompilerVersion::Delphi13);
   std::optional<CursorCompletion> got = recent.complete("CompA", 23, 11);
   ASSERT_TRUE(got);
-  EXPECT_EQ(labels(got->entries),
-            (std::vector<std::string>{"class", "constructor", "record", "interface", "unmanaged", "nonnull"}));
+  EXPECT_EQ(labels(got->entries), (std::vector<std::string>{"class", "constructor", "record",
+                                                            "interface", "unmanaged", "nonnull"}));
 }
 
-std::vector<std::pair<std::string, int>> sorted_entries(const std::vector<CompletionEntry>& entries) {
+std::vector<std::pair<std::string, int>>
+sorted_entries(const std::vector<CompletionEntry> &entries) {
   std::vector<std::pair<std::string, int>> out;
-  for (const CompletionEntry& e : entries) out.emplace_back(std::string(e.label.view()), e.kind);
+  for (const CompletionEntry &e : entries)
+    out.emplace_back(std::string(e.label.view()), e.kind);
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -258,8 +297,13 @@ TEST(Completion, UnitNamesSkipTheUsedOnesAndAddNamespaces) {
   ASSERT_TRUE(got);
   EXPECT_EQ(completion_kind_text(got->context.completion_kind), "UnitRef(Unit(Intf))");
   using E = std::vector<std::pair<std::string, int>>;
-  EXPECT_EQ(sorted_entries(got->entries),
-            (E{{"CompB", 9}, {"CompC", 9}, {"CompD", 9}, {"SysUtils", 9}, {"Vcl", 10}, {"Vcl.Controls", 9}, {"Vcl.Forms", 9}}));
+  EXPECT_EQ(sorted_entries(got->entries), (E{{"CompB", 9},
+                                             {"CompC", 9},
+                                             {"CompD", 9},
+                                             {"SysUtils", 9},
+                                             {"Vcl", 10},
+                                             {"Vcl.Controls", 9},
+                                             {"Vcl.Forms", 9}}));
   // The namespace prefixes come last.
   EXPECT_EQ(got->entries.back().label.view(), "Vcl");
   CompletionConfig no_namespaces{{1, 1, 0, 0, 1}};
@@ -286,7 +330,8 @@ TEST(Completion, TheDatabaseIsLeftWithoutACursor) {
   EXPECT_TRUE(unit);
   // A position past the end offers nothing and leaves no cursor either.
   FileOffset past = f.at(info, 1, 1);
-  past.offset = static_cast<uint32_t>(f.db.source_file_text(f.db.unit_info_data(info).source.file).size() + 100);
+  past.offset = static_cast<uint32_t>(
+      f.db.source_file_text(f.db.unit_info_data(info).source.file).size() + 100);
   std::optional<CursorCompletion> none = complete_at(f.db, info, past);
   EXPECT_TRUE(!none || none->entries.empty());
   EXPECT_FALSE(f.db.kibitz());
@@ -295,34 +340,53 @@ TEST(Completion, TheDatabaseIsLeftWithoutACursor) {
 
 TEST(KeywordCompletion, EachKindSelectsItsList) {
   using Tag = CompletionKind::Tag;
-  auto member_decl = [](ObjectKind k) { return CompletionKind::of(Tag::Decl, static_cast<uint8_t>(k)); };
+  auto member_decl = [](ObjectKind k) {
+    return CompletionKind::of(Tag::Decl, static_cast<uint8_t>(k));
+  };
   struct Row {
     CompletionKind kind;
     size_t count;
     std::vector<std::string> first;
     std::vector<std::string> absent = {};
   } rows[] = {
-      {member_decl(ObjectKind::Record), 14, {"private", "public", "strict", "type"}, {"protected", "published"}},
+      {member_decl(ObjectKind::Record),
+       14,
+       {"private", "public", "strict", "type"},
+       {"protected", "published"}},
       {member_decl(ObjectKind::Interface), 4, {"procedure", "function", "property", "end"}},
       {member_decl(ObjectKind::RecordHelper), 15, {"private", "protected"}},
-      {CompletionKind::of(Tag::Decl, static_cast<uint8_t>(DeclContext::LocalDecl)), 9, {"type", "const"}, {"uses"}},
+      {CompletionKind::of(Tag::Decl, static_cast<uint8_t>(DeclContext::LocalDecl)),
+       9,
+       {"type", "const"},
+       {"uses"}},
       {CompletionKind::of(Tag::Token, static_cast<uint8_t>(TokenKind::Directive),
-                          static_cast<uint8_t>(DirectiveKeyword::Requires)), 1, {"requires"}},
-      {CompletionKind::token_class(TokenClass::PropertySpecifier), 7, {"index", "read", "write", "stored"}},
-      {CompletionKind::token_class(TokenClass::MainFile), 4, {"program", "library", "package", "unit"}},
+                          static_cast<uint8_t>(DirectiveKeyword::Requires)),
+       1,
+       {"requires"}},
+      {CompletionKind::token_class(TokenClass::PropertySpecifier),
+       7,
+       {"index", "read", "write", "stored"}},
+      {CompletionKind::token_class(TokenClass::MainFile),
+       4,
+       {"program", "library", "package", "unit"}},
       {CompletionKind::token_class(TokenClass::WarningCode), 0, {}},
       {CompletionKind::token_class(TokenClass::WarningLevel), 0, {}},
-      {CompletionKind::token_class(TokenClass::ProcedureDirective), 25, {"reintroduce", "overload", "inline"}},
-      {CompletionKind::of(Tag::Type, static_cast<uint8_t>(TypeCompletion::Tag::OrdinalType)), 0, {}},
+      {CompletionKind::token_class(TokenClass::ProcedureDirective),
+       25,
+       {"reintroduce", "overload", "inline"}},
+      {CompletionKind::of(Tag::Type, static_cast<uint8_t>(TypeCompletion::Tag::OrdinalType)),
+       0,
+       {}},
       {CompletionKind::of(Tag::UnitRef), 0, {}},
       {CompletionKind::of(Tag::Member), 0, {}},
   };
   Fixture f;
   KibitzResult result;
-  for (const Row& r : rows) {
+  for (const Row &r : rows) {
     SCOPED_TRACE(completion_kind_text(r.kind));
     result.context.completion_kind = r.kind;
-    std::vector<CompletionEntry> out{CompletionEntry{std::nullopt, db::CompactText("Kept"), std::nullopt, 1}};
+    std::vector<CompletionEntry> out{
+        CompletionEntry{std::nullopt, db::CompactText("Kept"), std::nullopt, 1}};
     complete_keywords(out, CompletionRequest{f.db, result, {}, {}, {}});
     ASSERT_EQ(out.size(), r.count + 1);
     EXPECT_EQ(out.front().label.view(), "Kept"); // what was there stays first
@@ -330,7 +394,8 @@ TEST(KeywordCompletion, EachKindSelectsItsList) {
     all.erase(all.begin());
     ASSERT_GE(all.size(), r.first.size());
     EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + r.first.size()), r.first);
-    for (const std::string& a : r.absent) EXPECT_FALSE(has(all, a)) << a;
+    for (const std::string &a : r.absent)
+      EXPECT_FALSE(has(all, a)) << a;
   }
 }
 
@@ -345,7 +410,7 @@ TEST(KeywordEntry, LowerCasedNameAndTwoDigitSortText) {
       {{TokenKind::Directive, DirectiveKeyword::NoDefault}, 5, "nodefault", "~05nodefault"},
       {{TokenKind::End, std::nullopt}, 120, "end", "~120end"},
   };
-  for (const Row& r : rows) {
+  for (const Row &r : rows) {
     CompletionEntry e = keyword_entry(r.keyword, r.index);
     EXPECT_EQ(e.label.view(), r.label);
     ASSERT_TRUE(e.sort_text);

@@ -17,20 +17,21 @@ constexpr std::string_view kAttributeSuffix = "Attribute";
 // The keyword constraints written ahead of the types, in this order; `constructor` follows
 // the types.
 constexpr std::pair<Keyword, std::string_view> kLeadingKeywords[] = {
-    {Keyword::kClass, "class"},         {Keyword::kRecord, "record"},   {Keyword::kInterface, "interface"},
-    {Keyword::kUnmanaged, "unmanaged"}, {Keyword::kNonNull, "nonnull"},
+    {Keyword::kClass, "class"},         {Keyword::kRecord, "record"},
+    {Keyword::kInterface, "interface"}, {Keyword::kUnmanaged, "unmanaged"},
+    {Keyword::kNonNull, "nonnull"},
 };
 
-const TyData::TypeParam* type_param_data(Database& db, SymId param) {
+const TyData::TypeParam *type_param_data(Database &db, SymId param) {
   TyId ty = db.sym_ty(param);
   return ty ? db.ty_data(ty).data.get<TyData::TypeParam>() : nullptr;
 }
 
-bool has_constraints(const TyData::TypeParam* p) {
+bool has_constraints(const TyData::TypeParam *p) {
   return p && (p->keywords || (p->constraints && !p->constraints->empty()));
 }
 
-void write_constraints(Database& db, const TyData::TypeParam& p, std::string& out) {
+void write_constraints(Database &db, const TyData::TypeParam &p, std::string &out) {
   bool first = true;
   auto item = [&](std::string_view text) {
     out += first ? ": " : ", ";
@@ -49,17 +50,17 @@ void write_constraints(Database& db, const TyData::TypeParam& p, std::string& ou
 
 // A Type symbol that declares its object type (not an alias of one, not a method
 // reference): its suffix lists the interfaces.
-bool declares_object_type(Database& db, SymId sym, TyId ty) {
+bool declares_object_type(Database &db, SymId sym, TyId ty) {
   if (!ty || db.sym_data(sym).kind.tag != Tag::Type)
     return false;
-  const Ty& rec = db.ty_data(ty);
-  const auto* o = rec.data.get<TyData::Object>();
+  const Ty &rec = db.ty_data(ty);
+  const auto *o = rec.data.get<TyData::Object>();
   return o && rec.sym == sym && !db.object_def_data(o->def).interfaces.empty();
 }
 } // namespace
 
-void write_constrained_type_params(Database& db, SymId sym, std::string& out) {
-  const TypeParams& params = db.sym_type_params(sym);
+void write_constrained_type_params(Database &db, SymId sym, std::string &out) {
+  const TypeParams &params = db.sym_type_params(sym);
   if (!params || params->empty())
     return;
   bool constrained = false;
@@ -72,28 +73,29 @@ void write_constrained_type_params(Database& db, SymId sym, std::string& out) {
       out += constrained ? "; " : ",";
     first = false;
     out += sym_name(db, p);
-    if (const TyData::TypeParam* data = type_param_data(db, p); has_constraints(data))
+    if (const TyData::TypeParam *data = type_param_data(db, p); has_constraints(data))
       write_constraints(db, *data, out);
   }
   out += '>';
 }
 
-void write_attribute_lines(Database& db, SymId sym, std::string& out) {
-  const Shared<SymAttributes>& attrs = db.sym_attrs(sym);
+void write_attribute_lines(Database &db, SymId sym, std::string &out) {
+  const Shared<SymAttributes> &attrs = db.sym_attrs(sym);
   if (!attrs)
     return;
-  for (const AttributeUse& use : attrs->list) {
+  for (const AttributeUse &use : attrs->list) {
     SymId cls = use.target ? db.ty_data(use.target).sym : SymId();
     if (!cls)
       continue;
     std::string name = sym_display_name(db, cls);
     if (name.size() > kAttributeSuffix.size() &&
-        ascii_iequals(std::string_view(name).substr(name.size() - kAttributeSuffix.size()), kAttributeSuffix))
+        ascii_iequals(std::string_view(name).substr(name.size() - kAttributeSuffix.size()),
+                      kAttributeSuffix))
       name.resize(name.size() - kAttributeSuffix.size());
     out += '[';
     out += name;
     bool first = true;
-    for (const AttributeArg& arg : use.args) {
+    for (const AttributeArg &arg : use.args) {
       if (arg.value.is_error())
         continue;
       out += first ? "(" : ", ";
@@ -106,18 +108,18 @@ void write_attribute_lines(Database& db, SymId sym, std::string& out) {
   }
 }
 
-std::optional<std::string_view> deprecation_message(Database& db, SymId sym) {
+std::optional<std::string_view> deprecation_message(Database &db, SymId sym) {
   UnitId unit = sym_unit(db, sym);
   if (!unit)
     return std::nullopt;
-  const Unit& record = db.unit_data(unit);
+  const Unit &record = db.unit_data(unit);
   auto it = record.deprecation_messages.find(sym);
   if (it == record.deprecation_messages.end())
     return std::nullopt;
   return std::string_view(it->second);
 }
 
-void write_declaration(Database& db, SymId sym, std::string& out) {
+void write_declaration(Database &db, SymId sym, std::string &out) {
   write_attribute_lines(db, sym, out);
   write_kind_keyword(db, sym, out);
   out += ' ';
@@ -139,7 +141,7 @@ void write_declaration(Database& db, SymId sym, std::string& out) {
   }
 }
 
-std::string declaration_text(Database& db, SymId sym) {
+std::string declaration_text(Database &db, SymId sym) {
   std::string out;
   write_declaration(db, sym, out);
   return out;

@@ -14,7 +14,7 @@ namespace {
 using Tag = SymKind::Tag;
 
 // The symbol and its parents, outermost first.
-std::vector<SymId> containers_of(Database& db, SymId sym) {
+std::vector<SymId> containers_of(Database &db, SymId sym) {
   std::vector<SymId> chain;
   for (SymId p = db.sym_data(sym).parent; p; p = db.sym_data(p).parent)
     chain.push_back(p);
@@ -23,8 +23,8 @@ std::vector<SymId> containers_of(Database& db, SymId sym) {
 
 // Whether a method shares its name with another member of its class: an overload chain
 // whose members need not be flagged overload (overrides of inherited overloads).
-bool in_member_overload_chain(Database& db, SymId sym) {
-  const Sym& s = db.sym_data(sym);
+bool in_member_overload_chain(Database &db, SymId sym) {
+  const Sym &s = db.sym_data(sym);
   if (s.kind.tag != Tag::Method)
     return false;
   if (s.kind.overload_next())
@@ -32,7 +32,8 @@ bool in_member_overload_chain(Database& db, SymId sym) {
   ObjectDefId def = s.parent ? sym_object_def(db, s.parent) : ObjectDefId();
   if (!def)
     return false;
-  SymId head = db.object_def_data(def).members.get(db.sym_name_data(s.name), uint8_t(sym_type_param_count(db, sym)));
+  SymId head = db.object_def_data(def).members.get(db.sym_name_data(s.name),
+                                                   uint8_t(sym_type_param_count(db, sym)));
   return head && head != sym;
 }
 } // namespace
@@ -58,11 +59,11 @@ std::string_view documentation_id_prefix(SymKind::Tag kind) {
   return "";
 }
 
-DocumentationId DocumentationId::make(Database& db, SymId sym) {
+DocumentationId DocumentationId::make(Database &db, SymId sym) {
   return DocumentationId(db, documentation_id_prefix(db.sym_data(sym).kind.tag), sym);
 }
 
-void DocumentationId::write(std::string& out) const {
+void DocumentationId::write(std::string &out) const {
   out += prefix_;
   write_documentation_id_body(*db_, sym_, out);
 }
@@ -73,37 +74,41 @@ std::string DocumentationId::text() const {
   return out;
 }
 
-std::string documentation_id(Database& db, SymId sym) { return DocumentationId::make(db, sym).text(); }
+std::string documentation_id(Database &db, SymId sym) {
+  return DocumentationId::make(db, sym).text();
+}
 
-void write_documentation_id_body(Database& db, SymId sym, std::string& out) {
+void write_documentation_id_body(Database &db, SymId sym, std::string &out) {
   write_documentation_id_qualifier(db, sym, out);
   write_documentation_id_name(db, sym, out);
   write_documentation_id_params(db, sym, out);
 }
 
-void write_documentation_id_qualifier(Database& db, SymId sym, std::string& out) {
+void write_documentation_id_qualifier(Database &db, SymId sym, std::string &out) {
   for (SymId c : containers_of(db, sym)) {
     write_documentation_id_name(db, c, out);
     out += '.';
   }
 }
 
-void write_documentation_id_name(Database& db, SymId sym, std::string& out) {
+void write_documentation_id_name(Database &db, SymId sym, std::string &out) {
   out += sym_name(db, sym);
   if (size_t n = sym_type_param_count(db, sym))
-    fmt::format_to(std::back_inserter(out), "{}{}", db.sym_data(sym).kind.tag == Tag::Type ? "`" : "``", n);
+    fmt::format_to(std::back_inserter(out), "{}{}",
+                   db.sym_data(sym).kind.tag == Tag::Type ? "`" : "``", n);
 }
 
-void write_documentation_id_params(Database& db, SymId sym, std::string& out) {
-  const Sym& s = db.sym_data(sym);
-  bool class_operator = s.kind.tag == Tag::Method && s.kind.method_kind == MethodKind::ClassOperator;
+void write_documentation_id_params(Database &db, SymId sym, std::string &out) {
+  const Sym &s = db.sym_data(sym);
+  bool class_operator =
+      s.kind.tag == Tag::Method && s.kind.method_kind == MethodKind::ClassOperator;
   if (!s.is_overload() && !class_operator && !in_member_overload_chain(db, sym))
     return;
   TyId ty = db.sym_ty(sym);
   ProcDefId proc = ty ? ty_proc_def(db, ty) : ProcDefId();
   if (!proc)
     return;
-  const ProcDef& def = db.proc_def_data(proc);
+  const ProcDef &def = db.proc_def_data(proc);
   if (!def.params.empty()) {
     out += '(';
     bool first = true;
@@ -131,7 +136,7 @@ void write_documentation_id_params(Database& db, SymId sym, std::string& out) {
     write_ty_display(db, def.result, out);
 }
 
-void write_cref_key(Database& db, SymId sym, std::string& out) {
+void write_cref_key(Database &db, SymId sym, std::string &out) {
   std::vector<SymId> chain = containers_of(db, sym);
   chain.push_back(sym);
   for (size_t i = 0; i < chain.size(); ++i) {
@@ -145,10 +150,10 @@ void write_cref_key(Database& db, SymId sym, std::string& out) {
   }
 }
 
-std::string cref_key(Database& db, SymId sym) {
+std::string cref_key(Database &db, SymId sym) {
   std::string out;
   write_cref_key(db, sym, out);
-  for (char& c : out) {
+  for (char &c : out) {
     if (c == '<')
       c = '{';
     else if (c == '>')

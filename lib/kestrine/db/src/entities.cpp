@@ -9,7 +9,7 @@ FrameworkType framework_type_parse(std::string_view text) {
       {"none", FrameworkType::None}, {"vcl", FrameworkType::Vcl},       {"fmx", FrameworkType::Fmx},
       {"fmi", FrameworkType::Fmi},   {"dotnet", FrameworkType::DotNet},
   };
-  for (const auto& [name, type] : kNames)
+  for (const auto &[name, type] : kNames)
     if (ascii_iequals(text, name))
       return type;
   return FrameworkType::NotRecognised;

@@ -17,19 +17,19 @@ namespace {
 
 using Tag = SymKind::Tag;
 
-const TyData& data_of(Database& db, TyId ty) { return db.ty_data(ty).data; }
-bool is_object(Database& db, TyId ty) { return ty && data_of(db, ty).tag() == TyData::Tag::Object; }
+const TyData &data_of(Database &db, TyId ty) { return db.ty_data(ty).data; }
+bool is_object(Database &db, TyId ty) { return ty && data_of(db, ty).tag() == TyData::Tag::Object; }
 
 /// Bounds the recursion of `ty_same_type` through nested arrays and arguments.
 constexpr uint32_t kMaxSameTypeDepth = 64;
 
-bool same_type(Database& db, TyId a, TyId b, uint32_t depth) {
+bool same_type(Database &db, TyId a, TyId b, uint32_t depth) {
   if (a == b)
     return true;
   if (!a || !b || depth > kMaxSameTypeDepth)
     return false;
-  const TyData& x = data_of(db, a);
-  const TyData& y = data_of(db, b);
+  const TyData &x = data_of(db, a);
+  const TyData &y = data_of(db, b);
   if (x.tag() != y.tag())
     return false;
   auto same_args = [&](TypeArgsId p, TypeArgsId q) {
@@ -48,17 +48,19 @@ bool same_type(Database& db, TyId a, TyId b, uint32_t depth) {
   };
   switch (x.tag()) {
   case TyData::Tag::Array: {
-    const auto& p = *x.get<TyData::Array>();
-    const auto& q = *y.get<TyData::Array>();
+    const auto &p = *x.get<TyData::Array>();
+    const auto &q = *y.get<TyData::Array>();
     return p.index == q.index && same_type(db, p.element, q.element, depth + 1);
   }
-  case TyData::Tag::TypeParam: return x.get<TyData::TypeParam>()->ordinal == y.get<TyData::TypeParam>()->ordinal;
+  case TyData::Tag::TypeParam:
+    return x.get<TyData::TypeParam>()->ordinal == y.get<TyData::TypeParam>()->ordinal;
   case TyData::Tag::GenericInstance: {
     TyData::GenericInstance p = *x.get<TyData::GenericInstance>();
     TyData::GenericInstance q = *y.get<TyData::GenericInstance>();
     if (p.name != q.name || !same_args(p.args, q.args))
       return false;
-    size_t np = p.qualifiers ? p.qualifiers->size() : 0, nq = q.qualifiers ? q.qualifiers->size() : 0;
+    size_t np = p.qualifiers ? p.qualifiers->size() : 0,
+           nq = q.qualifiers ? q.qualifiers->size() : 0;
     if (np != nq)
       return false;
     for (size_t i = 0; i < np; ++i)
@@ -72,19 +74,19 @@ bool same_type(Database& db, TyId a, TyId b, uint32_t depth) {
 }
 
 /// A new type with `data`, declared and scoped like `like`.
-TyId new_like(Database& db, TyId like, TyData data) {
+TyId new_like(Database &db, TyId like, TyData data) {
   Ty g = db.ty_data(like);
   return db.new_ty(Ty{std::move(data), g.sym, g.scope});
 }
 
 /// The next ancestor type of an Object type, or null.
-TyId base_of(Database& db, TyId ty) {
+TyId base_of(Database &db, TyId ty) {
   ObjectDefId def = ty_object_def(db, ty);
   return def ? object_def_base_ty(db, def) : TyId();
 }
 
 /// Whether following the bases from `def` returns to a definition met before.
-bool base_chain_is_cyclic(Database& db, ObjectDefId def) {
+bool base_chain_is_cyclic(Database &db, ObjectDefId def) {
   absl::flat_hash_set<ObjectDefId> seen{def};
   for (ObjectDefId d = object_def_base_def(db, def); d; d = object_def_base_def(db, d))
     if (!seen.insert(d).second)
@@ -92,7 +94,7 @@ bool base_chain_is_cyclic(Database& db, ObjectDefId def) {
   return false;
 }
 
-bool inheritable(const Sym& s) {
+bool inheritable(const Sym &s) {
   if (s.visibility < Visibility::StrictProtected)
     return false;
   switch (s.kind.tag) {
@@ -101,20 +103,22 @@ bool inheritable(const Sym& s) {
   case Tag::Field:
   case Tag::Property: return true;
   case Tag::Method:
-    return s.kind.method_kind != MethodKind::ClassConstructor && s.kind.method_kind != MethodKind::ClassDestructor &&
+    return s.kind.method_kind != MethodKind::ClassConstructor &&
+           s.kind.method_kind != MethodKind::ClassDestructor &&
            s.kind.method_kind != MethodKind::ClassOperator;
   default: return false;
   }
 }
 
 /// The inherited members of `def` given those of its base definition.
-std::vector<SymId> inherited_members(Database& db, ObjectDefId def,
-                                     const std::function<std::vector<SymId>(ObjectDefId)>& of_base) {
+std::vector<SymId>
+inherited_members(Database &db, ObjectDefId def,
+                  const std::function<std::vector<SymId>(ObjectDefId)> &of_base) {
   ObjectDefId base = object_def_base_def(db, def);
   if (!base)
     return {};
   std::vector<SymId> candidates;
-  for (const SymTable::Entry& e : db.object_def_data(base).members)
+  for (const SymTable::Entry &e : db.object_def_data(base).members)
     candidates.push_back(e.sym);
   std::vector<SymId> further = of_base(base);
   candidates.insert(candidates.end(), further.begin(), further.end());
@@ -123,11 +127,12 @@ std::vector<SymId> inherited_members(Database& db, ObjectDefId def,
     const Sym candidate = db.sym_data(c);
     if (!inheritable(candidate))
       continue;
-    SymId own = db.object_def_data(def).members.get(sym_name(db, c), static_cast<uint8_t>(sym_type_param_count(db, c)));
+    SymId own = db.object_def_data(def).members.get(
+        sym_name(db, c), static_cast<uint8_t>(sym_type_param_count(db, c)));
     if (own == c)
       continue; // a member of `def` itself, met again through a loop of bases
     if (own) {
-      const Sym& found = db.sym_data(own);
+      const Sym &found = db.sym_data(own);
       if (found.kind.tag != candidate.kind.tag)
         continue; // hidden
       if ((found.flags & kSymOverride) && sym_overridden_member(db, own) == c)
@@ -140,17 +145,17 @@ std::vector<SymId> inherited_members(Database& db, ObjectDefId def,
 
 /// The inherited members without the query, for a base chain that loops: each
 /// definition of the loop is expanded once.
-std::vector<SymId> inherited_members_in_cycle(Database& db, ObjectDefId def, absl::flat_hash_set<ObjectDefId>& open) {
+std::vector<SymId> inherited_members_in_cycle(Database &db, ObjectDefId def,
+                                              absl::flat_hash_set<ObjectDefId> &open) {
   if (!open.insert(def).second)
     return {};
-  std::vector<SymId> out = inherited_members(db, def, [&](ObjectDefId base) {
-    return inherited_members_in_cycle(db, base, open);
-  });
+  std::vector<SymId> out = inherited_members(
+      db, def, [&](ObjectDefId base) { return inherited_members_in_cycle(db, base, open); });
   open.erase(def);
   return out;
 }
 
-ProcDefId proc_def_of_method(Database& db, SymId sym) {
+ProcDefId proc_def_of_method(Database &db, SymId sym) {
   if (db.sym_data(sym).kind.tag != Tag::Method)
     return {};
   TyId ty = db.sym_ty(sym);
@@ -165,7 +170,7 @@ ProcDefId proc_def_of_method(Database& db, SymId sym) {
 /// caller resolved before.
 class Resolution {
 public:
-  explicit Resolution(Database& db) : db_(db) {}
+  explicit Resolution(Database &db) : db_(db) {}
 
   /// The pair `key` with its arguments substituted.
   TyId resolve(GenericInstanceId key) {
@@ -181,7 +186,8 @@ private:
     if (!args)
       return ty;
     GenericInstanceId key = db_.intern_generic_instance(GenericInstance{ty, args});
-    if (open_.size() >= kMaxInstanceDepth || std::find(open_.begin(), open_.end(), key) != open_.end())
+    if (open_.size() >= kMaxInstanceDepth ||
+        std::find(open_.begin(), open_.end(), key) != open_.end())
       return ty;
     if (auto done = resolved_.find(key); done != resolved_.end())
       return done->second;
@@ -194,7 +200,7 @@ private:
     return instance ? substitute(instance->first, instance->second) : ty;
   }
 
-  Database& db_;
+  Database &db_;
   std::vector<GenericInstanceId> open_;                   ///< outermost first
   absl::flat_hash_map<GenericInstanceId, TyId> resolved_; ///< the nested pairs done
 };
@@ -205,9 +211,7 @@ TyId Resolution::resolve_open(GenericInstanceId key) {
   TypeArgsId args = pair.args;
   const TyData data = data_of(db_, g); // a copy: new types may move the records
   // The element or target of an array or pointer, with a GenericInstance resolved first.
-  auto substituted = [&](TyId inner) {
-    return substitute(resolve_instance_step(inner), args);
-  };
+  auto substituted = [&](TyId inner) { return substitute(resolve_instance_step(inner), args); };
   switch (data.tag()) {
   case TyData::Tag::Array: {
     TyData::Array a = *data.get<TyData::Array>();
@@ -233,25 +237,25 @@ TyId Resolution::resolve_open(GenericInstanceId key) {
       size_t count = db_.type_args_data(args).types.size();
       if (!sym || count == 0 || sym_type_param_count(db_, sym) != count)
         return g;
-      if (const auto* o = data.get<TyData::Object>())
+      if (const auto *o = data.get<TyData::Object>())
         return new_like(db_, g, TyData{TyData::Object{args, o->def}});
       return new_like(db_, g, TyData{TyData::Proc{args, data.get<TyData::Proc>()->def}});
     }
     if (own == args)
       return g;
     TypeArgs list = db_.type_args_data(own);
-    for (TyId& t : list.types)
+    for (TyId &t : list.types)
       t = substitute(t, args);
     TypeArgsId next = db_.intern_type_args(std::move(list));
     if (next == own)
       return g;
-    if (const auto* o = data.get<TyData::Object>())
+    if (const auto *o = data.get<TyData::Object>())
       return new_like(db_, g, TyData{TyData::Object{next, o->def}});
     return new_like(db_, g, TyData{TyData::Proc{next, data.get<TyData::Proc>()->def}});
   }
   case TyData::Tag::TypeParam: {
     uint8_t ordinal = data.get<TyData::TypeParam>()->ordinal;
-    const TypeArgs& list = db_.type_args_data(args);
+    const TypeArgs &list = db_.type_args_data(args);
     return ordinal < list.types.size() ? list.types[ordinal] : g;
   }
   default: return g;
@@ -260,18 +264,18 @@ TyId Resolution::resolve_open(GenericInstanceId key) {
 
 } // namespace
 
-TyId ty_substitute(Database& db, TyId ty, TypeArgsId args) {
+TyId ty_substitute(Database &db, TyId ty, TypeArgsId args) {
   if (!args)
     return ty;
   return db.generic_instance_resolve(db.intern_generic_instance(GenericInstance{ty, args}));
 }
 
-TyId ty_resolve_instance_step(Database& db, TyId ty) {
+TyId ty_resolve_instance_step(Database &db, TyId ty) {
   auto instance = ty_instance_generic(db, ty);
   return instance ? ty_substitute(db, instance->first, instance->second) : ty;
 }
 
-TyId object_def_base_ty(Database& db, ObjectDefId def) {
+TyId object_def_base_ty(Database &db, ObjectDefId def) {
   TyId base = db.object_def_data(def).base;
   if (!base)
     return {};
@@ -279,12 +283,12 @@ TyId object_def_base_ty(Database& db, ObjectDefId def) {
   return is_object(db, base) ? base : TyId();
 }
 
-ObjectDefId object_def_base_def(Database& db, ObjectDefId def) {
+ObjectDefId object_def_base_def(Database &db, ObjectDefId def) {
   TyId base = object_def_base_ty(db, def);
   return base ? ty_object_def(db, base) : ObjectDefId();
 }
 
-std::vector<TyId> ty_ancestors(Database& db, TyId ty) {
+std::vector<TyId> ty_ancestors(Database &db, TyId ty) {
   std::vector<TyId> out;
   absl::flat_hash_set<TyId> seen{ty};
   for (TyId t = base_of(db, ty); t && seen.insert(t).second; t = base_of(db, t))
@@ -292,7 +296,7 @@ std::vector<TyId> ty_ancestors(Database& db, TyId ty) {
   return out;
 }
 
-bool ty_inherits_from(Database& db, TyId a, TyId c) {
+bool ty_inherits_from(Database &db, TyId a, TyId c) {
   if (a == c)
     return true;
   if (!is_object(db, a) || !is_object(db, c))
@@ -314,7 +318,7 @@ bool ty_inherits_from(Database& db, TyId a, TyId c) {
   return false;
 }
 
-std::vector<TyId> ty_implemented_interfaces(Database& db, TyId ty) {
+std::vector<TyId> ty_implemented_interfaces(Database &db, TyId ty) {
   if (!is_object(db, ty) || db.object_def_data(ty_object_def(db, ty)).kind != ObjectKind::Class)
     return {};
   // An insertion-ordered graph: nodes in order, each with its successors in order.
@@ -326,7 +330,7 @@ std::vector<TyId> ty_implemented_interfaces(Database& db, TyId ty) {
   };
   auto add_edge = [&](TyId from, TyId to) {
     add_node(to);
-    std::vector<TyId>& out = edges[from];
+    std::vector<TyId> &out = edges[from];
     if (std::find(out.begin(), out.end(), to) == out.end())
       out.push_back(to);
   };
@@ -366,7 +370,7 @@ std::vector<TyId> ty_implemented_interfaces(Database& db, TyId ty) {
         order.push_back(n);
         continue;
       }
-      Mark& m = marks[n];
+      Mark &m = marks[n];
       if (m == Mark::Done)
         continue;
       if (m == Mark::Open)
@@ -385,7 +389,7 @@ std::vector<TyId> ty_implemented_interfaces(Database& db, TyId ty) {
   return order;
 }
 
-SymId object_def_find_member_by_signature(Database& db, ObjectDefId def, SymId sym) {
+SymId object_def_find_member_by_signature(Database &db, ObjectDefId def, SymId sym) {
   ProcDefId signature;
   if (db.sym_data(sym).kind.tag == Tag::Method)
     if (TyId t = db.sym_ty(sym); t && data_of(db, t).tag() == TyData::Tag::Proc)
@@ -397,7 +401,7 @@ SymId object_def_find_member_by_signature(Database& db, ObjectDefId def, SymId s
     SymId m = db.object_def_data(d).members.get(name, arity);
     if (!m)
       continue;
-    const Sym& found = db.sym_data(m);
+    const Sym &found = db.sym_data(m);
     if (found.kind.tag != Tag::Method && found.kind.tag != Tag::Property)
       continue;
     if (!signature || !found.is_overload())
@@ -411,9 +415,10 @@ SymId object_def_find_member_by_signature(Database& db, ObjectDefId def, SymId s
   return {};
 }
 
-SymId sym_overridden_member(Database& db, SymId sym) {
+SymId sym_overridden_member(Database &db, SymId sym) {
   const Sym s = db.sym_data(sym);
-  if (!(s.flags & kSymOverride) || (s.kind.tag != Tag::Method && s.kind.tag != Tag::Property) || !s.parent)
+  if (!(s.flags & kSymOverride) || (s.kind.tag != Tag::Method && s.kind.tag != Tag::Property) ||
+      !s.parent)
     return {};
   ObjectDefId owner = sym_object_def(db, s.parent);
   if (!owner)
@@ -425,8 +430,9 @@ SymId sym_overridden_member(Database& db, SymId sym) {
   auto arity = static_cast<uint8_t>(sym_type_param_count(db, sym));
   absl::flat_hash_set<TyId> seen;
   if (s.kind.tag == Tag::Property) {
-    for (TyId t = ty_resolve_instance_step(db, base); t && seen.insert(t).second; t = base_of(db, t)) {
-      const SymTable* table = ty_member_table(db, t);
+    for (TyId t = ty_resolve_instance_step(db, base); t && seen.insert(t).second;
+         t = base_of(db, t)) {
+      const SymTable *table = ty_member_table(db, t);
       if (SymId m = table ? table->get(name, arity) : SymId())
         return db.sym_data(m).kind.tag == Tag::Property ? m : SymId();
     }
@@ -439,11 +445,11 @@ SymId sym_overridden_member(Database& db, SymId sym) {
   SymId base_sym = ty_decl_sym(db, base);
   TyId t = base_sym ? db.sym_ty(base_sym) : TyId();
   for (; t && seen.insert(t).second; t = base_of(db, t)) {
-    const SymTable* table = ty_member_table(db, t);
+    const SymTable *table = ty_member_table(db, t);
     SymId m = table ? table->get(name, arity) : SymId();
     if (!m)
       continue;
-    const Sym& found = db.sym_data(m);
+    const Sym &found = db.sym_data(m);
     if (!(found.flags & (kSymOverload | kSymOverride)))
       return found.kind.tag == Tag::Method && db.sym_ty(m) ? m : SymId();
     absl::flat_hash_set<SymId> chain;
@@ -458,7 +464,7 @@ SymId sym_overridden_member(Database& db, SymId sym) {
   return {};
 }
 
-SymId ty_default_property(Database& db, TyId ty) {
+SymId ty_default_property(Database &db, TyId ty) {
   if (!is_object(db, ty))
     return {};
   absl::flat_hash_set<TyId> seen;
@@ -468,9 +474,9 @@ SymId ty_default_property(Database& db, TyId ty) {
   return {};
 }
 
-bool proc_def_same_signature(Database& db, ProcDefId a, ProcDefId b) {
-  const ProcDef& x = db.proc_def_data(a);
-  const ProcDef& y = db.proc_def_data(b);
+bool proc_def_same_signature(Database &db, ProcDefId a, ProcDefId b) {
+  const ProcDef &x = db.proc_def_data(a);
+  const ProcDef &y = db.proc_def_data(b);
   if (x.params.size() != y.params.size() || x.kind != y.kind)
     return false;
   std::vector<SymId> xp = x.params, yp = y.params;
@@ -482,20 +488,21 @@ bool proc_def_same_signature(Database& db, ProcDefId a, ProcDefId b) {
   return true;
 }
 
-bool ty_same_type(Database& db, TyId a, TyId b) { return same_type(db, a, b, 0); }
+bool ty_same_type(Database &db, TyId a, TyId b) { return same_type(db, a, b, 0); }
 
 // ---- Query bodies ----
 
-TyId queries::generic_instance_resolve::execute(Database& db, GenericInstanceId key) {
+TyId queries::generic_instance_resolve::execute(Database &db, GenericInstanceId key) {
   return Resolution(db).resolve(key);
 }
 
-std::vector<SymId> queries::object_def_inherited_members::execute(Database& db, ObjectDefId def) {
+std::vector<SymId> queries::object_def_inherited_members::execute(Database &db, ObjectDefId def) {
   if (base_chain_is_cyclic(db, def)) {
     absl::flat_hash_set<ObjectDefId> open;
     return inherited_members_in_cycle(db, def, open);
   }
-  return inherited_members(db, def, [&](ObjectDefId base) { return db.object_def_inherited_members(base); });
+  return inherited_members(db, def,
+                           [&](ObjectDefId base) { return db.object_def_inherited_members(base); });
 }
 
 } // namespace kestrine::db

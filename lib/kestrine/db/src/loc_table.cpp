@@ -22,7 +22,8 @@ std::string LocName::display() const {
 }
 
 LocEntryId LocTable::append(LocEntry e) {
-  KESTRINE_ASSERT(entries_.size() < kMaxLocEntries, "assertion failed: value <= Self::MAX_VALUE as usize");
+  KESTRINE_ASSERT(entries_.size() < kMaxLocEntries,
+                  "assertion failed: value <= Self::MAX_VALUE as usize");
   entries_.push_back(e);
   return static_cast<LocEntryId>(entries_.size());
 }
@@ -35,7 +36,7 @@ void LocTable::push_keyed(types::SymId sym, SourcePos start, SourcePos end, Sour
     index_order_.push_back({sym, LocRef{id, 0}});
     return;
   }
-  LocRef& ref = index_order_[it->second].second;
+  LocRef &ref = index_order_[it->second].second;
   if (ref.first == 0)
     ref.first = ref.latest;
   ref.latest = id;
@@ -66,19 +67,20 @@ std::optional<LocRef> LocTable::find(types::SymId sym) const {
   return index_order_[it->second].second;
 }
 
-const LocEntry& LocTable::get(LocEntryId id) const {
+const LocEntry &LocTable::get(LocEntryId id) const {
   KESTRINE_ASSERT(id != 0 && id <= entries_.size(), "location entry id out of range");
   return entries_[id - 1];
 }
 
-ResolvedLoc resolve_loc(const LocEntry& entry, const SourceMap& map, LineMapSource& lines) {
+ResolvedLoc resolve_loc(const LocEntry &entry, const SourceMap &map, LineMapSource &lines) {
   FileLoc name = map.resolve_range(entry.name_start, entry.name_length);
   LineColRange name_range = lines.line_map(name.file).range_line_cols(name.start, name.length);
   auto file_id = [](kestrine::SourceFile f) { return types::SourceFileId::from_u32(f.id); };
   FileOffset start = map.resolve_offset(entry.start);
   FileOffset end = map.resolve_offset(entry.end);
   if (start.file == end.file && start.file == name.file && end.offset >= start.offset) {
-    LineColRange whole = lines.line_map(start.file).range_line_cols(start.offset, end.offset - start.offset);
+    LineColRange whole =
+        lines.line_map(start.file).range_line_cols(start.offset, end.offset - start.offset);
     return {file_id(start.file), whole, name_range};
   }
   return {file_id(name.file), name_range, name_range};

@@ -12,7 +12,9 @@ namespace kestrine::db::queries {
 
 namespace {
 
-std::string_view package_name(Database& db, PackageId package) { return db.package_data(package).name; }
+std::string_view package_name(Database &db, PackageId package) {
+  return db.package_data(package).name;
+}
 
 } // namespace
 
@@ -20,31 +22,36 @@ std::string_view package_name(Database& db, PackageId package) { return db.packa
 
 // ---- Source files (the text: project_model.cpp) ----
 
-LineMapValue source_file_line_map::execute(Database& db, SourceFileId file) {
+LineMapValue source_file_line_map::execute(Database &db, SourceFileId file) {
   return LineMapValue{LineMap(db.source_file_text(file))};
 }
 
 // ---- Symbols and types ----
 
-TyId open_index_type::execute(Database& db, OrdRepr repr) {
+TyId open_index_type::execute(Database &db, OrdRepr repr) {
   return db.new_ty(Ty{TyData::ordinal(repr, 0, -1, OrdKind::Integer), {}, {}});
 }
-TypeParams sym_type_params::execute(Database&, SymId) { return std::nullopt; }
-Shared<SymAttributes> sym_attrs::execute(Database&, SymId) { return nullptr; }
-Shared<ParamSpelling> sym_param_spelling::execute(Database&, SymId) { return nullptr; }
-SymId sym_type_alias::execute(Database&, SymId) { return {}; }
-SymKeyMap unit_sym_key_map::execute(Database& db, UnitId unit) {
+TypeParams sym_type_params::execute(Database &, SymId) { return std::nullopt; }
+Shared<SymAttributes> sym_attrs::execute(Database &, SymId) { return nullptr; }
+Shared<ParamSpelling> sym_param_spelling::execute(Database &, SymId) { return nullptr; }
+SymId sym_type_alias::execute(Database &, SymId) { return {}; }
+SymKeyMap unit_sym_key_map::execute(Database &db, UnitId unit) {
   SymKeyMap map;
-  walk_symbols(db, unit, [&](SymId sym) { map.insert_or_assign(db.intern_sym_key(sym_key_text(db, sym)), sym); });
+  walk_symbols(db, unit, [&](SymId sym) {
+    map.insert_or_assign(db.intern_sym_key(sym_key_text(db, sym)), sym);
+  });
   return map;
 }
 
 // ---- Packages and the project model ----
 
-UnitInfoId package_main_source::execute(Database&, PackageId) { kestrine::fatal("package_main_source unspecified"); }
-ProjectId package_source_project::execute(Database&, PackageId) { return {}; }
-CompilerOptions package_options::execute(Database& db, PackageId package) {
-  kestrine::fatal(fmt::format("package_options is not specified for the package {}", package_name(db, package)));
+UnitInfoId package_main_source::execute(Database &, PackageId) {
+  kestrine::fatal("package_main_source unspecified");
+}
+ProjectId package_source_project::execute(Database &, PackageId) { return {}; }
+CompilerOptions package_options::execute(Database &db, PackageId package) {
+  kestrine::fatal(fmt::format("package_options is not specified for the package {}",
+                              package_name(db, package)));
 }
 
 } // namespace kestrine::db::queries

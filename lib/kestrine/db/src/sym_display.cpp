@@ -17,11 +17,11 @@ namespace kestrine::db {
 namespace {
 using Tag = SymKind::Tag;
 
-bool is_error_ty(Database& db, TyId ty) { return !ty || ty_is_error(db, ty); }
+bool is_error_ty(Database &db, TyId ty) { return !ty || ty_is_error(db, ty); }
 
 // The open-array index: an anonymous Integer ordinal 0..-1.
-bool is_open_index(Database& db, TyId ty) {
-  const auto* o = db.ty_data(ty).data.get<TyData::Ordinal>();
+bool is_open_index(Database &db, TyId ty) {
+  const auto *o = db.ty_data(ty).data.get<TyData::Ordinal>();
   return o && o->kind == OrdKind::Integer && o->low == 0 && o->high == -1;
 }
 
@@ -37,8 +37,9 @@ std::string_view modifier_keyword(ParamModifier m) {
 
 std::string_view method_keyword(MethodKind k) {
   static constexpr std::string_view kWords[] = {
-      "procedure",       "function",       "constructor",       "destructor",     "class procedure",
-      "class function",  "class constructor", "class destructor", "class operator",
+      "procedure",         "function",         "constructor",
+      "destructor",        "class procedure",  "class function",
+      "class constructor", "class destructor", "class operator",
   };
   auto i = static_cast<size_t>(k);
   return i < std::size(kWords) ? kWords[i] : "procedure";
@@ -58,13 +59,14 @@ std::string_view object_keyword(ObjectKind k) {
 }
 
 std::string_view float_name(FloatKind k) {
-  static constexpr std::string_view kNames[] = {"Single", "Double", "Extended", "Currency", "Real48", "Comp"};
+  static constexpr std::string_view kNames[] = {"Single",   "Double", "Extended",
+                                                "Currency", "Real48", "Comp"};
   auto i = static_cast<size_t>(k);
   return i < std::size(kNames) ? kNames[i] : "Double";
 }
 
 // `write_declared_ty_display` when `as_written`, else the model's display of `ty`.
-void write_declared_ty(Database& db, SymId sym, TyId ty, bool as_written, std::string& out) {
+void write_declared_ty(Database &db, SymId sym, TyId ty, bool as_written, std::string &out) {
   if (as_written && sym)
     write_declared_ty_display(db, sym, ty, out);
   else
@@ -73,19 +75,19 @@ void write_declared_ty(Database& db, SymId sym, TyId ty, bool as_written, std::s
 
 // The parameters of a signature, each "modifier name<T>: type = default", joined by "; ".
 // `as_written` shows a default as the declaration spelt it.
-void write_params(Database& db, const ProcDef& def, bool as_written, std::string& out) {
+void write_params(Database &db, const ProcDef &def, bool as_written, std::string &out) {
   bool first = true;
   for (SymId p : def.params) {
     if (!first)
       out += "; ";
     first = false;
-    const Sym& s = db.sym_data(p);
+    const Sym &s = db.sym_data(p);
     out += modifier_keyword(s.kind.modifier);
     write_display_name(db, p, out);
     write_type_params(db, p, "<", ">", out);
     // Declarations give an untyped parameter the error type; one left without any type
     // (broken input) is shown as untyped too rather than stopping the program.
-    const ParamSpelling* spelling = as_written ? db.sym_param_spelling(p).get() : nullptr;
+    const ParamSpelling *spelling = as_written ? db.sym_param_spelling(p).get() : nullptr;
     TyId ty = db.sym_ty(p);
     if (ty && !ty_is_error(db, ty)) {
       out += ": ";
@@ -96,15 +98,16 @@ void write_params(Database& db, const ProcDef& def, bool as_written, std::string
       out += spelling->default_text;
       continue;
     }
-    if (const ConstValue* v = s.kind.const_value(); v && !v->is_error()) {
+    if (const ConstValue *v = s.kind.const_value(); v && !v->is_error()) {
       out += " = ";
       out += v->display();
     }
   }
 }
 
-void write_signature(Database& db, TyId ty, ProcDefId proc, bool keyword, bool as_written, std::string& out) {
-  const ProcDef& def = db.proc_def_data(proc);
+void write_signature(Database &db, TyId ty, ProcDefId proc, bool keyword, bool as_written,
+                     std::string &out) {
+  const ProcDef &def = db.proc_def_data(proc);
   if (keyword)
     out += def.result ? "function" : "procedure";
   if (!def.params.empty()) {
@@ -121,9 +124,10 @@ void write_signature(Database& db, TyId ty, ProcDefId proc, bool keyword, bool a
 }
 
 // One bound of a character subrange: 'A' when printable, else #9.
-void write_char_bound(int64_t code, bool wide, std::string& out) {
-  bool printable = (code >= 32 && code <= 126) ||
-                   (wide && code > 126 && code <= 0xFFFF && is_printable_wide_char(static_cast<char16_t>(code)));
+void write_char_bound(int64_t code, bool wide, std::string &out) {
+  bool printable =
+      (code >= 32 && code <= 126) ||
+      (wide && code > 126 && code <= 0xFFFF && is_printable_wide_char(static_cast<char16_t>(code)));
   if (!printable) {
     fmt::format_to(std::back_inserter(out), "#{}", code);
     return;
@@ -144,9 +148,9 @@ void write_char_bound(int64_t code, bool wide, std::string& out) {
 }
 
 // The enumeration member whose value is `v`, or null.
-SymId enum_member_with_value(Database& db, EnumDefId def, int64_t v) {
-  for (const auto& e : db.enum_def_data(def).members) {
-    const ConstValue* value = db.sym_data(e.sym).kind.const_value();
+SymId enum_member_with_value(Database &db, EnumDefId def, int64_t v) {
+  for (const auto &e : db.enum_def_data(def).members) {
+    const ConstValue *value = db.sym_data(e.sym).kind.const_value();
     if (!value)
       continue;
     if (std::optional<int64_t> code = to_ordinal64(*value); code && *code == v)
@@ -155,7 +159,7 @@ SymId enum_member_with_value(Database& db, EnumDefId def, int64_t v) {
   return {};
 }
 
-void write_ordinal(Database& db, const TyData::Ordinal& o, std::string& out) {
+void write_ordinal(Database &db, const TyData::Ordinal &o, std::string &out) {
   switch (o.kind) {
   case OrdKind::Boolean: out += "False..True"; return;
   case OrdKind::Char:
@@ -168,7 +172,8 @@ void write_ordinal(Database& db, const TyData::Ordinal& o, std::string& out) {
   }
   case OrdKind::Integer:
     if (o.repr == OrdRepr::UInt64)
-      fmt::format_to(std::back_inserter(out), "{}..{}", static_cast<uint64_t>(o.low), static_cast<uint64_t>(o.high));
+      fmt::format_to(std::back_inserter(out), "{}..{}", static_cast<uint64_t>(o.low),
+                     static_cast<uint64_t>(o.high));
     else
       fmt::format_to(std::back_inserter(out), "{}..{}", o.low, o.high);
     return;
@@ -188,8 +193,8 @@ void write_ordinal(Database& db, const TyData::Ordinal& o, std::string& out) {
 }
 
 // Whether a Type symbol that declares `ty` shows no " = structure" suffix.
-bool declares_without_structure(Database& db, TyId ty) {
-  const TyData& d = db.ty_data(ty).data;
+bool declares_without_structure(Database &db, TyId ty) {
+  const TyData &d = db.ty_data(ty).data;
   switch (d.tag()) {
   case TyData::Tag::Float:
   case TyData::Tag::Text:
@@ -198,7 +203,7 @@ bool declares_without_structure(Database& db, TyId ty) {
   case TyData::Tag::Pointer: return is_error_ty(db, d.get<TyData::Pointer>()->target);
   case TyData::Tag::File: return is_error_ty(db, d.get<TyData::File>()->element);
   case TyData::Tag::String: {
-    const auto& s = *d.get<TyData::String>();
+    const auto &s = *d.get<TyData::String>();
     switch (s.kind) {
     case StringKind::WideString:
     case StringKind::UnicodeString: return true;
@@ -214,22 +219,22 @@ bool declares_without_structure(Database& db, TyId ty) {
 // The members of an enumeration that `ty` declares, as written: "(A, B, C = 5)". A value
 // shows where it is not the one that follows from its predecessor (0 for the first).
 // False, writing nothing, for a subrange of an enumeration declared elsewhere.
-bool write_enum_members(Database& db, TyId ty, std::string& out) {
-  const auto* o = db.ty_data(ty).data.get<TyData::Ordinal>();
+bool write_enum_members(Database &db, TyId ty, std::string &out) {
+  const auto *o = db.ty_data(ty).data.get<TyData::Ordinal>();
   if (!o || o->kind != OrdKind::Enum || !o->enum_def)
     return false;
-  const EnumDef& def = db.enum_def_data(o->enum_def);
+  const EnumDef &def = db.enum_def_data(o->enum_def);
   if (def.members.begin() == def.members.end() || db.sym_ty(def.members.begin()->sym) != ty)
     return false;
   out += '(';
   std::optional<int64_t> expected = 0;
   bool first = true;
-  for (const auto& e : def.members) {
+  for (const auto &e : def.members) {
     if (!first)
       out += ", ";
     first = false;
     write_display_name(db, e.sym, out);
-    const ConstValue* v = db.sym_data(e.sym).kind.const_value();
+    const ConstValue *v = db.sym_data(e.sym).kind.const_value();
     std::optional<int64_t> code = v ? to_ordinal64(*v) : std::nullopt;
     if (v && code != expected) {
       out += " = ";
@@ -245,13 +250,13 @@ bool write_enum_members(Database& db, TyId ty, std::string& out) {
 // nearest ancestor's property of the same name that has one, with the ancestor's type
 // arguments put in (`property Item;` below `class(TBase<Integer>)` has type Integer).
 // Null when there is none.
-TyId republished_ty(Database& db, SymId property) {
+TyId republished_ty(Database &db, SymId property) {
   std::optional<TyId> owner = sym_declared_ty(db, db.sym_data(property).parent);
   if (!owner || !*owner)
     return {};
   std::string_view name = sym_name(db, property);
   for (TyId ancestor : ty_ancestors(db, *owner)) {
-    const auto* o = db.ty_data(ancestor).data.get<TyData::Object>();
+    const auto *o = db.ty_data(ancestor).data.get<TyData::Object>();
     if (!o)
       continue;
     SymId inherited = db.object_def_data(o->def).members.get(name, 0);
@@ -262,7 +267,7 @@ TyId republished_ty(Database& db, SymId property) {
   return {};
 }
 
-void write_signature_of_invoke(Database& db, ObjectDefId def, std::string& out) {
+void write_signature_of_invoke(Database &db, ObjectDefId def, std::string &out) {
   SymId invoke = db.object_def_data(def).members.get("Invoke", 0);
   if (!invoke)
     return;
@@ -277,8 +282,9 @@ void write_signature_of_invoke(Database& db, ObjectDefId def, std::string& out) 
 
 // "class(TBase)", "record", "class helper for TFoo", with the listed interfaces after the
 // base when asked: "class(TBase, IFoo<T>)".
-void write_object_structure(Database& db, const TyData::Object& o, bool interfaces, std::string& out) {
-  const ObjectDef& def = db.object_def_data(o.def);
+void write_object_structure(Database &db, const TyData::Object &o, bool interfaces,
+                            std::string &out) {
+  const ObjectDef &def = db.object_def_data(o.def);
   if (def.is_method_reference()) {
     out += "reference to ";
     write_signature_of_invoke(db, o.def, out);
@@ -312,26 +318,28 @@ void write_object_structure(Database& db, const TyData::Object& o, bool interfac
 
 // ---- SymDisplay ----
 
-SymDisplay SymDisplay::name_with_type_params(Database& db, SymId sym) {
+SymDisplay SymDisplay::name_with_type_params(Database &db, SymId sym) {
   return make(db, part_bit(SymDisplayPart::Name) | part_bit(SymDisplayPart::TypeParams), sym, {});
 }
-SymDisplay SymDisplay::qualified(Database& db, SymId sym) {
-  return make(db, part_bit(SymDisplayPart::Name) | part_bit(SymDisplayPart::TypeParams) | part_bit(SymDisplayPart::Qualifier),
+SymDisplay SymDisplay::qualified(Database &db, SymId sym) {
+  return make(db,
+              part_bit(SymDisplayPart::Name) | part_bit(SymDisplayPart::TypeParams) |
+                  part_bit(SymDisplayPart::Qualifier),
               sym, {});
 }
-SymDisplay SymDisplay::fully_qualified(Database& db, SymId sym) {
+SymDisplay SymDisplay::fully_qualified(Database &db, SymId sym) {
   return make(db,
               part_bit(SymDisplayPart::Name) | part_bit(SymDisplayPart::TypeParams) |
                   part_bit(SymDisplayPart::Qualifier) | part_bit(SymDisplayPart::UnitQualifier),
               sym, {});
 }
-SymDisplay SymDisplay::for_sym(Database& db, SymId sym, SymDisplayParts parts) {
+SymDisplay SymDisplay::for_sym(Database &db, SymId sym, SymDisplayParts parts) {
   TyId ty = (parts & part_bit(SymDisplayPart::DeclarationSuffix)) ? db.sym_ty(sym) : TyId();
   return make(db, parts, sym, ty);
 }
 
-void SymDisplay::write(std::string& out) const {
-  Database& db = *db_;
+void SymDisplay::write(std::string &out) const {
+  Database &db = *db_;
   auto has = [&](SymDisplayPart p) { return (parts_ & part_bit(p)) != 0; };
   if (has(SymDisplayPart::KindKeyword)) {
     write_kind_keyword(db, sym_, out);
@@ -355,8 +363,8 @@ std::string SymDisplay::text() const {
 
 // ---- Parts ----
 
-void write_kind_keyword(Database& db, SymId sym, std::string& out) {
-  const SymKind& k = db.sym_data(sym).kind;
+void write_kind_keyword(Database &db, SymId sym, std::string &out) {
+  const SymKind &k = db.sym_data(sym).kind;
   switch (k.tag) {
   case Tag::Var: out += "var"; return;
   case Tag::Constant:
@@ -376,12 +384,12 @@ void write_kind_keyword(Database& db, SymId sym, std::string& out) {
   }
 }
 
-void write_qualifier(Database& db, SymId sym, bool include_unit, std::string& out) {
+void write_qualifier(Database &db, SymId sym, bool include_unit, std::string &out) {
   // The containers that get written, innermost first; a Param or TypeParam cuts the
   // chain above it.
   std::vector<SymId> chain;
   for (SymId s = sym; s;) {
-    const Sym& rec = db.sym_data(s);
+    const Sym &rec = db.sym_data(s);
     if (!rec.parent || rec.kind.tag == Tag::Param || rec.kind.tag == Tag::TypeParam)
       break;
     chain.push_back(rec.parent);
@@ -397,10 +405,13 @@ void write_qualifier(Database& db, SymId sym, bool include_unit, std::string& ou
   }
 }
 
-void write_display_name(Database& db, SymId sym, std::string& out) { out += sym_display_name(db, sym); }
+void write_display_name(Database &db, SymId sym, std::string &out) {
+  out += sym_display_name(db, sym);
+}
 
-void write_type_params(Database& db, SymId sym, std::string_view open, std::string_view close, std::string& out) {
-  const TypeParams& params = db.sym_type_params(sym);
+void write_type_params(Database &db, SymId sym, std::string_view open, std::string_view close,
+                       std::string &out) {
+  const TypeParams &params = db.sym_type_params(sym);
   if (!params || params->empty())
     return;
   out += open;
@@ -414,8 +425,8 @@ void write_type_params(Database& db, SymId sym, std::string_view open, std::stri
   out += close;
 }
 
-void write_declaration_suffix(Database& db, SymId sym, TyId ty, std::string& out, bool as_written) {
-  const Sym& s = db.sym_data(sym);
+void write_declaration_suffix(Database &db, SymId sym, TyId ty, std::string &out, bool as_written) {
+  const Sym &s = db.sym_data(sym);
   // A republished property (`property Align;`) has no type of its own.
   if (!ty && as_written && s.kind.tag == Tag::Property)
     ty = republished_ty(db, sym);
@@ -433,13 +444,13 @@ void write_declaration_suffix(Database& db, SymId sym, TyId ty, std::string& out
     write_declared_ty(db, sym, ty, as_written, out);
     return;
   case Tag::Constant: {
-    const ConstValue* v = s.kind.const_value();
+    const ConstValue *v = s.kind.const_value();
     if (!v)
       return;
     out += " = ";
     TyId own = db.sym_ty(sym);
-    const Ty* own_rec = own ? &db.ty_data(own) : nullptr;
-    const auto* o = own_rec ? own_rec->data.get<TyData::Ordinal>() : nullptr;
+    const Ty *own_rec = own ? &db.ty_data(own) : nullptr;
+    const auto *o = own_rec ? own_rec->data.get<TyData::Ordinal>() : nullptr;
     if (o && o->kind == OrdKind::Enum && own_rec->sym) {
       fmt::format_to(std::back_inserter(out), "{}({})", sym_name(db, own_rec->sym), v->display());
       return;
@@ -448,13 +459,13 @@ void write_declaration_suffix(Database& db, SymId sym, TyId ty, std::string& out
     return;
   }
   case Tag::ResourceString:
-    if (const ConstValue* v = s.kind.const_value()) {
+    if (const ConstValue *v = s.kind.const_value()) {
       out += " = ";
       out += v->display();
     }
     return;
   case Tag::Method:
-    if (const auto* p = db.ty_data(ty).data.get<TyData::Proc>(); p && as_written) {
+    if (const auto *p = db.ty_data(ty).data.get<TyData::Proc>(); p && as_written) {
       write_signature(db, ty, p->def, false, true, out);
       return;
     }
@@ -462,7 +473,7 @@ void write_declaration_suffix(Database& db, SymId sym, TyId ty, std::string& out
     return;
   case Tag::Property: {
     ProcDefId proc = ty_proc_def(db, ty);
-    const ProcDef* def = proc ? &db.proc_def_data(proc) : nullptr;
+    const ProcDef *def = proc ? &db.proc_def_data(proc) : nullptr;
     if (!def || !(def->flags & ProcDef::kIndexedProperty)) {
       if (as_written && !ty_is_error(db, ty)) {
         out += ": ";
@@ -503,7 +514,7 @@ void write_declaration_suffix(Database& db, SymId sym, TyId ty, std::string& out
   }
 }
 
-void write_name_with_arity(Database& db, SymId sym, std::string& out) {
+void write_name_with_arity(Database &db, SymId sym, std::string &out) {
   write_display_name(db, sym, out);
   if (size_t n = sym_type_param_count(db, sym))
     fmt::format_to(std::back_inserter(out), "-{}", n);
@@ -512,15 +523,15 @@ void write_name_with_arity(Database& db, SymId sym, std::string& out) {
 
 // ---- Types ----
 
-void write_ty_display(Database& db, TyId ty, std::string& out) {
+void write_ty_display(Database &db, TyId ty, std::string &out) {
   if (!ty)
     return;
-  const Ty& rec = db.ty_data(ty);
+  const Ty &rec = db.ty_data(ty);
   if (!rec.sym) {
     write_ty_structure(db, ty, out);
     return;
   }
-  const Sym& decl = db.sym_data(rec.sym);
+  const Sym &decl = db.sym_data(rec.sym);
   std::string_view name = db.sym_name_data(decl.name);
   if (decl.kind.tag == Tag::Method) {
     if (decl.kind.method_kind == MethodKind::ClassOperator && name.starts_with("&op_"))
@@ -532,15 +543,15 @@ void write_ty_display(Database& db, TyId ty, std::string& out) {
   }
   out += name;
 
-  const auto* instance = rec.data.get<TyData::GenericInstance>();
+  const auto *instance = rec.data.get<TyData::GenericInstance>();
   TyId shown = instance ? ty_resolve_instance(db, ty) : ty;
-  const TyData& d = db.ty_data(shown).data;
+  const TyData &d = db.ty_data(shown).data;
   TypeArgsId args;
   uint8_t outer = 0;
-  if (const auto* o = d.get<TyData::Object>()) {
+  if (const auto *o = d.get<TyData::Object>()) {
     args = o->args;
     outer = args ? db.object_def_data(o->def).outer_arg_count : 0;
-  } else if (const auto* p = d.get<TyData::Proc>()) {
+  } else if (const auto *p = d.get<TyData::Proc>()) {
     args = p->args;
     outer = args ? db.proc_def_data(p->def).outer_arg_count : 0;
   }
@@ -550,8 +561,9 @@ void write_ty_display(Database& db, TyId ty, std::string& out) {
     args = instance->args;
   if (!args)
     return;
-  const auto& types = db.type_args_data(args).types;
-  KESTRINE_ASSERT(types.size() >= outer, "assertion failed: type arguments cover the enclosing types' count");
+  const auto &types = db.type_args_data(args).types;
+  KESTRINE_ASSERT(types.size() >= outer,
+                  "assertion failed: type arguments cover the enclosing types' count");
   if (types.size() == outer)
     return;
   out += '<';
@@ -563,24 +575,24 @@ void write_ty_display(Database& db, TyId ty, std::string& out) {
   out += '>';
 }
 
-void write_declared_ty_display(Database& db, SymId sym, TyId ty, std::string& out) {
+void write_declared_ty_display(Database &db, SymId sym, TyId ty, std::string &out) {
   if (SymId alias = db.sym_type_alias(sym))
     write_display_name(db, alias, out);
   else
     write_ty_display(db, ty, out);
 }
 
-std::string ty_display(Database& db, TyId ty) {
+std::string ty_display(Database &db, TyId ty) {
   std::string out;
   write_ty_display(db, ty, out);
   return out;
 }
 
-void write_ty_structure(Database& db, TyId ty, std::string& out) {
+void write_ty_structure(Database &db, TyId ty, std::string &out) {
   if (!ty)
     return;
-  const Ty& rec = db.ty_data(ty);
-  const TyData& d = rec.data;
+  const Ty &rec = db.ty_data(ty);
+  const TyData &d = rec.data;
   switch (d.tag()) {
   case TyData::Tag::Ordinal: write_ordinal(db, *d.get<TyData::Ordinal>(), out); return;
   case TyData::Tag::Float: out += float_name(d.get<TyData::Float>()->kind); return;
@@ -589,7 +601,7 @@ void write_ty_structure(Database& db, TyId ty, std::string& out) {
     write_ty_display(db, d.get<TyData::Set>()->element, out);
     return;
   case TyData::Tag::Array: {
-    const auto& a = *d.get<TyData::Array>();
+    const auto &a = *d.get<TyData::Array>();
     out += "array";
     if (a.index && !is_open_index(db, a.index)) {
       out += '[';
@@ -601,9 +613,11 @@ void write_ty_structure(Database& db, TyId ty, std::string& out) {
     return;
   }
   case TyData::Tag::String: {
-    const auto& s = *d.get<TyData::String>();
+    const auto &s = *d.get<TyData::String>();
     switch (s.kind) {
-    case StringKind::ShortString: fmt::format_to(std::back_inserter(out), "string[{}]", s.extra); return;
+    case StringKind::ShortString:
+      fmt::format_to(std::back_inserter(out), "string[{}]", s.extra);
+      return;
     case StringKind::AnsiString:
       out += "AnsiString";
       if (s.extra != 0)
@@ -614,7 +628,9 @@ void write_ty_structure(Database& db, TyId ty, std::string& out) {
     }
     return;
   }
-  case TyData::Tag::Object: write_object_structure(db, *d.get<TyData::Object>(), false, out); return;
+  case TyData::Tag::Object:
+    write_object_structure(db, *d.get<TyData::Object>(), false, out);
+    return;
   case TyData::Tag::ClassRef:
     out += "class of ";
     write_ty_display(db, d.get<TyData::ClassRef>()->class_ty, out);
@@ -643,11 +659,11 @@ void write_ty_structure(Database& db, TyId ty, std::string& out) {
   case TyData::Tag::Text: out += "Text"; return;
   case TyData::Tag::Variant: out += "Variant"; return;
   case TyData::Tag::GenericInstance: {
-    const auto& g = *d.get<TyData::GenericInstance>();
+    const auto &g = *d.get<TyData::GenericInstance>();
     out += db.sym_name_data(g.name);
     if (!g.args)
       return;
-    const auto& types = db.type_args_data(g.args).types;
+    const auto &types = db.type_args_data(g.args).types;
     if (types.empty())
       return;
     out += '<';
@@ -667,16 +683,16 @@ void write_ty_structure(Database& db, TyId ty, std::string& out) {
   }
 }
 
-void write_ty_structure_with_interfaces(Database& db, TyId ty, std::string& out) {
+void write_ty_structure_with_interfaces(Database &db, TyId ty, std::string &out) {
   if (!ty)
     return;
-  if (const auto* o = db.ty_data(ty).data.get<TyData::Object>())
+  if (const auto *o = db.ty_data(ty).data.get<TyData::Object>())
     write_object_structure(db, *o, true, out);
   else
     write_ty_structure(db, ty, out);
 }
 
-void write_proc_signature(Database& db, TyId ty, ProcDefId proc, bool keyword, std::string& out) {
+void write_proc_signature(Database &db, TyId ty, ProcDefId proc, bool keyword, std::string &out) {
   write_signature(db, ty, proc, keyword, false, out);
 }
 

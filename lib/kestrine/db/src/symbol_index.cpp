@@ -18,32 +18,33 @@ constexpr size_t kIndexBufferCapacity = 10240;
 // The line maps of the database's source files.
 class DbLineMaps final : public LineMapSource {
 public:
-  explicit DbLineMaps(Database& db) : db_(db) {}
-  const LineMap& line_map(kestrine::SourceFile file) override {
+  explicit DbLineMaps(Database &db) : db_(db) {}
+  const LineMap &line_map(kestrine::SourceFile file) override {
     return db_.source_file_line_map(SourceFileId::from_u32(file.id)).map;
   }
 
 private:
-  Database& db_;
+  Database &db_;
 };
 
-void fold_into(std::string_view text, std::string& out) {
+void fold_into(std::string_view text, std::string &out) {
   for (char c : text)
     out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool optional_iequals(const std::optional<CompactText>& a, const std::optional<CompactText>& b) {
+bool optional_iequals(const std::optional<CompactText> &a, const std::optional<CompactText> &b) {
   return a && b ? ascii_iequals(*a, *b) : a.has_value() == b.has_value();
 }
 
-bool items_equal(const SymbolItem& a, const SymbolItem& b) {
+bool items_equal(const SymbolItem &a, const SymbolItem &b) {
   return ascii_iequals(a.name, b.name) && optional_iequals(a.detail, b.detail) &&
-         optional_iequals(a.container, b.container) && a.kind == b.kind && a.visibility == b.visibility &&
-         a.location == b.location && a.forward_location == b.forward_location;
+         optional_iequals(a.container, b.container) && a.kind == b.kind &&
+         a.visibility == b.visibility && a.location == b.location &&
+         a.forward_location == b.forward_location;
 }
 
 // Whether `ty` is an enumeration (or a subrange of one).
-bool is_enum_ty(Database& db, TyId ty) { return ty && ty_enum_def(db, ty); }
+bool is_enum_ty(Database &db, TyId ty) { return ty && ty_enum_def(db, ty); }
 
 uint8_t object_outline_kind(ObjectKind k) {
   switch (k) {
@@ -59,7 +60,7 @@ uint8_t object_outline_kind(ObjectKind k) {
 }
 
 // A Constant that is an element of a scoped enumeration.
-bool is_scoped_enum_element(Database& db, SymId sym) {
+bool is_scoped_enum_element(Database &db, SymId sym) {
   if (db.sym_data(sym).kind.tag != Tag::Constant)
     return false;
   TyId ty = db.sym_ty(sym);
@@ -69,26 +70,27 @@ bool is_scoped_enum_element(Database& db, SymId sym) {
 
 // The symbol search's walk of one unit and the units it uses, depth first, each source
 // file once. False when `stop` was seen.
-bool collect_unit_indexes(Database& db, UnitInfoId start, absl::flat_hash_set<SourceFileId>& visited,
-                          const std::atomic<bool>& stop, std::vector<Shared<SymbolIndex>>& result) {
+bool collect_unit_indexes(Database &db, UnitInfoId start,
+                          absl::flat_hash_set<SourceFileId> &visited, const std::atomic<bool> &stop,
+                          std::vector<Shared<SymbolIndex>> &result) {
   std::vector<UnitInfoId> stack{start};
   while (!stack.empty()) {
     if (stop.load(std::memory_order_relaxed))
       return false;
     UnitInfoId info = stack.back();
     stack.pop_back();
-    const UnitSource& source = db.unit_info_data(info).source;
+    const UnitSource &source = db.unit_info_data(info).source;
     if (source.tag != UnitSource::Tag::File || !visited.insert(source.file).second)
       continue;
     UnitId intf = db.unit(info);
     UnitId whole = db.unit_module_data(db.unit_module(intf)).unit;
     result.push_back(db.unit_symbol_index(whole));
     // Interface uses first, then the implementation's, each in order: pushed reversed.
-    const std::vector<UnitInfoId>& own = db.unit_data(whole).uses;
+    const std::vector<UnitInfoId> &own = db.unit_data(whole).uses;
     for (auto it = own.rbegin(); it != own.rend(); ++it)
       stack.push_back(*it);
     if (intf != whole) {
-      const std::vector<UnitInfoId>& uses = db.unit_data(intf).uses;
+      const std::vector<UnitInfoId> &uses = db.unit_data(intf).uses;
       for (auto it = uses.rbegin(); it != uses.rend(); ++it)
         stack.push_back(*it);
     }
@@ -97,7 +99,7 @@ bool collect_unit_indexes(Database& db, UnitInfoId start, absl::flat_hash_set<So
 }
 } // namespace
 
-std::string symbol_item_key(const SymbolItem& item) {
+std::string symbol_item_key(const SymbolItem &item) {
   std::string key;
   if (item.container) {
     fold_into(*item.container, key);
@@ -112,11 +114,12 @@ SymbolIndex SymbolIndex::build(std::vector<SymbolItem> items) {
   keys.reserve(items.size());
   for (size_t i = 0; i < items.size(); ++i)
     keys.emplace_back(symbol_item_key(items[i]), i);
-  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
 
   SymbolIndex index;
   index.items.reserve(items.size());
-  for (const auto& k : keys)
+  for (const auto &k : keys)
     index.items.push_back(std::move(items[k.second]));
 
   fst::Builder builder(kIndexBufferCapacity);
@@ -139,12 +142,12 @@ std::span<const SymbolItem> SymbolIndex::items_for(uint64_t value) const {
   return std::span<const SymbolItem>(items).subspan(first, end - first);
 }
 
-bool operator==(const SymbolIndex& a, const SymbolIndex& b) {
+bool operator==(const SymbolIndex &a, const SymbolIndex &b) {
   return std::equal(a.items.begin(), a.items.end(), b.items.begin(), b.items.end(), items_equal);
 }
 
-uint8_t sym_outline_kind(Database& db, SymId sym) {
-  const Sym& s = db.sym_data(sym);
+uint8_t sym_outline_kind(Database &db, SymId sym) {
+  const Sym &s = db.sym_data(sym);
   TyId ty = db.sym_ty(sym);
   switch (s.kind.tag) {
   case Tag::Method:
@@ -179,13 +182,14 @@ uint8_t sym_outline_kind(Database& db, SymId sym) {
 }
 
 namespace {
-void collect_overload_items(Database& db, SymId sym, const std::optional<CompactText>& container,
-                            const LocTable& table, const SourceMap& map, LineMapSource& lines,
-                            std::vector<SymbolItem>& out);
+void collect_overload_items(Database &db, SymId sym, const std::optional<CompactText> &container,
+                            const LocTable &table, const SourceMap &map, LineMapSource &lines,
+                            std::vector<SymbolItem> &out);
 } // namespace
 
-void collect_symbol_items(Database& db, SymId sym, const std::optional<CompactText>& container, const LocTable& table,
-                          const SourceMap& map, LineMapSource& lines, std::vector<SymbolItem>& out) {
+void collect_symbol_items(Database &db, SymId sym, const std::optional<CompactText> &container,
+                          const LocTable &table, const SourceMap &map, LineMapSource &lines,
+                          std::vector<SymbolItem> &out) {
   for (SymId overload : sym_overloads_oldest_first(db, sym))
     collect_overload_items(db, overload, container, table, map, lines, out);
 }
@@ -193,16 +197,17 @@ void collect_symbol_items(Database& db, SymId sym, const std::optional<CompactTe
 namespace {
 
 // The item of one declaration of an overload chain, then those of its members.
-void collect_overload_items(Database& db, SymId sym, const std::optional<CompactText>& container,
-                            const LocTable& table, const SourceMap& map, LineMapSource& lines,
-                            std::vector<SymbolItem>& out) {
-  const Sym& s = db.sym_data(sym);
+void collect_overload_items(Database &db, SymId sym, const std::optional<CompactText> &container,
+                            const LocTable &table, const SourceMap &map, LineMapSource &lines,
+                            std::vector<SymbolItem> &out) {
+  const Sym &s = db.sym_data(sym);
   std::optional<LocRef> ref = table.find(sym);
   if (!ref)
     return;
 
   SymbolItem item;
-  item.detail = CompactText(SymDisplay::for_sym_with_part(db, sym, SymDisplayPart::DeclarationSuffix).text());
+  item.detail =
+      CompactText(SymDisplay::for_sym_with_part(db, sym, SymDisplayPart::DeclarationSuffix).text());
   item.container = container;
   item.name = CompactText(SymDisplay::name_with_type_params(db, sym).text());
   if (ref->first)
@@ -220,15 +225,15 @@ void collect_overload_items(Database& db, SymId sym, const std::optional<Compact
   if (!ty || db.ty_data(ty).sym != sym)
     return; // an alias lists nothing again
   if (ObjectDefId def = ty_object_def(db, ty)) {
-    const SymTable& members = db.object_def_data(def).members;
+    const SymTable &members = db.object_def_data(def).members;
     for (size_t i = 0; i < members.size(); ++i)
       collect_symbol_items(db, members.entries()[i].sym, name, table, map, lines, out);
   } else if (EnumDefId def = ty_enum_def(db, ty)) {
-    const SymTable& members = db.enum_def_data(def).members;
+    const SymTable &members = db.enum_def_data(def).members;
     for (size_t i = 0; i < members.size(); ++i)
       collect_symbol_items(db, members.entries()[i].sym, name, table, map, lines, out);
   } else if (UnitId unit = ty_unit(db, ty)) {
-    const SymTable& decls = db.unit_data(unit).decls;
+    const SymTable &decls = db.unit_data(unit).decls;
     for (size_t i = 0; i < decls.size(); ++i) {
       SymId d = decls.entries()[i].sym;
       if (!is_scoped_enum_element(db, d))
@@ -239,14 +244,14 @@ void collect_overload_items(Database& db, SymId sym, const std::optional<Compact
 
 } // namespace
 
-std::vector<SymbolItem> collect_unit_symbols(Database& db, UnitId unit) {
+std::vector<SymbolItem> collect_unit_symbols(Database &db, UnitId unit) {
   std::vector<SymbolItem> items;
-  const SourceMapValue& map = db.unit_source_map(unit);
+  const SourceMapValue &map = db.unit_source_map(unit);
   if (!map)
     return items;
   DbLineMaps lines(db);
-  const Unit& rec = db.unit_data(unit);
-  const LocTable& table = rec.decl_locations;
+  const Unit &rec = db.unit_data(unit);
+  const LocTable &table = rec.decl_locations;
   if (UnitId intf = db.unit_intf(unit)) {
     collect_symbol_items(db, db.unit_data(intf).sym, std::nullopt, table, *map, lines, items);
     for (size_t i = 0; i < rec.decls.size(); ++i)
@@ -257,18 +262,18 @@ std::vector<SymbolItem> collect_unit_symbols(Database& db, UnitId unit) {
   return items;
 }
 
-std::optional<std::vector<Shared<SymbolIndex>>> project_symbol_indexes(Database& db, ProjectId project,
-                                                                       const std::atomic<bool>& stop) {
+std::optional<std::vector<Shared<SymbolIndex>>>
+project_symbol_indexes(Database &db, ProjectId project, const std::atomic<bool> &stop) {
   PackageId package = db.project_package(project);
   absl::flat_hash_set<SourceFileId> visited;
   std::vector<Shared<SymbolIndex>> result;
-  for (const auto& [name, info] : db.package_units(package))
+  for (const auto &[name, info] : db.package_units(package))
     if (!collect_unit_indexes(db, info, visited, stop, result))
       return std::nullopt;
   return result;
 }
 
-Shared<SymbolIndex> queries::unit_symbol_index::execute(Database& db, UnitId unit) {
+Shared<SymbolIndex> queries::unit_symbol_index::execute(Database &db, UnitId unit) {
   return std::make_shared<const SymbolIndex>(SymbolIndex::build(collect_unit_symbols(db, unit)));
 }
 

@@ -8,20 +8,21 @@ namespace kestrine::db {
 namespace {
 using Tag = SymKind::Tag;
 
-const OrderedSymSet& empty_set() {
+const OrderedSymSet &empty_set() {
   static const OrderedSymSet kEmpty;
   return kEmpty;
 }
 
 // The definition of the object type `sym` declares, or null.
-ObjectDefId declared_object_def(Database& db, SymId sym) {
+ObjectDefId declared_object_def(Database &db, SymId sym) {
   std::optional<TyId> ty = sym_declared_ty(db, sym);
   return ty && *ty ? ty_object_def(db, *ty) : ObjectDefId();
 }
 
 // Inserts (sym, the declaring symbol of `related` mapped to its origin) when there is
 // one and `keep` accepts it.
-void insert_related(Database& db, MemberMap& map, SymId sym, TyId related, const std::function<bool(SymId)>& keep) {
+void insert_related(Database &db, MemberMap &map, SymId sym, TyId related,
+                    const std::function<bool(SymId)> &keep) {
   if (!related)
     return;
   TyId origin = map.map_to_origin(db, related);
@@ -30,26 +31,27 @@ void insert_related(Database& db, MemberMap& map, SymId sym, TyId related, const
     map.insert(sym, decl);
 }
 
-void collect_base_types_filtered(Database& db, MemberMap& map, SymId sym, const std::function<bool(SymId)>& keep) {
+void collect_base_types_filtered(Database &db, MemberMap &map, SymId sym,
+                                 const std::function<bool(SymId)> &keep) {
   ObjectDefId def = declared_object_def(db, sym);
   if (!def)
     return;
-  const ObjectDef& d = db.object_def_data(def);
+  const ObjectDef &d = db.object_def_data(def);
   insert_related(db, map, sym, d.base, keep);
   for (TyId i : d.interfaces)
     insert_related(db, map, sym, i, keep);
 }
 
-void collect_member_implementations_filtered(Database& db, MemberMap& map, ObjectDefId def,
-                                             const std::function<bool(SymId)>& keep) {
+void collect_member_implementations_filtered(Database &db, MemberMap &map, ObjectDefId def,
+                                             const std::function<bool(SymId)> &keep) {
   // Copied: the walk below reads other records, which may move the definition's storage.
   std::vector<TyId> interfaces = db.object_def_data(def).interfaces;
   for (TyId i : interfaces) {
     TyId mapped = map.map_type(db, i);
-    const SymTable* members = mapped ? ty_member_table(db, mapped) : nullptr;
+    const SymTable *members = mapped ? ty_member_table(db, mapped) : nullptr;
     if (!members)
       continue;
-    for (const auto& e : *members) {
+    for (const auto &e : *members) {
       SymId m = map.find_member(db, def, e.sym);
       if (m && (!keep || keep(m)))
         map.insert(m, e.sym);
@@ -65,19 +67,21 @@ void MemberMap::insert(SymId source, SymId target) {
   by_target_[target].insert(source);
 }
 
-const OrderedSymSet& MemberMap::targets_of(SymId source) const {
+const OrderedSymSet &MemberMap::targets_of(SymId source) const {
   auto it = by_source_.find(source);
   return it == by_source_.end() ? empty_set() : it->second;
 }
 
-const OrderedSymSet& MemberMap::sources_of(SymId target) const {
+const OrderedSymSet &MemberMap::sources_of(SymId target) const {
   auto it = by_target_.find(target);
   return it == by_target_.end() ? empty_set() : it->second;
 }
 
-TyId MemberMap::map_type(Database& db, TyId ty) const { return substitute_ ? ty_resolve_instance(db, ty) : ty; }
+TyId MemberMap::map_type(Database &db, TyId ty) const {
+  return substitute_ ? ty_resolve_instance(db, ty) : ty;
+}
 
-TyId MemberMap::map_to_origin(Database& db, TyId ty) const {
+TyId MemberMap::map_to_origin(Database &db, TyId ty) const {
   if (!substitute_)
     return ty;
   SymId decl = ty_decl_sym(db, ty);
@@ -85,11 +89,11 @@ TyId MemberMap::map_to_origin(Database& db, TyId ty) const {
   return own ? own : ty;
 }
 
-SymId MemberMap::find_member(Database& db, ObjectDefId def, SymId member) const {
+SymId MemberMap::find_member(Database &db, ObjectDefId def, SymId member) const {
   std::string_view name = sym_name(db, member);
   absl::flat_hash_set<ObjectDefId> seen;
   while (def && seen.insert(def).second) {
-    const ObjectDef& d = db.object_def_data(def);
+    const ObjectDef &d = db.object_def_data(def);
     if (SymId found = d.members.get(name, 0))
       return found;
     if (!d.base)
@@ -102,7 +106,7 @@ SymId MemberMap::find_member(Database& db, ObjectDefId def, SymId member) const 
 
 // ---- Visibility ----
 
-bool passes_doc_visibility(Database& db, SymId sym, const DocVisibility& options) {
+bool passes_doc_visibility(Database &db, SymId sym, const DocVisibility &options) {
   if (options.is_excluded && options.is_excluded(sym))
     return false;
   switch (db.sym_data(sym).visibility) {
@@ -119,7 +123,7 @@ bool passes_doc_visibility(Database& db, SymId sym, const DocVisibility& options
 
 // ---- Walks ----
 
-bool walk_declarations(Database& db, SymId sym, const DeclarationVisit& visit) {
+bool walk_declarations(Database &db, SymId sym, const DeclarationVisit &visit) {
   for (SymId overload : sym_overloads_oldest_first(db, sym)) {
     if (visit(overload))
       return true;
@@ -128,7 +132,7 @@ bool walk_declarations(Database& db, SymId sym, const DeclarationVisit& visit) {
     TyId ty = db.sym_ty(overload);
     if (!ty || db.ty_data(ty).sym != overload)
       continue; // an alias opens nothing
-    const SymTable* members = ty_member_table(db, ty);
+    const SymTable *members = ty_member_table(db, ty);
     if (!members)
       continue;
     // By index: visits may read records that the table's storage does not depend on, but
@@ -140,14 +144,15 @@ bool walk_declarations(Database& db, SymId sym, const DeclarationVisit& visit) {
   return false;
 }
 
-bool walk_unit_declarations(Database& db, UnitId unit, const std::function<void(SymId)>& root,
-                            const DeclarationVisit& visit) {
+bool walk_unit_declarations(Database &db, UnitId unit, const std::function<void(SymId)> &root,
+                            const DeclarationVisit &visit) {
   root(db.unit_data(unit).sym);
   auto walk_part = [&](UnitId part) {
-    const SymTable& decls = db.unit_data(part).decls;
+    const SymTable &decls = db.unit_data(part).decls;
     for (size_t i = 0; i < decls.size(); ++i) {
       SymId s = decls.entries()[i].sym;
-      KESTRINE_ASSERT(db.sym_data(s).kind.tag != Tag::Unit, "assertion failed: !sym.kind.is_unit()");
+      KESTRINE_ASSERT(db.sym_data(s).kind.tag != Tag::Unit,
+                      "assertion failed: !sym.kind.is_unit()");
       if (walk_declarations(db, s, visit))
         return true;
     }
@@ -158,7 +163,7 @@ bool walk_unit_declarations(Database& db, UnitId unit, const std::function<void(
   return walk_part(unit);
 }
 
-void walk_symbols(Database& db, UnitId unit, const std::function<void(SymId)>& visit) {
+void walk_symbols(Database &db, UnitId unit, const std::function<void(SymId)> &visit) {
   walk_unit_declarations(db, unit, visit, [&](SymId s) {
     visit(s);
     return false;
@@ -167,26 +172,32 @@ void walk_symbols(Database& db, UnitId unit, const std::function<void(SymId)>& v
 
 // ---- Collectors ----
 
-void collect_base_types(Database& db, MemberMap& map, SymId sym) { collect_base_types_filtered(db, map, sym, {}); }
-
-void collect_base_types_visible(Database& db, MemberMap& map, SymId sym, const DocVisibility& options) {
-  if (!passes_doc_visibility(db, sym, options))
-    return;
-  collect_base_types_filtered(db, map, sym, [&](SymId s) { return passes_doc_visibility(db, s, options); });
+void collect_base_types(Database &db, MemberMap &map, SymId sym) {
+  collect_base_types_filtered(db, map, sym, {});
 }
 
-void collect_member_implementations(Database& db, MemberMap& map, ObjectDefId def) {
+void collect_base_types_visible(Database &db, MemberMap &map, SymId sym,
+                                const DocVisibility &options) {
+  if (!passes_doc_visibility(db, sym, options))
+    return;
+  collect_base_types_filtered(db, map, sym,
+                              [&](SymId s) { return passes_doc_visibility(db, s, options); });
+}
+
+void collect_member_implementations(Database &db, MemberMap &map, ObjectDefId def) {
   collect_member_implementations_filtered(db, map, def, {});
 }
 
-void collect_member_implementations_visible(Database& db, MemberMap& map, ObjectDefId def,
-                                            const DocVisibility& options) {
-  collect_member_implementations_filtered(db, map, def, [&](SymId s) { return passes_doc_visibility(db, s, options); });
+void collect_member_implementations_visible(Database &db, MemberMap &map, ObjectDefId def,
+                                            const DocVisibility &options) {
+  collect_member_implementations_filtered(
+      db, map, def, [&](SymId s) { return passes_doc_visibility(db, s, options); });
 }
 
 // ---- Unit walks ----
 
-bool walk_symbols_documented(Database& db, UnitId unit, MemberMap& map, const DocVisibility& options) {
+bool walk_symbols_documented(Database &db, UnitId unit, MemberMap &map,
+                             const DocVisibility &options) {
   auto visit = [&](SymId s) {
     if (!passes_doc_visibility(db, s, options))
       return;
@@ -199,7 +210,8 @@ bool walk_symbols_documented(Database& db, UnitId unit, MemberMap& map, const Do
   });
 }
 
-bool walk_symbols_documented_members(Database& db, UnitId unit, MemberMap& map, const DocVisibility& options) {
+bool walk_symbols_documented_members(Database &db, UnitId unit, MemberMap &map,
+                                     const DocVisibility &options) {
   auto visit = [&](SymId s) { collect_base_types_visible(db, map, s, options); };
   return walk_unit_declarations(db, unit, visit, [&](SymId s) {
     visit(s);
@@ -207,7 +219,7 @@ bool walk_symbols_documented_members(Database& db, UnitId unit, MemberMap& map, 
   });
 }
 
-bool walk_symbols_editor(Database& db, UnitId unit, MemberMap& map) {
+bool walk_symbols_editor(Database &db, UnitId unit, MemberMap &map) {
   auto visit = [&](SymId s) {
     if (ObjectDefId def = declared_object_def(db, s))
       collect_member_implementations(db, map, def);
@@ -218,7 +230,7 @@ bool walk_symbols_editor(Database& db, UnitId unit, MemberMap& map) {
   });
 }
 
-bool walk_symbols_editor_members(Database& db, UnitId unit, MemberMap& map) {
+bool walk_symbols_editor_members(Database &db, UnitId unit, MemberMap &map) {
   auto visit = [&](SymId s) { collect_base_types(db, map, s); };
   return walk_unit_declarations(db, unit, visit, [&](SymId s) {
     visit(s);
@@ -226,7 +238,7 @@ bool walk_symbols_editor_members(Database& db, UnitId unit, MemberMap& map) {
   });
 }
 
-bool walk_symbols_check(Database& db, UnitId unit, const std::function<void(SymId)>& render) {
+bool walk_symbols_check(Database &db, UnitId unit, const std::function<void(SymId)> &render) {
   return walk_unit_declarations(db, unit, render, [&](SymId s) {
     render(s);
     return false;

@@ -22,7 +22,7 @@ incr::IngredientIndex index(Kind k, uint16_t n) { return incr::IngredientIndex::
 
 TEST(DatabaseLayout, IngredientsInTableOrder) {
   Database db;
-  Storage& s = db.storage();
+  Storage &s = db.storage();
   EXPECT_EQ(s.ingredient_count(Kind::Interned), 9u);
   EXPECT_EQ(s.ingredient_count(Kind::Input), 1u);
   EXPECT_EQ(s.ingredient_count(Kind::Singleton), 3u);
@@ -30,7 +30,7 @@ TEST(DatabaseLayout, IngredientsInTableOrder) {
   EXPECT_EQ(s.ingredient_count(Kind::Query), 43u);
   // Every table sits at the index the table gives it, under its own name.
   struct Case {
-    const incr::Ingredient& ingredient;
+    const incr::Ingredient &ingredient;
     uint32_t raw;
     std::string_view debug;
   } cases[] = {
@@ -54,7 +54,7 @@ TEST(DatabaseLayout, IngredientsInTableOrder) {
       {s.sym_param_spelling_query, 0x40029, "Query(Sym_param_spelling)"},
       {s.sym_type_alias_query, 0x4002a, "Query(Sym_type_alias)"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     EXPECT_EQ(c.ingredient.index().as_u32(), c.raw) << c.debug;
     EXPECT_EQ(ingredient_debug_name(c.ingredient.index()), c.debug);
     EXPECT_EQ(ingredient_name(c.ingredient.index()), c.ingredient.name());
@@ -68,18 +68,20 @@ TEST(DatabaseLayout, IngredientsInTableOrder) {
 }
 
 TEST(DatabaseLayoutDeathTest, InvalidIngredientKind) {
-  EXPECT_DEATH(ingredient_debug_name(incr::IngredientIndex::from_u32(0x50000)), "Invalid ingredient kind 5");
+  EXPECT_DEATH(ingredient_debug_name(incr::IngredientIndex::from_u32(0x50000)),
+               "Invalid ingredient kind 5");
   Database db;
-  EXPECT_DEATH(db.maybe_changed_after(incr::DependencyIndex::for_table(incr::IngredientIndex::from_u32(0x70001)),
-                                      incr::Revision::start()),
+  EXPECT_DEATH(db.maybe_changed_after(
+                   incr::DependencyIndex::for_table(incr::IngredientIndex::from_u32(0x70001)),
+                   incr::Revision::start()),
                "Invalid ingredient kind 7");
 }
 
 TEST(DatabaseLayoutDeathTest, DispatcherChecksKeys) {
   Database db;
-  Storage& s = db.storage();
+  Storage &s = db.storage();
   incr::Revision r1 = incr::Revision::start();
-  auto dep = [](const incr::Ingredient& i, uint32_t key) {
+  auto dep = [](const incr::Ingredient &i, uint32_t key) {
     return incr::DependencyIndex(incr::DatabaseKeyIndex{i.index(), incr::Id::from_u32(key)});
   };
   EXPECT_TRUE(db.maybe_changed_after(dep(s.package_dep_graph_query, 1), r1)); // no memo yet
@@ -89,8 +91,9 @@ TEST(DatabaseLayoutDeathTest, DispatcherChecksKeys) {
                "on a `None` value");
   incr::DatabaseKeyIndex executor{s.unit_query.index(), incr::Id::from_u32(1)};
   db.mark_validated_output(executor, dep(s.sym_table, 1)); // tracked: nothing to do
-  EXPECT_DEATH(db.mark_validated_output(executor, dep(s.sym_name_table, 1)),
-               "internal error: entered unreachable code: mark_validated_output: Interned\\(SymName\\)");
+  EXPECT_DEATH(
+      db.mark_validated_output(executor, dep(s.sym_name_table, 1)),
+      "internal error: entered unreachable code: mark_validated_output: Interned\\(SymName\\)");
   EXPECT_DEATH(db.mark_validated_output(executor, dep(s.open_files_table, 1)),
                "mark_validated_output: Singleton\\(OpenFiles\\)");
 }
@@ -124,7 +127,8 @@ TEST(Database, InterningGivesOneIdPerValue) {
   EXPECT_NE(db.intern_unit_info(a), db.intern_unit_info(b));
   TypeArgsId args = db.intern_type_args(TypeArgs{{TyId::from_u32(3), TyId::from_u32(4)}});
   EXPECT_EQ(db.intern_type_args(TypeArgs{{TyId::from_u32(3), TyId::from_u32(4)}}), args);
-  EXPECT_EQ(db.intern_generic_instance({TyId::from_u32(1), args}), db.intern_generic_instance({TyId::from_u32(1), args}));
+  EXPECT_EQ(db.intern_generic_instance({TyId::from_u32(1), args}),
+            db.intern_generic_instance({TyId::from_u32(1), args}));
 }
 
 TEST(Database, InputsAndSingletons) {
@@ -141,7 +145,9 @@ TEST(Database, InputsAndSingletons) {
   EXPECT_EQ(db.project_group().projects, (std::vector<ProjectId>{p2, p1}));
   EXPECT_EQ(db.runtime().current_revision().as_u64(), r1.as_u64() + 4); // every write a revision
   // Singletons and keyless queries have the id 1.
-  EXPECT_EQ(db.storage().project_group_package_projects_query.key_index(incr::NoKey{}).key_index.as_u32(), 1u);
+  EXPECT_EQ(
+      db.storage().project_group_package_projects_query.key_index(incr::NoKey{}).key_index.as_u32(),
+      1u);
 }
 
 TEST(DatabaseDeathTest, SingletonReadBeforeSet) {
@@ -178,8 +184,8 @@ TEST(Database, OpenIndexTypeIsMadeOncePerRepr) {
   TyId a = db.open_index_type(OrdRepr::Int32);
   EXPECT_EQ(db.open_index_type(OrdRepr::Int32), a);
   EXPECT_NE(db.open_index_type(OrdRepr::Int64), a);
-  const Ty& t = db.ty_data(a);
-  const auto* o = t.data.get<TyData::Ordinal>();
+  const Ty &t = db.ty_data(a);
+  const auto *o = t.data.get<TyData::Ordinal>();
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(o->repr, OrdRepr::Int32);
   EXPECT_EQ(o->kind, OrdKind::Integer);
@@ -193,12 +199,14 @@ TEST(Database, ResetRunsAComputedQueryAgain) {
   Database db;
   TyId a = db.open_index_type(OrdRepr::UInt8);
   uint64_t runs = db.runtime().stats().executions;
-  incr::Revision changed = db.storage().open_index_type_query.peek_memo(OrdRepr::UInt8)->revisions.changed_at;
+  incr::Revision changed =
+      db.storage().open_index_type_query.peek_memo(OrdRepr::UInt8)->revisions.changed_at;
   db.reset_open_index_type(OrdRepr::UInt8);
   // The body runs again and re-creates the same type: same id, and the old change stands.
   EXPECT_EQ(db.open_index_type(OrdRepr::UInt8), a);
   EXPECT_EQ(db.runtime().stats().executions, runs + 1);
-  EXPECT_EQ(db.storage().open_index_type_query.peek_memo(OrdRepr::UInt8)->revisions.changed_at, changed);
+  EXPECT_EQ(db.storage().open_index_type_query.peek_memo(OrdRepr::UInt8)->revisions.changed_at,
+            changed);
   // A set value replaces the computed one until it is set again.
   db.set_open_index_type(OrdRepr::UInt8, TyId::from_u32(99));
   db.reset_open_index_type(OrdRepr::UInt8);
@@ -253,11 +261,14 @@ TEST(DatabaseDeathTest, SpecifyMisuseStops) {
     u = make_unit(db, "Demo");
     s = make_sym(db, "S", SymKind::simple(SymKind::Tag::Var));
   });
-  EXPECT_DEATH(db.specify_sym_doc(s, std::string("x")), "can only use `specify` with an active query");
+  EXPECT_DEATH(db.specify_sym_doc(s, std::string("x")),
+               "can only use `specify` with an active query");
   EXPECT_DEATH(in_query(db, 2, [&] { db.specify_sym_doc(s, std::string("x")); }),
                "can only use `specfiy` on entities created during current query");
-  EXPECT_DEATH(in_query(db, 3, [&] { db.specify_unit_module(u.unit, UnitModuleId()); }), "specify not implemented");
-  EXPECT_DEATH(in_query(db, 3, [&] { db.specify_unit_sym_key_map(u.unit, {}); }), "specify not implemented");
+  EXPECT_DEATH(in_query(db, 3, [&] { db.specify_unit_module(u.unit, UnitModuleId()); }),
+               "specify not implemented");
+  EXPECT_DEATH(in_query(db, 3, [&] { db.specify_unit_sym_key_map(u.unit, {}); }),
+               "specify not implemented");
 }
 
 TEST(DatabaseDeathTest, UnspecifiedValuesStopWithTheirMessage) {
@@ -275,7 +286,8 @@ TEST(DatabaseDeathTest, UnspecifiedValuesStopWithTheirMessage) {
   EXPECT_DEATH(db.unit_builtin_types(u.unit), "Expect builtin types for the unit Demo");
   EXPECT_DEATH(db.unit_special_types(u.unit), "Expect special types for the unit Demo");
   EXPECT_DEATH(db.parse_state(u.unit), "Parse state unspecified for the unit 'Demo'");
-  EXPECT_DEATH(db.package_options(u.package), "package_options is not specified for the package Demo");
+  EXPECT_DEATH(db.package_options(u.package),
+               "package_options is not specified for the package Demo");
   EXPECT_DEATH(db.package_main_source(u.package), "package_main_source unspecified");
   EXPECT_DEATH(db.unit(compiled), "not yet implemented: unit_symbol for compiled unit");
   EXPECT_DEATH(db.package_deps(binary), "not yet implemented: package_deps");
@@ -284,7 +296,8 @@ TEST(DatabaseDeathTest, UnspecifiedValuesStopWithTheirMessage) {
 
 TEST(DatabaseDeathTest, SnapshotDuringQueryStops) {
   Database db;
-  EXPECT_DEATH(in_query(db, 1, [&] { Database snap = db.snapshot(); }), "it is not legal to `snapshot` during a query");
+  EXPECT_DEATH(in_query(db, 1, [&] { Database snap = db.snapshot(); }),
+               "it is not legal to `snapshot` during a query");
 }
 
 TEST(Database, SetValuesStandUntilSetAgain) {
@@ -304,17 +317,19 @@ TEST(Database, ChangeChecksByKind) {
   Database db;
   db.set_project_group(ProjectGroup{}); // R2
   incr::Revision r1 = incr::Revision::start();
-  Storage& s = db.storage();
-  auto changed = [&](const incr::Ingredient& i, std::optional<incr::Id> key, incr::Revision r) {
-    return db.maybe_changed_after(key ? incr::DependencyIndex(incr::DatabaseKeyIndex{i.index(), *key})
-                                      : incr::DependencyIndex::for_table(i.index()),
-                                  r);
+  Storage &s = db.storage();
+  auto changed = [&](const incr::Ingredient &i, std::optional<incr::Id> key, incr::Revision r) {
+    return db.maybe_changed_after(
+        key ? incr::DependencyIndex(incr::DatabaseKeyIndex{i.index(), *key})
+            : incr::DependencyIndex::for_table(i.index()),
+        r);
   };
   EXPECT_FALSE(changed(s.sym_name_table, std::nullopt, r1));
   EXPECT_FALSE(changed(s.sym_table, std::nullopt, r1));
   EXPECT_FALSE(changed(s.env_options_table, incr::Id::singleton(), r1)); // never set
   EXPECT_TRUE(changed(s.project_group_table, incr::Id::singleton(), r1));
-  EXPECT_FALSE(changed(s.project_group_table, incr::Id::singleton(), db.runtime().current_revision()));
+  EXPECT_FALSE(
+      changed(s.project_group_table, incr::Id::singleton(), db.runtime().current_revision()));
 }
 
 TEST(Database, KibitzMovesTheParseMode) {
@@ -330,8 +345,9 @@ TEST(Database, KibitzMovesTheParseMode) {
   Kibitz k{KibitzMode::Hover, a, FileOffset{kestrine::SourceFile{3}, 120}};
   db.set_kibitz(k);
   EXPECT_EQ(db.unit_parse_mode(a), ParseMode::cursor(KibitzMode::Hover, k.pos));
-  EXPECT_EQ(sink->count_containing("set_kibitz Some(Kibitz { mode: Hover, unit: UnitInfo(Id { value: 1 }), pos: "
-                                   "FileOffset { file: SourceFile(Id { value: 3 }), offset: 120 } })"),
+  EXPECT_EQ(sink->count_containing(
+                "set_kibitz Some(Kibitz { mode: Hover, unit: UnitInfo(Id { value: 1 }), pos: "
+                "FileOffset { file: SourceFile(Id { value: 3 }), offset: 120 } })"),
             1u);
   r = db.runtime().current_revision();
   db.set_kibitz(k); // Plain, then the cursor again: two revisions

@@ -14,8 +14,8 @@ struct Golden {
   std::string_view key;
 };
 
-void expect_goldens(Database& db, std::initializer_list<Golden> goldens) {
-  for (const Golden& g : goldens) {
+void expect_goldens(Database &db, std::initializer_list<Golden> goldens) {
+  for (const Golden &g : goldens) {
     EXPECT_EQ(documentation_id(db, g.sym), g.id);
     EXPECT_EQ(cref_key(db, g.sym), g.key) << g.id;
     // The body is the symbol's key within its unit.
@@ -36,24 +36,31 @@ TEST(DocumentationId, WorkedExamples) {
     SymId pair = m.type("TPair");
     std::vector<TyId> kv = m.type_params(pair, {"K", "V"});
     m.object(pair, ObjectKind::Class);
-    SymId add = m.method(pair, "Add", MethodKind::Procedure,
-                         {{"Key", kv[0], ParamModifier::Const}, {"Value", kv[1], ParamModifier::Const}});
+    SymId add =
+        m.method(pair, "Add", MethodKind::Procedure,
+                 {{"Key", kv[0], ParamModifier::Const}, {"Value", kv[1], ParamModifier::Const}});
     SymId key_param = db.proc_def_data(ty_proc_def(db, db.sym_ty(add))).params[0];
 
     SymId map = m.method(foo, "Map", MethodKind::Function, {}, m.integer());
     m.type_params(map, {"R"});
 
-    SymId put_string = m.method(foo, "Put", MethodKind::Procedure, {{"A", m.string()}}, {}, kSymOverload);
-    SymId put_integer = m.method(foo, "Put", MethodKind::Procedure, {{"A", m.integer()}}, {}, kSymOverload, put_string);
+    SymId put_string =
+        m.method(foo, "Put", MethodKind::Procedure, {{"A", m.string()}}, {}, kSymOverload);
+    SymId put_integer = m.method(foo, "Put", MethodKind::Procedure, {{"A", m.integer()}}, {},
+                                 kSymOverload, put_string);
     SymId reset = m.method(foo, "Reset", MethodKind::Procedure, {}, {}, kSymOverload);
-    SymId implicit = m.method(foo, "&op_Implicit", MethodKind::ClassOperator, {{"A", m.integer()}}, foo_ty);
+    SymId implicit =
+        m.method(foo, "&op_Implicit", MethodKind::ClassOperator, {{"A", m.integer()}}, foo_ty);
     SymId create = m.method(foo, "Create@", MethodKind::ClassConstructor, {});
 
     SymId tlist = m.type("TList");
     m.type_params(tlist, {"T"});
-    TyId list_of_integer = m.ty(
-        TyData{TyData::GenericInstance{db.intern_sym_name(CompactText("TList")), m.args({m.integer()}), {}}}, {}, m.u.ty);
-    SymId take = m.method(foo, "Take", MethodKind::Procedure, {{"L", list_of_integer}}, {}, kSymOverload);
+    TyId list_of_integer =
+        m.ty(TyData{TyData::GenericInstance{
+                 db.intern_sym_name(CompactText("TList")), m.args({m.integer()}), {}}},
+             {}, m.u.ty);
+    SymId take =
+        m.method(foo, "Take", MethodKind::Procedure, {{"L", list_of_integer}}, {}, kSymOverload);
 
     expect_goldens(db, {
                            {foo, "T:U.TFoo", "U|TFoo"},
@@ -72,8 +79,10 @@ TEST(DocumentationId, WorkedExamples) {
                        });
 
     // Inside an overload chain the key carries the parameter types, brackets replaced.
-    SymId take_string = m.method(foo, "Take", MethodKind::Procedure, {{"S", m.string()}}, {}, kSymOverload);
-    SymId take_list = m.method(foo, "Take", MethodKind::Procedure, {{"L", list_of_integer}}, {}, kSymOverload, take_string);
+    SymId take_string =
+        m.method(foo, "Take", MethodKind::Procedure, {{"S", m.string()}}, {}, kSymOverload);
+    SymId take_list = m.method(foo, "Take", MethodKind::Procedure, {{"L", list_of_integer}}, {},
+                               kSymOverload, take_string);
     EXPECT_EQ(cref_key(db, take_list), "U|TFoo.Take(TList{Integer})");
   });
 }
@@ -84,12 +93,13 @@ TEST(DocumentationId, Prefixes) {
     std::string_view prefix;
   };
   const Case cases[] = {
-      {Tag::Var, "F:"},  {Tag::Constant, "F:"},  {Tag::TypedConstant, "F:"}, {Tag::Field, "F:"},
-      {Tag::ThreadVar, "F:"}, {Tag::ResourceString, "F:"}, {Tag::Method, "M:"}, {Tag::Property, "P:"},
-      {Tag::Type, "T:"}, {Tag::TypeParam, "T:"}, {Tag::Unit, "N:"}, {Tag::Namespace, "N:"},
-      {Tag::Param, ""},  {Tag::Label, ""},     {Tag::Error, ""},
+      {Tag::Var, "F:"},       {Tag::Constant, "F:"},  {Tag::TypedConstant, "F:"},
+      {Tag::Field, "F:"},     {Tag::ThreadVar, "F:"}, {Tag::ResourceString, "F:"},
+      {Tag::Method, "M:"},    {Tag::Property, "P:"},  {Tag::Type, "T:"},
+      {Tag::TypeParam, "T:"}, {Tag::Unit, "N:"},      {Tag::Namespace, "N:"},
+      {Tag::Param, ""},       {Tag::Label, ""},       {Tag::Error, ""},
   };
-  for (const Case& c : cases)
+  for (const Case &c : cases)
     EXPECT_EQ(documentation_id_prefix(c.tag), c.prefix) << sym_kind_name(c.tag);
 }
 
@@ -106,37 +116,42 @@ TEST(DocumentationId, EdgeCases) {
     EXPECT_EQ(documentation_id(db, empty), "T:U.TEmpty");
 
     // An overload whose type is no procedural type gets no parameter list.
-    SymId broken = new_sym(db, "Broken", SymKind::method(MethodKind::Procedure), Visibility::Public, kSymOverload,
-                           m.integer(), foo);
+    SymId broken = new_sym(db, "Broken", SymKind::method(MethodKind::Procedure), Visibility::Public,
+                           kSymOverload, m.integer(), foo);
     EXPECT_EQ(documentation_id(db, broken), "M:U.TFoo.Broken");
-    SymId untyped = new_sym(db, "NoType", SymKind::method(MethodKind::Procedure), Visibility::Public, kSymOverload,
-                            {}, foo);
+    SymId untyped = new_sym(db, "NoType", SymKind::method(MethodKind::Procedure),
+                            Visibility::Public, kSymOverload, {}, foo);
     EXPECT_EQ(documentation_id(db, untyped), "M:U.TFoo.NoType");
 
     // An untyped parameter is Void.
-    SymId fill = m.method(foo, "Fill", MethodKind::Procedure, {{"X", {}, ParamModifier::Const}, {"N", m.integer()}}, {},
-                          kSymOverload);
+    SymId fill = m.method(foo, "Fill", MethodKind::Procedure,
+                          {{"X", {}, ParamModifier::Const}, {"N", m.integer()}}, {}, kSymOverload);
     EXPECT_EQ(documentation_id(db, fill), "M:U.TFoo.Fill(Void,Integer)");
 
     // Conversion operators in any letter case get "~"; other operators do not.
-    SymId lower = m.method(foo, "&op_implicit", MethodKind::ClassOperator, {{"A", m.string()}}, foo_ty);
-    SymId explicit_op = m.method(foo, "&op_Explicit", MethodKind::ClassOperator, {{"A", foo_ty}}, m.integer());
-    SymId addition = m.method(foo, "&op_Addition", MethodKind::ClassOperator, {{"A", foo_ty}, {"B", foo_ty}}, foo_ty);
+    SymId lower =
+        m.method(foo, "&op_implicit", MethodKind::ClassOperator, {{"A", m.string()}}, foo_ty);
+    SymId explicit_op =
+        m.method(foo, "&op_Explicit", MethodKind::ClassOperator, {{"A", foo_ty}}, m.integer());
+    SymId addition = m.method(foo, "&op_Addition", MethodKind::ClassOperator,
+                              {{"A", foo_ty}, {"B", foo_ty}}, foo_ty);
     EXPECT_EQ(documentation_id(db, lower), "M:U.TFoo.&op_implicit(string)~TFoo");
     EXPECT_EQ(documentation_id(db, explicit_op), "M:U.TFoo.&op_Explicit(TFoo)~Integer");
     EXPECT_EQ(documentation_id(db, addition), "M:U.TFoo.&op_Addition(TFoo,TFoo)");
 
     // Overrides of two inherited overloads need no overload directive; they still get
     // their parameter lists, so that the two keep apart.
-    SymId add_values = m.method(foo, "AddRange", MethodKind::Procedure, {{"Values", m.integer()}}, {}, kSymOverride);
-    SymId add_list = m.member(
-        m.method(foo, "AddRange", MethodKind::Procedure, {{"List", m.string()}}, {}, kSymOverride, add_values));
+    SymId add_values = m.method(foo, "AddRange", MethodKind::Procedure, {{"Values", m.integer()}},
+                                {}, kSymOverride);
+    SymId add_list = m.member(m.method(foo, "AddRange", MethodKind::Procedure,
+                                       {{"List", m.string()}}, {}, kSymOverride, add_values));
     EXPECT_EQ(documentation_id(db, add_list), "M:U.TFoo.AddRange(string)");
     EXPECT_EQ(documentation_id(db, add_values), "M:U.TFoo.AddRange(Integer)");
     EXPECT_EQ(cref_key(db, add_list), "U|TFoo.AddRange(string)");
     EXPECT_EQ(cref_key(db, add_values), "U|TFoo.AddRange");
     // A lone override keeps the plain form.
-    SymId lone = m.member(m.method(foo, "Lone", MethodKind::Procedure, {{"A", m.integer()}}, {}, kSymOverride));
+    SymId lone = m.member(
+        m.method(foo, "Lone", MethodKind::Procedure, {{"A", m.integer()}}, {}, kSymOverride));
     EXPECT_EQ(documentation_id(db, lone), "M:U.TFoo.Lone");
 
     // A local variable's qualifier names its routine, unlike the display qualifier.
@@ -175,12 +190,14 @@ TEST(DocumentationId, UnitKeyMap) {
     unit = m.u.unit;
     foo = m.decl(m.type("TFoo"));
     m.object(foo, ObjectKind::Class);
-    put[2] = m.member(m.method(foo, "Put", MethodKind::Procedure, {{"A", m.string()}}, {}, kSymOverload));
-    put[1] = m.method(foo, "Put", MethodKind::Procedure, {{"A", m.integer()}}, {}, kSymOverload, put[2]);
+    put[2] = m.member(
+        m.method(foo, "Put", MethodKind::Procedure, {{"A", m.string()}}, {}, kSymOverload));
+    put[1] =
+        m.method(foo, "Put", MethodKind::Procedure, {{"A", m.integer()}}, {}, kSymOverload, put[2]);
     put[0] = m.method(foo, "Put", MethodKind::Procedure, {}, {}, kSymOverload, put[1]);
     db.object_def_data_for_update(sym_object_def(db, foo)).members.insert_replace("Put", 0, put[0]);
   });
-  const SymKeyMap& map = db.unit_sym_key_map(unit);
+  const SymKeyMap &map = db.unit_sym_key_map(unit);
   auto at = [&](std::string_view key) {
     auto it = map.find(db.intern_sym_key(CompactText(key)));
     return it == map.end() ? SymId() : it->second;

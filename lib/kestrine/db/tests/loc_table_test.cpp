@@ -64,7 +64,7 @@ TEST(LocName, Display) {
 struct Lines : LineMapSource {
   LineMap main{"ab\ncd\nef"};
   LineMap inc{"xy\nz"};
-  const LineMap& line_map(kestrine::SourceFile f) override { return f.id == 1 ? main : inc; }
+  const LineMap &line_map(kestrine::SourceFile f) override { return f.id == 1 ? main : inc; }
 };
 
 TEST(ResolveLoc, OneFileAndAcrossFiles) {
@@ -73,12 +73,14 @@ TEST(ResolveLoc, OneFileAndAcrossFiles) {
   ASSERT_TRUE(base.has_value());
   Lines lines;
   // A declaration from offset 3 to 8 of the main file, its name at 3..5.
-  ResolvedLoc in_main = resolve_loc({main_file_pos(3), main_file_pos(8), main_file_pos(3), 2, S(1)}, map, lines);
+  ResolvedLoc in_main =
+      resolve_loc({main_file_pos(3), main_file_pos(8), main_file_pos(3), 2, S(1)}, map, lines);
   EXPECT_EQ(in_main.file, SourceFileId::from_u32(1));
   EXPECT_EQ(in_main.range, (LineColRange{{1, 0}, {2, 2}}));
   EXPECT_EQ(in_main.selection_range, (LineColRange{{1, 0}, {1, 2}}));
   // Begins in the main file and ends in the include: the name's range for both.
-  ResolvedLoc across = resolve_loc({main_file_pos(3), *base + 3, main_file_pos(3), 2, S(1)}, map, lines);
+  ResolvedLoc across =
+      resolve_loc({main_file_pos(3), *base + 3, main_file_pos(3), 2, S(1)}, map, lines);
   EXPECT_EQ(across.range, in_main.selection_range);
   EXPECT_EQ(across.selection_range, in_main.selection_range);
   // The whole declaration inside the include.

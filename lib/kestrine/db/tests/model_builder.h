@@ -25,9 +25,11 @@ struct ParamSpec {
 
 class ModelBuilder {
 public:
-  ModelBuilder(Database& db, std::string_view unit_name) : db(db), u(make_unit(db, unit_name)) {}
+  ModelBuilder(Database &db, std::string_view unit_name) : db(db), u(make_unit(db, unit_name)) {}
 
-  TyId ty(TyData data, SymId sym = {}, TyId scope = {}) { return db.new_ty(Ty{std::move(data), sym, scope}); }
+  TyId ty(TyData data, SymId sym = {}, TyId scope = {}) {
+    return db.new_ty(Ty{std::move(data), sym, scope});
+  }
   /// A Type symbol under `parent` (the unit when null), its type set later.
   SymId type(std::string_view name, SymId parent = {}, TyId ty = {}) {
     return make_sym(db, name, SymKind::simple(SymKind::Tag::Type), parent ? parent : u.sym, ty);
@@ -41,7 +43,8 @@ public:
   }
   TyId integer() {
     if (!integer_)
-      integer_ = named("Integer", TyData::ordinal(OrdRepr::Int32, INT32_MIN, INT32_MAX, OrdKind::Integer));
+      integer_ =
+          named("Integer", TyData::ordinal(OrdRepr::Int32, INT32_MIN, INT32_MAX, OrdKind::Integer));
     return integer_;
   }
   TyId string() {
@@ -55,7 +58,8 @@ public:
     return error_;
   }
   /// Gives `sym` an Object type of `kind` (members are added by `member`).
-  TyId object(SymId sym, ObjectKind kind, TyId base = {}, std::vector<TyId> interfaces = {}, TypeArgsId args = {}) {
+  TyId object(SymId sym, ObjectKind kind, TyId base = {}, std::vector<TyId> interfaces = {},
+              TypeArgsId args = {}) {
     ObjectDef def;
     def.kind = kind;
     def.base = base;
@@ -68,13 +72,13 @@ public:
   SymId member(SymId sym) {
     SymId parent = db.sym_data(sym).parent;
     ObjectDefId def = ty_object_def(db, db.sym_ty(parent));
-    db.object_def_data_for_update(def).members.insert_replace(sym_name(db, sym), uint8_t(sym_type_param_count(db, sym)),
-                                                              sym);
+    db.object_def_data_for_update(def).members.insert_replace(
+        sym_name(db, sym), uint8_t(sym_type_param_count(db, sym)), sym);
     return sym;
   }
   /// Enters `sym` into the unit's declarations (of the interface part when `intf`).
   SymId decl(SymId sym, UnitId unit = {}) {
-    Unit& rec = db.unit_data_for_update(unit ? unit : u.unit);
+    Unit &rec = db.unit_data_for_update(unit ? unit : u.unit);
     rec.decls.insert_replace(sym_name(db, sym), uint8_t(sym_type_param_count(db, sym)), sym);
     return sym;
   }
@@ -109,20 +113,21 @@ public:
     def.kind = kind;
     def.result = result;
     def.flags = flags;
-    for (const ParamSpec& p : params)
+    for (const ParamSpec &p : params)
       def.params.push_back(
           make_sym(db, p.name, SymKind::param(p.modifier), owner, p.ty ? p.ty : error()));
     return ty(TyData{TyData::Proc{{}, db.new_proc_def(std::move(def))}}, owner, u.ty);
   }
   /// A method of `parent` with its Proc type; `flags` as declared, `next` its next overload.
-  SymId method(SymId parent, std::string_view name, MethodKind kind, std::initializer_list<ParamSpec> params,
-               TyId result = {}, SymFlags flags = 0, SymId next = {}) {
+  SymId method(SymId parent, std::string_view name, MethodKind kind,
+               std::initializer_list<ParamSpec> params, TyId result = {}, SymFlags flags = 0,
+               SymId next = {}) {
     SymId m = new_sym(db, name, SymKind::method(kind, next), Visibility::Public, flags, {}, parent);
     db.set_sym_ty(m, proc(m, kind, params, result));
     return m;
   }
 
-  Database& db;
+  Database &db;
   UnitFixture u;
 
 private:
@@ -130,7 +135,7 @@ private:
 };
 
 /// The names of `syms`, in order.
-inline std::vector<std::string> names(Database& db, const std::vector<SymId>& syms) {
+inline std::vector<std::string> names(Database &db, const std::vector<SymId> &syms) {
   std::vector<std::string> out;
   for (SymId s : syms)
     out.emplace_back(sym_name(db, s));

@@ -16,7 +16,9 @@ using Tag = SymKind::Tag;
 // A fixture that builds records inside one pretend query.
 class Model : public ::testing::Test {
 protected:
-  TyId ty(TyData data, SymId sym = {}, TyId scope = {}) { return db.new_ty(Ty{std::move(data), sym, scope}); }
+  TyId ty(TyData data, SymId sym = {}, TyId scope = {}) {
+    return db.new_ty(Ty{std::move(data), sym, scope});
+  }
   TyId object(ObjectKind kind, ObjectDef def = {}) {
     def.kind = kind;
     return ty(TyData{TyData::Object{{}, db.new_object_def(std::move(def))}});
@@ -36,8 +38,10 @@ TEST_F(Model, KindsOfObjectTypes) {
     EXPECT_EQ(ty_kind(db, object(ObjectKind::Record)), TyKind::Record);
     EXPECT_EQ(ty_kind(db, object(ObjectKind::DispInterface)), TyKind::Interface);
     EXPECT_EQ(ty_kind(db, object(ObjectKind::ClassHelper)), TyKind::Helper);
-    EXPECT_EQ(ty_kind(db, ty(TyData::ordinal(OrdRepr::UInt32, 0, 4294967295, OrdKind::Integer))), TyKind::Int);
-    EXPECT_EQ(ty_kind(db, ty(TyData{TyData::Array{{}, db.open_index_type(OrdRepr::Int32)}})), TyKind::DynArray);
+    EXPECT_EQ(ty_kind(db, ty(TyData::ordinal(OrdRepr::UInt32, 0, 4294967295, OrdKind::Integer))),
+              TyKind::Int);
+    EXPECT_EQ(ty_kind(db, ty(TyData{TyData::Array{{}, db.open_index_type(OrdRepr::Int32)}})),
+              TyKind::DynArray);
   });
 }
 
@@ -55,7 +59,9 @@ TEST_F(Model, EnumerationsOpenTheirMembersSubrangesDoNot) {
     EXPECT_EQ(ty_enum_def(db, sub), e);
     // A set of an anonymous enumeration reaches the enumeration's definition.
     EXPECT_EQ(ty_ordinal_enum_def(db, ty(TyData{TyData::Set{sub}})), e);
-    EXPECT_TRUE(ty_ordinal_enum_def(db, ty(TyData{TyData::Set{ty(TyData::boolean(BoolKind::Boolean))}})).is_null());
+    EXPECT_TRUE(
+        ty_ordinal_enum_def(db, ty(TyData{TyData::Set{ty(TyData::boolean(BoolKind::Boolean))}}))
+            .is_null());
   });
 }
 
@@ -104,7 +110,8 @@ TEST_F(Model, SymbolUnitAndNames) {
     EXPECT_EQ(sym_unit(db, ctor), u.unit);
     EXPECT_EQ(sym_display_name(db, ctor), "Create");
     EXPECT_EQ(sym_name(db, ctor), "Create@");
-    SymId loose = make_sym(db, "Loose", SymKind::simple(Tag::Var), make_sym(db, "Outer", SymKind::simple(Tag::Var)));
+    SymId loose = make_sym(db, "Loose", SymKind::simple(Tag::Var),
+                           make_sym(db, "Outer", SymKind::simple(Tag::Var)));
     EXPECT_TRUE(sym_unit(db, loose).is_null());
     EXPECT_EQ(sym_declared_or_unit_ty(db, u.sym), u.ty);
     EXPECT_EQ(sym_declared_ty(db, u.sym), std::nullopt);
@@ -129,19 +136,20 @@ TEST_F(Model, WalkVisitsChainsLastFirstAndDeclaredTypes) {
     TyId cls_ty = ty(TyData{TyData::Object{{}, db.new_object_def(std::move(def))}}, cls);
     db.set_sym_ty(cls, cls_ty);
     SymId alias = make_sym(db, "TBar", SymKind::simple(Tag::Type), u.sym, cls_ty);
-    Unit& record = db.unit_data_for_update(u.unit);
+    Unit &record = db.unit_data_for_update(u.unit);
     record.decls.insert_replace("Foo", 0, f1);
     record.decls.insert_replace("TFoo", 0, cls);
     record.decls.insert_replace("TBar", 0, alias);
     walk_symbols(db, u.unit, [&](SymId s) { seen.emplace_back(sym_name(db, s)); });
   });
-  EXPECT_EQ(seen, (std::vector<std::string>{"Demo", "Foo#3", "Foo#2", "Foo#1", "TFoo", "M1", "M2", "TBar"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"Demo", "Foo#3", "Foo#2", "Foo#1", "TFoo", "M1", "M2",
+                                            "TBar"}));
 }
 
 TEST_F(Model, WalkIncludesTheInterfacePartFirst) {
   std::vector<std::string> seen;
   in_query(db, 1, [&] {
-    testing::UnitFixture intf = make_unit(db, "Demo", [&](Unit& u) {
+    testing::UnitFixture intf = make_unit(db, "Demo", [&](Unit &u) {
       u.decls.insert_replace("A", 0, make_sym(db, "A", SymKind::simple(Tag::Var)));
     });
     SymId b = make_sym(db, "B", SymKind::simple(Tag::Var));
@@ -163,7 +171,7 @@ TEST_F(Model, FindInUsedUnitsPrefersTheLastUse) {
     xb = make_sym(db, "X", SymKind::simple(Tag::Var), b.sym);
     db.unit_data_for_update(a.unit).decls.insert_replace("X", 0, xa);
     db.unit_data_for_update(b.unit).decls.insert_replace("X", 0, xb);
-    user = make_unit(db, "User", [&](Unit& u) { u.uses = {a.info, b.info}; });
+    user = make_unit(db, "User", [&](Unit &u) { u.uses = {a.info, b.info}; });
   });
   db.set_unit(a.info, a.unit);
   db.set_unit(b.info, b.unit);
@@ -185,12 +193,12 @@ TEST_F(Model, FindInUsedUnitsSeesWhatChangedSinceAnEarlierSearch) {
   // `b_has_x`) and a user of A and of `user_uses`.
   auto run_2 = [&](bool b_has_x, std::vector<UnitInfoId> user_uses) {
     xb = make_sym(db, "X", SymKind::simple(Tag::Var));
-    b = make_unit(db, "B", [&](Unit& u) {
+    b = make_unit(db, "B", [&](Unit &u) {
       if (b_has_x)
         u.decls.insert_replace("X", 0, xb);
     });
     user_uses.insert(user_uses.begin(), a.info);
-    user = make_unit(db, "User", [&](Unit& u) { u.uses = user_uses; });
+    user = make_unit(db, "User", [&](Unit &u) { u.uses = user_uses; });
   };
   in_query(db, 2, [&] { run_2(false, {}); });
   db.set_unit(a.info, a.unit);
@@ -253,13 +261,15 @@ TEST_F(Model, GenericInstancesThatCannotResolve) {
   in_query(db, 1, [&] {
     testing::UnitFixture u = make_unit(db, "Demo");
     TypeArgsId args = db.intern_type_args(TypeArgs{{db.open_index_type(OrdRepr::Int32)}});
-    TyId missing = ty(TyData{TyData::GenericInstance{db.intern_sym_name("TMissing"), args, {}}}, {}, u.ty);
+    TyId missing =
+        ty(TyData{TyData::GenericInstance{db.intern_sym_name("TMissing"), args, {}}}, {}, u.ty);
     EXPECT_EQ(ty_kind(db, missing), TyKind::Void);
     EXPECT_EQ(ty_resolve_instance(db, missing), missing);
     EXPECT_TRUE(ty_decl_sym(db, missing).is_null());
     // A generic instance whose symbol's type is the instance itself.
     SymId self_sym = make_sym(db, "TSelf", SymKind::simple(Tag::Type), u.sym);
-    TyId self = ty(TyData{TyData::GenericInstance{db.intern_sym_name("TSelf"), {}, {}}}, self_sym, u.ty);
+    TyId self =
+        ty(TyData{TyData::GenericInstance{db.intern_sym_name("TSelf"), {}, {}}}, self_sym, u.ty);
     db.set_sym_ty(self_sym, self);
     EXPECT_TRUE(ty_instance_root(db, self).is_null());
     EXPECT_EQ(ty_kind(db, self), TyKind::Void);
@@ -288,8 +298,10 @@ TEST(Locations, LineColumnRangesFollowTheSetText) {
   Database db;
   SourceFileId f = db.intern_source_file(SourceFilePath{"a.pas"});
   db.set_source_file_text(f, "a\r\nb");
-  EXPECT_EQ(file_loc_line_col_range(db, FileLoc{kestrine::SourceFile{f.as_u32()}, 3, 1}), (LineColRange{{1, 0}, {1, 1}}));
-  Diagnostic d = Diagnostic::from_kind(DiagnosticKind::UndeclaredIdentifier("Foo"), {f, {0, 4}, {0, 7}});
+  EXPECT_EQ(file_loc_line_col_range(db, FileLoc{kestrine::SourceFile{f.as_u32()}, 3, 1}),
+            (LineColRange{{1, 0}, {1, 1}}));
+  Diagnostic d =
+      Diagnostic::from_kind(DiagnosticKind::UndeclaredIdentifier("Foo"), {f, {0, 4}, {0, 7}});
   EXPECT_EQ(diagnostic_log_line(db, d), "[Error] a.pas:1:5: E2003 Undeclared identifier 'Foo'");
 }
 

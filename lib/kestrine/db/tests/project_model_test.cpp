@@ -26,13 +26,14 @@ std::atomic<int> g_parses{0};
 // Reads the opening clauses of the fixtures' main sources: the lists after `requires`,
 // `contains` and `uses`, entries separated by "," and ended by ";", each `Name` or
 // `Name in 'path'`.
-ProjectInfo scan_main_source(Database& db, const MainSourceParse& request) {
+ProjectInfo scan_main_source(Database &db, const MainSourceParse &request) {
   ++g_parses;
   ProjectInfo info;
-  const std::string& text = db.source_file_text(request.file);
+  const std::string &text = db.source_file_text(request.file);
   auto clause = [&](std::string_view word) -> std::vector<std::string> {
     size_t at = text.find(std::string("\n") + std::string(word));
-    if (at == std::string::npos) return {};
+    if (at == std::string::npos)
+      return {};
     size_t start = at + word.size() + 1, end = text.find(';', start);
     std::vector<std::string> entries;
     std::string current;
@@ -47,12 +48,17 @@ ProjectInfo scan_main_source(Database& db, const MainSourceParse& request) {
     }
     return entries;
   };
-  for (const std::string& r : clause("requires")) info.required.emplace_back(r);
-  std::vector<std::string> listed = clause(request.kind == MainSourceKind::Package ? "contains" : "uses");
-  for (const std::string& entry : listed) {
+  for (const std::string &r : clause("requires"))
+    info.required.emplace_back(r);
+  std::vector<std::string> listed =
+      clause(request.kind == MainSourceKind::Package ? "contains" : "uses");
+  for (const std::string &entry : listed) {
     size_t in = entry.find(" in '");
-    if (in == std::string::npos) info.add_main_use(CompactText(entry), std::nullopt);
-    else info.add_main_use(CompactText(entry.substr(0, in)), entry.substr(in + 5, entry.size() - in - 6));
+    if (in == std::string::npos)
+      info.add_main_use(CompactText(entry), std::nullopt);
+    else
+      info.add_main_use(CompactText(entry.substr(0, in)),
+                        entry.substr(in + 5, entry.size() - in - 6));
   }
   return info;
 }
@@ -65,9 +71,10 @@ std::string fixture(std::string_view rel) {
 }
 
 BuildConfiguration config(std::string_view name, Platform platform,
-                          std::initializer_list<std::pair<const char*, const char*>> props) {
+                          std::initializer_list<std::pair<const char *, const char *>> props) {
   BuildConfiguration c{CompactText(name), platform, {}};
-  for (const auto& [k, v] : props) c.properties.insert_or_assign(CompactText(k), CompactText(v));
+  for (const auto &[k, v] : props)
+    c.properties.insert_or_assign(CompactText(k), CompactText(v));
   return c;
 }
 
@@ -82,8 +89,10 @@ protected:
   void TearDown() override { g_main_source_parser = scan_main_source; }
 
   SourceFileId file(std::string_view rel) { return *db.source_file_for_path(fixture(rel)); }
-  ProjectId add(std::string_view name, std::string_view main, std::vector<BuildConfiguration> configs = {}) {
-    ProjectId p = db.new_project(Project{CompactText(name), file(main), file(main), FrameworkType::None, std::move(configs)});
+  ProjectId add(std::string_view name, std::string_view main,
+                std::vector<BuildConfiguration> configs = {}) {
+    ProjectId p = db.new_project(Project{CompactText(name), file(main), file(main),
+                                         FrameworkType::None, std::move(configs)});
     projects.push_back(p);
     db.set_project_group(ProjectGroup{projects});
     return p;
@@ -93,34 +102,38 @@ protected:
     return db.package_resolve_unit(db.intern_unit_ref(UnitRef{CompactText(unit), p}));
   }
   std::string unit_file(UnitInfoId u) {
-    const UnitSource& s = db.unit_info_data(u).source;
-    if (s.tag != UnitSource::Tag::File) return "(missing)";
+    const UnitSource &s = db.unit_info_data(u).source;
+    if (s.tag != UnitSource::Tag::File)
+      return "(missing)";
     return fs::relative(db.source_file_path(s.file), fixture("")).string();
   }
 
-  Database db{DatabaseParsers{nullptr, [](Database& d, const MainSourceParse& r) { return g_main_source_parser(d, r); }}};
+  Database db{DatabaseParsers{
+      nullptr, [](Database &d, const MainSourceParse &r) { return g_main_source_parser(d, r); }}};
   std::vector<ProjectId> projects;
 };
 
 TEST_F(Group, CompilerOptionsFromTheConfigurationOfTheTargetPlatform) {
   db.set_env_options(EnvOptions{CompilerVersion::Delphi11, Platform::Win64, {}, {}});
-  ProjectId app = add("App", "App/App.dpr",
-                      {config("Release", Platform::Win32, {{"DCC_Define", "WRONG"}}),
-                       config("Release", Platform::Win64,
-                              {{"UsePackages", "TRUE"},
-                               {"DCC_UsePackage", "rtl;;vcl"},
-                               {"DCC_Define", "RELEASE;;X"},
-                               {"DCC_UnitSearchPath", "..\\lib;$(Config)\\$(Platform);C:\\abs\\.\\p\\..\\q"},
-                               {"DCC_Namespace", "System;Vcl"},
-                               {"DCC_UnitAlias", "WinTypes=Winapi.Windows;Broken;A=B=C;wintypes=Windows"}})});
-  const CompilerOptions& o = db.project_compiler_options(app);
+  ProjectId app =
+      add("App", "App/App.dpr",
+          {config("Release", Platform::Win32, {{"DCC_Define", "WRONG"}}),
+           config("Release", Platform::Win64,
+                  {{"UsePackages", "TRUE"},
+                   {"DCC_UsePackage", "rtl;;vcl"},
+                   {"DCC_Define", "RELEASE;;X"},
+                   {"DCC_UnitSearchPath", "..\\lib;$(Config)\\$(Platform);C:\\abs\\.\\p\\..\\q"},
+                   {"DCC_Namespace", "System;Vcl"},
+                   {"DCC_UnitAlias", "WinTypes=Winapi.Windows;Broken;A=B=C;wintypes=Windows"}})});
+  const CompilerOptions &o = db.project_compiler_options(app);
   EXPECT_EQ(o.platform, Platform::Win64);
   ASSERT_TRUE(o.use_packages.has_value());
   EXPECT_EQ(*o.use_packages, (std::vector<CompactText>{"rtl", "", "vcl"}));
   EXPECT_EQ(o.conditional_defines, (std::vector<CompactText>{"RELEASE", "", "X"}));
   std::string base = normalize_path(fixture("App"));
-  EXPECT_EQ(o.unit_search_paths, (std::vector<std::string>{normalize_path(fixture("lib")), base + "\\Release\\Win64",
-                                                           "C:\\abs\\q"}));
+  EXPECT_EQ(o.unit_search_paths,
+            (std::vector<std::string>{normalize_path(fixture("lib")), base + "\\Release\\Win64",
+                                      "C:\\abs\\q"}));
   EXPECT_EQ(o.unit_scopes, (std::vector<CompactText>{"System", "Vcl"}));
   ASSERT_EQ(o.unit_aliases.size(), 2u);
   EXPECT_EQ(o.unit_aliases.find("WINTYPES")->second.view(), "Windows");
@@ -131,18 +144,21 @@ TEST_F(Group, WithoutAConfigurationForThePlatformOnlyTheEnvironmentCounts) {
   LibraryPaths paths;
   paths.search_path = {"$(Config)\\lib"};
   db.set_env_options(EnvOptions{CompilerVersion::Delphi11, Platform::Win64, {}, paths});
-  ProjectId app = add("App", "App/App.dpr",
-                      {config("Release", Platform::Win32, {{"UsePackages", "true"}, {"DCC_Define", "X"}})});
-  const CompilerOptions& o = db.project_compiler_options(app);
+  ProjectId app =
+      add("App", "App/App.dpr",
+          {config("Release", Platform::Win32, {{"UsePackages", "true"}, {"DCC_Define", "X"}})});
+  const CompilerOptions &o = db.project_compiler_options(app);
   EXPECT_FALSE(o.use_packages.has_value());
   EXPECT_TRUE(o.conditional_defines.empty());
   EXPECT_TRUE(o.unit_aliases.empty());
-  EXPECT_EQ(o.library_paths, std::vector<std::string>{normalize_path(fixture("App")) + "\\Debug\\lib"});
+  EXPECT_EQ(o.library_paths,
+            std::vector<std::string>{normalize_path(fixture("App")) + "\\Debug\\lib"});
 }
 
 TEST_F(Group, UsePackagesOnlyWhenTheOptionIsTrue) {
-  ProjectId app =
-      add("App", "App/App.dpr", {config("Debug", Platform::Win32, {{"UsePackages", "false"}, {"DCC_UsePackage", "rtl"}})});
+  ProjectId app = add(
+      "App", "App/App.dpr",
+      {config("Debug", Platform::Win32, {{"UsePackages", "false"}, {"DCC_UsePackage", "rtl"}})});
   EXPECT_FALSE(db.project_compiler_options(app).use_packages.has_value());
   EXPECT_TRUE(db.package_deps(db.project_package(app)).empty()); // a program's uses are no packages
 }
@@ -167,7 +183,7 @@ TEST_F(Group, PackageOfAProject) {
   EXPECT_EQ(db.package_data(p).source.tag, PackageSource::Tag::Project);
   EXPECT_FALSE(db.package_data(p).source.is_program);
   EXPECT_TRUE(db.package_data(db.project_package(app)).source.is_program);
-  const UnitInfo& main = db.unit_info_data(db.package_main_source(p));
+  const UnitInfo &main = db.unit_info_data(db.package_main_source(p));
   EXPECT_TRUE(main.is_main_source);
   EXPECT_EQ(main.source.kind, MainSourceKind::Package);
   EXPECT_EQ(main.package, p);
@@ -177,7 +193,7 @@ TEST_F(Group, PackageOfAProject) {
 TEST_F(Group, PackageUnitsAndContainedFiles) {
   ProjectId core = add("Core", "Core/Core.dpk");
   PackageId p = db.project_package(core);
-  const PackageUnits& units = db.package_units(p);
+  const PackageUnits &units = db.package_units(p);
   // The second Core.Things replaces the file and keeps the first spelling; Core.Loose has
   // no file.
   ASSERT_EQ(units.size(), 1u);
@@ -194,10 +210,13 @@ TEST_F(Group, PackageUnitsAndContainedFiles) {
 }
 
 TEST_F(Group, PackageDepsAndTheGraph) {
-  ProjectId app = add("App", "App/App.dpr", {config("Release", Platform::Win32, {{"UsePackages", "true"}, {"DCC_UsePackage", "Core;rtl"}})});
+  ProjectId app = add("App", "App/App.dpr",
+                      {config("Release", Platform::Win32,
+                              {{"UsePackages", "true"}, {"DCC_UsePackage", "Core;rtl"}})});
   ProjectId core = add("Core", "Core/Core.dpk");
   ProjectId base = add("Base", "Base/Base.dpk");
-  PackageId pa = db.project_package(app), pc = db.project_package(core), pb = db.project_package(base);
+  PackageId pa = db.project_package(app), pc = db.project_package(core),
+            pb = db.project_package(base);
   std::vector<PackageId> core_deps = db.package_deps(pc);
   ASSERT_EQ(core_deps.size(), 2u);
   EXPECT_EQ(name(core_deps[0]), "rtl");
@@ -209,10 +228,13 @@ TEST_F(Group, PackageDepsAndTheGraph) {
   EXPECT_TRUE(db.package_deps(rtl).empty());
   EXPECT_TRUE(db.package_units(rtl).empty());
 
-  const PackageDepGraph& g = *db.package_dep_graph(incr::NoKey{});
+  const PackageDepGraph &g = *db.package_dep_graph(incr::NoKey{});
   EXPECT_EQ(g.nodes(), (std::vector<PackageId>{pa, pc, rtl, pb}));
   using Edge = PackageDepGraph::Edge;
-  EXPECT_EQ(g.edges(), (std::vector<Edge>{{pa, pc, {true}}, {pa, rtl, {true}}, {pc, rtl, {false}}, {pc, pb, {false}},
+  EXPECT_EQ(g.edges(), (std::vector<Edge>{{pa, pc, {true}},
+                                          {pa, rtl, {true}},
+                                          {pc, rtl, {false}},
+                                          {pc, pb, {false}},
                                           {pb, pc, {false}}}));
 }
 
@@ -233,10 +255,11 @@ TEST_F(Group, DefaultPackageForLooseFiles) {
   EXPECT_EQ(name(g), "__GLOBAL");
   EXPECT_EQ(db.package_data(g).source.tag, PackageSource::Tag::Error);
   EXPECT_EQ(global_package(db), g);
-  const CompilerOptions& o = db.package_options(g);
+  const CompilerOptions &o = db.package_options(g);
   EXPECT_EQ(o.version, CompilerVersion::Delphi12);
   EXPECT_EQ(o.platform, Platform::Win64);
-  EXPECT_EQ(o.library_paths, (std::vector<std::string>{"c:\\tools\\lib\\Win64\\release", "x", "\\lib"}));
+  EXPECT_EQ(o.library_paths,
+            (std::vector<std::string>{"c:\\tools\\lib\\Win64\\release", "x", "\\lib"}));
   EXPECT_EQ(o.browsing_paths, std::vector<std::string>{"c:\\tools\\lib\\src"});
   ASSERT_EQ(o.unit_scopes.size(), 20u);
   EXPECT_EQ(o.unit_scopes.front().view(), "Data.Win");
@@ -274,20 +297,21 @@ TEST_F(Resolution, AliasesCandidatesAndDirectories) {
   EXPECT_TRUE(dirs[3].global);
 
   struct Case {
-    const char* ref;
-    const char* name;
-    const char* file;
+    const char *ref;
+    const char *name;
+    const char *file;
   };
   const Case cases[] = {
       {"Classes", "Classes", "lib/Classes.pas"},
-      {"sysutils", "SysUtils", "lib/SysUtils.pas"}, // file stems ignore case, keep the disk's spelling
-      {"Foo", "Foo", "lib/Foo.pas"},                // the earlier directory wins
-      {"WinTypes", "Windows", "lib/Windows.pas"},   // one alias step, not two
+      {"sysutils", "SysUtils",
+       "lib/SysUtils.pas"},          // file stems ignore case, keep the disk's spelling
+      {"Foo", "Foo", "lib/Foo.pas"}, // the earlier directory wins
+      {"WinTypes", "Windows", "lib/Windows.pas"}, // one alias step, not two
       {"Windows", "Never", "(missing)"},
       {"Nowhere", "Nowhere", "(missing)"},
       {"GlobalUnit", "GlobalUnit", "global/GlobalUnit.pas"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     UnitInfoId u = resolve(p, c.ref);
     EXPECT_EQ(db.unit_info_data(u).name.view(), c.name) << c.ref;
     EXPECT_EQ(unit_file(u), c.file) << c.ref;
@@ -322,7 +346,11 @@ TEST_F(Resolution, PackagesBeforeDirectoriesPerCandidate) {
   CompilerOptions o = options();
   o.unit_search_paths = {fixture("lib")};
   db.set_env_options(EnvOptions{CompilerVersion::Delphi11, Platform::Win32, {}, {}});
-  ProjectId app = add("App", "App/App.dpr", {config("R", Platform::Win32, {{"UsePackages", "true"}, {"DCC_UsePackage", "Base"}, {"DCC_UnitSearchPath", "..\\lib"}})});
+  ProjectId app = add("App", "App/App.dpr",
+                      {config("R", Platform::Win32,
+                              {{"UsePackages", "true"},
+                               {"DCC_UsePackage", "Base"},
+                               {"DCC_UnitSearchPath", "..\\lib"}})});
   PackageId pa = db.project_package(app);
   EXPECT_EQ(unit_file(resolve(pa, "system")), "lib/System.pas");
   EXPECT_EQ(unit_file(resolve(pa, "Base.Util")), "Base/Base.Util.pas");
@@ -341,12 +369,12 @@ TEST_F(Resolution, IncludeFiles) {
   auto rel = [&](SourceFileId f) {
     return f ? fs::relative(db.source_file_path(f), fixture("")).string() : std::string("(none)");
   };
-  EXPECT_EQ(rel(resolve_include_file(db, p, "x.inc", from)), "Core/x.inc");      // beside wins
-  EXPECT_EQ(rel(resolve_include_file(db, p, "z.inc", from)), "lib/z.inc");       // then the search path
+  EXPECT_EQ(rel(resolve_include_file(db, p, "x.inc", from)), "Core/x.inc"); // beside wins
+  EXPECT_EQ(rel(resolve_include_file(db, p, "z.inc", from)), "lib/z.inc");  // then the search path
   EXPECT_EQ(rel(resolve_include_file(db, p, "sub\\y.inc", from)), "Core/sub/y.inc");
-  EXPECT_EQ(rel(resolve_include_file(db, p, "sub\\z.inc", from)), "(none)");     // only beside
+  EXPECT_EQ(rel(resolve_include_file(db, p, "sub\\z.inc", from)), "(none)"); // only beside
   EXPECT_EQ(rel(resolve_include_file(db, p, fixture("lib/x.inc"), from)), "lib/x.inc");
-  EXPECT_EQ(rel(resolve_include_file(db, p, "X.INC", from)), "Core/x.inc");      // names ignore case
+  EXPECT_EQ(rel(resolve_include_file(db, p, "X.INC", from)), "Core/x.inc"); // names ignore case
 }
 
 TEST_F(Group, UnitInfoForFile) {
@@ -361,7 +389,7 @@ TEST_F(Group, UnitInfoForFile) {
   EXPECT_NE(other, *package_unit_by_name(db, p, "Core.Things"));
   EXPECT_EQ(db.unit_info_data(other).name.view(), "Core.Things");
   UnitInfoId loose = unit_info_for_file(db, core, file("lib/Foo.pas"));
-  const UnitInfo& info = db.unit_info_data(loose);
+  const UnitInfo &info = db.unit_info_data(loose);
   EXPECT_EQ(info.name.view(), "Foo");
   EXPECT_EQ(info.package, p);
   EXPECT_EQ(info.source, UnitSource::from_file(MainSourceKind::Unit, file("lib/Foo.pas")));
@@ -389,11 +417,11 @@ TEST(ParseModeDeathTest, OnlySourceUnitsHaveAParseMode) {
 TEST_F(Group, ProjectInfoIsEqualAfterAnEditOutsideTheClauses) {
   ProjectId core = add("Core", "Core/Core.dpk");
   PackageId p = db.project_package(core);
-  const PackageUnits* before = &db.package_units(p);
+  const PackageUnits *before = &db.package_units(p);
   int parses = g_parses;
   SourceFileId main = file("Core/Core.dpk");
   db.set_source_file_text(main, db.source_file_text(main) + "\n{ an edit }\n");
-  const PackageUnits* after = &db.package_units(p);
+  const PackageUnits *after = &db.package_units(p);
   EXPECT_EQ(g_parses, parses + 1); // parsed again ...
   EXPECT_EQ(after, before);        // ... to an equal value: the units were not computed again
 }
@@ -420,24 +448,31 @@ class WarningSink final : public LogSink {
 public:
   Level max_level() const override { return Level::Warn; }
   bool enabled(Level level, std::string_view) const override { return level <= Level::Warn; }
-  void write(const LogEvent& event) override { messages.push_back(event.message); }
+  void write(const LogEvent &event) override { messages.push_back(event.message); }
   std::vector<std::string> messages;
 };
 
 TEST_F(Group, AMainSourceWithoutAParentFolderDegrades) {
   auto sink = std::make_shared<WarningSink>();
   set_log_sink(sink);
-  for (const char* path : {"C:\\", "Bare.dpr"}) {
+  for (const char *path : {"C:\\", "Bare.dpr"}) {
     SourceFileId bare = db.intern_source_file(SourceFilePath{path});
-    ProjectId p = db.new_project(Project{"Bare", bare, bare, FrameworkType::None,
-                                         {config("R", Platform::Win32, {{"DCC_UnitSearchPath", "lib"}})}});
-    EXPECT_EQ(db.project_compiler_options(p).unit_search_paths, std::vector<std::string>{"lib"}) << path;
+    ProjectId p =
+        db.new_project(Project{"Bare",
+                               bare,
+                               bare,
+                               FrameworkType::None,
+                               {config("R", Platform::Win32, {{"DCC_UnitSearchPath", "lib"}})}});
+    EXPECT_EQ(db.project_compiler_options(p).unit_search_paths, std::vector<std::string>{"lib"})
+        << path;
     EXPECT_TRUE(db.project_contained_source_files(p).empty());
   }
   set_log_sink(nullptr);
   // Only the root has no parent at all (the other messages: the files cannot be read).
   EXPECT_EQ(std::count_if(sink->messages.begin(), sink->messages.end(),
-                          [](const std::string& m) { return m.find("has no parent folder") != std::string::npos; }),
+                          [](const std::string &m) {
+                            return m.find("has no parent folder") != std::string::npos;
+                          }),
             1);
 }
 
@@ -445,32 +480,40 @@ TEST(LoadEnvironment, SourcesOfVariablesAndLibraryPaths) {
   platform::MemoryRegistry registry;
   std::string key = "Software\\Embarcadero\\BDS\\22.0";
   registry.set_string(platform::RegRoot::CurrentUser, key, "RootDir", "C:\\Studio");
-  registry.set_string(platform::RegRoot::CurrentUser, key + "\\Library\\Win64", "Search Path", "$(BDSLIB)\\$(Platform);x");
-  registry.set_string(platform::RegRoot::CurrentUser, "Software\\Custom\\Key", "RootDir", "C:\\Other");
+  registry.set_string(platform::RegRoot::CurrentUser, key + "\\Library\\Win64", "Search Path",
+                      "$(BDSLIB)\\$(Platform);x");
+  registry.set_string(platform::RegRoot::CurrentUser, "Software\\Custom\\Key", "RootDir",
+                      "C:\\Other");
   StrMap given;
   given.insert_or_assign(CompactText("BDS"), CompactText("C:\\Studio"));
 
   Database db;
-  load_environment(db, CompilerVersion::Delphi11, Platform::Win64, given, std::nullopt, true, registry);
+  load_environment(db, CompilerVersion::Delphi11, Platform::Win64, given, std::nullopt, true,
+                   registry);
   EXPECT_EQ(db.env_options().env_vars, given);
-  EXPECT_EQ(db.env_options().library_paths.search_path, (std::vector<std::string>{"$(BDSLIB)\\$(Platform)", "x"}));
+  EXPECT_EQ(db.env_options().library_paths.search_path,
+            (std::vector<std::string>{"$(BDSLIB)\\$(Platform)", "x"}));
   EXPECT_EQ(db.env_options().platform, Platform::Win64);
 
-  load_environment(db, CompilerVersion::Delphi11, Platform::Win64, given, std::nullopt, false, registry);
+  load_environment(db, CompilerVersion::Delphi11, Platform::Win64, given, std::nullopt, false,
+                   registry);
   EXPECT_EQ(db.env_options().library_paths, LibraryPaths{});
 
   // A key path: opened as written; it has no library settings, so the paths stay empty.
   auto sink = std::make_shared<WarningSink>();
   set_log_sink(sink);
-  load_environment(db, CompilerVersion::Delphi11, Platform::Win64, given, "Software\\Custom\\Key", true, registry);
+  load_environment(db, CompilerVersion::Delphi11, Platform::Win64, given, "Software\\Custom\\Key",
+                   true, registry);
   set_log_sink(nullptr);
   EXPECT_EQ(db.env_options().library_paths, LibraryPaths{});
-  EXPECT_EQ(sink->messages, std::vector<std::string>{"Failed to read library paths: Delphi 11 - Win64"});
+  EXPECT_EQ(sink->messages,
+            std::vector<std::string>{"Failed to read library paths: Delphi 11 - Win64"});
 
   // No installation and no variables given: the variables of this process.
-  load_environment(db, CompilerVersion::Delphi12, Platform::Win32, std::nullopt, "NoSuchProduct", true, registry);
+  load_environment(db, CompilerVersion::Delphi12, Platform::Win32, std::nullopt, "NoSuchProduct",
+                   true, registry);
   EXPECT_EQ(db.env_options().library_paths, LibraryPaths{});
-  if (const char* path = std::getenv("PATH")) {
+  if (const char *path = std::getenv("PATH")) {
     EXPECT_EQ(db.env_options().env_vars.find("Path")->second.view(), path);
   }
 }
@@ -484,7 +527,7 @@ namespace {
 // A unit given as a project's main source lists nothing, and reading it must not resolve
 // its uses through the package's units (which ask for this very value).
 TEST_F(Group, AUnitAsMainSourceListsNothingAndIsNotParsed) {
-  g_main_source_parser = [](Database&, const MainSourceParse&) -> ProjectInfo {
+  g_main_source_parser = [](Database &, const MainSourceParse &) -> ProjectInfo {
     ADD_FAILURE() << "a unit main source was parsed";
     return {};
   };

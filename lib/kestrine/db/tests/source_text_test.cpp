@@ -21,13 +21,15 @@ using namespace std::string_literals;
 
 std::string bytes(std::initializer_list<int> list) {
   std::string out;
-  for (int b : list) out.push_back(static_cast<char>(b));
+  for (int b : list)
+    out.push_back(static_cast<char>(b));
   return out;
 }
 
 std::string utf8(std::u32string_view code_points) {
   std::string out;
-  for (char32_t c : code_points) platform::append_utf8(out, c);
+  for (char32_t c : code_points)
+    platform::append_utf8(out, c);
   return out;
 }
 
@@ -36,7 +38,7 @@ const std::string kFffd = "\xEF\xBF\xBD";
 TEST(DecodeSourceText, MarksAndFallbacks) {
   using E = TextEncoding;
   struct Case {
-    const char* what;
+    const char *what;
     std::string in;
     std::optional<TextEncoding> ansi;
     std::string out;
@@ -47,40 +49,55 @@ TEST(DecodeSourceText, MarksAndFallbacks) {
       {"UTF-16LE mark alone", bytes({0xFF, 0xFE}), std::nullopt, ""},
       {"UTF-16BE mark alone", bytes({0xFE, 0xFF}), std::nullopt, ""},
       {"UTF-8 mark", "\xEF\xBB\xBFunit A;", std::nullopt, "unit A;"},
-      {"UTF-8 mark, malformed body", "\xEF\xBB\xBF" "a\xC3", E::Windows1252, "a" + kFffd},
+      {"UTF-8 mark, malformed body",
+       "\xEF\xBB\xBF"
+       "a\xC3",
+       E::Windows1252, "a" + kFffd},
       {"UTF-16LE with an odd byte", bytes({0xFF, 0xFE, 0x41}), std::nullopt, kFffd},
       {"UTF-16LE text", bytes({0xFF, 0xFE, 'h', 0, 0xE9, 0}), std::nullopt, "h\xC3\xA9"},
-      {"UTF-16LE surrogate pair", bytes({0xFF, 0xFE, 0x3D, 0xD8, 0x00, 0xDE}), std::nullopt, "\xF0\x9F\x98\x80"},
-      {"UTF-16LE unpaired high surrogate", bytes({0xFF, 0xFE, 0x3D, 0xD8, 'x', 0}), std::nullopt, kFffd + "x"},
+      {"UTF-16LE surrogate pair", bytes({0xFF, 0xFE, 0x3D, 0xD8, 0x00, 0xDE}), std::nullopt,
+       "\xF0\x9F\x98\x80"},
+      {"UTF-16LE unpaired high surrogate", bytes({0xFF, 0xFE, 0x3D, 0xD8, 'x', 0}), std::nullopt,
+       kFffd + "x"},
       {"UTF-16LE lone low surrogate", bytes({0xFF, 0xFE, 0x00, 0xDE}), std::nullopt, kFffd},
       {"UTF-16BE text", bytes({0xFE, 0xFF, 0, 'o', 0, 'k'}), std::nullopt, "ok"},
       {"UTF-32LE", bytes({0xFF, 0xFE, 0, 0, 0x41, 0, 0, 0}), std::nullopt, "A"},
       {"UTF-32LE mark alone is not UTF-16", bytes({0xFF, 0xFE, 0, 0}), std::nullopt, ""},
-      {"UTF-32BE", bytes({0, 0, 0xFE, 0xFF, 0x00, 0x01, 0xF6, 0x00}), std::nullopt, "\xF0\x9F\x98\x80"},
-      {"UTF-32 short tail", bytes({0xFF, 0xFE, 0, 0, 0x41, 0, 0, 0, 0x42, 0}), std::nullopt, "A" + kFffd},
+      {"UTF-32BE", bytes({0, 0, 0xFE, 0xFF, 0x00, 0x01, 0xF6, 0x00}), std::nullopt,
+       "\xF0\x9F\x98\x80"},
+      {"UTF-32 short tail", bytes({0xFF, 0xFE, 0, 0, 0x41, 0, 0, 0, 0x42, 0}), std::nullopt,
+       "A" + kFffd},
       {"UTF-32 surrogate", bytes({0, 0, 0xFE, 0xFF, 0, 0, 0xD8, 0}), std::nullopt, kFffd},
       {"UTF-32 above U+10FFFF", bytes({0, 0, 0xFE, 0xFF, 0, 0x11, 0, 0}), std::nullopt, kFffd},
       {"windows-1252 without a mark", "caf\xE9", E::Windows1252, "caf\xC3\xA9"},
       {"no ANSI encoding: UTF-8 with replacement", "caf\xE9", std::nullopt, "caf" + kFffd},
       {"ANSI is UTF-8: replacement again", "caf\xE9!", E::Utf8, "caf" + kFffd + "!"},
-      {"valid UTF-8 never goes through the code page", "caf\xC3\xA9", E::Windows1252, "caf\xC3\xA9"},
-      {"a maximal invalid subpart is one U+FFFD", "\xE2\x82" "A\xF0\x9F\x98", std::nullopt, kFffd + "A" + kFffd},
+      {"valid UTF-8 never goes through the code page", "caf\xC3\xA9", E::Windows1252,
+       "caf\xC3\xA9"},
+      {"a maximal invalid subpart is one U+FFFD",
+       "\xE2\x82"
+       "A\xF0\x9F\x98",
+       std::nullopt, kFffd + "A" + kFffd},
       {"an overlong form is one U+FFFD per byte", "\xC0\xAF", std::nullopt, kFffd + kFffd},
       {"an encoded surrogate", "\xED\xA0\x80", std::nullopt, kFffd + kFffd + kFffd},
       {"Shift_JIS hiragana and kanji", "\x82\xA0\x88\x9F", E::ShiftJis, utf8(U"\u3042\u4E9C")},
-      {"Shift_JIS lead byte before ASCII", "\x82" "A", E::ShiftJis, kFffd + "A"},
+      {"Shift_JIS lead byte before ASCII",
+       "\x82"
+       "A",
+       E::ShiftJis, kFffd + "A"},
       {"Shift_JIS lead byte at the end", "a\x82", E::ShiftJis, "a" + kFffd},
       {"replacement encoding", "\x80\x81", E::Replacement, kFffd},
       {"KOI8-R", "\xC1", E::Koi8R, utf8(U"\u0430")},
       {"ISO-8859-8-I as ISO-8859-8", "\xE0", E::Iso8859_8I, utf8(U"\u05D0")},
       {"UTF-16LE as the ANSI page", "a\0\xFF"s, E::Utf16Le, "a" + kFffd},
   };
-  for (const Case& c : cases) EXPECT_EQ(decode_source_text(c.in, c.ansi), c.out) << c.what;
+  for (const Case &c : cases)
+    EXPECT_EQ(decode_source_text(c.in, c.ansi), c.out) << c.what;
 }
 
 TEST(DecodeSourceText, ValidUtf8IsNotCopied) {
   std::string text(4096, 'x');
-  const char* data = text.data();
+  const char *data = text.data();
   std::string out = decode_source_text(std::move(text), TextEncoding::Windows1252);
   EXPECT_EQ(out.data(), data);
 }
@@ -94,7 +111,8 @@ TEST(DecodeWith, Windows1252UpperRange) {
       0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
   };
   for (int b = 0x80; b <= 0x9F; ++b)
-    EXPECT_EQ(decode_with(bytes({b}), TextEncoding::Windows1252), utf8(std::u32string(1, expected[b - 0x80])))
+    EXPECT_EQ(decode_with(bytes({b}), TextEncoding::Windows1252),
+              utf8(std::u32string(1, expected[b - 0x80])))
         << std::hex << b;
   EXPECT_EQ(decode_with("\xA0\xFF", TextEncoding::Windows1252), utf8(U"\u00A0\u00FF"));
 }
@@ -106,25 +124,36 @@ TEST(DecodeWith, CodePage932) {
     std::u32string out;
   };
   const Case cases[] = {
-      {"\x5C\x7E", U"\\~"},         {"\xA1\xDF", U"\uFF61\uFF9F"}, {"\x87\x40", U"\u2460"},
-      {"\xED\x40", U"\u7E8A"},      {"\xFA\x40", U"\u2170"},       {"\x81\x5F", U"\uFF3C"},
-      {"\x81\x60", U"\uFF5E"},      {"\x81\x61", U"\u2225"},       {"\x81\x7C", U"\uFF0D"},
-      {"\x81\x91\x81\x92", U"\uFFE0\uFFE1"},
+      {"\x5C\x7E", U"\\~"},    {"\xA1\xDF", U"\uFF61\uFF9F"},
+      {"\x87\x40", U"\u2460"}, {"\xED\x40", U"\u7E8A"},
+      {"\xFA\x40", U"\u2170"}, {"\x81\x5F", U"\uFF3C"},
+      {"\x81\x60", U"\uFF5E"}, {"\x81\x61", U"\u2225"},
+      {"\x81\x7C", U"\uFF0D"}, {"\x81\x91\x81\x92", U"\uFFE0\uFFE1"},
   };
-  for (const Case& c : cases) EXPECT_EQ(decode_with(c.in, TextEncoding::ShiftJis), utf8(c.out));
-  EXPECT_EQ(decode_with("\xFD" "a", TextEncoding::ShiftJis), kFffd + "a");
+  for (const Case &c : cases)
+    EXPECT_EQ(decode_with(c.in, TextEncoding::ShiftJis), utf8(c.out));
+  EXPECT_EQ(decode_with("\xFD"
+                        "a",
+                        TextEncoding::ShiftJis),
+            kFffd + "a");
 }
 
 TEST(EncodingForCodePage, Table) {
   using E = TextEncoding;
   const std::pair<uint32_t, std::optional<TextEncoding>> cases[] = {
-      {1252, E::Windows1252}, {28591, E::Windows1252}, {932, E::ShiftJis},     {936, E::Gbk},
-      {51949, E::EucKr},      {951, E::Big5},          {28592, E::Iso8859_2},  {28598, E::Iso8859_8},
-      {28600, E::Iso8859_10}, {28606, E::Iso8859_16},  {38598, E::Iso8859_8I}, {50222, E::Iso2022Jp},
-      {52936, E::Replacement}, {54936, E::Gb18030},    {65001, E::Utf8},       {1201, E::Utf16Be},
-      {437, std::nullopt},    {850, std::nullopt},     {1361, std::nullopt},   {0x10000 + 1252, std::nullopt},
+      {1252, E::Windows1252},  {28591, E::Windows1252},
+      {932, E::ShiftJis},      {936, E::Gbk},
+      {51949, E::EucKr},       {951, E::Big5},
+      {28592, E::Iso8859_2},   {28598, E::Iso8859_8},
+      {28600, E::Iso8859_10},  {28606, E::Iso8859_16},
+      {38598, E::Iso8859_8I},  {50222, E::Iso2022Jp},
+      {52936, E::Replacement}, {54936, E::Gb18030},
+      {65001, E::Utf8},        {1201, E::Utf16Be},
+      {437, std::nullopt},     {850, std::nullopt},
+      {1361, std::nullopt},    {0x10000 + 1252, std::nullopt},
   };
-  for (const auto& [page, encoding] : cases) EXPECT_EQ(encoding_for_code_page(page), encoding) << page;
+  for (const auto &[page, encoding] : cases)
+    EXPECT_EQ(encoding_for_code_page(page), encoding) << page;
   EXPECT_EQ(text_encoding_name(E::XMacCyrillic), "x-mac-cyrillic");
   EXPECT_EQ(text_encoding_name(E::ShiftJis), "Shift_JIS");
 }
@@ -134,7 +163,7 @@ class ErrorSink final : public LogSink {
 public:
   Level max_level() const override { return Level::Error; }
   bool enabled(Level level, std::string_view) const override { return level == Level::Error; }
-  void write(const LogEvent& event) override {
+  void write(const LogEvent &event) override {
     messages.push_back(event.message + (event.fields.empty() ? "" : " | " + event.fields[0].value));
   }
   std::vector<std::string> messages;
@@ -143,7 +172,8 @@ public:
 class ReadSourceFile : public ::testing::Test {
 protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("kestrine_db_read_" + std::to_string(::getpid()));
+    dir_ =
+        std::filesystem::temp_directory_path() / ("kestrine_db_read_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
     sink_ = std::make_shared<ErrorSink>();
     set_log_sink(sink_);
@@ -152,8 +182,8 @@ protected:
     set_log_sink(nullptr);
     std::filesystem::remove_all(dir_);
   }
-  std::string path(const char* name) { return (dir_ / name).string(); }
-  SourceFileId file(const std::string& p) { return db_.intern_source_file(SourceFilePath{p}); }
+  std::string path(const char *name) { return (dir_ / name).string(); }
+  SourceFileId file(const std::string &p) { return db_.intern_source_file(SourceFilePath{p}); }
 
   Database db_;
   std::filesystem::path dir_;
@@ -172,18 +202,19 @@ TEST_F(ReadSourceFile, ReadsAndDecodes) {
 TEST_F(ReadSourceFile, UnmarkedBytesThatAreNotUtf8AreWindows1252) {
   ASSERT_EQ(source_ansi_encoding(), TextEncoding::Windows1252);
   struct Case {
-    const char* name;
+    const char *name;
     std::string_view bytes;
-    const char* text;
+    const char *text;
     std::optional<TextEncoding> ansi;
   } cases[] = {
-      {"ansi.pas", "unit Caf\xE9; { cr\xE8me \x80 }", "unit Caf\u00E9; { cr\u00E8me \u20AC }", TextEncoding::Windows1252},
+      {"ansi.pas", "unit Caf\xE9; { cr\xE8me \x80 }", "unit Caf\u00E9; { cr\u00E8me \u20AC }",
+       TextEncoding::Windows1252},
       {"utf8.pas", "unit Caf\u00E9;", "unit Caf\u00E9;", std::nullopt},
       {"marked.pas", "\xEF\xBB\xBFunit Caf\xE9;", "unit Caf\uFFFD;", std::nullopt},
       {"wide.pas", std::string_view("\xFF\xFEu\0", 4), "u", std::nullopt},
       {"empty.pas", "", "", std::nullopt},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     std::ofstream(path(c.name), std::ios::binary) << c.bytes;
     EXPECT_EQ(read_source_file(db_, file(path(c.name))), c.text) << c.name;
     EXPECT_EQ(source_file_ansi_decoding(db_, file(path(c.name))), c.ansi) << c.name;
@@ -203,8 +234,8 @@ TEST_F(ReadSourceFile, FilesThatCannotBeReadGiveEmptyTextAndOneError) {
     ::close(fd);
   }
   struct Case {
-    const char* name;
-    const char* reason;
+    const char *name;
+    const char *reason;
   };
   const Case cases[] = {
       {"missing.pas", "No such file or directory"},
@@ -212,7 +243,7 @@ TEST_F(ReadSourceFile, FilesThatCannotBeReadGiveEmptyTextAndOneError) {
       {"pipe.pas", "not a regular file"},
       {"huge.pas", "more than the limit of 2147483647"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     sink_->messages.clear();
     SourceFileId f = file(path(c.name));
     EXPECT_EQ(read_source_file(db_, f), "") << c.name;

@@ -7,12 +7,15 @@
 namespace kestrine::db {
 namespace {
 
-constexpr SymDisplayParts kSource = part_bit(SymDisplayPart::KindKeyword) | part_bit(SymDisplayPart::Name) |
-                                    part_bit(SymDisplayPart::TypeParams) |
-                                    part_bit(SymDisplayPart::DeclarationSuffix) | part_bit(SymDisplayPart::Qualifier);
+constexpr SymDisplayParts kSource =
+    part_bit(SymDisplayPart::KindKeyword) | part_bit(SymDisplayPart::Name) |
+    part_bit(SymDisplayPart::TypeParams) | part_bit(SymDisplayPart::DeclarationSuffix) |
+    part_bit(SymDisplayPart::Qualifier);
 
-std::string source_form(Database& db, SymId s) { return SymDisplay::for_sym(db, s, kSource).text(); }
-std::string keyword(Database& db, SymId s) {
+std::string source_form(Database &db, SymId s) {
+  return SymDisplay::for_sym(db, s, kSource).text();
+}
+std::string keyword(Database &db, SymId s) {
   std::string out;
   write_kind_keyword(db, s, out);
   return out;
@@ -48,7 +51,7 @@ TEST(SymDisplay, KindKeywords) {
         {SymKind::simple(Tag::Namespace), "namespace"},
         {SymKind::simple(Tag::Error), "error"},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
       EXPECT_EQ(keyword(db, make_sym(db, "X", c.kind)), c.want) << sym_kind_name(c.kind.tag);
   });
 }
@@ -62,8 +65,8 @@ TEST(SymDisplay, SourceFormsOfDeclarations) {
     SymId list = m.type("TList");
     std::vector<TyId> t = m.type_params(list, {"T"});
     m.object(list, ObjectKind::Class);
-    SymId index_of = m.member(
-        m.method(list, "IndexOf", MethodKind::Function, {{"Item", t[0], ParamModifier::Const}}, m.integer()));
+    SymId index_of = m.member(m.method(list, "IndexOf", MethodKind::Function,
+                                       {{"Item", t[0], ParamModifier::Const}}, m.integer()));
     EXPECT_EQ(source_form(db, index_of), "function TList<T>.IndexOf(const Item: T): Integer");
     EXPECT_EQ(source_form(db, list), "type TList<T> = class");
     EXPECT_EQ(SymDisplay::fully_qualified(db, index_of).text(), "Classes.TList<T>.IndexOf");
@@ -71,7 +74,8 @@ TEST(SymDisplay, SourceFormsOfDeclarations) {
     SymId tobject = m.type("TObject");
     TyId tobject_ty = m.object(tobject, ObjectKind::Class);
     SymId notify = m.type("TNotify");
-    db.set_sym_ty(notify, m.proc(notify, MethodKind::Procedure, {{"Sender", tobject_ty}}, {}, ProcDef::kOfObject));
+    db.set_sym_ty(notify, m.proc(notify, MethodKind::Procedure, {{"Sender", tobject_ty}}, {},
+                                 ProcDef::kOfObject));
     EXPECT_EQ(source_form(db, notify), "type TNotify = procedure(Sender: TObject) of object");
 
     SymId color = m.type("TColor");
@@ -119,7 +123,9 @@ TEST(SymDisplay, DeclarationSuffixes) {
   Database db;
   in_query(db, 1, [&] {
     ModelBuilder m(db, "U");
-    auto suffix = [&](SymId s) { return SymDisplay::for_sym_with_part(db, s, SymDisplayPart::DeclarationSuffix).text(); };
+    auto suffix = [&](SymId s) {
+      return SymDisplay::for_sym_with_part(db, s, SymDisplayPart::DeclarationSuffix).text();
+    };
     SymId foo = m.type("TFoo");
     SymId tobject = m.type("TObject");
     TyId tobject_ty = m.object(tobject, ObjectKind::Class);
@@ -130,33 +136,41 @@ TEST(SymDisplay, DeclarationSuffixes) {
     EXPECT_EQ(suffix(db.ty_data(m.string()).sym), "");
     EXPECT_EQ(suffix(m.type("Real")), ""); // no type yet
     // Declared types that show no structure.
-    for (TyData data : {TyData{TyData::Float{FloatKind::Double}}, TyData{TyData::Text{}}, TyData{TyData::Variant{}},
-                        TyData{TyData::Pointer{m.error()}}, TyData{TyData::File{m.error()}},
-                        TyData{TyData::String{StringKind::AnsiString, 0}}, TyData{TyData::String{StringKind::ShortString, 0}}})
+    for (TyData data :
+         {TyData{TyData::Float{FloatKind::Double}}, TyData{TyData::Text{}},
+          TyData{TyData::Variant{}}, TyData{TyData::Pointer{m.error()}},
+          TyData{TyData::File{m.error()}}, TyData{TyData::String{StringKind::AnsiString, 0}},
+          TyData{TyData::String{StringKind::ShortString, 0}}})
       EXPECT_EQ(suffix(db.ty_data(m.named("T", data)).sym), "");
-    EXPECT_EQ(suffix(db.ty_data(m.named("T", TyData{TyData::String{StringKind::AnsiString, 1252}})).sym),
-              " = AnsiString(1252)");
-    EXPECT_EQ(suffix(db.ty_data(m.named("T", TyData{TyData::Pointer{m.integer()}})).sym), " = ^Integer");
+    EXPECT_EQ(
+        suffix(db.ty_data(m.named("T", TyData{TyData::String{StringKind::AnsiString, 1252}})).sym),
+        " = AnsiString(1252)");
+    EXPECT_EQ(suffix(db.ty_data(m.named("T", TyData{TyData::Pointer{m.integer()}})).sym),
+              " = ^Integer");
 
     EXPECT_EQ(suffix(make_sym(db, "V", SymKind::simple(Tag::Var), {}, foo_ty)), ": TFoo");
     EXPECT_EQ(suffix(make_sym(db, "F", SymKind::field(true), {}, m.integer())), ": Integer");
     EXPECT_EQ(suffix(make_sym(db, "P", SymKind::param(ParamModifier::Const), {}, m.error())), "");
-    EXPECT_EQ(suffix(make_sym(db, "C", SymKind::constant(ConstValue::string("it's")), {}, m.string())), " = 'it''s'");
+    EXPECT_EQ(
+        suffix(make_sym(db, "C", SymKind::constant(ConstValue::string("it's")), {}, m.string())),
+        " = 'it''s'");
     EXPECT_EQ(suffix(make_sym(db, "C", SymKind::simple(Tag::Constant), {}, m.integer())), "");
-    EXPECT_EQ(suffix(make_sym(db, "S", SymKind::resource_string(ConstValue::string("Hi")), {}, m.string())),
+    EXPECT_EQ(suffix(make_sym(db, "S", SymKind::resource_string(ConstValue::string("Hi")), {},
+                              m.string())),
               " = 'Hi'");
     EXPECT_EQ(suffix(make_sym(db, "L", SymKind::simple(Tag::Label), {}, m.integer())), "");
     // A method's suffix is its signature without keyword; defaults and modifiers show.
     SymId put = m.method(foo, "Put", MethodKind::Function,
-                         {{"A", m.integer(), ParamModifier::Var}, {"B", {}, ParamModifier::Out}}, m.string());
+                         {{"A", m.integer(), ParamModifier::Var}, {"B", {}, ParamModifier::Out}},
+                         m.string());
     EXPECT_EQ(suffix(put), "(var A: Integer; out B): string");
     SymId go = m.method(foo, "Go", MethodKind::Procedure, {});
     EXPECT_EQ(suffix(go), "");
     ProcDef with_default;
-    with_default.params.push_back(
-        make_sym(db, "N", SymKind::param(ParamModifier::None, ConstValue::integer(5)), {}, m.integer()));
-    with_default.params.push_back(
-        make_sym(db, "E", SymKind::param(ParamModifier::None, ConstValue::error()), {}, m.integer()));
+    with_default.params.push_back(make_sym(
+        db, "N", SymKind::param(ParamModifier::None, ConstValue::integer(5)), {}, m.integer()));
+    with_default.params.push_back(make_sym(
+        db, "E", SymKind::param(ParamModifier::None, ConstValue::error()), {}, m.integer()));
     // A parameter left without any type by broken input shows as untyped.
     with_default.params.push_back(make_sym(db, "Obj", SymKind::param(ParamModifier::Var)));
     TyId anon = m.ty(TyData{TyData::Proc{{}, db.new_proc_def(std::move(with_default))}});
@@ -171,9 +185,11 @@ TEST(SymDisplay, StructuresOfAnonymousTypes) {
     SymId color = m.type("TColor");
     EnumDef colors;
     for (auto [name, v] : {std::pair{"Red", 0}, {"Green", 1}, {"Blue", 2}})
-      colors.members.insert_replace(name, 0, make_sym(db, name, SymKind::constant(ConstValue::integer(v)), color));
+      colors.members.insert_replace(
+          name, 0, make_sym(db, name, SymKind::constant(ConstValue::integer(v)), color));
     EnumDefId colors_def = db.new_enum_def(std::move(colors));
-    TyId color_ty = m.ty(TyData::ordinal(OrdRepr::UInt8, 0, 2, OrdKind::Enum, 1, colors_def), color);
+    TyId color_ty =
+        m.ty(TyData::ordinal(OrdRepr::UInt8, 0, 2, OrdKind::Enum, 1, colors_def), color);
     db.set_sym_ty(color, color_ty);
     SymId foo = m.type("TFoo");
     TyId foo_ty = m.object(foo, ObjectKind::Class);
@@ -196,7 +212,8 @@ TEST(SymDisplay, StructuresOfAnonymousTypes) {
         {TyData{TyData::Float{FloatKind::Real48}}, "Real48"},
         {TyData{TyData::Set{color_ty}}, "set of TColor"},
         {TyData{TyData::Array{{}, m.integer()}}, "array of Integer"},
-        {TyData{TyData::Array{db.open_index_type(OrdRepr::Int32), m.integer()}}, "array of Integer"},
+        {TyData{TyData::Array{db.open_index_type(OrdRepr::Int32), m.integer()}},
+         "array of Integer"},
         {TyData{TyData::Array{index, m.integer()}}, "array[0..9] of Integer"},
         {TyData{TyData::Array{color_ty, m.string()}}, "array[TColor] of string"},
         {TyData{TyData::String{StringKind::ShortString, 20}}, "string[20]"},
@@ -208,12 +225,13 @@ TEST(SymDisplay, StructuresOfAnonymousTypes) {
         {TyData{TyData::File{m.integer()}}, "file of Integer"},
         {TyData{TyData::Text{}}, "Text"},
         {TyData{TyData::Variant{}}, "Variant"},
-        {TyData{TyData::GenericInstance{db.intern_sym_name(CompactText("TDict")), m.args({m.integer(), m.string()}), {}}},
+        {TyData{TyData::GenericInstance{
+             db.intern_sym_name(CompactText("TDict")), m.args({m.integer(), m.string()}), {}}},
          "TDict<Integer, string>"},
         {TyData{TyData::TypeParam{}}, ""},
         {TyData::error(), ""},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
       EXPECT_EQ(ty_display(db, m.ty(c.data)), c.want) << c.want;
 
     // Objects: keyword, base and helped type; the member list is not written.
@@ -221,8 +239,10 @@ TEST(SymDisplay, StructuresOfAnonymousTypes) {
     ObjectDef helps;
     helps.kind = ObjectKind::RecordHelper;
     helps.helper_for = m.integer();
-    db.set_sym_ty(helper, m.ty(TyData{TyData::Object{{}, db.new_object_def(std::move(helps))}}, helper));
-    EXPECT_EQ(SymDisplay::for_sym(db, helper, kSource).text(), "type THelper = record helper for Integer");
+    db.set_sym_ty(helper,
+                  m.ty(TyData{TyData::Object{{}, db.new_object_def(std::move(helps))}}, helper));
+    EXPECT_EQ(SymDisplay::for_sym(db, helper, kSource).text(),
+              "type THelper = record helper for Integer");
     SymId intf = m.type("IFoo");
     m.object(intf, ObjectKind::DispInterface);
     EXPECT_EQ(SymDisplay::for_sym(db, intf, kSource).text(), "type IFoo = dispinterface");
@@ -234,7 +254,8 @@ TEST(SymDisplay, StructuresOfAnonymousTypes) {
     ref.flags = ObjectDef::kMethodReference;
     TyId func_ty = m.ty(TyData{TyData::Object{{}, db.new_object_def(ref)}}, func);
     db.set_sym_ty(func, func_ty);
-    EXPECT_EQ(SymDisplay::for_sym_with_part(db, func, SymDisplayPart::DeclarationSuffix).text(), " = reference to ");
+    EXPECT_EQ(SymDisplay::for_sym_with_part(db, func, SymDisplayPart::DeclarationSuffix).text(),
+              " = reference to ");
     m.member(m.method(func, "Invoke", MethodKind::Function, {{"Sender", foo_ty}}, m.integer()));
     EXPECT_EQ(SymDisplay::for_sym_with_part(db, func, SymDisplayPart::DeclarationSuffix).text(),
               " = reference to function(Sender: TFoo): Integer");
@@ -261,15 +282,19 @@ TEST(SymDisplay, TypesByNameShowOnlyTheirOwnArguments) {
     SymId list = m.type("TList");
     m.type_params(list, {"T"});
     m.object(list, ObjectKind::Class);
-    TyId list_of_integer = m.ty(
-        TyData{TyData::GenericInstance{db.intern_sym_name(CompactText("TList")), m.args({m.integer()}), {}}}, list, m.u.ty);
+    TyId list_of_integer =
+        m.ty(TyData{TyData::GenericInstance{
+                 db.intern_sym_name(CompactText("TList")), m.args({m.integer()}), {}}},
+             list, m.u.ty);
     EXPECT_EQ(ty_display(db, list_of_integer), "TList<Integer>");
-    EXPECT_EQ(SymDisplay::for_sym_with_part(db, m.type("TInts", {}, list_of_integer), SymDisplayPart::DeclarationSuffix)
+    EXPECT_EQ(SymDisplay::for_sym_with_part(db, m.type("TInts", {}, list_of_integer),
+                                            SymDisplayPart::DeclarationSuffix)
                   .text(),
               " = TList<Integer>");
 
     // A class operator's and a class constructor's own types are named as declared.
-    SymId op = m.method(outer, "&op_Implicit", MethodKind::ClassOperator, {{"A", m.integer()}}, m.string());
+    SymId op = m.method(outer, "&op_Implicit", MethodKind::ClassOperator, {{"A", m.integer()}},
+                        m.string());
     SymId cctor = m.method(outer, "Create@", MethodKind::ClassConstructor, {});
     EXPECT_EQ(ty_display(db, db.sym_ty(op)), "Implicit");
     EXPECT_EQ(ty_display(db, db.sym_ty(cctor)), "Create");
@@ -300,18 +325,22 @@ TEST(SymDisplay, NameWithArity) {
 
 TEST(SymDisplayDeathTest, InvokeWithoutProceduralTypeStops) {
   Database db;
-  EXPECT_DEATH(in_query(db, 1,
-                        [&] {
-                          ModelBuilder m(db, "U");
-                          SymId func = m.type("TFunc");
-                          ObjectDef ref;
-                          ref.kind = ObjectKind::Interface;
-                          ref.flags = ObjectDef::kMethodReference;
-                          db.set_sym_ty(func, m.ty(TyData{TyData::Object{{}, db.new_object_def(std::move(ref))}}, func));
-                          m.member(make_sym(db, "Invoke", SymKind::method(MethodKind::Function), func, m.integer()));
-                          (void)ty_display(db, m.ty(db.ty_data(db.sym_ty(func)).data));
-                        }),
-               "Expect proc type for Invoke method");
+  EXPECT_DEATH(
+      in_query(db, 1,
+               [&] {
+                 ModelBuilder m(db, "U");
+                 SymId func = m.type("TFunc");
+                 ObjectDef ref;
+                 ref.kind = ObjectKind::Interface;
+                 ref.flags = ObjectDef::kMethodReference;
+                 db.set_sym_ty(
+                     func,
+                     m.ty(TyData{TyData::Object{{}, db.new_object_def(std::move(ref))}}, func));
+                 m.member(make_sym(db, "Invoke", SymKind::method(MethodKind::Function), func,
+                                   m.integer()));
+                 (void)ty_display(db, m.ty(db.ty_data(db.sym_ty(func)).data));
+               }),
+      "Expect proc type for Invoke method");
 }
 
 } // namespace

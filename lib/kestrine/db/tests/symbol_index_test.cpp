@@ -29,12 +29,14 @@ end.
 
 // Records the declaration `decl` (the first occurrence at or after `from`) of `sym` with
 // its name `name` inside it; returns where the declaration ends.
-size_t locate(LocTable& table, SymId sym, std::string_view decl, std::string_view name, size_t from = 0) {
+size_t locate(LocTable &table, SymId sym, std::string_view decl, std::string_view name,
+              size_t from = 0) {
   size_t start = kSource.find(decl, from);
   EXPECT_NE(start, std::string_view::npos) << decl;
   size_t name_at = kSource.find(name, start);
-  table.push_keyed(sym, main_file_pos(uint32_t(start)), main_file_pos(uint32_t(start + decl.size())),
-                   main_file_pos(uint32_t(name_at)), uint32_t(name.size()));
+  table.push_keyed(sym, main_file_pos(uint32_t(start)),
+                   main_file_pos(uint32_t(start + decl.size())), main_file_pos(uint32_t(name_at)),
+                   uint32_t(name.size()));
   return start + decl.size();
 }
 
@@ -51,7 +53,7 @@ protected:
     in_query(db, 1, [&] {
       ModelBuilder m(db, "U");
       unit = m.u.unit;
-      LocTable& t = db.unit_data_for_update(unit).decl_locations;
+      LocTable &t = db.unit_data_for_update(unit).decl_locations;
       locate(t, m.u.sym, "unit U;", "U");
       foo = m.decl(m.type("TFoo"));
       m.object(foo, ObjectKind::Class);
@@ -59,8 +61,10 @@ protected:
       bar = m.member(m.method(foo, "Bar", MethodKind::Procedure, {}));
       size_t after = locate(t, bar, "procedure Bar;", "Bar");
       // As declarations chain overloads: the table holds the newest, whose next is the older.
-      SymId foo_a = m.method(foo, "Foo", MethodKind::Procedure, {{"A", m.integer()}}, {}, kSymOverload);
-      SymId foo_s = m.member(m.method(foo, "Foo", MethodKind::Procedure, {{"S", m.string()}}, {}, kSymOverload, foo_a));
+      SymId foo_a =
+          m.method(foo, "Foo", MethodKind::Procedure, {{"A", m.integer()}}, {}, kSymOverload);
+      SymId foo_s = m.member(m.method(foo, "Foo", MethodKind::Procedure, {{"S", m.string()}}, {},
+                                      kSymOverload, foo_a));
       locate(t, foo_a, "procedure Foo(A: Integer);", "Foo");
       locate(t, foo_s, "procedure Foo(S: string);", "Foo");
 
@@ -68,7 +72,8 @@ protected:
       EnumDef colors;
       colors.scoped = scoped_enums;
       EnumDefId colors_def = db.new_enum_def(EnumDef{});
-      TyId color_ty = m.ty(TyData::ordinal(OrdRepr::UInt8, 0, 1, OrdKind::Enum, 1, colors_def), color, m.u.ty);
+      TyId color_ty =
+          m.ty(TyData::ordinal(OrdRepr::UInt8, 0, 1, OrdKind::Enum, 1, colors_def), color, m.u.ty);
       db.set_sym_ty(color, color_ty);
       locate(t, color, "TColor = (Red, Green);", "TColor");
       for (auto [name, v] : {std::pair{"Red", 0}, {"Green", 1}}) {
@@ -76,7 +81,8 @@ protected:
         colors.members.insert_replace(name, 0, e);
         locate(t, e, name, name, kSource.find("(Red"));
         // The unit-level copy of the element resolves to the element's location.
-        SymId copy = make_sym(db, name, SymKind::constant(ConstValue::integer(v)), m.u.sym, color_ty);
+        SymId copy =
+            make_sym(db, name, SymKind::constant(ConstValue::integer(v)), m.u.sym, color_ty);
         m.decl(copy);
         t.link_forward(e, copy);
       }
@@ -89,13 +95,14 @@ protected:
       locate(t, x, "X: Integer", "X");
 
       locate(t, bar, "procedure TFoo.Bar;\nbegin\nend;", "Bar", after);
-      db.specify_unit_source_map(unit, std::make_shared<const SourceMap>(kestrine::SourceFile{file.as_u32()}));
+      db.specify_unit_source_map(
+          unit, std::make_shared<const SourceMap>(kestrine::SourceFile{file.as_u32()}));
     });
   }
-  const SymbolIndex& index() { return *db.unit_symbol_index(unit); }
+  const SymbolIndex &index() { return *db.unit_symbol_index(unit); }
   std::vector<std::string> keys() {
     std::vector<std::string> out;
-    for (const SymbolItem& item : index().items)
+    for (const SymbolItem &item : index().items)
       out.push_back(symbol_item_key(item));
     return out;
   }
@@ -107,9 +114,10 @@ protected:
 
 TEST_F(SymbolIndexTest, ItemsSortedByFoldedKey) {
   build(false);
-  EXPECT_EQ(keys(), (std::vector<std::string>{"green", "red", "tcolor", "tcolor.green", "tcolor.red", "tfoo",
-                                              "tfoo.bar", "tfoo.foo", "tfoo.foo", "u"}));
-  const SymbolIndex& ix = index();
+  EXPECT_EQ(keys(),
+            (std::vector<std::string>{"green", "red", "tcolor", "tcolor.green", "tcolor.red",
+                                      "tfoo", "tfoo.bar", "tfoo.foo", "tfoo.foo", "u"}));
+  const SymbolIndex &ix = index();
   // The chain is collected from its end: the overloads come in declaration order.
   EXPECT_EQ(ix.items[7].detail, CompactText("(A: Integer)"));
   EXPECT_EQ(ix.items[8].detail, CompactText("(S: string)"));
@@ -141,34 +149,37 @@ TEST(SymbolIndex, ALongOverloadChainOnASmallStack) {
   in_query(db, 1, [&] {
     ModelBuilder m(db, "U");
     unit = m.u.unit;
-    LocTable& t = db.unit_data_for_update(unit).decl_locations;
+    LocTable &t = db.unit_data_for_update(unit).decl_locations;
     locate(t, m.u.sym, "unit U;", "U");
     SymId foo = m.decl(m.type("TFoo"));
     m.object(foo, ObjectKind::Class);
     locate(t, foo, "TFoo = class", "TFoo");
     SymId newest;
     for (int i = 0; i < kOverloads; ++i) {
-      newest = i == 0 ? m.method(foo, "Foo", MethodKind::Procedure, {{"A", m.integer()}}, {}, kSymOverload)
+      newest = i == 0 ? m.method(foo, "Foo", MethodKind::Procedure, {{"A", m.integer()}}, {},
+                                 kSymOverload)
                       : m.method(foo, "Foo", MethodKind::Procedure, {}, {}, kSymOverload, newest);
-      locate(db.unit_data_for_update(unit).decl_locations, newest, "procedure Foo(A: Integer);", "Foo");
+      locate(db.unit_data_for_update(unit).decl_locations, newest, "procedure Foo(A: Integer);",
+             "Foo");
     }
     db.object_def_data_for_update(sym_object_def(db, foo)).members.insert_replace("Foo", 0, newest);
-    db.specify_unit_source_map(unit, std::make_shared<const SourceMap>(kestrine::SourceFile{file.as_u32()}));
+    db.specify_unit_source_map(
+        unit, std::make_shared<const SourceMap>(kestrine::SourceFile{file.as_u32()}));
   });
   std::vector<SymbolItem> items;
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, 256 << 10);
   struct Work {
-    Database& db;
+    Database &db;
     UnitId unit;
-    std::vector<SymbolItem>& items;
+    std::vector<SymbolItem> &items;
   } work{db, unit, items};
   pthread_t thread;
   ASSERT_EQ(pthread_create(
                 &thread, &attr,
-                [](void* arg) -> void* {
-                  auto* w = static_cast<Work*>(arg);
+                [](void *arg) -> void * {
+                  auto *w = static_cast<Work *>(arg);
                   w->items = w->db.unit_symbol_index(w->unit)->items;
                   return nullptr;
                 },
@@ -184,40 +195,42 @@ TEST(SymbolIndex, ALongOverloadChainOnASmallStack) {
 
 TEST_F(SymbolIndexTest, ScopedEnumerationsListElementsOnlyUnderTheirType) {
   build(true);
-  EXPECT_EQ(keys(), (std::vector<std::string>{"tcolor", "tcolor.green", "tcolor.red", "tfoo", "tfoo.bar",
-                                              "tfoo.foo", "tfoo.foo", "u"}));
+  EXPECT_EQ(keys(), (std::vector<std::string>{"tcolor", "tcolor.green", "tcolor.red", "tfoo",
+                                              "tfoo.bar", "tfoo.foo", "tfoo.foo", "u"}));
 }
 
 TEST_F(SymbolIndexTest, LocationsOfDeclarationAndImplementation) {
   build(false);
-  const SymbolIndex& ix = index();
-  const SymbolItem& bar_item = ix.items_for(*ix.map.get("tfoo.bar"))[0];
+  const SymbolIndex &ix = index();
+  const SymbolItem &bar_item = ix.items_for(*ix.map.get("tfoo.bar"))[0];
   // Implemented at lines 11-13 after its declaration in the class on line 4.
   EXPECT_EQ(bar_item.location.range, range({11, 0}, {13, 4}));
   EXPECT_EQ(bar_item.location.selection_range, range({11, 15}, {11, 18}));
   ASSERT_TRUE(bar_item.forward_location.has_value());
   EXPECT_EQ(bar_item.forward_location->range, range({4, 4}, {4, 18}));
   EXPECT_EQ(bar_item.forward_location->selection_range, range({4, 14}, {4, 17}));
-  const SymbolItem& foo_item = ix.items_for(*ix.map.get("tfoo"))[0];
+  const SymbolItem &foo_item = ix.items_for(*ix.map.get("tfoo"))[0];
   EXPECT_FALSE(foo_item.forward_location.has_value());
   EXPECT_EQ(foo_item.location.file, db.intern_source_file(SourceFilePath{"/src/U.pas"}));
   // The unit-level copy of Red resolves to the element.
-  const SymbolItem& red = ix.items_for(*ix.map.get("red"))[0];
+  const SymbolItem &red = ix.items_for(*ix.map.get("red"))[0];
   EXPECT_EQ(red.location, ix.items_for(*ix.map.get("tcolor.red"))[0].location);
 }
 
 TEST_F(SymbolIndexTest, AutomatonSearch) {
   build(false);
-  const SymbolIndex& ix = index();
-  auto found = [&](const fst::Automaton& a) {
+  const SymbolIndex &ix = index();
+  auto found = [&](const fst::Automaton &a) {
     std::vector<std::string> out;
     for (fst::Stream s = ix.map.search(a); s.next();)
-      for (const SymbolItem& item : ix.items_for(s.value()))
-        out.push_back(item.container ? fmt::format("{}.{}", *item.container, item.name) : item.name.str());
+      for (const SymbolItem &item : ix.items_for(s.value()))
+        out.push_back(item.container ? fmt::format("{}.{}", *item.container, item.name)
+                                     : item.name.str());
     return out;
   };
   EXPECT_EQ(found(fst::IgnoreCaseSubsequence("fbar")), (std::vector<std::string>{"TFoo.Bar"}));
-  EXPECT_EQ(found(fst::StartsWith("tfoo.")), (std::vector<std::string>{"TFoo.Bar", "TFoo.Foo", "TFoo.Foo"}));
+  EXPECT_EQ(found(fst::StartsWith("tfoo.")),
+            (std::vector<std::string>{"TFoo.Bar", "TFoo.Foo", "TFoo.Foo"}));
   EXPECT_EQ(found(fst::ExactKey("thidden")), std::vector<std::string>{});
 }
 
@@ -292,7 +305,7 @@ TEST(SymbolIndex, OutlineKinds) {
         {make_sym(db, "T", SymKind::type_param(0)), 31},
         {make_sym(db, "A", SymKind::param(ParamModifier::None)), 32},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
       EXPECT_EQ(sym_outline_kind(db, c.sym), c.kind) << sym_name(db, c.sym);
   });
 }
@@ -315,7 +328,8 @@ TEST(ProjectSymbolIndexes, EachUsedFileOnceUnlessStopped) {
     for (size_t i = 0; i < files.size(); ++i) {
       std::string name(1, char('A' + i));
       infos.push_back(db.intern_unit_info(
-          UnitInfo{CompactText(name), UnitSource::from_file(MainSourceKind::Unit, files[i]), package, false}));
+          UnitInfo{CompactText(name), UnitSource::from_file(MainSourceKind::Unit, files[i]),
+                   package, false}));
     }
     for (size_t i = 0; i < files.size(); ++i) {
       SymId sym = make_sym(db, std::string(1, char('A' + i)), SymKind::simple(Tag::Unit));
@@ -325,7 +339,8 @@ TEST(ProjectSymbolIndexes, EachUsedFileOnceUnlessStopped) {
       rec.decl_locations.push_keyed(sym, 1, 8, 6, 1);
       units.push_back(db.new_unit(std::move(rec)));
       db.set_sym_ty(sym, db.new_ty(Ty{TyData{TyData::Unit{units.back()}}, sym, {}}));
-      db.specify_unit_source_map(units.back(), std::make_shared<const SourceMap>(kestrine::SourceFile{files[i].as_u32()}));
+      db.specify_unit_source_map(
+          units.back(), std::make_shared<const SourceMap>(kestrine::SourceFile{files[i].as_u32()}));
       modules.push_back(db.new_unit_module(UnitModule{units.back()}));
     }
     // A uses C then B; B uses C.
@@ -346,7 +361,7 @@ TEST(ProjectSymbolIndexes, EachUsedFileOnceUnlessStopped) {
   auto indexes = project_symbol_indexes(db, project, stop);
   ASSERT_TRUE(indexes.has_value());
   std::vector<std::string> order;
-  for (const auto& index : *indexes) {
+  for (const auto &index : *indexes) {
     ASSERT_EQ(index->items.size(), 1u);
     order.push_back(index->items[0].name.str());
   }

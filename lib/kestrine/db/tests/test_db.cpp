@@ -4,16 +4,18 @@
 
 namespace kestrine::db::testing {
 
-void in_query(Database& db, uint32_t key, const std::function<void()>& f) {
+void in_query(Database &db, uint32_t key, const std::function<void()> &f) {
   incr::DatabaseKeyIndex k{db.storage().unit_query.index(), incr::Id::from_u32(key)};
   incr::ActiveQueryGuard guard = db.runtime().local_state().push_active_query(k);
   f();
 }
 
-UnitFixture make_unit(Database& db, std::string_view name, const std::function<void(Unit&)>& fill) {
+UnitFixture make_unit(Database &db, std::string_view name,
+                      const std::function<void(Unit &)> &fill) {
   UnitFixture u;
   u.package = db.new_package(Package{CompactText(name), PackageSource{}});
-  u.info = db.intern_unit_info(UnitInfo{CompactText(name), UnitSource::missing(), u.package, false});
+  u.info =
+      db.intern_unit_info(UnitInfo{CompactText(name), UnitSource::missing(), u.package, false});
   u.sym = make_sym(db, name, SymKind::simple(SymKind::Tag::Unit));
   Unit record;
   record.sym = u.sym;
@@ -27,7 +29,7 @@ UnitFixture make_unit(Database& db, std::string_view name, const std::function<v
   return u;
 }
 
-SymId make_sym(Database& db, std::string_view name, SymKind kind, SymId parent, TyId ty) {
+SymId make_sym(Database &db, std::string_view name, SymKind kind, SymId parent, TyId ty) {
   return new_sym(db, name, std::move(kind), Visibility::Public, 0, ty, parent);
 }
 

@@ -39,22 +39,23 @@ TEST(DatabaseThreads, WriteCancelsQueriesOnOtherHandles) {
   Database db;
   std::promise<void> running;
   std::shared_ptr<Database> snap(new Database(db.snapshot()));
-  std::future<bool> cancelled = std::async(std::launch::async, [snap = std::move(snap), &running]() mutable {
-    bool was_cancelled = false;
-    try {
-      testing::in_query(*snap, 1, [&] {
-        running.set_value();
-        for (;;) {
-          snap->unwind_if_cancelled();
-          std::this_thread::yield();
+  std::future<bool> cancelled =
+      std::async(std::launch::async, [snap = std::move(snap), &running]() mutable {
+        bool was_cancelled = false;
+        try {
+          testing::in_query(*snap, 1, [&] {
+            running.set_value();
+            for (;;) {
+              snap->unwind_if_cancelled();
+              std::this_thread::yield();
+            }
+          });
+        } catch (const incr::Cancelled &) {
+          was_cancelled = true;
         }
+        snap.reset(); // drop the snapshot so that the writer goes on
+        return was_cancelled;
       });
-    } catch (const incr::Cancelled&) {
-      was_cancelled = true;
-    }
-    snap.reset(); // drop the snapshot so that the writer goes on
-    return was_cancelled;
-  });
   running.get_future().wait();
   db.set_project_group(ProjectGroup{});
   EXPECT_TRUE(cancelled.get());
@@ -75,7 +76,7 @@ TEST(DatabaseThreads, EqualValuesInternedAtOnceGetOneId) {
         for (int i = 0; i < kNames; ++i)
           ids[t].push_back(snaps[t]->intern_sym_name(CompactText(fmt::format("Name{}", i))));
       });
-    for (auto& th : threads)
+    for (auto &th : threads)
       th.join();
   }
   for (size_t t = 1; t < ids.size(); ++t)

@@ -15,9 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> names_of(const UnitMap& map) {
+std::vector<std::string> names_of(const UnitMap &map) {
   std::vector<std::string> out;
-  for (const auto& n : map.names) out.push_back(n.str());
+  for (const auto &n : map.names)
+    out.push_back(n.str());
   return out;
 }
 
@@ -28,13 +29,13 @@ protected:
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
-  void touch(const char* name) { std::ofstream(dir_ / name) << "unit x;"; }
+  void touch(const char *name) { std::ofstream(dir_ / name) << "unit x;"; }
   fs::path dir_;
 };
 
 TEST_F(UnitMapDir, ListsUnitFilesWithTheirSpelling) {
-  for (const char* f : {"Beta.pas", "alpha.PAS", "Gamma.inc", "Foo.pas.bak", "App.dpr", "System.SysUtils.pas",
-                        ".pas", "Eps.pa", "Zeta.pasx"})
+  for (const char *f : {"Beta.pas", "alpha.PAS", "Gamma.inc", "Foo.pas.bak", "App.dpr",
+                        "System.SysUtils.pas", ".pas", "Eps.pa", "Zeta.pasx"})
     touch(f);
   fs::create_directory(dir_ / "Delta.pas");
   fs::create_symlink(dir_ / "Beta.pas", dir_ / "Linked.Pas");
@@ -42,7 +43,8 @@ TEST_F(UnitMapDir, ListsUnitFilesWithTheirSpelling) {
   auto map = read_unit_map(dir_.string());
   ASSERT_TRUE(map.has_value());
   // Byte order: uppercase letters before lowercase ones.
-  EXPECT_EQ(names_of(*map), (std::vector<std::string>{"Beta", "Linked", "System.SysUtils", "alpha"}));
+  EXPECT_EQ(names_of(*map),
+            (std::vector<std::string>{"Beta", "Linked", "System.SysUtils", "alpha"}));
   EXPECT_EQ(map->find("Beta"), "Beta");
   EXPECT_EQ(map->find("BETA"), "Beta");
   EXPECT_EQ(map->find("Alpha"), "alpha");
@@ -53,7 +55,8 @@ TEST_F(UnitMapDir, ListsUnitFilesWithTheirSpelling) {
 }
 
 TEST_F(UnitMapDir, CaseOnlyDuplicatesKeepTheSmallestSpelling) {
-  for (const char* f : {"foo.pas", "Foo.PAS", "FOO.pas", "Bar.pas"}) touch(f);
+  for (const char *f : {"foo.pas", "Foo.PAS", "FOO.pas", "Bar.pas"})
+    touch(f);
   auto map = read_unit_map(dir_.string());
   ASSERT_TRUE(map.has_value());
   EXPECT_EQ(names_of(*map), (std::vector<std::string>{"Bar", "FOO"}));
@@ -67,7 +70,7 @@ class WarningSink final : public LogSink {
 public:
   Level max_level() const override { return Level::Warn; }
   bool enabled(Level level, std::string_view) const override { return level <= Level::Warn; }
-  void write(const LogEvent& event) override { messages.push_back(event.message); }
+  void write(const LogEvent &event) override { messages.push_back(event.message); }
   std::vector<std::string> messages;
 };
 
@@ -75,18 +78,19 @@ TEST_F(UnitMapDir, EmptyAndMissingDirectoriesGiveEmptyMaps) {
   auto sink = std::make_shared<WarningSink>();
   set_log_sink(sink);
   Database db;
-  const UnitMap& empty = *db.directory_unit_map(db.intern_dir_path(DirPath{dir_.string()}));
+  const UnitMap &empty = *db.directory_unit_map(db.intern_dir_path(DirPath{dir_.string()}));
   EXPECT_TRUE(empty.empty());
   EXPECT_TRUE(sink->messages.empty());
   std::string missing = (dir_ / "missing").string();
-  const UnitMap& none = *db.directory_unit_map(db.intern_dir_path(DirPath{missing}));
+  const UnitMap &none = *db.directory_unit_map(db.intern_dir_path(DirPath{missing}));
   EXPECT_TRUE(none.empty());
   EXPECT_EQ(none.find("x"), std::nullopt);
   set_log_sink(nullptr);
   ASSERT_EQ(sink->messages.size(), 1u);
-  EXPECT_EQ(sink->messages[0], fmt::format("Failed to read directory '{0}' (\"{0}\"). Error: No such file or "
-                                           "directory (os error 2)",
-                                           missing));
+  EXPECT_EQ(sink->messages[0],
+            fmt::format("Failed to read directory '{0}' (\"{0}\"). Error: No such file or "
+                        "directory (os error 2)",
+                        missing));
 }
 
 TEST(UnitFileStem, Rules) {

@@ -10,7 +10,7 @@ namespace {
 // A unit whose interface part declares A and TB (with members B1, B2 and the overloads
 // P#2 -> P#1 of P) and whose implementation declares C.
 struct TwoParts {
-  explicit TwoParts(Database& db) {
+  explicit TwoParts(Database &db) {
     in_query(db, 1, [&] {
       ModelBuilder m(db, "U");
       intf = m.u.unit;
@@ -39,7 +39,8 @@ TEST(UnitWalks, InterfacePartThenOwnWithOverloadsAndMembers) {
     seen.push_back(s);
     return false;
   }));
-  EXPECT_EQ(names(db, seen), (std::vector<std::string>{"U", "A", "TB", "B1", "P#1", "P#2", "B2", "C"}));
+  EXPECT_EQ(names(db, seen),
+            (std::vector<std::string>{"U", "A", "TB", "B1", "P#1", "P#2", "B2", "C"}));
 
   // A visit that stops at TB never sees its members or C, and the walk reports it.
   seen.clear();
@@ -74,15 +75,20 @@ TEST(DocVisibility, Filter) {
       bool show_private, show_protected, passes;
     };
     const Case cases[] = {
-        {Visibility::StrictPrivate, false, true, false}, {Visibility::StrictPrivate, true, false, true},
-        {Visibility::Private, false, false, false},      {Visibility::Private, true, false, true},
-        {Visibility::StrictProtected, true, false, false}, {Visibility::Protected, false, true, true},
-        {Visibility::Public, false, false, true},        {Visibility::Published, false, false, true},
+        {Visibility::StrictPrivate, false, true, false},
+        {Visibility::StrictPrivate, true, false, true},
+        {Visibility::Private, false, false, false},
+        {Visibility::Private, true, false, true},
+        {Visibility::StrictProtected, true, false, false},
+        {Visibility::Protected, false, true, true},
+        {Visibility::Public, false, false, true},
+        {Visibility::Published, false, false, true},
         {Visibility::Automated, false, false, true},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
       SymId s = new_sym(db, "X", SymKind::simple(Tag::Var), c.visibility, 0, {}, {});
-      EXPECT_EQ(passes_doc_visibility(db, s, DocVisibility{c.show_private, c.show_protected, {}}), c.passes)
+      EXPECT_EQ(passes_doc_visibility(db, s, DocVisibility{c.show_private, c.show_protected, {}}),
+                c.passes)
           << visibility_name(c.visibility) << c.show_private << c.show_protected;
       DocVisibility excluding{true, true, [&](SymId e) { return e == s; }};
       EXPECT_FALSE(passes_doc_visibility(db, s, excluding));
@@ -109,7 +115,8 @@ protected:
       ifoo_b = m.member(m.method(ifoo, "B", MethodKind::Procedure, {}));
       tfoo = m.decl(m.type("TFoo"));
       m.object(tfoo, ObjectKind::Class, tbase_ty, {ifoo_ty});
-      foo_b = m.member(new_sym(db, "B", SymKind::method(MethodKind::Procedure), Visibility::Private, 0, {}, tfoo));
+      foo_b = m.member(new_sym(db, "B", SymKind::method(MethodKind::Procedure), Visibility::Private,
+                               0, {}, tfoo));
     });
   }
   Database db;
@@ -132,7 +139,8 @@ TEST_F(Collectors, MemberImplementationsThroughAncestors) {
   EXPECT_TRUE(visible.sources_of(ifoo_b).empty());
   // An excluded type records nothing.
   MemberMap none;
-  walk_symbols_documented(db, unit, none, DocVisibility{true, true, [&](SymId s) { return s == tfoo; }});
+  walk_symbols_documented(db, unit, none,
+                          DocVisibility{true, true, [&](SymId s) { return s == tfoo; }});
   EXPECT_TRUE(none.by_source().empty());
 }
 
@@ -144,7 +152,8 @@ TEST_F(Collectors, BaseTypesAndInterfaces) {
   EXPECT_EQ(types.sources_of(ifoo).items(), std::vector<SymId>{tfoo});
 
   MemberMap filtered;
-  walk_symbols_documented_members(db, unit, filtered, DocVisibility{false, false, [&](SymId s) { return s == tbase; }});
+  walk_symbols_documented_members(db, unit, filtered,
+                                  DocVisibility{false, false, [&](SymId s) { return s == tbase; }});
   EXPECT_EQ(filtered.targets_of(tfoo).items(), std::vector<SymId>{ifoo});
   EXPECT_TRUE(filtered.targets_of(tbase).empty());
 }
@@ -166,8 +175,9 @@ TEST(MemberMapSubstitution, GenericBase) {
     db.unit_data_for_update(unit).uses = {lib.info};
     m.type_params(tlist, {"T"});
     m.object(tlist, ObjectKind::Class);
-    TyId instance = m.ty(
-        TyData{TyData::GenericInstance{db.intern_sym_name(CompactText("TList")), m.args({m.integer()}), {}}}, {}, m.u.ty);
+    TyId instance = m.ty(TyData{TyData::GenericInstance{
+                             db.intern_sym_name(CompactText("TList")), m.args({m.integer()}), {}}},
+                         {}, m.u.ty);
     tints = m.decl(m.type("TInts"));
     m.object(tints, ObjectKind::Class, instance);
   });
@@ -198,7 +208,8 @@ TEST(UnitWalksDeathTest, UnitSymbolAmongDeclarationsStops) {
                         [&] {
                           ModelBuilder m(db, "U");
                           m.decl(make_sym(db, "Inner", SymKind::simple(Tag::Unit)));
-                          walk_unit_declarations(db, m.u.unit, [](SymId) {}, [](SymId) { return false; });
+                          walk_unit_declarations(
+                              db, m.u.unit, [](SymId) {}, [](SymId) { return false; });
                         }),
                "assertion failed: !sym.kind.is_unit\\(\\)");
 }

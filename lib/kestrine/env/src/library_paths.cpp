@@ -26,9 +26,10 @@ namespace {
 // Windows allows 512 levels of keys; deeper nesting cannot come from a real registry.
 constexpr int kMaxSkipDepth = 512;
 
-const LibraryPathField* find_field(std::string_view name) {
-  for (const auto& field : kLibraryPathFields)
-    if (field.name == name) return &field;
+const LibraryPathField *find_field(std::string_view name) {
+  for (const auto &field : kLibraryPathFields)
+    if (field.name == name)
+      return &field;
   return nullptr;
 }
 
@@ -48,52 +49,67 @@ bool is_skippable_type(RegType type) {
 Error unsupported_type() { return Error("value type deserialization not implemented"); }
 
 // Checks that everything below a skipped subkey could be skipped.
-Result<void> skip_key(const platform::RegistryKey& key, int depth) {
-  if (depth > kMaxSkipDepth) return fail("registry keys nested too deeply under {}", key.path());
+Result<void> skip_key(const platform::RegistryKey &key, int depth) {
+  if (depth > kMaxSkipDepth)
+    return fail("registry keys nested too deeply under {}", key.path());
   auto values = key.values();
-  if (!values) return std::unexpected(values.error());
-  for (const auto& value : *values)
-    if (!is_skippable_type(value.type)) return std::unexpected(unsupported_type());
+  if (!values)
+    return std::unexpected(values.error());
+  for (const auto &value : *values)
+    if (!is_skippable_type(value.type))
+      return std::unexpected(unsupported_type());
   auto names = key.subkey_names();
-  if (!names) return std::unexpected(names.error());
-  for (const auto& name : *names) {
+  if (!names)
+    return std::unexpected(names.error());
+  for (const auto &name : *names) {
     auto sub = key.open_subkey(name);
-    if (!sub) return std::unexpected(sub.error());
-    if (auto r = skip_key(**sub, depth + 1); !r) return r;
+    if (!sub)
+      return std::unexpected(sub.error());
+    if (auto r = skip_key(**sub, depth + 1); !r)
+      return r;
   }
   return {};
 }
 
 } // namespace
 
-Result<LibraryPaths> LibraryPaths::read(const platform::RegistryKey& key) {
+Result<LibraryPaths> LibraryPaths::read(const platform::RegistryKey &key) {
   auto handle = key.open_subkey("");
-  if (!handle) return std::unexpected(handle.error());
-  const platform::RegistryKey& walk = **handle;
+  if (!handle)
+    return std::unexpected(handle.error());
+  const platform::RegistryKey &walk = **handle;
 
   auto names = walk.subkey_names();
-  if (!names) return std::unexpected(names.error());
-  for (const auto& name : *names) {
+  if (!names)
+    return std::unexpected(names.error());
+  for (const auto &name : *names) {
     if (find_field(name))
       return fail("cannot read library paths: \"{}\" is a registry key, not a value", name);
     auto sub = walk.open_subkey(name);
-    if (!sub) return std::unexpected(sub.error());
-    if (auto r = skip_key(**sub, 1); !r) return std::unexpected(r.error());
+    if (!sub)
+      return std::unexpected(sub.error());
+    if (auto r = skip_key(**sub, 1); !r)
+      return std::unexpected(r.error());
   }
 
   LibraryPaths paths;
   auto values = walk.values();
-  if (!values) return std::unexpected(values.error());
-  for (const auto& value : *values) {
-    const LibraryPathField* field = find_field(value.name);
+  if (!values)
+    return std::unexpected(values.error());
+  for (const auto &value : *values) {
+    const LibraryPathField *field = find_field(value.name);
     if (!field) {
-      if (!is_skippable_type(value.type)) return std::unexpected(unsupported_type());
+      if (!is_skippable_type(value.type))
+        return std::unexpected(unsupported_type());
       continue;
     }
     auto text = platform::read_string_value(value);
-    if (!text) return std::unexpected(text.error());
-    if (field->list) paths.*(field->list) = read_path_list(*text);
-    else paths.*(field->single) = std::move(*text);
+    if (!text)
+      return std::unexpected(text.error());
+    if (field->list)
+      paths.*(field->list) = read_path_list(*text);
+    else
+      paths.*(field->single) = std::move(*text);
   }
   return paths;
 }
@@ -104,13 +120,16 @@ std::vector<std::string> read_path_list(std::string_view text) {
   for (;;) {
     size_t semi = text.find(';', pos);
     pieces.push_back(text.substr(pos, semi == std::string_view::npos ? semi : semi - pos));
-    if (semi == std::string_view::npos) break;
+    if (semi == std::string_view::npos)
+      break;
     pos = semi + 1;
   }
-  if (pieces.back().empty()) pieces.pop_back();
+  if (pieces.back().empty())
+    pieces.pop_back();
   std::vector<std::string> out;
   out.reserve(pieces.size());
-  for (std::string_view piece : pieces) out.emplace_back(platform::trim_unicode_space(piece));
+  for (std::string_view piece : pieces)
+    out.emplace_back(platform::trim_unicode_space(piece));
   return out;
 }
 

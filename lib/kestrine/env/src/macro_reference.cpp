@@ -12,13 +12,14 @@ constexpr std::string_view kCompiledForm =
 
 Regex compile_pattern() {
   auto re = Regex::compile(kCompiledForm);
-  if (!re) fatal("macro reference pattern does not compile: " + re.error().display());
+  if (!re)
+    fatal("macro reference pattern does not compile: " + re.error().display());
   return std::move(*re);
 }
 
 } // namespace
 
-const Regex& macro_reference_pattern() {
+const Regex &macro_reference_pattern() {
   static const Regex pattern = compile_pattern();
   return pattern;
 }

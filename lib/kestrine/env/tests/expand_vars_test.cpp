@@ -11,23 +11,28 @@ TEST(ExpandVars, References) {
   vars.insert("A", "$(B)");
   vars.insert("B", "1");
   vars.insert("A.B-C_1", "dotted");
-  vars.insert("Gr\xC3\xB6\xC3\x9F" "e", "umlaut");
+  vars.insert("Gr\xC3\xB6\xC3\x9F"
+              "e",
+              "umlaut");
   struct Case {
-    const char* text;
-    const char* expanded;
+    const char *text;
+    const char *expanded;
   } cases[] = {
       {"$(bds)\\lib", "C:\\D\\lib"},
       {"$(Missing)\\y", "\\y"},
       {"$(A)$(B)", "$(B)1"}, // no second pass
       {"$(A.B-C_1)", "dotted"},
-      {"$(GR\xC3\xB6\xC3\x9F" "E)", "umlaut"}, // non-ASCII letters are name characters, compared exactly
+      {"$(GR\xC3\xB6\xC3\x9F"
+       "E)",
+       "umlaut"}, // non-ASCII letters are name characters, compared exactly
       {"$$(B)", "$1"},
       {"$(B))", "1)"},
       {"$(A$(B))", "$(A1)"},
       {"$(A B) $() $(A/B) $(A", "$(A B) $() $(A/B) $(A"},
       {"no refs", "no refs"},
   };
-  for (const auto& c : cases) EXPECT_EQ(expand_vars(c.text, vars), c.expanded) << c.text;
+  for (const auto &c : cases)
+    EXPECT_EQ(expand_vars(c.text, vars), c.expanded) << c.text;
 }
 
 TEST(EnvVarMap, NamesIgnoreAsciiCase) {

@@ -16,8 +16,10 @@ using P = Platform;
 TEST(Installation, OpensUnderCurrentUserThenWow6432Node) {
   MemoryRegistry reg;
   reg.set_string(RegRoot::CurrentUser, "Software\\Embarcadero\\BDS\\23.0", "RootDir", "C:\\U\\");
-  reg.set_string(RegRoot::LocalMachine, "Software\\WOW6432Node\\Embarcadero\\BDS\\23.0", "RootDir", "C:\\M\\");
-  reg.set_string(RegRoot::LocalMachine, "Software\\WOW6432Node\\Embarcadero\\BDS\\22.0", "RootDir", "C:\\M22\\");
+  reg.set_string(RegRoot::LocalMachine, "Software\\WOW6432Node\\Embarcadero\\BDS\\23.0", "RootDir",
+                 "C:\\M\\");
+  reg.set_string(RegRoot::LocalMachine, "Software\\WOW6432Node\\Embarcadero\\BDS\\22.0", "RootDir",
+                 "C:\\M22\\");
   reg.create_key(RegRoot::LocalMachine, "Vendor\\Tool");
 
   auto user = Installation::open(reg, "\\Software\\Embarcadero\\BDS\\23.0", V::Delphi12);
@@ -50,7 +52,7 @@ TEST(Installation, LibraryKeyPaths) {
   struct Case {
     V version;
     P platform;
-    const char* path_or_error;
+    const char *path_or_error;
   } cases[] = {
       {V::Delphi2010, P::Win32, "Library"},
       {V::Delphi7, P::Win32, "Library"},
@@ -66,7 +68,7 @@ TEST(Installation, LibraryKeyPaths) {
       {V::Delphi101, P::Linux64, "Platform Linux64 not supported by Delphi101"},
       {V::Delphi11, P::Win64x, "Platform Win64x not supported by Delphi11"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto path = at(c.version).library_key_path(c.platform);
     EXPECT_EQ(path ? *path : path.error().display(), c.path_or_error)
         << name(c.version) << " " << name(c.platform);
@@ -84,7 +86,8 @@ TEST(Installation, ValuesOfTheKey) {
   auto vars = ide.environment_variables();
   ASSERT_TRUE(vars);
   EXPECT_EQ(*vars, (std::vector<std::pair<std::string, std::string>>{
-                       {"Override", "registry"}, {"Derived", "$(override)\\y;$(Missing)"},
+                       {"Override", "registry"},
+                       {"Derived", "$(override)\\y;$(Missing)"},
                        {"Later", "$(Derived)"}}));
 }
 
@@ -94,9 +97,8 @@ TEST(Installation, ScanFindsRegisteredIdesNewestFirst) {
   // Not found: ELaunch, 13.0/24.0/7.0 under Embarcadero, 8.0 under CodeGear, an App that
   // does not exist, a key without App, and anything under HKEY_LOCAL_MACHINE.
   std::vector<ScannedInstallation> expected = {
-      {std::nullopt, V::Delphi12},        {std::nullopt, V::Delphi11},
-      {"Studio Alpha", V::Delphi11},      {"Studio Zeta", V::Delphi11},
-      {"studio beta", V::Delphi11},       {std::nullopt, V::Delphi2010},
+      {std::nullopt, V::Delphi12},  {std::nullopt, V::Delphi11},  {"Studio Alpha", V::Delphi11},
+      {"Studio Zeta", V::Delphi11}, {"studio beta", V::Delphi11}, {std::nullopt, V::Delphi2010},
       {std::nullopt, V::Delphi7},
   };
   EXPECT_EQ(reg::scan_installations(*reg), expected);

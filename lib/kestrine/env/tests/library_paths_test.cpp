@@ -17,12 +17,14 @@ using List = std::vector<std::string>;
 
 } // namespace
 
-void PrintTo(const LibraryPaths& paths, std::ostream* os) {
-  for (const auto& field : kLibraryPathFields) {
+void PrintTo(const LibraryPaths &paths, std::ostream *os) {
+  for (const auto &field : kLibraryPathFields) {
     *os << "\n  " << field.name << ": ";
-    if (field.single) *os << '"' << paths.*(field.single) << '"';
+    if (field.single)
+      *os << '"' << paths.*(field.single) << '"';
     else
-      for (const auto& p : paths.*(field.list)) *os << '"' << p << "\" ";
+      for (const auto &p : paths.*(field.list))
+        *os << '"' << p << "\" ";
   }
 }
 
@@ -30,7 +32,7 @@ namespace {
 
 TEST(ReadPathList, SplitsAndTrims) {
   struct Case {
-    const char* text;
+    const char *text;
     List paths;
   } cases[] = {
       {"a;b;", {"a", "b"}},
@@ -40,7 +42,8 @@ TEST(ReadPathList, SplitsAndTrims) {
       {"", {}},
       {"a; ", {"a", ""}}, // only an empty last piece is dropped, not a blank one
   };
-  for (const auto& c : cases) EXPECT_EQ(read_path_list(c.text), c.paths) << c.text;
+  for (const auto &c : cases)
+    EXPECT_EQ(read_path_list(c.text), c.paths) << c.text;
 }
 
 TEST(LibraryPaths, ReadsTheFieldsOfAFixtureKey) {
@@ -67,40 +70,45 @@ TEST(LibraryPaths, EmptyKeyGivesEmptyRecord) {
 
 TEST(LibraryPaths, FailuresOfTheRead) {
   struct Case {
-    const char* what;
-    void (*fill)(MemoryRegistry&);
-    const char* error; // null: reads fine
+    const char *what;
+    void (*fill)(MemoryRegistry &);
+    const char *error; // null: reads fine
   } cases[] = {
       {"field of wrong type",
-       [](MemoryRegistry& r) { r.set_dword(RegRoot::CurrentUser, "Lib", "Search Path", 1); },
+       [](MemoryRegistry &r) { r.set_dword(RegRoot::CurrentUser, "Lib", "Search Path", 1); },
        "registry value \"Search Path\" has type REG_DWORD, not a string type"},
       {"name differing in case only",
-       [](MemoryRegistry& r) { r.set_string(RegRoot::CurrentUser, "Lib", "search path", "x"); },
+       [](MemoryRegistry &r) { r.set_string(RegRoot::CurrentUser, "Lib", "search path", "x"); },
        nullptr},
       {"other dword skipped",
-       [](MemoryRegistry& r) { r.set_dword(RegRoot::CurrentUser, "Lib", "Count", 1); }, nullptr},
+       [](MemoryRegistry &r) { r.set_dword(RegRoot::CurrentUser, "Lib", "Count", 1); }, nullptr},
       {"other binary and qword skipped",
-       [](MemoryRegistry& r) {
+       [](MemoryRegistry &r) {
          r.set_value(RegRoot::CurrentUser, "Lib", RegValue{"B", RegType::Binary, {1}});
-         r.set_value(RegRoot::CurrentUser, "Lib", RegValue{"Q", RegType::Qword, {1, 0, 0, 0, 0, 0, 0, 0}});
+         r.set_value(RegRoot::CurrentUser, "Lib",
+                     RegValue{"Q", RegType::Qword, {1, 0, 0, 0, 0, 0, 0, 0}});
        },
        nullptr},
       {"other value of unsupported type",
-       [](MemoryRegistry& r) { r.set_value(RegRoot::CurrentUser, "Lib", RegValue{"N", RegType::None, {}}); },
+       [](MemoryRegistry &r) {
+         r.set_value(RegRoot::CurrentUser, "Lib", RegValue{"N", RegType::None, {}});
+       },
        "value type deserialization not implemented"},
       {"field name as subkey",
-       [](MemoryRegistry& r) { r.create_key(RegRoot::CurrentUser, "Lib\\Search Path"); },
+       [](MemoryRegistry &r) { r.create_key(RegRoot::CurrentUser, "Lib\\Search Path"); },
        "cannot read library paths: \"Search Path\" is a registry key, not a value"},
       {"skipped subkey with unsupported value",
-       [](MemoryRegistry& r) {
+       [](MemoryRegistry &r) {
          r.set_value(RegRoot::CurrentUser, "Lib\\Sub\\Deep", RegValue{"L", RegType::Link, {}});
        },
        "value type deserialization not implemented"},
       {"skipped subkey with plain values",
-       [](MemoryRegistry& r) { r.set_string(RegRoot::CurrentUser, "Lib\\Sub", "Search Path", "x"); },
+       [](MemoryRegistry &r) {
+         r.set_string(RegRoot::CurrentUser, "Lib\\Sub", "Search Path", "x");
+       },
        nullptr},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     MemoryRegistry reg;
     reg.create_key(RegRoot::CurrentUser, "Lib");
     c.fill(reg);

@@ -6,7 +6,7 @@
 
 namespace kestrine::lexer_detail {
 
-void precondition_failed(const char* what) {
+void precondition_failed(const char *what) {
   std::fprintf(stderr, "internal error: %s\n", what);
   std::abort();
 }

@@ -7,8 +7,9 @@ namespace kestrine {
 namespace {
 
 constexpr std::array kDirectiveEntries = {
-#define COMPILER_DIRECTIVE(Name) PerfectHashEntry<CompilerDirectiveId>{#Name, CompilerDirectiveId::Name},
-#define COMPILER_DIRECTIVE_ALIAS(Name, Spelling)                                         \
+#define COMPILER_DIRECTIVE(Name)                                                                   \
+  PerfectHashEntry<CompilerDirectiveId>{#Name, CompilerDirectiveId::Name},
+#define COMPILER_DIRECTIVE_ALIAS(Name, Spelling)                                                   \
   PerfectHashEntry<CompilerDirectiveId>{Spelling, CompilerDirectiveId::Name},
 #include "kestrine/lexer/compiler_directives.def"
 };
@@ -37,12 +38,14 @@ constexpr auto kSwitchTable = make_switch_table();
 } // namespace
 
 CompilerDirectiveId lookup_compiler_directive(std::string_view name) {
-  if (const auto* e = kDirectiveMap.find(name)) return e->value;
+  if (const auto *e = kDirectiveMap.find(name))
+    return e->value;
   return CompilerDirectiveId::None;
 }
 
 CompilerDirectiveId switch_directive(uint8_t letter) {
-  if (!is_ascii_letter(letter)) return CompilerDirectiveId::None;
+  if (!is_ascii_letter(letter))
+    return CompilerDirectiveId::None;
   return kSwitchTable[(letter | 0x20) - 'a'];
 }
 

@@ -16,28 +16,34 @@ namespace {
 using Byte = uint8_t;
 
 // Byte classes as bit sets, one table lookup per byte in the hot loops.
-constexpr uint8_t kIdent = 1;   // identifier character
-constexpr uint8_t kDecimal = 2; // "0".."9" and "_"
-constexpr uint8_t kHex = 4;     // hex digits and "_"
-constexpr uint8_t kSpace = 8;   // below 0x21 but not a line break
+constexpr uint8_t kIdent = 1;      // identifier character
+constexpr uint8_t kDecimal = 2;    // "0".."9" and "_"
+constexpr uint8_t kHex = 4;        // hex digits and "_"
+constexpr uint8_t kSpace = 8;      // below 0x21 but not a line break
 constexpr uint8_t kWordStart = 16; // ASCII letters, "_" and bytes 0x80..0xFF
 
 constexpr std::array<uint8_t, 256> make_classes() {
   std::array<uint8_t, 256> t{};
   for (unsigned c = 0; c < 256; ++c) {
     uint8_t b = static_cast<uint8_t>(c);
-    if (is_ident_char(b)) t[c] |= kIdent;
-    if (is_digit(b) || b == '_') t[c] |= kDecimal;
-    if (is_hex_digit(b) || b == '_') t[c] |= kHex;
-    if (b < 0x21 && b != '\n' && b != '\r') t[c] |= kSpace;
-    if (is_ident_char(b) && !is_digit(b)) t[c] |= kWordStart;
+    if (is_ident_char(b))
+      t[c] |= kIdent;
+    if (is_digit(b) || b == '_')
+      t[c] |= kDecimal;
+    if (is_hex_digit(b) || b == '_')
+      t[c] |= kHex;
+    if (b < 0x21 && b != '\n' && b != '\r')
+      t[c] |= kSpace;
+    if (is_ident_char(b) && !is_digit(b))
+      t[c] |= kWordStart;
   }
   return t;
 }
 constexpr std::array<uint8_t, 256> kClasses = make_classes();
 
-inline const Byte* skip_class(const Byte* p, const Byte* end, uint8_t cls) {
-  while (p < end && (kClasses[*p] & cls)) ++p;
+inline const Byte *skip_class(const Byte *p, const Byte *end, uint8_t cls) {
+  while (p < end && (kClasses[*p] & cls))
+    ++p;
   return p;
 }
 
@@ -67,45 +73,48 @@ inline int ident_mask(__m128i v) {
 inline int space_mask(__m128i v) {
   __m128i below = _mm_and_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)),
                                 _mm_cmpgt_epi8(v, _mm_set1_epi8(-1))); // and not negative
-  __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                                _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+  __m128i breaks =
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
   return _mm_movemask_epi8(_mm_andnot_si128(breaks, below));
 }
 
 // Bits of the bytes of `v` other than "\n" and "\r".
 inline int line_mask(__m128i v) {
-  __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                                _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+  __m128i breaks =
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
   return ~_mm_movemask_epi8(breaks) & 0xFFFF;
 }
 
 // Skips bytes while `mask` marks them, 16 at a time while the window has 16 left.
 template <int (*Mask)(__m128i)>
-inline const Byte* skip_blocks(const Byte* p, const Byte* end, uint8_t cls) {
+inline const Byte *skip_blocks(const Byte *p, const Byte *end, uint8_t cls) {
   while (static_cast<size_t>(end - p) >= kBlock) {
-    size_t n = first_clear(Mask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    size_t n = first_clear(Mask(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))));
     p += n;
-    if (n < kBlock) return p;
+    if (n < kBlock)
+      return p;
   }
   return cls ? skip_class(p, end, cls) : p;
 }
 
-inline const Byte* skip_ident(const Byte* p, const Byte* end) {
+inline const Byte *skip_ident(const Byte *p, const Byte *end) {
   return skip_blocks<ident_mask>(p, end, kIdent);
 }
-inline const Byte* skip_space(const Byte* p, const Byte* end) {
+inline const Byte *skip_space(const Byte *p, const Byte *end) {
   return skip_blocks<space_mask>(p, end, kSpace);
 }
-inline const Byte* skip_to_line_break(const Byte* p, const Byte* end) {
+inline const Byte *skip_to_line_break(const Byte *p, const Byte *end) {
   p = skip_blocks<line_mask>(p, end, 0);
-  while (p < end && *p != '\n' && *p != '\r') ++p;
+  while (p < end && *p != '\n' && *p != '\r')
+    ++p;
   return p;
 }
 #else
-inline const Byte* skip_ident(const Byte* p, const Byte* end) { return skip_class(p, end, kIdent); }
-inline const Byte* skip_space(const Byte* p, const Byte* end) { return skip_class(p, end, kSpace); }
-inline const Byte* skip_to_line_break(const Byte* p, const Byte* end) {
-  while (p < end && *p != '\n' && *p != '\r') ++p;
+inline const Byte *skip_ident(const Byte *p, const Byte *end) { return skip_class(p, end, kIdent); }
+inline const Byte *skip_space(const Byte *p, const Byte *end) { return skip_class(p, end, kSpace); }
+inline const Byte *skip_to_line_break(const Byte *p, const Byte *end) {
+  while (p < end && *p != '\n' && *p != '\r')
+    ++p;
   return p;
 }
 #endif
@@ -116,11 +125,11 @@ inline ScannedToken tok(TokenKind kind, uint8_t payload = 0) { return {kind, pay
 
 // Decimal number after its first digit: digits, an optional fraction, an optional
 // exponent.
-TokenKind scan_decimal(const Byte*& p, const Byte* end) {
+TokenKind scan_decimal(const Byte *&p, const Byte *end) {
   p = skip_class(p, end, kDecimal);
   TokenKind kind = TokenKind::IntegerLiteral;
   if (p < end && *p == '.') {
-    const Byte* q = p + 1;
+    const Byte *q = p + 1;
     if (q < end && (*q == ')' || *q == '.' || is_ascii_letter(*q) || *q == '_' || *q >= 0x80))
       return kind; // "1..2", "1.)", "1.Foo": the "." starts the next token
     p = skip_class(q, end, kDecimal);
@@ -128,7 +137,8 @@ TokenKind scan_decimal(const Byte*& p, const Byte* end) {
   }
   if (p < end && (*p == 'e' || *p == 'E')) {
     ++p;
-    if (p < end && (*p == '+' || *p == '-')) ++p;
+    if (p < end && (*p == '+' || *p == '-'))
+      ++p;
     p = skip_class(p, end, kDecimal);
     kind = TokenKind::FloatLiteral;
   }
@@ -137,9 +147,10 @@ TokenKind scan_decimal(const Byte*& p, const Byte* end) {
 
 // Asm number after its first digit: decimal digits with an optional radix suffix, or hex
 // digits with an optional "h".
-void scan_asm_number(const Byte*& p, const Byte* end) {
+void scan_asm_number(const Byte *&p, const Byte *end) {
   p = skip_class(p, end, kDecimal);
-  if (p == end) return;
+  if (p == end)
+    return;
   Byte c = *p;
   if (c == 'H' || c == 'h' || c == 'O' || c == 'o') {
     ++p;
@@ -147,21 +158,25 @@ void scan_asm_number(const Byte*& p, const Byte* end) {
   }
   if (c == 'B' || c == 'b') {
     ++p;
-    if (p == end || !is_hex_digit(*p)) return;
+    if (p == end || !is_hex_digit(*p))
+      return;
   } else if (!is_hex_digit(c)) {
     return;
   }
   p = skip_class(p, end, kHex);
-  if (p < end && (*p == 'H' || *p == 'h')) ++p;
+  if (p < end && (*p == 'H' || *p == 'h'))
+    ++p;
 }
 
 // String literal whose first part begins with `first`, already consumed.
-uint8_t scan_string_parts(Byte first, const Byte*& p, const Byte* end) {
+uint8_t scan_string_parts(Byte first, const Byte *&p, const Byte *end) {
   for (;;) {
     if (first == '\'') {
       for (;;) {
-        if (p == end || is_line_break(*p)) return StringLiteralToken::kOrdinary; // malformed
-        if (*p++ != '\'') continue;
+        if (p == end || is_line_break(*p))
+          return StringLiteralToken::kOrdinary; // malformed
+        if (*p++ != '\'')
+          continue;
         if (p < end && *p == '\'') {
           ++p; // a doubled quote stands inside the part
           continue;
@@ -169,10 +184,13 @@ uint8_t scan_string_parts(Byte first, const Byte*& p, const Byte* end) {
         break;
       }
     } else if (first == '#') {
-      if (p < end && *p == '$') p = skip_class(p + 1, end, kHex);
-      else p = skip_class(p, end, kDecimal);
+      if (p < end && *p == '$')
+        p = skip_class(p + 1, end, kHex);
+      else
+        p = skip_class(p, end, kDecimal);
     } else { // '^'
-      if (p < end && !is_line_break(*p)) ++p;
+      if (p < end && !is_line_break(*p))
+        ++p;
     }
     if (p == end || (*p != '\'' && *p != '#' && *p != '^'))
       return StringLiteralToken::kOrdinary | StringLiteralToken::kWellFormed;
@@ -182,9 +200,10 @@ uint8_t scan_string_parts(Byte first, const Byte*& p, const Byte* end) {
 
 // First apostrophe consumed: a text block when the apostrophes that follow are even in
 // number and followed by a line break, else an ordinary string literal.
-ScannedToken scan_apostrophe(const Byte*& p, const Byte* end) {
-  const Byte* q = p;
-  while (q < end && *q == '\'') ++q;
+ScannedToken scan_apostrophe(const Byte *&p, const Byte *end) {
+  const Byte *q = p;
+  while (q < end && *q == '\'')
+    ++q;
   size_t extra = static_cast<size_t>(q - p);
   if (extra % 2 != 0 || q == end || !is_line_break(*q))
     return tok(TokenKind::StringLiteral, scan_string_parts('\'', p, end));
@@ -192,11 +211,13 @@ ScannedToken scan_apostrophe(const Byte*& p, const Byte* end) {
   size_t delim = extra + 1;
   q += (*q == '\r' && q + 1 < end && q[1] == '\n') ? 2 : 1;
   for (;;) {
-    const void* hit = std::memchr(q, '\'', static_cast<size_t>(end - q));
-    if (!hit) break;
-    const Byte* run = static_cast<const Byte*>(hit);
-    const Byte* r = run;
-    while (r < end && *r == '\'' && static_cast<size_t>(r - run) < delim) ++r;
+    const void *hit = std::memchr(q, '\'', static_cast<size_t>(end - q));
+    if (!hit)
+      break;
+    const Byte *run = static_cast<const Byte *>(hit);
+    const Byte *r = run;
+    while (r < end && *r == '\'' && static_cast<size_t>(r - run) < delim)
+      ++r;
     if (static_cast<size_t>(r - run) == delim) {
       p = r;
       return tok(TokenKind::StringLiteral,
@@ -209,21 +230,21 @@ ScannedToken scan_apostrophe(const Byte*& p, const Byte* end) {
 }
 
 // Opening "{" or "(*" consumed; `style` tells which.
-ScannedToken scan_block(const Byte*& p, const Byte* end, uint8_t style) {
-  TokenKind kind =
-      (p < end && *p == '$') ? TokenKind::CompilerDirective : TokenKind::BlockComment;
+ScannedToken scan_block(const Byte *&p, const Byte *end, uint8_t style) {
+  TokenKind kind = (p < end && *p == '$') ? TokenKind::CompilerDirective : TokenKind::BlockComment;
   if (style == BlockCommentToken::kBraces) {
-    const void* close = std::memchr(p, '}', static_cast<size_t>(end - p));
+    const void *close = std::memchr(p, '}', static_cast<size_t>(end - p));
     if (close) {
-      p = static_cast<const Byte*>(close) + 1;
+      p = static_cast<const Byte *>(close) + 1;
       return tok(kind, style | BlockCommentToken::kClosed);
     }
   } else {
-    const Byte* q = p;
+    const Byte *q = p;
     while (q < end) {
-      const void* hit = std::memchr(q, '*', static_cast<size_t>(end - q));
-      if (!hit) break;
-      q = static_cast<const Byte*>(hit) + 1;
+      const void *hit = std::memchr(q, '*', static_cast<size_t>(end - q));
+      if (!hit)
+        break;
+      q = static_cast<const Byte *>(hit) + 1;
       if (q < end && *q == ')') {
         p = q + 1;
         return tok(kind, style | BlockCommentToken::kClosed);
@@ -235,44 +256,52 @@ ScannedToken scan_block(const Byte*& p, const Byte* end, uint8_t style) {
 }
 
 // "//" consumed.
-ScannedToken scan_line_comment(const Byte*& p, const Byte* end) {
+ScannedToken scan_line_comment(const Byte *&p, const Byte *end) {
   TokenKind kind = TokenKind::LineComment;
   if (p < end && *p == '/') {
     ++p;
-    if (p == end || *p != '/') kind = TokenKind::DocComment;
+    if (p == end || *p != '/')
+      kind = TokenKind::DocComment;
   }
   p = skip_to_line_break(p, end);
   return tok(kind);
 }
 
 // The next character, taken when it is `c`.
-inline bool take(const Byte*& p, const Byte* end, Byte c) {
-  if (p == end || *p != c) return false;
+inline bool take(const Byte *&p, const Byte *end, Byte c) {
+  if (p == end || *p != c)
+    return false;
   ++p;
   return true;
 }
 
 // After "\r": "\r\n" or a lone "\r".
-inline ScannedToken scan_after_cr(const Byte*& p, const Byte* end) {
-  return tok(TokenKind::EndOfLine, static_cast<uint8_t>(take(p, end, '\n') ? EndOfLineKind::CrLf : EndOfLineKind::Cr));
+inline ScannedToken scan_after_cr(const Byte *&p, const Byte *end) {
+  return tok(TokenKind::EndOfLine,
+             static_cast<uint8_t>(take(p, end, '\n') ? EndOfLineKind::CrLf : EndOfLineKind::Cr));
 }
 
 // After "&": a decimal number ("&10"), else an escaped identifier ("&begin").
-inline ScannedToken scan_after_ampersand(const Byte*& p, const Byte* end) {
-  if (p < end && is_digit(*p)) return tok(scan_decimal(++p, end));
-  while (p < end && *p == '&') ++p;
+inline ScannedToken scan_after_ampersand(const Byte *&p, const Byte *end) {
+  if (p < end && is_digit(*p))
+    return tok(scan_decimal(++p, end));
+  while (p < end && *p == '&')
+    ++p;
   p = skip_class(p, end, kIdent);
   return tok(TokenKind::EscapedIdent);
 }
 
 // An asm string after its opening '"', to the closing one or the end of the line; '""'
 // is a quote inside.
-inline ScannedToken scan_asm_string(const Byte*& p, const Byte* end) {
+inline ScannedToken scan_asm_string(const Byte *&p, const Byte *end) {
   uint8_t payload = StringLiteralToken::kOrdinary;
   for (;;) {
-    if (p == end || is_line_break(*p)) break;
-    if (*p++ != '"') continue;
-    if (take(p, end, '"')) continue;
+    if (p == end || is_line_break(*p))
+      break;
+    if (*p++ != '"')
+      continue;
+    if (take(p, end, '"'))
+      continue;
     payload |= StringLiteralToken::kWellFormed;
     break;
   }
@@ -280,29 +309,34 @@ inline ScannedToken scan_asm_string(const Byte*& p, const Byte* end) {
 }
 
 // After "(": "(." is "[", "(*" opens a comment outside directives.
-inline ScannedToken scan_after_paren(const Byte*& p, const Byte* end, LexMode mode) {
-  if (take(p, end, '.')) return tok(TokenKind::OpenBracket);
-  if (p < end && *p == '*' && mode != LexMode::Directive) return scan_block(++p, end, BlockCommentToken::kParenStar);
+inline ScannedToken scan_after_paren(const Byte *&p, const Byte *end, LexMode mode) {
+  if (take(p, end, '.'))
+    return tok(TokenKind::OpenBracket);
+  if (p < end && *p == '*' && mode != LexMode::Directive)
+    return scan_block(++p, end, BlockCommentToken::kParenStar);
   return tok(TokenKind::OpenParen);
 }
 
 // After ".": ".)" is "]", ".." a range.
-inline ScannedToken scan_after_dot(const Byte*& p, const Byte* end) {
-  if (take(p, end, ')')) return tok(TokenKind::CloseBracket);
-  if (take(p, end, '.')) return tok(TokenKind::DotDot);
+inline ScannedToken scan_after_dot(const Byte *&p, const Byte *end) {
+  if (take(p, end, ')'))
+    return tok(TokenKind::CloseBracket);
+  if (take(p, end, '.'))
+    return tok(TokenKind::DotDot);
   return tok(TokenKind::Dot);
 }
 
 // An asm label after its "@": letters, digits, "@" and "_".
-inline ScannedToken scan_asm_label(const Byte*& p, const Byte* end) {
-  while (p < end && (is_ascii_letter(*p) || is_digit(*p) || *p == '@' || *p == '_')) ++p;
+inline ScannedToken scan_asm_label(const Byte *&p, const Byte *end) {
+  while (p < end && (is_ascii_letter(*p) || is_digit(*p) || *p == '@' || *p == '_'))
+    ++p;
   return tok(TokenKind::LabelId);
 }
 
 } // namespace
 
 Lexer::Lexer(std::string_view text)
-    : text_(reinterpret_cast<const Byte*>(text.data())), cur_(text_), end_(text_ + text.size()),
+    : text_(reinterpret_cast<const Byte *>(text.data())), cur_(text_), end_(text_ + text.size()),
       text_len_(static_cast<uint32_t>(text.size())) {
   if (text.size() > kMaxLexerTextLength)
     lexer_detail::precondition_failed("lexer text longer than 4 GiB");
@@ -322,18 +356,19 @@ void Lexer::skip(size_t n) {
 }
 
 ScannedToken Lexer::scan_token(LexMode mode) {
-  const Byte* p = cur_;
-  const Byte* const end = end_;
-  if (p == end) return tok(kNoToken);
-  const Byte* const start = p;
+  const Byte *p = cur_;
+  const Byte *const end = end_;
+  if (p == end)
+    return tok(kNoToken);
+  const Byte *const start = p;
   const Byte c = *p++;
   ScannedToken t = tok(TokenKind::Illegal);
   if (kClasses[c] & kWordStart) {
     p = skip_ident(p, end);
     t = tok(TokenKind::Ident);
     if (is_ascii_letter(c)) { // only words that begin with a letter can be keywords
-      std::string_view word(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
-      if (const auto* kw = lexer_detail::kKeywordMap.find(word))
+      std::string_view word(reinterpret_cast<const char *>(start), static_cast<size_t>(p - start));
+      if (const auto *kw = lexer_detail::kKeywordMap.find(word))
         t = tok(kw->value.kind, kw->value.payload);
     }
     cur_ = p;
@@ -357,18 +392,22 @@ ScannedToken Lexer::scan_token(LexMode mode) {
     t = tok(TokenKind::IntegerLiteral);
     break;
   case '%':
-    while (p < end && (*p == '0' || *p == '1' || *p == '_')) ++p;
+    while (p < end && (*p == '0' || *p == '1' || *p == '_'))
+      ++p;
     t = tok(TokenKind::IntegerLiteral);
     break;
   case '&': t = scan_after_ampersand(p, end); break;
   case '\'': t = scan_apostrophe(p, end); break;
   case '#': t = tok(TokenKind::StringLiteral, scan_string_parts('#', p, end)); break;
   case '^':
-    if (mode == LexMode::CaretChar) t = tok(TokenKind::StringLiteral, scan_string_parts('^', p, end));
-    else t = tok(TokenKind::Caret);
+    if (mode == LexMode::CaretChar)
+      t = tok(TokenKind::StringLiteral, scan_string_parts('^', p, end));
+    else
+      t = tok(TokenKind::Caret);
     break;
   case '"':
-    if (mode == LexMode::Asm) t = scan_asm_string(p, end);
+    if (mode == LexMode::Asm)
+      t = scan_asm_string(p, end);
     break;
   case '(': t = scan_after_paren(p, end, mode); break;
   case ')': t = tok(TokenKind::CloseParen); break;
@@ -378,8 +417,10 @@ ScannedToken Lexer::scan_token(LexMode mode) {
   case '-': t = tok(TokenKind::Minus); break;
   case '.': t = scan_after_dot(p, end); break;
   case '/':
-    if (p < end && *p == '/' && mode != LexMode::Directive) t = scan_line_comment(++p, end);
-    else t = tok(TokenKind::Divide);
+    if (p < end && *p == '/' && mode != LexMode::Directive)
+      t = scan_line_comment(++p, end);
+    else
+      t = tok(TokenKind::Divide);
     break;
   case ':': t = tok(take(p, end, '=') ? TokenKind::Assign : TokenKind::Colon); break;
   case ';': t = tok(TokenKind::Semicolon); break;
@@ -391,13 +432,15 @@ ScannedToken Lexer::scan_token(LexMode mode) {
   case '=': t = tok(TokenKind::Equal); break;
   case '>':
     // In type parameters ">=" is the list's end, then "=".
-    t = tok(mode != LexMode::TypeParams && take(p, end, '=') ? TokenKind::GreaterThanOrEqual : TokenKind::GreaterThan);
+    t = tok(mode != LexMode::TypeParams && take(p, end, '=') ? TokenKind::GreaterThanOrEqual
+                                                             : TokenKind::GreaterThan);
     break;
   case '@': t = mode == LexMode::Asm ? scan_asm_label(p, end) : tok(TokenKind::At); break;
   case '[': t = tok(TokenKind::OpenBracket); break;
   case ']': t = tok(TokenKind::CloseBracket); break;
   case '{':
-    if (mode != LexMode::Directive) t = scan_block(p, end, BlockCommentToken::kBraces);
+    if (mode != LexMode::Directive)
+      t = scan_block(p, end, BlockCommentToken::kBraces);
     break;
   default:
     if (c < 0x21) { // whitespace other than line breaks

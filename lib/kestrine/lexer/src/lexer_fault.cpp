@@ -6,6 +6,6 @@
 
 namespace kestrine::lexer_detail {
 
-void precondition_failed(const char* what) { fatal(what); }
+void precondition_failed(const char *what) { fatal(what); }
 
 } // namespace kestrine::lexer_detail

@@ -21,7 +21,8 @@ constexpr std::array<std::string_view, kDirectiveKeywordCount> kDirectiveKeyword
 
 std::string_view token_kind_name(TokenKind kind) {
   auto n = static_cast<uint8_t>(kind);
-  if (n < kTokenKindCount) return kTokenKindNames[n];
+  if (n < kTokenKindCount)
+    return kTokenKindNames[n];
   return kind == kNoToken ? "NoToken" : "InvalidTokenKind";
 }
 

@@ -7,22 +7,17 @@ namespace {
 
 TEST(DirectiveArgsTest, ReadSwitch) {
   struct Case {
-    const char* body;
+    const char *body;
     SwitchArg expected;
     uint32_t cursor;
   } cases[] = {
-      {"R+", {'R', SwitchState::Plus, 0}, 2},
-      {"r-", {'R', SwitchState::Minus, 0}, 2},
-      {"A8", {'A', SwitchState::Number, 8}, 2},
-      {"Z300,", {'Z', SwitchState::Number, 0}, 4},
-      {"A255", {'A', SwitchState::Number, 255}, 4},
-      {"A256", {'A', SwitchState::Number, 0}, 4},
-      {"R", {0, SwitchState::None, 0}, 0},
-      {"+R", {'+', SwitchState::None, 0}, 0},
-      {"RX", {0, SwitchState::None, 0}, 0},
-      {"", {0, SwitchState::None, 0}, 0},
+      {"R+", {'R', SwitchState::Plus, 0}, 2},       {"r-", {'R', SwitchState::Minus, 0}, 2},
+      {"A8", {'A', SwitchState::Number, 8}, 2},     {"Z300,", {'Z', SwitchState::Number, 0}, 4},
+      {"A255", {'A', SwitchState::Number, 255}, 4}, {"A256", {'A', SwitchState::Number, 0}, 4},
+      {"R", {0, SwitchState::None, 0}, 0},          {"+R", {'+', SwitchState::None, 0}, 0},
+      {"RX", {0, SwitchState::None, 0}, 0},         {"", {0, SwitchState::None, 0}, 0},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     Lexer lexer(c.body);
     EXPECT_EQ(read_switch(lexer), c.expected) << c.body;
     EXPECT_EQ(lexer.offset(), c.cursor) << c.body;
@@ -42,16 +37,16 @@ TEST(DirectiveArgsTest, ReadSwitchListStopsAtTheWindow) {
 
 TEST(DirectiveArgsTest, ReadOnOff) {
   struct Case {
-    const char* body;
+    const char *body;
     OnOff expected;
     uint32_t cursor;
   } cases[] = {
-      {"ON", {OnOffKind::On, 0}, 2},         {"on}", {OnOffKind::On, 0}, 2},
-      {"Off", {OnOffKind::Off, 0}, 3},       {"ONE", {OnOffKind::Invalid, 0}, 3},
-      {"16", {OnOffKind::Number, 16}, 2},    {"999", {OnOffKind::Number, 0}, 3},
-      {"yes", {OnOffKind::Invalid, 0}, 0},   {"", {OnOffKind::Invalid, 0}, 0},
+      {"ON", {OnOffKind::On, 0}, 2},       {"on}", {OnOffKind::On, 0}, 2},
+      {"Off", {OnOffKind::Off, 0}, 3},     {"ONE", {OnOffKind::Invalid, 0}, 3},
+      {"16", {OnOffKind::Number, 16}, 2},  {"999", {OnOffKind::Number, 0}, 3},
+      {"yes", {OnOffKind::Invalid, 0}, 0}, {"", {OnOffKind::Invalid, 0}, 0},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     Lexer lexer(c.body);
     EXPECT_EQ(read_on_off(lexer), c.expected) << c.body;
     EXPECT_EQ(lexer.offset(), c.cursor) << c.body;
@@ -84,14 +79,14 @@ TEST(DirectiveArgsTest, ReadIdentOrNumber) {
 
 TEST(DirectiveArgsTest, ReadQuotedText) {
   struct Case {
-    const char* body;
-    const char* text;
+    const char *body;
+    const char *text;
     uint32_t cursor;
   } cases[] = {
-      {"'a''b' rest", "a''b", 6}, {"'abc", "abc", 4},       {"abc", "", 0},
-      {"'ab\ncd'", "ab", 3},       {"''", "", 2},             {"'", "", 1},
+      {"'a''b' rest", "a''b", 6}, {"'abc", "abc", 4}, {"abc", "", 0},
+      {"'ab\ncd'", "ab", 3},      {"''", "", 2},      {"'", "", 1},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     Lexer lexer(c.body);
     EXPECT_EQ(read_quoted_text(lexer), c.text) << c.body;
     EXPECT_EQ(lexer.offset(), c.cursor) << c.body;
@@ -100,7 +95,7 @@ TEST(DirectiveArgsTest, ReadQuotedText) {
 
 TEST(DirectiveArgsTest, ReadFileName) {
   struct Case {
-    const char* body;
+    const char *body;
     std::optional<FileNameArg> expected;
     uint32_t cursor;
   } cases[] = {
@@ -112,7 +107,7 @@ TEST(DirectiveArgsTest, ReadFileName) {
       {"'open", std::nullopt, 0},
       {"'a\n'", std::nullopt, 0},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     Lexer lexer(c.body);
     EXPECT_EQ(read_file_name(lexer, FileKind::Resource), c.expected) << c.body;
     EXPECT_EQ(lexer.offset(), c.cursor) << c.body;

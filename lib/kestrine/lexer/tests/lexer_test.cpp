@@ -29,13 +29,16 @@ std::string lex(std::string_view text, LexMode mode = LexMode::Normal) {
   uint32_t at = 0;
   for (;;) {
     ScannedToken t = lexer.scan_token(mode);
-    if (t.kind == kNoToken) break;
+    if (t.kind == kNoToken)
+      break;
     uint32_t end = lexer.offset();
     EXPECT_GT(end, at) << "empty token in " << escape(text);
-    if (!out.empty()) out += ' ';
+    if (!out.empty())
+      out += ' ';
     out.append(token_kind_name(t.kind));
     std::string payload = payload_name(t.kind, t.payload);
-    if (!payload.empty()) out.append("[").append(payload).append("]");
+    if (!payload.empty())
+      out.append("[").append(payload).append("]");
     out.append("`").append(escape(text.substr(at, end - at))).append("`");
     at = end;
   }
@@ -45,13 +48,14 @@ std::string lex(std::string_view text, LexMode mode = LexMode::Normal) {
 }
 
 struct Case {
-  const char* text;
-  const char* tokens;
+  const char *text;
+  const char *tokens;
   LexMode mode = LexMode::Normal;
 };
 
-void run(const std::vector<Case>& cases) {
-  for (const Case& c : cases) EXPECT_EQ(lex(c.text, c.mode), c.tokens) << escape(c.text);
+void run(const std::vector<Case> &cases) {
+  for (const Case &c : cases)
+    EXPECT_EQ(lex(c.text, c.mode), c.tokens) << escape(c.text);
 }
 
 TEST(LexerTest, PunctuationAndWords) {
@@ -151,7 +155,8 @@ TEST(LexerTest, StringLiterals) {
       {"^", "StringLiteral[StringLiteralToken(128)]`^`", LexMode::CaretChar},
       {"^\n", "StringLiteral[StringLiteralToken(128)]`^` EndOfLine[Lf]`\\n`", LexMode::CaretChar},
       // the one place a token ends inside a UTF-8 character
-      {"^\xC3\xA9", "StringLiteral[StringLiteralToken(128)]`^\xC3` Ident`\xA9`", LexMode::CaretChar},
+      {"^\xC3\xA9", "StringLiteral[StringLiteralToken(128)]`^\xC3` Ident`\xA9`",
+       LexMode::CaretChar},
   });
 }
 
@@ -168,8 +173,8 @@ TEST(LexerTest, TextBlocks) {
   });
   // An opening run far past any usual length is still a text block.
   std::string run65 = std::string(65, '\'') + "\nx" + std::string(65, '\'');
-  EXPECT_EQ(lex(run65), "StringLiteral[StringLiteralToken(129)]`" + std::string(65, '\'') +
-                            "\\nx" + std::string(65, '\'') + "`");
+  EXPECT_EQ(lex(run65), "StringLiteral[StringLiteralToken(129)]`" + std::string(65, '\'') + "\\nx" +
+                            std::string(65, '\'') + "`");
 }
 
 TEST(LexerTest, CommentsAndDirectives) {
@@ -245,11 +250,12 @@ TEST(LexerTest, LongRunsEndAtTheRightByte) {
       {'\t', "", TokenKind::Whitespace, std::string_view("\n\rx\x80\x21", 5)},
       {'-', "//", TokenKind::LineComment, "\n\r"},
   };
-  for (const Run& run : runs) {
+  for (const Run &run : runs) {
     for (size_t n = 0; n < 40; ++n) {
       for (char stop : run.stops) {
         std::string text = std::string(run.prefix) + std::string(n, run.fill);
-        if (text.empty()) continue;
+        if (text.empty())
+          continue;
         size_t token_len = text.size();
         text += stop;
         text += std::string(20, 'z'); // bytes after the stop

@@ -12,11 +12,12 @@ namespace {
 TEST(TokenKindTest, NamesFollowTheNumbering) {
   struct Case {
     int value;
-    const char* name;
-  } cases[] = {{0, "Whitespace"}, {7, "SkippedToken"},  {8, "Comma"},        {29, "LessThanOrEqual"},
-               {32, "StringLiteral"}, {46, "DownTo"},    {80, "ResourceString"}, {96, "Xor"},
-               {97, "Ident"},      {100, "LabelId"},     {102, "Kibitz"},       {104, "EndOfFile"}};
-  for (const Case& c : cases)
+    const char *name;
+  } cases[] = {{0, "Whitespace"},       {7, "SkippedToken"},   {8, "Comma"},
+               {29, "LessThanOrEqual"}, {32, "StringLiteral"}, {46, "DownTo"},
+               {80, "ResourceString"},  {96, "Xor"},           {97, "Ident"},
+               {100, "LabelId"},        {102, "Kibitz"},       {104, "EndOfFile"}};
+  for (const Case &c : cases)
     EXPECT_EQ(token_kind_name(static_cast<TokenKind>(c.value)), c.name) << c.value;
   EXPECT_EQ(token_kind_name(kNoToken), "NoToken");
   EXPECT_EQ(token_kind_name(static_cast<TokenKind>(200)), "InvalidTokenKind");
@@ -34,7 +35,7 @@ TEST(TokenKindTest, PayloadDebugForms) {
 
 TEST(KeywordTest, Lookup) {
   struct Case {
-    const char* text;
+    const char *text;
     std::optional<Keyword> expected;
   } cases[] = {
       {"BEGIN", Keyword{TokenKind::Begin, 0}},
@@ -56,7 +57,8 @@ TEST(KeywordTest, Lookup) {
       // "@" | 0x20 == "`": the hash folds them alike, the comparison does not
       {"@ND", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(lookup_keyword(c.text), c.expected) << c.text;
+  for (const Case &c : cases)
+    EXPECT_EQ(lookup_keyword(c.text), c.expected) << c.text;
 }
 
 TEST(KeywordTest, EveryReservedWordMapsToItsKind) {
@@ -78,14 +80,26 @@ TEST(KeywordTest, EveryReservedWordMapsToItsKind) {
 
 TEST(CompilerDirectiveTest, NameLookup) {
   struct Case {
-    const char* name;
+    const char *name;
     int id;
-  } cases[] = {{"If", 0},          {"IF", 0},           {"ifdef", 1},         {"D", 71},
-               {"description", 71}, {"I", 77},           {"include", 77},      {"R", 94},
-               {"E", 73},          {"L", 82},           {"YD", 110},          {"Native_Cpp_Interfaces", 40},
-               {"ZeroBasedStrings", 67}, {"AppType", 68}, {"Foo", 111},       {"", 111},
+  } cases[] = {{"If", 0},
+               {"IF", 0},
+               {"ifdef", 1},
+               {"D", 71},
+               {"description", 71},
+               {"I", 77},
+               {"include", 77},
+               {"R", 94},
+               {"E", 73},
+               {"L", 82},
+               {"YD", 110},
+               {"Native_Cpp_Interfaces", 40},
+               {"ZeroBasedStrings", 67},
+               {"AppType", 68},
+               {"Foo", 111},
+               {"", 111},
                {"Ifdefx", 111}};
-  for (const Case& c : cases)
+  for (const Case &c : cases)
     EXPECT_EQ(static_cast<int>(lookup_compiler_directive(c.name)), c.id) << c.name;
   EXPECT_EQ(compiler_directive_name(CompilerDirectiveId::SetPeOsVersion), "SetPeOsVersion");
 }
@@ -94,9 +108,9 @@ TEST(CompilerDirectiveTest, SwitchLetters) {
   struct Case {
     char letter;
     int id;
-  } cases[] = {{'A', 12}, {'a', 12}, {'r', 48}, {'R', 48}, {'D', 18}, {'E', 92}, {'Z', 86},
+  } cases[] = {{'A', 12},  {'a', 12},  {'r', 48},  {'R', 48},  {'D', 18},  {'E', 92}, {'Z', 86},
                {'f', 111}, {'K', 111}, {'N', 111}, {'1', 111}, {'[', 111}, {'{', 111}};
-  for (const Case& c : cases)
+  for (const Case &c : cases)
     EXPECT_EQ(static_cast<int>(switch_directive(static_cast<uint8_t>(c.letter))), c.id) << c.letter;
   EXPECT_EQ(static_cast<int>(switch_directive(0xC1)), 111);
 }

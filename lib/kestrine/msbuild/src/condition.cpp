@@ -16,16 +16,20 @@ bool is_word_start(char c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 
 bool is_word_char(char c) { return is_word_start(c) || is_digit(c) || c == '-'; }
 
 std::optional<int64_t> number_value(std::string_view digits, int base, bool negative) {
-  if (digits.empty()) return std::nullopt;
+  if (digits.empty())
+    return std::nullopt;
   // Accumulate negatively so that the minimum value fits.
   int64_t value = 0;
   for (char c : digits) {
     int d = is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
-    if (value < (INT64_MIN + d) / base) return std::nullopt;
+    if (value < (INT64_MIN + d) / base)
+      return std::nullopt;
     value = value * base - d;
   }
-  if (negative) return value;
-  if (value == INT64_MIN) return std::nullopt;
+  if (negative)
+    return value;
+  if (value == INT64_MIN)
+    return std::nullopt;
   return -value;
 }
 
@@ -65,20 +69,23 @@ std::vector<ConditionToken> tokenize(std::string_view text, size_t max_tokens) {
       if (at(pos + 1) != '(') {
         // "$" takes the character after it along.
         size_t end = pos + 1;
-        if (end < text.size()) platform::decode_utf8(text, end);
+        if (end < text.size())
+          platform::decode_utf8(text, end);
         simple(K::Other, end - pos);
         continue;
       }
       size_t close = text.find(')', pos + 2);
       size_t end = close == std::string_view::npos ? text.size() : close;
-      tokens.push_back(token_of(K::Property, platform::trim_unicode_space(text.substr(pos + 2, end - pos - 2))));
+      tokens.push_back(
+          token_of(K::Property, platform::trim_unicode_space(text.substr(pos + 2, end - pos - 2))));
       pos = close == std::string_view::npos ? text.size() : close + 1;
       continue;
     }
     if (c == '\'') {
       size_t close = text.find('\'', pos + 1);
       size_t end = close == std::string_view::npos ? text.size() : close;
-      tokens.push_back(token_of(K::Str, text.substr(pos + 1, end - pos - 1), close != std::string_view::npos));
+      tokens.push_back(
+          token_of(K::Str, text.substr(pos + 1, end - pos - 1), close != std::string_view::npos));
       pos = close == std::string_view::npos ? text.size() : close + 1;
       continue;
     }
@@ -86,14 +93,17 @@ std::vector<ConditionToken> tokenize(std::string_view text, size_t max_tokens) {
       ConditionToken token = token_of(K::Number, {});
       if (c == '0' && (at(pos + 1) == 'x' || at(pos + 1) == 'X')) {
         size_t end = pos + 2;
-        while (end < text.size() && is_hex(text[end])) ++end;
+        while (end < text.size() && is_hex(text[end]))
+          ++end;
         token.number = number_value(text.substr(pos + 2, end - pos - 2), 16, false);
         pos = end;
       } else {
         size_t end = pos + 1;
-        while (end < text.size() && is_digit(text[end])) ++end;
+        while (end < text.size() && is_digit(text[end]))
+          ++end;
         bool negative = c == '-';
-        token.number = number_value(text.substr(negative ? pos + 1 : pos, end - pos - negative), 10, negative);
+        token.number =
+            number_value(text.substr(negative ? pos + 1 : pos, end - pos - negative), 10, negative);
         pos = end;
       }
       token.text = text.substr(start, pos - start);
@@ -102,7 +112,8 @@ std::vector<ConditionToken> tokenize(std::string_view text, size_t max_tokens) {
     }
     if (is_word_start(c)) {
       size_t end = pos + 1;
-      while (end < text.size() && is_word_char(text[end])) ++end;
+      while (end < text.size() && is_word_char(text[end]))
+        ++end;
       std::string_view word = text.substr(pos, end - pos);
       K kind = ascii_iequals(word, "and") ? K::And : ascii_iequals(word, "or") ? K::Or : K::Ident;
       simple(kind, end - pos);
@@ -141,27 +152,32 @@ MsbuildCondition node_of(MsbuildCondition::Kind kind, std::string text = {}, int
 }
 
 struct Parser {
-  const std::vector<ConditionToken>& tokens;
+  const std::vector<ConditionToken> &tokens;
   size_t pos = 0;
   int depth = 0;
 
-  const ConditionToken* peek() const { return pos < tokens.size() ? &tokens[pos] : nullptr; }
+  const ConditionToken *peek() const { return pos < tokens.size() ? &tokens[pos] : nullptr; }
   bool eat(K kind) {
-    if (!peek() || peek()->kind != kind) return false;
+    if (!peek() || peek()->kind != kind)
+      return false;
     ++pos;
     return true;
   }
 
   std::optional<MsbuildCondition> expression(int min_precedence) {
-    if (++depth > kMaxConditionDepth) return std::nullopt;
+    if (++depth > kMaxConditionDepth)
+      return std::nullopt;
     auto left = primary();
-    if (!left) return std::nullopt;
-    while (const ConditionToken* t = peek()) {
+    if (!left)
+      return std::nullopt;
+    while (const ConditionToken *t = peek()) {
       auto op = infix(t->kind);
-      if (!op || op->second < min_precedence) break;
+      if (!op || op->second < min_precedence)
+        break;
       ++pos;
       auto right = expression(op->second + 1);
-      if (!right) return std::nullopt;
+      if (!right)
+        return std::nullopt;
       MsbuildCondition node = node_of(MsbuildCondition::Kind::Infix);
       node.op = op->first;
       node.operands.push_back(std::move(*left));
@@ -173,38 +189,47 @@ struct Parser {
   }
 
   std::optional<MsbuildCondition> primary() {
-    const ConditionToken* t = peek();
-    if (!t) return std::nullopt;
+    const ConditionToken *t = peek();
+    if (!t)
+      return std::nullopt;
     ++pos;
     using Kind = MsbuildCondition::Kind;
     switch (t->kind) {
     case K::Str: return node_of(Kind::String, std::string(t->text));
     case K::Property: return node_of(Kind::Property, std::string(t->text));
     case K::Number:
-      if (!t->number) return std::nullopt;
+      if (!t->number)
+        return std::nullopt;
       return node_of(Kind::Number, {}, *t->number);
     case K::Not: {
       auto operand = expression(kNotPrecedence);
-      if (!operand) return std::nullopt;
+      if (!operand)
+        return std::nullopt;
       MsbuildCondition node = node_of(Kind::Not);
       node.operands.push_back(std::move(*operand));
       return node;
     }
     case K::LParen: {
       auto inner = expression(0);
-      if (!inner || !eat(K::RParen)) return std::nullopt;
+      if (!inner || !eat(K::RParen))
+        return std::nullopt;
       return inner;
     }
     case K::Ident: {
-      if (!eat(K::LParen)) return std::nullopt;
+      if (!eat(K::LParen))
+        return std::nullopt;
       MsbuildCondition call = node_of(Kind::Call, std::string(t->text));
-      if (eat(K::RParen)) return call;
+      if (eat(K::RParen))
+        return call;
       for (;;) {
         auto arg = expression(0);
-        if (!arg) return std::nullopt;
+        if (!arg)
+          return std::nullopt;
         call.operands.push_back(std::move(*arg));
-        if (eat(K::RParen)) return call;
-        if (!eat(K::Comma)) return std::nullopt;
+        if (eat(K::RParen))
+          return call;
+        if (!eat(K::Comma))
+          return std::nullopt;
       }
     }
     default: return std::nullopt;
@@ -216,10 +241,12 @@ struct Parser {
 
 std::expected<MsbuildCondition, ConditionParseError> parse_condition(std::string_view text) {
   std::vector<ConditionToken> tokens = lex::tokenize(text, kMaxConditionTokens + 1);
-  if (tokens.size() > kMaxConditionTokens) return std::unexpected(ConditionParseError{});
+  if (tokens.size() > kMaxConditionTokens)
+    return std::unexpected(ConditionParseError{});
   Parser parser{tokens};
   auto expr = parser.expression(0);
-  if (!expr || parser.pos != tokens.size()) return std::unexpected(ConditionParseError{});
+  if (!expr || parser.pos != tokens.size())
+    return std::unexpected(ConditionParseError{});
   return std::move(*expr);
 }
 

@@ -6,10 +6,12 @@ namespace kestrine::msbuild {
 
 bool is_package_main_source(std::string_view path) {
   auto ext = platform::windows_extension(path);
-  if (!ext) return false;
+  if (!ext)
+    return false;
   std::string lower(*ext);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  for (char &c : lower)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c + 32);
   return lower == "dpk" || lower == "dpkw";
 }
 

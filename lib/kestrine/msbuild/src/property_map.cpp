@@ -15,7 +15,8 @@ size_t PropertyMap::Hash::operator()(std::string_view name) const {
 }
 
 bool PropertyMap::Eq::operator()(std::string_view a, std::string_view b) const {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size())
+    return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
       return false;
@@ -32,7 +33,7 @@ void PropertyMap::insert(std::string_view name, std::string value) {
   entries_.emplace_back(compact_text::CompactText(name), std::move(value));
 }
 
-const std::string* PropertyMap::get(std::string_view name) const {
+const std::string *PropertyMap::get(std::string_view name) const {
   auto it = index_.find(name);
   return it == index_.end() ? nullptr : &entries_[it->second].second;
 }

@@ -14,11 +14,13 @@ TEST(ConditionLex, TokenKinds) {
   auto tokens = condition::lex::tokenize(
       "!= ! <= < >= > == , ( ) $x $( a ) 's' 0x1F -3 and OR _w-1 \xC3\xA9 = \"");
   std::vector<K> kinds;
-  for (const auto& t : tokens) kinds.push_back(t.kind);
-  EXPECT_EQ(kinds, (std::vector<K>{K::NotEq, K::Not, K::LessEq, K::Less, K::GreaterEq, K::Greater,
-                                   K::Eq, K::Comma, K::LParen, K::RParen, K::Other, K::Property,
-                                   K::Str, K::Number, K::Number, K::And, K::Or, K::Ident, K::Other,
-                                   K::Other, K::Other}));
+  for (const auto &t : tokens)
+    kinds.push_back(t.kind);
+  EXPECT_EQ(kinds,
+            (std::vector<K>{K::NotEq, K::Not,    K::LessEq, K::Less,   K::GreaterEq, K::Greater,
+                            K::Eq,    K::Comma,  K::LParen, K::RParen, K::Other,     K::Property,
+                            K::Str,   K::Number, K::Number, K::And,    K::Or,        K::Ident,
+                            K::Other, K::Other,  K::Other}));
   EXPECT_EQ(tokens[10].text, "$x");
   EXPECT_EQ(tokens[11].text, "a");
   EXPECT_EQ(tokens[13].number, 31);
@@ -46,39 +48,48 @@ protected:
 
 TEST_F(Conditions, Table) {
   struct Case {
-    const char* condition;
+    const char *condition;
     bool result;
-    const char* warning; // the one expected warning, or null
+    const char *warning; // the one expected warning, or null
   } cases[] = {
       {"'$(Config)'=='debug'", true, nullptr},
       {"'$(Unset)'=='Debug'", false, nullptr},
       {"'$(Base)'!=''", true, nullptr},
       {"'$(Unset)'!=''", false, nullptr},
-      {"$(Platform)==Win32", false, "Failed to parse condition `$(Platform)==Win32` in C:\\Work\\App\\App.dproj"},
+      {"$(Platform)==Win32", false,
+       "Failed to parse condition `$(Platform)==Win32` in C:\\Work\\App\\App.dproj"},
       {"'a'=='A' and 'b'=='c' or 'd'=='d'", true, nullptr},
       {"'x'=='x' or Nope('y')", true, nullptr},
-      {"'x'=='y' or Nope('y')", false, "Failed to evaluate the condition. UnknownFunction(\"Nope\")"},
+      {"'x'=='y' or Nope('y')", false,
+       "Failed to evaluate the condition. UnknownFunction(\"Nope\")"},
       {"'x'=='y' and Nope('y')", false, nullptr},
       {"!Exists('none$(Missing)')", true, nullptr},
-      {"!'a'=='a'", false, "Failed to evaluate the condition. TypeError(\"expected scalar operand\")"},
+      {"!'a'=='a'", false,
+       "Failed to evaluate the condition. TypeError(\"expected scalar operand\")"},
       {"'10' < '9'", false, nullptr},
-      {"'10' < 'nine'", false, "Failed to evaluate the condition. TypeError(\"expected numeric operand\")"},
-      {"' 5' > '1'", false, "Failed to evaluate the condition. TypeError(\"expected numeric operand\")"},
+      {"'10' < 'nine'", false,
+       "Failed to evaluate the condition. TypeError(\"expected numeric operand\")"},
+      {"' 5' > '1'", false,
+       "Failed to evaluate the condition. TypeError(\"expected numeric operand\")"},
       {"0x10 == '16'", true, nullptr},
       {"-5 < 3 and '+7' >= 7 and 2 <= 2 and 3 > -4", true, nullptr},
       {"-9223372036854775808 < 0", true, nullptr},
       {"Exists('')", true, nullptr},
       {"EXISTS('lib\\unit.PAS')", true, nullptr},
       {"Exists('$(Config)')", false, nullptr},
-      {"Exists('a','b')", false, "Failed to evaluate the condition. TypeError(\"Exists expects single argument.\")"},
+      {"Exists('a','b')", false,
+       "Failed to evaluate the condition. TypeError(\"Exists expects single argument.\")"},
       {"HasTrailingSlash('$(Back)') and HasTrailingSlash('$(Fwd)')", true, nullptr},
       {"HasTrailingSlash('$(Config)') or HasTrailingSlash('')", false, nullptr},
       {"HasTrailingSlash()", false,
-       "Failed to evaluate the condition. TypeError(\"HasTrailingSlash expects single argument.\")"},
+       "Failed to evaluate the condition. TypeError(\"HasTrailingSlash expects single "
+       "argument.\")"},
       {"('$(Platform)'=='Win32' and '$(Base)'=='true') or '$(Base_Win32)'!=''", true, nullptr},
       {"'abc'=='abc", true, nullptr},
-      {"$(Config", false, "Failed to evaluate the condition. TypeError(\"Expect boolean condition\")"},
-      {"'\"q\"\\'", false, "Failed to evaluate the condition. TypeError(\"Expect boolean condition\")"},
+      {"$(Config", false,
+       "Failed to evaluate the condition. TypeError(\"Expect boolean condition\")"},
+      {"'\"q\"\\'", false,
+       "Failed to evaluate the condition. TypeError(\"Expect boolean condition\")"},
       // Tokens after a complete expression make the whole condition fail.
       {"'a'=='a' )", false, "Failed to parse condition `'a'=='a' )` in C:\\Work\\App\\App.dproj"},
       {"'a' = 'a'", false, "Failed to parse condition `'a' = 'a'` in C:\\Work\\App\\App.dproj"},
@@ -98,21 +109,22 @@ TEST_F(Conditions, Table) {
   props.insert("Back", "bin\\");
   props.insert("Fwd", "bin/");
   PropertyEvaluator ev("C:\\Work\\App\\App.dproj", props, fs_);
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     size_t before = sink_->records().size();
     EXPECT_EQ(property::eval::eval_condition(c.condition, ev), c.result) << c.condition;
     auto records = sink_->records();
     ASSERT_EQ(records.size() - before, c.warning ? 1u : 0u) << c.condition;
     if (c.warning) {
-      const auto& r = records.back();
+      const auto &r = records.back();
       EXPECT_EQ(r.level, Level::Warn);
       EXPECT_EQ(r.target, "kestrine_msbuild::property::eval");
       EXPECT_TRUE(r.message.starts_with(c.warning)) << c.condition << ": " << r.message;
     }
   }
   auto records = sink_->records();
-  auto nope = std::find_if(records.begin(), records.end(),
-                           [](const auto& r) { return r.message.find("Nope") != std::string::npos; });
+  auto nope = std::find_if(records.begin(), records.end(), [](const auto &r) {
+    return r.message.find("Nope") != std::string::npos;
+  });
   ASSERT_NE(nope, records.end());
   ASSERT_EQ(nope->fields.size(), 1u);
   EXPECT_EQ(nope->fields[0].key, "condition");
@@ -123,10 +135,11 @@ TEST_F(Conditions, HugeConditionsFailWithoutCrashing) {
   std::string deep = std::string(500, '(') + "'a'=='a'" + std::string(500, ')');
   std::string nots = std::string(100000, '!') + "'a'";
   std::string chain = "'a'=='a'";
-  for (int i = 0; i < 50000; ++i) chain += " and 'a'=='a'";
+  for (int i = 0; i < 50000; ++i)
+    chain += " and 'a'=='a'";
   PropertyMap props;
   PropertyEvaluator ev("C:\\App.dproj", props, fs_);
-  for (const std::string* text : {&deep, &nots, &chain}) {
+  for (const std::string *text : {&deep, &nots, &chain}) {
     EXPECT_FALSE(condition::parse::parse_condition(*text).has_value());
     EXPECT_FALSE(property::eval::eval_condition(*text, ev));
   }

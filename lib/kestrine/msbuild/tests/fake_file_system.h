@@ -18,7 +18,8 @@ public:
     files_[key] = std::move(text);
     std::string_view dir = key;
     while (auto parent = platform::windows_parent(dir)) {
-      if (parent->empty()) break;
+      if (parent->empty())
+        break;
       dirs_.insert(std::string(*parent));
       dir = *parent;
     }
@@ -33,7 +34,8 @@ public:
   Result<std::string> read_text(std::string_view path) const override {
     ++reads;
     auto it = files_.find(normal(path));
-    if (it == files_.end()) return fail("not found: {}", path);
+    if (it == files_.end())
+      return fail("not found: {}", path);
     return it->second;
   }
   mutable int reads = 0;
@@ -44,18 +46,24 @@ private:
     auto parts = platform::parse_windows_path(path);
     std::vector<std::string_view> comps;
     for (auto c : parts.components) {
-      if (c == ".." && !comps.empty()) comps.pop_back();
-      else comps.push_back(c);
+      if (c == ".." && !comps.empty())
+        comps.pop_back();
+      else
+        comps.push_back(c);
     }
     std::string out(parts.prefix);
-    if (parts.has_root) out += '\\';
+    if (parts.has_root)
+      out += '\\';
     for (size_t i = 0; i < comps.size(); ++i) {
-      if (i > 0) out += '\\';
+      if (i > 0)
+        out += '\\';
       out += comps[i];
     }
-    for (char& c : out) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-      if (c == '/') c = '\\';
+    for (char &c : out) {
+      if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c + 32);
+      if (c == '/')
+        c = '\\';
     }
     return out;
   }

@@ -8,7 +8,7 @@ namespace {
 using Projects = std::vector<GroupProjectPackages<int>>;
 using Edge = PackageDepGraph<int>::Edge;
 
-PackageDepGraph<int> build(const Projects& projects) {
+PackageDepGraph<int> build(const Projects &projects) {
   return build_package_dep_graph<int>(std::span<const GroupProjectPackages<int>>(projects));
 }
 
@@ -25,11 +25,9 @@ TEST(PackageGraph, ProgramsAndPackages) {
                       {4, "Tool.dpkw", {}},
                       {5, "Lib.pas", {3, 3}}});
   EXPECT_EQ(graph.nodes(), (std::vector<int>{1, 2, 3, 4, 5}));
-  EXPECT_EQ(graph.edges(), (std::vector<Edge>{{1, 2, {true}},
-                                              {1, 3, {true}},
-                                              {2, 3, {false}},
-                                              {2, 2, {false}},
-                                              {5, 3, {true}}}));
+  EXPECT_EQ(graph.edges(),
+            (std::vector<Edge>{
+                {1, 2, {true}}, {1, 3, {true}}, {2, 3, {false}}, {2, 2, {false}}, {5, 3, {true}}}));
 }
 
 TEST(PackageGraph, RepeatedEdgeKeepsPlaceAndTakesLastFlag) {

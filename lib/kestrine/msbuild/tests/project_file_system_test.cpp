@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 TEST(HostProjectFileSystem, DecodesAndRefuses) {
   fs::path root = fs::temp_directory_path() / ("kestrine_msbuild_fs_" + std::to_string(::getpid()));
   fs::create_directories(root / "Sub");
-  auto write = [&](const char* name, std::string_view bytes) {
+  auto write = [&](const char *name, std::string_view bytes) {
     std::ofstream(root / name, std::ios::binary) << bytes;
   };
   write("Bom.props", "\xEF\xBB\xBF<Project/>");

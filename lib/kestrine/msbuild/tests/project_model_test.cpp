@@ -10,7 +10,7 @@ using project_model::parse_project_group;
 
 TEST(ProjectFileKind, ByExtension) {
   struct Case {
-    const char* path;
+    const char *path;
     std::optional<ProjectFileKind> kind;
   } cases[] = {
       {"Proj.DPROJ", ProjectFileKind::Project},
@@ -22,7 +22,8 @@ TEST(ProjectFileKind, ByExtension) {
       {"a\\..", std::nullopt},
       {"Proj.dpr", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(project_file_kind_from_path(c.path), c.kind) << c.path;
+  for (const auto &c : cases)
+    EXPECT_EQ(project_file_kind_from_path(c.path), c.kind) << c.path;
   EXPECT_EQ(extension(ProjectFileKind::ProjectGroup), "groupproj");
 }
 
@@ -44,8 +45,8 @@ TEST(ProjectGroup, EntriesInDocumentOrder) {
   ASSERT_TRUE(group) << group.error().display();
   std::vector<GroupProject> expected = {
       {"Core/Core.dproj", {"A.dproj", "B/X.dproj"}},
-      {"", {}},                       // missing Include stays
-      {"Sub/Nested.groupproj", {}},   // a nested group is an entry like any other
+      {"", {}},                             // missing Include stays
+      {"Sub/Nested.groupproj", {}},         // a nested group is an entry like any other
       {"Core/Core.dproj", {"First.dproj"}}, // duplicates stay; only the first Dependencies
       {"Late.dproj", {}},
   };
@@ -56,7 +57,8 @@ TEST(ProjectGroup, EntriesInDocumentOrder) {
 }
 
 TEST(Project, ReadsTheFirstPropertyGroup) {
-  auto project = parse_project(R"(<Project xmlns="http://schemas.microsoft.com/developer/msbuild/2003">
+  auto project =
+      parse_project(R"(<Project xmlns="http://schemas.microsoft.com/developer/msbuild/2003">
   <PropertyGroup>
     <ProjectGuid> {GUID} </ProjectGuid>
     <MainSource>src\Main.dpr</MainSource>
@@ -91,8 +93,9 @@ TEST(Project, ReadsTheFirstPropertyGroup) {
 }
 
 TEST(Project, DefaultsAndFailures) {
-  auto minimal = parse_project("<Project><PropertyGroup><Configuration>Release</Configuration>"
-                               "<Platform/><MainSource>.hidden</MainSource></PropertyGroup></Project>");
+  auto minimal =
+      parse_project("<Project><PropertyGroup><Configuration>Release</Configuration>"
+                    "<Platform/><MainSource>.hidden</MainSource></PropertyGroup></Project>");
   ASSERT_TRUE(minimal) << minimal.error().display();
   EXPECT_EQ(minimal->config, "Release");
   EXPECT_EQ(minimal->platform, "Win32");
@@ -104,7 +107,8 @@ TEST(Project, DefaultsAndFailures) {
                               "</Choose></Project>");
   ASSERT_FALSE(choose);
   EXPECT_EQ(choose.error().display(), "No PropertyGroup found");
-  auto doctype = parse_project("<!DOCTYPE Project [<!ENTITY x 'y'>]><Project><PropertyGroup/></Project>");
+  auto doctype =
+      parse_project("<!DOCTYPE Project [<!ENTITY x 'y'>]><Project><PropertyGroup/></Project>");
   ASSERT_FALSE(doctype);
   EXPECT_EQ(doctype.error().display(), "XML document type declarations are not allowed");
   EXPECT_FALSE(parse_project("not xml"));

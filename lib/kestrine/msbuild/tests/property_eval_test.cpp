@@ -11,16 +11,17 @@
 namespace kestrine::msbuild {
 namespace {
 
-std::string read_file(const std::string& path) {
+std::string read_file(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-std::string dump(const PropertyMap& props) {
+std::string dump(const PropertyMap &props) {
   std::string out;
-  for (const auto& [name, value] : props) out += fmt::format("{}={}\n", name.view(), value);
+  for (const auto &[name, value] : props)
+    out += fmt::format("{}={}\n", name.view(), value);
   return out;
 }
 
@@ -39,8 +40,8 @@ protected:
     PropertyEvalInput input{std::move(path), fs_, std::move(globals), env_};
     return evaluate_properties(std::move(*doc), input);
   }
-  std::string get(const PropertyMap& props, std::string_view name) {
-    const std::string* v = props.get(name);
+  std::string get(const PropertyMap &props, std::string_view name) {
+    const std::string *v = props.get(name);
     return v ? *v : "<unset>";
   }
 
@@ -49,23 +50,24 @@ protected:
   env::EnvVarMap env_;
 };
 
-env::EnvVarMap vars(std::initializer_list<std::pair<const char*, const char*>> list) {
+env::EnvVarMap vars(std::initializer_list<std::pair<const char *, const char *>> list) {
   env::EnvVarMap map;
-  for (auto [k, v] : list) map.insert(k, v);
+  for (auto [k, v] : list)
+    map.insert(k, v);
   return map;
 }
 
 TEST_F(PropertyEval, CascadeGoldens) {
   std::string xml = read_file("tests/fixtures/cascade.dproj");
   struct Case {
-    const char* config;
-    const char* platform;
-    const char* golden;
+    const char *config;
+    const char *platform;
+    const char *golden;
   } cases[] = {
       {"Release", "Win32", "tests/fixtures/cascade_release_win32.golden"},
       {"Debug", "Win64", "tests/fixtures/cascade_debug_win64.golden"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto props = eval(xml, vars({{"Config", c.config}, {"Platform", c.platform}}));
     EXPECT_EQ(dump(props), read_file(c.golden)) << c.golden;
   }
@@ -82,9 +84,10 @@ TEST_F(PropertyEval, InputsAndReservedProperties) {
             "MSBuildProjectFullPath=C:\\Work\\App\\App.dproj\nMSBuildProjectFile=App.dproj\n"
             "MSBuildProjectName=App\n");
   auto bare = eval("<Other><PropertyGroup><X>1</X></PropertyGroup></Other>", {}, "Makefile");
-  EXPECT_EQ(dump(bare),
-            "config=env\nROOT=C:\\Tools\nMSBuildProjectDirectory=\nMSBuildProjectFullPath=Makefile\n"
-            "MSBuildProjectFile=Makefile\nMSBuildProjectName=Makefile\n");
+  EXPECT_EQ(
+      dump(bare),
+      "config=env\nROOT=C:\\Tools\nMSBuildProjectDirectory=\nMSBuildProjectFullPath=Makefile\n"
+      "MSBuildProjectFile=Makefile\nMSBuildProjectName=Makefile\n");
   auto rooted = eval("<Project/>", {}, "/work/App/App.dproj");
   EXPECT_EQ(get(rooted, "MSBuildProjectDirectoryNoRoot"), "work/App");
 }
@@ -129,7 +132,8 @@ TEST_F(PropertyEval, ChooseBranches) {
   </Choose>
   <Choose><When Condition="'1'=='2'"><PropertyGroup><D>x</D></PropertyGroup></When></Choose>
 </Project>)~");
-  fs_.add_file("C:\\Work\\App\\Other.props", "<Project><PropertyGroup><E>1</E></PropertyGroup></Project>");
+  fs_.add_file("C:\\Work\\App\\Other.props",
+               "<Project><PropertyGroup><E>1</E></PropertyGroup></Project>");
   EXPECT_EQ(get(props, "A"), "otherwise");
   EXPECT_EQ(get(props, "B"), "nested");
   EXPECT_EQ(get(props, "C"), "first");
@@ -146,7 +150,8 @@ TEST_F(PropertyEval, ImportsResolveAgainstTheImportingFile) {
   fs_.add_file("C:\\Tools\\Shared\\Second.props",
                "<Project><PropertyGroup><FromSecond>yes</FromSecond></PropertyGroup></Project>");
   fs_.add_file("C:\\Work\\App\\Bad.props", "<Project><oops></Project>");
-  fs_.add_file("C:\\Work\\App\\Root.props", "<Other><PropertyGroup><X>1</X></PropertyGroup></Other>");
+  fs_.add_file("C:\\Work\\App\\Root.props",
+               "<Other><PropertyGroup><X>1</X></PropertyGroup></Other>");
   auto props = eval(R"~(<Project>
   <Import Project="$(ROOT)\Bin\Extra.targets" Condition="Exists('$(ROOT)\Bin\Extra.targets')"/>
   <Import Project="$(ROOT)\Bin\Missing.targets" Condition="Exists('$(ROOT)\Bin\Missing.targets')"/>
@@ -166,21 +171,25 @@ TEST_F(PropertyEval, ImportsResolveAgainstTheImportingFile) {
 
 TEST_F(PropertyEval, ImportCyclesStop) {
   fs_.add_file("C:\\Work\\App\\App.dproj", R"~(<Project><Import Project="app.DPROJ"/></Project>)~");
-  fs_.add_file("C:\\Work\\App\\A.props",
-               R"~(<Project><PropertyGroup><N>$(N)a</N></PropertyGroup><Import Project="sub\..\B.props"/></Project>)~");
-  fs_.add_file("C:\\Work\\App\\B.props",
-               R"~(<Project><PropertyGroup><N>$(N)b</N></PropertyGroup><Import Project="A.props"/></Project>)~");
-  auto props = eval(R"~(<Project><Import Project=".\App.dproj"/><Import Project="A.props"/></Project>)~");
+  fs_.add_file(
+      "C:\\Work\\App\\A.props",
+      R"~(<Project><PropertyGroup><N>$(N)a</N></PropertyGroup><Import Project="sub\..\B.props"/></Project>)~");
+  fs_.add_file(
+      "C:\\Work\\App\\B.props",
+      R"~(<Project><PropertyGroup><N>$(N)b</N></PropertyGroup><Import Project="A.props"/></Project>)~");
+  auto props =
+      eval(R"~(<Project><Import Project=".\App.dproj"/><Import Project="A.props"/></Project>)~");
   EXPECT_EQ(get(props, "N"), "ab");
   auto records = sink_->records();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].message,
             "Import of C:\\Work\\App\\.\\App.dproj in C:\\Work\\App\\App.dproj skipped: the file "
             "is already being imported");
-  EXPECT_EQ(records[1].message,
-            "Import of C:\\Work\\App\\sub\\..\\A.props in C:\\Work\\App\\sub\\..\\B.props skipped: the "
-            "file is "
-            "already being imported");
+  EXPECT_EQ(
+      records[1].message,
+      "Import of C:\\Work\\App\\sub\\..\\A.props in C:\\Work\\App\\sub\\..\\B.props skipped: the "
+      "file is "
+      "already being imported");
 }
 
 TEST_F(PropertyEval, DeepImportChainsStop) {
@@ -197,8 +206,10 @@ TEST_F(PropertyEval, DeepImportChainsStop) {
 // Each line doubles the value: 64 of them would ask for 2^64 bytes.
 TEST_F(PropertyEval, DoublingValuesStopAtTheExpansionLimit) {
   std::string xml = "<Project><PropertyGroup><A>ab</A>";
-  for (int i = 0; i < 64; ++i) xml += "<A>$(A)$(A)</A>";
-  for (int i = 0; i < 64; ++i) xml += fmt::format("<B{}>$(A)$(A)</B{}>", i, i);
+  for (int i = 0; i < 64; ++i)
+    xml += "<A>$(A)$(A)</A>";
+  for (int i = 0; i < 64; ++i)
+    xml += fmt::format("<B{}>$(A)$(A)</B{}>", i, i);
   xml += "<Last>done $(Missing)</Last></PropertyGroup></Project>";
   auto props = eval(xml);
   EXPECT_LE(get(props, "A").size(), kMaxExpandedBytes);
@@ -210,10 +221,11 @@ TEST_F(PropertyEval, DoublingValuesStopAtTheExpansionLimit) {
 // Two imports of the next file in each of 40 files would evaluate 2^40 files.
 TEST_F(PropertyEval, RepeatedImportsStopAtTheImportLimit) {
   for (int i = 0; i < 40; ++i)
-    fs_.add_file(fmt::format("C:\\Work\\App\\{}.props", i),
-                 fmt::format("<Project><PropertyGroup><N>$(N)x</N></PropertyGroup>"
-                             "<Import Project=\"{}.props\"/><Import Project=\"{}.props\"/></Project>",
-                             i + 1, i + 1));
+    fs_.add_file(
+        fmt::format("C:\\Work\\App\\{}.props", i),
+        fmt::format("<Project><PropertyGroup><N>$(N)x</N></PropertyGroup>"
+                    "<Import Project=\"{}.props\"/><Import Project=\"{}.props\"/></Project>",
+                    i + 1, i + 1));
   auto props = eval(R"~(<Project><Import Project="0.props"/></Project>)~");
   EXPECT_EQ(get(props, "N").size(), kMaxImports);
   EXPECT_EQ(sink_->count_containing("imports in one evaluation"), 1u);

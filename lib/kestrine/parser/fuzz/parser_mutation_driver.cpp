@@ -31,7 +31,7 @@ constexpr size_t kMaxInputBytes = 64 * 1024;
 
 std::string current_input;
 
-void save_input(const char* why) {
+void save_input(const char *why) {
   std::ofstream out("parser-crash-input.pas", std::ios::binary);
   out << current_input;
   std::fprintf(stderr, "%s; input saved as parser-crash-input.pas\n", why);
@@ -47,10 +47,11 @@ void on_abort(int) {
   _exit(1);
 }
 
-const char* const kInserts[] = {"begin ", " end ", "end;", "{$", "'''", "(", ")", "[", "]", "<", ">", "case ",
-                                "record ", "class ", "try ", "asm ", ";", ":", "=", "procedure ", "type ", "var "};
+const char *const kInserts[] = {
+    "begin ", " end ",   "end;",   "{$",   "'''",  "(", ")", "[", "]",          "<",     ">",
+    "case ",  "record ", "class ", "try ", "asm ", ";", ":", "=", "procedure ", "type ", "var "};
 
-std::string mutate(const std::string& seed, std::mt19937& rng) {
+std::string mutate(const std::string &seed, std::mt19937 &rng) {
   std::string s = seed.size() > kMaxInputBytes ? seed.substr(0, kMaxInputBytes) : seed;
   int edits = 1 + static_cast<int>(rng() % 8);
   for (int i = 0; i < edits && !s.empty(); ++i) {
@@ -58,7 +59,8 @@ std::string mutate(const std::string& seed, std::mt19937& rng) {
     switch (rng() % 4) {
     case 0: { // delete a word-sized run
       size_t end = s.find_first_of(" \n\t;", at + 1);
-      if (end == std::string::npos) end = s.size();
+      if (end == std::string::npos)
+        end = s.size();
       s.erase(at, end - at);
       break;
     }
@@ -69,7 +71,7 @@ std::string mutate(const std::string& seed, std::mt19937& rng) {
   return s;
 }
 
-bool parse_one(const std::string& text, MainSourceKind kind, bool bodies) {
+bool parse_one(const std::string &text, MainSourceKind kind, bool bodies) {
   LooseSources store;
   SourceFile main = store.add("U.pas", text);
   ParseMode mode = ParseMode::plain(true);
@@ -81,7 +83,8 @@ bool parse_one(const std::string& text, MainSourceKind kind, bool bodies) {
     return false;
   }
   ParseResults results = std::move(parser).finish_file();
-  if (!results.tree) return true;
+  if (!results.tree)
+    return true;
   if (auto fault = verify_syntax_tree(*results.tree)) {
     save_input(("syntax tree fault: " + *fault).c_str());
     return false;
@@ -91,7 +94,7 @@ bool parse_one(const std::string& text, MainSourceKind kind, bool bodies) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: parser_mutation_driver SECONDS SEED_FILE...\n");
     return 2;
@@ -104,9 +107,11 @@ int main(int argc, char** argv) {
     std::ifstream in(argv[i], std::ios::binary);
     std::stringstream buf;
     buf << in.rdbuf();
-    if (!buf.str().empty()) seeds.push_back(buf.str());
+    if (!buf.str().empty())
+      seeds.push_back(buf.str());
   }
-  if (seeds.empty()) seeds.push_back("unit U; interface implementation end.");
+  if (seeds.empty())
+    seeds.push_back("unit U; interface implementation end.");
   std::mt19937 rng(12345);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   size_t runs = 0;
@@ -114,7 +119,8 @@ int main(int argc, char** argv) {
     current_input = mutate(seeds[rng() % seeds.size()], rng);
     auto kind = static_cast<MainSourceKind>(rng() % 4);
     alarm(kSecondsPerInput);
-    if (!parse_one(current_input, kind, rng() % 2 == 0)) return 1;
+    if (!parse_one(current_input, kind, rng() % 2 == 0))
+      return 1;
     alarm(0);
     ++runs;
   }

@@ -24,7 +24,7 @@ void Parser::emit_tree_token(uint8_t kind, uint8_t sub_kind, SourcePos start, ui
 }
 
 Parser::BodySnapshot Parser::save_body_snapshot() {
-  const UnitOptions& options = sema_.options();
+  const UnitOptions &options = sema_.options();
   return BodySnapshot{lexer_,
                       current_,
                       peeked_,
@@ -45,7 +45,7 @@ Parser::BodySnapshot Parser::save_body_snapshot() {
                       sema_.include_region_count()};
 }
 
-void Parser::restore_body_snapshot(BodySnapshot&& s) {
+void Parser::restore_body_snapshot(BodySnapshot &&s) {
   lexer_ = s.lexer;
   current_ = s.current;
   peeked_ = s.peeked;
@@ -67,24 +67,28 @@ void Parser::restore_body_snapshot(BodySnapshot&& s) {
 }
 
 bool Parser::skip_body_scan(SourcePos begin) {
-  if (std::binary_search(unmatched_begins_.begin(), unmatched_begins_.end(), begin)) return false;
+  if (std::binary_search(unmatched_begins_.begin(), unmatched_begins_.end(), begin))
+    return false;
   BodySnapshot snapshot = save_body_snapshot();
   // Token entries go to a buffer while the scan runs and into the tree only when it
   // succeeds, so that a failed scan leaves nothing in the tree.
   scan_tokens_.clear();
   scan_blocks_.clear();
   struct SinkReset {
-    Parser& parser;
+    Parser &parser;
     ~SinkReset() { parser.scan_sink_ = nullptr; }
   } reset{*this};
-  if (tree_) scan_sink_ = &scan_tokens_;
+  if (tree_)
+    scan_sink_ = &scan_tokens_;
 
   bool after_dot = false;
   bool found = false;
   for (uint32_t n = 1;; ++n) {
-    if (n % kScanCancelInterval == 0) unwind_if_cancelled();
+    if (n % kScanCancelInterval == 0)
+      unwind_if_cancelled();
     TokenKind k = current_.kind;
-    if (k == TokenKind::Kibitz || k == TokenKind::EndOfFile) break;
+    if (k == TokenKind::Kibitz || k == TokenKind::EndOfFile)
+      break;
     if (after_dot) {
       // A reserved word after a dot is a member name (`x.End`).
       after_dot = false;
@@ -95,7 +99,8 @@ bool Parser::skip_body_scan(SourcePos begin) {
       // Assembler text holds no blocks; its `end` closes the `asm`.
       if (k == TokenKind::End) {
         lex_mode_ = LexMode::Normal;
-        if (!scan_blocks_.empty()) scan_blocks_.pop_back();
+        if (!scan_blocks_.empty())
+          scan_blocks_.pop_back();
       }
       bump();
       continue;
@@ -106,20 +111,24 @@ bool Parser::skip_body_scan(SourcePos begin) {
     case TokenKind::Record: scan_blocks_.push_back({0, true}); break;
     case TokenKind::Case:
       // The variant part of a record has no `end` of its own.
-      if (scan_blocks_.empty() || !scan_blocks_.back().record) scan_blocks_.push_back({});
+      if (scan_blocks_.empty() || !scan_blocks_.back().record)
+        scan_blocks_.push_back({});
       break;
     case TokenKind::Asm:
       scan_blocks_.push_back({});
       lex_mode_ = LexMode::Asm;
       break;
     case TokenKind::End:
-      if (scan_blocks_.empty()) found = true;
-      else scan_blocks_.pop_back();
+      if (scan_blocks_.empty())
+        found = true;
+      else
+        scan_blocks_.pop_back();
       break;
     case TokenKind::Dot: after_dot = true; break;
     default: break;
     }
-    if (found) break;
+    if (found)
+      break;
     bump();
   }
   scan_sink_ = nullptr;
@@ -127,8 +136,9 @@ bool Parser::skip_body_scan(SourcePos begin) {
     // This `begin` and every `begin` still open inside it fail their scans the same way;
     // remembering them keeps nested unterminated bodies from being scanned again and again.
     std::vector<SourcePos> failed{begin};
-    for (const ScanBlock& b : scan_blocks_)
-      if (b.begin != 0) failed.push_back(b.begin);
+    for (const ScanBlock &b : scan_blocks_)
+      if (b.begin != 0)
+        failed.push_back(b.begin);
     std::vector<SourcePos> merged;
     merged.reserve(unmatched_begins_.size() + failed.size());
     std::merge(unmatched_begins_.begin(), unmatched_begins_.end(), failed.begin(), failed.end(),
@@ -138,27 +148,40 @@ bool Parser::skip_body_scan(SourcePos begin) {
     return false;
   }
   if (tree_)
-    for (const TriviaEntry& t : scan_tokens_) tree_->token(static_cast<uint8_t>(t.kind), t.sub_kind, t.start, t.len);
+    for (const TriviaEntry &t : scan_tokens_)
+      tree_->token(static_cast<uint8_t>(t.kind), t.sub_kind, t.start, t.len);
   return true;
 }
 
 void Parser::skip_too_deep_statement() {
-  if (!stmt_overflow_) report_at_current(types::DiagnosticKind::StatementsTooDeep(kMaxStatementDepth));
+  if (!stmt_overflow_)
+    report_at_current(types::DiagnosticKind::StatementsTooDeep(kMaxStatementDepth));
   stmt_overflow_ = true;
   // Up to the end of the statement at this level: blocks are counted, nothing recurses.
   size_t depth = 0;
   for (uint32_t n = 1;; ++n) {
-    if (n % kScanCancelInterval == 0) unwind_if_cancelled();
+    if (n % kScanCancelInterval == 0)
+      unwind_if_cancelled();
     switch (current_.kind) {
     case TokenKind::EndOfFile: return;
-    case TokenKind::Begin: case TokenKind::Try: case TokenKind::Case: case TokenKind::Record:
-    case TokenKind::Asm: case TokenKind::Repeat: ++depth; break;
-    case TokenKind::End: case TokenKind::Until:
-      if (depth == 0) return;
+    case TokenKind::Begin:
+    case TokenKind::Try:
+    case TokenKind::Case:
+    case TokenKind::Record:
+    case TokenKind::Asm:
+    case TokenKind::Repeat: ++depth; break;
+    case TokenKind::End:
+    case TokenKind::Until:
+      if (depth == 0)
+        return;
       --depth;
       break;
-    case TokenKind::Semicolon: case TokenKind::Else: case TokenKind::Except: case TokenKind::Finally:
-      if (depth == 0) return;
+    case TokenKind::Semicolon:
+    case TokenKind::Else:
+    case TokenKind::Except:
+    case TokenKind::Finally:
+      if (depth == 0)
+        return;
       break;
     default: break;
     }

@@ -5,7 +5,7 @@
 namespace kestrine {
 
 namespace {
-SourcePos decl_start(const DeclAttributes& prelude, SourcePos current) {
+SourcePos decl_start(const DeclAttributes &prelude, SourcePos current) {
   SourcePos s = prelude.start();
   return s != 0 ? s : current;
 }
@@ -14,9 +14,11 @@ SourcePos decl_start(const DeclAttributes& prelude, SourcePos current) {
 uint16_t Parser::hint_flags() {
   uint16_t flags = 0;
   for (;;) {
-    if (completing_here()) complete(CompletionKind::token_class(TokenClass::HintDirective));
+    if (completing_here())
+      complete(CompletionKind::token_class(TokenClass::HintDirective));
     auto bit = hint_directive();
-    if (!bit) return flags;
+    if (!bit)
+      return flags;
     flags |= static_cast<uint16_t>(1u << *bit);
   }
 }
@@ -38,15 +40,17 @@ void Parser::typed_const_initializer() {
 
 namespace {
 // Several names: each its own name as location range; one name: the declaration range.
-void finish_names(Parser& p, Sema& sema, Checkpoint& item, const std::vector<ParsedIdent>& names,
-                  const std::vector<Sym>& syms, SourcePos start, SourcePos semicolon, uint16_t flags) {
+void finish_names(Parser &p, Sema &sema, Checkpoint &item, const std::vector<ParsedIdent> &names,
+                  const std::vector<Sym> &syms, SourcePos start, SourcePos semicolon,
+                  uint16_t flags) {
   if (syms.size() == 1) {
     sema.add_sym_flags(syms[0], flags);
-    p.finish_declared_name(item, syms[0], start, semicolon, names[0].range.start, names[0].range.length);
+    p.finish_declared_name(item, syms[0], start, semicolon, names[0].range.start,
+                           names[0].range.length);
     return;
   }
   for (size_t i = 0; i < syms.size(); ++i) {
-    const TextSpan& r = names[i].range;
+    const TextSpan &r = names[i].range;
     sema.record_sym_location(syms[i], r.start, r.start + r.length, r.start, r.length);
     sema.add_sym_flags(syms[i], flags);
   }
@@ -55,11 +59,13 @@ void finish_names(Parser& p, Sema& sema, Checkpoint& item, const std::vector<Par
 } // namespace
 
 void Parser::var_decl(DeclKind kind, DeclAttributes prelude, Checkpoint item) {
-  if (tree_) tree_->set_node_kind(item.index(), NodeKind::VarDecl);
+  if (tree_)
+    tree_->set_node_kind(item.index(), NodeKind::VarDecl);
   SourcePos start = decl_start(prelude, current_.start);
   std::vector<ParsedIdent> names = declared_names();
   std::vector<Sym> syms;
-  for (const ParsedIdent& n : names) syms.push_back(sema_.declare(prelude, n, kind));
+  for (const ParsedIdent &n : names)
+    syms.push_back(sema_.declare(prelude, n, kind));
   TextMark mark = mark_type_name();
   Ty ty = type_annotation(TypeCompletion::of(TypeCompletion::Tag::Type));
   Sym type_name = written_type_name(mark);
@@ -72,19 +78,22 @@ void Parser::var_decl(DeclKind kind, DeclAttributes prelude, Checkpoint item) {
     sema_.keep_type_alias(s, type_name, ty);
   }
   uint16_t flags = hint_flags();
-  if (at(TokenKind::Equal)) typed_const_initializer();
+  if (at(TokenKind::Equal))
+    typed_const_initializer();
   flags |= hint_flags();
   SourcePos semicolon = decl_semicolon();
   finish_names(*this, sema_, item, names, syms, start, semicolon, flags);
 }
 
 void Parser::field_decl(uint8_t field_kind, DeclAttributes prelude, Checkpoint item) {
-  if (tree_) tree_->set_node_kind(item.index(), NodeKind::FieldDecl);
+  if (tree_)
+    tree_->set_node_kind(item.index(), NodeKind::FieldDecl);
   SourcePos start = decl_start(prelude, current_.start);
   std::vector<ParsedIdent> names = declared_names();
   std::vector<Sym> syms;
   bool class_field = field_kind == 2 || field_kind == 3;
-  for (const ParsedIdent& n : names) syms.push_back(sema_.declare(prelude, n, DeclKind::Field, class_field));
+  for (const ParsedIdent &n : names)
+    syms.push_back(sema_.declare(prelude, n, DeclKind::Field, class_field));
   TextMark mark = mark_type_name();
   Ty ty = type_annotation(TypeCompletion::of(TypeCompletion::Tag::Type));
   Sym type_name = written_type_name(mark);
@@ -98,10 +107,12 @@ void Parser::field_decl(uint8_t field_kind, DeclAttributes prelude, Checkpoint i
 }
 
 void Parser::const_decl(DeclAttributes prelude, Checkpoint item) {
-  if (tree_) tree_->set_node_kind(item.index(), NodeKind::ConstDecl);
+  if (tree_)
+    tree_->set_node_kind(item.index(), NodeKind::ConstDecl);
   SourcePos start = decl_start(prelude, current_.start);
   ParsedIdent name = identifier(IdentMode::Plain);
-  if (name.at_cursor) relex_current();
+  if (name.at_cursor)
+    relex_current();
   Sym sym;
   if (!at(TokenKind::Colon)) {
     sema::ExprValue value = const_initializer();
@@ -119,7 +130,8 @@ void Parser::const_decl(DeclAttributes prelude, Checkpoint item) {
 }
 
 void Parser::resourcestring_decl(DeclAttributes prelude, Checkpoint item) {
-  if (tree_) tree_->set_node_kind(item.index(), NodeKind::ResourceStringDecl);
+  if (tree_)
+    tree_->set_node_kind(item.index(), NodeKind::ResourceStringDecl);
   SourcePos start = decl_start(prelude, current_.start);
   ParsedIdent name = identifier(IdentMode::Plain);
   Sym sym = sema_.declare(prelude, name, DeclKind::ResourceString);
@@ -132,17 +144,21 @@ void Parser::resourcestring_decl(DeclAttributes prelude, Checkpoint item) {
 }
 
 void Parser::type_decl(DeclContext context, DeclAttributes prelude, Checkpoint item) {
-  if (tree_) tree_->set_node_kind(item.index(), NodeKind::TypeDecl);
+  if (tree_)
+    tree_->set_node_kind(item.index(), NodeKind::TypeDecl);
   SourcePos start = decl_start(prelude, current_.start);
   ParsedIdent name = identifier(IdentMode::Plain);
-  if (name.at_cursor) relex_current();
+  if (name.at_cursor)
+    relex_current();
   std::vector<GenericParamGroupDecl> params = type_params();
   uint32_t arity = generic_arity(params);
   Sym sym = sema_.complete_forward_type(prelude, name, arity);
   bool completed_forward = sym != 0;
-  if (!completed_forward) sym = sema_.declare(prelude, name, DeclKind::Type, static_cast<uint8_t>(std::min(arity, 255u)));
-  KibitzContext& kibitz = sema_.kibitz_context();
-  if (name.at_cursor) kibitz.sym = sym;
+  if (!completed_forward)
+    sym = sema_.declare(prelude, name, DeclKind::Type, static_cast<uint8_t>(std::min(arity, 255u)));
+  KibitzContext &kibitz = sema_.kibitz_context();
+  if (name.at_cursor)
+    kibitz.sym = sym;
   Sym saved_declaring = static_cast<Sym>(kibitz.declaring_type);
   kibitz.declaring_type = sym;
   expect(TokenKind::Equal);
@@ -150,7 +166,8 @@ void Parser::type_decl(DeclContext context, DeclAttributes prelude, Checkpoint i
     (void)type_expr(TypeCompletion::type_decl(context, sym));
   } else {
     sema_.push_scope({ScopeRequest::Kind::WithTypeParams, 0, {}});
-    if (!completed_forward) sema_.declare_type_params(sym, params);
+    if (!completed_forward)
+      sema_.declare_type_params(sym, params);
     (void)type_expr(TypeCompletion::type_decl(context, sym));
     sema_.pop_scope();
   }
@@ -158,8 +175,10 @@ void Parser::type_decl(DeclContext context, DeclAttributes prelude, Checkpoint i
   SourcePos semicolon = decl_semicolon();
   finish_declared_name(item, sym, start, semicolon, name.range.start, name.range.length);
   if (name.at_cursor) {
-    if (sema_.decl_group_has(sym)) sema_.mark_decl_group(sym);
-    else if (mode_.has_cursor && kibitz_mode() != KibitzMode::Hover) kibitz_abort();
+    if (sema_.decl_group_has(sym))
+      sema_.mark_decl_group(sym);
+    else if (mode_.has_cursor && kibitz_mode() != KibitzMode::Hover)
+      kibitz_abort();
   }
   sema_.kibitz_context().declaring_type = saved_declaring;
 }

@@ -20,12 +20,14 @@ bool in_range(Id id, Id first, Id last) {
 
 // Letters whose on/off state {$IFOPT} can ask about, besides E.
 bool ifopt_letter(uint8_t letter) {
-  return std::string_view("CBDYXGILHPOQRUSWTMVJ").find(static_cast<char>(letter)) != std::string_view::npos;
+  return std::string_view("CBDYXGILHPOQRUSWTMVJ").find(static_cast<char>(letter)) !=
+         std::string_view::npos;
 }
 } // namespace
 
-void Parser::trace_directive(const Token& directive, std::string_view what) {
-  if (!log_enabled(Level::Trace, kDirectiveLogTarget)) return;
+void Parser::trace_directive(const Token &directive, std::string_view what) {
+  if (!log_enabled(Level::Trace, kDirectiveLogTarget))
+    return;
   log::trace(kDirectiveLogTarget, "{} {}", sema_.file_location(directive.start).display(), what);
 }
 
@@ -54,7 +56,8 @@ void Parser::process_directive(Token token) {
   uint32_t paren = payload.style() == BlockCommentToken::kParenStar ? 1 : 0;
   uint32_t body_start = token.offset + 2 + paren;
   uint32_t body_end = token.offset + token.len - (payload.closed() ? 1 + paren : 0);
-  if (body_end < body_start) body_end = body_start;
+  if (body_end < body_start)
+    body_end = body_start;
   lex_mode_ = LexMode::Directive;
   peeked_.kind = kNoToken;
   lexer_.set_window(body_start, body_end);
@@ -101,7 +104,8 @@ void Parser::process_directive(Token token) {
       restore();
       return;
     }
-    if (current_.kind == TokenKind::Kibitz && kibitz_mode() == KibitzMode::Completion && lexer_.at_end())
+    if (current_.kind == TokenKind::Kibitz && kibitz_mode() == KibitzMode::Completion &&
+        lexer_.at_end())
       complete(CompletionKind::of(CompletionKind::Tag::CompilerDirective));
     skip_directive_whitespace(lexer_);
     std::string_view text = sema_.file_text(file_).substr(directive.offset, directive.len);
@@ -114,8 +118,8 @@ void Parser::process_directive(Token token) {
   restore();
 }
 
-void Parser::run_directive(Id id, const Token& directive, bool taken, std::string_view text, uint32_t saved_offset,
-                           uint32_t saved_end) {
+void Parser::run_directive(Id id, const Token &directive, bool taken, std::string_view text,
+                           uint32_t saved_offset, uint32_t saved_end) {
   switch (id) {
   case Id::If:
   case Id::ElseIf: {
@@ -144,7 +148,8 @@ void Parser::run_directive(Id id, const Token& directive, bool taken, std::strin
     if (taken) {
       uint8_t result = eval_ifopt();
       if (result == 2)
-        sema_.report_diagnostic(directive.start, directive.len, types::DiagnosticKind::InvalidCompilerDirective("IFOPT"));
+        sema_.report_diagnostic(directive.start, directive.len,
+                                types::DiagnosticKind::InvalidCompilerDirective("IFOPT"));
       cond = result == 1;
     }
     cond_stack_.apply(ConditionalOp::Push, cond);
@@ -163,7 +168,8 @@ void Parser::run_directive(Id id, const Token& directive, bool taken, std::strin
     if (symbol.empty()) {
       trace_directive(directive, fmt::format("Ignore '{}'", text));
     } else if (taken) {
-      trace_directive(directive, fmt::format("{} symbol '{}'", id == Id::Define ? "Define" : "Undefine", symbol));
+      trace_directive(directive, fmt::format("{} symbol '{}'",
+                                             id == Id::Define ? "Define" : "Undefine", symbol));
       if (id == Id::Define)
         defines_.insert(symbol);
       else
@@ -174,10 +180,12 @@ void Parser::run_directive(Id id, const Token& directive, bool taken, std::strin
   // Switches and the option stack change the options only in compiled text: in a
   // branch that is not taken, {$SCOPEDENUMS ON} must not scope later enumerations.
   case Id::PushOpt:
-    if (taken) push_options();
+    if (taken)
+      push_options();
     break;
   case Id::PopOpt:
-    if (taken) pop_options();
+    if (taken)
+      pop_options();
     break;
   case Id::Align:
   case Id::MinEnumSize: {
@@ -187,7 +195,8 @@ void Parser::run_directive(Id id, const Token& directive, bool taken, std::strin
     break;
   }
   case Id::Include: {
-    if (!taken) break;
+    if (!taken)
+      break;
     skip_directive_whitespace(lexer_);
     std::optional<FileNameArg> file = read_file_name(lexer_, FileKind::Include);
     if (!file) {
@@ -198,18 +207,18 @@ void Parser::run_directive(Id id, const Token& directive, bool taken, std::strin
     break;
   }
   case Id::Message: {
-    if (!taken) break;
+    if (!taken)
+      break;
     MessageSeverity severity = message_severity(read_ident(lexer_));
-    if (severity == MessageSeverity::None) severity = MessageSeverity::Hint;
+    if (severity == MessageSeverity::None)
+      severity = MessageSeverity::Hint;
     skip_directive_whitespace(lexer_);
     std::string message = read_quoted_text(lexer_);
-    report_at_current(
-        types::DiagnosticKind::UserMessage({std::move(message), static_cast<types::MessageSeverity>(severity)}));
+    report_at_current(types::DiagnosticKind::UserMessage(
+        {std::move(message), static_cast<types::MessageSeverity>(severity)}));
     break;
   }
-  case Id::TextBlock:
-    text_block_line_break(read_ident(lexer_));
-    break;
+  case Id::TextBlock: text_block_line_break(read_ident(lexer_)); break;
   default:
     if (in_range(id, Id::AllowBind, Id::ZeroBasedStrings)) {
       OnOff v = read_on_off(lexer_);
@@ -221,10 +230,12 @@ void Parser::run_directive(Id id, const Token& directive, bool taken, std::strin
 }
 
 void Parser::handle_switches(bool taken) {
-  if (!taken) return;
+  if (!taken)
+    return;
   for (;;) {
     SwitchArg sw = read_switch(lexer_);
-    if (sw.state == SwitchState::None) return;
+    if (sw.state == SwitchState::None)
+      return;
     Id id = switch_directive(sw.letter);
     if (id == Id::Align || id == Id::MinEnumSize) {
       set_size_switch(id, static_cast<uint8_t>(sw.state), sw.number);
@@ -236,55 +247,71 @@ void Parser::handle_switches(bool taken) {
       else if (id != Id::None)
         sema_.options().set_switch(id, on);
     }
-    if (lexer_.remaining().empty() || lexer_.remaining()[0] != ',') return;
+    if (lexer_.remaining().empty() || lexer_.remaining()[0] != ',')
+      return;
     lexer_.skip(1);
   }
 }
 
 uint8_t Parser::eval_ifopt() {
-  const UnitOptions& options = sema_.options();
+  const UnitOptions &options = sema_.options();
   SwitchArg sw = read_switch(lexer_);
   if (sw.state == SwitchState::Plus || sw.state == SwitchState::Minus) {
     bool plus = sw.state == SwitchState::Plus;
     Id id = switch_directive(sw.letter);
-    if (id == Id::None) return 0;
-    if (sw.letter == 'E') return (options.old_obj_warn != 0) == plus ? 1 : 0;
-    if (sw.letter == 'Z') return plus && options.min_enum_size == 4 ? 1 : 0;
-    if (!ifopt_letter(sw.letter)) return 0;
+    if (id == Id::None)
+      return 0;
+    if (sw.letter == 'E')
+      return (options.old_obj_warn != 0) == plus ? 1 : 0;
+    if (sw.letter == 'Z')
+      return plus && options.min_enum_size == 4 ? 1 : 0;
+    if (!ifopt_letter(sw.letter))
+      return 0;
     return (options.switch_state(id) != 0) == plus ? 1 : 0;
   }
-  if (sw.state == SwitchState::Number) return 0;
+  if (sw.state == SwitchState::Number)
+    return 0;
   std::string_view name = read_ident(lexer_);
   Id id = name.empty() ? Id::None : lookup_compiler_directive(name);
   if (id == Id::None || id == Id::Warn || id == Id::FiniteFloat || id == Id::MethodInfo ||
       id == Id::ReferenceInfo || id == Id::StringChecks || in_range(id, Id::AppType, Id::Message) ||
-      in_range(id, Id::MinStackSize, Id::ObjTypeName) || static_cast<uint8_t>(id) >= static_cast<uint8_t>(Id::Region))
+      in_range(id, Id::MinStackSize, Id::ObjTypeName) ||
+      static_cast<uint8_t>(id) >= static_cast<uint8_t>(Id::Region))
     return 2;
   skip_directive_whitespace(lexer_);
-  if (read_ident_or_number(lexer_).kind == IdentOrNumber::Kind::None) return 2;
-  if (id == Id::Align || id == Id::DebugInfo || id == Id::Inline || id == Id::Warnings || id == Id::MinEnumSize)
+  if (read_ident_or_number(lexer_).kind == IdentOrNumber::Kind::None)
+    return 2;
+  if (id == Id::Align || id == Id::DebugInfo || id == Id::Inline || id == Id::Warnings ||
+      id == Id::MinEnumSize)
     return 0;
   skip_directive_whitespace(lexer_);
   return read_on_off(lexer_).kind == OnOffKind::Invalid ? 2 : 0;
 }
 
 void Parser::set_size_switch(CompilerDirectiveId id, uint8_t state, uint8_t number) {
-  UnitOptions& o = sema_.options();
+  UnitOptions &o = sema_.options();
   if (id == Id::Align) {
-    if (state == 0) o.align = 1;
-    else if (state == 1) o.align = 8;
-    else if (number == 1 || number == 2 || number == 4 || number == 8 || number == 16) o.align = number;
+    if (state == 0)
+      o.align = 1;
+    else if (state == 1)
+      o.align = 8;
+    else if (number == 1 || number == 2 || number == 4 || number == 8 || number == 16)
+      o.align = number;
   } else if (id == Id::MinEnumSize) {
-    if (state == 0) o.min_enum_size = 1;
-    else if (state == 1) o.min_enum_size = 4;
-    else if (number == 1 || number == 2 || number == 4) o.min_enum_size = number;
+    if (state == 0)
+      o.min_enum_size = 1;
+    else if (state == 1)
+      o.min_enum_size = 4;
+    else if (number == 1 || number == 2 || number == 4)
+      o.min_enum_size = number;
   }
 }
 
 void Parser::push_options() { opt_stack_.push_back(OptionSnapshot::save(sema_.options())); }
 
 void Parser::pop_options() {
-  if (opt_stack_.empty()) return;
+  if (opt_stack_.empty())
+    return;
   opt_stack_.back().restore(sema_.options());
   opt_stack_.pop_back();
 }
@@ -297,15 +324,18 @@ bool has_extension(std::string_view path) {
 }
 } // namespace
 
-std::optional<types::DiagnosticKind> Parser::include_file(const FileNameArg& name, const Token& directive,
-                                                          uint32_t resume_offset, uint32_t resume_window_end) {
+std::optional<types::DiagnosticKind> Parser::include_file(const FileNameArg &name,
+                                                          const Token &directive,
+                                                          uint32_t resume_offset,
+                                                          uint32_t resume_window_end) {
   std::string path;
   switch (name.form) {
   case FileNameForm::Bare: path = name.name; break;
   case FileNameForm::Quoted:
     path = name.name.size() >= 2 ? name.name.substr(1, name.name.size() - 2) : std::string();
-    for (char& c : path)
-      if (c == '\\') c = '/';
+    for (char &c : path)
+      if (c == '\\')
+        c = '/';
     break;
   case FileNameForm::Wildcard: {
     std::string file_path = sema_.file_path(sema_.file());
@@ -319,26 +349,33 @@ std::optional<types::DiagnosticKind> Parser::include_file(const FileNameArg& nam
     break;
   }
   }
-  if (!has_extension(path)) path += fmt::format(".{}", default_extension(FileKind::Include));
+  if (!has_extension(path))
+    path += fmt::format(".{}", default_extension(FileKind::Include));
 
   // Counted over the unit's source map, so that both phases and a body scan that is
   // undone count what the unit really holds.
   if (sema_.include_region_count() >= kMaxIncludesPerUnit)
     return types::DiagnosticKind::TooManyIncludes(kMaxIncludesPerUnit);
   SourceFile resolved = sema_.resolve_include_file(path, file_);
-  if (resolved.id == 0) return types::DiagnosticKind::FileNotFound(std::string(path));
-  if (resolved == sema_.file()) return types::DiagnosticKind::RecursiveInclude(std::string(path));
-  for (const IncludeFrame& frame : include_stack_)
-    if (frame.saved_file == resolved) return types::DiagnosticKind::RecursiveInclude(std::string(path));
+  if (resolved.id == 0)
+    return types::DiagnosticKind::FileNotFound(std::string(path));
+  if (resolved == sema_.file())
+    return types::DiagnosticKind::RecursiveInclude(std::string(path));
+  for (const IncludeFrame &frame : include_stack_)
+    if (frame.saved_file == resolved)
+      return types::DiagnosticKind::RecursiveInclude(std::string(path));
   if (log_enabled(Level::Debug, kDirectiveLogTarget))
-    log::debug(kDirectiveLogTarget, "{} Resolved file `{}` to `{}`", sema_.file_location(directive.start).display(),
-               path, sema_.file_path(resolved));
+    log::debug(kDirectiveLogTarget, "{} Resolved file `{}` to `{}`",
+               sema_.file_location(directive.start).display(), path, sema_.file_path(resolved));
   std::optional<std::string_view> text = sema_.source_text(resolved);
-  if (!text) return types::DiagnosticKind::ReadError(sema_.file_path(resolved));
+  if (!text)
+    return types::DiagnosticKind::ReadError(sema_.file_path(resolved));
   if (sema_.source_map().included_bytes() + text->size() > kMaxIncludedBytesPerUnit)
     return types::DiagnosticKind::IncludedTextTooLong(kMaxIncludedBytesPerUnit);
-  std::optional<SourcePos> base = sema_.add_include_region(resolved, text->size(), directive.start, directive.len);
-  if (!base) return types::DiagnosticKind::ReadError(sema_.file_path(resolved));
+  std::optional<SourcePos> base =
+      sema_.add_include_region(resolved, text->size(), directive.start, directive.len);
+  if (!base)
+    return types::DiagnosticKind::ReadError(sema_.file_path(resolved));
 
   IncludeFrame frame;
   frame.saved_trivia = std::move(trivia_);

@@ -6,7 +6,7 @@
 namespace kestrine {
 
 namespace {
-bool is_expr_kind(const CompletionKind& k) { return k.tag == CompletionKind::Tag::Expr; }
+bool is_expr_kind(const CompletionKind &k) { return k.tag == CompletionKind::Tag::Expr; }
 } // namespace
 
 sema::UnaryOp Parser::unary_operator() const {
@@ -33,10 +33,12 @@ sema::BinaryOp Parser::binary_operator() {
   case TokenKind::LessThanOrEqual: return sema::BinaryOp::LessOrEqual;
   case TokenKind::GreaterThan: return sema::BinaryOp::Greater;
   case TokenKind::GreaterThanOrEqual: return sema::BinaryOp::GreaterOrEqual;
-  case TokenKind::Is: return peek().kind == TokenKind::Not ? sema::BinaryOp::IsNot : sema::BinaryOp::Is;
+  case TokenKind::Is:
+    return peek().kind == TokenKind::Not ? sema::BinaryOp::IsNot : sema::BinaryOp::Is;
   case TokenKind::As: return sema::BinaryOp::As;
   case TokenKind::In: return sema::BinaryOp::In;
-  case TokenKind::Not: return peek().kind == TokenKind::In ? sema::BinaryOp::NotIn : sema::BinaryOp::None;
+  case TokenKind::Not:
+    return peek().kind == TokenKind::In ? sema::BinaryOp::NotIn : sema::BinaryOp::None;
   case TokenKind::And: return sema::BinaryOp::And;
   case TokenKind::Or: return sema::BinaryOp::Or;
   case TokenKind::Xor: return sema::BinaryOp::Xor;
@@ -47,8 +49,10 @@ sema::BinaryOp Parser::binary_operator() {
 }
 
 bool Parser::ExprDepth::too_deep() {
-  if (p_.expr_depth_ <= kMaxExpressionDepth) return false;
-  if (!p_.nesting_overflow_) p_.report_at_current(types::DiagnosticKind::ExpressionsTooDeep(kMaxExpressionDepth));
+  if (p_.expr_depth_ <= kMaxExpressionDepth)
+    return false;
+  if (!p_.nesting_overflow_)
+    p_.report_at_current(types::DiagnosticKind::ExpressionsTooDeep(kMaxExpressionDepth));
   p_.nesting_overflow_ = true;
   return true;
 }
@@ -60,7 +64,8 @@ ParsedExpr Parser::expression(uint8_t min_precedence) {
     return {sema::ExprValue{}, finish_node(node)};
   }
   if (completing_here()) {
-    if (!is_expr_kind(sema_.kibitz_context().completion_kind)) complete(CompletionKind::expr(ExprContext::Normal));
+    if (!is_expr_kind(sema_.kibitz_context().completion_kind))
+      complete(CompletionKind::expr(ExprContext::Normal));
     kibitz_abort();
   }
   ParsedExpr operand;
@@ -69,18 +74,22 @@ ParsedExpr Parser::expression(uint8_t min_precedence) {
     Checkpoint node = start_node(NodeKind::UnaryExpr);
     bump();
     ParsedExpr inner = expression(5);
-    operand.value = skip_expr_sema() ? sema::ExprValue{} : sema_.unary_op(op, std::move(inner.value));
+    operand.value =
+        skip_expr_sema() ? sema::ExprValue{} : sema_.unary_op(op, std::move(inner.value));
     operand.checkpoint = finish_node(node);
   } else {
     TokenKind first = current_.kind;
     operand = primary();
-    bool chains = !(first == TokenKind::If || ((first == TokenKind::Procedure || first == TokenKind::Function) &&
-                                               sema_.in_routine_scope()));
-    if (chains && (at(TokenKind::OpenParen) || at(TokenKind::OpenBracket) || at(TokenKind::Dot) || at(TokenKind::Caret)))
+    bool chains = !(first == TokenKind::If ||
+                    ((first == TokenKind::Procedure || first == TokenKind::Function) &&
+                     sema_.in_routine_scope()));
+    if (chains && (at(TokenKind::OpenParen) || at(TokenKind::OpenBracket) || at(TokenKind::Dot) ||
+                   at(TokenKind::Caret)))
       operand = selector_chain(std::move(operand));
   }
   if (binary_operator() == sema::BinaryOp::None) {
-    if (completing_here()) complete(CompletionKind::token_class(TokenClass::BinOp));
+    if (completing_here())
+      complete(CompletionKind::token_class(TokenClass::BinOp));
     return operand;
   }
   return operator_loop(std::move(operand), min_precedence);
@@ -89,14 +98,17 @@ ParsedExpr Parser::expression(uint8_t min_precedence) {
 ParsedExpr Parser::operator_loop(ParsedExpr left, uint8_t min_precedence) {
   for (;;) {
     sema::BinaryOp op = binary_operator();
-    if (op == sema::BinaryOp::None || min_precedence >= precedence(op)) return left;
+    if (op == sema::BinaryOp::None || min_precedence >= precedence(op))
+      return left;
     bump();
-    if (op == sema::BinaryOp::IsNot || op == sema::BinaryOp::NotIn) bump();
+    if (op == sema::BinaryOp::IsNot || op == sema::BinaryOp::NotIn)
+      bump();
     ParsedExpr right = expression(precedence(op));
     Checkpoint node = start_node_at(left.checkpoint, NodeKind::BinaryExpr);
     finish_node(node);
-    left.value = skip_expr_sema() ? sema::ExprValue{}
-                                  : sema_.binary_op(op, std::move(left.value), std::move(right.value));
+    left.value = skip_expr_sema()
+                     ? sema::ExprValue{}
+                     : sema_.binary_op(op, std::move(left.value), std::move(right.value));
   }
 }
 
@@ -107,7 +119,8 @@ void Parser::check_string_literal() {
 
 ParsedExpr Parser::literal(uint8_t kind) {
   Checkpoint node = start_node(NodeKind::Literal);
-  if (kind == 2) check_string_literal();
+  if (kind == 2)
+    check_string_literal();
   SourcePos start = current_.start;
   uint32_t len = current_.len;
   bump();
@@ -156,7 +169,8 @@ ParsedExpr Parser::primary() {
   }
   case TokenKind::Procedure:
   case TokenKind::Function:
-    if (sema_.in_routine_scope()) return anonymous_method();
+    if (sema_.in_routine_scope())
+      return anonymous_method();
     break;
   case TokenKind::If: return conditional_expression();
   case TokenKind::Inherited: return inherited_expression();
@@ -192,8 +206,9 @@ ParsedExpr Parser::selector_chain(ParsedExpr v) {
       bump();
       if (completing_here()) {
         sema_.kibitz_context().container = v.value.ty.as_u32();
-        complete(CompletionKind::member(sema_.is_type_symbol(v.value.sym.as_u32()) ? MemberCompletion::Type
-                                                                                   : MemberCompletion::Expr));
+        complete(CompletionKind::member(sema_.is_type_symbol(v.value.sym.as_u32())
+                                            ? MemberCompletion::Type
+                                            : MemberCompletion::Expr));
       }
       sema::ExprValue prefix = std::move(v.value);
       v.value = designator(&prefix, false, &node, c).value;
@@ -212,11 +227,13 @@ ParsedExpr Parser::selector_chain(ParsedExpr v) {
   }
 }
 
-ParsedExpr Parser::designator(const sema::ExprValue* prefix, bool inherited, Checkpoint* member, uint32_t outer) {
+ParsedExpr Parser::designator(const sema::ExprValue *prefix, bool inherited, Checkpoint *member,
+                              uint32_t outer) {
   Checkpoint node = start_node(NodeKind::None);
   uint32_t own = node.index();
   ParsedIdent name = identifier(prefix ? IdentMode::Member : IdentMode::Plain);
-  if (name.at_cursor) relex_current();
+  if (name.at_cursor)
+    relex_current();
   std::vector<Ty> type_args;
   NodeKind kind = NodeKind::NamePart;
   if (at(TokenKind::LessThan) && !is_not_type_args()) {
@@ -224,13 +241,15 @@ ParsedExpr Parser::designator(const sema::ExprValue* prefix, bool inherited, Che
     kind = NodeKind::GenericNamePart;
   }
   finish_node_as(node, kind);
-  if (member) finish_node(*member);
+  if (member)
+    finish_node(*member);
   bool call_follows = at(TokenKind::OpenParen);
   ParsedExpr v;
   v.checkpoint = outer != Checkpoint::kNone ? outer : own;
-  v.value = skip_expr_sema() ? sema::ExprValue{}
-                             : sema_.resolve_designator(prefix, name.name.view(), type_args, name.at_cursor,
-                                                        expr_context_ == 2, inherited);
+  v.value = skip_expr_sema()
+                ? sema::ExprValue{}
+                : sema_.resolve_designator(prefix, name.name.view(), type_args, name.at_cursor,
+                                           expr_context_ == 2, inherited);
   if (call_follows) {
     v = call(std::move(v));
   } else if (v.value.callable || sema_.is_implicit_call(v.value)) {
@@ -238,7 +257,8 @@ ParsedExpr Parser::designator(const sema::ExprValue* prefix, bool inherited, Che
   }
   if (name.at_cursor && mode_.has_cursor) {
     KibitzMode mode = kibitz_mode();
-    if (sema_.record_cursor_target(v.value, mode) && mode != KibitzMode::Hover) kibitz_abort();
+    if (sema_.record_cursor_target(v.value, mode) && mode != KibitzMode::Hover)
+      kibitz_abort();
   }
   return v;
 }
@@ -252,7 +272,8 @@ ParsedExpr Parser::call(ParsedExpr callee) {
     expression_list(TokenKind::Comma, TokenKind::CloseParen, list);
     expect(TokenKind::CloseParen);
     finish_node(args);
-    sema::ExprValue v = skip_expr_sema() ? sema::ExprValue{} : sema_.call_value(std::move(callee.value), list);
+    sema::ExprValue v =
+        skip_expr_sema() ? sema::ExprValue{} : sema_.call_value(std::move(callee.value), list);
     Checkpoint node = start_node_at(c, NodeKind::CallExpr);
     finish_node(node);
     return {std::move(v), c};
@@ -305,7 +326,8 @@ ParsedExpr Parser::set_constructor() {
       e.high = expression(0).value;
     }
     elements.push_back(std::move(e));
-    if (!list_continues(TokenKind::Comma, TokenKind::CloseBracket)) break;
+    if (!list_continues(TokenKind::Comma, TokenKind::CloseBracket))
+      break;
   }
   sema::ExprValue v = skip_expr_sema() ? sema::ExprValue{} : sema_.set_constructor_value(elements);
   return {std::move(v), finish_node(node)};
@@ -319,25 +341,29 @@ ParsedExpr Parser::conditional_expression() {
   ParsedExpr then_value = expression(1);
   expect(TokenKind::Else);
   ParsedExpr else_value = expression(1);
-  sema::ExprValue v = skip_expr_sema() ? sema::ExprValue{}
-                                       : sema_.conditional_value(std::move(cond.value), std::move(then_value.value),
-                                                                 std::move(else_value.value));
+  sema::ExprValue v =
+      skip_expr_sema() ? sema::ExprValue{}
+                       : sema_.conditional_value(std::move(cond.value), std::move(then_value.value),
+                                                 std::move(else_value.value));
   return {std::move(v), finish_node(node)};
 }
 
 ParsedExpr Parser::inherited_expression() {
   Checkpoint node = start_node(NodeKind::InheritedExpr);
   bump();
-  if (at_cursor()) sema_.kibitz_context().keyword = KibitzKeyword::Inherited;
+  if (at_cursor())
+    sema_.kibitz_context().keyword = KibitzKeyword::Inherited;
   if (completing_here()) {
     // Only the ancestors' members can follow; without an ancestor, nothing.
     Ty base = sema_.inherited_base_type();
-    if (base == 0) complete(CompletionKind::of(CompletionKind::Tag::None));
+    if (base == 0)
+      complete(CompletionKind::of(CompletionKind::Tag::None));
     sema_.kibitz_context().container = base;
     complete(CompletionKind::member(MemberCompletion::MethodName));
   }
   bool cursor_after = at_cursor();
-  if (cursor_after) relex_current();
+  if (cursor_after)
+    relex_current();
   sema::ExprValue v;
   if (!current_.is_ident_like())
     v = skip_expr_sema() ? sema::ExprValue{} : sema_.inherited_call();
@@ -345,7 +371,8 @@ ParsedExpr Parser::inherited_expression() {
     v = designator(nullptr, true, nullptr, Checkpoint::kNone).value;
   if (cursor_after && mode_.has_cursor) {
     KibitzMode mode = kibitz_mode();
-    if (sema_.record_cursor_target(v, mode) && mode != KibitzMode::Hover) kibitz_abort();
+    if (sema_.record_cursor_target(v, mode) && mode != KibitzMode::Hover)
+      kibitz_abort();
   }
   return {std::move(v), finish_node(node)};
 }
@@ -355,7 +382,8 @@ ParsedExpr Parser::argument(uint8_t index) {
     bump();
     bump();
   }
-  if (completing_here()) complete(CompletionKind::of(CompletionKind::Tag::Argument, index));
+  if (completing_here())
+    complete(CompletionKind::of(CompletionKind::Tag::Argument, index));
   ParsedExpr v = expression(0);
   if (at(TokenKind::Colon)) {
     bump();
@@ -368,12 +396,15 @@ ParsedExpr Parser::argument(uint8_t index) {
   return v;
 }
 
-void Parser::expression_list(TokenKind separator, TokenKind terminator, std::vector<sema::ExprValue>& list) {
+void Parser::expression_list(TokenKind separator, TokenKind terminator,
+                             std::vector<sema::ExprValue> &list) {
   for (;;) {
     unwind_if_cancelled();
-    if (current_.same_as(terminator, 0)) return;
+    if (current_.same_as(terminator, 0))
+      return;
     list.push_back(argument(static_cast<uint8_t>(std::min<size_t>(list.size(), 255))).value);
-    if (current_.kind != separator) return;
+    if (current_.kind != separator)
+      return;
     bump();
   }
 }
@@ -397,7 +428,7 @@ bool Parser::eval_if_condition() {
   ParsedExpr v = expression(0);
   expr_context_ = saved_context;
   sema_.kibitz_context().completion_kind = saved_kind;
-  const auto& value = v.value.value;
+  const auto &value = v.value.value;
   return value && value->kind() == ConstValue::Kind::Boolean && value->as_boolean();
 }
 

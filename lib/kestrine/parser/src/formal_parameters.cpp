@@ -10,7 +10,7 @@ namespace kestrine {
 
 namespace {
 // Attribute lists before a group or a name; a pending documentation comment is dropped.
-void parameter_attributes(Parser& p, DeclAttributes& prelude) {
+void parameter_attributes(Parser &p, DeclAttributes &prelude) {
   (void)p.take_doc_block();
   while (p.at(TokenKind::OpenBracket)) {
     p.unwind_if_cancelled();
@@ -31,13 +31,14 @@ std::vector<ParamDecl> Parser::formal_parameters() {
       break;
     }
     parameter_group(params, TokenKind::CloseParen);
-    if (!list_continues(TokenKind::Semicolon, TokenKind::CloseParen)) break;
+    if (!list_continues(TokenKind::Semicolon, TokenKind::CloseParen))
+      break;
   }
   finish_node(node);
   return params;
 }
 
-void Parser::parameter_group(std::vector<ParamDecl>& params, TokenKind closing) {
+void Parser::parameter_group(std::vector<ParamDecl> &params, TokenKind closing) {
   Checkpoint node = start_node(NodeKind::ParameterGroup);
   DeclAttributes group;
   parameter_attributes(*this, group);
@@ -57,20 +58,24 @@ void Parser::parameter_group(std::vector<ParamDecl>& params, TokenKind closing) 
   size_t first = params.size();
   for (size_t commas = 0;; ++commas) {
     unwind_if_cancelled();
-    if (commas > 0 && at(closing)) break;
+    if (commas > 0 && at(closing))
+      break;
     Checkpoint name_node = start_node(NodeKind::ParameterName);
     DeclAttributes own;
     parameter_attributes(*this, own);
     ParamDecl decl;
     decl.attributes = std::move(group.list);
     group.list.clear();
-    for (AttributeValue& a : own.list) decl.attributes.push_back(std::move(a));
+    for (AttributeValue &a : own.list)
+      decl.attributes.push_back(std::move(a));
     decl.name = identifier(IdentMode::Plain);
-    if (decl.name.at_cursor) relex_current();
+    if (decl.name.at_cursor)
+      relex_current();
     decl.modifier = modifier;
     finish_node(name_node);
     params.push_back(std::move(decl));
-    if (!at(TokenKind::Comma)) break;
+    if (!at(TokenKind::Comma))
+      break;
     bump();
   }
   Ty ty = sema_.builtin_type_a();

@@ -6,10 +6,12 @@ namespace kestrine {
 
 std::vector<GenericParamGroupDecl> Parser::type_params() {
   std::vector<GenericParamGroupDecl> groups;
-  if (!at(TokenKind::LessThan)) return groups;
+  if (!at(TokenKind::LessThan))
+    return groups;
   Checkpoint node = start_node(NodeKind::GenericParamList);
   LexMode saved = lex_mode_;
-  if (lex_mode_ != LexMode::Directive) lex_mode_ = LexMode::TypeParams;
+  if (lex_mode_ != LexMode::Directive)
+    lex_mode_ = LexMode::TypeParams;
   ++angle_depth_;
   bump();
   bool closed = false;
@@ -28,13 +30,16 @@ std::vector<GenericParamGroupDecl> Parser::type_params() {
       closed = true;
       break;
     }
-    if (at_cursor()) kibitz_abort();
+    if (at_cursor())
+      kibitz_abort();
     error_expected(TokenKind::GreaterThan);
     break;
   }
   --angle_depth_;
-  if (angle_depth_ == 0) lex_mode_ = saved == LexMode::Directive ? saved : LexMode::Normal;
-  if (closed) bump();
+  if (angle_depth_ == 0)
+    lex_mode_ = saved == LexMode::Directive ? saved : LexMode::Normal;
+  if (closed)
+    bump();
   finish_node(node);
   return groups;
 }
@@ -61,10 +66,12 @@ GenericParamGroupDecl Parser::type_param_group() {
     decl.name = identifier(IdentMode::Plain);
     finish_node(param);
     group.params.push_back(std::move(decl));
-    if (!at(TokenKind::Comma)) break;
+    if (!at(TokenKind::Comma))
+      break;
     bump();
   }
-  if (at(TokenKind::Colon)) group.constraints = type_param_constraints();
+  if (at(TokenKind::Colon))
+    group.constraints = type_param_constraints();
   finish_node(node);
   return group;
 }
@@ -75,25 +82,29 @@ GenericConstraintSet Parser::type_param_constraints() {
   GenericConstraintSet set;
   for (size_t commas = 0;; ++commas) {
     unwind_if_cancelled();
-    if (commas > 0 && at(TokenKind::Semicolon)) break;
+    if (commas > 0 && at(TokenKind::Semicolon))
+      break;
     type_param_constraint(set);
-    if (!at(TokenKind::Comma)) break;
+    if (!at(TokenKind::Comma))
+      break;
     bump();
   }
   finish_node(node);
   return set;
 }
 
-void Parser::type_param_constraint(GenericConstraintSet& set) {
-  SourcePos* keyword = nullptr;
+void Parser::type_param_constraint(GenericConstraintSet &set) {
+  SourcePos *keyword = nullptr;
   switch (current_.kind) {
   case TokenKind::Class: keyword = &set.class_pos; break;
   case TokenKind::Constructor: keyword = &set.constructor_pos; break;
   case TokenKind::Record: keyword = &set.record_pos; break;
   case TokenKind::Interface: keyword = &set.interface_pos; break;
   default:
-    if (current_.is_directive(DirectiveKeyword::Unmanaged)) keyword = &set.unmanaged_pos;
-    else if (current_.is_directive(DirectiveKeyword::NonNull)) keyword = &set.nonnull_pos;
+    if (current_.is_directive(DirectiveKeyword::Unmanaged))
+      keyword = &set.unmanaged_pos;
+    else if (current_.is_directive(DirectiveKeyword::NonNull))
+      keyword = &set.nonnull_pos;
     break;
   }
   if (keyword) {
@@ -105,11 +116,13 @@ void Parser::type_param_constraint(GenericConstraintSet& set) {
   }
   if (current_.is_ident_like()) {
     Checkpoint node = start_node(NodeKind::GenericConstraint);
-    set.types.push_back(named_type(TypeRefContext::of(TypeRefContext::Tag::TypeConstraint), std::nullopt));
+    set.types.push_back(
+        named_type(TypeRefContext::of(TypeRefContext::Tag::TypeConstraint), std::nullopt));
     finish_node(node);
     return;
   }
-  if (completing_here()) complete(CompletionKind::of(CompletionKind::Tag::TypeParamConstraint));
+  if (completing_here())
+    complete(CompletionKind::of(CompletionKind::Tag::TypeParamConstraint));
   error_expected(types::ExpectedItem::Identifier);
 }
 

@@ -29,8 +29,9 @@ SourceFile LooseSources::add_unreadable(std::string path) {
   db_.register_file_path(full, file);
   // Include paths are joined with Windows separators: "/mem\sub/inc.inc" and the like.
   std::string windows = path;
-  for (char& c : windows)
-    if (c == '/') c = '\\';
+  for (char &c : windows)
+    if (c == '/')
+      c = '\\';
   db_.register_file_path("/mem\\" + path, file);
   db_.register_file_path("/mem\\" + windows, file);
   return {file.as_u32()};
@@ -38,7 +39,8 @@ SourceFile LooseSources::add_unreadable(std::string path) {
 
 Result<SourceFile> LooseSources::open(std::string_view path) {
   Result<db::SourceFileId> file = db_.source_file_for_path(path);
-  if (!file) return std::unexpected(file.error());
+  if (!file)
+    return std::unexpected(file.error());
   return SourceFile{file->as_u32()};
 }
 
@@ -58,12 +60,13 @@ types::CompilerOptions LooseSources::default_options() {
   return options;
 }
 
-Sema LooseSources::make_sema(SourceFile file, const types::CompilerOptions& options,
+Sema LooseSources::make_sema(SourceFile file, const types::CompilerOptions &options,
                              std::vector<std::string> include_dirs) {
   std::string name(platform::windows_file_stem(path(file)).value_or("U"));
   db::SourceFileId id = db::SourceFileId::from_u32(file.id);
-  db::UnitInfoId info = db_.intern_unit_info(
-      db::UnitInfo{db::CompactText(name), db::UnitSource::from_file(db::main_source_kind(path(file)), id), package_, false});
+  db::UnitInfoId info = db_.intern_unit_info(db::UnitInfo{
+      db::CompactText(name), db::UnitSource::from_file(db::main_source_kind(path(file)), id),
+      package_, false});
   if (!query_)
     query_.emplace(db_.runtime().local_state().push_active_query(
         incr::DatabaseKeyIndex{db_.storage().unit_query.index(), info.as_id()}));

@@ -4,11 +4,16 @@
 
 namespace kestrine {
 
-bool is_visibility_directive(const Token& t) {
-  if (t.kind != TokenKind::Directive) return false;
+bool is_visibility_directive(const Token &t) {
+  if (t.kind != TokenKind::Directive)
+    return false;
   switch (static_cast<DirectiveKeyword>(t.sub_kind)) {
-  case DirectiveKeyword::Automated: case DirectiveKeyword::Private: case DirectiveKeyword::Protected:
-  case DirectiveKeyword::Public: case DirectiveKeyword::Published: case DirectiveKeyword::Strict: return true;
+  case DirectiveKeyword::Automated:
+  case DirectiveKeyword::Private:
+  case DirectiveKeyword::Protected:
+  case DirectiveKeyword::Public:
+  case DirectiveKeyword::Published:
+  case DirectiveKeyword::Strict: return true;
   default: return false;
   }
 }
@@ -21,7 +26,7 @@ bool is_method_keyword(TokenKind k) {
 }
 
 // The member's node: the prelude's marker (covering its attributes) or a new one.
-Checkpoint take_member_node(Parser& p, DeclPrelude& prelude) {
+Checkpoint take_member_node(Parser &p, DeclPrelude &prelude) {
   return p.node_at_marker(prelude, NodeKind::None);
 }
 } // namespace
@@ -33,14 +38,30 @@ bool Parser::member_section(ObjectKind kind) {
     Checkpoint spec = start_node(NodeKind::VisibilitySpecifier);
     Visibility v = Visibility::Public;
     switch (static_cast<DirectiveKeyword>(current_.sub_kind)) {
-    case DirectiveKeyword::Private: v = Visibility::Private; bump(); break;
-    case DirectiveKeyword::Protected: v = Visibility::Protected; bump(); break;
-    case DirectiveKeyword::Public: v = Visibility::Public; bump(); break;
-    case DirectiveKeyword::Published: v = Visibility::Published; bump(); break;
-    case DirectiveKeyword::Automated: v = Visibility::Automated; bump(); break;
+    case DirectiveKeyword::Private:
+      v = Visibility::Private;
+      bump();
+      break;
+    case DirectiveKeyword::Protected:
+      v = Visibility::Protected;
+      bump();
+      break;
+    case DirectiveKeyword::Public:
+      v = Visibility::Public;
+      bump();
+      break;
+    case DirectiveKeyword::Published:
+      v = Visibility::Published;
+      bump();
+      break;
+    case DirectiveKeyword::Automated:
+      v = Visibility::Automated;
+      bump();
+      break;
     default: // strict
       bump();
-      if (completing_here()) complete(CompletionKind::token_class(TokenClass::PrivateOrProtected));
+      if (completing_here())
+        complete(CompletionKind::token_class(TokenClass::PrivateOrProtected));
       if (current_.is_directive(DirectiveKeyword::Private)) {
         bump();
         v = Visibility::StrictPrivate;
@@ -63,7 +84,8 @@ bool Parser::member_section(ObjectKind kind) {
   for (;; ++members) {
     declaration_prelude(prelude);
     if (at_cursor()) {
-      if (completing_here()) complete(CompletionKind::of(CompletionKind::Tag::Decl, static_cast<uint8_t>(context)));
+      if (completing_here())
+        complete(CompletionKind::of(CompletionKind::Tag::Decl, static_cast<uint8_t>(context)));
       break;
     }
     if (at(TokenKind::Class)) {
@@ -81,14 +103,18 @@ bool Parser::member_section(ObjectKind kind) {
     } else if (at(TokenKind::Var)) {
       Checkpoint node = take_member_node(*this, prelude);
       bump();
-      if (tree_) tree_->set_node_kind(node.index(), NodeKind::FieldSection);
-      declaration_list(context, std::move(node), prelude,
-                       [this](DeclAttributes a, Checkpoint c) { field_decl(1, std::move(a), std::move(c)); });
+      if (tree_)
+        tree_->set_node_kind(node.index(), NodeKind::FieldSection);
+      declaration_list(context, std::move(node), prelude, [this](DeclAttributes a, Checkpoint c) {
+        field_decl(1, std::move(a), std::move(c));
+      });
     } else if (current_.is_ident_like() && !is_visibility_directive(current_)) {
       Checkpoint node = take_member_node(*this, prelude);
-      if (tree_) tree_->set_node_kind(node.index(), NodeKind::FieldSection);
-      declaration_list(context, std::move(node), prelude,
-                       [this](DeclAttributes a, Checkpoint c) { field_decl(0, std::move(a), std::move(c)); });
+      if (tree_)
+        tree_->set_node_kind(node.index(), NodeKind::FieldSection);
+      declaration_list(context, std::move(node), prelude, [this](DeclAttributes a, Checkpoint c) {
+        field_decl(0, std::move(a), std::move(c));
+      });
     } else {
       break;
     }
@@ -101,7 +127,7 @@ bool Parser::member_section(ObjectKind kind) {
   return members > 0 || seen;
 }
 
-void Parser::class_member(ObjectKind kind, DeclPrelude& prelude) {
+void Parser::class_member(ObjectKind kind, DeclPrelude &prelude) {
   Checkpoint node = take_member_node(*this, prelude);
   SourcePos class_pos = current_.start;
   bump();
@@ -112,12 +138,15 @@ void Parser::class_member(ObjectKind kind, DeclPrelude& prelude) {
   } else if (at(TokenKind::Var) || at(TokenKind::ThreadVar)) {
     uint8_t field_kind = at(TokenKind::Var) ? 2 : 3;
     bump();
-    if (tree_) tree_->set_node_kind(node.index(), NodeKind::FieldSection);
-    declaration_list(member_decl(kind), std::move(node), prelude, [this, field_kind](DeclAttributes a, Checkpoint c) {
-      field_decl(field_kind, std::move(a), std::move(c));
-    });
+    if (tree_)
+      tree_->set_node_kind(node.index(), NodeKind::FieldSection);
+    declaration_list(member_decl(kind), std::move(node), prelude,
+                     [this, field_kind](DeclAttributes a, Checkpoint c) {
+                       field_decl(field_kind, std::move(a), std::move(c));
+                     });
   } else {
-    if (completing_here()) complete(CompletionKind::token_class(TokenClass::ClassMember));
+    if (completing_here())
+      complete(CompletionKind::token_class(TokenClass::ClassMember));
     report_at_current(types::DiagnosticKind::RoutineOrPropertyOrVarExpected());
     (void)prelude.take_attributes();
     finish_node_as(node, NodeKind::Error);
@@ -125,9 +154,10 @@ void Parser::class_member(ObjectKind kind, DeclPrelude& prelude) {
 }
 
 void Parser::variant_part() {
-  if (!enter_type_nesting()) return;
+  if (!enter_type_nesting())
+    return;
   struct Leave {
-    Parser& p;
+    Parser &p;
     ~Leave() { p.leave_type_nesting(); }
   } leave{*this};
   Checkpoint node = start_node(NodeKind::VariantPart);
@@ -153,11 +183,13 @@ void Parser::variant_part() {
   }
   expect(TokenKind::Of);
   record_variant();
-  while (!at(TokenKind::CloseParen) && !at(TokenKind::End) && !at(TokenKind::EndOfFile) && !at_cursor()) {
+  while (!at(TokenKind::CloseParen) && !at(TokenKind::End) && !at(TokenKind::EndOfFile) &&
+         !at_cursor()) {
     unwind_if_cancelled();
     uint32_t before = current_.start;
     record_variant();
-    if (current_.start == before) break; // nothing consumed: leave the rest to the caller
+    if (current_.start == before)
+      break; // nothing consumed: leave the rest to the caller
   }
   finish_node(node);
 }
@@ -171,14 +203,16 @@ void Parser::record_variant() {
       break;
     }
     (void)constant_expression();
-    if (!list_continues(TokenKind::Comma, TokenKind::Colon)) break;
+    if (!list_continues(TokenKind::Comma, TokenKind::Colon))
+      break;
   }
   expect(TokenKind::OpenParen);
   DeclPrelude prelude;
   for (;;) {
     unwind_if_cancelled();
     declaration_prelude(prelude);
-    if (!current_.is_ident_like() || is_visibility_directive(current_)) break;
+    if (!current_.is_ident_like() || is_visibility_directive(current_))
+      break;
     Checkpoint field = take_member_node(*this, prelude);
     field_decl(4, prelude.take_attributes(), std::move(field));
   }
@@ -186,9 +220,11 @@ void Parser::record_variant() {
     Checkpoint error = node_at_marker(prelude, NodeKind::Error);
     finish_node(error);
   }
-  if (at(TokenKind::Case)) variant_part();
+  if (at(TokenKind::Case))
+    variant_part();
   expect(TokenKind::CloseParen);
-  if (at(TokenKind::Semicolon)) bump();
+  if (at(TokenKind::Semicolon))
+    bump();
   finish_node(node);
 }
 

@@ -21,7 +21,7 @@ constexpr std::string_view kParseLogTarget = "kestrine_db::parse";
 // The defines a unit starts with: the compiler's predefined symbols and the package's.
 // The units of one package start alike, so each thread keeps the last set and hands out
 // copies, which share the names until a {$DEFINE} or {$UNDEF} changes one.
-const DefineSet& initial_defines(const UnitOptions& options) {
+const DefineSet &initial_defines(const UnitOptions &options) {
   struct Last {
     env::CompilerVersion version;
     env::Platform platform;
@@ -32,16 +32,19 @@ const DefineSet& initial_defines(const UnitOptions& options) {
   if (!last || last->version != options.compiler_version || last->platform != options.platform ||
       last->defines != options.defines) {
     DefineSet set;
-    for (std::string_view s : predefined_symbols(options.compiler_version, options.platform)) set.insert(s);
-    for (const std::string& s : options.defines) set.insert(s);
+    for (std::string_view s : predefined_symbols(options.compiler_version, options.platform))
+      set.insert(s);
+    for (const std::string &s : options.defines)
+      set.insert(s);
     last = Last{options.compiler_version, options.platform, options.defines, std::move(set)};
   }
   return last->set;
 }
 
 bool has_payload(TokenKind k) {
-  return k == TokenKind::EndOfLine || k == TokenKind::BlockComment || k == TokenKind::CompilerDirective ||
-         k == TokenKind::StringLiteral || k == TokenKind::Directive;
+  return k == TokenKind::EndOfLine || k == TokenKind::BlockComment ||
+         k == TokenKind::CompilerDirective || k == TokenKind::StringLiteral ||
+         k == TokenKind::Directive;
 }
 } // namespace
 
@@ -69,7 +72,7 @@ bool ConditionalStack::apply(ConditionalOp op, bool cond) {
     if (entries.empty()) {
       active = false;
     } else {
-      Entry& e = entries.back();
+      Entry &e = entries.back();
       e.else_seen = 1;
       if (e.parent_active && !e.taken) {
         e.taken = 1;
@@ -96,7 +99,7 @@ bool ConditionalStack::apply(ConditionalOp op, bool cond) {
 
 Parser::Parser(Sema sema, ParseMode mode) : Parser(std::move(sema), mode, nullptr) {}
 
-Parser::Parser(Sema sema, ParseMode mode, ParseState* state)
+Parser::Parser(Sema sema, ParseMode mode, ParseState *state)
     : sema_(std::move(sema)), lexer_(std::string_view()), mode_(mode) {
   if (state) {
     cond_stack_ = std::move(state->cond_stack);
@@ -108,7 +111,8 @@ Parser::Parser(Sema sema, ParseMode mode, ParseState* state)
     file_base_ = state->file_base;
     file_ = state->file;
     expr_context_ = state->expr_context;
-    if (state->source_map) sema_.adopt_source_map(*state->source_map);
+    if (state->source_map)
+      sema_.adopt_source_map(*state->source_map);
     FileOffset at = sema_.source_map().resolve_offset(state->current_start);
     file_ = at.file;
     lexer_ = Lexer(sema_.file_text(file_));
@@ -123,7 +127,7 @@ Parser::Parser(Sema sema, ParseMode mode, ParseState* state)
   lexer_ = Lexer(sema_.file_text(file_));
   if (mode_.has_cursor && mode_.cursor_file == file_)
     lexer_.set_window(0, std::min(mode_.cursor_pos, lexer_.text_len()));
-  const UnitOptions& options = sema_.options();
+  const UnitOptions &options = sema_.options();
   defines_ = initial_defines(options);
   if (mode_.builds_tree()) {
     tree_.emplace();
@@ -139,27 +143,27 @@ Parser Parser::resume(Sema sema, ParseState state) {
 namespace {
 std::string thread_name() {
   char name[64] = {0};
-  if (pthread_getname_np(pthread_self(), name, sizeof name) != 0 || name[0] == 0) return "unnamed";
+  if (pthread_getname_np(pthread_self(), name, sizeof name) != 0 || name[0] == 0)
+    return "unnamed";
   return name;
 }
 } // namespace
 
-template <class Fn>
-static GuardedOutcome run_guarded(Parser& parser, Fn&& fn) {
+template <class Fn> static GuardedOutcome run_guarded(Parser &parser, Fn &&fn) {
   // The stop is logged here, per parse, at debug level: parallel parses do not share
   // any hook, and a stop is no crash.
   try {
     fn();
     return {};
-  } catch (const KibitzStop& stop) {
+  } catch (const KibitzStop &stop) {
     if (log_enabled(Level::Debug, kParseLogTarget))
-      log::debug(kParseLogTarget, "thread '{}' stopped the parse at {} (kibitz mode {})", thread_name(),
-               parser.current_location().display(), static_cast<int>(stop.mode));
+      log::debug(kParseLogTarget, "thread '{}' stopped the parse at {} (kibitz mode {})",
+                 thread_name(), parser.current_location().display(), static_cast<int>(stop.mode));
     return {stop.mode, nullptr};
   } catch (...) {
     if (log_enabled(Level::Debug, kParseLogTarget))
       log::debug(kParseLogTarget, "thread '{}' unwound the parse at {}", thread_name(),
-               parser.current_location().display());
+                 parser.current_location().display());
     return {std::nullopt, std::current_exception()};
   }
 }
@@ -169,9 +173,7 @@ GuardedOutcome Parser::parse_unit_guarded(MainSourceKind kind) {
 }
 
 GuardedOutcome Parser::parse_module_guarded(MainSourceKind kind) {
-  return run_guarded(*this, [&] {
-    finished_tree_ = file_body(kind);
-  });
+  return run_guarded(*this, [&] { finished_tree_ = file_body(kind); });
 }
 
 GuardedOutcome Parser::parse_file_guarded(MainSourceKind kind) {
@@ -200,7 +202,9 @@ Parser::FirstPhase Parser::finish() && {
   return {std::move(sema_).finish(), std::move(state)};
 }
 
-ParseResults Parser::finish_module() && { return {std::move(sema_).finish(), std::move(finished_tree_)}; }
+ParseResults Parser::finish_module() && {
+  return {std::move(sema_).finish(), std::move(finished_tree_)};
+}
 
 ParseResults Parser::finish_file() && {
   ParseResults out{std::move(sema_).finish(), std::move(finished_tree_)};
@@ -216,7 +220,8 @@ Parser::Completion Parser::finish_completion(KibitzMode mode) && {
 // ---- token stream --------------------------------------------------------------------
 
 void Parser::push_trivia(Token t) {
-  if (tree_) trivia_.push_back({t.start, t.len, t.kind, t.sub_kind});
+  if (tree_)
+    trivia_.push_back({t.start, t.len, t.kind, t.sub_kind});
 }
 
 Token Parser::read_doc_block(Token t) {
@@ -236,7 +241,8 @@ Token Parser::read_doc_block(Token t) {
     } else if (state != AfterDoc && n.kind == TokenKind::DocComment) {
       state = AfterDoc;
     } else {
-      if (state == AfterSpace) len -= space_len;
+      if (state == AfterSpace)
+        len -= space_len;
       doc_start_ = start;
       doc_len_ = len;
       return n;
@@ -258,12 +264,13 @@ Token Parser::next_significant_token() {
       }
       return t;
     }
-    if (t.kind == TokenKind::CompilerDirective) process_directive(t);
+    if (t.kind == TokenKind::CompilerDirective)
+      process_directive(t);
     push_trivia(t);
   }
 }
 
-const Token& Parser::peek() {
+const Token &Parser::peek() {
   if (peeked_.kind == kNoToken) {
     size_t before = trivia_.size();
     peeked_ = next_significant_token();
@@ -273,14 +280,17 @@ const Token& Parser::peek() {
 }
 
 void Parser::bump() {
-  if (current_.kind == TokenKind::Kibitz) kibitz_abort();
+  if (current_.kind == TokenKind::Kibitz)
+    kibitz_abort();
   if (tree_) {
     size_t lead = trivia_.size() - std::min(pending_trivia_, trivia_.size());
     for (size_t i = 0; i < lead; ++i)
-      emit_tree_token(static_cast<uint8_t>(trivia_[i].kind), trivia_[i].sub_kind, trivia_[i].start, trivia_[i].len);
+      emit_tree_token(static_cast<uint8_t>(trivia_[i].kind), trivia_[i].sub_kind, trivia_[i].start,
+                      trivia_[i].len);
     trivia_.erase(trivia_.begin(), trivia_.begin() + static_cast<std::ptrdiff_t>(lead));
     pending_trivia_ = 0;
-    emit_tree_token(static_cast<uint8_t>(current_.kind), current_.sub_kind, current_.start, current_.len);
+    emit_tree_token(static_cast<uint8_t>(current_.kind), current_.sub_kind, current_.start,
+                    current_.len);
   }
   if (peeked_.kind != kNoToken) {
     current_ = peeked_;
@@ -291,7 +301,7 @@ void Parser::bump() {
   if (tree_) {
     // Trivia up to the first line end trail the token just consumed.
     auto eol = std::find_if(trivia_.begin(), trivia_.end(),
-                            [](const TriviaEntry& e) { return e.kind == TokenKind::EndOfLine; });
+                            [](const TriviaEntry &e) { return e.kind == TokenKind::EndOfLine; });
     auto end = eol == trivia_.end() ? eol : eol + 1;
     for (auto it = trivia_.begin(); it != end; ++it)
       emit_tree_token(static_cast<uint8_t>(it->kind), it->sub_kind, it->start, it->len);
@@ -303,7 +313,8 @@ void Parser::expect(TokenKind kind, uint8_t sub_kind) {
   if (current_.kind == kind) {
     bump();
   } else {
-    if (current_.kind == TokenKind::Kibitz) kibitz_abort();
+    if (current_.kind == TokenKind::Kibitz)
+      kibitz_abort();
     error_expected(kind, sub_kind);
   }
 }
@@ -312,7 +323,8 @@ void Parser::expect_directive(DirectiveKeyword keyword) {
   if (current_.is_directive(keyword)) {
     bump();
   } else {
-    if (current_.kind == TokenKind::Kibitz) kibitz_abort();
+    if (current_.kind == TokenKind::Kibitz)
+      kibitz_abort();
     error_expected(TokenKind::Directive, static_cast<uint8_t>(keyword));
   }
 }
@@ -321,16 +333,21 @@ void Parser::error_expected(TokenKind kind, uint8_t sub_kind) {
   report_expected(types::ExpectedItem::token(kind, sub_kind));
 }
 
-void Parser::error_expected(types::ExpectedItem::Fixed item) { report_expected(types::ExpectedItem::fixed(item)); }
+void Parser::error_expected(types::ExpectedItem::Fixed item) {
+  report_expected(types::ExpectedItem::fixed(item));
+}
 
 void Parser::report_expected(types::ExpectedItem item) {
-  if (nesting_overflow_ && expr_depth_ > 0) return;
+  if (nesting_overflow_ && expr_depth_ > 0)
+    return;
   std::string found;
   switch (current_.kind) {
   case TokenKind::IntegerLiteral: found = "number"; break;
   case TokenKind::FloatLiteral: found = "real constant"; break;
   case TokenKind::StringLiteral: found = "string constant"; break;
-  case TokenKind::Illegal: found = fmt::format("Illegal '{}'", sema_.range_text(current_.start, current_.len)); break;
+  case TokenKind::Illegal:
+    found = fmt::format("Illegal '{}'", sema_.range_text(current_.start, current_.len));
+    break;
   case TokenKind::Kibitz: found = "Kibitz"; break;
   case TokenKind::EndOfDirective: found = "end-of-directive"; break;
   case TokenKind::EndOfFile: found = "end-of-file"; break;
@@ -362,7 +379,8 @@ void Parser::relex_current() {
 }
 
 std::optional<std::pair<SourcePos, uint32_t>> Parser::take_doc_block() {
-  if (doc_start_ == 0) return std::nullopt;
+  if (doc_start_ == 0)
+    return std::nullopt;
   std::pair<SourcePos, uint32_t> block{doc_start_, doc_len_};
   doc_start_ = 0;
   doc_len_ = 0;
@@ -382,19 +400,21 @@ bool Parser::skip_expr_sema() const {
 uint32_t Parser::tree_checkpoint() const { return tree_ ? tree_->checkpoint() : Checkpoint::kNone; }
 
 Checkpoint Parser::start_node(NodeKind kind) {
-  if (!tree_) return Checkpoint(Checkpoint::kNone);
+  if (!tree_)
+    return Checkpoint(Checkpoint::kNone);
   uint32_t index = tree_->checkpoint();
   tree_->start_node(kind);
   return Checkpoint(index);
 }
 
-uint32_t Parser::finish_node(Checkpoint& checkpoint) {
+uint32_t Parser::finish_node(Checkpoint &checkpoint) {
   checkpoint.defuse();
-  if (tree_) tree_->finish_node();
+  if (tree_)
+    tree_->finish_node();
   return checkpoint.index();
 }
 
-void Parser::finish_node_as(Checkpoint& checkpoint, NodeKind kind) {
+void Parser::finish_node_as(Checkpoint &checkpoint, NodeKind kind) {
   checkpoint.defuse();
   if (tree_) {
     tree_->set_node_kind(checkpoint.index(), kind);
@@ -403,13 +423,15 @@ void Parser::finish_node_as(Checkpoint& checkpoint, NodeKind kind) {
 }
 
 Checkpoint Parser::start_node_at(uint32_t index, NodeKind kind) {
-  if (!tree_ || index == Checkpoint::kNone) return Checkpoint(Checkpoint::kNone);
+  if (!tree_ || index == Checkpoint::kNone)
+    return Checkpoint(Checkpoint::kNone);
   tree_->start_node_at(index, kind);
   return Checkpoint(index);
 }
 
 std::optional<SyntaxTree> Parser::finish_tree() {
-  if (!tree_) return std::nullopt;
+  if (!tree_)
+    return std::nullopt;
   SyntaxTree tree = std::move(*tree_).finish();
   tree_.reset();
   return tree;
@@ -431,29 +453,32 @@ bool Parser::list_continues(TokenKind separator, TokenKind close) {
     bump();
     return false;
   }
-  if (at_cursor()) kibitz_abort();
+  if (at_cursor())
+    kibitz_abort();
   error_expected(close);
   return false;
 }
 
 void Parser::kibitz_abort() {
   KibitzMode mode = kibitz_mode();
-  if (mode == KibitzMode::None) fatal("Expect kibitz mode");
+  if (mode == KibitzMode::None)
+    fatal("Expect kibitz mode");
   throw KibitzStop{mode};
 }
 
-void Parser::finish_declared_name(Checkpoint& checkpoint, Sym sym, SourcePos start, SourcePos last,
+void Parser::finish_declared_name(Checkpoint &checkpoint, Sym sym, SourcePos start, SourcePos last,
                                   SourcePos name_start, uint32_t name_length) {
   SourcePos end = last != 0 ? last + 1 : current_.start;
   sema_.record_sym_location(sym, start, end, name_start, name_length);
   finish_node(checkpoint);
   KibitzMode mode = kibitz_mode();
-  if (mode != KibitzMode::Hover && mode != KibitzMode::None && sema_.is_cursor_symbol(sym, mode)) kibitz_abort();
+  if (mode != KibitzMode::Hover && mode != KibitzMode::None && sema_.is_cursor_symbol(sym, mode))
+    kibitz_abort();
 }
 
 // ---- lists ---------------------------------------------------------------------------
 
-size_t Parser::repeat(const std::function<bool()>& item) {
+size_t Parser::repeat(const std::function<bool()> &item) {
   size_t n = 0;
   while (item()) {
     ++n;
@@ -467,10 +492,13 @@ std::vector<ParsedIdent> Parser::ident_list(TokenKind separator, TokenKind termi
   std::vector<ParsedIdent> names;
   for (;;) {
     unwind_if_cancelled();
-    if (!names.empty() && current_.kind == terminator) return names;
+    if (!names.empty() && current_.kind == terminator)
+      return names;
     names.push_back(identifier(IdentMode::Plain));
-    if (names.back().at_cursor) relex_current();
-    if (current_.kind != separator) return names;
+    if (names.back().at_cursor)
+      relex_current();
+    if (current_.kind != separator)
+      return names;
     bump();
   }
 }

@@ -5,11 +5,15 @@
 namespace kestrine {
 
 void Parser::property_decl(DeclAttributes prelude, Checkpoint item, SourcePos class_pos) {
-  SourcePos start = prelude.start() != 0 ? prelude.start() : class_pos != 0 ? class_pos : current_.start;
-  if (tree_) tree_->set_node_kind(item.index(), NodeKind::PropertyDecl);
+  SourcePos start = prelude.start() != 0 ? prelude.start()
+                    : class_pos != 0     ? class_pos
+                                         : current_.start;
+  if (tree_)
+    tree_->set_node_kind(item.index(), NodeKind::PropertyDecl);
   expect(TokenKind::Property);
   ParsedIdent name = identifier(IdentMode::Plain);
-  if (name.at_cursor) relex_current();
+  if (name.at_cursor)
+    relex_current();
   Sym sym = sema_.declare(prelude, name, DeclKind::Property, class_pos != 0 ? 1 : 0);
   std::vector<ParamDecl> params;
   bool indexed = at(TokenKind::OpenBracket);
@@ -23,7 +27,8 @@ void Parser::property_decl(DeclAttributes prelude, Checkpoint item, SourcePos cl
         break;
       }
       parameter_group(params, TokenKind::CloseBracket);
-      if (!list_continues(TokenKind::Semicolon, TokenKind::CloseBracket)) break;
+      if (!list_continues(TokenKind::Semicolon, TokenKind::CloseBracket))
+        break;
     }
     finish_node(node);
   }
@@ -31,18 +36,23 @@ void Parser::property_decl(DeclAttributes prelude, Checkpoint item, SourcePos cl
   Sym type_name = 0;
   if (at(TokenKind::Colon)) {
     TextMark mark = mark_type_name();
-    ty = type_annotation(TypeCompletion::type_ref(TypeRefContext::of(TypeRefContext::Tag::Unspecified)));
+    ty = type_annotation(
+        TypeCompletion::type_ref(TypeRefContext::of(TypeRefContext::Tag::Unspecified)));
     type_name = written_type_name(mark);
   } else {
     sema_.add_sym_flags(sym, 1u << 2);
     if (name.at_cursor && kibitz_mode() == KibitzMode::Definition)
-      if (Sym inherited = sema_.lookup_in_current_type(name.name.view())) sema_.kibitz_context().sym = inherited;
+      if (Sym inherited = sema_.lookup_in_current_type(name.name.view()))
+        sema_.kibitz_context().sym = inherited;
     ty = sema_.builtin_type_a();
   }
-  if (indexed) sema_.set_property_signature(sym, params, ty);
-  else sema_.set_sym_ty(sym, ty);
+  if (indexed)
+    sema_.set_property_signature(sym, params, ty);
+  else
+    sema_.set_sym_ty(sym, ty);
   sema_.keep_type_alias(sym, type_name, ty);
-  if (current_.is_directive(DirectiveKeyword::Index)) index_clause();
+  if (current_.is_directive(DirectiveKeyword::Index))
+    index_clause();
   repeat([&] { return property_specifier(sym); });
   SourcePos semicolon = at(TokenKind::Semicolon) ? current_.start : 0;
   expect(TokenKind::Semicolon);
@@ -57,10 +67,12 @@ void Parser::property_decl(DeclAttributes prelude, Checkpoint item, SourcePos cl
 
 bool Parser::property_specifier(Sym property) {
   if (at_cursor()) {
-    if (completing_here()) complete(CompletionKind::token_class(TokenClass::PropertySpecifier));
+    if (completing_here())
+      complete(CompletionKind::token_class(TokenClass::PropertySpecifier));
     return false;
   }
-  if (!at(TokenKind::Directive)) return false;
+  if (!at(TokenKind::Directive))
+    return false;
   using D = DirectiveKeyword;
   auto d = static_cast<D>(current_.sub_kind);
   if (d == D::DispId) {
@@ -89,9 +101,11 @@ bool Parser::property_specifier(Sym property) {
   case D::Implements:
     for (size_t count = 0;; ++count) {
       unwind_if_cancelled();
-      if (count > 0 && at(TokenKind::Semicolon)) break;
+      if (count > 0 && at(TokenKind::Semicolon))
+        break;
       (void)named_type(TypeRefContext::of(TypeRefContext::Tag::Interface), std::nullopt);
-      if (!at(TokenKind::Comma)) break;
+      if (!at(TokenKind::Comma))
+        break;
       bump();
     }
     break;
@@ -113,13 +127,18 @@ void Parser::property_accessor(Sym property) {
   ParsedIdent name = identifier(IdentMode::Plain);
   if (name.at_cursor) {
     Sym accessor = sema_.lookup_in_current_type(name.name.view());
-    if (accessor != 0) sema_.kibitz_context().sym = accessor;
-    if (accessor != 0 && sema_.is_seen_id(accessor)) relex_current();
-    else if (mode_.has_cursor && kibitz_mode() != KibitzMode::Hover) kibitz_abort();
-    else relex_current();
+    if (accessor != 0)
+      sema_.kibitz_context().sym = accessor;
+    if (accessor != 0 && sema_.is_seen_id(accessor))
+      relex_current();
+    else if (mode_.has_cursor && kibitz_mode() != KibitzMode::Hover)
+      kibitz_abort();
+    else
+      relex_current();
   }
   auto index_argument = [&] {
-    if (!at(TokenKind::OpenBracket)) return;
+    if (!at(TokenKind::OpenBracket))
+      return;
     bump();
     std::vector<sema::ExprValue> list;
     expression_list(TokenKind::Comma, TokenKind::CloseBracket, list);
@@ -128,7 +147,8 @@ void Parser::property_accessor(Sym property) {
   index_argument();
   while (at(TokenKind::Dot)) {
     bump();
-    if (completing_here()) complete(accessor_completion());
+    if (completing_here())
+      complete(accessor_completion());
     (void)identifier(IdentMode::Plain);
     index_argument();
   }

@@ -13,7 +13,8 @@ bool is_routine_keyword(TokenKind k) {
 }
 
 MethodKind method_kind(TokenKind k, bool after_class, bool is_operator) {
-  if (is_operator) return MethodKind::ClassOperator;
+  if (is_operator)
+    return MethodKind::ClassOperator;
   uint8_t base = k == TokenKind::Function      ? 1
                  : k == TokenKind::Constructor ? 2
                  : k == TokenKind::Destructor  ? 3
@@ -28,14 +29,15 @@ std::optional<std::string> stored_name(MethodKind kind, std::string_view name) {
 }
 } // namespace
 
-void Parser::routine_decl(DeclContext context, DeclPrelude& prelude) {
+void Parser::routine_decl(DeclContext context, DeclPrelude &prelude) {
   Checkpoint node = node_at_marker(prelude, NodeKind::None);
   SourcePos class_pos = 0;
   if (at(TokenKind::Class)) {
     class_pos = current_.start;
     bump();
     if (!is_routine_keyword(current_.kind) && !current_.is_directive(DirectiveKeyword::Operator)) {
-      if (completing_here()) complete(CompletionKind::token_class(TokenClass::ClassMethod));
+      if (completing_here())
+        complete(CompletionKind::token_class(TokenClass::ClassMethod));
       finish_node_as(node, NodeKind::Error);
       return;
     }
@@ -44,7 +46,8 @@ void Parser::routine_decl(DeclContext context, DeclPrelude& prelude) {
   MethodKind kind = method_kind(current_.kind, class_pos != 0, is_operator);
   SourcePos routine_start = class_pos != 0 ? class_pos : current_.start;
   bump();
-  if (tree_) tree_->set_node_kind(node.index(), NodeKind::RoutineDecl);
+  if (tree_)
+    tree_->set_node_kind(node.index(), NodeKind::RoutineDecl);
   DeclAttributes attrs = prelude.take_attributes();
   SourcePos start = attrs.start() != 0 ? attrs.start() : routine_start;
 
@@ -55,25 +58,30 @@ void Parser::routine_decl(DeclContext context, DeclPrelude& prelude) {
   std::vector<GenericParamGroupDecl> params;
   for (;;) {
     name = identifier(kind == MethodKind::ClassOperator ? IdentMode::Operator : IdentMode::Plain);
-    if (name.at_cursor) relex_current();
+    if (name.at_cursor)
+      relex_current();
     params = type_params();
     uint32_t arity = generic_arity(params);
     part_sym = 0;
     if (is_special(kind) && container != 0)
       if (auto stored = stored_name(kind, name.name.view()))
         part_sym = sema_.lookup_routine_name(container, *stored, arity);
-    if (part_sym == 0) part_sym = sema_.lookup_routine_name(container, name.name.view(), arity);
-    if (!at(TokenKind::Dot)) break;
+    if (part_sym == 0)
+      part_sym = sema_.lookup_routine_name(container, name.name.view(), arity);
+    if (!at(TokenKind::Dot))
+      break;
     unwind_if_cancelled();
     bump();
     if (part_sym != 0) {
       if (Ty t = sema_.member_container(part_sym)) {
         container = t;
-        if (name.at_cursor) sema_.kibitz_context().sym = part_sym;
+        if (name.at_cursor)
+          sema_.kibitz_context().sym = part_sym;
       }
     }
   }
-  if (container != 0) sema_.push_scope({ScopeRequest::Kind::WithContainer, container, {}});
+  if (container != 0)
+    sema_.push_scope({ScopeRequest::Kind::WithContainer, container, {}});
   if (!params.empty()) {
     sema_.push_scope({ScopeRequest::Kind::WithTypeParams, 0, {}});
     sema_.declare_scope_type_params(params);
@@ -101,8 +109,10 @@ void Parser::routine_decl(DeclContext context, DeclPrelude& prelude) {
   } else {
     semicolon = decl_semicolon();
   }
-  if (!params.empty()) sema_.pop_scope();
-  if (container != 0) sema_.pop_scope();
+  if (!params.empty())
+    sema_.pop_scope();
+  if (container != 0)
+    sema_.pop_scope();
   if (is_implementation_context(context)) {
     if (signature.parse_flags & 1) {
       sema_.insert_seen_id(sym);
@@ -118,25 +128,34 @@ void Parser::routine_decl(DeclContext context, DeclPrelude& prelude) {
   } else if (context == DeclContext::Interface) {
     sema_.insert_seen_id(sym);
   }
-  if (sym != 0) finish_declared_name(node, sym, start, semicolon, name.range.start, name.range.length);
-  else finish_node(node);
+  if (sym != 0)
+    finish_declared_name(node, sym, start, semicolon, name.range.start, name.range.length);
+  else
+    finish_node(node);
 }
 
-void Parser::method_decl(ObjectKind object_kind, DeclAttributes prelude, Checkpoint item, SourcePos class_pos) {
-  SourcePos start = prelude.start() != 0 ? prelude.start() : class_pos != 0 ? class_pos : current_.start;
+void Parser::method_decl(ObjectKind object_kind, DeclAttributes prelude, Checkpoint item,
+                         SourcePos class_pos) {
+  SourcePos start = prelude.start() != 0 ? prelude.start()
+                    : class_pos != 0     ? class_pos
+                                         : current_.start;
   bool is_operator = class_pos != 0 && current_.is_directive(DirectiveKeyword::Operator);
-  if (!is_routine_keyword(current_.kind) && !is_operator) fatal("Method keyword");
+  if (!is_routine_keyword(current_.kind) && !is_operator)
+    fatal("Method keyword");
   TokenKind keyword = current_.kind;
   MethodKind kind = method_kind(keyword, class_pos != 0, is_operator);
   bump();
   ParsedIdent name = identifier(is_operator ? IdentMode::Operator : IdentMode::Plain);
-  if (object_kind == ObjectKind::Class && (keyword == TokenKind::Procedure || keyword == TokenKind::Function) &&
+  if (object_kind == ObjectKind::Class &&
+      (keyword == TokenKind::Procedure || keyword == TokenKind::Function) &&
       (at(TokenKind::Dot) || (at(TokenKind::LessThan) && type_args_then_dot()))) {
     method_resolution(std::move(name), std::move(item));
     return;
   }
-  if (tree_) tree_->set_node_kind(item.index(), NodeKind::RoutineDecl);
-  if (name.at_cursor) relex_current();
+  if (tree_)
+    tree_->set_node_kind(item.index(), NodeKind::RoutineDecl);
+  if (name.at_cursor)
+    relex_current();
   std::vector<GenericParamGroupDecl> params = type_params();
   Sym sym = sema_.declare(prelude, name, DeclKind::Method, static_cast<uint8_t>(kind));
   RoutineSignature signature;
@@ -160,14 +179,17 @@ void Parser::method_decl(ObjectKind object_kind, DeclAttributes prelude, Checkpo
   } else {
     semicolon = decl_semicolon();
   }
-  if (!is_interface(object_kind) && !sema_.is_abstract_routine(routine)) sema_.insert_seen_id(sym);
+  if (!is_interface(object_kind) && !sema_.is_abstract_routine(routine))
+    sema_.insert_seen_id(sym);
   finish_declared_name(item, sym, start, semicolon, name.range.start, name.range.length);
 }
 
 void Parser::method_resolution(ParsedIdent interface_name, Checkpoint item) {
-  if (tree_) tree_->set_node_kind(item.index(), NodeKind::MethodResolution);
+  if (tree_)
+    tree_->set_node_kind(item.index(), NodeKind::MethodResolution);
   std::vector<Ty> args;
-  if (at(TokenKind::LessThan)) args.push_back(type_arguments());
+  if (at(TokenKind::LessThan))
+    args.push_back(type_arguments());
   Ty interface_ty = sema_.resolve_type_name(0, interface_name.name.view(), args, false);
   expect(TokenKind::Dot);
   ParsedIdent method = identifier(IdentMode::Plain);
@@ -181,7 +203,8 @@ void Parser::method_resolution(ParsedIdent interface_name, Checkpoint item) {
 RoutineSignature Parser::routine_signature(uint8_t heading_kind, bool function) {
   (void)function;
   RoutineSignature signature;
-  if (at(TokenKind::OpenParen)) signature.params = formal_parameters();
+  if (at(TokenKind::OpenParen))
+    signature.params = formal_parameters();
   if (at(TokenKind::Colon)) {
     TextMark mark = mark_type_name();
     signature.result = result_type();
@@ -189,9 +212,12 @@ RoutineSignature Parser::routine_signature(uint8_t heading_kind, bool function) 
   }
   for (;;) {
     bool after_semicolon = at(TokenKind::Semicolon);
-    if (heading_kind <= 1) complete_routine_directive(after_semicolon);
-    if (!routine_directive(heading_kind, signature)) break;
-    if (after_semicolon) signature.parse_flags |= 2;
+    if (heading_kind <= 1)
+      complete_routine_directive(after_semicolon);
+    if (!routine_directive(heading_kind, signature))
+      break;
+    if (after_semicolon)
+      signature.parse_flags |= 2;
     unwind_if_cancelled();
   }
   return signature;
@@ -199,16 +225,20 @@ RoutineSignature Parser::routine_signature(uint8_t heading_kind, bool function) 
 
 void Parser::complete_routine_directive(bool after_semicolon) {
   // The methods of an interface take none of these directives.
-  if (kibitz_mode() != KibitzMode::Completion || sema_.in_interface_type()) return;
+  if (kibitz_mode() != KibitzMode::Completion || sema_.in_interface_type())
+    return;
   if (!after_semicolon) {
-    if (at_cursor()) complete(CompletionKind::token_class(TokenClass::ProcedureDirective));
+    if (at_cursor())
+      complete(CompletionKind::token_class(TokenClass::ProcedureDirective));
     return;
   }
   // After the ";" only on its own line: a later line starts the next declaration.
-  const Token& next = peek();
-  if (next.kind != TokenKind::Kibitz) return;
+  const Token &next = peek();
+  if (next.kind != TokenKind::Kibitz)
+    return;
   FileLocation a = sema_.file_location(current_.start), b = sema_.file_location(next.start);
-  if (a.path == b.path && a.line == b.line) complete(CompletionKind::token_class(TokenClass::ProcedureDirective));
+  if (a.path == b.path && a.line == b.line)
+    complete(CompletionKind::token_class(TokenClass::ProcedureDirective));
 }
 
 Ty Parser::result_type() {
@@ -221,18 +251,40 @@ Ty Parser::result_type() {
 
 namespace {
 enum class RoutineDirective : uint8_t {
-  None, Hint, OfObject, Abstract, NoReturn, CallConv, Overload, Override, Virtual, Dynamic, Message, Final,
-  Static, VarArgs, Forward, External, DispId, NoEffect,
+  None,
+  Hint,
+  OfObject,
+  Abstract,
+  NoReturn,
+  CallConv,
+  Overload,
+  Override,
+  Virtual,
+  Dynamic,
+  Message,
+  Final,
+  Static,
+  VarArgs,
+  Forward,
+  External,
+  DispId,
+  NoEffect,
 };
 
-RoutineDirective classify(const Token& t, uint8_t& call_conv) {
-  if (t.kind == TokenKind::Library) return RoutineDirective::Hint;
-  if (t.kind == TokenKind::Of) return RoutineDirective::OfObject;
-  if (t.kind == TokenKind::Inline) return RoutineDirective::NoEffect;
-  if (t.kind != TokenKind::Directive) return RoutineDirective::None;
+RoutineDirective classify(const Token &t, uint8_t &call_conv) {
+  if (t.kind == TokenKind::Library)
+    return RoutineDirective::Hint;
+  if (t.kind == TokenKind::Of)
+    return RoutineDirective::OfObject;
+  if (t.kind == TokenKind::Inline)
+    return RoutineDirective::NoEffect;
+  if (t.kind != TokenKind::Directive)
+    return RoutineDirective::None;
   using D = DirectiveKeyword;
   switch (static_cast<D>(t.sub_kind)) {
-  case D::Deprecated: case D::Experimental: case D::Platform: return RoutineDirective::Hint;
+  case D::Deprecated:
+  case D::Experimental:
+  case D::Platform: return RoutineDirective::Hint;
   case D::Abstract: return RoutineDirective::Abstract;
   case D::NoReturn: return RoutineDirective::NoReturn;
   case D::Register: call_conv = 0; return RoutineDirective::CallConv;
@@ -251,23 +303,34 @@ RoutineDirective classify(const Token& t, uint8_t& call_conv) {
   case D::Forward: return RoutineDirective::Forward;
   case D::External: return RoutineDirective::External;
   case D::DispId: return RoutineDirective::DispId;
-  case D::Assembler: case D::Delayed: case D::Export: case D::Far: case D::Local: case D::Near:
-  case D::Reintroduce: case D::Resident: case D::Unsafe: case D::Winapi: return RoutineDirective::NoEffect;
+  case D::Assembler:
+  case D::Delayed:
+  case D::Export:
+  case D::Far:
+  case D::Local:
+  case D::Near:
+  case D::Reintroduce:
+  case D::Resident:
+  case D::Unsafe:
+  case D::Winapi: return RoutineDirective::NoEffect;
   default: return RoutineDirective::None;
   }
 }
 } // namespace
 
-bool Parser::routine_directive(uint8_t heading_kind, RoutineSignature& s) {
+bool Parser::routine_directive(uint8_t heading_kind, RoutineSignature &s) {
   bool semicolon = at(TokenKind::Semicolon);
-  const Token& t = semicolon ? peek() : current_;
+  const Token &t = semicolon ? peek() : current_;
   uint8_t call_conv = 0;
   RoutineDirective d = classify(t, call_conv);
-  if (d == RoutineDirective::None) return false;
-  if (semicolon) bump();
+  if (d == RoutineDirective::None)
+    return false;
+  if (semicolon)
+    bump();
   switch (d) {
   case RoutineDirective::Hint:
-    if (auto bit = hint_directive()) s.hint_flags |= static_cast<uint16_t>(1u << *bit);
+    if (auto bit = hint_directive())
+      s.hint_flags |= static_cast<uint16_t>(1u << *bit);
     return true;
   case RoutineDirective::OfObject:
     expect(TokenKind::Of);
@@ -290,7 +353,8 @@ bool Parser::routine_directive(uint8_t heading_kind, RoutineSignature& s) {
   switch (d) {
   case RoutineDirective::Abstract: s.proc_flags |= 1u << 5; break;
   case RoutineDirective::NoReturn:
-    if (heading_kind <= 1) s.proc_flags |= 1u << 10;
+    if (heading_kind <= 1)
+      s.proc_flags |= 1u << 10;
     break;
   case RoutineDirective::CallConv: s.call_conv = call_conv; break;
   case RoutineDirective::Overload: s.proc_flags |= 1u << 1; break;
@@ -308,18 +372,25 @@ bool Parser::routine_directive(uint8_t heading_kind, RoutineSignature& s) {
 
 void Parser::external_clause() {
   expect_directive(DirectiveKeyword::External);
-  if (at(TokenKind::Semicolon)) return;
+  if (at(TokenKind::Semicolon))
+    return;
   if (current_.is_directive(DirectiveKeyword::Name)) {
     name_clause();
-    if (current_.is_directive(DirectiveKeyword::Dependency)) dependency_clause();
+    if (current_.is_directive(DirectiveKeyword::Dependency))
+      dependency_clause();
     return;
   }
-  if (at(TokenKind::Object)) bump();
+  if (at(TokenKind::Object))
+    bump();
   (void)expression(0);
-  if (current_.is_directive(DirectiveKeyword::Index)) index_clause();
-  if (current_.is_directive(DirectiveKeyword::Name)) name_clause();
-  if (current_.is_directive(DirectiveKeyword::Dependency)) dependency_clause();
-  if (current_.is_directive(DirectiveKeyword::Delayed)) bump();
+  if (current_.is_directive(DirectiveKeyword::Index))
+    index_clause();
+  if (current_.is_directive(DirectiveKeyword::Name))
+    name_clause();
+  if (current_.is_directive(DirectiveKeyword::Dependency))
+    dependency_clause();
+  if (current_.is_directive(DirectiveKeyword::Delayed))
+    bump();
 }
 
 void Parser::index_clause() {
@@ -337,10 +408,12 @@ void Parser::dependency_clause() {
   unwind_if_cancelled();
   for (;;) {
     (void)constant_expression();
-    if (!at(TokenKind::Comma)) return;
+    if (!at(TokenKind::Comma))
+      return;
     bump();
     unwind_if_cancelled();
-    if (at(TokenKind::Semicolon)) return;
+    if (at(TokenKind::Semicolon))
+      return;
   }
 }
 
@@ -354,7 +427,8 @@ void Parser::dispid_clause() {
 void Parser::routine_body(Ty routine) {
   Checkpoint node = start_node(NodeKind::RoutineBody);
   sema_.push_scope({ScopeRequest::Kind::Local, routine, {}});
-  if (!at(TokenKind::Asm) && !at(TokenKind::Begin)) declarations(DeclContext::LocalDecl);
+  if (!at(TokenKind::Asm) && !at(TokenKind::Begin))
+    declarations(DeclContext::LocalDecl);
   routine_block();
   finish_node(node);
   sema_.pop_scope();

@@ -14,25 +14,29 @@ ScopeRequest routine_scope() { return {ScopeRequest::Kind::Local, 0, {}}; }
 
 /// Tokens after which an arm of a case or an exception handler needs no `;`.
 bool ends_arm(TokenKind k) {
-  return k == TokenKind::CloseParen || k == TokenKind::Else || k == TokenKind::End || k == TokenKind::Except ||
-         k == TokenKind::Finalization || k == TokenKind::Finally || k == TokenKind::Until;
+  return k == TokenKind::CloseParen || k == TokenKind::Else || k == TokenKind::End ||
+         k == TokenKind::Except || k == TokenKind::Finalization || k == TokenKind::Finally ||
+         k == TokenKind::Until;
 }
 } // namespace
 
 void Parser::statement() {
   struct DepthGuard {
-    Parser& p;
-    explicit DepthGuard(Parser& parser) : p(parser) { ++p.stmt_depth_; }
+    Parser &p;
+    explicit DepthGuard(Parser &parser) : p(parser) { ++p.stmt_depth_; }
     ~DepthGuard() { --p.stmt_depth_; }
   } guard(*this);
-  if (stmt_depth_ > kMaxStatementDepth) return skip_too_deep_statement();
-  if (completing_here()) complete(CompletionKind::of(CompletionKind::Tag::Statement));
+  if (stmt_depth_ > kMaxStatementDepth)
+    return skip_too_deep_statement();
+  if (completing_here())
+    complete(CompletionKind::of(CompletionKind::Tag::Statement));
   switch (current_.kind) {
   case TokenKind::Ident:
   case TokenKind::EscapedIdent:
   case TokenKind::Directive:
   case TokenKind::IntegerLiteral:
-    if (peek().kind == TokenKind::Colon) return labeled_statement();
+    if (peek().kind == TokenKind::Colon)
+      return labeled_statement();
     return simple_statement();
   case TokenKind::Semicolon:
   case TokenKind::Else:
@@ -64,9 +68,11 @@ void Parser::statement_list() { statements_until(TokenKind::EndOfFile); }
 void Parser::statements_until(TokenKind stop) {
   for (;;) {
     unwind_if_cancelled();
-    if (at(stop) || at(TokenKind::EndOfFile)) return;
+    if (at(stop) || at(TokenKind::EndOfFile))
+      return;
     statement();
-    if (!at(TokenKind::Semicolon)) return;
+    if (!at(TokenKind::Semicolon))
+      return;
     bump();
   }
 }
@@ -95,12 +101,14 @@ void Parser::routine_block() {
   // A routine body normally comes with its routine scope; bad input that reaches here
   // without one gets its own rather than stopping the program.
   bool own_scope = !sema_.in_routine_scope();
-  if (own_scope) sema_.push_scope(routine_scope());
+  if (own_scope)
+    sema_.push_scope(routine_scope());
   if (at(TokenKind::Asm))
     asm_statement();
   else
     compound_statement();
-  if (own_scope) sema_.pop_scope();
+  if (own_scope)
+    sema_.pop_scope();
 }
 
 void Parser::compound_statement() {
@@ -110,7 +118,8 @@ void Parser::compound_statement() {
   expect(TokenKind::Begin);
   sema_.push_scope(ScopeRequest::block());
   bool skip = mode_.has_cursor || (mode_.skip_bodies & 1);
-  if (!(opened && skip && skip_body_scan(begin))) statements_until(TokenKind::End);
+  if (!(opened && skip && skip_body_scan(begin)))
+    statements_until(TokenKind::End);
   sema_.pop_scope();
   expect(TokenKind::End);
   finish_node(node);
@@ -119,7 +128,8 @@ void Parser::compound_statement() {
 void Parser::asm_statement() {
   Checkpoint node = start_node(NodeKind::AsmStatement);
   // The mode is set before `asm` is consumed, so that the token after it is assembler.
-  if (at(TokenKind::Asm)) lex_mode_ = LexMode::Asm;
+  if (at(TokenKind::Asm))
+    lex_mode_ = LexMode::Asm;
   expect(TokenKind::Asm);
   for (;;) {
     if (at(TokenKind::End)) {
@@ -148,7 +158,8 @@ void Parser::if_statement() {
     (void)expression(0);
     expect(TokenKind::Then);
     statement();
-    if (!at(TokenKind::Else)) break;
+    if (!at(TokenKind::Else))
+      break;
     open.push_back(start_node(NodeKind::ElseBranch));
     expect(TokenKind::Else);
     if (!at(TokenKind::If) || completing_here()) {
@@ -157,7 +168,8 @@ void Parser::if_statement() {
     }
     unwind_if_cancelled();
   }
-  for (auto it = open.rbegin(); it != open.rend(); ++it) finish_node(*it);
+  for (auto it = open.rbegin(); it != open.rend(); ++it)
+    finish_node(*it);
 }
 
 void Parser::while_statement() {
@@ -190,10 +202,13 @@ void Parser::case_statement() {
   for (;;) {
     SourcePos before = current_.start;
     case_arm();
-    if (at(TokenKind::Else) || at(TokenKind::End) || at(TokenKind::EndOfFile) || current_.start == before) break;
+    if (at(TokenKind::Else) || at(TokenKind::End) || at(TokenKind::EndOfFile) ||
+        current_.start == before)
+      break;
     unwind_if_cancelled();
   }
-  if (at(TokenKind::Else)) case_else();
+  if (at(TokenKind::Else))
+    case_else();
   expect(TokenKind::End);
   finish_node(node);
 }
@@ -211,13 +226,15 @@ void Parser::case_arm() {
       bump();
       (void)expression(0);
     }
-    if (!list_continues(TokenKind::Comma, TokenKind::Colon)) break;
+    if (!list_continues(TokenKind::Comma, TokenKind::Colon))
+      break;
   }
   statement();
   if (at(TokenKind::Semicolon)) {
     bump();
   } else if (!ends_arm(current_.kind)) {
-    if (at_cursor()) kibitz_abort();
+    if (at_cursor())
+      kibitz_abort();
     error_expected(TokenKind::Semicolon);
   }
   finish_node(node);
@@ -246,13 +263,17 @@ void Parser::for_statement() {
     SourcePos start = inline_prelude(prelude);
     ParsedIdent name = identifier(IdentMode::Plain);
     name_at_cursor = name.at_cursor;
-    if (name.at_cursor) relex_current();
+    if (name.at_cursor)
+      relex_current();
     Ty ty = 0;
     typed = at(TokenKind::Colon);
-    if (typed) ty = inline_type();
+    if (typed)
+      ty = inline_type();
     declared = sema_.declare_local_var(prelude, name);
-    if (typed) sema_.set_local_var_ty(declared, ty);
-    finish_declared_name(decl, declared, start, current_.start, name.range.start, name.range.length);
+    if (typed)
+      sema_.set_local_var_ty(declared, ty);
+    finish_declared_name(decl, declared, start, current_.start, name.range.start,
+                         name.range.length);
   } else {
     ParsedIdent name = identifier(IdentMode::Plain);
     name_at_cursor = name.at_cursor;
@@ -263,7 +284,8 @@ void Parser::for_statement() {
     bump();
     ParsedExpr collection = expression(0);
     if (infer)
-      if (Ty ty = sema_.for_in_element_type(collection.value)) sema_.set_local_var_ty(declared, ty);
+      if (Ty ty = sema_.for_in_element_type(collection.value))
+        sema_.set_local_var_ty(declared, ty);
     expect(TokenKind::Do);
     statement();
     finish_node_as(node, NodeKind::ForInStatement);
@@ -271,9 +293,12 @@ void Parser::for_statement() {
     expect(TokenKind::Assign);
     ParsedExpr first = expression(0);
     if (infer)
-      if (Ty ty = sema_.typed_expr(first.value).ty.as_u32()) sema_.set_local_var_ty(declared, ty);
-    if (name_at_cursor && kibitz_mode() != KibitzMode::Hover && kibitz_mode() != KibitzMode::None) kibitz_abort();
-    if (at(TokenKind::To) || at(TokenKind::DownTo)) bump();
+      if (Ty ty = sema_.typed_expr(first.value).ty.as_u32())
+        sema_.set_local_var_ty(declared, ty);
+    if (name_at_cursor && kibitz_mode() != KibitzMode::Hover && kibitz_mode() != KibitzMode::None)
+      kibitz_abort();
+    if (at(TokenKind::To) || at(TokenKind::DownTo))
+      bump();
     (void)expression(0);
     expect(TokenKind::Do);
     statement();
@@ -288,17 +313,20 @@ void Parser::with_statement() {
   size_t targets = 0;
   for (size_t commas = 0;;) {
     unwind_if_cancelled();
-    if (commas > 0 && at(TokenKind::Do)) break;
+    if (commas > 0 && at(TokenKind::Do))
+      break;
     ParsedExpr target = expression(0);
     sema_.push_scope(with_scope(sema_.expr_type(target.value)));
     ++targets;
-    if (!at(TokenKind::Comma)) break;
+    if (!at(TokenKind::Comma))
+      break;
     ++commas;
     bump();
   }
   expect(TokenKind::Do);
   statement();
-  for (size_t i = 0; i < targets; ++i) sema_.pop_scope();
+  for (size_t i = 0; i < targets; ++i)
+    sema_.pop_scope();
   finish_node(node);
 }
 
@@ -315,7 +343,8 @@ void Parser::try_statement() {
       // an empty except part
     } else if (at(TokenKind::Else) || current_.is_directive(DirectiveKeyword::On)) {
       (void)repeat([&] { return exception_handler(); });
-      if (at(TokenKind::Else)) except_else();
+      if (at(TokenKind::Else))
+        except_else();
     } else {
       sema_.push_scope(ScopeRequest::block());
       statement_list();
@@ -337,7 +366,8 @@ void Parser::try_statement() {
 }
 
 bool Parser::exception_handler() {
-  if (!current_.is_directive(DirectiveKeyword::On)) return false;
+  if (!current_.is_directive(DirectiveKeyword::On))
+    return false;
   bump();
   std::optional<ParsedIdent> name;
   if (current_.is_ident_like() && peek().kind == TokenKind::Colon) {
@@ -346,13 +376,15 @@ bool Parser::exception_handler() {
   }
   Ty type = named_type(TypeRefContext::of(TypeRefContext::Tag::Exception), std::nullopt);
   sema_.push_scope(ScopeRequest::block());
-  if (name) sema_.set_local_var_ty(sema_.declare_local_var(DeclAttributes{}, *name), type);
+  if (name)
+    sema_.set_local_var_ty(sema_.declare_local_var(DeclAttributes{}, *name), type);
   expect(TokenKind::Do);
   statement();
   if (at(TokenKind::Semicolon)) {
     bump();
   } else if (!ends_arm(current_.kind)) {
-    if (at_cursor()) kibitz_abort();
+    if (at_cursor())
+      kibitz_abort();
     error_expected(TokenKind::Semicolon);
   }
   sema_.pop_scope();
@@ -371,7 +403,8 @@ void Parser::except_else() {
 void Parser::goto_statement() {
   Checkpoint node = start_node(NodeKind::GotoStatement);
   expect(TokenKind::Goto);
-  if (completing_here()) complete(CompletionKind::of(CompletionKind::Tag::Label));
+  if (completing_here())
+    complete(CompletionKind::of(CompletionKind::Tag::Label));
   (void)identifier(IdentMode::Label);
   finish_node(node);
 }

@@ -33,7 +33,8 @@ Ty Parser::class_type(Sym sym, Checkpoint node, SourcePos packed) {
   expect(TokenKind::Class);
   if (completing_here()) {
     FileLocation a = sema_.file_location(class_pos), b = sema_.file_location(current_.start);
-    if (a.path == b.path && a.line == b.line) complete(CompletionKind::token_class(TokenClass::ClassFamily));
+    if (a.path == b.path && a.line == b.line)
+      complete(CompletionKind::token_class(TokenClass::ClassFamily));
   }
   if (at(TokenKind::Semicolon)) {
     finish_node_as(node, NodeKind::ClassType);
@@ -51,7 +52,8 @@ Ty Parser::class_type(Sym sym, Checkpoint node, SourcePos packed) {
     expect_directive(DirectiveKeyword::Helper);
     ancestor_list(ObjectKind::ClassHelper);
     expect(TokenKind::For);
-    sema_.set_helper_target(named_type(TypeRefContext::of(TypeRefContext::Tag::Class), std::nullopt));
+    sema_.set_helper_target(
+        named_type(TypeRefContext::of(TypeRefContext::Tag::Class), std::nullopt));
     read_members(ObjectKind::ClassHelper);
     expect(TokenKind::End);
     sema_.pop_scope();
@@ -62,15 +64,20 @@ Ty Parser::class_type(Sym sym, Checkpoint node, SourcePos packed) {
   sema_.push_scope(members_of(ty));
   std::optional<uint8_t> modifier;
   while (at(TokenKind::Directive)) {
-    if (current_.is_directive(DirectiveKeyword::Abstract)) modifier = 0;
-    else if (current_.is_directive(DirectiveKeyword::Sealed)) modifier = 1;
-    else break;
+    if (current_.is_directive(DirectiveKeyword::Abstract))
+      modifier = 0;
+    else if (current_.is_directive(DirectiveKeyword::Sealed))
+      modifier = 1;
+    else
+      break;
     bump();
   }
-  if (modifier) sema_.set_object_flag(*modifier);
+  if (modifier)
+    sema_.set_object_flag(*modifier);
   ancestor_list(ObjectKind::Class);
   if (read_members(ObjectKind::Class) == 0) {
-    if (at(TokenKind::End)) bump();
+    if (at(TokenKind::End))
+      bump();
   } else {
     expect(TokenKind::End);
   }
@@ -101,8 +108,9 @@ Ty Parser::interface_type(Sym sym, Checkpoint node) {
   sema_.push_scope(members_of(ty));
   ancestor_list(ObjectKind::Interface);
   if (at(TokenKind::OpenBracket)) {
-    const Token& next = peek();
-    if (!next.is_ident_like() || sema_.classify_name(sema_.range_text(next.start, next.len)) != 0) interface_guid();
+    const Token &next = peek();
+    if (!next.is_ident_like() || sema_.classify_name(sema_.range_text(next.start, next.len)) != 0)
+      interface_guid();
   }
   read_members(ObjectKind::Interface);
   expect(TokenKind::End);
@@ -120,8 +128,10 @@ Ty Parser::dispinterface_type(Sym sym, Checkpoint node) {
   Ty ty = sema_.sym_type(sym, ObjectKind::DispInterface);
   sema_.push_scope(members_of(ty));
   ancestor_list(ObjectKind::DispInterface);
-  if (at(TokenKind::OpenBracket)) interface_guid();
-  else expect(TokenKind::OpenBracket);
+  if (at(TokenKind::OpenBracket))
+    interface_guid();
+  else
+    expect(TokenKind::OpenBracket);
   read_members(ObjectKind::DispInterface);
   expect(TokenKind::End);
   sema_.pop_scope();
@@ -143,7 +153,8 @@ Ty Parser::record_type(Sym sym, Checkpoint node) {
   if (completing_here()) {
     FileLocation a = sema_.file_location(record_pos), b = sema_.file_location(current_.start);
     if (a.path == b.path && a.line == b.line)
-      complete(CompletionKind::of(CompletionKind::Tag::Token, static_cast<uint8_t>(TokenKind::Directive),
+      complete(CompletionKind::of(CompletionKind::Tag::Token,
+                                  static_cast<uint8_t>(TokenKind::Directive),
                                   static_cast<uint8_t>(DirectiveKeyword::Helper)));
   }
   if (current_.is_directive(DirectiveKeyword::Helper) && peek().kind == TokenKind::For) {
@@ -161,7 +172,8 @@ Ty Parser::record_type(Sym sym, Checkpoint node) {
   Ty ty = sema_.sym_type(sym, ObjectKind::Record);
   sema_.push_scope(members_of(ty));
   read_members(ObjectKind::Record);
-  if (at(TokenKind::Case)) variant_part();
+  if (at(TokenKind::Case))
+    variant_part();
   expect(TokenKind::End);
   if (current_.is_directive(DirectiveKeyword::Align)) {
     bump();
@@ -182,21 +194,27 @@ void Parser::ancestor_list(ObjectKind kind) {
   std::optional<std::vector<Ty>> interfaces;
   for (size_t commas = 0;; ++commas) {
     unwind_if_cancelled();
-    if (commas > 0 && at(TokenKind::CloseParen)) break;
+    if (commas > 0 && at(TokenKind::CloseParen))
+      break;
     if (!interfaces) {
       auto base = implicit_base(kind);
-      TypeRefContext ref = base ? TypeRefContext::of(TypeRefContext::Tag::BaseType, static_cast<uint32_t>(*base))
-                                : TypeRefContext::of(TypeRefContext::Tag::Unspecified);
+      TypeRefContext ref =
+          base ? TypeRefContext::of(TypeRefContext::Tag::BaseType, static_cast<uint32_t>(*base))
+               : TypeRefContext::of(TypeRefContext::Tag::Unspecified);
       sema_.set_object_base(named_type(ref, std::nullopt));
       interfaces.emplace();
     } else {
-      interfaces->push_back(named_type(
-          TypeRefContext::of(TypeRefContext::Tag::BaseType, static_cast<uint32_t>(BaseKind::Interface)), std::nullopt));
+      interfaces->push_back(
+          named_type(TypeRefContext::of(TypeRefContext::Tag::BaseType,
+                                        static_cast<uint32_t>(BaseKind::Interface)),
+                     std::nullopt));
     }
-    if (!at(TokenKind::Comma)) break;
+    if (!at(TokenKind::Comma))
+      break;
     bump();
   }
-  if (interfaces) sema_.set_object_interfaces(std::move(*interfaces));
+  if (interfaces)
+    sema_.set_object_interfaces(std::move(*interfaces));
   expect(TokenKind::CloseParen);
   finish_node(node);
 }
@@ -220,7 +238,8 @@ Ty Parser::distinct_type(Sym sym, Checkpoint node) {
     finish_node(arg);
   }
   finish_node_as(node, NodeKind::DistinctType);
-  return has_argument ? sema_.declare_code_page_string(sym, ty, code_page) : sema_.declare_type_copy(sym, ty);
+  return has_argument ? sema_.declare_code_page_string(sym, ty, code_page)
+                      : sema_.declare_type_copy(sym, ty);
 }
 
 } // namespace kestrine

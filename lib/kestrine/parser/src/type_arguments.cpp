@@ -4,6 +4,6 @@
 
 namespace kestrine {
 
-void Parser::type_argument_list(std::vector<Ty>& args) { args.push_back(type_arguments()); }
+void Parser::type_argument_list(std::vector<Ty> &args) { args.push_back(type_arguments()); }
 
 } // namespace kestrine

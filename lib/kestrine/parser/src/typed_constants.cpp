@@ -23,9 +23,10 @@ bool Parser::typed_constant() {
     finish_node_as(node, NodeKind::EmptyConstant);
     return false;
   }
-  bool record = at(TokenKind::Colon) ||
-                (current_.is_ident_like() &&
-                 (peek().kind == TokenKind::Colon || (peek().kind == TokenKind::Dot && !is_not_field_label())));
+  bool record =
+      at(TokenKind::Colon) ||
+      (current_.is_ident_like() && (peek().kind == TokenKind::Colon ||
+                                    (peek().kind == TokenKind::Dot && !is_not_field_label())));
   if (record) {
     while (current_.is_ident_like()) {
       record_constant_field();
@@ -40,9 +41,11 @@ bool Parser::typed_constant() {
     bump();
     finish_node_as(node, NodeKind::ParenExpr);
     ParsedExpr operand{sema::ExprValue{}, index};
-    if (at(TokenKind::OpenParen) || at(TokenKind::OpenBracket) || at(TokenKind::Dot) || at(TokenKind::Caret))
+    if (at(TokenKind::OpenParen) || at(TokenKind::OpenBracket) || at(TokenKind::Dot) ||
+        at(TokenKind::Caret))
       operand = selector_chain(std::move(operand));
-    if (binary_operator() != sema::BinaryOp::None) (void)operator_loop(std::move(operand), 0);
+    if (binary_operator() != sema::BinaryOp::None)
+      (void)operator_loop(std::move(operand), 0);
     return true;
   }
   while (at(TokenKind::Comma)) {
@@ -61,11 +64,17 @@ void Parser::record_constant_field() {
   expect(TokenKind::Colon);
   (void)typed_constant();
   switch (current_.kind) {
-  case TokenKind::CloseParen: case TokenKind::Else: case TokenKind::End: case TokenKind::Except:
-  case TokenKind::Finalization: case TokenKind::Finally: case TokenKind::Until: break;
+  case TokenKind::CloseParen:
+  case TokenKind::Else:
+  case TokenKind::End:
+  case TokenKind::Except:
+  case TokenKind::Finalization:
+  case TokenKind::Finally:
+  case TokenKind::Until: break;
   case TokenKind::Semicolon: bump(); break;
   default:
-    if (at_cursor()) kibitz_abort();
+    if (at_cursor())
+      kibitz_abort();
     error_expected(TokenKind::Semicolon);
     break;
   }

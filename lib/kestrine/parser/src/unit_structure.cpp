@@ -8,13 +8,15 @@
 namespace kestrine {
 
 namespace {
-constexpr std::string_view kUsesLabels[] = {"interface uses", "implementation uses", "uses", "contains"};
+constexpr std::string_view kUsesLabels[] = {"interface uses", "implementation uses", "uses",
+                                            "contains"};
 
 std::string_view uses_label(UsesKind kind) { return kUsesLabels[static_cast<uint8_t>(kind)]; }
 } // namespace
 
 void Parser::file_header(MainSourceKind kind) {
-  if (kind == MainSourceKind::Unit) sema_.add_implicit_uses();
+  if (kind == MainSourceKind::Unit)
+    sema_.add_implicit_uses();
   read_first_token();
   switch (kind) {
   case MainSourceKind::Program:
@@ -22,44 +24,55 @@ void Parser::file_header(MainSourceKind kind) {
     Checkpoint file = start_node(NodeKind::ProgramFile);
     file.defuse(); // closed by file_body
     Checkpoint heading = start_node(NodeKind::ProgramHeading);
-    if (completing_here()) complete(CompletionKind::token_class(TokenClass::ProgramOrLibrary));
+    if (completing_here())
+      complete(CompletionKind::token_class(TokenClass::ProgramOrLibrary));
     auto doc = take_doc_block();
     SourcePos decl_start = doc ? doc->first : 0;
     if (at(TokenKind::Program) || at(TokenKind::Library)) {
-      if (!doc) decl_start = current_.start;
+      if (!doc)
+        decl_start = current_.start;
       bump();
     }
     QualifiedIdent name = qualified_name(CompletionKind::of(CompletionKind::Tag::UnitName));
-    if (name.kibitz) relex_current();
+    if (name.kibitz)
+      relex_current();
     Sym sym = sema_.declare_unit_heading(HeadingKind::ProgramOrLibrary, name, doc ? doc->first : 0,
                                          doc ? doc->second : 0);
-    if (at(TokenKind::OpenParen)) program_parameters();
+    if (at(TokenKind::OpenParen))
+      program_parameters();
     sema_.add_implicit_uses();
     bool has_semicolon = at(TokenKind::Semicolon);
     SourcePos semicolon = current_.start;
     expect(TokenKind::Semicolon);
     if (has_semicolon && decl_start != 0) {
       TextSpan span = sema_.source_map().range_to_span(name.range);
-      if (span.start != 0) sema_.record_sym_location(sym, decl_start, semicolon, span.start, span.length);
+      if (span.start != 0)
+        sema_.record_sym_location(sym, decl_start, semicolon, span.start, span.length);
     }
     finish_node(heading);
-    if (name.kibitz && kibitz_mode() != KibitzMode::Hover && mode_.has_cursor) kibitz_abort();
-    if (at(TokenKind::Uses)) uses_clause(UsesKind::Program);
+    if (name.kibitz && kibitz_mode() != KibitzMode::Hover && mode_.has_cursor)
+      kibitz_abort();
+    if (at(TokenKind::Uses))
+      uses_clause(UsesKind::Program);
     return;
   }
   case MainSourceKind::Unit: {
     Checkpoint file = start_node(NodeKind::UnitFile);
     file.defuse();
-    if (completing_here()) complete(CompletionKind::of(CompletionKind::Tag::Token, static_cast<uint8_t>(TokenKind::Unit)));
+    if (completing_here())
+      complete(
+          CompletionKind::of(CompletionKind::Tag::Token, static_cast<uint8_t>(TokenKind::Unit)));
     Checkpoint heading = start_node(NodeKind::UnitHeading);
     auto doc = take_doc_block();
     SourcePos decl_start = doc ? doc->first : (at(TokenKind::Unit) ? current_.start : 0);
     expect(TokenKind::Unit);
     QualifiedIdent name = qualified_name(CompletionKind::of(CompletionKind::Tag::UnitName));
     TextSpan span = sema_.source_map().range_to_span(name.range);
-    Sym sym = sema_.declare_unit_heading(HeadingKind::Unit, name, doc ? doc->first : 0, doc ? doc->second : 0);
+    Sym sym = sema_.declare_unit_heading(HeadingKind::Unit, name, doc ? doc->first : 0,
+                                         doc ? doc->second : 0);
     uint16_t mask = 0;
-    while (auto bit = hint_directive()) mask |= static_cast<uint16_t>(1u << *bit);
+    while (auto bit = hint_directive())
+      mask |= static_cast<uint16_t>(1u << *bit);
     sema_.add_sym_flags(sym, mask);
     SourcePos semicolon = at(TokenKind::Semicolon) ? current_.start : 0;
     expect(TokenKind::Semicolon);
@@ -67,45 +80,58 @@ void Parser::file_header(MainSourceKind kind) {
       finish_declared_name(heading, sym, decl_start, semicolon, span.start, span.length);
     else
       finish_node(heading);
-    if (name.kibitz && mode_.has_cursor && kibitz_mode() != KibitzMode::Hover) kibitz_abort();
+    if (name.kibitz && mode_.has_cursor && kibitz_mode() != KibitzMode::Hover)
+      kibitz_abort();
 
     if (completing_here())
-      complete(CompletionKind::of(CompletionKind::Tag::Token, static_cast<uint8_t>(TokenKind::Interface)));
+      complete(CompletionKind::of(CompletionKind::Tag::Token,
+                                  static_cast<uint8_t>(TokenKind::Interface)));
     Checkpoint section = start_node(NodeKind::InterfaceSection);
     bool has_keyword = at(TokenKind::Interface);
     TextSpan keyword{current_.start, current_.len};
     expect(TokenKind::Interface);
-    if (at(TokenKind::Uses)) uses_clause(UsesKind::Interface);
+    if (at(TokenKind::Uses))
+      uses_clause(UsesKind::Interface);
     declarations(DeclContext::Interface);
     finish_node(section);
-    if (has_keyword) sema_.record_named_location("interface section", keyword.start, keyword.length);
+    if (has_keyword)
+      sema_.record_named_location("interface section", keyword.start, keyword.length);
     return;
   }
   case MainSourceKind::Package: {
     Checkpoint file = start_node(NodeKind::PackageFile);
     file.defuse();
     if (completing_here())
-      complete(CompletionKind::of(CompletionKind::Tag::Token, static_cast<uint8_t>(TokenKind::Directive),
+      complete(CompletionKind::of(CompletionKind::Tag::Token,
+                                  static_cast<uint8_t>(TokenKind::Directive),
                                   static_cast<uint8_t>(DirectiveKeyword::Package)));
     Checkpoint heading = start_node(NodeKind::PackageHeading);
     auto doc = take_doc_block();
-    SourcePos decl_start = doc ? doc->first : (current_.is_directive(DirectiveKeyword::Package) ? current_.start : 0);
+    SourcePos decl_start =
+        doc ? doc->first : (current_.is_directive(DirectiveKeyword::Package) ? current_.start : 0);
     expect_directive(DirectiveKeyword::Package);
     QualifiedIdent name = qualified_name(CompletionKind::of(CompletionKind::Tag::UnitName));
-    if (name.kibitz) relex_current();
-    Sym sym = sema_.declare_unit_heading(HeadingKind::Package, name, doc ? doc->first : 0, doc ? doc->second : 0);
+    if (name.kibitz)
+      relex_current();
+    Sym sym = sema_.declare_unit_heading(HeadingKind::Package, name, doc ? doc->first : 0,
+                                         doc ? doc->second : 0);
     bool has_semicolon = at(TokenKind::Semicolon);
     SourcePos semicolon = current_.start;
     expect(TokenKind::Semicolon);
     if (has_semicolon && decl_start != 0) {
       TextSpan span = sema_.source_map().range_to_span(name.range);
-      if (span.start != 0) sema_.record_sym_location(sym, decl_start, semicolon, span.start, span.length);
+      if (span.start != 0)
+        sema_.record_sym_location(sym, decl_start, semicolon, span.start, span.length);
     }
     finish_node(heading);
-    if (name.kibitz && mode_.has_cursor && kibitz_mode() != KibitzMode::Hover) kibitz_abort();
-    if (completing_here()) complete(CompletionKind::token_class(TokenClass::PackageBody));
-    if (current_.is_directive(DirectiveKeyword::Requires)) requires_clause();
-    if (current_.is_directive(DirectiveKeyword::Contains)) contains_clause();
+    if (name.kibitz && mode_.has_cursor && kibitz_mode() != KibitzMode::Hover)
+      kibitz_abort();
+    if (completing_here())
+      complete(CompletionKind::token_class(TokenClass::PackageBody));
+    if (current_.is_directive(DirectiveKeyword::Requires))
+      requires_clause();
+    if (current_.is_directive(DirectiveKeyword::Contains))
+      contains_clause();
     return;
   }
   }
@@ -113,7 +139,8 @@ void Parser::file_header(MainSourceKind kind) {
 
 std::optional<SyntaxTree> Parser::file_body(MainSourceKind kind) {
   auto main_used_unit_stop = [&] {
-    if (sema_.kibitz_context().main_used_unit && mode_.has_cursor && kibitz_mode() != KibitzMode::Hover)
+    if (sema_.kibitz_context().main_used_unit && mode_.has_cursor &&
+        kibitz_mode() != KibitzMode::Hover)
       kibitz_abort();
   };
   switch (kind) {
@@ -129,10 +156,12 @@ std::optional<SyntaxTree> Parser::file_body(MainSourceKind kind) {
     bool has_keyword = at(TokenKind::Implementation);
     TextSpan keyword{current_.start, current_.len};
     expect(TokenKind::Implementation);
-    if (at(TokenKind::Uses)) uses_clause(UsesKind::Implementation);
+    if (at(TokenKind::Uses))
+      uses_clause(UsesKind::Implementation);
     declarations(DeclContext::Implementation);
     finish_node(section);
-    if (has_keyword) sema_.record_named_location("implementation section", keyword.start, keyword.length);
+    if (has_keyword)
+      sema_.record_named_location("implementation section", keyword.start, keyword.length);
     file_end(false);
     break;
   }
@@ -144,13 +173,16 @@ std::optional<SyntaxTree> Parser::file_body(MainSourceKind kind) {
     break;
   }
   while (!at(TokenKind::EndOfFile)) {
-    if (at_cursor()) kibitz_abort();
+    if (at_cursor())
+      kibitz_abort();
     current_.kind = TokenKind::SkippedToken;
     bump();
   }
   bump();
-  if (tree_) tree_->finish_node();
-  if (mode_.has_cursor) kibitz_abort();
+  if (tree_)
+    tree_->finish_node();
+  if (mode_.has_cursor)
+    kibitz_abort();
   return finish_tree();
 }
 
@@ -165,35 +197,43 @@ void Parser::uses_clause(UsesKind kind) {
     if (at(TokenKind::Comma)) {
       bump();
       unwind_if_cancelled();
-      if (!at(TokenKind::Semicolon)) continue;
+      if (!at(TokenKind::Semicolon))
+        continue;
     }
     if (at(TokenKind::Semicolon)) {
       bump();
       break;
     }
-    if (at_cursor()) kibitz_abort();
+    if (at_cursor())
+      kibitz_abort();
     error_expected(TokenKind::Semicolon);
     break;
   }
   finish_node(node);
-  if (has_keyword) sema_.record_named_location(std::string(uses_label(kind)), keyword.start, keyword.length);
+  if (has_keyword)
+    sema_.record_named_location(std::string(uses_label(kind)), keyword.start, keyword.length);
 }
 
 void Parser::uses_entry(UsesKind kind) {
-  if (completing_here()) complete(CompletionKind::unit_ref(kind));
+  if (completing_here())
+    complete(CompletionKind::unit_ref(kind));
   Checkpoint node = start_node(NodeKind::UsesEntry);
   QualifiedIdent name = qualified_name(CompletionKind::unit_ref(kind));
   TextSpan span = sema_.source_map().range_to_span(name.range);
-  if (span.start == 0) span = TextSpan{name.range.start, 0};
-  sema_.record_named_location(fmt::format("{} ({})", name.value_text.view(), uses_label(kind)), span.start,
-                              span.length);
+  if (span.start == 0)
+    span = TextSpan{name.range.start, 0};
+  sema_.record_named_location(fmt::format("{} ({})", name.value_text.view(), uses_label(kind)),
+                              span.start, span.length);
   if (kind == UsesKind::Interface || kind == UsesKind::Implementation) {
     sema_.import_used_unit(name);
-    if (name.kibitz && mode_.has_cursor && kibitz_mode() != KibitzMode::Hover) kibitz_abort();
+    if (name.kibitz && mode_.has_cursor && kibitz_mode() != KibitzMode::Hover)
+      kibitz_abort();
   } else {
-    if (name.kibitz) relex_current();
+    if (name.kibitz)
+      relex_current();
     std::optional<std::string> path;
-    if (at(TokenKind::In)) path = in_file_path();
+    if (at(TokenKind::In))
+      path = in_file_path();
     sema_.add_uses_entry(name, std::move(path));
   }
   finish_node(node);
@@ -211,7 +251,8 @@ std::optional<std::string> Parser::in_file_path() {
     error_expected(types::ExpectedItem::StringConstant);
   }
   finish_node(node);
-  if (!text) return std::nullopt;
+  if (!text)
+    return std::nullopt;
   return parse_string_literal(*text);
 }
 
@@ -223,13 +264,15 @@ void Parser::program_parameters() {
     if (at(TokenKind::Comma)) {
       bump();
       unwind_if_cancelled();
-      if (!at(TokenKind::CloseParen)) continue;
+      if (!at(TokenKind::CloseParen))
+        continue;
     }
     if (at(TokenKind::CloseParen)) {
       bump();
       return;
     }
-    if (at_cursor()) kibitz_abort();
+    if (at_cursor())
+      kibitz_abort();
     error_expected(TokenKind::CloseParen);
     return;
   }
@@ -246,24 +289,28 @@ void Parser::requires_clause() {
     if (at(TokenKind::Comma)) {
       bump();
       unwind_if_cancelled();
-      if (!at(TokenKind::Semicolon)) continue;
+      if (!at(TokenKind::Semicolon))
+        continue;
     }
     if (at(TokenKind::Semicolon)) {
       bump();
       break;
     }
-    if (at_cursor()) kibitz_abort();
+    if (at_cursor())
+      kibitz_abort();
     error_expected(TokenKind::Semicolon);
     break;
   }
-  if (has_keyword) sema_.record_named_location("requires", keyword.start, keyword.length);
+  if (has_keyword)
+    sema_.record_named_location("requires", keyword.start, keyword.length);
   finish_node(node);
 }
 
 void Parser::requires_entry() {
   QualifiedIdent name = qualified_name(CompletionKind::of(CompletionKind::Tag::PackageRef));
   TextSpan span = sema_.source_map().range_to_span(name.range);
-  if (span.start == 0) span = TextSpan{name.range.start, 0};
+  if (span.start == 0)
+    span = TextSpan{name.range.start, 0};
   sema_.record_named_location(std::string(name.value_text.view()), span.start, span.length);
   sema_.add_required_package(name);
 }
@@ -279,27 +326,31 @@ void Parser::contains_clause() {
     if (at(TokenKind::Comma)) {
       bump();
       unwind_if_cancelled();
-      if (!at(TokenKind::Semicolon)) continue;
+      if (!at(TokenKind::Semicolon))
+        continue;
     }
     if (at(TokenKind::Semicolon)) {
       bump();
       break;
     }
-    if (at_cursor()) kibitz_abort();
+    if (at_cursor())
+      kibitz_abort();
     error_expected(TokenKind::Semicolon);
     break;
   }
-  if (has_keyword) sema_.record_named_location("contains", keyword.start, keyword.length);
+  if (has_keyword)
+    sema_.record_named_location("contains", keyword.start, keyword.length);
   finish_node(node);
 }
 
 namespace {
 // The statement list of an initialization or finalization section.
-void section_statements(Parser& p) {
+void section_statements(Parser &p) {
   p.unwind_if_cancelled();
   while (!p.at(TokenKind::EndOfFile)) {
     p.statement();
-    if (!p.at(TokenKind::Semicolon)) break;
+    if (!p.at(TokenKind::Semicolon))
+      break;
     p.bump();
     p.unwind_if_cancelled();
   }
@@ -334,8 +385,10 @@ void Parser::file_end(bool is_program) {
     sema_.pop_scope();
     sema_.pop_scope();
     finish_node(section);
-    if (has_keyword) sema_.record_named_location("initialization section", keyword.start, keyword.length);
-    if (at(TokenKind::Finalization)) finalization_section();
+    if (has_keyword)
+      sema_.record_named_location("initialization section", keyword.start, keyword.length);
+    if (at(TokenKind::Finalization))
+      finalization_section();
     expect(TokenKind::End);
     expect(TokenKind::Dot);
     finish_node(part);
@@ -356,14 +409,16 @@ void Parser::finalization_section() {
   sema_.pop_scope();
   sema_.pop_scope();
   finish_node(section);
-  if (has_keyword) sema_.record_named_location("finalization section", keyword.start, keyword.length);
+  if (has_keyword)
+    sema_.record_named_location("finalization section", keyword.start, keyword.length);
 }
 
 std::optional<uint8_t> Parser::hint_directive() {
   if (current_.is_directive(DirectiveKeyword::Deprecated)) {
     bump();
     std::optional<sema::ExprValue> message;
-    if (at(TokenKind::StringLiteral)) message = constant_expression().value;
+    if (at(TokenKind::StringLiteral))
+      message = constant_expression().value;
     sema_.note_deprecation(message);
     return 3;
   }

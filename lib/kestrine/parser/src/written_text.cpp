@@ -51,13 +51,15 @@ std::string written_default_text(std::string_view text) {
 // One (dotted) name as written: `TCallback`, `Spring.TProc`, `&Type`.
 bool is_dotted_name(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return c == '.' || c == '&' || c == '_' || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') ||
-           static_cast<unsigned char>(c) >= 0x80;
+    return c == '.' || c == '&' || c == '_' || (c >= '0' && c <= '9') ||
+           ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || static_cast<unsigned char>(c) >= 0x80;
   });
 }
 } // namespace
 
-Parser::TextMark Parser::text_mark() const { return {current_.offset + current_.len, include_stack_.size()}; }
+Parser::TextMark Parser::text_mark() const {
+  return {current_.offset + current_.len, include_stack_.size()};
+}
 
 Parser::TextMark Parser::mark_type_name() {
   sema_.forget_named_type();
@@ -67,7 +69,9 @@ Parser::TextMark Parser::mark_type_name() {
 std::string Parser::written_since(TextMark mark) const {
   bool one_file = include_stack_.size() == mark.files && current_.offset >= mark.from &&
                   current_.offset <= lexer_.text().size();
-  return one_file ? written_default_text(lexer_.text().substr(mark.from, current_.offset - mark.from)) : std::string();
+  return one_file
+             ? written_default_text(lexer_.text().substr(mark.from, current_.offset - mark.from))
+             : std::string();
 }
 
 Sym Parser::written_type_name(TextMark mark) const {

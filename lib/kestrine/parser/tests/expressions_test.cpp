@@ -9,7 +9,7 @@ using K = ConstValue::Kind;
 
 TEST(Expressions, PrecedenceAndAssociativityShowInTheValues) {
   struct Case {
-    const char* text;
+    const char *text;
     ConstValue value;
   } cases[] = {
       {"1 + 2 * 3", ConstValue::integer(7)},
@@ -24,7 +24,7 @@ TEST(Expressions, PrecedenceAndAssociativityShowInTheValues) {
       {"CompilerVersion >= 35.0", ConstValue::boolean(true)},
       {"Integer(65) + 1", ConstValue::integer(66)},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     ExprRun run(c.text, ParseMode::plain(false));
     EXPECT_EQ(run.diagnostics(), "") << c.text;
     EXPECT_FALSE(run.left_over) << c.text;
@@ -132,8 +132,9 @@ TEST(Expressions, TwoTokenOperatorsAndUnary) {
                         "      Ident 'T'\n"
                         "  EndOfFile ''\n");
   ExprRun in("x not in S");
-  EXPECT_NE(in.dump().find("  BinaryExpr\n    NamePart\n      Ident 'x'\n    Not 'not'\n    In 'in'\n"),
-            std::string::npos);
+  EXPECT_NE(
+      in.dump().find("  BinaryExpr\n    NamePart\n      Ident 'x'\n    Not 'not'\n    In 'in'\n"),
+      std::string::npos);
 }
 
 TEST(Expressions, ArgumentsAndSetConstructors) {
@@ -190,8 +191,8 @@ TEST(Expressions, ArgumentsAndSetConstructors) {
 
 TEST(Expressions, Errors) {
   struct Case {
-    const char* text;
-    const char* diagnostics;
+    const char *text;
+    const char *diagnostics;
   } cases[] = {
       {"a[]", "1:3: E2029 Expression expected but ']' found\n"},
       {"if c then 1", "1:12: E2029 'Else' expected but end-of-file found\n"
@@ -205,7 +206,7 @@ TEST(Expressions, Errors) {
       {"'open + 1", "1:1: E2052 Unterminated string\n"},
       {"'ok'#13", ""},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     ExprRun run(c.text);
     EXPECT_EQ(run.diagnostics(), c.diagnostics) << c.text;
   }

@@ -25,15 +25,17 @@ namespace fs = std::filesystem;
 struct StageLog {
   std::vector<std::string> interfaces, modules;
 };
-StageLog* g_stages = nullptr;
+StageLog *g_stages = nullptr;
 
-void record_stage(db::Database& db, db::UnitId unit, const SemaResults&) {
-  if (!g_stages) return;
+void record_stage(db::Database &db, db::UnitId unit, const SemaResults &) {
+  if (!g_stages)
+    return;
   bool module = !db.unit_intf(unit).is_null();
-  (module ? g_stages->modules : g_stages->interfaces).push_back(db.unit_info_data(db.unit_data(unit).info).name.str());
+  (module ? g_stages->modules : g_stages->interfaces)
+      .push_back(db.unit_info_data(db.unit_data(unit).info).name.str());
 }
 
-constexpr const char* kUnitC = R"(unit C;
+constexpr const char *kUnitC = R"(unit C;
 interface
 type
   TC = class
@@ -50,7 +52,7 @@ begin
 end;
 end.
 )";
-constexpr const char* kUnitB = R"(unit B;
+constexpr const char *kUnitB = R"(unit B;
 interface
 uses C;
 type
@@ -64,7 +66,7 @@ begin
 end;
 end.
 )";
-constexpr const char* kUnitA = R"(unit A;
+constexpr const char *kUnitA = R"(unit A;
 interface
 uses B, C;
 var
@@ -87,8 +89,9 @@ struct Workspace {
   db::SourceFileId c_file;
 
   Workspace() {
-    dir = fs::temp_directory_path() / ("qs_reuse_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() /
+          ("qs_reuse_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
     for (auto [name, text] : {std::pair{"A", kUnitA}, {"B", kUnitB}, {"C", kUnitC}})
       std::ofstream(dir / (std::string(name) + ".pas")) << text;
@@ -112,7 +115,8 @@ struct Workspace {
   /// Both parses of every unit, users first; the log starts empty.
   void analyse() {
     log = {};
-    for (const char* name : {"A", "B", "C"}) (void)db.unit_module(db.unit(info(name)));
+    for (const char *name : {"A", "B", "C"})
+      (void)db.unit_module(db.unit(info(name)));
   }
   void set_c(std::string text) { db.set_source_file_text(c_file, std::move(text)); }
   /// Every tracked record alive, by table.
@@ -125,7 +129,7 @@ struct Workspace {
 };
 
 /// The symbol `name` declared in the interface of `unit`, or null.
-db::SymId declared(db::Database& db, db::UnitId unit, std::string_view name) {
+db::SymId declared(db::Database &db, db::UnitId unit, std::string_view name) {
   return db.unit_data(unit).decls.get(name, 0);
 }
 
@@ -148,7 +152,8 @@ TEST(IncrementalReuse, ABodyEditOfAUsedUnitParsesOnlyThatUnitAgain) {
   w.set_c(with_body("X + X"));
   w.analyse();
   EXPECT_EQ(w.log.modules, (Names{"C"})) << "only the edited unit's module parse";
-  EXPECT_EQ(w.log.interfaces, (Names{"C"})) << "its interface parse reads the new text, to an equal interface";
+  EXPECT_EQ(w.log.interfaces, (Names{"C"}))
+      << "its interface parse reads the new text, to an equal interface";
   EXPECT_EQ(w.db.unit(w.info("C")), c);
   EXPECT_EQ(declared(w.db, c, "Twice"), twice);
 
@@ -162,7 +167,8 @@ TEST(IncrementalReuse, AnInterfaceEditReachesTheUsers) {
   Workspace w;
   w.analyse();
   std::string text = kUnitC;
-  text.replace(text.find("function Twice(X: Integer): Integer;\nimplementation"), 0, "const KC = 3;\n");
+  text.replace(text.find("function Twice(X: Integer): Integer;\nimplementation"), 0,
+               "const KC = 3;\n");
   w.set_c(text);
   w.analyse();
   EXPECT_EQ(w.log.interfaces, (Names{"C", "B", "A"})) << "parsed again where used, deepest first";
@@ -199,7 +205,8 @@ TEST(IncrementalReuse, AThousandBodyEditsKeepTheLiveRecordsFlat) {
   }
   EXPECT_EQ(w.live_records(), after_one);
   EXPECT_EQ(w.db.storage().sym_table.size(), sym_ids) << "no new symbol ids";
-  EXPECT_LE(w.db.storage().unit_module_query.retired_count(), 1u) << "only this revision's replaced memo waits";
+  EXPECT_LE(w.db.storage().unit_module_query.retired_count(), 1u)
+      << "only this revision's replaced memo waits";
 }
 
 } // namespace

@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct ScanCase {
-  const char* text;
+  const char *text;
   std::vector<std::string> interface_uses;
   std::vector<std::string> implementation_uses;
 };
@@ -31,7 +31,8 @@ struct ScanCase {
 TEST(ScanUnitUses, NamesOfBothClauses) {
   const ScanCase cases[] = {
       {"unit A; interface uses B, C.D; implementation uses E; end.", {"B", "C.D"}, {"E"}},
-      {"unit A;\ninterface\n{ uses X; }\nuses\n  {$IFDEF MSWINDOWS} Winapi.Windows, {$ELSE} Posix.Unistd, {$ENDIF}\n"
+      {"unit A;\ninterface\n{ uses X; }\nuses\n  {$IFDEF MSWINDOWS} Winapi.Windows, {$ELSE} "
+       "Posix.Unistd, {$ENDIF}\n"
        "  // Z,\n  &Type in 'src\\Type.pas', (* Q *) B;\nconst K = 1;\nimplementation\nend.",
        {"Winapi.Windows", "Posix.Unistd", "Type", "B"},
        {}},
@@ -40,7 +41,7 @@ TEST(ScanUnitUses, NamesOfBothClauses) {
       {"program P; uses A in 'a.pas'; begin end.", {}, {}},
       {"", {}, {}},
   };
-  for (const ScanCase& c : cases) {
+  for (const ScanCase &c : cases) {
     ScannedUses uses = scan_unit_uses(c.text);
     EXPECT_EQ(uses.interface_uses, c.interface_uses) << c.text;
     EXPECT_EQ(uses.implementation_uses, c.implementation_uses) << c.text;
@@ -52,14 +53,16 @@ struct ParseLog {
   std::vector<std::string> interfaces;
   std::vector<std::string> semantic;
 };
-ParseLog* g_log = nullptr;
+ParseLog *g_log = nullptr;
 
-void record_stage(db::Database& db, db::UnitId unit, const SemaResults& results) {
-  if (!g_log || db.unit_intf(unit)) return;
+void record_stage(db::Database &db, db::UnitId unit, const SemaResults &results) {
+  if (!g_log || db.unit_intf(unit))
+    return;
   std::string name = db.unit_info_data(db.unit_data(unit).info).name.str();
   g_log->interfaces.push_back(name);
-  for (const ReportedDiagnostic& d : results.diagnostics)
-    if (d.origin == DiagnosticOrigin::Semantic) g_log->semantic.push_back(name + ": " + d.diagnostic.message());
+  for (const ReportedDiagnostic &d : results.diagnostics)
+    if (d.origin == DiagnosticOrigin::Semantic)
+      g_log->semantic.push_back(name + ": " + d.diagnostic.message());
 }
 
 /// Units written to a fresh folder on the search path: (name, interface uses).
@@ -69,12 +72,12 @@ struct Units {
   db::PackageId package;
   ParseLog log;
 
-  explicit Units(const std::vector<std::pair<std::string, std::string>>& units) {
+  explicit Units(const std::vector<std::pair<std::string, std::string>> &units) {
     dir = fs::temp_directory_path() /
           ("qs_first_" + std::to_string(::getpid()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
-    for (const auto& [name, uses] : units)
+    for (const auto &[name, uses] : units)
       std::ofstream(dir / (name + ".pas")) << "unit " << name << ";\ninterface\n"
                                            << (uses.empty() ? "" : "uses " + uses + ";\n")
                                            << "const K" << name << " = 1;\nimplementation\nend.\n";
@@ -102,13 +105,14 @@ bool run_on_small_stack(size_t bytes, std::function<void()> work) {
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, bytes);
   pthread_t thread;
-  auto body = [](void* arg) -> void* {
-    (*static_cast<std::function<void()>*>(arg))();
+  auto body = [](void *arg) -> void * {
+    (*static_cast<std::function<void()> *>(arg))();
     return nullptr;
   };
   bool started = pthread_create(&thread, &attr, body, &work) == 0;
   pthread_attr_destroy(&attr);
-  if (started) pthread_join(thread, nullptr);
+  if (started)
+    pthread_join(thread, nullptr);
   return started;
 }
 
@@ -117,7 +121,8 @@ TEST(InterfacesFirst, ALongChainParsesDeepestFirstOnASmallStack) {
   constexpr int kUnits = 3000;
   std::vector<std::pair<std::string, std::string>> units;
   for (int i = 0; i < kUnits; ++i)
-    units.emplace_back(fmt::format("U{}", i), i + 1 < kUnits ? fmt::format("U{}", i + 1) : std::string());
+    units.emplace_back(fmt::format("U{}", i),
+                       i + 1 < kUnits ? fmt::format("U{}", i + 1) : std::string());
   Units u(units);
   std::vector<db::UnitInfoId> roots{u.info("U0"), u.info("U1500")};
   db::UnitId first;

@@ -7,10 +7,10 @@ namespace {
 
 TEST(Names, IdentifierModes) {
   struct Case {
-    const char* text;
+    const char *text;
     IdentMode mode;
-    const char* name; ///< nullptr: not accepted
-    const char* message = "";
+    const char *name; ///< nullptr: not accepted
+    const char *message = "";
   } cases[] = {
       {"Foo", IdentMode::Plain, "Foo"},
       {"&begin", IdentMode::Plain, "begin"},
@@ -23,7 +23,7 @@ TEST(Names, IdentifierModes) {
       {";", IdentMode::Operator, nullptr, "E2029 Operator Name expected but ';' found"},
       {";", IdentMode::Label, nullptr, "E2029 Identifier or number expected but ';' found"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     ParseRun run(c.text);
     Parser parser = run.make_parser();
     parser.read_first_token();

@@ -20,7 +20,9 @@ struct ParseRun {
   types::CompilerOptions options = LooseSources::default_options();
   ParseMode mode = ParseMode::plain(true);
 
-  explicit ParseRun(std::string text, std::string path = "U.pas") { main = store.add(std::move(path), std::move(text)); }
+  explicit ParseRun(std::string text, std::string path = "U.pas") {
+    main = store.add(std::move(path), std::move(text));
+  }
   void add_file(std::string path, std::string text) { store.add(std::move(path), std::move(text)); }
   /// A context for a fresh unit record of the main file (no writes to the files after).
   Sema make_sema() { return store.make_sema(main, options); }
@@ -30,11 +32,11 @@ struct ParseRun {
   ParseResults parse(MainSourceKind kind = MainSourceKind::Unit);
 
   /// "line:col: message", one a line (an included file's path first).
-  std::string diagnostics(const SemaResults& results);
+  std::string diagnostics(const SemaResults &results);
   /// The tree, token texts from the files; without trivia unless asked.
-  std::string dump(const SyntaxTree& tree, const SourceMap& map, bool trivia = false);
+  std::string dump(const SyntaxTree &tree, const SourceMap &map, bool trivia = false);
   /// The identifiers that reached the grammar (in compiled text), space-separated.
-  std::string compiled_idents(const SyntaxTree& tree, const SourceMap& map);
+  std::string compiled_idents(const SyntaxTree &tree, const SourceMap &map);
 };
 
 /// Parses `text` as one expression inside a ParenExpr root.

@@ -18,13 +18,17 @@ TEST(SampleProject, ParsesWithoutDiagnostics) {
   std::filesystem::path root = "../../../examples/sample";
   ASSERT_TRUE(std::filesystem::is_directory(root));
   size_t files = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(root)) {
     std::string ext = entry.path().extension().string();
     MainSourceKind kind;
-    if (ext == ".pas") kind = MainSourceKind::Unit;
-    else if (ext == ".dpr") kind = MainSourceKind::Program;
-    else if (ext == ".dpk") kind = MainSourceKind::Package;
-    else continue;
+    if (ext == ".pas")
+      kind = MainSourceKind::Unit;
+    else if (ext == ".dpr")
+      kind = MainSourceKind::Program;
+    else if (ext == ".dpk")
+      kind = MainSourceKind::Package;
+    else
+      continue;
     ++files;
     TestFiles store;
     Result<SourceFile> file = store.open(entry.path().string());
@@ -34,7 +38,7 @@ TEST(SampleProject, ParsesWithoutDiagnostics) {
     Parser parser(store.make_sema(*file, options), ParseMode::plain(true));
     ASSERT_TRUE(parser.parse_file_guarded(kind).ok()) << entry.path();
     ParseResults results = std::move(parser).finish_file();
-    for (const ReportedDiagnostic& d : results.sema.diagnostics) {
+    for (const ReportedDiagnostic &d : results.sema.diagnostics) {
       ADD_FAILURE() << entry.path() << ": " << d.diagnostic.message();
     }
     ASSERT_TRUE(results.tree);
@@ -53,7 +57,7 @@ TEST(SampleProject, ParsesWithoutDiagnostics) {
 namespace kestrine {
 namespace {
 
-std::string read_all(const std::string& path) {
+std::string read_all(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream buf;
   buf << in.rdbuf();
@@ -71,11 +75,12 @@ TEST(GoldenTree, ProgramWithIncludeAndDisabledBranch) {
   ParseResults results = std::move(parser).finish_file();
   EXPECT_TRUE(results.sema.diagnostics.empty());
   ASSERT_TRUE(results.tree);
-  const SourceMap& map = *results.sema.source_map;
-  std::string dump = dump_syntax_tree(*results.tree, [&](uint32_t start, uint32_t len) -> std::string_view {
-    FileOffset at = map.resolve_offset(start);
-    return store.text(at.file)->substr(at.offset, len);
-  });
+  const SourceMap &map = *results.sema.source_map;
+  std::string dump =
+      dump_syntax_tree(*results.tree, [&](uint32_t start, uint32_t len) -> std::string_view {
+        FileOffset at = map.resolve_offset(start);
+        return store.text(at.file)->substr(at.offset, len);
+      });
   EXPECT_EQ(dump, read_all("tests/fixtures/demo.tree"));
   ASSERT_EQ(results.sema.uses.size(), 2u); // Slow and Common
   EXPECT_EQ(results.sema.uses[0].path, "lib/Slow.pas");

@@ -11,23 +11,23 @@ TEST(TokenStream, LineEndsTrailTheirTokenAndCommentsLeadTheNext) {
   ParseResults r = run.parse();
   ASSERT_TRUE(r.tree);
   std::string expected = "UnitFile\n"
-            "  UnitHeading\n"
-            "    Unit 'unit'\n"
-            "    Whitespace ' '\n"
-            "    QualifiedName\n"
-            "      Ident 'U'\n"
-            "    Semicolon ';'\n"
-            "    Whitespace ' '\n"
-            "    LineComment '// after'\n"
-            "    EndOfLine(Lf) '\\n'\n"
-            "  InterfaceSection\n"
-            "    Whitespace '  '\n"
-            "    LineComment '// own line'\n"
-            "    EndOfLine(Lf) '\\n'\n"
-            "    Interface 'interface'\n"
-            "    Whitespace ' '\n"
-            "  ImplementationSection\n"
-            "    Implementation 'implementation'\n";
+                         "  UnitHeading\n"
+                         "    Unit 'unit'\n"
+                         "    Whitespace ' '\n"
+                         "    QualifiedName\n"
+                         "      Ident 'U'\n"
+                         "    Semicolon ';'\n"
+                         "    Whitespace ' '\n"
+                         "    LineComment '// after'\n"
+                         "    EndOfLine(Lf) '\\n'\n"
+                         "  InterfaceSection\n"
+                         "    Whitespace '  '\n"
+                         "    LineComment '// own line'\n"
+                         "    EndOfLine(Lf) '\\n'\n"
+                         "    Interface 'interface'\n"
+                         "    Whitespace ' '\n"
+                         "  ImplementationSection\n"
+                         "    Implementation 'implementation'\n";
   EXPECT_EQ(run.dump(*r.tree, *r.sema.source_map, true).substr(0, expected.size()), expected);
 }
 
@@ -37,12 +37,14 @@ TEST(TokenStream, PeekKeepsTriviaOnce) {
   ParseResults r = run.parse();
   ASSERT_TRUE(r.tree);
   std::string dump = run.dump(*r.tree, *r.sema.source_map, true);
-  EXPECT_NE(dump.find("  End 'end'\n  Whitespace ' '\n  BlockComment(BlockCommentToken(128)) '{ c }'\n"
-                      "  Whitespace ' '\n  Dot '.'\n"),
-            std::string::npos)
+  EXPECT_NE(
+      dump.find("  End 'end'\n  Whitespace ' '\n  BlockComment(BlockCommentToken(128)) '{ c }'\n"
+                "  Whitespace ' '\n  Dot '.'\n"),
+      std::string::npos)
       << dump;
   size_t n = 0;
-  for (size_t at = dump.find("'{ c }'"); at != std::string::npos; at = dump.find("'{ c }'", at + 1)) ++n;
+  for (size_t at = dump.find("'{ c }'"); at != std::string::npos; at = dump.find("'{ c }'", at + 1))
+    ++n;
   EXPECT_EQ(n, 1u);
 }
 
@@ -59,9 +61,9 @@ TEST(TokenStream, BlankLineSplitsDocumentationBlocks) {
 
 TEST(TokenStream, ExpectReportsAndDoesNotConsume) {
   struct Case {
-    const char* text;
+    const char *text;
     TokenKind expected;
-    const char* message;
+    const char *message;
   } cases[] = {
       {"Foo", TokenKind::Semicolon, "E2029 'Semicolon' expected but identifier 'Foo' found"},
       {"begin", TokenKind::Semicolon, "E2029 'Semicolon' expected but 'begin' found"},
@@ -69,7 +71,7 @@ TEST(TokenStream, ExpectReportsAndDoesNotConsume) {
       {"42", TokenKind::Colon, "E2029 'Colon' expected but number found"},
       {"'s'", TokenKind::Colon, "E2029 'Colon' expected but string constant found"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     ParseRun run(c.text);
     Parser parser = run.make_parser();
     parser.read_first_token();
@@ -83,17 +85,21 @@ TEST(TokenStream, ExpectReportsAndDoesNotConsume) {
 
 TEST(TokenStream, CompletionStopsWithWhatTheCursorExpects) {
   struct Case {
-    const char* text; ///< `|` marks the cursor
+    const char *text; ///< `|` marks the cursor
     MainSourceKind kind;
     CompletionKind completion;
   } cases[] = {
-      {"unit U; interface uses |", MainSourceKind::Unit, CompletionKind::unit_ref(UsesKind::Interface)},
+      {"unit U; interface uses |", MainSourceKind::Unit,
+       CompletionKind::unit_ref(UsesKind::Interface)},
       {"program P; uses |", MainSourceKind::Program, CompletionKind::unit_ref(UsesKind::Program)},
-      {"|program P;", MainSourceKind::Program, CompletionKind::token_class(TokenClass::ProgramOrLibrary)},
-      {"package P; |", MainSourceKind::Package, CompletionKind::token_class(TokenClass::PackageBody)},
-      {"unit U; {$|", MainSourceKind::Unit, CompletionKind::of(CompletionKind::Tag::CompilerDirective)},
+      {"|program P;", MainSourceKind::Program,
+       CompletionKind::token_class(TokenClass::ProgramOrLibrary)},
+      {"package P; |", MainSourceKind::Package,
+       CompletionKind::token_class(TokenClass::PackageBody)},
+      {"unit U; {$|", MainSourceKind::Unit,
+       CompletionKind::of(CompletionKind::Tag::CompilerDirective)},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     std::string text = c.text;
     uint32_t cursor = static_cast<uint32_t>(text.find('|'));
     text.erase(cursor, 1);
@@ -110,7 +116,8 @@ TEST(TokenStream, CompletionStopsWithWhatTheCursorExpects) {
 TEST(TokenStream, QualifiedNamePrefixAtCursor) {
   std::string text = "unit U; interface uses System.";
   ParseRun run(text);
-  run.mode = ParseMode::cursor(KibitzMode::Completion, run.main, static_cast<uint32_t>(text.size()));
+  run.mode =
+      ParseMode::cursor(KibitzMode::Completion, run.main, static_cast<uint32_t>(text.size()));
   Parser parser = run.make_parser();
   GuardedOutcome out = parser.parse_unit_guarded(MainSourceKind::Unit);
   ASSERT_EQ(out.kibitz, KibitzMode::Completion);
@@ -126,7 +133,8 @@ TEST(TokenStream, CancellationUnwindsThroughTheGuardQuietly) {
   Parser parser = run.make_parser();
   int checks = 0;
   parser.set_cancel_check([&] {
-    if (++checks == 3) throw Cancelled{};
+    if (++checks == 3)
+      throw Cancelled{};
   });
   GuardedOutcome out = parser.parse_file_guarded(MainSourceKind::Unit);
   set_log_sink(nullptr);
@@ -134,7 +142,8 @@ TEST(TokenStream, CancellationUnwindsThroughTheGuardQuietly) {
   EXPECT_FALSE(out.kibitz);
   EXPECT_THROW(std::rethrow_exception(out.other), Cancelled);
   // A stop is no crash: nothing at error level.
-  for (const auto& record : sink->records()) EXPECT_NE(record.level, Level::Error) << record.message;
+  for (const auto &record : sink->records())
+    EXPECT_NE(record.level, Level::Error) << record.message;
   EXPECT_EQ(sink->count_containing("unwound the parse"), 1u);
 }
 
@@ -155,7 +164,7 @@ TEST(TokenStream, CursorTokenAndRelex) {
 
 TEST(TokenStream, LookaheadDecisions) {
   struct Case {
-    const char* text;
+    const char *text;
     bool not_subrange, not_field_label, not_type_args;
   } cases[] = {
       {"TFoo;", true, true, true},
@@ -167,7 +176,7 @@ TEST(TokenStream, LookaheadDecisions) {
       {"<b) or (c > d)", true, true, true},
       {"< 31", true, true, true},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     ParseRun run(c.text);
     Parser parser = run.make_parser();
     parser.read_first_token();

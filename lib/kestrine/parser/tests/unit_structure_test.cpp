@@ -6,16 +6,16 @@ namespace kestrine::testing {
 namespace {
 
 struct StructureCase {
-  const char* name;
+  const char *name;
   MainSourceKind kind;
-  const char* text;
-  const char* diagnostics;
+  const char *text;
+  const char *diagnostics;
 };
 
 class StructureTable : public ::testing::TestWithParam<StructureCase> {};
 
 TEST_P(StructureTable, Diagnostics) {
-  const StructureCase& c = GetParam();
+  const StructureCase &c = GetParam();
   ParseRun run(c.text);
   ParseResults r = run.parse(c.kind);
   EXPECT_EQ(run.diagnostics(r.sema), c.diagnostics);
@@ -46,7 +46,8 @@ const StructureCase kStructureCases[] = {
     {"FinalizationAlone", MK::Unit, "unit U; interface implementation finalization A; end.",
      "1:34: E2029 'Initialization' expected but 'finalization' found\n"},
     {"TextAfterTheEnd", MK::Unit, "unit U; interface implementation end. garbage ( here", ""},
-    {"HintDirectives", MK::Unit, "unit U deprecated 'old' platform; interface implementation end.", ""},
+    {"HintDirectives", MK::Unit, "unit U deprecated 'old' platform; interface implementation end.",
+     ""},
     {"MissingUnitName", MK::Unit, "unit ; interface implementation end.",
      "1:6: E2029 Identifier expected but ';' found\n"},
     // ".." is one token, so the name ends before it.
@@ -65,56 +66,61 @@ const StructureCase kStructureCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StructureTable, ::testing::ValuesIn(kStructureCases),
-                         [](const ::testing::TestParamInfo<StructureCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<StructureCase> &info) {
+                           return info.param.name;
+                         });
 
 TEST(UnitStructure, UnitTree) {
-  ParseRun run("unit A.B;\ninterface\nuses X, Y.Z;\nimplementation\nuses W;\ninitialization\nfinalization\nend.\n");
+  ParseRun run("unit A.B;\ninterface\nuses X, Y.Z;\nimplementation\nuses "
+               "W;\ninitialization\nfinalization\nend.\n");
   ParseResults r = run.parse();
   ASSERT_TRUE(r.tree);
   EXPECT_EQ(run.dump(*r.tree, *r.sema.source_map), "UnitFile\n"
-                                                    "  UnitHeading\n"
-                                                    "    Unit 'unit'\n"
-                                                    "    QualifiedName\n"
-                                                    "      Ident 'A'\n"
-                                                    "      Dot '.'\n"
-                                                    "      Ident 'B'\n"
-                                                    "    Semicolon ';'\n"
-                                                    "  InterfaceSection\n"
-                                                    "    Interface 'interface'\n"
-                                                    "    UsesClause\n"
-                                                    "      Uses 'uses'\n"
-                                                    "      UsesEntry\n"
-                                                    "        QualifiedName\n"
-                                                    "          Ident 'X'\n"
-                                                    "      Comma ','\n"
-                                                    "      UsesEntry\n"
-                                                    "        QualifiedName\n"
-                                                    "          Ident 'Y'\n"
-                                                    "          Dot '.'\n"
-                                                    "          Ident 'Z'\n"
-                                                    "      Semicolon ';'\n"
-                                                    "  ImplementationSection\n"
-                                                    "    Implementation 'implementation'\n"
-                                                    "    UsesClause\n"
-                                                    "      Uses 'uses'\n"
-                                                    "      UsesEntry\n"
-                                                    "        QualifiedName\n"
-                                                    "          Ident 'W'\n"
-                                                    "      Semicolon ';'\n"
-                                                    "  InitializationPart\n"
-                                                    "    InitializationSection\n"
-                                                    "      Initialization 'initialization'\n"
-                                                    "    FinalizationSection\n"
-                                                    "      Finalization 'finalization'\n"
-                                                    "    End 'end'\n"
-                                                    "    Dot '.'\n"
-                                                    "  EndOfFile ''\n");
+                                                   "  UnitHeading\n"
+                                                   "    Unit 'unit'\n"
+                                                   "    QualifiedName\n"
+                                                   "      Ident 'A'\n"
+                                                   "      Dot '.'\n"
+                                                   "      Ident 'B'\n"
+                                                   "    Semicolon ';'\n"
+                                                   "  InterfaceSection\n"
+                                                   "    Interface 'interface'\n"
+                                                   "    UsesClause\n"
+                                                   "      Uses 'uses'\n"
+                                                   "      UsesEntry\n"
+                                                   "        QualifiedName\n"
+                                                   "          Ident 'X'\n"
+                                                   "      Comma ','\n"
+                                                   "      UsesEntry\n"
+                                                   "        QualifiedName\n"
+                                                   "          Ident 'Y'\n"
+                                                   "          Dot '.'\n"
+                                                   "          Ident 'Z'\n"
+                                                   "      Semicolon ';'\n"
+                                                   "  ImplementationSection\n"
+                                                   "    Implementation 'implementation'\n"
+                                                   "    UsesClause\n"
+                                                   "      Uses 'uses'\n"
+                                                   "      UsesEntry\n"
+                                                   "        QualifiedName\n"
+                                                   "          Ident 'W'\n"
+                                                   "      Semicolon ';'\n"
+                                                   "  InitializationPart\n"
+                                                   "    InitializationSection\n"
+                                                   "      Initialization 'initialization'\n"
+                                                   "    FinalizationSection\n"
+                                                   "      Finalization 'finalization'\n"
+                                                   "    End 'end'\n"
+                                                   "    Dot '.'\n"
+                                                   "  EndOfFile ''\n");
   EXPECT_EQ(r.sema.unit_name, "A.B");
   EXPECT_EQ(r.sema.imported_units, (std::vector<std::string>{"X", "Y.Z", "W"}));
   std::vector<std::string> names;
-  for (const NamedLocation& l : r.sema.named_locations) names.push_back(l.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"unit A.B", "X (interface uses)", "Y.Z (interface uses)",
-                                             "interface uses", "interface section", "W (implementation uses)",
+  for (const NamedLocation &l : r.sema.named_locations)
+    names.push_back(l.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"unit A.B", "X (interface uses)",
+                                             "Y.Z (interface uses)", "interface uses",
+                                             "interface section", "W (implementation uses)",
                                              "implementation uses", "implementation section",
                                              "initialization section", "finalization section"}));
   ASSERT_EQ(r.sema.sym_locations.size(), 1u);
@@ -137,7 +143,8 @@ TEST(UnitStructure, TrailingTextIsSkipped) {
   ParseResults r = run.parse();
   ASSERT_TRUE(r.tree);
   std::string dump = run.dump(*r.tree, *r.sema.source_map, /*trivia=*/true);
-  EXPECT_NE(dump.find("  Whitespace ' '\n  SkippedToken 'x'\n  EndOfFile ''\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("  Whitespace ' '\n  SkippedToken 'x'\n  EndOfFile ''\n"), std::string::npos)
+      << dump;
 }
 
 TEST(UnitStructure, UnitFlagsFromHints) {
@@ -147,8 +154,9 @@ TEST(UnitStructure, UnitFlagsFromHints) {
 }
 
 TEST(UnitStructure, TwoPhasesGiveTheSameTreeAsOne) {
-  const char* text = "unit U;\ninterface\n{$IFDEF X}\nuses A;\n{$ENDIF}\nimplementation\n{$DEFINE Y}\n"
-                     "{$IFDEF Y} uses B; {$ENDIF}\nend.\n";
+  const char *text =
+      "unit U;\ninterface\n{$IFDEF X}\nuses A;\n{$ENDIF}\nimplementation\n{$DEFINE Y}\n"
+      "{$IFDEF Y} uses B; {$ENDIF}\nend.\n";
   ParseRun one(text);
   one.options.conditional_defines = {"X"};
   ParseResults whole = one.parse();
@@ -163,7 +171,8 @@ TEST(UnitStructure, TwoPhasesGiveTheSameTreeAsOne) {
   ParseResults rest = std::move(second).finish_module();
   ASSERT_TRUE(whole.tree && rest.tree);
   EXPECT_EQ(verify_syntax_tree(*rest.tree), std::nullopt);
-  EXPECT_EQ(two.dump(*rest.tree, *rest.sema.source_map, true), one.dump(*whole.tree, *whole.sema.source_map, true));
+  EXPECT_EQ(two.dump(*rest.tree, *rest.sema.source_map, true),
+            one.dump(*whole.tree, *whole.sema.source_map, true));
   EXPECT_EQ(phase.sema.imported_units, (std::vector<std::string>{"A"}));
   EXPECT_EQ(rest.sema.imported_units, (std::vector<std::string>{"B"}));
 }

@@ -13,11 +13,15 @@ Result<void> open_with_default_application(std::string_view path) {
                                     .stdin_mode = ChildStream::Null,
                                     .own_process_group = false,
                                     .search_path = true});
-  if (!child) return std::unexpected(child.error());
+  if (!child)
+    return std::unexpected(child.error());
   auto status = child->wait();
-  if (!status) return std::unexpected(status.error());
-  if (!status->code) return fail("{} was ended by signal {}", kOpenerProgram, status->signal);
-  if (*status->code != 0) return fail("{} ended with exit status {}", kOpenerProgram, *status->code);
+  if (!status)
+    return std::unexpected(status.error());
+  if (!status->code)
+    return fail("{} was ended by signal {}", kOpenerProgram, status->signal);
+  if (*status->code != 0)
+    return fail("{} ended with exit status {}", kOpenerProgram, *status->code);
   return {};
 }
 

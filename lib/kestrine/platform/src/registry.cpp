@@ -31,7 +31,7 @@ bool is_string_type(RegType type) {
   return type == RegType::Sz || type == RegType::ExpandSz || type == RegType::MultiSz;
 }
 
-Result<std::string> read_string_value(const RegValue& value) {
+Result<std::string> read_string_value(const RegValue &value) {
   if (!is_string_type(value.type))
     return fail("registry value \"{}\" has type {}, not a string type", value.name,
                 reg_type_name(value.type));
@@ -41,10 +41,12 @@ Result<std::string> read_string_value(const RegValue& value) {
   if (!text)
     return std::unexpected(
         Error::format("cannot read registry value \"{}\"", value.name).caused_by(text.error()));
-  while (!text->empty() && text->back() == '\0') text->pop_back();
+  while (!text->empty() && text->back() == '\0')
+    text->pop_back();
   if (value.type == RegType::MultiSz)
-    for (char& c : *text)
-      if (c == '\0') c = '\n';
+    for (char &c : *text)
+      if (c == '\0')
+        c = '\n';
   return text;
 }
 
@@ -54,7 +56,7 @@ Error missing_key_error(std::string_view display_path) {
                        display_path);
 }
 
-const Registry& process_registry() {
+const Registry &process_registry() {
   static const MemoryRegistry empty;
   return empty;
 }

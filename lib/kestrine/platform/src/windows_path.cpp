@@ -9,7 +9,8 @@ bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <
 
 size_t find_separator(std::string_view path, size_t from) {
   for (size_t i = from; i < path.size(); ++i)
-    if (is_windows_separator(path[i])) return i;
+    if (is_windows_separator(path[i]))
+      return i;
   return path.size();
 }
 
@@ -27,7 +28,8 @@ WindowsPathParts parse_windows_path(std::string_view path) {
       pos = end;
     } else {
       size_t server_end = find_separator(path, 2);
-      size_t share_end = server_end < path.size() ? find_separator(path, server_end + 1) : server_end;
+      size_t share_end =
+          server_end < path.size() ? find_separator(path, server_end + 1) : server_end;
       parts.prefix_kind = PathPrefixKind::Unc;
       parts.prefix = path.substr(0, share_end);
       pos = share_end;
@@ -45,7 +47,8 @@ WindowsPathParts parse_windows_path(std::string_view path) {
   while (pos < path.size()) {
     size_t end = find_separator(path, pos);
     std::string_view comp = path.substr(pos, end - pos);
-    if (!comp.empty() && comp != ".") parts.components.push_back(comp);
+    if (!comp.empty() && comp != ".")
+      parts.components.push_back(comp);
     pos = end + 1;
   }
   return parts;
@@ -62,7 +65,8 @@ bool is_absolute_windows_path(std::string_view path) {
 
 std::string join_windows_path(std::string_view base, std::string_view rel) {
   WindowsPathParts r = parse_windows_path(rel);
-  if (r.prefix_kind != PathPrefixKind::None) return std::string(rel);
+  if (r.prefix_kind != PathPrefixKind::None)
+    return std::string(rel);
   if (r.has_root) {
     WindowsPathParts b = parse_windows_path(base);
     std::string out(b.prefix);
@@ -70,16 +74,20 @@ std::string join_windows_path(std::string_view base, std::string_view rel) {
     return out;
   }
   std::string out(base);
-  bool bare_drive = base.size() == 2 && parse_windows_path(base).prefix_kind == PathPrefixKind::Disk;
-  if (!out.empty() && !is_windows_separator(out.back()) && !bare_drive) out += '\\';
+  bool bare_drive =
+      base.size() == 2 && parse_windows_path(base).prefix_kind == PathPrefixKind::Disk;
+  if (!out.empty() && !is_windows_separator(out.back()) && !bare_drive)
+    out += '\\';
   out += rel;
   return out;
 }
 
 std::optional<std::string_view> windows_parent(std::string_view path) {
   WindowsPathParts parts = parse_windows_path(path);
-  if (parts.components.empty()) return std::nullopt;
-  if (parts.components.size() == 1) return path.substr(0, parts.root_end);
+  if (parts.components.empty())
+    return std::nullopt;
+  if (parts.components.size() == 1)
+    return path.substr(0, parts.root_end);
   std::string_view prev = parts.components[parts.components.size() - 2];
   size_t end = static_cast<size_t>(prev.data() - path.data()) + prev.size();
   return path.substr(0, end);
@@ -87,23 +95,28 @@ std::optional<std::string_view> windows_parent(std::string_view path) {
 
 std::optional<std::string_view> windows_file_name(std::string_view path) {
   WindowsPathParts parts = parse_windows_path(path);
-  if (parts.components.empty() || parts.components.back() == "..") return std::nullopt;
+  if (parts.components.empty() || parts.components.back() == "..")
+    return std::nullopt;
   return parts.components.back();
 }
 
 std::optional<std::string_view> windows_extension(std::string_view path) {
   auto name = windows_file_name(path);
-  if (!name) return std::nullopt;
+  if (!name)
+    return std::nullopt;
   size_t dot = name->rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  if (dot == std::string_view::npos || dot == 0)
+    return std::nullopt;
   return name->substr(dot + 1);
 }
 
 std::optional<std::string_view> windows_file_stem(std::string_view path) {
   auto name = windows_file_name(path);
-  if (!name) return std::nullopt;
+  if (!name)
+    return std::nullopt;
   size_t dot = name->rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return name;
+  if (dot == std::string_view::npos || dot == 0)
+    return name;
   return name->substr(0, dot);
 }
 

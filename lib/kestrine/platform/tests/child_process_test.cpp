@@ -33,10 +33,11 @@ protected:
   void TearDown() override { fs::remove_all(dir_); }
 
   // An executable script `name` with `body` after a bash shebang.
-  std::string script(const std::string& name, const std::string& body, bool executable = true) {
+  std::string script(const std::string &name, const std::string &body, bool executable = true) {
     fs::path p = dir_ / name;
     std::ofstream(p, std::ios::binary) << "#!/bin/bash\n" << body;
-    if (executable) fs::permissions(p, fs::perms::owner_all);
+    if (executable)
+      fs::permissions(p, fs::perms::owner_all);
     return p.string();
   }
 
@@ -50,7 +51,8 @@ protected:
     auto child = ChildProcess::spawn(spec);
     EXPECT_TRUE(child) << child.error().display_chain();
     Run r;
-    auto read = read_lines(child->stdout_fd(), [&](std::string_view line) { r.lines.emplace_back(line); });
+    auto read =
+        read_lines(child->stdout_fd(), [&](std::string_view line) { r.lines.emplace_back(line); });
     EXPECT_TRUE(read);
     auto status = child->wait();
     EXPECT_TRUE(status) << status.error().display_chain();
@@ -63,7 +65,8 @@ protected:
 
 bool alive(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return false;
+  if (!stat)
+    return false;
   std::string text((std::istreambuf_iterator<char>(stat)), {});
   size_t close = text.rfind(')');
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
@@ -112,24 +115,30 @@ TEST_F(ChildProcessTest, MissingOrUnrunnableProgramsFailToStart) {
 
 TEST_F(ChildProcessTest, LinesLoseTheirLineEndsButNotTheirText) {
   std::string child = script("lines", "printf 'one\\r\\ntwo\\n\\r\\n\\nlast\\r'\n");
-  EXPECT_EQ(run({.program = child}).lines, (std::vector<std::string>{"one", "two", "", "", "last\r"}));
+  EXPECT_EQ(run({.program = child}).lines,
+            (std::vector<std::string>{"one", "two", "", "", "last\r"}));
   EXPECT_TRUE(run({.program = script("silent", "exit 0\n")}).lines.empty());
-  EXPECT_EQ(run({.program = script("one", "printf 'x\\n'\n")}).lines, (std::vector<std::string>{"x"}));
+  EXPECT_EQ(run({.program = script("one", "printf 'x\\n'\n")}).lines,
+            (std::vector<std::string>{"x"}));
 }
 
 TEST_F(ChildProcessTest, InvalidUtf8IsReplacedAndLaterLinesStillCome) {
-  std::string child = script("bytes", "printf 'caf\\xe9\\n\\xff\\xfe ok\\nafter\\n\\xc3\\xa9t\\xc3\\xa9\\n'\n");
+  std::string child =
+      script("bytes", "printf 'caf\\xe9\\n\\xff\\xfe ok\\nafter\\n\\xc3\\xa9t\\xc3\\xa9\\n'\n");
   EXPECT_EQ(run({.program = child}).lines,
-            (std::vector<std::string>{"caf\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD ok", "after", "\xC3\xA9t\xC3\xA9"}));
+            (std::vector<std::string>{"caf\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD ok", "after",
+                                      "\xC3\xA9t\xC3\xA9"}));
 }
 
 TEST_F(ChildProcessTest, LinesCutAcrossReadsAreWhole) {
   // 3000 lines of 100 bytes: far beyond one read and one pipe buffer, cut anywhere.
-  std::string child =
-      script("many", "line=$(printf '%099d' 0)\nfor i in $(seq 1 3000); do printf '%s\\n' \"$line\"; done\n");
+  std::string child = script(
+      "many",
+      "line=$(printf '%099d' 0)\nfor i in $(seq 1 3000); do printf '%s\\n' \"$line\"; done\n");
   Run r = run({.program = child});
   ASSERT_EQ(r.lines.size(), 3000u);
-  for (const std::string& line : r.lines) ASSERT_EQ(line, std::string(99, '0'));
+  for (const std::string &line : r.lines)
+    ASSERT_EQ(line, std::string(99, '0'));
 }
 
 TEST_F(ChildProcessTest, AnOverlongLineComesInPieces) {
@@ -158,15 +167,18 @@ TEST_F(ChildProcessTest, TheChildLeadsItsOwnProcessGroup) {
 
 TEST_F(ChildProcessTest, EndingTheGroupEndsWhatTheChildStarted) {
   fs::path pid_file = dir_ / "grandchild";
-  std::string child = script("tree", "sleep 60 &\necho $! > " + pid_file.string() + "\necho started\nwait\n");
+  std::string child =
+      script("tree", "sleep 60 &\necho $! > " + pid_file.string() + "\necho started\nwait\n");
   auto spawned = ChildProcess::spawn({.program = child, .stdout_mode = ChildStream::Pipe});
   ASSERT_TRUE(spawned);
   std::vector<std::string> lines;
   auto start = std::chrono::steady_clock::now();
   std::thread reader([&] {
-    EXPECT_TRUE(read_lines(spawned->stdout_fd(), [&](std::string_view l) { lines.emplace_back(l); }));
+    EXPECT_TRUE(
+        read_lines(spawned->stdout_fd(), [&](std::string_view l) { lines.emplace_back(l); }));
   });
-  while (!fs::exists(pid_file) || fs::file_size(pid_file) == 0) std::this_thread::sleep_for(5ms);
+  while (!fs::exists(pid_file) || fs::file_size(pid_file) == 0)
+    std::this_thread::sleep_for(5ms);
   std::this_thread::sleep_for(50ms);
   pid_t grandchild = 0;
   std::ifstream(pid_file) >> grandchild;
@@ -178,12 +190,14 @@ TEST_F(ChildProcessTest, EndingTheGroupEndsWhatTheChildStarted) {
   ASSERT_TRUE(status);
   EXPECT_EQ(status->signal, SIGTERM);
   EXPECT_EQ(lines, std::vector<std::string>{"started"});
-  for (int i = 0; i < 200 && alive(grandchild); ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 200 && alive(grandchild); ++i)
+    std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(alive(grandchild));
 }
 
 TEST_F(ChildProcessTest, SignalsIgnoredHereAreNotIgnoredInTheChild) {
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGTERM, &ignore, &old);
@@ -199,27 +213,33 @@ TEST_F(ChildProcessTest, SignalsIgnoredHereAreNotIgnoredInTheChild) {
 TEST_F(ChildProcessTest, OnlyTheStandardStreamsAreInherited) {
   int leaked = ::open("/dev/null", O_RDONLY); // no close-on-exec
   ASSERT_GE(leaked, 3);
-  std::string child = script("fds", "[ -e /proc/$$/fd/" + std::to_string(leaked) + " ] && echo open || echo closed\n");
+  std::string child = script("fds", "[ -e /proc/$$/fd/" + std::to_string(leaked) +
+                                        " ] && echo open || echo closed\n");
   EXPECT_EQ(run({.program = child}).lines, std::vector<std::string>{"closed"});
   ::close(leaked);
 }
 
 TEST_F(ChildProcessTest, StandardInputCanBeNull) {
-  std::string child = script("stdin", "if read -r line; then echo \"read $line\"; else echo eof; fi\n");
-  EXPECT_EQ(run({.program = child, .stdin_mode = ChildStream::Null}).lines, std::vector<std::string>{"eof"});
+  std::string child =
+      script("stdin", "if read -r line; then echo \"read $line\"; else echo eof; fi\n");
+  EXPECT_EQ(run({.program = child, .stdin_mode = ChildStream::Null}).lines,
+            std::vector<std::string>{"eof"});
 }
 
 TEST_F(ChildProcessTest, TheStopFlagEndsReadingAPipeThatStaysOpen) {
-  auto child = ChildProcess::spawn({.program = script("holds", "echo first\nsleep 60\n"),
-                                    .stdout_mode = ChildStream::Pipe});
+  auto child = ChildProcess::spawn(
+      {.program = script("holds", "echo first\nsleep 60\n"), .stdout_mode = ChildStream::Pipe});
   ASSERT_TRUE(child);
   std::atomic<bool> stop{false};
   std::vector<std::string> lines;
   auto start = std::chrono::steady_clock::now();
-  auto read = read_lines(child->stdout_fd(), [&](std::string_view l) {
-    lines.emplace_back(l);
-    stop = true;
-  }, &stop);
+  auto read = read_lines(
+      child->stdout_fd(),
+      [&](std::string_view l) {
+        lines.emplace_back(l);
+        stop = true;
+      },
+      &stop);
   EXPECT_TRUE(read);
   EXPECT_EQ(lines, std::vector<std::string>{"first"});
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
@@ -237,7 +257,8 @@ TEST_F(ChildProcessTest, TryWaitSeesTheEnd) {
     auto polled = child->try_wait();
     ASSERT_TRUE(polled);
     status = *polled;
-    if (!status) std::this_thread::sleep_for(5ms);
+    if (!status)
+      std::this_thread::sleep_for(5ms);
   }
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, (ExitStatus{7, 0}));

@@ -22,10 +22,11 @@ namespace fs = std::filesystem;
 class DefaultApplicationTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qs_opener_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("qs_opener_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
-    const char* path = std::getenv("PATH");
+    const char *path = std::getenv("PATH");
     old_path_ = path ? path : "";
     ::setenv("PATH", (dir_.string() + ":" + old_path_).c_str(), 1);
   }
@@ -35,7 +36,7 @@ protected:
   }
 
   // A fake opener that runs `body` after a bash shebang.
-  void opener(const std::string& body) {
+  void opener(const std::string &body) {
     fs::path p = dir_ / std::string(kOpenerProgram);
     std::ofstream(p, std::ios::binary) << "#!/bin/bash\n" << body;
     fs::permissions(p, fs::perms::owner_all);
@@ -55,14 +56,18 @@ protected:
 TEST_F(DefaultApplicationTest, TheOpenerGetsThePathAloneAndNothingElseOfThisProcess) {
   int leaked = ::open("/dev/null", O_RDONLY); // no close-on-exec
   ASSERT_GE(leaked, 3);
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGTERM, &ignore, &old);
   opener("{ printf '%s|%s\\n' \"$#\" \"$1\"\n"
-         "  [ -e /proc/$$/fd/" + std::to_string(leaked) + " ] && echo fd-open || echo fd-closed\n"
+         "  [ -e /proc/$$/fd/" +
+         std::to_string(leaked) +
+         " ] && echo fd-open || echo fd-closed\n"
          "  sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status\n"
-         "} > " + (dir_ / "report").string() + "\n");
+         "} > " +
+         (dir_ / "report").string() + "\n");
   auto opened = open_with_default_application("/docs/My Site/$(id) index.html");
   ::sigaction(SIGTERM, &old, nullptr);
   ::close(leaked);
@@ -76,7 +81,8 @@ TEST_F(DefaultApplicationTest, TheOpenerGetsThePathAloneAndNothingElseOfThisProc
   EXPECT_EQ(args, "1|/docs/My Site/$(id) index.html");
   EXPECT_EQ(fd, "fd-closed");
   ASSERT_FALSE(ignored.empty());
-  EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ULL << (SIGTERM - 1)), 0u) << "SigIgn " << ignored;
+  EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ULL << (SIGTERM - 1)), 0u)
+      << "SigIgn " << ignored;
 }
 
 TEST_F(DefaultApplicationTest, FailuresAreOneLine) {
@@ -94,7 +100,8 @@ TEST_F(DefaultApplicationTest, FailuresAreOneLine) {
   fs::remove(dir_ / std::string(kOpenerProgram));
   auto missing = open_with_default_application("/x.html");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().display_chain(), "Failed to start xdg-open\n\nCaused by:\n    No such file or directory");
+  EXPECT_EQ(missing.error().display_chain(),
+            "Failed to start xdg-open\n\nCaused by:\n    No such file or directory");
 }
 
 } // namespace

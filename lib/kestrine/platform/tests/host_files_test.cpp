@@ -20,7 +20,7 @@ protected:
     std::ofstream(root_ / "Source" / "Core" / "Spring.inc") << "{$DEFINE X}";
   }
   void TearDown() override { fs::remove_all(root_); }
-  std::string win(const std::string& rel) { return root_.string() + "\\" + rel; }
+  std::string win(const std::string &rel) { return root_.string() + "\\" + rel; }
   fs::path root_;
 };
 
@@ -56,7 +56,7 @@ TEST_F(HostFiles, DotDotStepsBackOverTheComponentAsWritten) {
       {"Source\\Nope\\Spring.inc", ""},
       {"Nope\\Core\\Spring.inc", ""},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     Result<std::string> host = resolve_host_path(win(c.path));
     if (c.expected.empty()) {
       EXPECT_FALSE(host) << c.path << " -> " << *host;
@@ -72,7 +72,8 @@ TEST_F(HostFiles, DotDotStepsBackOverTheComponentAsWritten) {
 TEST_F(HostFiles, AComponentInAnotherCaseOrMissingAtEveryDepth) {
   const std::vector<std::string> comps = {"Source", "Core", "Deep", "A", "B", "C", "File.inc"};
   fs::path on_disk = root_;
-  for (size_t i = 0; i + 1 < comps.size(); ++i) on_disk /= comps[i];
+  for (size_t i = 0; i + 1 < comps.size(); ++i)
+    on_disk /= comps[i];
   fs::create_directories(on_disk);
   std::ofstream(on_disk / comps.back()) << "x";
   on_disk /= comps.back();
@@ -81,7 +82,8 @@ TEST_F(HostFiles, AComponentInAnotherCaseOrMissingAtEveryDepth) {
     for (size_t i = 0; i < comps.size(); ++i) {
       std::string comp = comps[i];
       if (i == depth)
-        for (char& c : comp) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char &c : comp)
+          c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       upper += (i ? "\\" : "") + comp;
       missing += (i ? "\\" : "") + (i == depth ? "Nope" : comps[i]);
     }
@@ -117,22 +119,24 @@ TEST_F(HostFiles, ReadsOnlyRegularFiles) {
   ASSERT_EQ(::mkfifo((root_ / "Source" / "pipe.pas").c_str(), 0600), 0);
   auto pipe = read_host_file(win("Source\\pipe.pas"));
   ASSERT_FALSE(pipe);
-  EXPECT_EQ(pipe.error().display(), "cannot read '" + win("Source\\pipe.pas") + "': not a regular file");
+  EXPECT_EQ(pipe.error().display(),
+            "cannot read '" + win("Source\\pipe.pas") + "': not a regular file");
   EXPECT_TRUE(host_path_exists(win("Source\\pipe.pas")));
 }
 
 // Sources and include files are read only when regular: a pipe or a device would make the
 // read wait for a writer or never end. None of these waits.
 TEST(RegularHostFiles, ProblemsAndReads) {
-  fs::path dir = fs::temp_directory_path() / ("kestrine_regular_files_" + std::to_string(::getpid()));
+  fs::path dir =
+      fs::temp_directory_path() / ("kestrine_regular_files_" + std::to_string(::getpid()));
   fs::create_directories(dir / "folder");
   std::ofstream(dir / "a.pas") << "unit A;";
   std::ofstream(dir / "empty.pas");
   ASSERT_EQ(::mkfifo((dir / "pipe.pas").c_str(), 0600), 0);
   fs::create_symlink("/dev/null", dir / "device.pas");
   struct Case {
-    const char* name;
-    const char* problem;
+    const char *name;
+    const char *problem;
   };
   const Case cases[] = {
       {"a.pas", ""},
@@ -142,7 +146,7 @@ TEST(RegularHostFiles, ProblemsAndReads) {
       {"device.pas", "not a regular file"},
       {"missing.pas", "No such file or directory"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     std::string host = (dir / c.name).string();
     EXPECT_EQ(regular_host_file_problem(host), c.problem) << c.name;
     Result<std::string> read = read_regular_host_file(host, 100);

@@ -9,8 +9,8 @@ namespace {
 
 TEST(ProgramLocation, TheRootIsTheParentOfTheProgramsFolder) {
   struct Case {
-    const char* program;
-    const char* root; // nullptr: an error
+    const char *program;
+    const char *root; // nullptr: an error
   } cases[] = {
       {"/opt/quillstone/bin/quillstone", "/opt/quillstone"},
       {"/work/main/build/bin/quillstone", "/work/main/build"},
@@ -21,7 +21,7 @@ TEST(ProgramLocation, TheRootIsTheParentOfTheProgramsFolder) {
       {"quillstone", nullptr},
       {"", nullptr},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto root = installation_root(c.program);
     if (c.root) {
       ASSERT_TRUE(root) << c.program << ": " << root.error().display();

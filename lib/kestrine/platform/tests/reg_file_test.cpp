@@ -5,11 +5,13 @@
 namespace kestrine::platform {
 namespace {
 
-std::string text(const Registry& reg, RegRoot root, std::string_view key, std::string_view name) {
+std::string text(const Registry &reg, RegRoot root, std::string_view key, std::string_view name) {
   auto k = reg.open_key(root, key);
-  if (!k) return "<no key: " + k.error().display() + ">";
+  if (!k)
+    return "<no key: " + k.error().display() + ">";
   auto v = (*k)->query_value(name);
-  if (!v) return "<no value>";
+  if (!v)
+    return "<no value>";
   auto s = read_string_value(*v);
   return s ? *s : "<" + s.error().display() + ">";
 }
@@ -27,9 +29,9 @@ TEST(RegFile, ReadsVersion5Utf16Export) {
   EXPECT_EQ(text(*reg, RegRoot::CurrentUser, ide, "Gone"), "<no value>");
   EXPECT_EQ(text(*reg, RegRoot::CurrentUser, std::string(ide) + "\\Library\\Win32", "Search Path"),
             "$(BDSLIB)\\$(Platform)\\release;");
-  EXPECT_EQ(text(*reg, RegRoot::LocalMachine, "Software\\WOW6432Node\\Embarcadero\\BDS\\22.0",
-                 "RootDir"),
-            "D:\\Studio\\22.0\\");
+  EXPECT_EQ(
+      text(*reg, RegRoot::LocalMachine, "Software\\WOW6432Node\\Embarcadero\\BDS\\22.0", "RootDir"),
+      "D:\\Studio\\22.0\\");
   EXPECT_FALSE(reg->open_key(RegRoot::CurrentUser, "Software\\Old"));
 
   auto key = *reg->open_key(RegRoot::CurrentUser, ide);
@@ -41,7 +43,8 @@ TEST(RegFile, ReadsVersion5Utf16Export) {
   EXPECT_EQ(blob.data, (std::vector<uint8_t>{1, 2, 3}));
   std::vector<std::string> names;
   auto values = key->values();
-  for (const auto& v : *values) names.push_back(v.name);
+  for (const auto &v : *values)
+    names.push_back(v.name);
   EXPECT_EQ(names, (std::vector<std::string>{"RootDir", "Quote \"Q\"", "", "Build", "Paths",
                                              "Multi", "Blob"}));
 }
@@ -58,8 +61,8 @@ TEST(RegFile, ReadsRegedit4AnsiExport) {
 
 TEST(RegFile, MalformedLinesFailWithTheirLineNumber) {
   struct Case {
-    const char* file;
-    const char* error;
+    const char *file;
+    const char *error;
   } cases[] = {
       {"", "not a registry export: the file is empty"},
       {"Hello\n", "not a registry export: the first line must be \"Windows Registry Editor "
@@ -76,7 +79,7 @@ TEST(RegFile, MalformedLinesFailWithTheirLineNumber) {
       {"REGEDIT4\n[HKCU\\X]\nA=1\n", "line 3: expected a quoted value name or \"@\""},
       {"REGEDIT4\n[HKCU\\X]\n\"A\"=word:1\n", "line 3: unknown value data \"word:1\""},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     MemoryRegistry reg;
     auto r = apply_reg_file(c.file, reg);
     ASSERT_FALSE(r) << c.file;

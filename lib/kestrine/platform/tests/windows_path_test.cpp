@@ -7,9 +7,9 @@ namespace {
 
 TEST(WindowsPath, JoinFollowsWindowsRules) {
   struct Case {
-    const char* base;
-    const char* rel;
-    const char* joined;
+    const char *base;
+    const char *rel;
+    const char *joined;
   } cases[] = {
       {"C:\\Work\\App", "..\\Lib\\A.pas", "C:\\Work\\App\\..\\Lib\\A.pas"},
       {"C:\\Work\\App\\", "A.pas", "C:\\Work\\App\\A.pas"},
@@ -23,12 +23,13 @@ TEST(WindowsPath, JoinFollowsWindowsRules) {
       {"", "file", "file"},
       {"/work/proj", "..\\Source\\Unit.pas", "/work/proj\\..\\Source\\Unit.pas"},
   };
-  for (const auto& c : cases) EXPECT_EQ(join_windows_path(c.base, c.rel), c.joined) << c.base << " + " << c.rel;
+  for (const auto &c : cases)
+    EXPECT_EQ(join_windows_path(c.base, c.rel), c.joined) << c.base << " + " << c.rel;
 }
 
 TEST(WindowsPath, PartsOfPaths) {
   struct Case {
-    const char* path;
+    const char *path;
     std::optional<std::string_view> parent, name, ext, stem;
   } cases[] = {
       {"C:\\Work\\App\\App.dproj", "C:\\Work\\App", "App.dproj", "dproj", "App"},
@@ -42,7 +43,7 @@ TEST(WindowsPath, PartsOfPaths) {
       {"dir\\trailing\\", "dir", "trailing", std::nullopt, "trailing"},
       {"", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     EXPECT_EQ(windows_parent(c.path), c.parent) << c.path;
     EXPECT_EQ(windows_file_name(c.path), c.name) << c.path;
     EXPECT_EQ(windows_extension(c.path), c.ext) << c.path;

@@ -18,11 +18,14 @@ inline constexpr uint8_t kTObjectEntry = kBuiltinTypeCount;
 /// The built-in types the fold knows, in order of precedence: a type that several of
 /// them name (an alias) counts as the first.
 inline constexpr uint8_t kFoldEntries[] = {
-    kBuiltinBoolean, kBuiltinShortInt, kBuiltinByte, kBuiltinSmallInt, kBuiltinWord, kBuiltinInteger,
-    kBuiltinCardinal, kBuiltinInt64, kBuiltinUInt64, kBuiltinNativeInt, kBuiltinNativeUInt, kBuiltinPointer,
-    kBuiltinChar, kBuiltinAnsiChar, kBuiltinWideChar, kBuiltinSingle, kBuiltinDouble, kBuiltinExtended,
-    kBuiltinCurrency, kBuiltinString, kBuiltinAnsiString, kBuiltinWideString, kBuiltinShortString, kBuiltinPChar,
-    kBuiltinPAnsiChar, kBuiltinPWideChar, kBuiltinFile, kBuiltinVariant, kTObjectEntry,
+    kBuiltinBoolean,    kBuiltinShortInt,   kBuiltinByte,        kBuiltinSmallInt,
+    kBuiltinWord,       kBuiltinInteger,    kBuiltinCardinal,    kBuiltinInt64,
+    kBuiltinUInt64,     kBuiltinNativeInt,  kBuiltinNativeUInt,  kBuiltinPointer,
+    kBuiltinChar,       kBuiltinAnsiChar,   kBuiltinWideChar,    kBuiltinSingle,
+    kBuiltinDouble,     kBuiltinExtended,   kBuiltinCurrency,    kBuiltinString,
+    kBuiltinAnsiString, kBuiltinWideString, kBuiltinShortString, kBuiltinPChar,
+    kBuiltinPAnsiChar,  kBuiltinPWideChar,  kBuiltinFile,        kBuiltinVariant,
+    kTObjectEntry,
 };
 
 /// The entry (one of `kFoldEntries`) of a built-in type by name (ASCII case ignored);
@@ -33,6 +36,6 @@ std::optional<uint8_t> type_named(std::string_view name);
 bool is_constant_name(std::string_view name);
 /// Size in bytes on the target of a value of the type at `entry` (one of
 /// `kFoldEntries`); none when unknown.
-std::optional<int64_t> size_of(uint8_t entry, const UnitOptions& options);
+std::optional<int64_t> size_of(uint8_t entry, const UnitOptions &options);
 
 } // namespace kestrine::sema_builtins

@@ -25,20 +25,20 @@ constexpr uint32_t kMaxScopeChain = 256;
 constexpr size_t kMaxUnitNameLength = 1024;
 
 /// The arity a segment asks for; none past what a symbol table key can hold.
-std::optional<uint8_t> arity_of(const SimpleName& name) {
+std::optional<uint8_t> arity_of(const SimpleName &name) {
   size_t n = name.type_param_list ? name.type_param_list->type_params.size() : 0;
   return n <= UINT8_MAX ? std::optional<uint8_t>(static_cast<uint8_t>(n)) : std::nullopt;
 }
 
 /// A unit record with empty imports and helpers, made in place.
-void push_unit(std::vector<SemaScope>& scopes, UnitId unit) {
-  auto& record = std::get<UnitScope>(scopes.emplace_back(std::in_place_type<UnitScope>));
+void push_unit(std::vector<SemaScope> &scopes, UnitId unit) {
+  auto &record = std::get<UnitScope>(scopes.emplace_back(std::in_place_type<UnitScope>));
   record.unit = unit;
   record.helpers.unit = unit;
 }
 
 /// The non-null type of a Type or Unit symbol.
-TyId declared_or_unit_ty(db::Database& db, SymId sym) {
+TyId declared_or_unit_ty(db::Database &db, SymId sym) {
   std::optional<TyId> ty = db::sym_declared_or_unit_ty(db, sym);
   return ty ? *ty : TyId();
 }
@@ -46,9 +46,10 @@ TyId declared_or_unit_ty(db::Database& db, SymId sym) {
 /// A unit named `name` for `package`: a resolved unit with a source, else one of the
 /// project group's units without source. With `builtin_system`, the System unit also
 /// when it has no source, as it then holds the compiler's built-in declarations.
-std::optional<UnitInfoId> find_unit(db::Database& db, PackageId package, std::string_view name, bool log_group,
-                                    bool builtin_system) {
-  UnitInfoId r = db.package_resolve_unit(db.intern_unit_ref(db::UnitRef{compact_text::CompactText(name), package}));
+std::optional<UnitInfoId> find_unit(db::Database &db, PackageId package, std::string_view name,
+                                    bool log_group, bool builtin_system) {
+  UnitInfoId r = db.package_resolve_unit(
+      db.intern_unit_ref(db::UnitRef{compact_text::CompactText(name), package}));
   if (r && (db.unit_info_data(r).source.tag != db::UnitSource::Tag::Missing ||
             (builtin_system && db::is_system_unit_name(name))))
     return r;
@@ -60,9 +61,10 @@ std::optional<UnitInfoId> find_unit(db::Database& db, PackageId package, std::st
 
 } // namespace
 
-SymId resolve_cref(db::Database& db, UnitId unit, SymId sym, const xmldoc::Cref& cref) {
+SymId resolve_cref(db::Database &db, UnitId unit, SymId sym, const xmldoc::Cref &cref) {
   if (log_enabled(Level::Debug, kLogTarget))
-    log::debug(kLogTarget, "Resolve cref: {} (sym: {})", xmldoc::display(cref), db::sym_name(db, sym));
+    log::debug(kLogTarget, "Resolve cref: {} (sym: {})", xmldoc::display(cref),
+               db::sym_name(db, sym));
   std::vector<SemaScope> scopes;
   TyId start_ty;
   if (!cref.unit_qualifier) {
@@ -72,7 +74,8 @@ SymId resolve_cref(db::Database& db, UnitId unit, SymId sym, const xmldoc::Cref&
     // An alias (TId = Integer, TBase = TObject) has the type it names, declared and
     // scoped elsewhere (in System, or nowhere for a built-in): its comment is read where
     // the alias itself is declared, with the named type's own members innermost.
-    bool alias = start && db.sym_data(sym).kind.tag == types::SymKind::Tag::Type && db.ty_data(start).sym != sym;
+    bool alias = start && db.sym_data(sym).kind.tag == types::SymKind::Tag::Type &&
+                 db.ty_data(start).sym != sym;
     if (!start || alias) {
       TyId declared_in = parent ? declared_or_unit_ty(db, parent) : TyId();
       if (alias && declared_in)
@@ -82,15 +85,16 @@ SymId resolve_cref(db::Database& db, UnitId unit, SymId sym, const xmldoc::Cref&
     }
     if (!start)
       return {};
-    for (uint32_t steps = 0; start && steps < kMaxScopeChain; ++steps, start = db.ty_data(start).scope)
+    for (uint32_t steps = 0; start && steps < kMaxScopeChain;
+         ++steps, start = db.ty_data(start).scope)
       chain.push_back(start);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-      const TyData& data = db.ty_data(*it).data;
+      const TyData &data = db.ty_data(*it).data;
       if (types::EnumDefId e = db::ty_enum_def(db, *it))
         scopes.emplace_back(EnumScope{*it, e});
-      else if (const auto* o = data.get<TyData::Object>())
+      else if (const auto *o = data.get<TyData::Object>())
         scopes.emplace_back(ObjectScope{*it, o->def, types::Visibility::Public});
-      else if (const auto* u = data.get<TyData::Unit>())
+      else if (const auto *u = data.get<TyData::Unit>())
         push_unit(scopes, u->unit);
     }
   } else {
@@ -114,7 +118,7 @@ SymId resolve_cref(db::Database& db, UnitId unit, SymId sym, const xmldoc::Cref&
     return {};
   ScopeIndex innermost = ScopeIndex::from_position(scopes.size() - 1);
   for (size_t i = 0; i < cref.path.size(); ++i) {
-    const SimpleName& segment = cref.path[i];
+    const SimpleName &segment = cref.path[i];
     std::optional<uint8_t> arity = arity_of(segment);
     if (!arity)
       return {};
@@ -133,7 +137,7 @@ SymId resolve_cref(db::Database& db, UnitId unit, SymId sym, const xmldoc::Cref&
       return cref.signature ? pick_overload(db, found, *cref.signature) : found;
     // A namespace node names the unit only when it is this unit's own.
     TyId node = db.sym_ty(found);
-    const auto* scope = node ? db.ty_data(node).data.get<TyData::Scope>() : nullptr;
+    const auto *scope = node ? db.ty_data(node).data.get<TyData::Scope>() : nullptr;
     if (scope && scope->unit && scope->unit == db.unit_data(unit).info)
       return db.unit_data(unit).sym;
     return {};
@@ -141,10 +145,10 @@ SymId resolve_cref(db::Database& db, UnitId unit, SymId sym, const xmldoc::Cref&
   return {};
 }
 
-SymId resolve_cref_in_package(db::Database& db, PackageId package, const xmldoc::Cref& cref) {
+SymId resolve_cref_in_package(db::Database &db, PackageId package, const xmldoc::Cref &cref) {
   if (cref.unit_qualifier)
     return {};
-  const std::vector<SimpleName>& path = cref.path;
+  const std::vector<SimpleName> &path = cref.path;
   // The dotted names up to the first segment with type parameters, as far as a unit
   // name can reach: ends[k - 1] is where the candidate of the first k names ends.
   std::string joined;
@@ -181,7 +185,7 @@ SymId resolve_cref_in_package(db::Database& db, PackageId package, const xmldoc:
     TyId t = db.unit_ty(u);
     for (size_t i = k; i < path.size(); ++i) {
       std::optional<uint8_t> arity = arity_of(path[i]);
-      const types::SymTable* table = t ? db::ty_member_table(db, t) : nullptr;
+      const types::SymTable *table = t ? db::ty_member_table(db, t) : nullptr;
       if (!arity || !table)
         return {};
       SymId s = table->get(path[i].ident, *arity);

@@ -35,7 +35,7 @@ std::string comparable(std::string_view text) {
   return out;
 }
 
-void write_name(const SimpleName& name, std::string& out) {
+void write_name(const SimpleName &name, std::string &out) {
   out += name.ident.view();
   if (!name.type_param_list)
     return;
@@ -48,12 +48,12 @@ void write_name(const SimpleName& name, std::string& out) {
   out += '>';
 }
 
-std::string written(const CrefName& name) {
+std::string written(const CrefName &name) {
   std::string out;
-  if (const auto* simple = std::get_if<CrefName::Simple>(&name.value)) {
+  if (const auto *simple = std::get_if<CrefName::Simple>(&name.value)) {
     write_name(simple->name, out);
   } else {
-    const auto& names = std::get<CrefName::Qualified>(name.value).names;
+    const auto &names = std::get<CrefName::Qualified>(name.value).names;
     for (size_t i = 0; i < names.size(); ++i) {
       if (i)
         out += '.';
@@ -71,31 +71,32 @@ bool same_type_name(std::string_view a, std::string_view b) {
 }
 
 /// The displayed type of a parameter or result; empty for an untyped one.
-std::string displayed(db::Database& db, TyId ty) {
+std::string displayed(db::Database &db, TyId ty) {
   if (!ty || db::ty_is_error(db, ty))
     return {};
   return comparable(db::ty_display(db, ty));
 }
 
-bool param_matches(db::Database& db, TyId ty, const CrefParamType& type) {
+bool param_matches(db::Database &db, TyId ty, const CrefParamType &type) {
   std::string shown = displayed(db, ty);
   if (std::holds_alternative<CrefParamType::Void>(type.value))
     return shown.empty();
   if (std::holds_alternative<CrefParamType::Variant>(type.value)) // its elements are TVarRec
     return shown == "arrayofconst" || shown == "arrayoftvarrec";
-  if (const auto* open = std::get_if<CrefParamType::OpenArray>(&type.value)) {
+  if (const auto *open = std::get_if<CrefParamType::OpenArray>(&type.value)) {
     constexpr std::string_view kArrayOf = "arrayof";
     return shown.starts_with(kArrayOf) &&
            same_type_name(std::string_view(shown).substr(kArrayOf.size()), written(open->element));
   }
-  return !shown.empty() && same_type_name(shown, written(std::get<CrefParamType::Type>(type.value).name));
+  return !shown.empty() &&
+         same_type_name(shown, written(std::get<CrefParamType::Type>(type.value).name));
 }
 
-bool signature_matches(db::Database& db, SymId routine, const xmldoc::Signature& signature) {
+bool signature_matches(db::Database &db, SymId routine, const xmldoc::Signature &signature) {
   types::ProcDefId proc = db::sym_proc_def(db, routine);
   if (!proc)
     return false;
-  const types::ProcDef& def = db.proc_def_data(proc);
+  const types::ProcDef &def = db.proc_def_data(proc);
   if (def.params.size() != signature.param_types.size())
     return false;
   for (size_t i = 0; i < def.params.size(); ++i)
@@ -109,7 +110,7 @@ bool signature_matches(db::Database& db, SymId routine, const xmldoc::Signature&
 
 } // namespace
 
-SymId pick_overload(db::Database& db, SymId found, const xmldoc::Signature& signature) {
+SymId pick_overload(db::Database &db, SymId found, const xmldoc::Signature &signature) {
   if (!found || db.sym_data(found).kind.tag != types::SymKind::Tag::Method)
     return found;
   for (SymId routine : db::sym_overloads_oldest_first(db, found))

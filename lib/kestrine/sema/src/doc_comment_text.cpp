@@ -48,7 +48,7 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 std::optional<std::string> doc_comment_text(std::string_view slice) {
   std::vector<std::string_view> lines = split_lines(slice);
   bool all_spaced = true;
-  for (std::string_view& line : lines) {
+  for (std::string_view &line : lines) {
     line = trim_leading_space(line);
     if (!line.starts_with(kMarker)) {
       log::error(kLogTarget, "Each line of doc comment must start with `///`. text: {}", slice);
@@ -69,15 +69,15 @@ std::optional<std::string> doc_comment_text(std::string_view slice) {
   return out;
 }
 
-Result<std::string_view> source_range_text(db::Database& db, TextSpan range, const SourceMap& map) {
+Result<std::string_view> source_range_text(db::Database &db, TextSpan range, const SourceMap &map) {
   auto out_of_range = [&] {
-    return fail("source range out of range: start {}, length {}", static_cast<int64_t>(range.start) - 1,
-                range.length);
+    return fail("source range out of range: start {}, length {}",
+                static_cast<int64_t>(range.start) - 1, range.length);
   };
   if (range.start == 0)
     return out_of_range(); // no position of any file
   FileLoc loc = map.resolve_range(range.start, range.length);
-  const std::string& text = db.source_file_text(types::SourceFileId::from_u32(loc.file.id));
+  const std::string &text = db.source_file_text(types::SourceFileId::from_u32(loc.file.id));
   uint64_t end = uint64_t{loc.start} + loc.length;
   if (end > text.size())
     return out_of_range();
@@ -87,15 +87,15 @@ Result<std::string_view> source_range_text(db::Database& db, TextSpan range, con
   return slice;
 }
 
-std::optional<std::string> compute_sym_doc(db::Database& db, types::SymId sym) {
+std::optional<std::string> compute_sym_doc(db::Database &db, types::SymId sym) {
   types::UnitId unit = db::sym_unit(db, sym);
   if (!unit)
     return std::nullopt;
-  const db::Unit& record = db.unit_data(unit);
+  const db::Unit &record = db.unit_data(unit);
   auto entry = record.doc_comments.find(sym);
   if (entry == record.doc_comments.end())
     return std::nullopt;
-  const db::SourceMapValue& map = db.unit_source_map(unit);
+  const db::SourceMapValue &map = db.unit_source_map(unit);
   if (!map)
     return std::nullopt;
   SourceRange r = entry->second;

@@ -25,7 +25,7 @@ using types::MethodKind;
 
 constexpr std::string_view kLogTarget = "kestrine_sema::expr";
 
-TyId builtin(ExprContext& ctx, BuiltinTypeEntry entry) { return ctx.builtin_type(entry); }
+TyId builtin(ExprContext &ctx, BuiltinTypeEntry entry) { return ctx.builtin_type(entry); }
 
 ExprValue constant(ConstValue v, TyId ty) {
   ExprValue e;
@@ -34,16 +34,17 @@ ExprValue constant(ConstValue v, TyId ty) {
   return e;
 }
 
+const TyData &data(Database &db, TyId ty) { return db.ty_data(ty).data; }
 
-const TyData& data(Database& db, TyId ty) { return db.ty_data(ty).data; }
+TyId resolve(Database &db, TyId ty) { return ty ? db::ty_resolve_instance(db, ty) : ty; }
 
-TyId resolve(Database& db, TyId ty) { return ty ? db::ty_resolve_instance(db, ty) : ty; }
-
-TyId substitute(Database& db, TyId ty, TypeArgsId args) { return ty ? db::ty_substitute(db, ty, args) : ty; }
+TyId substitute(Database &db, TyId ty, TypeArgsId args) {
+  return ty ? db::ty_substitute(db, ty, args) : ty;
+}
 
 // The generic context of a member: the container's type arguments followed by those
 // written with the name; null when both are empty.
-TypeArgsId generic_context(Database& db, TyId container, TypeArgsId type_args) {
+TypeArgsId generic_context(Database &db, TyId container, TypeArgsId type_args) {
   TypeArgsId outer = container ? db::ty_type_args(db, container) : TypeArgsId();
   if (!outer)
     return type_args;
@@ -55,25 +56,28 @@ TypeArgsId generic_context(Database& db, TyId container, TypeArgsId type_args) {
   return db.intern_type_args(std::move(joined));
 }
 
-size_t type_arg_count(Database& db, TypeArgsId args) { return args ? db.type_args_data(args).types.size() : 0; }
+size_t type_arg_count(Database &db, TypeArgsId args) {
+  return args ? db.type_args_data(args).types.size() : 0;
+}
 
-bool is_overloaded(Database& db, SymId sym) { return db.sym_data(sym).is_overload(); }
+bool is_overloaded(Database &db, SymId sym) { return db.sym_data(sym).is_overload(); }
 
-void log_no_overload(Database& db, SymId sym) {
+void log_no_overload(Database &db, SymId sym) {
   if (log_enabled(Level::Debug, kLogTarget))
-    log::debug(kLogTarget, "No overload found for {}", db::SymDisplay::fully_qualified(db, sym).text());
+    log::debug(kLogTarget, "No overload found for {}",
+               db::SymDisplay::fully_qualified(db, sym).text());
 }
 
 // A constant that the System unit declares.
-bool is_system_constant(Database& db, SymId sym) {
-  const types::Sym& s = db.sym_data(sym);
+bool is_system_constant(Database &db, SymId sym) {
+  const types::Sym &s = db.sym_data(sym);
   if (s.kind.tag != SymTag::Constant || !s.parent || !db.sym_data(s.parent).kind.is_unit())
     return false;
   return db::is_system_unit_name(db::sym_name(db, s.parent));
 }
 
 // The result type of a signature, resolved and substituted in the generic context.
-TyId result_in_context(Database& db, ProcDefId def, TypeArgsId context) {
+TyId result_in_context(Database &db, ProcDefId def, TypeArgsId context) {
   TyId result = db.proc_def_data(def).result;
   if (!result)
     return {};
@@ -81,15 +85,18 @@ TyId result_in_context(Database& db, ProcDefId def, TypeArgsId context) {
 }
 
 // The character type of a string type.
-TyId char_type(ExprContext& ctx, types::StringKind kind) {
-  return builtin(ctx, types::string_char_type_slot(kind) == 0 ? kBuiltinAnsiChar : kBuiltinWideChar);
+TyId char_type(ExprContext &ctx, types::StringKind kind) {
+  return builtin(ctx,
+                 types::string_char_type_slot(kind) == 0 ? kBuiltinAnsiChar : kBuiltinWideChar);
 }
 
-TyId with_type(ExprContext& ctx, const ExprValue& e) { return e.ty ? e.ty : call_result_type(ctx, e); }
+TyId with_type(ExprContext &ctx, const ExprValue &e) {
+  return e.ty ? e.ty : call_result_type(ctx, e);
+}
 
 // The default array property of an object type or of its nearest ancestor that has one;
 // an overriding redeclaration stands for the property it overrides.
-SymId default_property(Database& db, TyId ty) {
+SymId default_property(Database &db, TyId ty) {
   SymId prop = db::ty_default_property(db, ty);
   if (prop && (db.sym_data(prop).flags & types::kSymOverride))
     if (SymId overridden = db::sym_overridden_member(db, prop))
@@ -98,13 +105,13 @@ SymId default_property(Database& db, TyId ty) {
 }
 
 // Whether some routine of `sym`'s overload chain has a procedural type fitting `sig`.
-bool any_overload_fits(Database& db, SymId sym, ProcDefId sig, TypeArgsId sig_args) {
+bool any_overload_fits(Database &db, SymId sym, ProcDefId sig, TypeArgsId sig_args) {
   uint32_t guard = 0;
   for (SymId s = sym; s && ++guard < 65536; s = db.sym_data(s).kind.overload_next()) {
     TyId ty = db.sym_ty(s);
     if (!ty)
       continue;
-    if (const auto* p = data(db, ty).get<TyData::Proc>())
+    if (const auto *p = data(db, ty).get<TyData::Proc>())
       if (proc_def_compatible(db, p->def, p->args, sig, sig_args))
         return true;
   }
@@ -140,15 +147,15 @@ BuiltinTypeEntry negated_integer_type(int64_t v) {
   return kBuiltinInteger;
 }
 
-bool is_integer_value(const ConstValue& v) {
+bool is_integer_value(const ConstValue &v) {
   return v.kind() == ConstValue::Kind::Integer || v.kind() == ConstValue::Kind::Int64;
 }
-bool is_zero(const ConstValue& v) {
+bool is_zero(const ConstValue &v) {
   return (v.kind() == ConstValue::Kind::Integer && v.as_integer() == 0) ||
          (v.kind() == ConstValue::Kind::Int64 && v.as_int64() == 0);
 }
 
-ConstValue int_div(const ConstValue& a, const ConstValue& b) {
+ConstValue int_div(const ConstValue &a, const ConstValue &b) {
   if (is_zero(b) || !is_integer_value(a) || !is_integer_value(b))
     return ConstValue::error();
   if (a.kind() == ConstValue::Kind::Integer && b.kind() == ConstValue::Kind::Integer) {
@@ -163,7 +170,7 @@ ConstValue int_div(const ConstValue& a, const ConstValue& b) {
   return ConstValue::int64(x / y);
 }
 
-ConstValue fold(BinaryOp op, const ConstValue& a, const ConstValue& b) {
+ConstValue fold(BinaryOp op, const ConstValue &a, const ConstValue &b) {
   switch (op) {
   case BinaryOp::Add: return add(a, b);
   case BinaryOp::Subtract: return sub(a, b);
@@ -179,12 +186,15 @@ ConstValue fold(BinaryOp op, const ConstValue& a, const ConstValue& b) {
   case BinaryOp::Less: return ConstValue::boolean(partial_cmp(a, b) == std::partial_ordering::less);
   case BinaryOp::LessOrEqual: {
     auto c = partial_cmp(a, b);
-    return ConstValue::boolean(c == std::partial_ordering::less || c == std::partial_ordering::equivalent);
+    return ConstValue::boolean(c == std::partial_ordering::less ||
+                               c == std::partial_ordering::equivalent);
   }
-  case BinaryOp::Greater: return ConstValue::boolean(partial_cmp(a, b) == std::partial_ordering::greater);
+  case BinaryOp::Greater:
+    return ConstValue::boolean(partial_cmp(a, b) == std::partial_ordering::greater);
   case BinaryOp::GreaterOrEqual: {
     auto c = partial_cmp(a, b);
-    return ConstValue::boolean(c == std::partial_ordering::greater || c == std::partial_ordering::equivalent);
+    return ConstValue::boolean(c == std::partial_ordering::greater ||
+                               c == std::partial_ordering::equivalent);
   }
   case BinaryOp::And: return logical_and(a, b);
   case BinaryOp::Or: return logical_or(a, b);
@@ -199,7 +209,7 @@ ConstValue fold(BinaryOp op, const ConstValue& a, const ConstValue& b) {
 
 // ---- Literals and simple nodes ----
 
-ExprValue literal_expr(ExprContext& ctx, LiteralKind kind, SourcePos start, uint32_t length) {
+ExprValue literal_expr(ExprContext &ctx, LiteralKind kind, SourcePos start, uint32_t length) {
   switch (kind) {
   case LiteralKind::Integer: {
     std::optional<uint64_t> v = parse_int_literal(ctx.source_text(start, length));
@@ -217,11 +227,13 @@ ExprValue literal_expr(ExprContext& ctx, LiteralKind kind, SourcePos start, uint
                           : n <= 2147483647u ? kBuiltinInteger
                                              : kBuiltinCardinal;
     // Above 2^31 - 1 the value keeps its low 32 bits.
-    return constant(ConstValue::integer(static_cast<int32_t>(static_cast<uint32_t>(n))), builtin(ctx, ty));
+    return constant(ConstValue::integer(static_cast<int32_t>(static_cast<uint32_t>(n))),
+                    builtin(ctx, ty));
   }
   case LiteralKind::Real: {
     std::optional<double> v = parse_real_literal(ctx.source_text(start, length));
-    return constant(v ? ConstValue::extended(*v) : ConstValue::error(), builtin(ctx, kBuiltinExtended));
+    return constant(v ? ConstValue::extended(*v) : ConstValue::error(),
+                    builtin(ctx, kBuiltinExtended));
   }
   case LiteralKind::String: {
     std::optional<std::string> v = parse_string_literal(ctx.source_text(start, length));
@@ -240,9 +252,11 @@ ExprValue literal_expr(ExprContext& ctx, LiteralKind kind, SourcePos start, uint
   return constant(ConstValue::error(), builtin(ctx, kBuiltinAbsent));
 }
 
-ExprValue boolean_expr(ExprContext& ctx, bool v) { return constant(ConstValue::boolean(v), builtin(ctx, kBuiltinBoolean)); }
-ExprValue string_type_expr(ExprContext& ctx) { return typed_value(builtin(ctx, kBuiltinString)); }
-ExprValue file_type_expr(ExprContext& ctx) { return typed_value(builtin(ctx, kBuiltinFile)); }
+ExprValue boolean_expr(ExprContext &ctx, bool v) {
+  return constant(ConstValue::boolean(v), builtin(ctx, kBuiltinBoolean));
+}
+ExprValue string_type_expr(ExprContext &ctx) { return typed_value(builtin(ctx, kBuiltinString)); }
+ExprValue file_type_expr(ExprContext &ctx) { return typed_value(builtin(ctx, kBuiltinFile)); }
 
 ExprValue typed_value(TyId ty) {
   ExprValue e;
@@ -252,16 +266,17 @@ ExprValue typed_value(TyId ty) {
 
 ExprValue set_expr(std::span<const ExprValue>) { return ExprValue{}; }
 
-ExprValue if_expr(ExprContext& ctx, ExprValue, ExprValue then_value, ExprValue else_value) {
+ExprValue if_expr(ExprContext &ctx, ExprValue, ExprValue then_value, ExprValue else_value) {
   TyId ty = with_type(ctx, then_value);
   return typed_value(ty ? ty : else_value.ty);
 }
 
 // ---- Names and members ----
 
-std::optional<ExprValue> name_expr(ExprContext& ctx, const ExprValue* prev, std::string_view name, bool kibitz,
-                                   TypeArgsId type_args, bool conditional, bool inherited, bool search_uses) {
-  Database& db = ctx.db();
+std::optional<ExprValue> name_expr(ExprContext &ctx, const ExprValue *prev, std::string_view name,
+                                   bool kibitz, TypeArgsId type_args, bool conditional,
+                                   bool inherited, bool search_uses) {
+  Database &db = ctx.db();
   if (conditional && !prev) {
     ExprValue intrinsic;
     if (ascii_iequals(name, "SizeOf"))
@@ -281,7 +296,7 @@ std::optional<ExprValue> name_expr(ExprContext& ctx, const ExprValue* prev, std:
   }
   uint8_t arity = 0;
   if (type_args) {
-    const types::TypeArgs& args = db.type_args_data(type_args);
+    const types::TypeArgs &args = db.type_args_data(type_args);
     arity = static_cast<uint8_t>(args.types.size());
     bool unresolved = false;
     for (TyId t : args.types)
@@ -306,7 +321,7 @@ std::optional<ExprValue> name_expr(ExprContext& ctx, const ExprValue* prev, std:
   }
   if (!hit.found || !hit.sym) {
     if (!type_args && start && ascii_iequals(name, "Create")) {
-      const auto* a = data(db, start).get<TyData::Array>();
+      const auto *a = data(db, start).get<TyData::Array>();
       if (a && !a->index)
         return typed_value(start); // the dynamic-array constructor
     }
@@ -314,7 +329,7 @@ std::optional<ExprValue> name_expr(ExprContext& ctx, const ExprValue* prev, std:
   }
   SymId s = hit.sym;
   TyId container = hit.container;
-  const types::Sym& sym = db.sym_data(s);
+  const types::Sym &sym = db.sym_data(s);
   ExprValue e;
   TyId sym_ty = db.sym_ty(s);
   switch (sym.kind.tag) {
@@ -336,14 +351,19 @@ std::optional<ExprValue> name_expr(ExprContext& ctx, const ExprValue* prev, std:
     case MethodKind::ClassProcedure:
     case MethodKind::ClassFunction: e.callable = true; break;
     case MethodKind::Constructor: e.ty = start; break;
-    default: e.ty = substitute(db, resolve(db, sym_ty), generic_context(db, container, type_args)); break;
+    default:
+      e.ty = substitute(db, resolve(db, sym_ty), generic_context(db, container, type_args));
+      break;
     }
     break;
-  default: e.ty = substitute(db, resolve(db, sym_ty), generic_context(db, container, type_args)); break;
+  default:
+    e.ty = substitute(db, resolve(db, sym_ty), generic_context(db, container, type_args));
+    break;
   }
   if (ascii_iequals(name, "CompilerVersion") && is_system_constant(db, s))
-    e.value = ConstValue::extended(ctx.compiler_version()); // the unit's options decide, not System's
-  else if (const ConstValue* v = sym.kind.const_value())
+    e.value =
+        ConstValue::extended(ctx.compiler_version()); // the unit's options decide, not System's
+  else if (const ConstValue *v = sym.kind.const_value())
     e.value = *v;
   else if (ascii_iequals(name, "true"))
     e.value = ConstValue::boolean(true);
@@ -358,15 +378,16 @@ std::optional<ExprValue> name_expr(ExprContext& ctx, const ExprValue* prev, std:
   return e;
 }
 
-ExprValue inherited_expr(ExprContext& ctx) {
-  Database& db = ctx.db();
-  for (const SelfScope& scope : ctx.self_scopes()) {
+ExprValue inherited_expr(ExprContext &ctx) {
+  Database &db = ctx.db();
+  for (const SelfScope &scope : ctx.self_scopes()) {
     SymId routine = scope.proc_ty ? db.ty_data(scope.proc_ty).sym : SymId();
     if (!routine)
       continue;
     std::string_view name = db::sym_name(db, routine);
     uint8_t arity = static_cast<uint8_t>(db::sym_type_param_count(db, routine));
-    LookupResult hit = ctx.lookup(scope.self_ty, name, arity, LookupFlags::SearchUses | LookupFlags::InheritedOnly);
+    LookupResult hit = ctx.lookup(scope.self_ty, name, arity,
+                                  LookupFlags::SearchUses | LookupFlags::InheritedOnly);
     if (hit.found && hit.sym) {
       ExprValue e;
       e.sym = hit.sym;
@@ -378,14 +399,14 @@ ExprValue inherited_expr(ExprContext& ctx) {
   return ExprValue{};
 }
 
-bool is_constructor_expr(ExprContext& ctx, const ExprValue& e) {
+bool is_constructor_expr(ExprContext &ctx, const ExprValue &e) {
   return e.sym && ctx.db().sym_data(e.sym).kind.is_constructor();
 }
 
 // ---- Calls, indexes, operators ----
 
-ExprValue bare_call_expr(ExprContext& ctx, ExprValue e) {
-  Database& db = ctx.db();
+ExprValue bare_call_expr(ExprContext &ctx, ExprValue e) {
+  Database &db = ctx.db();
   if (!e.sym)
     return e;
   if (!is_overloaded(db, e.sym)) {
@@ -404,8 +425,8 @@ ExprValue bare_call_expr(ExprContext& ctx, ExprValue e) {
   return e;
 }
 
-ExprValue call_expr(ExprContext& ctx, ExprValue callee, std::span<const ExprValue> args) {
-  Database& db = ctx.db();
+ExprValue call_expr(ExprContext &ctx, ExprValue callee, std::span<const ExprValue> args) {
+  Database &db = ctx.db();
   if (callee.sym && db.sym_data(callee.sym).kind.tag == SymTag::Type && args.size() == 1) {
     ExprValue cast;
     cast.value = args[0].value;
@@ -432,7 +453,9 @@ ExprValue call_expr(ExprContext& ctx, ExprValue callee, std::span<const ExprValu
       out.ty = routine_ty;
     } else {
       ProcDefId def = routine_ty ? db::ty_proc_def(db, routine_ty) : ProcDefId();
-      out.ty = def ? result_in_context(db, def, generic_context(db, callee.container, callee.type_args)) : TyId();
+      out.ty =
+          def ? result_in_context(db, def, generic_context(db, callee.container, callee.type_args))
+              : TyId();
     }
     return out;
   }
@@ -441,17 +464,17 @@ ExprValue call_expr(ExprContext& ctx, ExprValue callee, std::span<const ExprValu
   return out;
 }
 
-ExprValue index_expr(ExprContext& ctx, ExprValue base, std::span<const ExprValue> indexes) {
-  Database& db = ctx.db();
+ExprValue index_expr(ExprContext &ctx, ExprValue base, std::span<const ExprValue> indexes) {
+  Database &db = ctx.db();
   TyId ty = resolve(db, with_type(ctx, base));
   if (!ty)
     return ExprValue{};
-  const TyData& d = data(db, ty);
+  const TyData &d = data(db, ty);
   switch (d.tag()) {
   case Tag::Array: {
     TyId cur = ty;
     for (size_t i = 0; i < indexes.size(); ++i) {
-      const auto* a = cur ? data(db, cur).get<TyData::Array>() : nullptr;
+      const auto *a = cur ? data(db, cur).get<TyData::Array>() : nullptr;
       if (!a)
         return ExprValue{};
       cur = resolve(db, a->element);
@@ -476,22 +499,20 @@ ExprValue index_expr(ExprContext& ctx, ExprValue base, std::span<const ExprValue
   }
 }
 
-ExprValue deref_expr(ExprContext& ctx, ExprValue e) {
-  Database& db = ctx.db();
+ExprValue deref_expr(ExprContext &ctx, ExprValue e) {
+  Database &db = ctx.db();
   TyId ty = resolve(db, with_type(ctx, e));
-  const auto* p = ty ? data(db, ty).get<TyData::Pointer>() : nullptr;
+  const auto *p = ty ? data(db, ty).get<TyData::Pointer>() : nullptr;
   return typed_value(p ? resolve(db, p->target) : TyId());
 }
 
-ExprValue unary_expr(ExprContext& ctx, UnaryOp op, ExprValue e) {
+ExprValue unary_expr(ExprContext &ctx, UnaryOp op, ExprValue e) {
   switch (op) {
-  case UnaryOp::Plus:
-    e.ty = with_type(ctx, e);
-    return e;
+  case UnaryOp::Plus: e.ty = with_type(ctx, e); return e;
   case UnaryOp::Minus: {
     if (!e.value)
       return constant(ConstValue::error(), builtin(ctx, kBuiltinAbsent));
-    const ConstValue& v = *e.value;
+    const ConstValue &v = *e.value;
     switch (v.kind()) {
     case ConstValue::Kind::Integer: {
       int32_t x = v.as_integer();
@@ -523,7 +544,7 @@ ExprValue unary_expr(ExprContext& ctx, UnaryOp op, ExprValue e) {
   return e;
 }
 
-ExprValue binary_expr(ExprContext& ctx, BinaryOp op, ExprValue left, ExprValue right) {
+ExprValue binary_expr(ExprContext &ctx, BinaryOp op, ExprValue left, ExprValue right) {
   TyId lt = with_type(ctx, left);
   TyId rt = with_type(ctx, right);
   TyId ty;
@@ -548,16 +569,16 @@ ExprValue binary_expr(ExprContext& ctx, BinaryOp op, ExprValue left, ExprValue r
 
 // ---- Types and values of finished nodes ----
 
-TyId expr_type(ExprContext& ctx, const ExprValue& e) {
+TyId expr_type(ExprContext &ctx, const ExprValue &e) {
   if (TyId ty = with_type(ctx, e))
     return ty;
   return builtin(ctx, kBuiltinAbsent);
 }
 
-TyId call_result_type(ExprContext& ctx, const ExprValue& e) {
+TyId call_result_type(ExprContext &ctx, const ExprValue &e) {
   if (!e.callable || !e.sym)
     return {};
-  Database& db = ctx.db();
+  Database &db = ctx.db();
   ProcDefId def;
   TypeArgsId own_args; // the arguments of a value's procedural type (TFunc<Integer>)
   if (is_overloaded(db, e.sym)) {
@@ -581,14 +602,15 @@ TyId call_result_type(ExprContext& ctx, const ExprValue& e) {
   return substitute(db, result, generic_context(db, e.container, e.type_args));
 }
 
-ExprValue typed_expr(ExprContext& ctx, ExprValue e) {
+ExprValue typed_expr(ExprContext &ctx, ExprValue e) {
   e.ty = with_type(ctx, e);
-  if (e.ty && e.value && e.value->kind() == ConstValue::Kind::Integer && e.ty != builtin(ctx, kBuiltinCardinal))
+  if (e.ty && e.value && e.value->kind() == ConstValue::Kind::Integer &&
+      e.ty != builtin(ctx, kBuiltinCardinal))
     e.ty = builtin(ctx, kBuiltinInteger);
   return e;
 }
 
-std::pair<ConstValue, TyId> const_value_and_type(ExprContext& ctx, ExprValue e) {
+std::pair<ConstValue, TyId> const_value_and_type(ExprContext &ctx, ExprValue e) {
   ConstValue value = e.value ? std::move(*e.value) : ConstValue::error();
   TyId ty = e.ty;
   if (!ty)
@@ -596,17 +618,17 @@ std::pair<ConstValue, TyId> const_value_and_type(ExprContext& ctx, ExprValue e) 
   return {std::move(value), ty};
 }
 
-bool is_true(const ExprValue& e) {
+bool is_true(const ExprValue &e) {
   return e.value && e.value->kind() == ConstValue::Kind::Boolean && e.value->as_boolean();
 }
 
 // ---- Conditional-mode intrinsics ----
 
-bool declared(ExprContext& ctx, std::string_view name) {
+bool declared(ExprContext &ctx, std::string_view name) {
   return ctx.lookup({}, name, 0, LookupFlags::SearchUses).found;
 }
 
-ExprValue sizeof_expr(ExprContext& ctx, const ExprValue& e) {
+ExprValue sizeof_expr(ExprContext &ctx, const ExprValue &e) {
   TyId ty = with_type(ctx, e);
   std::optional<uint32_t> size = ty ? ctx.size_of(ty) : std::nullopt;
   ConstValue v = size && *size <= uint32_t{std::numeric_limits<int32_t>::max()}
@@ -617,12 +639,12 @@ ExprValue sizeof_expr(ExprContext& ctx, const ExprValue& e) {
 
 // ---- Loops and overloads ----
 
-TyId for_in_element_type(ExprContext& ctx, const ExprValue& collection) {
-  Database& db = ctx.db();
+TyId for_in_element_type(ExprContext &ctx, const ExprValue &collection) {
+  Database &db = ctx.db();
   TyId ty = resolve(db, with_type(ctx, collection));
   if (!ty)
     return {};
-  const TyData& d = data(db, ty);
+  const TyData &d = data(db, ty);
   switch (d.tag()) {
   case Tag::Set: return d.get<TyData::Set>()->element;
   case Tag::Array: return d.get<TyData::Array>()->element;
@@ -645,9 +667,9 @@ TyId for_in_element_type(ExprContext& ctx, const ExprValue& collection) {
 
 bool conversion_better(Conversion a, Conversion b) { return rank_order(a) < rank_order(b); }
 
-std::pair<SymId, TyId> resolve_overload(ExprContext& ctx, SymId first, TyId container, TypeArgsId type_args,
-                                        std::span<const ExprValue> args) {
-  Database& db = ctx.db();
+std::pair<SymId, TyId> resolve_overload(ExprContext &ctx, SymId first, TyId container,
+                                        TypeArgsId type_args, std::span<const ExprValue> args) {
+  Database &db = ctx.db();
   TypeArgsId context = generic_context(db, container, type_args);
   size_t n = args.size();
   Conversion best = Conversion::Incompatible;
@@ -661,7 +683,7 @@ std::pair<SymId, TyId> resolve_overload(ExprContext& ctx, SymId first, TyId cont
     ProcDefId def = cand_ty ? db::ty_proc_def(db, cand_ty) : ProcDefId();
     if (!def)
       continue;
-    const types::ProcDef& pd = db.proc_def_data(def);
+    const types::ProcDef &pd = db.proc_def_data(def);
     if (n < pd.arg_count.start || n > pd.arg_count.end)
       continue;
     Conversion score = Conversion::Exact;
@@ -673,7 +695,7 @@ std::pair<SymId, TyId> resolve_overload(ExprContext& ctx, SymId first, TyId cont
       param_ty = substitute(db, resolve(db, param_ty), context);
       if (!param_ty || db::ty_is_error(db, param_ty))
         continue;
-      const ExprValue& arg = args[i];
+      const ExprValue &arg = args[i];
       Conversion rank;
       auto sig = db::ty_proc_signature(db, param_ty);
       if (arg.callable && arg.sym && sig) {

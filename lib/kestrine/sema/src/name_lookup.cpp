@@ -54,7 +54,7 @@ private:
   absl::flat_hash_set<TyId> many_;           ///< every type met, once past `kFewTypes`
 };
 
-bool is_helper_type(db::Database& db, TyId ty) {
+bool is_helper_type(db::Database &db, TyId ty) {
   ObjectDefId def = db::ty_object_def(db, ty);
   return def && types::is_helper(db.object_def_data(def).kind);
 }
@@ -62,30 +62,30 @@ bool is_helper_type(db::Database& db, TyId ty) {
 /// Counts one level of type-search nesting for the scope of an object.
 class DepthGuard {
 public:
-  explicit DepthGuard(uint32_t& depth) : depth_(depth) { ++depth_; }
+  explicit DepthGuard(uint32_t &depth) : depth_(depth) { ++depth_; }
   ~DepthGuard() { --depth_; }
-  DepthGuard(const DepthGuard&) = delete;
-  DepthGuard& operator=(const DepthGuard&) = delete;
+  DepthGuard(const DepthGuard &) = delete;
+  DepthGuard &operator=(const DepthGuard &) = delete;
   bool too_deep() const { return depth_ > kMaxTypeDepth; }
 
 private:
-  uint32_t& depth_;
+  uint32_t &depth_;
 };
 
 /// The type a lookup searches for `ty`: its instance root with `SearchUses`, a class
 /// reference's class (adding `ClassMembers`) or a pointer's final target. Null when a
 /// step leads nowhere.
-TyId searched_type(db::Database& db, TyId ty, LookupFlags& flags) {
+TyId searched_type(db::Database &db, TyId ty, LookupFlags &flags) {
   if (has(flags, LookupFlags::SearchUses))
     if (TyId root = db::ty_instance_root(db, ty))
       ty = root;
-  const TyData& data = db.ty_data(ty).data;
-  if (const auto* ref = data.get<TyData::ClassRef>()) {
+  const TyData &data = db.ty_data(ty).data;
+  if (const auto *ref = data.get<TyData::ClassRef>()) {
     flags |= LookupFlags::ClassMembers;
     return ref->class_ty ? db::ty_resolve_instance(db, ref->class_ty) : TyId();
   }
   for (uint32_t steps = 0; steps < kMaxChainSteps; ++steps) {
-    const auto* ptr = db.ty_data(ty).data.get<TyData::Pointer>();
+    const auto *ptr = db.ty_data(ty).data.get<TyData::Pointer>();
     if (!ptr)
       return ty;
     if (!ptr->target)
@@ -97,7 +97,7 @@ TyId searched_type(db::Database& db, TyId ty, LookupFlags& flags) {
 
 /// The next ancestor of `ty` for a member search: its base, made an instance root with
 /// `SearchUses` and instantiated with `ty`'s own type arguments. Null at the chain's end.
-TyId next_ancestor(db::Database& db, TyId ty, LookupFlags flags) {
+TyId next_ancestor(db::Database &db, TyId ty, LookupFlags flags) {
   ObjectDefId def = db::ty_object_def(db, ty);
   if (!def)
     return {};
@@ -110,10 +110,11 @@ TyId next_ancestor(db::Database& db, TyId ty, LookupFlags flags) {
   types::TypeArgsId args = db::ty_type_args(db, ty);
   if (!args)
     return base;
-  return db.generic_instance_resolve(db.intern_generic_instance(types::GenericInstance{base, args}));
+  return db.generic_instance_resolve(
+      db.intern_generic_instance(types::GenericInstance{base, args}));
 }
 
-UnitScope* unit_record(std::span<SemaScope> scopes) {
+UnitScope *unit_record(std::span<SemaScope> scopes) {
   return scopes.empty() ? nullptr : std::get_if<UnitScope>(&scopes[0]);
 }
 
@@ -121,10 +122,10 @@ UnitScope* unit_record(std::span<SemaScope> scopes) {
 
 // ---- NameLookup ----
 
-NameLookup::NameLookup(db::Database& db, std::span<SemaScope> scopes, std::string_view name, uint8_t arity,
-                       ScopeIndex start)
-    : db_(&db), scopes_(scopes), name_(name), arity_(arity), hash_(types::name_key_hash(name, {}, arity)),
-      start_(start) {}
+NameLookup::NameLookup(db::Database &db, std::span<SemaScope> scopes, std::string_view name,
+                       uint8_t arity, ScopeIndex start)
+    : db_(&db), scopes_(scopes), name_(name), arity_(arity),
+      hash_(types::name_key_hash(name, {}, arity)), start_(start) {}
 
 bool NameLookup::run(TyId start_ty, LookupFlags flags) {
   result_ = {};
@@ -141,19 +142,20 @@ bool NameLookup::run(TyId start_ty, LookupFlags flags) {
   return false;
 }
 
-bool NameLookup::walk_scope(SemaScope& scope, LookupFlags flags) {
-  db::Database& db = *db_;
+bool NameLookup::walk_scope(SemaScope &scope, LookupFlags flags) {
+  db::Database &db = *db_;
   auto scope_chain = [&](TyId ty) {
     for (uint32_t steps = 0; ty && steps < kMaxChainSteps; ++steps, ty = db.ty_data(ty).scope)
       if (object_scope(ty, flags))
         return true;
     return false;
   };
-  if (auto* local = std::get_if<LocalScope>(&scope)) {
+  if (auto *local = std::get_if<LocalScope>(&scope)) {
     // A with target hides the locals declared before its statement; a local declared
     // inside the statement's body hides the target.
-    SymId named = arity_ == 0 && has(flags, LookupFlags::AttributeSuffix) ? local->symbols.get_attribute(name_)
-                                                                          : local->symbols.get(name_, arity_);
+    SymId named = arity_ == 0 && has(flags, LookupFlags::AttributeSuffix)
+                      ? local->symbols.get_attribute(name_)
+                      : local->symbols.get(name_, arity_);
     std::optional<uint32_t> named_depth;
     if (named) {
       std::span<const SymTable::Entry> entries = local->symbols.entries();
@@ -162,7 +164,8 @@ bool NameLookup::walk_scope(SemaScope& scope, LookupFlags flags) {
           named_depth = local->symbol_depths[i];
     }
     auto with = local->with_scopes.rbegin();
-    for (; with != local->with_scopes.rend() && !(named_depth && with->depth <= *named_depth); ++with)
+    for (; with != local->with_scopes.rend() && !(named_depth && with->depth <= *named_depth);
+         ++with)
       if (lookup_in_type(with->ty, flags))
         return true;
     if (try_table(local->symbols, {}, flags))
@@ -175,19 +178,19 @@ bool NameLookup::walk_scope(SemaScope& scope, LookupFlags flags) {
         return true;
     return local->self_ty && scope_chain(*local->self_ty);
   }
-  if (auto* object = std::get_if<ObjectScope>(&scope))
+  if (auto *object = std::get_if<ObjectScope>(&scope))
     return object_scope(object->ty, flags);
-  if (auto* e = std::get_if<EnumScope>(&scope))
+  if (auto *e = std::get_if<EnumScope>(&scope))
     return e->def && try_table(db.enum_def_data(e->def).members, e->ty, flags);
-  if (auto* params = std::get_if<WithTypeParamsScope>(&scope))
+  if (auto *params = std::get_if<WithTypeParamsScope>(&scope))
     return try_table(params->type_params, {}, flags);
-  if (auto* container = std::get_if<WithContainerScope>(&scope))
+  if (auto *container = std::get_if<WithContainerScope>(&scope))
     return scope_chain(container->ty);
   return unit_scope(std::get<UnitScope>(scope), flags);
 }
 
-bool NameLookup::unit_scope(UnitScope& scope, LookupFlags flags) {
-  db::Database& db = *db_;
+bool NameLookup::unit_scope(UnitScope &scope, LookupFlags flags) {
+  db::Database &db = *db_;
   UnitId unit = scope.unit;
   UnitId intf = db.unit_intf(unit);
   if (try_unit_tables(unit, flags))
@@ -202,7 +205,7 @@ bool NameLookup::unit_scope(UnitScope& scope, LookupFlags flags) {
   if (try_table(scope.imports, {}, flags))
     return true;
   // Where the search of `from`'s uses stops depends on the name and the flags alone.
-  db::UsedUnitsCache& cache = db.used_units_cache();
+  db::UsedUnitsCache &cache = db.used_units_cache();
   const uint64_t run = db.runtime().local_state().active_run();
   const uint32_t question = uint32_t{1} + static_cast<uint16_t>(flags);
   auto search_uses = [&](UnitId from) {
@@ -214,9 +217,10 @@ bool NameLookup::unit_scope(UnitScope& scope, LookupFlags flags) {
   return search_uses(unit) || (intf && search_uses(intf));
 }
 
-bool NameLookup::try_table(const SymTable& table, TyId container, LookupFlags flags) {
-  SymId sym = arity_ == 0 && has(flags, LookupFlags::AttributeSuffix) ? table.get_attribute(name_)
-                                                                        : table.get_hashed(name_, arity_, hash_);
+bool NameLookup::try_table(const SymTable &table, TyId container, LookupFlags flags) {
+  SymId sym = arity_ == 0 && has(flags, LookupFlags::AttributeSuffix)
+                  ? table.get_attribute(name_)
+                  : table.get_hashed(name_, arity_, hash_);
   if (!sym)
     return false;
   if (has(flags, LookupFlags::TypesOnly) && !db_->sym_data(sym).kind.is_type_like())
@@ -240,12 +244,13 @@ bool NameLookup::try_unit_tables(UnitId unit, LookupFlags flags) {
 }
 
 bool NameLookup::try_type_params(SymId owner, TyId container, LookupFlags flags) {
-  db::Database& db = *db_;
-  const db::TypeParams& params = db.sym_type_params(owner); // reads make no writes: stays valid
+  db::Database &db = *db_;
+  const db::TypeParams &params = db.sym_type_params(owner); // reads make no writes: stays valid
   if (!params)
     return false;
   for (SymId param : *params) {
-    if (!types::ascii_iequals(db::sym_name(db, param), name_) || db::sym_type_param_count(db, param) != arity_)
+    if (!types::ascii_iequals(db::sym_name(db, param), name_) ||
+        db::sym_type_param_count(db, param) != arity_)
       continue;
     if (has(flags, LookupFlags::TypesOnly) && !db.sym_data(param).kind.is_type_like())
       return false;
@@ -256,7 +261,7 @@ bool NameLookup::try_type_params(SymId owner, TyId container, LookupFlags flags)
 }
 
 bool NameLookup::object_scope(TyId ty, LookupFlags flags) {
-  db::Database& db = *db_;
+  db::Database &db = *db_;
   ObjectDefId def = db::ty_object_def(db, ty);
   if (!def)
     return false;
@@ -269,7 +274,7 @@ bool NameLookup::object_scope(TyId ty, LookupFlags flags) {
 }
 
 bool NameLookup::lookup_in_type(TyId ty, LookupFlags flags) {
-  db::Database& db = *db_;
+  db::Database &db = *db_;
   DepthGuard guard(type_depth_);
   if (guard.too_deep())
     return false;
@@ -293,24 +298,24 @@ bool NameLookup::lookup_in_type(TyId ty, LookupFlags flags) {
 }
 
 bool NameLookup::type_members(TyId ty, LookupFlags flags) {
-  db::Database& db = *db_;
+  db::Database &db = *db_;
   DepthGuard guard(type_depth_);
   if (guard.too_deep())
     return false;
   if (!has(flags, LookupFlags::NoHelpers))
-    if (UnitScope* unit = unit_record(scopes_))
+    if (UnitScope *unit = unit_record(scopes_))
       if (TyId helper = unit->helpers.find(db, ty, has(flags, LookupFlags::SearchUses));
           helper && lookup_in_type(helper, flags | LookupFlags::NoHelpers))
         return true;
-  const TyData& data = db.ty_data(ty).data;
+  const TyData &data = db.ty_data(ty).data;
   switch (data.tag()) {
   case TyData::Tag::Ordinal: {
-    const auto& o = *data.get<TyData::Ordinal>();
+    const auto &o = *data.get<TyData::Ordinal>();
     return o.kind == types::OrdKind::Enum && o.sub == 1 && o.enum_def &&
            try_table(db.enum_def_data(o.enum_def).members, ty, flags);
   }
   case TyData::Tag::Object: {
-    const ObjectDef& def = db.object_def_data(data.get<TyData::Object>()->def);
+    const ObjectDef &def = db.object_def_data(data.get<TyData::Object>()->def);
     if (try_table(def.members, ty, flags))
       return true;
     if (!types::is_helper(def.kind) || !def.helper_for)
@@ -320,7 +325,7 @@ bool NameLookup::type_members(TyId ty, LookupFlags flags) {
     return type_members(def.helper_for, flags | LookupFlags::NoHelpers);
   }
   case TyData::Tag::TypeParam: {
-    const auto& param = *data.get<TyData::TypeParam>();
+    const auto &param = *data.get<TyData::TypeParam>();
     // Each parameter's constraints are searched once per run: constraints that name
     // each other (T: U; U: T) end here.
     if (!param.constraints || !expanded_params_.insert(ty).second)
@@ -334,10 +339,10 @@ bool NameLookup::type_members(TyId ty, LookupFlags flags) {
   }
   case TyData::Tag::Unit: return try_unit_tables(data.get<TyData::Unit>()->unit, flags);
   case TyData::Tag::Scope: {
-    const auto& node = *data.get<TyData::Scope>();
+    const auto &node = *data.get<TyData::Scope>();
     if (node.table && try_table(*node.table, {}, flags))
       return true;
-    UnitScope* analysed = unit_record(scopes_);
+    UnitScope *analysed = unit_record(scopes_);
     if (!node.unit || !analysed)
       return false;
     if (node.unit != db.unit_data(analysed->unit).info) {
@@ -352,8 +357,8 @@ bool NameLookup::type_members(TyId ty, LookupFlags flags) {
 
 // ---- Sema's lookup with the imports cache ----
 
-LookupResult lookup_name(db::Database& db, std::span<SemaScope> scopes, TyId start_ty, std::string_view name,
-                         uint8_t arity, LookupFlags flags) {
+LookupResult lookup_name(db::Database &db, std::span<SemaScope> scopes, TyId start_ty,
+                         std::string_view name, uint8_t arity, LookupFlags flags) {
   KESTRINE_ASSERT(!scopes.empty(), "lookup over an empty scope stack");
   NameLookup lookup(db, scopes, name, arity, ScopeIndex::from_position(scopes.size() - 1));
   LookupFlags used = flags;
@@ -372,7 +377,7 @@ LookupResult lookup_name(db::Database& db, std::span<SemaScope> scopes, TyId sta
   if (!found)
     return result;
   if (result.via_uses) {
-    UnitScope* unit = unit_record(scopes);
+    UnitScope *unit = unit_record(scopes);
     if (!unit)
       kestrine::fatal("entered unreachable code");
     // Keyed as the hit was: an attribute found by its suffix must not answer a plain
@@ -387,7 +392,7 @@ LookupResult lookup_name(db::Database& db, std::span<SemaScope> scopes, TyId sta
 
 // ---- CompletionWalk ----
 
-CompletionWalk::CompletionWalk(db::Database& db, std::span<SemaScope> scopes, ScopeIndex start)
+CompletionWalk::CompletionWalk(db::Database &db, std::span<SemaScope> scopes, ScopeIndex start)
     : db_(&db), scopes_(scopes), start_(start) {}
 
 void CompletionWalk::run(TyId start_ty, LookupFlags flags) {
@@ -405,7 +410,7 @@ void CompletionWalk::run(TyId start_ty, LookupFlags flags) {
 }
 
 void CompletionWalk::add_sym(SymId sym, LookupFlags flags) {
-  const SymKind& kind = db_->sym_data(sym).kind;
+  const SymKind &kind = db_->sym_data(sym).kind;
   bool keep = has(flags, LookupFlags::InstanceMembers) ? !kind.is_class_member()
               : has(flags, LookupFlags::ClassMembers)  ? kind.is_class_member()
               : has(flags, LookupFlags::TypesOnly)     ? kind.is_type_like()
@@ -414,26 +419,26 @@ void CompletionWalk::add_sym(SymId sym, LookupFlags flags) {
     symbols_.push_back(sym);
 }
 
-void CompletionWalk::add_table(const SymTable& table, LookupFlags flags) {
-  for (const SymTable::Entry& e : table)
+void CompletionWalk::add_table(const SymTable &table, LookupFlags flags) {
+  for (const SymTable::Entry &e : table)
     add_sym(e.sym, flags);
 }
 
 void CompletionWalk::add_type_params(SymId owner, LookupFlags flags) {
-  const db::TypeParams& params = db_->sym_type_params(owner); // reads make no writes: stays valid
+  const db::TypeParams &params = db_->sym_type_params(owner); // reads make no writes: stays valid
   if (!params)
     return;
   for (SymId param : *params)
     add_sym(param, flags);
 }
 
-void CompletionWalk::walk_scope(SemaScope& scope, LookupFlags flags) {
-  db::Database& db = *db_;
+void CompletionWalk::walk_scope(SemaScope &scope, LookupFlags flags) {
+  db::Database &db = *db_;
   auto scope_chain = [&](TyId ty) {
     for (uint32_t steps = 0; ty && steps < kMaxChainSteps; ++steps, ty = db.ty_data(ty).scope)
       object_scope(ty, flags);
   };
-  if (auto* local = std::get_if<LocalScope>(&scope)) {
+  if (auto *local = std::get_if<LocalScope>(&scope)) {
     for (auto it = local->with_scopes.rbegin(); it != local->with_scopes.rend(); ++it)
       lookup_in_type(it->ty, flags);
     add_table(local->symbols, flags);
@@ -442,22 +447,22 @@ void CompletionWalk::walk_scope(SemaScope& scope, LookupFlags flags) {
         add_type_params(owner, flags);
     if (local->self_ty)
       scope_chain(*local->self_ty);
-  } else if (auto* object = std::get_if<ObjectScope>(&scope)) {
+  } else if (auto *object = std::get_if<ObjectScope>(&scope)) {
     object_scope(object->ty, flags);
-  } else if (auto* e = std::get_if<EnumScope>(&scope)) {
+  } else if (auto *e = std::get_if<EnumScope>(&scope)) {
     if (e->def)
       add_table(db.enum_def_data(e->def).members, flags);
-  } else if (auto* params = std::get_if<WithTypeParamsScope>(&scope)) {
+  } else if (auto *params = std::get_if<WithTypeParamsScope>(&scope)) {
     add_table(params->type_params, flags);
-  } else if (auto* container = std::get_if<WithContainerScope>(&scope)) {
+  } else if (auto *container = std::get_if<WithContainerScope>(&scope)) {
     scope_chain(container->ty);
   } else {
     unit_scope(std::get<UnitScope>(scope), flags);
   }
 }
 
-void CompletionWalk::unit_scope(UnitScope& scope, LookupFlags flags) {
-  db::Database& db = *db_;
+void CompletionWalk::unit_scope(UnitScope &scope, LookupFlags flags) {
+  db::Database &db = *db_;
   UnitId unit = scope.unit;
   UnitId intf = db.unit_intf(unit);
   add_table(db.unit_data(unit).symbol_table, flags);
@@ -470,7 +475,7 @@ void CompletionWalk::unit_scope(UnitScope& scope, LookupFlags flags) {
     return;
   add_table(scope.imports, flags);
   auto add_uses = [&](UnitId from) {
-    const std::vector<types::UnitInfoId>& uses = db.unit_data(from).uses;
+    const std::vector<types::UnitInfoId> &uses = db.unit_data(from).uses;
     for (size_t i = uses.size(); i-- > 0;)
       if (UnitId used = db.unit(uses[i]))
         add_table(db.unit_data(used).symbol_table, flags | LookupFlags::ViaUses);
@@ -481,7 +486,7 @@ void CompletionWalk::unit_scope(UnitScope& scope, LookupFlags flags) {
 }
 
 void CompletionWalk::object_scope(TyId ty, LookupFlags flags) {
-  db::Database& db = *db_;
+  db::Database &db = *db_;
   ObjectDefId def = db::ty_object_def(db, ty);
   if (!def)
     return;
@@ -493,7 +498,7 @@ void CompletionWalk::object_scope(TyId ty, LookupFlags flags) {
 }
 
 void CompletionWalk::lookup_in_type(TyId ty, LookupFlags flags) {
-  db::Database& db = *db_;
+  db::Database &db = *db_;
   DepthGuard guard(type_depth_);
   if (guard.too_deep())
     return;
@@ -512,31 +517,31 @@ void CompletionWalk::lookup_in_type(TyId ty, LookupFlags flags) {
 }
 
 void CompletionWalk::type_members(TyId ty, LookupFlags flags) {
-  db::Database& db = *db_;
+  db::Database &db = *db_;
   DepthGuard guard(type_depth_);
   if (guard.too_deep())
     return;
   if (!has(flags, LookupFlags::NoHelpers))
-    if (UnitScope* unit = unit_record(scopes_))
+    if (UnitScope *unit = unit_record(scopes_))
       if (TyId helper = unit->helpers.find(db, ty, has(flags, LookupFlags::SearchUses)))
         lookup_in_type(helper, flags | LookupFlags::NoHelpers);
-  const TyData& data = db.ty_data(ty).data;
+  const TyData &data = db.ty_data(ty).data;
   switch (data.tag()) {
   case TyData::Tag::Ordinal: {
-    const auto& o = *data.get<TyData::Ordinal>();
+    const auto &o = *data.get<TyData::Ordinal>();
     if (o.kind == types::OrdKind::Enum && o.sub == 1 && o.enum_def)
       add_table(db.enum_def_data(o.enum_def).members, flags);
     return;
   }
   case TyData::Tag::Object: {
-    const ObjectDef& def = db.object_def_data(data.get<TyData::Object>()->def);
+    const ObjectDef &def = db.object_def_data(data.get<TyData::Object>()->def);
     add_table(def.members, flags);
     if (types::is_helper(def.kind) && def.helper_for && !(def.base && is_helper_type(db, def.base)))
       type_members(def.helper_for, flags | LookupFlags::NoHelpers);
     return;
   }
   case TyData::Tag::TypeParam: {
-    const auto& param = *data.get<TyData::TypeParam>();
+    const auto &param = *data.get<TyData::TypeParam>();
     if (!param.constraints || !expanded_params_.insert(ty).second)
       return;
     std::vector<TyId> constraints = *param.constraints;
@@ -553,13 +558,14 @@ void CompletionWalk::type_members(TyId ty, LookupFlags flags) {
     return;
   }
   case TyData::Tag::Scope: {
-    const auto& node = *data.get<TyData::Scope>();
+    const auto &node = *data.get<TyData::Scope>();
     if (node.table)
       add_table(*node.table, flags);
-    UnitScope* analysed = unit_record(scopes_);
+    UnitScope *analysed = unit_record(scopes_);
     if (!node.unit || !analysed)
       return;
-    UnitId named = node.unit == db.unit_data(analysed->unit).info ? analysed->unit : db.unit(node.unit);
+    UnitId named =
+        node.unit == db.unit_data(analysed->unit).info ? analysed->unit : db.unit(node.unit);
     if (!named)
       return;
     add_table(db.unit_data(named).symbol_table, flags);

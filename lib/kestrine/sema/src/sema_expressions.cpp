@@ -25,15 +25,18 @@ namespace t = kestrine::types;
 /// options and its source text. Keeps nothing but `s`, which must outlive it.
 class Sema::EvalContext final : public sema::ExprContext {
 public:
-  explicit EvalContext(Sema& s) : ExprContext(*s.db_), s_(s) {}
+  explicit EvalContext(Sema &s) : ExprContext(*s.db_), s_(s) {}
 
   t::TyId builtin_type(uint8_t position) override {
-    const std::vector<t::TyId>* types = builtin_record();
+    const std::vector<t::TyId> *types = builtin_record();
     return types && position < types->size() ? (*types)[position] : t::TyId();
   }
-  double compiler_version() override { return t::compiler_version_number(s_.options_.compiler_version).value_or(0); }
+  double compiler_version() override {
+    return t::compiler_version_number(s_.options_.compiler_version).value_or(0);
+  }
 
-  sema::LookupResult lookup(t::TyId start, std::string_view name, uint8_t arity, sema::LookupFlags flags) override {
+  sema::LookupResult lookup(t::TyId start, std::string_view name, uint8_t arity,
+                            sema::LookupFlags flags) override {
     // A dotted name: each part a member of what the part before it denotes.
     if (size_t dot = name.find('.'); dot != std::string_view::npos && arity == 0) {
       std::string_view first = name.substr(0, dot);
@@ -58,12 +61,14 @@ public:
       return std::nullopt;
     return static_cast<uint32_t>(*size);
   }
-  std::string source_text(SourcePos start, uint32_t length) override { return s_.range_text(start, length); }
+  std::string source_text(SourcePos start, uint32_t length) override {
+    return s_.range_text(start, length);
+  }
   t::TyId scope_ty() override { return t::TyId::from_u32(s_.scope_ty()); }
   std::vector<sema::SelfScope> self_scopes() override {
     std::vector<sema::SelfScope> out;
     for (auto scope = s_.scopes_.rbegin(); scope != s_.scopes_.rend(); ++scope) {
-      auto* local = std::get_if<sema::LocalScope>(&*scope);
+      auto *local = std::get_if<sema::LocalScope>(&*scope);
       if (local && local->proc_ty && local->self_ty)
         out.push_back(sema::SelfScope{*local->self_ty, local->proc_ty});
     }
@@ -73,7 +78,7 @@ public:
 private:
   // System's built-in types: of the System unit this unit sees, or of this unit when it
   // is System; none while System itself is being parsed below this unit.
-  const std::vector<t::TyId>* builtin_record() {
+  const std::vector<t::TyId> *builtin_record() {
     if (s_.system_)
       return &db().unit_builtin_types(s_.system_).types;
     db::UnitInfo info = db().unit_info_data(db().unit_data(s_.unit_).info);
@@ -81,7 +86,7 @@ private:
       return nullptr;
     return &db().unit_builtin_types(s_.module_ && s_.intf_ ? s_.intf_ : s_.unit_).types;
   }
-  Sema& s_;
+  Sema &s_;
 };
 
 namespace {
@@ -110,13 +115,14 @@ sema::ExprValue Sema::literal_value(uint8_t kind, SourcePos start, uint32_t leng
   return handed_back(sema::literal_expr(ctx, static_cast<sema::LiteralKind>(kind), start, length));
 }
 
-sema::ExprValue Sema::resolve_designator(const sema::ExprValue* prefix, std::string_view name,
-                                         std::span<const Ty> type_args, bool at_cursor, bool conditional,
-                                         bool inherited) {
+sema::ExprValue Sema::resolve_designator(const sema::ExprValue *prefix, std::string_view name,
+                                         std::span<const Ty> type_args, bool at_cursor,
+                                         bool conditional, bool inherited) {
   EvalContext ctx(*this);
   // As in a type name, the list is the one `intern_type_args` made of the written types.
   t::TypeArgsId args = type_args.empty() ? t::TypeArgsId() : t::TypeArgsId::from_u32(type_args[0]);
-  std::optional<sema::ExprValue> v = sema::name_expr(ctx, prefix, name, at_cursor, args, conditional, inherited, true);
+  std::optional<sema::ExprValue> v =
+      sema::name_expr(ctx, prefix, name, at_cursor, args, conditional, inherited, true);
   return v ? name_handed_back(*v) : sema::ExprValue{};
 }
 
@@ -124,7 +130,7 @@ sema::ExprValue Sema::implicit_call(sema::ExprValue routine) {
   EvalContext ctx(*this);
   return handed_back(sema::bare_call_expr(ctx, std::move(routine)));
 }
-bool Sema::is_implicit_call(const sema::ExprValue&) const { return false; }
+bool Sema::is_implicit_call(const sema::ExprValue &) const { return false; }
 
 sema::ExprValue Sema::call_value(sema::ExprValue callee, std::span<sema::ExprValue> args) {
   EvalContext ctx(*this);
@@ -151,12 +157,15 @@ sema::ExprValue Sema::binary_op(sema::BinaryOp op, sema::ExprValue left, sema::E
   return handed_back(sema::binary_expr(ctx, op, std::move(left), std::move(right)));
 }
 
-sema::ExprValue Sema::set_constructor_value(std::span<SetElement>) { return handed_back(sema::set_expr({})); }
+sema::ExprValue Sema::set_constructor_value(std::span<SetElement>) {
+  return handed_back(sema::set_expr({}));
+}
 
 sema::ExprValue Sema::conditional_value(sema::ExprValue condition, sema::ExprValue then_value,
                                         sema::ExprValue else_value) {
   EvalContext ctx(*this);
-  return handed_back(sema::if_expr(ctx, std::move(condition), std::move(then_value), std::move(else_value)));
+  return handed_back(
+      sema::if_expr(ctx, std::move(condition), std::move(then_value), std::move(else_value)));
 }
 
 sema::ExprValue Sema::bool_constant(bool value) {
@@ -164,12 +173,12 @@ sema::ExprValue Sema::bool_constant(bool value) {
   return handed_back(sema::boolean_expr(ctx, value));
 }
 
-bool Sema::is_declared(const QualifiedIdent& name) const {
-  EvalContext ctx(const_cast<Sema&>(*this)); // lookups only read
+bool Sema::is_declared(const QualifiedIdent &name) const {
+  EvalContext ctx(const_cast<Sema &>(*this)); // lookups only read
   return sema::declared(ctx, name.value_text.view());
 }
 
-sema::ExprValue Sema::size_of_value(const sema::ExprValue& argument) {
+sema::ExprValue Sema::size_of_value(const sema::ExprValue &argument) {
   EvalContext ctx(*this);
   return handed_back(sema::sizeof_expr(ctx, argument));
 }
@@ -187,19 +196,20 @@ sema::ExprValue Sema::inherited_call() {
   return handed_back(sema::inherited_expr(ctx));
 }
 sema::ExprValue Sema::typed_expr(sema::ExprValue value) const {
-  if (!value.ty && value.sym) value.ty = db_->sym_ty(value.sym);
-  EvalContext ctx(const_cast<Sema&>(*this)); // reads types only
+  if (!value.ty && value.sym)
+    value.ty = db_->sym_ty(value.sym);
+  EvalContext ctx(const_cast<Sema &>(*this)); // reads types only
   return handed_back(sema::typed_expr(ctx, std::move(value)));
 }
 
-Ty Sema::expr_type(const sema::ExprValue& value) const {
-  EvalContext ctx(const_cast<Sema&>(*this)); // overload resolution only reads
+Ty Sema::expr_type(const sema::ExprValue &value) const {
+  EvalContext ctx(const_cast<Sema &>(*this)); // overload resolution only reads
   return sema::expr_type(ctx, value).as_u32();
 }
 
-Ty Sema::for_in_element_type(const sema::ExprValue& collection) const {
+Ty Sema::for_in_element_type(const sema::ExprValue &collection) const {
   sema::ExprValue typed = typed_expr(collection);
-  EvalContext ctx(const_cast<Sema&>(*this)); // lookups only read
+  EvalContext ctx(const_cast<Sema &>(*this)); // lookups only read
   return sema::for_in_element_type(ctx, typed).as_u32();
 }
 

@@ -35,7 +35,7 @@ void LocalScope::close_block() {
   if (keep < symbol_depths.size()) {
     SymTable kept;
     for (size_t i = 0; i < keep; ++i) {
-      const SymTable::Entry& e = symbols.entries()[i];
+      const SymTable::Entry &e = symbols.entries()[i];
       kept.insert_replace(e.key.name, e.key.arity, e.sym);
     }
     symbols = std::move(kept);
@@ -44,7 +44,7 @@ void LocalScope::close_block() {
   --depth;
 }
 
-TyId HelperMap::find(db::Database& db, TyId ty, bool search_external) {
+TyId HelperMap::find(db::Database &db, TyId ty, bool search_external) {
   if (auto it = map.find(ty); it != map.end())
     return it->second;
   if (!search_external || !unit)

@@ -9,8 +9,8 @@ namespace {
 using P = TargetPlatform;
 
 bool is_64bit_target(P p) {
-  return p == P::Win64 || p == P::Win64x || p == P::OSX64 || p == P::OSXArm64 || p == P::iOSDevice64 ||
-         p == P::iOSSimulatorArm64 || p == P::Android64 || p == P::Linux64;
+  return p == P::Win64 || p == P::Win64x || p == P::OSX64 || p == P::OSXArm64 ||
+         p == P::iOSDevice64 || p == P::iOSSimulatorArm64 || p == P::Android64 || p == P::Linux64;
 }
 bool is_lp64(P p) {
   return p == P::OSX64 || p == P::OSXArm64 || p == P::iOSDevice64 || p == P::iOSSimulatorArm64 ||
@@ -23,7 +23,8 @@ bool extended_is_double(P p) {
 
 constexpr int64_t kUInt64High = -1; // all bits set
 
-BuiltinTyData ordinal(uint8_t repr, int64_t low, int64_t high, uint8_t kind, uint8_t bool_kind = 0) {
+BuiltinTyData ordinal(uint8_t repr, int64_t low, int64_t high, uint8_t kind,
+                      uint8_t bool_kind = 0) {
   BuiltinTyData d;
   d.kind = BuiltinTyKind::Ordinal;
   d.ord_repr = repr;
@@ -33,8 +34,12 @@ BuiltinTyData ordinal(uint8_t repr, int64_t low, int64_t high, uint8_t kind, uin
   d.bool_kind = bool_kind;
   return d;
 }
-BuiltinTyData integer(uint8_t repr, int64_t low, int64_t high) { return ordinal(repr, low, high, 3); }
-BuiltinTyData boolean(uint8_t repr, int64_t high, uint8_t bool_kind) { return ordinal(repr, 0, high, 0, bool_kind); }
+BuiltinTyData integer(uint8_t repr, int64_t low, int64_t high) {
+  return ordinal(repr, low, high, 3);
+}
+BuiltinTyData boolean(uint8_t repr, int64_t high, uint8_t bool_kind) {
+  return ordinal(repr, 0, high, 0, bool_kind);
+}
 BuiltinTyData floating(uint8_t kind) {
   BuiltinTyData d;
   d.kind = BuiltinTyKind::Float;
@@ -80,24 +85,28 @@ Ty UnitDeclContext::declare_alias(std::string_view name, Ty ty) {
 }
 
 void UnitDeclContext::declare_constant(std::string_view name, Ty ty, ConstValue value) {
-  syms.push_back({compact_text::CompactText(name), BuiltinSymKind::Constant, ty, std::move(value), false});
+  syms.push_back(
+      {compact_text::CompactText(name), BuiltinSymKind::Constant, ty, std::move(value), false});
 }
 
 void UnitDeclContext::declare_routine(std::string_view name, Ty result) {
   Ty routine = new_type(of_kind(BuiltinTyKind::Routine, result));
-  syms.push_back({compact_text::CompactText(name), BuiltinSymKind::Method, routine, std::nullopt, result != 0});
+  syms.push_back({compact_text::CompactText(name), BuiltinSymKind::Method, routine, std::nullopt,
+                  result != 0});
 }
 
-const BuiltinSym* SystemBuiltins::find(std::string_view name) const {
+const BuiltinSym *SystemBuiltins::find(std::string_view name) const {
   for (auto it = syms.rbegin(); it != syms.rend(); ++it)
-    if (ascii_iequals(it->name.view(), name)) return &*it;
+    if (ascii_iequals(it->name.view(), name))
+      return &*it;
   return nullptr;
 }
 
-std::vector<const BuiltinSym*> SystemBuiltins::find_all(std::string_view name) const {
-  std::vector<const BuiltinSym*> out;
-  for (const BuiltinSym& s : syms)
-    if (ascii_iequals(s.name.view(), name)) out.push_back(&s);
+std::vector<const BuiltinSym *> SystemBuiltins::find_all(std::string_view name) const {
+  std::vector<const BuiltinSym *> out;
+  for (const BuiltinSym &s : syms)
+    if (ascii_iequals(s.name.view(), name))
+      out.push_back(&s);
   return out;
 }
 
@@ -124,7 +133,7 @@ struct BuiltinTarget {
 };
 
 // The untyped marks, the integers, Booleans and floating-point types.
-void declare_numeric_types(UnitDeclContext& c, const BuiltinTarget& target, BuiltinTypes& t) {
+void declare_numeric_types(UnitDeclContext &c, const BuiltinTarget &target, BuiltinTypes &t) {
   const uint8_t v = target.v;
   const bool wide = target.wide;
   const bool long_is_64 = target.long_is_64;
@@ -143,13 +152,16 @@ void declare_numeric_types(UnitDeclContext& c, const BuiltinTarget& target, Buil
   if (v <= 19) {
     t[kBuiltinNativeInt] = c.declare_type("NativeInt", wide ? integer(3, INT64_MIN, INT64_MAX)
                                                             : integer(2, INT32_MIN, INT32_MAX));
-    t[kBuiltinNativeUInt] = c.declare_type("NativeUInt", wide ? integer(7, 0, kUInt64High) : integer(6, 0, UINT32_MAX));
+    t[kBuiltinNativeUInt] =
+        c.declare_type("NativeUInt", wide ? integer(7, 0, kUInt64High) : integer(6, 0, UINT32_MAX));
   } else {
     t[kBuiltinNativeInt] = c.declare_alias("NativeInt", t[wide ? kBuiltinInt64 : kBuiltinInteger]);
-    t[kBuiltinNativeUInt] = c.declare_alias("NativeUInt", t[wide ? kBuiltinUInt64 : kBuiltinCardinal]);
+    t[kBuiltinNativeUInt] =
+        c.declare_alias("NativeUInt", t[wide ? kBuiltinUInt64 : kBuiltinCardinal]);
   }
   t[kBuiltinLongInt] = c.declare_alias("LongInt", t[long_is_64 ? kBuiltinInt64 : kBuiltinInteger]);
-  t[kBuiltinLongWord] = c.declare_alias("LongWord", t[long_is_64 ? kBuiltinUInt64 : kBuiltinCardinal]);
+  t[kBuiltinLongWord] =
+      c.declare_alias("LongWord", t[long_is_64 ? kBuiltinUInt64 : kBuiltinCardinal]);
 
   t[kBuiltinBoolean] = c.declare_type("Boolean", boolean(4, 1, 0));
   t[kBuiltinByteBool] = c.declare_type("ByteBool", boolean(4, 255, 1));
@@ -161,17 +173,19 @@ void declare_numeric_types(UnitDeclContext& c, const BuiltinTarget& target, Buil
   t[kBuiltinDouble] = c.declare_type("Double", floating(1));
   t[kBuiltinReal] = c.declare_alias("Real", t[kBuiltinDouble]);
   t[kBuiltinExtended] = target.extended_double ? c.declare_alias("Extended", t[kBuiltinDouble])
-                                                     : c.declare_type("Extended", floating(2));
+                                               : c.declare_type("Extended", floating(2));
   t[kBuiltinComp] = c.declare_type("Comp", floating(5));
   t[kBuiltinCurrency] = c.declare_type("Currency", floating(3));
 }
 
 // The characters, strings, variants, files and pointers.
-void declare_text_and_pointer_types(UnitDeclContext& c, const BuiltinTarget& target, BuiltinTypes& t) {
+void declare_text_and_pointer_types(UnitDeclContext &c, const BuiltinTarget &target,
+                                    BuiltinTypes &t) {
   const bool unicode = target.unicode;
   if (unicode) {
     t[kBuiltinChar] = c.declare_type("Char", ordinal(5, 0, 65535, 2));
-    t[kBuiltinAnsiChar] = c.declare_type(target.arc_name("AnsiChar", "_AnsiChar"), ordinal(4, 0, 255, 1));
+    t[kBuiltinAnsiChar] =
+        c.declare_type(target.arc_name("AnsiChar", "_AnsiChar"), ordinal(4, 0, 255, 1));
     t[kBuiltinWideChar] = c.declare_alias("WideChar", t[kBuiltinChar]);
   } else {
     t[kBuiltinChar] = c.declare_type("Char", ordinal(4, 0, 255, 1));
@@ -179,13 +193,18 @@ void declare_text_and_pointer_types(UnitDeclContext& c, const BuiltinTarget& tar
     t[kBuiltinWideChar] = c.declare_type("WideChar", ordinal(5, 0, 65535, 2));
   }
 
-  t[kBuiltinShortString] = c.declare_type(target.arc_name("ShortString", "_ShortString"), string_data(0, 255));
-  t[kBuiltinOpenString] = c.declare_type(target.arc_name("OpenString", "_OpenString"), string_data(0, 0));
+  t[kBuiltinShortString] =
+      c.declare_type(target.arc_name("ShortString", "_ShortString"), string_data(0, 255));
+  t[kBuiltinOpenString] =
+      c.declare_type(target.arc_name("OpenString", "_OpenString"), string_data(0, 0));
   t[kBuiltinString] = c.declare_type("string", string_data(unicode ? 3 : 1));
-  t[kBuiltinAnsiString] = unicode ? c.declare_type(target.arc_name("AnsiString", "_AnsiString"), string_data(1))
-                                  : c.declare_alias("AnsiString", t[kBuiltinString]);
-  t[kBuiltinWideString] = c.declare_type(target.arc_name("WideString", "_WideString"), string_data(2));
-  t[kBuiltinUnicodeString] = c.declare_alias("UnicodeString", t[unicode ? kBuiltinString : kBuiltinAbsent]);
+  t[kBuiltinAnsiString] =
+      unicode ? c.declare_type(target.arc_name("AnsiString", "_AnsiString"), string_data(1))
+              : c.declare_alias("AnsiString", t[kBuiltinString]);
+  t[kBuiltinWideString] =
+      c.declare_type(target.arc_name("WideString", "_WideString"), string_data(2));
+  t[kBuiltinUnicodeString] =
+      c.declare_alias("UnicodeString", t[unicode ? kBuiltinString : kBuiltinAbsent]);
 
   t[kBuiltinVariant] = c.declare_type("Variant", of_kind(BuiltinTyKind::Variant));
   t[kBuiltinOleVariant] = c.declare_type("OleVariant", of_kind(BuiltinTyKind::Variant));
@@ -194,26 +213,29 @@ void declare_text_and_pointer_types(UnitDeclContext& c, const BuiltinTarget& tar
   t[kBuiltinText] = c.declare_type("Text", of_kind(BuiltinTyKind::Text, t[kBuiltinUntyped]));
   t[kBuiltinTextFile] = c.declare_alias("TextFile", t[kBuiltinText]);
 
-  t[kBuiltinPointer] = c.declare_type("Pointer", of_kind(BuiltinTyKind::Pointer, t[kBuiltinUntyped]));
-  t[kBuiltinPAnsiChar] =
-      c.declare_type(target.arc_name("PAnsiChar", "_PAnsiChar"), of_kind(BuiltinTyKind::Pointer, t[kBuiltinAnsiChar]));
-  t[kBuiltinPWideChar] = c.declare_type("PWideChar", of_kind(BuiltinTyKind::Pointer, t[kBuiltinWideChar]));
+  t[kBuiltinPointer] =
+      c.declare_type("Pointer", of_kind(BuiltinTyKind::Pointer, t[kBuiltinUntyped]));
+  t[kBuiltinPAnsiChar] = c.declare_type(target.arc_name("PAnsiChar", "_PAnsiChar"),
+                                        of_kind(BuiltinTyKind::Pointer, t[kBuiltinAnsiChar]));
+  t[kBuiltinPWideChar] =
+      c.declare_type("PWideChar", of_kind(BuiltinTyKind::Pointer, t[kBuiltinWideChar]));
   t[kBuiltinPChar] = c.declare_alias("PChar", t[unicode ? kBuiltinPWideChar : kBuiltinPAnsiChar]);
 }
 
-void declare_constants(UnitDeclContext& c, CompilerVersion version, const BuiltinTarget& target,
-                       const BuiltinTypes& t) {
+void declare_constants(UnitDeclContext &c, CompilerVersion version, const BuiltinTarget &target,
+                       const BuiltinTypes &t) {
   const bool long_is_64 = target.long_is_64;
   c.declare_constant("True", t[kBuiltinBoolean], ConstValue::boolean(true));
   c.declare_constant("False", t[kBuiltinBoolean], ConstValue::boolean(false));
   c.declare_constant("MaxInt", t[kBuiltinInteger], ConstValue::integer(INT32_MAX));
   c.declare_constant("MaxLongInt", t[kBuiltinLongInt],
                      long_is_64 ? ConstValue::int64(INT64_MAX) : ConstValue::integer(INT32_MAX));
-  c.declare_constant("CompilerVersion", t[kBuiltinExtended], ConstValue::extended(env::info(version).number));
+  c.declare_constant("CompilerVersion", t[kBuiltinExtended],
+                     ConstValue::extended(env::info(version).number));
 }
 
 // The routines, in table order, then those of later versions.
-void declare_routines(UnitDeclContext& c, const BuiltinTarget& target, const BuiltinTypes& t) {
+void declare_routines(UnitDeclContext &c, const BuiltinTarget &target, const BuiltinTypes &t) {
   const uint8_t v = target.v;
   const RoutineGroup routines[] = {
       {{"Abs"}, {kBuiltinInteger, kBuiltinInt64, kBuiltinDouble}},
@@ -264,24 +286,28 @@ void declare_routines(UnitDeclContext& c, const BuiltinTarget& target, const Bui
       {{"Val", "Write", "Writeln"}, {}},
       {{"Round", "Trunc"}, {kBuiltinInt64}},
       {{"Copy"}, {kBuiltinString}},
-      {{"Delete", "Insert", "SetLength", "Initialize", "Finalize", "ReallocMem", "SetString", "AssignFile",
-        "CloseFile", "GetDir"},
+      {{"Delete", "Insert", "SetLength", "Initialize", "Finalize", "ReallocMem", "SetString",
+        "AssignFile", "CloseFile", "GetDir"},
        {}},
       {{"Slice"}, {kBuiltinPointer}},
       {{"VarClear", "VarCopy", "VarCast", "VarArrayRedim", "MemoryBarrier"}, {}},
   };
-  auto declare_group = [&](const RoutineGroup& g) {
+  auto declare_group = [&](const RoutineGroup &g) {
     for (std::string_view name : g.names) {
-      if (g.results.size() == 0) c.declare_routine(name, 0);
-      for (uint8_t r : g.results) c.declare_routine(name, t[r]);
+      if (g.results.size() == 0)
+        c.declare_routine(name, 0);
+      for (uint8_t r : g.results)
+        c.declare_routine(name, t[r]);
     }
   };
-  for (const RoutineGroup& g : routines) declare_group(g);
+  for (const RoutineGroup &g : routines)
+    declare_group(g);
   if (v >= 12) {
     declare_group({{"IsConstValue", "IsManagedType", "HasWeakRef"}, {kBuiltinBoolean}});
     declare_group({{"GetTypeKind"}, {}});
   }
-  if (v >= 21) declare_group({{"NameOf"}, {kBuiltinString}});
+  if (v >= 21)
+    declare_group({{"NameOf"}, {kBuiltinString}});
 }
 
 } // namespace

@@ -25,21 +25,23 @@ struct Parsed {
 
   explicit Parsed(std::string text) {
     SourceFile u = files.add("U.pas", std::move(text));
-    parser = std::make_unique<Parser>(files.make_sema(u, LooseSources::default_options()), ParseMode::plain(false));
+    parser = std::make_unique<Parser>(files.make_sema(u, LooseSources::default_options()),
+                                      ParseMode::plain(false));
     EXPECT_TRUE(parser->parse_file_guarded(MainSourceKind::Unit).ok());
-    for (const ReportedDiagnostic& d : parser->sema().diagnostics()) diagnostics.push_back(d.diagnostic.message());
+    for (const ReportedDiagnostic &d : parser->sema().diagnostics())
+      diagnostics.push_back(d.diagnostic.message());
   }
-  db::Database& db() { return files.database(); }
-  Sema& sema() { return parser->sema(); }
+  db::Database &db() { return files.database(); }
+  Sema &sema() { return parser->sema(); }
   db::SymId sym(std::string_view name, uint8_t arity = 0) {
     return db::SymId::from_u32(sema().lookup(name, arity));
   }
   db::TyId ty(db::SymId s) { return db().sym_ty(s); }
   db::SymId member(db::SymId type, std::string_view name) {
-    const t::SymTable* members = db::ty_member_table(db(), ty(type));
+    const t::SymTable *members = db::ty_member_table(db(), ty(type));
     return members ? members->get(name, 0) : db::SymId();
   }
-  const t::TyData::TypeParam* type_param(db::SymId s) {
+  const t::TyData::TypeParam *type_param(db::SymId s) {
     db::TyId t = ty(s);
     return t ? db().ty_data(t).data.get<t::TyData::TypeParam>() : nullptr;
   }
@@ -48,9 +50,11 @@ struct Parsed {
     sema::ExprValue value;
     value.ty = type;
     Sym found = sema().resolve_designator(&value, name, {}, false, false, false).sym.as_u32();
-    if (found == 0) return "none";
+    if (found == 0)
+      return "none";
     db::SymId s = db::SymId::from_u32(found);
-    return std::string(db::sym_name(db(), db().sym_data(s).parent)) + "." + std::string(db::sym_name(db(), s));
+    return std::string(db::sym_name(db(), db().sym_data(s).parent)) + "." +
+           std::string(db::sym_name(db(), s));
   }
 };
 
@@ -66,17 +70,17 @@ TEST(GenericParams, ConstraintsStayOnTheParameterAndLookupSearchesThem) {
   std::vector<db::SymId> params = db::sym_type_param_list(p.db(), box);
   ASSERT_EQ(params.size(), 3u);
   struct Case {
-    const char* member;
+    const char *member;
     std::vector<db::TyId> constraints;
-    const char* found;
+    const char *found;
   } cases[] = {
       {"Hello", {p.ty(p.sym("TBase"))}, "TBase.Hello"},
       {"Show", {p.ty(p.sym("IShow"))}, "IShow.Show"},
       {"Hello", {}, "none"}, // no constraint: nothing to search
   };
   for (size_t i = 0; i < params.size(); ++i) {
-    const Case& c = cases[i];
-    const t::TyData::TypeParam* param = p.type_param(params[i]);
+    const Case &c = cases[i];
+    const t::TyData::TypeParam *param = p.type_param(params[i]);
     ASSERT_NE(param, nullptr) << i;
     std::vector<db::TyId> got = param->constraints ? *param->constraints : std::vector<db::TyId>{};
     EXPECT_EQ(got, c.constraints) << i;
@@ -105,8 +109,8 @@ TEST(GenericParams, RoutineParametersAreNumberedAfterTheEnclosingTypes) {
   db::SymId put_t = p.db().sym_data(put_u).kind.overload_next();
   ASSERT_TRUE(put_t);
   auto first_param_ordinal = [&](db::SymId routine) {
-    const t::ProcDef& def = p.db().proc_def_data(db::sym_proc_def(p.db(), routine));
-    const t::TyData::TypeParam* param = p.type_param(def.params.at(0));
+    const t::ProcDef &def = p.db().proc_def_data(db::sym_proc_def(p.db(), routine));
+    const t::TyData::TypeParam *param = p.type_param(def.params.at(0));
     return param ? int(param->ordinal) : -1;
   };
   EXPECT_EQ(first_param_ordinal(put_t), 0);
@@ -123,10 +127,11 @@ TEST(GenericParams, RoutineParametersAreNumberedAfterTheEnclosingTypes) {
   EXPECT_EQ(p.type_param(db::sym_type_param_list(p.db(), take).at(0))->ordinal, 2);
 
   // Each implementation pairs with its own declaration: the one of (A: U) comes first.
-  const db::LocTable& locs = p.db().unit_data(p.sema().unit()).decl_locations;
+  const db::LocTable &locs = p.db().unit_data(p.sema().unit()).decl_locations;
   auto implementation_at = [&](db::SymId s) -> SourcePos {
     std::optional<db::LocRef> ref = locs.find(s);
-    if (!ref || ref->first == 0) return 0;
+    if (!ref || ref->first == 0)
+      return 0;
     return locs.get(ref->latest).name_start;
   };
   SourcePos at_u = implementation_at(put_u), at_t = implementation_at(put_t);
@@ -148,11 +153,11 @@ TEST(Implementations, SpecialMethodsPairUnderTheirStoredNames) {
            "class operator TSvc.Add(A, B: TSvc): TSvc; begin end;\n"
            "end.");
   EXPECT_TRUE(p.diagnostics.empty()) << p.diagnostics.front();
-  const t::SymTable* members = db::ty_member_table(p.db(), p.ty(p.sym("TSvc")));
+  const t::SymTable *members = db::ty_member_table(p.db(), p.ty(p.sym("TSvc")));
   ASSERT_NE(members, nullptr);
-  const db::LocTable& locs = p.db().unit_data(p.sema().unit()).decl_locations;
+  const db::LocTable &locs = p.db().unit_data(p.sema().unit()).decl_locations;
   SourcePos previous = 0;
-  for (const char* stored : {"Create@", "Create", "&op_Addition"}) {
+  for (const char *stored : {"Create@", "Create", "&op_Addition"}) {
     db::SymId s = members->get(stored, 0);
     ASSERT_TRUE(s) << stored;
     std::optional<db::LocRef> ref = locs.find(s);
@@ -177,13 +182,13 @@ TEST(Implementations, OnlyConversionOperatorsPairByResultType) {
            "end.");
   EXPECT_TRUE(p.diagnostics.empty()) << p.diagnostics.front();
   db::SymId money = p.sym("TMoney");
-  const t::SymTable* members = db::ty_member_table(p.db(), p.ty(money));
+  const t::SymTable *members = db::ty_member_table(p.db(), p.ty(money));
   ASSERT_NE(members, nullptr);
   db::SymId to_double = members->get("&op_Explicit", 0);
   ASSERT_TRUE(to_double);
   db::SymId to_integer = p.db().sym_data(to_double).kind.overload_next();
   ASSERT_TRUE(to_integer);
-  const db::LocTable& locs = p.db().unit_data(p.sema().unit()).decl_locations;
+  const db::LocTable &locs = p.db().unit_data(p.sema().unit()).decl_locations;
   auto paired = [&](db::SymId s) {
     std::optional<db::LocRef> ref = locs.find(s);
     return ref && ref->first != 0 ? locs.get(ref->latest).name_start : SourcePos(0);
@@ -216,7 +221,7 @@ TEST(Attributes, AreStoredOnTheirSymbols) {
   ASSERT_TRUE(run);
   db::SymId param = p.db().proc_def_data(db::sym_proc_def(p.db(), run)).params.at(0);
   struct Case {
-    const char* what;
+    const char *what;
     db::SymId sym;
     std::vector<std::string> args; // the first argument of each attribute, in order
   } cases[] = {
@@ -225,16 +230,16 @@ TEST(Attributes, AreStoredOnTheirSymbols) {
       {"parameter", param, {"p"}},
       {"no attributes", p.sym("TPlain"), {}},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     ASSERT_TRUE(c.sym) << c.what;
-    const db::Shared<db::SymAttributes>& attrs = p.db().sym_attrs(c.sym);
+    const db::Shared<db::SymAttributes> &attrs = p.db().sym_attrs(c.sym);
     if (c.args.empty()) {
       EXPECT_EQ(attrs, nullptr) << c.what;
       continue;
     }
     ASSERT_NE(attrs, nullptr) << c.what;
     std::vector<std::string> got;
-    for (const db::AttributeUse& use : attrs->list) {
+    for (const db::AttributeUse &use : attrs->list) {
       EXPECT_EQ(use.target, name_ty) << c.what;
       ASSERT_EQ(use.args.size(), 1u) << c.what;
       ASSERT_EQ(use.args[0].value.kind(), t::ConstValue::Kind::String) << c.what;
@@ -253,17 +258,17 @@ TEST(EnumerationElements, UnscopedOnesHaveACopyInTheUnitTable) {
            "{$SCOPEDENUMS ON} TScoped = (ScA); {$SCOPEDENUMS OFF}\n"
            "implementation end.");
   EXPECT_TRUE(p.diagnostics.empty()) << p.diagnostics.front();
-  db::Database& db = p.db();
-  const db::Unit& unit = db.unit_data(p.sema().unit());
+  db::Database &db = p.db();
+  const db::Unit &unit = db.unit_data(p.sema().unit());
   struct Case {
-    const char* name;
-    const char* type;
+    const char *name;
+    const char *type;
     int32_t value;
   } cases[] = {{"Red", "TColor", 0}, {"Green", "TColor", 4}, {"InA", "TInner", 0}};
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     db::SymId copy = unit.symbol_table.get(c.name, 0);
     ASSERT_TRUE(copy) << c.name;
-    const t::Sym& s = db.sym_data(copy);
+    const t::Sym &s = db.sym_data(copy);
     EXPECT_EQ(s.flags & t::kSymUnitEnumCopy, t::kSymUnitEnumCopy) << c.name;
     EXPECT_EQ(s.parent, unit.sym) << c.name;
     ASSERT_NE(s.kind.const_value(), nullptr) << c.name;
@@ -281,7 +286,8 @@ TEST(EnumerationElements, UnscopedOnesHaveACopyInTheUnitTable) {
   }
   db::SymId red = unit.symbol_table.get("Red", 0);
   // The copy carries the element's documentation comment.
-  db::SymId red_element = db.enum_def_data(db::ty_enum_def(db, db.sym_ty(red))).members.get("Red", 0);
+  db::SymId red_element =
+      db.enum_def_data(db::ty_enum_def(db, db.sym_ty(red))).members.get("Red", 0);
   ASSERT_TRUE(unit.doc_comments.contains(red_element));
   EXPECT_EQ(unit.doc_comments.at(red), unit.doc_comments.at(red_element));
   EXPECT_FALSE(unit.symbol_table.get("ScA", 0));

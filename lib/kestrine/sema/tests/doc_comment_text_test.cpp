@@ -10,28 +10,30 @@ namespace kestrine::sema {
 namespace {
 
 struct DocCase {
-  const char* name;
+  const char *name;
   std::string_view slice;
   std::optional<std::string> text;
 };
 
 class DocCommentText : public ::testing::TestWithParam<DocCase> {};
 
-TEST_P(DocCommentText, StripsTheMarkers) { EXPECT_EQ(doc_comment_text(GetParam().slice), GetParam().text); }
+TEST_P(DocCommentText, StripsTheMarkers) {
+  EXPECT_EQ(doc_comment_text(GetParam().slice), GetParam().text);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DocCommentText,
-    ::testing::Values(
-        DocCase{"SpacedMarkerKeepsInnerIndent", "/// a\n///    b\n/// c", "a\n   b\nc"},
-        DocCase{"OneUnspacedLineKeepsTheSpaces", "///a\n/// b", "a\n b"},
-        DocCase{"BareMarkerIsAnEmptyLine", "/// a\n///\n/// b", "a\n\nb"},
-        DocCase{"IndentedWithSpacesAndTabs", "  /// a\n\t\t/// b", "a\nb"},
-        DocCase{"UnicodeSpaceIndent", "\u3000/// a", "a"},
-        DocCase{"CrLfBreaksAndNoTrailingLine", "/// a\r\n/// b\r\n", "a\nb"},
-        DocCase{"BlankLineInsideTheRun", "/// a\n\n/// b", std::nullopt},
-        DocCase{"LineWithoutMarker", "/// a\n// b", std::nullopt},
-        DocCase{"TooShortLine", "/// a\n//", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(DocCase{"SpacedMarkerKeepsInnerIndent", "/// a\n///    b\n/// c",
+                              "a\n   b\nc"},
+                      DocCase{"OneUnspacedLineKeepsTheSpaces", "///a\n/// b", "a\n b"},
+                      DocCase{"BareMarkerIsAnEmptyLine", "/// a\n///\n/// b", "a\n\nb"},
+                      DocCase{"IndentedWithSpacesAndTabs", "  /// a\n\t\t/// b", "a\nb"},
+                      DocCase{"UnicodeSpaceIndent", "\u3000/// a", "a"},
+                      DocCase{"CrLfBreaksAndNoTrailingLine", "/// a\r\n/// b\r\n", "a\nb"},
+                      DocCase{"BlankLineInsideTheRun", "/// a\n\n/// b", std::nullopt},
+                      DocCase{"LineWithoutMarker", "/// a\n// b", std::nullopt},
+                      DocCase{"TooShortLine", "/// a\n//", std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DocCommentTextLog, AFailedCheckLogsTheSliceOnce) {
   auto sink = std::make_shared<TestLogSink>();
@@ -41,7 +43,8 @@ TEST(DocCommentTextLog, AFailedCheckLogsTheSliceOnce) {
   ASSERT_EQ(sink->records().size(), 1u);
   EXPECT_EQ(sink->records()[0].level, Level::Error);
   EXPECT_EQ(sink->records()[0].target, "kestrine_types::sym");
-  EXPECT_EQ(sink->records()[0].message, "Each line of doc comment must start with `///`. text: /// a\nb\nc");
+  EXPECT_EQ(sink->records()[0].message,
+            "Each line of doc comment must start with `///`. text: /// a\nb\nc");
 }
 
 class SourceRangeText : public ::testing::Test {
@@ -83,14 +86,19 @@ TEST_F(SourceRangeText, RejectsRangesBeyondTheTextAndBadUtf8) {
 TEST_F(SourceRangeText, SymbolDocumentationReadsTheRecordedRange) {
   db::testing::in_query(db, 1, [&] {
     types::SymId documented, plain;
-    db::testing::UnitFixture u = db::testing::make_unit(db, "Unit1", [&](db::Unit&) {});
-    documented = db::testing::make_sym(db, "TFoo", types::SymKind::simple(types::SymKind::Tag::Type), u.sym);
-    plain = db::testing::make_sym(db, "TBar", types::SymKind::simple(types::SymKind::Tag::Type), u.sym);
-    db.unit_data_for_update(u.unit).doc_comments[documented] = SourceRange{main_file_pos(12), main_file_pos(19)};
-    db.specify_unit_source_map(u.unit, std::make_shared<const SourceMap>(SourceFile{main.as_u32()}));
+    db::testing::UnitFixture u = db::testing::make_unit(db, "Unit1", [&](db::Unit &) {});
+    documented =
+        db::testing::make_sym(db, "TFoo", types::SymKind::simple(types::SymKind::Tag::Type), u.sym);
+    plain =
+        db::testing::make_sym(db, "TBar", types::SymKind::simple(types::SymKind::Tag::Type), u.sym);
+    db.unit_data_for_update(u.unit).doc_comments[documented] =
+        SourceRange{main_file_pos(12), main_file_pos(19)};
+    db.specify_unit_source_map(u.unit,
+                               std::make_shared<const SourceMap>(SourceFile{main.as_u32()}));
     EXPECT_EQ(compute_sym_doc(db, documented), "Doc");
     EXPECT_EQ(compute_sym_doc(db, plain), std::nullopt);
-    types::SymId orphan = db::testing::make_sym(db, "Loose", types::SymKind::simple(types::SymKind::Tag::Var));
+    types::SymId orphan =
+        db::testing::make_sym(db, "Loose", types::SymKind::simple(types::SymKind::Tag::Var));
     EXPECT_EQ(compute_sym_doc(db, orphan), std::nullopt);
   });
 }

@@ -42,7 +42,7 @@ TEST_F(ExprEval, IntegerLiteralsTakeTheSmallestFittingType) {
       {"$FFFFFFFFFFFFFFFF", i64(-1), kBuiltinUInt64},
       {"99999999999999999999", err(), kBuiltinInteger},
   };
-  for (const Row& row : rows) {
+  for (const Row &row : rows) {
     ExprValue e = integer(row.text);
     ASSERT_TRUE(e.value) << row.text;
     EXPECT_TRUE(identical(*e.value, row.value)) << row.text << ": " << e.value->debug();
@@ -68,7 +68,7 @@ TEST_F(ExprEval, OtherLiterals) {
       {LiteralKind::String, "'open", err(), kBuiltinString},
       {LiteralKind::Nil, "nil", i64(0), kBuiltinPointer},
   };
-  for (const Row& row : rows) {
+  for (const Row &row : rows) {
     ExprValue e = lit(row.kind, row.text);
     ASSERT_TRUE(e.value) << row.text;
     EXPECT_TRUE(identical(*e.value, row.value)) << row.text << ": " << e.value->debug();
@@ -78,7 +78,7 @@ TEST_F(ExprEval, OtherLiterals) {
 
 TEST_F(ExprEval, FoldsEachOperatorFamily) {
   struct Row {
-    const char* what;
+    const char *what;
     BinaryOp op;
     ConstValue a, b, want;
   };
@@ -126,7 +126,7 @@ TEST_F(ExprEval, FoldsEachOperatorFamily) {
       {"in is not folded", BinaryOp::In, i32(1), i32(1), err()},
       {"is is not folded", BinaryOp::Is, i32(1), i32(1), err()},
   };
-  for (const Row& row : rows) {
+  for (const Row &row : rows) {
     ExprValue r = binary_expr(ctx, row.op, value(row.a), value(row.b));
     ASSERT_TRUE(r.value) << row.what;
     EXPECT_TRUE(identical(*r.value, row.want)) << row.what << ": " << r.value->debug();
@@ -140,8 +140,10 @@ TEST_F(ExprEval, BinaryResultTypes) {
   EXPECT_EQ(r.ty, t(kBuiltinInteger));
   EXPECT_EQ(binary_expr(ctx, BinaryOp::Less, integer("1"), integer("2")).ty, t(kBuiltinBoolean));
   EXPECT_EQ(binary_expr(ctx, BinaryOp::NotIn, integer("1"), ExprValue{}).ty, t(kBuiltinBoolean));
-  EXPECT_EQ(binary_expr(ctx, BinaryOp::As, x, typed_value(t(kBuiltinString))).ty, t(kBuiltinString));
-  EXPECT_EQ(binary_expr(ctx, BinaryOp::Add, ExprValue{}, x).ty, t(kBuiltinInteger)); // right's without left's
+  EXPECT_EQ(binary_expr(ctx, BinaryOp::As, x, typed_value(t(kBuiltinString))).ty,
+            t(kBuiltinString));
+  EXPECT_EQ(binary_expr(ctx, BinaryOp::Add, ExprValue{}, x).ty,
+            t(kBuiltinInteger)); // right's without left's
 }
 
 TEST_F(ExprEval, UnaryMinusRetypesIntegers) {
@@ -162,7 +164,7 @@ TEST_F(ExprEval, UnaryMinusRetypesIntegers) {
       {ext(1.5), ext(-1.5), kBuiltinExtended},
       {txt("a"), err(), kBuiltinAbsent},
   };
-  for (const Row& row : rows) {
+  for (const Row &row : rows) {
     ExprValue r = unary_expr(ctx, UnaryOp::Minus, value(row.operand));
     ASSERT_TRUE(r.value) << row.operand.debug();
     EXPECT_TRUE(identical(*r.value, row.want)) << row.operand.debug() << ": " << r.value->debug();
@@ -177,7 +179,8 @@ TEST_F(ExprEval, OtherUnaryOperators) {
   ExprValue n = unary_expr(ctx, UnaryOp::Not, integer("0"));
   EXPECT_TRUE(identical(*n.value, i32(-1)));
   EXPECT_EQ(n.ty, t(kBuiltinShortInt));
-  EXPECT_TRUE(identical(*unary_expr(ctx, UnaryOp::Not, value(boolean(true))).value, boolean(false)));
+  EXPECT_TRUE(
+      identical(*unary_expr(ctx, UnaryOp::Not, value(boolean(true))).value, boolean(false)));
   EXPECT_FALSE(unary_expr(ctx, UnaryOp::Not, typed_value(t(kBuiltinBoolean))).value);
   ExprValue a = unary_expr(ctx, UnaryOp::AddressOf, integer("1"));
   EXPECT_FALSE(a.value);
@@ -191,9 +194,11 @@ TEST_F(ExprEval, ConditionalDirectiveIntrinsics) {
   // {$IF CompilerVersion >= 35}
   auto compiler_version_at_least = [&](double version) {
     ctx.version = version;
-    return is_true(binary_expr(ctx, BinaryOp::GreaterOrEqual, name("CompilerVersion", true), integer("35")));
+    return is_true(
+        binary_expr(ctx, BinaryOp::GreaterOrEqual, name("CompilerVersion", true), integer("35")));
   };
-  EXPECT_FALSE(name_expr(ctx, nullptr, "CompilerVersion", false, {}, true, false, true)); // not declared here
+  EXPECT_FALSE(name_expr(ctx, nullptr, "CompilerVersion", false, {}, true, false,
+                         true));                    // not declared here
   variable("CompilerVersion", t(kBuiltinExtended)); // a variable without constant value
   EXPECT_TRUE(compiler_version_at_least(36.0));
   EXPECT_FALSE(compiler_version_at_least(34.0));
@@ -222,9 +227,11 @@ TEST_F(ExprEval, ConditionalDirectiveIntrinsics) {
 }
 
 TEST_F(ExprEval, NamesCarryConstantValuesAndTypes) {
-  SymId max = db::testing::make_sym(db, "MaxCount", SymKind::constant(i32(10)), unit.sym, t(kBuiltinByte));
+  SymId max =
+      db::testing::make_sym(db, "MaxCount", SymKind::constant(i32(10)), unit.sym, t(kBuiltinByte));
   ctx.scope.insert_replace("MaxCount", 0, max);
-  SymId truth = db::testing::make_sym(db, "True", SymKind::simple(SymKind::Tag::Var), unit.sym, t(kBuiltinBoolean));
+  SymId truth = db::testing::make_sym(db, "True", SymKind::simple(SymKind::Tag::Var), unit.sym,
+                                      t(kBuiltinBoolean));
   ctx.scope.insert_replace("True", 0, truth);
   ExprValue m = name("maxcount");
   EXPECT_EQ(m.sym, max);
@@ -242,10 +249,12 @@ TEST_F(ExprEval, NamesCarryConstantValuesAndTypes) {
 
 TEST_F(ExprEval, MembersAndConstructors) {
   TyId cls = object("TFoo");
-  SymId field = db::testing::make_sym(db, "FCount", SymKind::field(false), type_sym(cls), t(kBuiltinInteger));
+  SymId field =
+      db::testing::make_sym(db, "FCount", SymKind::field(false), type_sym(cls), t(kBuiltinInteger));
   def_of(cls).members.insert_replace("FCount", 0, field);
   routine("Create", {}, {}, false, &def_of(cls).members, MethodKind::Constructor, type_sym(cls));
-  routine("GetName", {}, t(kBuiltinString), false, &def_of(cls).members, MethodKind::Function, type_sym(cls));
+  routine("GetName", {}, t(kBuiltinString), false, &def_of(cls).members, MethodKind::Function,
+          type_sym(cls));
   ExprValue foo = name("TFoo");
   ExprValue created = name_expr(ctx, &foo, "Create", false, {}, false, false, true).value();
   EXPECT_EQ(created.ty, cls);
@@ -316,8 +325,9 @@ TEST_F(Overloads, EqualRanksPickTheLastDeclared) {
 
 TEST_F(Overloads, VarParametersRankByTypeAndDefaultsWidenTheCount) {
   SymId by_var = routine("F", {{"X", t(kBuiltinInteger), ParamModifier::Var}}, {}, true);
-  SymId two = routine("F", {{"X", t(kBuiltinString)}, {"Y", t(kBuiltinInteger), ParamModifier::None, i32(0)}}, {},
-                      true);
+  SymId two = routine(
+      "F", {{"X", t(kBuiltinString)}, {"Y", t(kBuiltinInteger), ParamModifier::None, i32(0)}}, {},
+      true);
   TyId ints = anon(TyData{TyData::Array{{}, t(kBuiltinInteger)}});
   EXPECT_EQ(call("F", {typed_value(t(kBuiltinInteger))}), by_var);
   EXPECT_EQ(call("F", {str("'ab'")}), two);
@@ -332,7 +342,8 @@ TEST_F(Overloads, NoFitLogsAndLeavesTheCallUntyped) {
   routine("F", {{"X", t(kBuiltinInteger)}, {"Y", t(kBuiltinInteger)}}, t(kBuiltinInteger), true);
   auto sink = std::make_shared<TestLogSink>();
   set_log_sink(sink);
-  ExprValue none = call_expr(ctx, name("F"), std::vector<ExprValue>{integer("1"), integer("2"), integer("3")});
+  ExprValue none =
+      call_expr(ctx, name("F"), std::vector<ExprValue>{integer("1"), integer("2"), integer("3")});
   ExprValue few = call_expr(ctx, name("F"), std::vector<ExprValue>{});
   set_log_sink(nullptr);
   EXPECT_FALSE(none.ty);
@@ -356,10 +367,13 @@ TEST_F(ExprEval, IndexesDereferencesAndForIn) {
   ExprValue idx[2] = {integer("0"), integer("1")};
   EXPECT_EQ(index_expr(ctx, typed_value(matrix), std::span(idx, 2)).ty, t(kBuiltinInteger));
   EXPECT_EQ(index_expr(ctx, typed_value(ints), std::span(idx, 2)).ty, TyId());
-  EXPECT_EQ(index_expr(ctx, typed_value(t(kBuiltinString)), std::span(idx, 1)).ty, t(kBuiltinWideChar));
-  EXPECT_EQ(index_expr(ctx, typed_value(t(kBuiltinAnsiString)), std::span(idx, 1)).ty, t(kBuiltinAnsiChar));
+  EXPECT_EQ(index_expr(ctx, typed_value(t(kBuiltinString)), std::span(idx, 1)).ty,
+            t(kBuiltinWideChar));
+  EXPECT_EQ(index_expr(ctx, typed_value(t(kBuiltinAnsiString)), std::span(idx, 1)).ty,
+            t(kBuiltinAnsiChar));
   EXPECT_EQ(index_expr(ctx, typed_value(t(kBuiltinPChar)), std::span(idx, 1)).ty, t(kBuiltinChar));
-  EXPECT_EQ(index_expr(ctx, typed_value(t(kBuiltinVariant)), std::span(idx, 1)).ty, t(kBuiltinVariant));
+  EXPECT_EQ(index_expr(ctx, typed_value(t(kBuiltinVariant)), std::span(idx, 1)).ty,
+            t(kBuiltinVariant));
   EXPECT_EQ(index_expr(ctx, typed_value(t(kBuiltinInteger)), std::span(idx, 1)).ty, TyId());
   EXPECT_EQ(deref_expr(ctx, typed_value(t(kBuiltinPChar))).ty, t(kBuiltinChar));
   EXPECT_EQ(deref_expr(ctx, typed_value(t(kBuiltinInteger))).ty, TyId());
@@ -370,9 +384,11 @@ TEST_F(ExprEval, IndexesDereferencesAndForIn) {
   auto property = [&](TyId owner, TyId result, bool override_flag) {
     SymId p = db::new_sym(db, "Items", SymKind::property(false), Visibility::Public,
                           override_flag ? types::kSymOverride : SymFlags(0), {}, type_sym(owner));
-    db.set_sym_ty(p, result ? anon(TyData{TyData::Proc{{}, signature(MethodKind::Function,
-                                                                      {{"I", t(kBuiltinInteger)}}, result, p)}})
-                            : t(kBuiltinAbsent));
+    db.set_sym_ty(
+        p, result
+               ? anon(TyData{TyData::Proc{
+                     {}, signature(MethodKind::Function, {{"I", t(kBuiltinInteger)}}, result, p)}})
+               : t(kBuiltinAbsent));
     def_of(owner).members.insert_replace("Items", 0, p);
     def_of(owner).default_property = p;
   };
@@ -388,8 +404,8 @@ TEST_F(ExprEval, IndexesDereferencesAndForIn) {
   EXPECT_EQ(for_in_element_type(ctx, typed_value(ints)), t(kBuiltinInteger));
   EXPECT_EQ(for_in_element_type(ctx, typed_value(t(kBuiltinString))), t(kBuiltinWideChar));
   TyId enumerator = object("TEnumerator");
-  SymId current = db::new_sym(db, "Current", SymKind::property(false), Visibility::Public, 0, t(kBuiltinInteger),
-                              type_sym(enumerator));
+  SymId current = db::new_sym(db, "Current", SymKind::property(false), Visibility::Public, 0,
+                              t(kBuiltinInteger), type_sym(enumerator));
   def_of(enumerator).members.insert_replace("Current", 0, current);
   TyId collection = object("TCollection");
   EXPECT_EQ(for_in_element_type(ctx, typed_value(collection)), TyId());
@@ -402,10 +418,10 @@ TEST_F(ExprEval, IndexesDereferencesAndForIn) {
 TEST_F(ExprEval, InheritedFindsTheAncestorsMember) {
   TyId base = object("TBase");
   TyId derived = object("TDerived", base);
-  SymId base_run = routine("Run", {}, t(kBuiltinInteger), false, &def_of(base).members, MethodKind::Function,
-                           type_sym(base));
-  SymId own_run = routine("Run", {}, t(kBuiltinInteger), false, &def_of(derived).members, MethodKind::Function,
-                          type_sym(derived));
+  SymId base_run = routine("Run", {}, t(kBuiltinInteger), false, &def_of(base).members,
+                           MethodKind::Function, type_sym(base));
+  SymId own_run = routine("Run", {}, t(kBuiltinInteger), false, &def_of(derived).members,
+                          MethodKind::Function, type_sym(derived));
   EXPECT_FALSE(inherited_expr(ctx).sym);
   ctx.selves = {SelfScope{derived, db.sym_ty(own_run)}};
   ExprValue e = inherited_expr(ctx);
@@ -436,15 +452,19 @@ TEST_F(ExprEval, MembersOfAGenericInstanceAreSubstituted) {
   TyData::TypeParam param;
   param.ordinal = 0;
   TyId t_param = anon(TyData{param});
-  SymId value_field = db::testing::make_sym(db, "Value", SymKind::field(false), type_sym(box), t_param);
-  SymTable& members = def_of(box).members;
+  SymId value_field =
+      db::testing::make_sym(db, "Value", SymKind::field(false), type_sym(box), t_param);
+  SymTable &members = def_of(box).members;
   members.insert_replace("Value", 0, value_field);
   routine("Get", {}, t_param, false, &members, MethodKind::Function, type_sym(box));
-  SymId put_t = routine("Put", {{"X", t_param}}, {}, true, &members, MethodKind::Procedure, type_sym(box));
-  SymId put_s = routine("Put", {{"X", t(kBuiltinString)}, {"Y", t(kBuiltinInteger), ParamModifier::None, i32(0)}},
-                        {}, true, &members, MethodKind::Procedure, type_sym(box));
+  SymId put_t =
+      routine("Put", {{"X", t_param}}, {}, true, &members, MethodKind::Procedure, type_sym(box));
+  SymId put_s = routine(
+      "Put", {{"X", t(kBuiltinString)}, {"Y", t(kBuiltinInteger), ParamModifier::None, i32(0)}}, {},
+      true, &members, MethodKind::Procedure, type_sym(box));
   TypeArgsId of_integer = db.intern_type_args(types::TypeArgs{{t(kBuiltinInteger)}});
-  ExprValue boxed = typed_value(anon(TyData{TyData::Object{of_integer, db::ty_object_def(db, box)}}));
+  ExprValue boxed =
+      typed_value(anon(TyData{TyData::Object{of_integer, db::ty_object_def(db, box)}}));
 
   EXPECT_EQ(name_expr(ctx, &boxed, "Value", false, {}, false, false, true)->ty, t(kBuiltinInteger));
   ExprValue get = *name_expr(ctx, &boxed, "Get", false, {}, false, false, true);
@@ -467,7 +487,8 @@ TEST_F(ExprEval, CallingAGenericMethodReferenceValueSubstitutesItsArguments) {
   TyId func = object("TFunc", {}, {}, ObjectKind::Interface, ObjectDef::kMethodReference);
   TyData::TypeParam param;
   param.ordinal = 0;
-  routine("Invoke", {}, anon(TyData{param}), false, &def_of(func).members, MethodKind::Function, type_sym(func));
+  routine("Invoke", {}, anon(TyData{param}), false, &def_of(func).members, MethodKind::Function,
+          type_sym(func));
   TypeArgsId of_integer = db.intern_type_args(types::TypeArgs{{t(kBuiltinInteger)}});
   variable("F", anon(TyData{TyData::Object{of_integer, db::ty_object_def(db, func)}}));
   ExprValue f = name("F");
@@ -483,8 +504,8 @@ namespace {
 
 TEST_F(ExprEval, CompilerVersionFollowsTheUnitsOptionsOverSystems) {
   db::testing::UnitFixture system = db::testing::make_unit(db, "System");
-  SymId declared = db::testing::make_sym(db, "CompilerVersion", SymKind::constant(ext(36.0)), system.sym,
-                                         t(kBuiltinExtended));
+  SymId declared = db::testing::make_sym(db, "CompilerVersion", SymKind::constant(ext(36.0)),
+                                         system.sym, t(kBuiltinExtended));
   ctx.scope.insert_replace("CompilerVersion", 0, declared);
   ctx.version = 34.0;
   ExprValue v = name("CompilerVersion", true);
@@ -492,7 +513,8 @@ TEST_F(ExprEval, CompilerVersionFollowsTheUnitsOptionsOverSystems) {
   EXPECT_TRUE(identical(*v.value, ext(34.0)));
   EXPECT_FALSE(is_true(binary_expr(ctx, BinaryOp::GreaterOrEqual, v, integer("35"))));
   // A constant of that name in another unit keeps its own value.
-  SymId own = db::testing::make_sym(db, "CompilerVersion", SymKind::constant(ext(1.0)), unit.sym, t(kBuiltinExtended));
+  SymId own = db::testing::make_sym(db, "CompilerVersion", SymKind::constant(ext(1.0)), unit.sym,
+                                    t(kBuiltinExtended));
   ctx.scope.insert_replace("CompilerVersion", 0, own);
   EXPECT_TRUE(identical(*name("CompilerVersion").value, ext(1.0)));
 }

@@ -51,8 +51,9 @@ public:
 
   TyId builtin_type(uint8_t position) override { return builtins.at(position); }
   double compiler_version() override { return version; }
-  LookupResult lookup(TyId start, std::string_view name, uint8_t arity, LookupFlags flags) override {
-    db::Database& d = db();
+  LookupResult lookup(TyId start, std::string_view name, uint8_t arity,
+                      LookupFlags flags) override {
+    db::Database &d = db();
     if (!start) {
       SymId s = scope.get(name, arity);
       return LookupResult{{}, s, bool(s), false};
@@ -60,7 +61,7 @@ public:
     bool skip_own = has(flags, LookupFlags::InheritedOnly);
     for (TyId cur = start; cur;) {
       if (!skip_own)
-        if (const SymTable* t = db::ty_member_table(d, cur))
+        if (const SymTable *t = db::ty_member_table(d, cur))
           if (SymId s = t->get(name, arity))
             return LookupResult{cur, s, true, false};
       skip_own = false;
@@ -91,7 +92,8 @@ protected:
   ExprTest() {
     unit = db::testing::make_unit(db, "Unit1");
     ctx.scope_type = unit.ty;
-    auto ord = [&](BuiltinTypeEntry e, OrdRepr r, int64_t lo, int64_t hi, OrdKind k, uint8_t sub = 0) {
+    auto ord = [&](BuiltinTypeEntry e, OrdRepr r, int64_t lo, int64_t hi, OrdKind k,
+                   uint8_t sub = 0) {
       ctx.builtins[e] = named(builtin_name(e), TyData::ordinal(r, lo, hi, k, sub));
     };
     ctx.builtins[kBuiltinAbsent] = anon(TyData::error());
@@ -109,14 +111,19 @@ protected:
     ctx.builtins[kBuiltinChar] = ctx.builtins[kBuiltinWideChar];
     ctx.builtins[kBuiltinDouble] = named("Double", TyData{TyData::Float{FloatKind::Double}});
     ctx.builtins[kBuiltinExtended] = named("Extended", TyData{TyData::Float{FloatKind::Extended}});
-    ctx.builtins[kBuiltinShortString] = named("ShortString", TyData{TyData::String{StringKind::ShortString, 255}});
-    ctx.builtins[kBuiltinAnsiString] = named("AnsiString", TyData{TyData::String{StringKind::AnsiString}});
-    ctx.builtins[kBuiltinString] = named("string", TyData{TyData::String{StringKind::UnicodeString}});
+    ctx.builtins[kBuiltinShortString] =
+        named("ShortString", TyData{TyData::String{StringKind::ShortString, 255}});
+    ctx.builtins[kBuiltinAnsiString] =
+        named("AnsiString", TyData{TyData::String{StringKind::AnsiString}});
+    ctx.builtins[kBuiltinString] =
+        named("string", TyData{TyData::String{StringKind::UnicodeString}});
     ctx.builtins[kBuiltinUnicodeString] = ctx.builtins[kBuiltinString];
     ctx.builtins[kBuiltinVariant] = named("Variant", TyData{TyData::Variant{}});
     ctx.builtins[kBuiltinFile] = anon(TyData{TyData::File{ctx.builtins[kBuiltinAbsent]}});
-    ctx.builtins[kBuiltinPointer] = named("Pointer", TyData{TyData::Pointer{ctx.builtins[kBuiltinAbsent]}});
-    ctx.builtins[kBuiltinPChar] = named("PChar", TyData{TyData::Pointer{ctx.builtins[kBuiltinChar]}});
+    ctx.builtins[kBuiltinPointer] =
+        named("Pointer", TyData{TyData::Pointer{ctx.builtins[kBuiltinAbsent]}});
+    ctx.builtins[kBuiltinPChar] =
+        named("PChar", TyData{TyData::Pointer{ctx.builtins[kBuiltinChar]}});
     for (auto [e, size] : {std::pair{kBuiltinInteger, 4u}, {kBuiltinInt64, 8u}, {kBuiltinByte, 1u}})
       ctx.sizes[ctx.builtins[e].as_u32()] = size;
   }
@@ -137,37 +144,44 @@ protected:
   /// A class (or other object kind) with members filled by `members` (given the type).
   TyId object(std::string_view name, TyId base = {}, std::vector<TyId> interfaces = {},
               ObjectKind kind = ObjectKind::Class, uint8_t flags = 0) {
-    ObjectDefId def = db.new_object_def(ObjectDef{kind, flags, base, {}, std::move(interfaces), {}, {}, {}, 0});
+    ObjectDefId def =
+        db.new_object_def(ObjectDef{kind, flags, base, {}, std::move(interfaces), {}, {}, {}, 0});
     return named(name, TyData{TyData::Object{{}, def}});
   }
-  ObjectDef& def_of(TyId ty) { return db.object_def_data_for_update(db::ty_object_def(db, ty)); }
+  ObjectDef &def_of(TyId ty) { return db.object_def_data_for_update(db::ty_object_def(db, ty)); }
 
-  ProcDefId signature(MethodKind kind, const std::vector<ParamSpec>& params, TyId result, SymId owner = {}) {
+  ProcDefId signature(MethodKind kind, const std::vector<ParamSpec> &params, TyId result,
+                      SymId owner = {}) {
     std::vector<SymId> syms;
     uint8_t required = 0;
-    for (const ParamSpec& p : params) {
-      syms.push_back(db::testing::make_sym(db, p.name, SymKind::param(p.modifier, p.default_value), owner, p.ty));
+    for (const ParamSpec &p : params) {
+      syms.push_back(db::testing::make_sym(db, p.name, SymKind::param(p.modifier, p.default_value),
+                                           owner, p.ty));
       if (!p.default_value)
         ++required;
     }
     uint8_t count = static_cast<uint8_t>(params.size());
-    return db.new_proc_def(ProcDef{kind, std::move(syms), result, 0, 0, 0, ArgCount{required, count, false}});
+    return db.new_proc_def(
+        ProcDef{kind, std::move(syms), result, 0, 0, 0, ArgCount{required, count, false}});
   }
   /// A procedural type of that signature.
-  TyId proc_type(const std::vector<ParamSpec>& params, TyId result) {
-    return anon(TyData{TyData::Proc{{}, signature(result ? MethodKind::Function : MethodKind::Procedure, params, result)}});
+  TyId proc_type(const std::vector<ParamSpec> &params, TyId result) {
+    return anon(TyData{TyData::Proc{
+        {}, signature(result ? MethodKind::Function : MethodKind::Procedure, params, result)}});
   }
   /// A routine named `name` in `table` (the scope by default); an overload of an
   /// earlier one of the same name when `overload` is set (the newest heads the chain).
-  SymId routine(std::string_view name, const std::vector<ParamSpec>& params, TyId result, bool overload = false,
-                SymTable* table = nullptr, MethodKind kind = MethodKind::Function, SymId parent = {}) {
-    SymTable& into = table ? *table : ctx.scope;
+  SymId routine(std::string_view name, const std::vector<ParamSpec> &params, TyId result,
+                bool overload = false, SymTable *table = nullptr,
+                MethodKind kind = MethodKind::Function, SymId parent = {}) {
+    SymTable &into = table ? *table : ctx.scope;
     SymId previous = overload ? into.get(name, 0) : SymId();
     if (!result && kind == MethodKind::Function)
       kind = MethodKind::Procedure;
     SymId s = db::new_sym(db, name, SymKind::method(kind, previous), Visibility::Public,
                           overload ? kSymOverload : SymFlags(0), {}, parent ? parent : unit.sym);
-    TyId ty = db.new_ty(types::Ty{TyData{TyData::Proc{{}, signature(kind, params, result, s)}}, s, unit.ty});
+    TyId ty = db.new_ty(
+        types::Ty{TyData{TyData::Proc{{}, signature(kind, params, result, s)}}, s, unit.ty});
     db.set_sym_ty(s, ty);
     into.insert_replace(name, 0, s);
     return s;

@@ -13,7 +13,7 @@ namespace {
 using K = ConstValue::Kind;
 
 // System without source gets the built-ins; nothing else is parsed here.
-void declare_system(db::Database& db, db::UnitId unit) {
+void declare_system(db::Database &db, db::UnitId unit) {
   declare_system_unit(db, unit, env::CompilerVersion::Delphi11, env::Platform::Win32, true);
 }
 const db::UnitParser kSystemOnly{nullptr, nullptr, declare_system, nullptr};
@@ -29,7 +29,8 @@ struct Context {
     db::SourceFileId file = db.intern_source_file(db::SourceFilePath{"/mem/U.pas"});
     db.set_source_file_text(file, std::move(text));
     db::UnitInfoId info = db.intern_unit_info(
-        db::UnitInfo{db::CompactText("U"), db::UnitSource::from_file(db::MainSourceKind::Unit, file), package, false});
+        db::UnitInfo{db::CompactText("U"),
+                     db::UnitSource::from_file(db::MainSourceKind::Unit, file), package, false});
     query.emplace(db.runtime().local_state().push_active_query(
         incr::DatabaseKeyIndex{db.storage().unit_query.index(), info.as_id()}));
     unit = db::new_unit_record(db, info);
@@ -43,12 +44,15 @@ struct Fixture {
   sema::ExprValue name(std::string_view n, bool conditional = false) {
     return sema.resolve_designator(nullptr, n, {}, false, conditional, false);
   }
-  sema::ExprValue lit(uint8_t kind, uint32_t offset, uint32_t len) { return sema.literal_value(kind, offset + 1, len); }
+  sema::ExprValue lit(uint8_t kind, uint32_t offset, uint32_t len) {
+    return sema.literal_value(kind, offset + 1, len);
+  }
 };
 
 TEST(Fold, CompilerVersionComparison) {
   Fixture f;
-  sema::ExprValue v = f.sema.binary_op(sema::BinaryOp::GreaterOrEqual, f.name("compilerversion"), f.lit(0, 16, 2));
+  sema::ExprValue v =
+      f.sema.binary_op(sema::BinaryOp::GreaterOrEqual, f.name("compilerversion"), f.lit(0, 16, 2));
   ASSERT_TRUE(v.value);
   EXPECT_EQ(v.value->debug(), ConstValue::boolean(true).debug());
   v = f.sema.binary_op(sema::BinaryOp::Less, f.name("CompilerVersion"), f.lit(1, 19, 3));
@@ -71,9 +75,11 @@ TEST(Fold, OperatorsAndTypes) {
   sema::ExprValue s = f.sema.binary_op(sema::BinaryOp::Add, f.lit(2, 23, 4), f.lit(2, 28, 3));
   EXPECT_EQ(s.value->debug(), ConstValue::string("abc").debug());
   EXPECT_EQ(f.lit(2, 28, 3).ty, f.name("Char").ty);
-  EXPECT_EQ(f.sema.unary_op(sema::UnaryOp::Not, f.name("False")).value->debug(), ConstValue::boolean(true).debug());
+  EXPECT_EQ(f.sema.unary_op(sema::UnaryOp::Not, f.name("False")).value->debug(),
+            ConstValue::boolean(true).debug());
   // An operand without a value makes the result an error value.
-  sema::ExprValue unknown = f.sema.binary_op(sema::BinaryOp::Add, f.name("Unknown"), f.lit(0, 16, 2));
+  sema::ExprValue unknown =
+      f.sema.binary_op(sema::BinaryOp::Add, f.name("Unknown"), f.lit(0, 16, 2));
   ASSERT_TRUE(unknown.value);
   EXPECT_EQ(unknown.value->kind(), K::Error);
 }

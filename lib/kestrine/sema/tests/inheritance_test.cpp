@@ -30,8 +30,8 @@ protected:
     if (method) {
       types::ProcDef def;
       for (TyId p : params)
-        def.params.push_back(db::new_sym(db, "P", SymKind::param(types::ParamModifier::None), Visibility::Public, 0,
-                                         p, s));
+        def.params.push_back(db::new_sym(db, "P", SymKind::param(types::ParamModifier::None),
+                                         Visibility::Public, 0, p, s));
       db.set_sym_ty(s, ty(TyData{TyData::Proc{{}, db.new_proc_def(std::move(def))}}, s, owner));
     }
     // An overload joins the chain of the member already there.
@@ -41,7 +41,7 @@ protected:
     def_of(owner).members.insert_replace(name, 0, s);
     return s;
   }
-  std::vector<std::string> names(const std::vector<SymId>& syms) {
+  std::vector<std::string> names(const std::vector<SymId> &syms) {
     std::vector<std::string> out;
     for (SymId s : syms)
       out.emplace_back(db::sym_name(db, s));
@@ -56,12 +56,14 @@ TEST_F(Inheritance, SubstitutingTypeArguments) {
   types::TypeArgsId ints;
   build([&] {
     main = unit("Main");
-    integer = ty(TyData::ordinal(types::OrdRepr::Int32, INT32_MIN, INT32_MAX, types::OrdKind::Integer));
+    integer =
+        ty(TyData::ordinal(types::OrdRepr::Int32, INT32_MIN, INT32_MAX, types::OrdKind::Integer));
     text = ty(TyData{TyData::String{}});
     list = class_ty(main, "TList");
     SymId t = type_params(db.ty_data(list).sym, {"T"})[0];
     t_ty = db.sym_ty(t);
-    db.ty_data_for_update(list).data = TyData{TyData::Object{db.intern_type_args({{t_ty}}), db::ty_object_def(db, list)}};
+    db.ty_data_for_update(list).data =
+        TyData{TyData::Object{db.intern_type_args({{t_ty}}), db::ty_object_def(db, list)}};
     set_of_t = ty(TyData{TyData::Set{t_ty}});
     ref_of_t = ty(TyData{TyData::ClassRef{t_ty}});
     third = ty(TyData{TyData::TypeParam{2}});
@@ -84,7 +86,8 @@ TEST_F(Inheritance, ArraysAndPointersOfParameters) {
   TyId arr, ptr, self_arr, t_ty;
   build([&] {
     main = unit("Main");
-    integer = ty(TyData::ordinal(types::OrdRepr::Int32, INT32_MIN, INT32_MAX, types::OrdKind::Integer));
+    integer =
+        ty(TyData::ordinal(types::OrdRepr::Int32, INT32_MIN, INT32_MAX, types::OrdKind::Integer));
     t_ty = ty(TyData{TyData::TypeParam{0}});
     arr = ty(TyData{TyData::Array{{}, t_ty}});
     ptr = ty(TyData{TyData::Pointer{t_ty}});
@@ -93,7 +96,8 @@ TEST_F(Inheritance, ArraysAndPointersOfParameters) {
     record(main).decls.insert_replace("TArr", 1, arr_sym);
     record(main).uses = {main.info}; // so that the instance's name is found
     type_params(arr_sym, {"T"});
-    TyId inst = ty(TyData{TyData::GenericInstance{db.intern_sym_name("TArr"), db.intern_type_args({{t_ty}}), {}}},
+    TyId inst = ty(TyData{TyData::GenericInstance{
+                       db.intern_sym_name("TArr"), db.intern_type_args({{t_ty}}), {}}},
                    {}, main.ty);
     self_arr = ty(TyData{TyData::Array{{}, inst}}, arr_sym, main.ty);
     db.set_sym_ty(arr_sym, self_arr);
@@ -102,7 +106,8 @@ TEST_F(Inheritance, ArraysAndPointersOfParameters) {
   types::TypeArgsId ints = db.intern_type_args({{integer}});
   TyId a = db::ty_substitute(db, arr, ints);
   EXPECT_EQ(db.ty_data(a).data.get<TyData::Array>()->element, integer);
-  EXPECT_EQ(db.ty_data(db::ty_substitute(db, ptr, ints)).data.get<TyData::Pointer>()->target, integer);
+  EXPECT_EQ(db.ty_data(db::ty_substitute(db, ptr, ints)).data.get<TyData::Pointer>()->target,
+            integer);
   TyId resolved = db::ty_substitute(db, self_arr, ints); // terminates
   EXPECT_TRUE(db.ty_data(resolved).data.get<TyData::Array>() != nullptr);
 }
@@ -129,15 +134,15 @@ TEST_F(Inheritance, DerivationAndInterfaces) {
     bool want;
   };
   const Case cases[] = {
-      {derived, base, true}, {derived, derived, true}, {base, derived, false},
-      {derived, ib, true},   // listed by an ancestor
-      {derived, ia, false},  // only where a class lists it
-      {ib, ia, true},        // along an interface's own chain
-      {rec, base, false},    {ccycle, cy, false},
+      {derived, base, true},  {derived, derived, true},
+      {base, derived, false}, {derived, ib, true}, // listed by an ancestor
+      {derived, ia, false},                        // only where a class lists it
+      {ib, ia, true},                              // along an interface's own chain
+      {rec, base, false},     {ccycle, cy, false},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(db::ty_inherits_from(db, c.a, c.c), c.want) << db::sym_name(db, db.ty_data(c.a).sym) << " "
-                                                          << db::sym_name(db, db.ty_data(c.c).sym);
+  for (const Case &c : cases)
+    EXPECT_EQ(db::ty_inherits_from(db, c.a, c.c), c.want)
+        << db::sym_name(db, db.ty_data(c.a).sym) << " " << db::sym_name(db, db.ty_data(c.c).sym);
   EXPECT_EQ(db::ty_implemented_interfaces(db, derived), (std::vector<TyId>{ia, ib}));
   EXPECT_TRUE(db::ty_implemented_interfaces(db, rec).empty());
   EXPECT_TRUE(db::ty_implemented_interfaces(db, ccycle).empty());
@@ -150,7 +155,8 @@ TEST_F(Inheritance, InheritedMembersAndOverrides) {
   SymId paint, derived_paint, draw_int, draw_text, own_draw, by_sig;
   build([&] {
     main = unit("Main");
-    integer = ty(TyData::ordinal(types::OrdRepr::Int32, INT32_MIN, INT32_MAX, types::OrdKind::Integer));
+    integer =
+        ty(TyData::ordinal(types::OrdRepr::Int32, INT32_MIN, INT32_MAX, types::OrdKind::Integer));
     text = ty(TyData{TyData::String{}});
     base = class_ty(main, "TBase");
     add(base, "Hidden", SymKind::field(false), Visibility::Private);
@@ -159,16 +165,17 @@ TEST_F(Inheritance, InheritedMembersAndOverrides) {
     add(base, "Create@", SymKind::method(MethodKind::ClassConstructor));
     add(base, "Name", SymKind::field(false));
     paint = add(base, "Paint", SymKind::method(MethodKind::Procedure));
-    draw_int = add(base, "Draw", SymKind::method(MethodKind::Procedure), Visibility::Public, types::kSymOverload,
-                   {integer});
-    draw_text = add(base, "Draw", SymKind::method(MethodKind::Procedure), Visibility::Public, types::kSymOverload,
-                    {text});
+    draw_int = add(base, "Draw", SymKind::method(MethodKind::Procedure), Visibility::Public,
+                   types::kSymOverload, {integer});
+    draw_text = add(base, "Draw", SymKind::method(MethodKind::Procedure), Visibility::Public,
+                    types::kSymOverload, {text});
     derived = class_ty(main, "TDerived", base);
-    derived_paint = add(derived, "Paint", SymKind::method(MethodKind::Procedure), Visibility::Public,
-                        types::kSymOverride);
+    derived_paint = add(derived, "Paint", SymKind::method(MethodKind::Procedure),
+                        Visibility::Public, types::kSymOverride);
     add(derived, "Name", SymKind::method(MethodKind::Function)); // another kind hides the field
     // An overload with another signature leaves the inherited ones visible.
-    own_draw = add(derived, "Draw", SymKind::method(MethodKind::Procedure), Visibility::Public, types::kSymOverload);
+    own_draw = add(derived, "Draw", SymKind::method(MethodKind::Procedure), Visibility::Public,
+                   types::kSymOverload);
   });
   EXPECT_EQ(db::sym_overridden_member(db, derived_paint), paint);
   EXPECT_TRUE(db::sym_overridden_member(db, paint).is_null());
@@ -177,15 +184,17 @@ TEST_F(Inheritance, InheritedMembersAndOverrides) {
   // Draw(Text) heads the base's chain; the list holds the head as its table does.
   EXPECT_EQ(db.object_def_inherited_members(db::ty_object_def(db, derived))[1], draw_text);
   build([&] {
-    by_sig = db::new_sym(db, "Draw", SymKind::method(MethodKind::Procedure), Visibility::Public, 0, {}, {});
+    by_sig = db::new_sym(db, "Draw", SymKind::method(MethodKind::Procedure), Visibility::Public, 0,
+                         {}, {});
     types::ProcDef def;
-    def.params.push_back(db::new_sym(db, "P", SymKind::param(types::ParamModifier::None), Visibility::Public, 0,
-                                     integer, by_sig));
+    def.params.push_back(db::new_sym(db, "P", SymKind::param(types::ParamModifier::None),
+                                     Visibility::Public, 0, integer, by_sig));
     db.set_sym_ty(by_sig, ty(TyData{TyData::Proc{{}, db.new_proc_def(std::move(def))}}));
   });
   ObjectDefId base_def = db::ty_object_def(db, base);
   EXPECT_EQ(db::object_def_find_member_by_signature(db, base_def, by_sig), draw_int);
-  EXPECT_EQ(db::object_def_find_member_by_signature(db, db::ty_object_def(db, derived), by_sig), own_draw)
+  EXPECT_EQ(db::object_def_find_member_by_signature(db, db::ty_object_def(db, derived), by_sig),
+            own_draw)
       << "the nearest table that has the name answers, with its first overload when none matches";
   EXPECT_EQ(db::object_def_find_member_by_signature(db, base_def, paint), paint);
 }
@@ -202,8 +211,10 @@ TEST_F(Inheritance, CyclicClassesEndEveryWalk) {
     add(b, "InB", SymKind::field(false));
     c = class_ty(main, "TC");
   });
-  EXPECT_EQ(names(db.object_def_inherited_members(db::ty_object_def(db, b))), (std::vector<std::string>{"InA"}));
-  EXPECT_EQ(names(db.object_def_inherited_members(db::ty_object_def(db, a))), (std::vector<std::string>{"InB"}));
+  EXPECT_EQ(names(db.object_def_inherited_members(db::ty_object_def(db, b))),
+            (std::vector<std::string>{"InA"}));
+  EXPECT_EQ(names(db.object_def_inherited_members(db::ty_object_def(db, a))),
+            (std::vector<std::string>{"InB"}));
   EXPECT_FALSE(db::ty_inherits_from(db, a, c));
   EXPECT_TRUE(db::ty_default_property(db, a).is_null());
   EXPECT_EQ(db::ty_ancestors(db, a), std::vector<TyId>{b});
@@ -215,14 +226,17 @@ TEST_F(Inheritance, MembersOfGenericAncestorsAreInstantiated) {
   SymId value, default_prop;
   build([&] {
     main = unit("Main");
-    integer = ty(TyData::ordinal(types::OrdRepr::Int32, INT32_MIN, INT32_MAX, types::OrdKind::Integer));
+    integer =
+        ty(TyData::ordinal(types::OrdRepr::Int32, INT32_MIN, INT32_MAX, types::OrdKind::Integer));
     box = class_ty(main, "TBox");
     t_ty = db.sym_ty(type_params(db.ty_data(box).sym, {"T"})[0]);
-    db.ty_data_for_update(box).data = TyData{TyData::Object{db.intern_type_args({{t_ty}}), db::ty_object_def(db, box)}};
+    db.ty_data_for_update(box).data =
+        TyData{TyData::Object{db.intern_type_args({{t_ty}}), db::ty_object_def(db, box)}};
     value = add(box, "Value", SymKind::field(false));
     default_prop = add(box, "Items", SymKind::property(false));
     def_of(box).default_property = default_prop;
-    TyId inst = ty(TyData{TyData::GenericInstance{db.intern_sym_name("TBox"), db.intern_type_args({{integer}}), {}}},
+    TyId inst = ty(TyData{TyData::GenericInstance{
+                       db.intern_sym_name("TBox"), db.intern_type_args({{integer}}), {}}},
                    {}, main.ty);
     int_box = class_ty(main, "TIntBox", inst);
     record(main).decls.insert_replace("TBox", 1, db.ty_data(box).sym);
@@ -253,13 +267,15 @@ protected:
   void SetUp() override {
     build([&] {
       main = unit("Main");
-      integer = ty(TyData::ordinal(types::OrdRepr::Int32, INT32_MIN, INT32_MAX, types::OrdKind::Integer));
+      integer =
+          ty(TyData::ordinal(types::OrdRepr::Int32, INT32_MIN, INT32_MAX, types::OrdKind::Integer));
       SymId arr_sym = global(main, "TArr", SymKind::simple(Tag::Type));
       record(main).decls.insert_replace("TArr", 1, arr_sym);
       record(main).uses = {main.info}; // so that the instance's name is found
       TyId t_ty = db.sym_ty(type_params(arr_sym, {"T"})[0]);
       own = db.intern_type_args({{t_ty}});
-      TyId inst = ty(TyData{TyData::GenericInstance{db.intern_sym_name("TArr"), own, {}}}, {}, main.ty);
+      TyId inst =
+          ty(TyData{TyData::GenericInstance{db.intern_sym_name("TArr"), own, {}}}, {}, main.ty);
       self_arr = ty(TyData{TyData::Array{{}, inst}}, arr_sym, main.ty);
       db.set_sym_ty(arr_sym, self_arr);
     });
@@ -270,7 +286,7 @@ protected:
   std::string shape(TyId t) {
     std::string out;
     for (int depth = 0; depth < 8 && t != self_arr; ++depth) {
-      const auto* a = db.ty_data(t).data.get<TyData::Array>();
+      const auto *a = db.ty_data(t).data.get<TyData::Array>();
       if (!a)
         return out + "?";
       out += "array of ";
@@ -293,8 +309,9 @@ TEST_P(SelfReferencingArray, EachPairHasOneAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AskedFirst, SelfReferencingArray, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? std::string("TArrOfInteger") : std::string("TheNestedPair");
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                           return info.param ? std::string("TArrOfInteger")
+                                             : std::string("TheNestedPair");
                          });
 
 } // namespace

@@ -32,20 +32,22 @@ using Tag = types::SymKind::Tag;
 class LookupFixture : public ::testing::Test {
 protected:
   /// Runs `f` inside the pretend query that creates the records.
-  void build(const std::function<void()>& f) { db::testing::in_query(db, 1, f); }
+  void build(const std::function<void()> &f) { db::testing::in_query(db, 1, f); }
   /// Makes the `unit` query give the fixture's unit record for its info (a write: call
   /// it outside `build`).
-  void publish(const UnitFixture& u) { db.set_unit(u.info, u.unit); }
+  void publish(const UnitFixture &u) { db.set_unit(u.info, u.unit); }
 
   UnitFixture unit(std::string_view name) { return db::testing::make_unit(db, name); }
-  db::Unit& record(const UnitFixture& u) { return db.unit_data_for_update(u.unit); }
+  db::Unit &record(const UnitFixture &u) { return db.unit_data_for_update(u.unit); }
 
-  TyId ty(TyData data, SymId sym = {}, TyId scope = {}) { return db.new_ty(types::Ty{std::move(data), sym, scope}); }
+  TyId ty(TyData data, SymId sym = {}, TyId scope = {}) {
+    return db.new_ty(types::Ty{std::move(data), sym, scope});
+  }
 
   /// A Type symbol `name` under `parent`, declaring a new object type of `kind` written
   /// in `scope`; entered into `table` when given.
-  TyId object_ty(std::string_view name, SymId parent, TyId scope, ObjectKind kind = ObjectKind::Class,
-                 TyId base = {}, SymTable* table = nullptr) {
+  TyId object_ty(std::string_view name, SymId parent, TyId scope,
+                 ObjectKind kind = ObjectKind::Class, TyId base = {}, SymTable *table = nullptr) {
     SymId sym = db::testing::make_sym(db, name, SymKind::simple(Tag::Type), parent);
     ObjectDef def;
     def.kind = kind;
@@ -57,12 +59,13 @@ protected:
     return t;
   }
   /// A class declared at the top of unit `u` (in its symbol table and declarations).
-  TyId class_ty(const UnitFixture& u, std::string_view name, TyId base = {}, ObjectKind kind = ObjectKind::Class) {
+  TyId class_ty(const UnitFixture &u, std::string_view name, TyId base = {},
+                ObjectKind kind = ObjectKind::Class) {
     TyId t = object_ty(name, u.sym, u.ty, kind, base, &record(u).symbol_table);
     record(u).decls.insert_replace(name, 0, db.ty_data(t).sym);
     return t;
   }
-  ObjectDef& def_of(TyId t) { return db.object_def_data_for_update(db::ty_object_def(db, t)); }
+  ObjectDef &def_of(TyId t) { return db.object_def_data_for_update(db::ty_object_def(db, t)); }
 
   /// A member of the object type `owner`.
   SymId member(TyId owner, std::string_view name, SymKind kind, TyId ty = {}) {
@@ -71,7 +74,7 @@ protected:
     return s;
   }
   /// A unit-level symbol of `u`.
-  SymId global(const UnitFixture& u, std::string_view name, SymKind kind, TyId ty = {}) {
+  SymId global(const UnitFixture &u, std::string_view name, SymKind kind, TyId ty = {}) {
     SymId s = db::testing::make_sym(db, name, std::move(kind), u.sym, ty);
     record(u).symbol_table.insert_replace(name, 0, s);
     record(u).decls.insert_replace(name, 0, s);
@@ -91,7 +94,8 @@ protected:
     absl::InlinedVector<SymId, 2> list;
     std::vector<SymId> out;
     for (size_t i = 0; i < names.size(); ++i) {
-      SymId p = db::testing::make_sym(db, names[i], SymKind::type_param(static_cast<uint8_t>(i)), owner);
+      SymId p =
+          db::testing::make_sym(db, names[i], SymKind::type_param(static_cast<uint8_t>(i)), owner);
       db.set_sym_ty(p, ty(TyData{TyData::TypeParam{static_cast<uint8_t>(i), nullptr}}));
       list.push_back(p);
       out.push_back(p);
@@ -104,12 +108,14 @@ protected:
   }
 
   /// The scope stack with only the unit record of `u`.
-  std::vector<SemaScope> unit_stack(const UnitFixture& u) {
+  std::vector<SemaScope> unit_stack(const UnitFixture &u) {
     std::vector<SemaScope> s;
     s.emplace_back(UnitScope{u.unit, {}, HelperMap{u.unit}});
     return s;
   }
-  static ScopeIndex innermost(const std::vector<SemaScope>& s) { return ScopeIndex::from_position(s.size() - 1); }
+  static ScopeIndex innermost(const std::vector<SemaScope> &s) {
+    return ScopeIndex::from_position(s.size() - 1);
+  }
 
   db::Database db;
 };

@@ -16,7 +16,7 @@ using types::SymKind;
 using types::TyData;
 using F = LookupFlags;
 
-std::vector<std::string> names(db::Database& db, const std::vector<SymId>& syms) {
+std::vector<std::string> names(db::Database &db, const std::vector<SymId> &syms) {
   std::vector<std::string> out;
   for (SymId s : syms)
     out.emplace_back(db::sym_name(db, s));
@@ -58,7 +58,8 @@ protected:
       LocalScope body;
       body.proc_ty = m_ty;
       body.self_ty = foo;
-      body.insert("Self", db::testing::make_sym(db, "Self", SymKind::param(types::ParamModifier::None), m, foo));
+      body.insert("Self", db::testing::make_sym(
+                              db, "Self", SymKind::param(types::ParamModifier::None), m, foo));
       local_t = var("T");
       body.insert("T", local_t);
       param_p = db::testing::make_sym(db, "P", SymKind::param(types::ParamModifier::Const), m);
@@ -94,21 +95,21 @@ TEST_F(InsideAMethod, NamesResolveInScopeOrder) {
     bool via_uses;
   };
   const Case cases[] = {
-      {"W", F::None, wb, tb, false},            // the innermost with target first
-      {"OnlyA", F::None, only_a, ta, false},    // then the outer one
-      {"p", F::None, param_p, {}, false},       // locals, ASCII case ignored
-      {"T", F::None, local_t, {}, false},       // the local variable hides the unit's type
+      {"W", F::None, wb, tb, false},               // the innermost with target first
+      {"OnlyA", F::None, only_a, ta, false},       // then the outer one
+      {"p", F::None, param_p, {}, false},          // locals, ASCII case ignored
+      {"T", F::None, local_t, {}, false},          // the local variable hides the unit's type
       {"T", F::TypesOnly, type_t, main.ty, false}, // ... except where only types may stand
-      {"G", F::None, g, {}, false},             // the routine's generic parameter
-      {"X", F::None, foo_x, foo, false},        // the Self chain before the unit scope
-      {"B", F::None, base_b, base, false},      // members of the ancestors
+      {"G", F::None, g, {}, false},                // the routine's generic parameter
+      {"X", F::None, foo_x, foo, false},           // the Self chain before the unit scope
+      {"B", F::None, base_b, base, false},         // members of the ancestors
       {"TFoo", F::None, db.ty_data(foo).sym, main.ty, false},
-      {"Dup", F::None, {}, {}, false},          // used units only with SearchUses
+      {"Dup", F::None, {}, {}, false},           // used units only with SearchUses
       {"Dup", F::SearchUses, dup2, u2.ty, true}, // the last used unit first
       {"OnlyU1", F::SearchUses, only_u1, u1.ty, true},
       {"Missing", F::SearchUses, {}, {}, false},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.name));
     LookupResult r = find(c.name, c.flags);
     ASSERT_EQ(r.found, !c.want.is_null());
@@ -153,14 +154,16 @@ TEST_F(InsideAMethod, CompletionListsEveryScopeInnermostFirst) {
   std::vector<std::string> got = names(db, walk.symbols());
   // with targets, locals, generic parameters, class members, ancestors, the unit, used
   // units from the last to the first
-  std::vector<std::string> want = {"W", "W", "OnlyA", "Self", "T", "P", "G", "X", "M", "B",
-                                   "X", "T", "TBase", "TFoo", "TA", "TB", "Dup", "Dup", "OnlyU1"};
+  std::vector<std::string> want = {"W",  "W",  "OnlyA", "Self", "T",     "P",     "G",
+                                   "X",  "M",  "B",     "X",    "T",     "TBase", "TFoo",
+                                   "TA", "TB", "Dup",   "Dup",  "OnlyU1"};
   EXPECT_EQ(got, want);
   EXPECT_TRUE(std::get<UnitScope>(scopes[0]).imports.empty());
 
   CompletionWalk types_only(db, scopes, innermost(scopes));
   types_only.run({}, F::TypesOnly);
-  EXPECT_EQ(names(db, types_only.symbols()), (std::vector<std::string>{"G", "T", "TBase", "TFoo", "TA", "TB"}));
+  EXPECT_EQ(names(db, types_only.symbols()),
+            (std::vector<std::string>{"G", "T", "TBase", "TFoo", "TA", "TB"}));
 }
 
 // ---- Types: helpers, ancestors, class references, cycles ----
@@ -244,7 +247,7 @@ TEST_F(TypeMembers, TheHelperOfTheLastUsedUnitWins) {
     db::testing::UnitFixture base = unit("Base"), first = unit("First"), second = unit("Second");
     main = unit("Main");
     foo = class_ty(base, "TFoo");
-    auto helper = [&](const db::testing::UnitFixture& u, std::string_view name) {
+    auto helper = [&](const db::testing::UnitFixture &u, std::string_view name) {
       TyId h = class_ty(u, name, {}, ObjectKind::ClassHelper);
       def_of(h).helper_for = foo;
       record(u).helpers = {h};
@@ -256,7 +259,7 @@ TEST_F(TypeMembers, TheHelperOfTheLastUsedUnitWins) {
     scopes = unit_stack(main);
     fixtures = {base, first, second};
   });
-  for (const auto& u : fixtures)
+  for (const auto &u : fixtures)
     publish(u);
   publish(main);
   EXPECT_EQ(in_type(foo, "Bar", F::SearchUses).sym, in_second);
@@ -273,7 +276,8 @@ TEST_F(TypeMembers, HelperScopeFallsBackToTheHelpedType) {
     helper = class_ty(main, "TFooHelper", {}, ObjectKind::ClassHelper);
     def_of(helper).helper_for = foo;
     scopes = unit_stack(main);
-    scopes.emplace_back(ObjectScope{helper, db::ty_object_def(db, helper), types::Visibility::Public});
+    scopes.emplace_back(
+        ObjectScope{helper, db::ty_object_def(db, helper), types::Visibility::Public});
   });
   publish(main);
   NameLookup lookup(db, scopes, "Bar", 0, innermost(scopes));
@@ -345,8 +349,10 @@ TEST_F(TypeMembers, SelfReferringTypesTerminate) {
     TyId c = class_ty(main, "TC");
     in_c = member(c, "InC", SymKind::simple(Tag::Var));
     t = ty(TyData{TyData::TypeParam{0, nullptr}});
-    u = ty(TyData{TyData::TypeParam{1, std::make_shared<const std::vector<TyId>>(std::vector<TyId>{t, c})}});
-    db.ty_data_for_update(t).data = TyData{TyData::TypeParam{0, std::make_shared<const std::vector<TyId>>(std::vector<TyId>{u})}};
+    u = ty(TyData{
+        TyData::TypeParam{1, std::make_shared<const std::vector<TyId>>(std::vector<TyId>{t, c})}});
+    db.ty_data_for_update(t).data = TyData{
+        TyData::TypeParam{0, std::make_shared<const std::vector<TyId>>(std::vector<TyId>{u})}};
     self_helper = class_ty(main, "THelp", {}, ObjectKind::RecordHelper);
     def_of(self_helper).helper_for = self_helper;
     scopes = unit_stack(main);
@@ -425,7 +431,7 @@ TEST_F(AttributeNames, SuffixFirstThenTheNameTypesOnly) {
       {false, false, true, ""}, // a plain symbol is never an attribute
       {true, false, true, "SerializableAttribute"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     db::Database fresh;
     db::testing::UnitFixture u;
     db::testing::in_query(fresh, 1, [&] {
@@ -506,7 +512,8 @@ TEST(ScopeRecords, WithTargetsStackInnermostLast) {
   LocalScope s;
   s.open_block(TyId::from_u32(1));
   s.open_block(TyId::from_u32(2));
-  EXPECT_EQ(s.with_scopes, (std::vector<WithScope>{{TyId::from_u32(1), 1}, {TyId::from_u32(2), 2}}));
+  EXPECT_EQ(s.with_scopes,
+            (std::vector<WithScope>{{TyId::from_u32(1), 1}, {TyId::from_u32(2), 2}}));
   s.close_block();
   s.close_block();
   EXPECT_EQ(s.depth, 0u);

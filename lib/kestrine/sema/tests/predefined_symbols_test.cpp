@@ -14,7 +14,8 @@ using P = TargetPlatform;
 std::string joined(V v, P p) {
   std::string out;
   for (std::string_view s : predefined_symbols(v, p)) {
-    if (!out.empty()) out += ' ';
+    if (!out.empty())
+      out += ' ';
     out += s;
   }
   return out;
@@ -24,7 +25,7 @@ TEST(PredefinedSymbols, VersionAndPlatformPairs) {
   struct Case {
     V version;
     P platform;
-    const char* symbols;
+    const char *symbols;
   } cases[] = {
       {V::Delphi7, P::Win32, "DCC VER150 CONDITIONALEXPRESSIONS MSWINDOWS WIN32 CPU386 ASSEMBLER"},
       {V::Delphi2007, P::Win32,
@@ -46,7 +47,7 @@ TEST(PredefinedSymbols, VersionAndPlatformPairs) {
       {V::Delphi104, P::OSX32, ""},
       {V::Delphi11, P::Win64x, ""},
   };
-  for (const Case& c : cases)
+  for (const Case &c : cases)
     EXPECT_EQ(joined(c.version, c.platform), c.symbols)
         << env::name(c.version) << " " << env::name(c.platform);
 }

@@ -25,14 +25,16 @@ struct StageLog {
   std::map<std::string, int> module_parses;
   std::vector<std::string> semantic;
 };
-StageLog* g_log = nullptr;
+StageLog *g_log = nullptr;
 
-void record_stage(db::Database& db, db::UnitId unit, const SemaResults& results) {
-  if (!g_log) return;
+void record_stage(db::Database &db, db::UnitId unit, const SemaResults &results) {
+  if (!g_log)
+    return;
   std::string name = db.unit_info_data(db.unit_data(unit).info).name.str();
   (db.unit_intf(unit) ? g_log->module_parses : g_log->interface_parses)[name]++;
-  for (const ReportedDiagnostic& d : results.diagnostics)
-    if (d.origin == DiagnosticOrigin::Semantic) g_log->semantic.push_back(name + ": " + d.diagnostic.message());
+  for (const ReportedDiagnostic &d : results.diagnostics)
+    if (d.origin == DiagnosticOrigin::Semantic)
+      g_log->semantic.push_back(name + ": " + d.diagnostic.message());
 }
 
 /// The units of one fixture folder, found along the global search path.
@@ -41,11 +43,12 @@ struct Analysis {
   db::PackageId package;
   StageLog log;
 
-  explicit Analysis(const std::string& folder) {
+  explicit Analysis(const std::string &folder) {
     set_stage_observer(record_stage);
     g_log = &log;
     db::EnvOptions env;
-    env.library_paths.search_path = {std::filesystem::absolute("tests/fixtures/" + folder).string()};
+    env.library_paths.search_path = {
+        std::filesystem::absolute("tests/fixtures/" + folder).string()};
     db.set_env_options(env);
     db.set_open_files(db::OpenFiles{});
     package = db.new_error_package(db.intern_sym_name(db::CompactText("tests")));
@@ -58,12 +61,16 @@ struct Analysis {
     return db.package_resolve_unit(db.intern_unit_ref(db::UnitRef{db::CompactText(name), package}));
   }
   db::UnitId intf(std::string_view name) { return db.unit(info(name)); }
-  db::UnitId module(std::string_view name) { return db.unit_module_data(db.unit_module(intf(name))).unit; }
+  db::UnitId module(std::string_view name) {
+    return db.unit_module_data(db.unit_module(intf(name))).unit;
+  }
   db::SymId decl(db::UnitId unit, std::string_view name, uint8_t arity = 0) {
     return db.unit_data(unit).decls.get(name, arity);
   }
   db::ObjectDefId def_of(db::SymId sym) { return db::ty_object_def(db, db.sym_ty(sym)); }
-  const t::TyData::Ordinal* ordinal(db::SymId sym) { return db.ty_data(db.sym_ty(sym)).data.get<t::TyData::Ordinal>(); }
+  const t::TyData::Ordinal *ordinal(db::SymId sym) {
+    return db.ty_data(db.sym_ty(sym)).data.get<t::TyData::Ordinal>();
+  }
 };
 
 TEST(SemaRecords, DeclarationsBecomeSymbolsTypesAndUnitEntries) {
@@ -74,7 +81,8 @@ TEST(SemaRecords, DeclarationsBecomeSymbolsTypesAndUnitEntries) {
   // Used units in order: System and SysInit (implicit, without source here), then the
   // uses clause.
   std::vector<std::string> uses;
-  for (db::UnitInfoId u : a.db.unit_data(main).uses) uses.push_back(a.db.unit_info_data(u).name.str());
+  for (db::UnitInfoId u : a.db.unit_data(main).uses)
+    uses.push_back(a.db.unit_info_data(u).name.str());
   EXPECT_EQ(uses, (std::vector<std::string>{"System", "SysInit", "ScopeBase"}));
 
   db::SymId derived = a.decl(main, "TDerived");
@@ -94,7 +102,7 @@ TEST(SemaRecords, DeclarationsBecomeSymbolsTypesAndUnitEntries) {
   ASSERT_TRUE(add);
   db::ProcDefId proc = db::sym_proc_def(a.db, add);
   ASSERT_TRUE(proc);
-  const t::ProcDef& sig = a.db.proc_def_data(proc);
+  const t::ProcDef &sig = a.db.proc_def_data(proc);
   ASSERT_EQ(sig.params.size(), 3u);
   EXPECT_EQ(db::sym_name(a.db, sig.params[2]), "C");
   EXPECT_EQ(sig.arg_count.start, 2);
@@ -116,9 +124,9 @@ TEST(SemaRecords, DeclarationsBecomeSymbolsTypesAndUnitEntries) {
 TEST(SemaRecords, ConditionsSeeDeclaredConstantsAndTypes) {
   Analysis a("scopes");
   db::UnitId main = a.intf("ScopeMain");
-  EXPECT_TRUE(a.decl(main, "TBig"));    // {$IF Limit > 3}, Limit = 5 in ScopeBase
+  EXPECT_TRUE(a.decl(main, "TBig")); // {$IF Limit > 3}, Limit = 5 in ScopeBase
   EXPECT_FALSE(a.decl(main, "TSmall"));
-  EXPECT_TRUE(a.decl(main, "TSeen"));   // {$IF Declared(TDerived)}
+  EXPECT_TRUE(a.decl(main, "TSeen")); // {$IF Declared(TDerived)}
 }
 
 TEST(SemaRecords, ForwardAndPointerTypesFindTheirDeclarations) {
@@ -132,7 +140,8 @@ TEST(SemaRecords, ForwardAndPointerTypesFindTheirDeclarations) {
   // The comment before the completing declaration documents the type.
   EXPECT_EQ(a.db.sym_doc(fwd), std::optional<std::string>("Completes the forward class."));
   // ^TNode written before TNode: the reference names TNode's symbol once the section ends.
-  const t::TyData::Pointer* ptr = a.db.ty_data(a.db.sym_ty(a.decl(main, "PNode"))).data.get<t::TyData::Pointer>();
+  const t::TyData::Pointer *ptr =
+      a.db.ty_data(a.db.sym_ty(a.decl(main, "PNode"))).data.get<t::TyData::Pointer>();
   ASSERT_NE(ptr, nullptr);
   EXPECT_EQ(db::ty_decl_sym(a.db, ptr->target), a.decl(main, "TNode"));
 }
@@ -141,11 +150,11 @@ TEST(SemaRecords, EnumerationBoundsAreTheSmallestAndLargestValue) {
   Analysis a("scopes");
   db::UnitId main = a.intf("ScopeMain");
   struct Case {
-    const char* type;
+    const char *type;
     int64_t low, high;
   } cases[] = {{"TPair", 1, 5}, {"TColor", 0, 2}};
-  for (const Case& c : cases) {
-    const t::TyData::Ordinal* ord = a.ordinal(a.decl(main, c.type));
+  for (const Case &c : cases) {
+    const t::TyData::Ordinal *ord = a.ordinal(a.decl(main, c.type));
     ASSERT_NE(ord, nullptr) << c.type;
     EXPECT_EQ(ord->low, c.low) << c.type;
     EXPECT_EQ(ord->high, c.high) << c.type;
@@ -153,7 +162,7 @@ TEST(SemaRecords, EnumerationBoundsAreTheSmallestAndLargestValue) {
   // Unscoped elements are unit names too, with their values.
   db::SymId b = a.db.unit_data(main).symbol_table.get("PairB", 0);
   ASSERT_TRUE(b);
-  const t::ConstValue* v = a.db.sym_data(b).kind.const_value();
+  const t::ConstValue *v = a.db.sym_data(b).kind.const_value();
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(*v, t::ConstValue::integer(1));
 }
@@ -205,10 +214,12 @@ TEST(SemaRecords, ClassesThatInheritFromThemselvesAreReportedAndWalksEnd) {
     db::ObjectDefId def = a.def_of(a.decl(loop, name));
     ASSERT_TRUE(def) << name;
     std::vector<db::TyId> chain{a.db.sym_ty(a.decl(loop, name))};
-    for (db::TyId b = a.db.object_def_data(def).base; b; b = a.db.object_def_data(db::ty_object_def(a.db, b)).base) {
+    for (db::TyId b = a.db.object_def_data(def).base; b;
+         b = a.db.object_def_data(db::ty_object_def(a.db, b)).base) {
       ASSERT_EQ(std::find(chain.begin(), chain.end(), b), chain.end()) << name;
       chain.push_back(b);
-      if (!db::ty_object_def(a.db, b)) break;
+      if (!db::ty_object_def(a.db, b))
+        break;
     }
   }
 }
@@ -217,11 +228,13 @@ TEST(SemaRecords, InterfacesThatUseEachOtherAreACircularReference) {
   Analysis a("cycle");
   db::UnitId cyc_a = a.intf("CycA");
   (void)a.module("CycA");
-  EXPECT_EQ(a.log.semantic, (std::vector<std::string>{"CycB: F2047 Circular unit reference to 'CycA'"}));
+  EXPECT_EQ(a.log.semantic,
+            (std::vector<std::string>{"CycB: F2047 Circular unit reference to 'CycA'"}));
   // CycA still sees CycB; CycB counts CycA as missing.
   EXPECT_TRUE(db::unit_find_in_used_units(a.db, cyc_a, "FromB", 0));
   std::vector<std::string> uses;
-  for (db::UnitInfoId u : a.db.unit_data(a.intf("CycB")).uses) uses.push_back(a.db.unit_info_data(u).name.str());
+  for (db::UnitInfoId u : a.db.unit_data(a.intf("CycB")).uses)
+    uses.push_back(a.db.unit_info_data(u).name.str());
   EXPECT_EQ(uses, (std::vector<std::string>{"System", "SysInit"}));
 }
 
@@ -254,14 +267,15 @@ TEST(SemaRecords, ACursorEndsTheParseWithWhatItSaw) {
   Analysis a("scopes");
   db::UnitInfoId info = a.info("ScopeBase");
   db::SourceFileId file = a.db.unit_info_data(info).source.file;
-  const std::string& text = a.db.source_file_text(file);
+  const std::string &text = a.db.source_file_text(file);
   auto at = static_cast<uint32_t>(text.find("Limit = 5") + 5); // right after the name
-  a.db.set_kibitz(db::Kibitz{db::KibitzMode::Hover, info, FileOffset{SourceFile{file.as_u32()}, at}});
+  a.db.set_kibitz(
+      db::Kibitz{db::KibitzMode::Hover, info, FileOffset{SourceFile{file.as_u32()}, at}});
   try {
     // The stop comes in the first stage, or at the latest at the end of the second.
     (void)a.db.unit_module(a.db.unit(info));
     ADD_FAILURE() << "the parse did not stop at the cursor";
-  } catch (const KibitzResult& stop) {
+  } catch (const KibitzResult &stop) {
     EXPECT_EQ(stop.mode, KibitzMode::Hover);
     ASSERT_NE(stop.context.sym, 0u);
     EXPECT_EQ(db::sym_name(a.db, db::SymId::from_u32(stop.context.sym)), "Limit");
@@ -274,22 +288,24 @@ TEST(SemaRecords, ACursorEndsTheParseWithWhatItSaw) {
 // Lookup as the parse sees it, on the context of a parsed unit.
 TEST(SemaLookup, ScopesFromTheInnermostOut) {
   LooseSources files;
-  SourceFile u = files.add("L.pas",
-                           "unit L; interface type\n"
-                           "TBase = class Shared: Integer; Inherited1: Integer; end;\n"
-                           "TRec = record RecField: Integer; Shared: string; end;\n"
-                           "TKid = class(TBase) Own: Integer; procedure M(Param: Integer); end;\n"
-                           "var Shared: Byte;\n"
-                           "implementation end.");
+  SourceFile u =
+      files.add("L.pas", "unit L; interface type\n"
+                         "TBase = class Shared: Integer; Inherited1: Integer; end;\n"
+                         "TRec = record RecField: Integer; Shared: string; end;\n"
+                         "TKid = class(TBase) Own: Integer; procedure M(Param: Integer); end;\n"
+                         "var Shared: Byte;\n"
+                         "implementation end.");
   Parser parser(files.make_sema(u, LooseSources::default_options()), ParseMode::plain(false));
   ASSERT_TRUE(parser.parse_unit_guarded(MainSourceKind::Unit).ok());
-  Sema& sema = parser.sema();
-  db::Database& db = files.database();
+  Sema &sema = parser.sema();
+  db::Database &db = files.database();
   auto kind_parent = [&](Sym s) {
-    if (s == 0) return std::string("none");
+    if (s == 0)
+      return std::string("none");
     db::SymId id = db::SymId::from_u32(s);
     db::SymId parent = db.sym_data(id).parent;
-    return std::string(parent ? db::sym_name(db, parent) : "") + "." + std::string(db::sym_name(db, id));
+    return std::string(parent ? db::sym_name(db, parent) : "") + "." +
+           std::string(db::sym_name(db, id));
   };
   Sym kid = sema.lookup("tkid");
   ASSERT_NE(kid, 0u);
@@ -298,31 +314,33 @@ TEST(SemaLookup, ScopesFromTheInnermostOut) {
   Sym method = sema.lookup_member(kid_ty, "M");
   Ty routine = db.sym_ty(db::SymId::from_u32(method)).as_u32();
 
-  EXPECT_EQ(kind_parent(sema.lookup("Shared")), "L.Shared");              // the unit
-  EXPECT_EQ(kind_parent(sema.lookup_member(kid_ty, "Inherited1")), "TBase.Inherited1"); // an ancestor
-  EXPECT_EQ(kind_parent(sema.lookup("Integer")), "System.Integer");       // System last
-  sema.push_scope({ScopeRequest::Kind::Local, routine, {}});              // the body of TKid.M
-  EXPECT_EQ(kind_parent(sema.lookup("Param")), "M.Param");                // parameters first
+  EXPECT_EQ(kind_parent(sema.lookup("Shared")), "L.Shared"); // the unit
+  EXPECT_EQ(kind_parent(sema.lookup_member(kid_ty, "Inherited1")),
+            "TBase.Inherited1");                                    // an ancestor
+  EXPECT_EQ(kind_parent(sema.lookup("Integer")), "System.Integer"); // System last
+  sema.push_scope({ScopeRequest::Kind::Local, routine, {}});        // the body of TKid.M
+  EXPECT_EQ(kind_parent(sema.lookup("Param")), "M.Param");          // parameters first
   EXPECT_EQ(kind_parent(sema.lookup("Self")), "M.Self");
   EXPECT_EQ(db.sym_ty(db::SymId::from_u32(sema.lookup("Self"))).as_u32(), kid_ty);
-  EXPECT_EQ(sema.lookup("Result"), 0u);                                   // a procedure has none
-  EXPECT_EQ(kind_parent(sema.lookup("Shared")), "TBase.Shared");          // then the Self chain
+  EXPECT_EQ(sema.lookup("Result"), 0u);                          // a procedure has none
+  EXPECT_EQ(kind_parent(sema.lookup("Shared")), "TBase.Shared"); // then the Self chain
   EXPECT_EQ(kind_parent(sema.lookup("Own")), "TKid.Own");
-  sema.push_scope({ScopeRequest::Kind::With, rec_ty, {}});                // with Rec do
+  sema.push_scope({ScopeRequest::Kind::With, rec_ty, {}}); // with Rec do
   EXPECT_EQ(kind_parent(sema.lookup("Shared")), "TRec.Shared");
   sema.push_scope(ScopeRequest::block());
   ParsedIdent local;
   local.name = compact_text::CompactText("Shared");
-  Sym var = sema.declare_local_var({}, local);                            // an inline var
+  Sym var = sema.declare_local_var({}, local); // an inline var
   EXPECT_EQ(sema.lookup("Shared"), var);
-  sema.pop_scope();                                                       // the block ends
+  sema.pop_scope(); // the block ends
   EXPECT_EQ(kind_parent(sema.lookup("Shared")), "TRec.Shared");
   sema.pop_scope();
   sema.push_scope({ScopeRequest::Kind::WithTypeParams, 0, {}});
   GenericParamGroupDecl group;
   group.params.push_back({{}, ParsedIdent{compact_text::CompactText("T"), {}, false}});
   sema.declare_scope_type_params({group});
-  EXPECT_EQ(db.sym_data(db::SymId::from_u32(sema.lookup("T"))).kind.tag, t::SymKind::Tag::TypeParam);
+  EXPECT_EQ(db.sym_data(db::SymId::from_u32(sema.lookup("T"))).kind.tag,
+            t::SymKind::Tag::TypeParam);
   sema.pop_scope();
   sema.pop_scope();
   EXPECT_EQ(sema.lookup("T"), 0u);
@@ -332,17 +350,17 @@ TEST(SemaLookup, ScopesFromTheInnermostOut) {
 // A helper declared in the unit hides the members of the type it helps.
 TEST(SemaLookup, AHelperOfTheUnitHidesTheHelpedMembers) {
   LooseSources files;
-  SourceFile u = files.add("H.pas",
-                           "unit H; interface type\n"
-                           "TFoo = class procedure Bar; procedure Baz; end;\n"
-                           "TFooHelper = class helper for TFoo procedure Bar; end;\n"
-                           "implementation end.");
+  SourceFile u = files.add("H.pas", "unit H; interface type\n"
+                                    "TFoo = class procedure Bar; procedure Baz; end;\n"
+                                    "TFooHelper = class helper for TFoo procedure Bar; end;\n"
+                                    "implementation end.");
   Parser parser(files.make_sema(u, LooseSources::default_options()), ParseMode::plain(false));
   ASSERT_TRUE(parser.parse_unit_guarded(MainSourceKind::Unit).ok());
-  Sema& sema = parser.sema();
-  db::Database& db = files.database();
+  Sema &sema = parser.sema();
+  db::Database &db = files.database();
   auto parent_of = [&](Sym s) {
-    if (s == 0) return std::string("none");
+    if (s == 0)
+      return std::string("none");
     return std::string(db::sym_name(db, db.sym_data(db::SymId::from_u32(s)).parent));
   };
   auto member = [&](std::string_view name) {
@@ -356,11 +374,12 @@ TEST(SemaLookup, AHelperOfTheUnitHidesTheHelpedMembers) {
 // Unit names, dotted or not, are names in code: the heading's and the used units'.
 TEST(SemaLookup, UnitNamesResolveThroughTheNamespaceTable) {
   LooseSources files;
-  SourceFile u = files.add("Acme.Geo.pas", "unit Acme.Geo; interface const Limit = 7; implementation end.");
+  SourceFile u =
+      files.add("Acme.Geo.pas", "unit Acme.Geo; interface const Limit = 7; implementation end.");
   Parser parser(files.make_sema(u, LooseSources::default_options()), ParseMode::plain(false));
   ASSERT_TRUE(parser.parse_unit_guarded(MainSourceKind::Unit).ok());
-  Sema& sema = parser.sema();
-  db::Database& db = files.database();
+  Sema &sema = parser.sema();
+  db::Database &db = files.database();
   auto kind_of = [&](Sym s) { return db.sym_data(db::SymId::from_u32(s)).kind.tag; };
   for (std::string_view name : {"System", "SysInit", "acme"}) {
     Sym s = sema.lookup(name);
@@ -374,7 +393,7 @@ TEST(SemaLookup, UnitNamesResolveThroughTheNamespaceTable) {
       {"System.Integer", "System"}, {"system.TObject", "System"}, {"Acme.Geo.Limit", "Acme.Geo"},
       {"Acme.Geo.Missing", ""},     {"Acme.Limit", ""},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     sema::ExprValue v = sema.resolve_designator(nullptr, c.name, {}, false, false, false);
     if (c.parent.empty()) {
       EXPECT_FALSE(v.sym) << c.name;
@@ -384,14 +403,15 @@ TEST(SemaLookup, UnitNamesResolveThroughTheNamespaceTable) {
     db::SymId parent = db.sym_data(v.sym).parent;
     EXPECT_EQ(parent ? db::sym_name(db, parent) : "", c.parent) << c.name;
   }
-  EXPECT_EQ(sema.resolve_designator(nullptr, "Acme.Geo.Limit", {}, false, false, false).value->debug(),
-            ConstValue::integer(7).debug());
+  EXPECT_EQ(
+      sema.resolve_designator(nullptr, "Acme.Geo.Limit", {}, false, false, false).value->debug(),
+      ConstValue::integer(7).debug());
 }
 
 TEST(SemaDeclare, RedeclarationsAreReportedAndOverloadsChained) {
   struct Case {
-    const char* decls;
-    const char* expected; // semantic diagnostics, one a line
+    const char *decls;
+    const char *expected; // semantic diagnostics, one a line
   } cases[] = {
       {"var A: Integer; A: string;", "E2004 Identifier redeclared 'A'\n"},
       {"type T = (X, Y); const X = 1;", "E2004 Identifier redeclared 'X'\n"},
@@ -403,14 +423,16 @@ TEST(SemaDeclare, RedeclarationsAreReportedAndOverloadsChained) {
       {"type R = record F: Integer; F: Byte; end;", "E2004 Identifier redeclared 'F'\n"},
       {"type TS = (One, Two); {$SCOPEDENUMS ON} TT = (One, Two);", ""},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     LooseSources files;
-    SourceFile u = files.add("D.pas", std::string("unit D; interface ") + c.decls + " implementation end.");
+    SourceFile u =
+        files.add("D.pas", std::string("unit D; interface ") + c.decls + " implementation end.");
     Parser parser(files.make_sema(u, LooseSources::default_options()), ParseMode::plain(false));
     ASSERT_TRUE(parser.parse_file_guarded(MainSourceKind::Unit).ok()) << c.decls;
     ParseResults results = std::move(parser).finish_file();
     std::string got;
-    for (const ReportedDiagnostic& d : results.sema.diagnostics) got += d.diagnostic.message() + "\n";
+    for (const ReportedDiagnostic &d : results.sema.diagnostics)
+      got += d.diagnostic.message() + "\n";
     EXPECT_EQ(got, c.expected) << c.decls;
   }
 }

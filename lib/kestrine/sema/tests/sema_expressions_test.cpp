@@ -11,7 +11,7 @@
 namespace kestrine {
 namespace {
 
-void declare_system(db::Database& db, db::UnitId unit) {
+void declare_system(db::Database &db, db::UnitId unit) {
   declare_system_unit(db, unit, env::CompilerVersion::Delphi11, env::Platform::Win32, true);
 }
 const db::UnitParser kSystemOnly{nullptr, nullptr, declare_system, nullptr};
@@ -26,7 +26,8 @@ protected:
     db::SourceFileId file = db.intern_source_file(db::SourceFilePath{"/mem/U.pas"});
     db.set_source_file_text(file, std::string(kText));
     db::UnitInfoId info = db.intern_unit_info(
-        db::UnitInfo{db::CompactText("U"), db::UnitSource::from_file(db::MainSourceKind::Unit, file), package, false});
+        db::UnitInfo{db::CompactText("U"),
+                     db::UnitSource::from_file(db::MainSourceKind::Unit, file), package, false});
     query.emplace(db.runtime().local_state().push_active_query(
         incr::DatabaseKeyIndex{db.storage().unit_query.index(), info.as_id()}));
     unit = db::new_unit_record(db, info);
@@ -37,12 +38,13 @@ protected:
     s.add_implicit_uses(); // as the parser does after the heading
     return s;
   }
-  static sema::ExprValue name(Sema& s, std::string_view n, bool conditional = false) {
+  static sema::ExprValue name(Sema &s, std::string_view n, bool conditional = false) {
     return s.resolve_designator(nullptr, n, {}, false, conditional, false);
   }
-  static sema::ExprValue lit(Sema& s, uint8_t kind, std::string_view token) {
+  static sema::ExprValue lit(Sema &s, uint8_t kind, std::string_view token) {
     size_t at = kText.find(token);
-    return s.literal_value(kind, main_file_pos(static_cast<uint32_t>(at)), static_cast<uint32_t>(token.size()));
+    return s.literal_value(kind, main_file_pos(static_cast<uint32_t>(at)),
+                           static_cast<uint32_t>(token.size()));
   }
   static QualifiedIdent qualified(std::string_view text) {
     QualifiedIdent q;
@@ -56,9 +58,11 @@ protected:
 };
 
 TEST_F(SemaExpressions, CompilerVersionConditionsFollowTheOptions) {
-  for (auto [version, want] : {std::pair{env::CompilerVersion::Delphi11, true}, {env::CompilerVersion::Delphi104, false}}) {
+  for (auto [version, want] : {std::pair{env::CompilerVersion::Delphi11, true},
+                               {env::CompilerVersion::Delphi104, false}}) {
     Sema s = make(version);
-    sema::ExprValue v = s.binary_op(sema::BinaryOp::GreaterOrEqual, name(s, "CompilerVersion", true), lit(s, 0, "35"));
+    sema::ExprValue v = s.binary_op(sema::BinaryOp::GreaterOrEqual,
+                                    name(s, "CompilerVersion", true), lit(s, 0, "35"));
     ASSERT_TRUE(v.value);
     EXPECT_EQ(v.value->debug(), ConstValue::boolean(want).debug());
   }
@@ -100,9 +104,11 @@ TEST_F(SemaExpressions, InlineVariablesAndForInElementsGetTheirTypes) {
     e.ty = ty;
     return e;
   };
-  types::TyId doubles = db.new_ty(types::Ty{types::TyData{types::TyData::Array{{}, name(s, "Double").ty}}, {}, {}});
+  types::TyId doubles =
+      db.new_ty(types::Ty{types::TyData{types::TyData::Array{{}, name(s, "Double").ty}}, {}, {}});
   EXPECT_EQ(s.for_in_element_type(typed(doubles)), name(s, "Double").ty.as_u32());
-  EXPECT_EQ(s.for_in_element_type(typed(types::TyId::from_u32(s.builtin_type_b()))), name(s, "Char").ty.as_u32());
+  EXPECT_EQ(s.for_in_element_type(typed(types::TyId::from_u32(s.builtin_type_b()))),
+            name(s, "Char").ty.as_u32());
   EXPECT_EQ(s.for_in_element_type(typed(name(s, "Integer").ty)), 0u);
 }
 

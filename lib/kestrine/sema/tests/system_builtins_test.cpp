@@ -8,8 +8,8 @@ namespace {
 using V = CompilerVersion;
 using P = TargetPlatform;
 
-Ty ty_of(const SystemBuiltins& b, std::string_view name) {
-  const BuiltinSym* s = b.find(name);
+Ty ty_of(const SystemBuiltins &b, std::string_view name) {
+  const BuiltinSym *s = b.find(name);
   return s ? s->ty : 0;
 }
 
@@ -27,13 +27,14 @@ TEST(SystemBuiltins, TwoVersionsOnA32And64BitPlatform) {
       {V::Delphi12, P::Win32, 2, true, 2},
       {V::Delphi12, P::Win64, 3, true, 1},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SystemBuiltins b = declare_system_builtins(c.version, c.platform);
     SCOPED_TRACE(std::string(env::name(c.version)) + " " + std::string(env::name(c.platform)));
-    const BuiltinTypes& t = b.builtin_types;
+    const BuiltinTypes &t = b.builtin_types;
     EXPECT_EQ(t[kBuiltinNativeInt], ty_of(b, "NativeInt"));
     EXPECT_EQ(b.type(t[kBuiltinNativeInt]).ord_repr, c.native_repr);
-    bool alias = t[kBuiltinNativeInt] == t[kBuiltinInt64] || t[kBuiltinNativeInt] == t[kBuiltinInteger];
+    bool alias =
+        t[kBuiltinNativeInt] == t[kBuiltinInt64] || t[kBuiltinNativeInt] == t[kBuiltinInteger];
     EXPECT_EQ(alias, c.native_is_alias);
     EXPECT_EQ(b.type(t[kBuiltinExtended]).float_kind, c.extended_kind);
     EXPECT_EQ(t[kBuiltinExtended] == t[kBuiltinDouble], c.extended_kind == 1);
@@ -57,21 +58,23 @@ TEST(SystemBuiltins, TwoVersionsOnA32And64BitPlatform) {
     EXPECT_FALSE(b.find("Assert")->is_function);
     EXPECT_TRUE(b.find("IsManagedType"));
     EXPECT_FALSE(b.find("NameOf"));
-    for (const BuiltinSym& s : b.syms) EXPECT_EQ(s.flags, 0x81);
-    for (Ty ty : t) EXPECT_NE(ty, 0u);
+    for (const BuiltinSym &s : b.syms)
+      EXPECT_EQ(s.flags, 0x81);
+    for (Ty ty : t)
+      EXPECT_NE(ty, 0u);
   }
 }
 
 TEST(SystemBuiltins, UnicodeStartsWith2009) {
   SystemBuiltins old = declare_system_builtins(V::Delphi2007, P::Win32);
-  const BuiltinTypes& o = old.builtin_types;
+  const BuiltinTypes &o = old.builtin_types;
   EXPECT_EQ(old.type(o[kBuiltinChar]).ordinal_kind, 1);
   EXPECT_EQ(o[kBuiltinAnsiChar], o[kBuiltinChar]);
   EXPECT_EQ(o[kBuiltinAnsiString], o[kBuiltinString]);
   EXPECT_EQ(o[kBuiltinUnicodeString], o[kBuiltinAbsent]);
   EXPECT_EQ(o[kBuiltinPChar], o[kBuiltinPAnsiChar]);
   SystemBuiltins now = declare_system_builtins(V::Delphi2009, P::Win32);
-  const BuiltinTypes& n = now.builtin_types;
+  const BuiltinTypes &n = now.builtin_types;
   EXPECT_EQ(now.type(n[kBuiltinChar]).ordinal_kind, 2);
   EXPECT_EQ(n[kBuiltinUnicodeString], n[kBuiltinString]);
   EXPECT_NE(n[kBuiltinAnsiString], n[kBuiltinString]);
@@ -87,9 +90,9 @@ TEST(SystemBuiltins, LongIntFollowsLp64From29) {
       {V::DelphiXE8, P::Win64, false},
       {V::DelphiXE7, P::Linux64, false},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SystemBuiltins b = declare_system_builtins(c.version, c.platform);
-    const BuiltinTypes& t = b.builtin_types;
+    const BuiltinTypes &t = b.builtin_types;
     EXPECT_EQ(t[kBuiltinLongInt] == t[kBuiltinInt64], c.int64);
     EXPECT_EQ(types::integral_value(*b.find("MaxLongInt")->value), c.int64 ? INT64_MAX : INT32_MAX);
   }
@@ -97,9 +100,11 @@ TEST(SystemBuiltins, LongIntFollowsLp64From29) {
 
 TEST(SystemBuiltins, ArcRenamesTheAnsiTypes) {
   SystemBuiltins b = declare_system_builtins(V::Delphi103, P::Android32);
-  for (const char* name : {"_AnsiChar", "_ShortString", "_OpenString", "_AnsiString", "_WideString", "_PAnsiChar"})
+  for (const char *name :
+       {"_AnsiChar", "_ShortString", "_OpenString", "_AnsiString", "_WideString", "_PAnsiChar"})
     EXPECT_TRUE(b.find(name)) << name;
-  for (const char* name : {"AnsiChar", "ShortString", "OpenString", "AnsiString", "WideString", "PAnsiChar"})
+  for (const char *name :
+       {"AnsiChar", "ShortString", "OpenString", "AnsiString", "WideString", "PAnsiChar"})
     EXPECT_FALSE(b.find(name)) << name;
   EXPECT_EQ(b.builtin_types[kBuiltinAnsiChar], ty_of(b, "_AnsiChar"));
 }

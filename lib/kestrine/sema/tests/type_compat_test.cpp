@@ -10,8 +10,10 @@ protected:
   TypeCompat() {
     enum_a = enum_type("TA");
     enum_b = enum_type("TB");
-    sub_a1 = anon(TyData::ordinal(OrdRepr::UInt8, 0, 1, OrdKind::Enum, 0, db::ty_enum_def(db, enum_a)));
-    sub_a2 = anon(TyData::ordinal(OrdRepr::UInt8, 1, 2, OrdKind::Enum, 0, db::ty_enum_def(db, enum_a)));
+    sub_a1 =
+        anon(TyData::ordinal(OrdRepr::UInt8, 0, 1, OrdKind::Enum, 0, db::ty_enum_def(db, enum_a)));
+    sub_a2 =
+        anon(TyData::ordinal(OrdRepr::UInt8, 1, 2, OrdKind::Enum, 0, db::ty_enum_def(db, enum_a)));
     base = object("TBase");
     derived = object("TDerived", base);
     intf_a = object("IA", {}, {}, ObjectKind::Interface);
@@ -43,18 +45,19 @@ protected:
   }
   TyId method_reference(std::string_view name, TyId param) {
     TyId ty = object(name, {}, {}, ObjectKind::Interface, ObjectDef::kMethodReference);
-    routine("Invoke", {{"X", param}}, {}, false, &def_of(ty).members, MethodKind::Procedure, type_sym(ty));
+    routine("Invoke", {{"X", param}}, {}, false, &def_of(ty).members, MethodKind::Procedure,
+            type_sym(ty));
     return ty;
   }
 
-  TyId enum_a, enum_b, sub_a1, sub_a2, base, derived, intf_a, intf_b, impl, rec, open_index, index_0_9,
-      static_ints, static_chars, open_ints, dyn_ints, set_a, set_sub, set_b, proc_int, proc_int_renamed,
-      proc_int64, ref_int, ref_int64, class_ref, derived_ref, placeholder;
+  TyId enum_a, enum_b, sub_a1, sub_a2, base, derived, intf_a, intf_b, impl, rec, open_index,
+      index_0_9, static_ints, static_chars, open_ints, dyn_ints, set_a, set_sub, set_b, proc_int,
+      proc_int_renamed, proc_int64, ref_int, ref_int64, class_ref, derived_ref, placeholder;
 };
 
 TEST_F(TypeCompat, Matrix) {
   struct Row {
-    const char* what;
+    const char *what;
     TyId target, source;
     Conversion want;
   };
@@ -69,10 +72,12 @@ TEST_F(TypeCompat, Matrix) {
       {"Char into string", t(kBuiltinString), t(kBuiltinChar), Conversion::Convert},
       {"AnsiString into string", t(kBuiltinString), t(kBuiltinAnsiString), Conversion::Compatible},
       {"PChar into string", t(kBuiltinString), t(kBuiltinPChar), Conversion::Compatible},
-      {"PChar into ShortString", t(kBuiltinShortString), t(kBuiltinPChar), Conversion::Incompatible},
+      {"PChar into ShortString", t(kBuiltinShortString), t(kBuiltinPChar),
+       Conversion::Incompatible},
       {"string into PChar", t(kBuiltinPChar), t(kBuiltinString), Conversion::Convert},
       {"string into Pointer", t(kBuiltinPointer), t(kBuiltinString), Conversion::Convert},
-      {"ShortString into Pointer", t(kBuiltinPointer), t(kBuiltinShortString), Conversion::Incompatible},
+      {"ShortString into Pointer", t(kBuiltinPointer), t(kBuiltinShortString),
+       Conversion::Incompatible},
       {"PChar into Pointer", t(kBuiltinPointer), t(kBuiltinPChar), Conversion::Compatible},
       {"char array into PChar", t(kBuiltinPChar), static_chars, Conversion::Convert},
       {"dynamic array into Pointer", t(kBuiltinPointer), dyn_ints, Conversion::Convert},
@@ -96,7 +101,8 @@ TEST_F(TypeCompat, Matrix) {
       {"static array into open array", open_ints, static_ints, Conversion::Compatible},
       {"dynamic array into open array", open_ints, dyn_ints, Conversion::Compatible},
       {"static array into dynamic array", dyn_ints, static_ints, Conversion::Incompatible},
-      {"procedure with other names and modifiers", proc_int, proc_int_renamed, Conversion::Compatible},
+      {"procedure with other names and modifiers", proc_int, proc_int_renamed,
+       Conversion::Compatible},
       {"procedure with other parameter type", proc_int, proc_int64, Conversion::Incompatible},
       {"procedure into matching reference", ref_int, proc_int, Conversion::Compatible},
       {"procedure into reference of Int64", ref_int64, proc_int, Conversion::Incompatible},
@@ -114,18 +120,22 @@ TEST_F(TypeCompat, Matrix) {
       {"Variant into set", set_a, t(kBuiltinVariant), Conversion::Incompatible},
       {"placeholder into a class", base, placeholder, Conversion::Unresolved},
       {"class into a placeholder", placeholder, base, Conversion::Unresolved},
-      {"unknown type beats a placeholder", placeholder, t(kBuiltinAbsent), Conversion::Incompatible},
+      {"unknown type beats a placeholder", placeholder, t(kBuiltinAbsent),
+       Conversion::Incompatible},
       {"missing source", t(kBuiltinInteger), TyId(), Conversion::Incompatible},
   };
-  for (const Row& row : rows)
-    EXPECT_EQ(conversion_name(ty_conversion(db, row.target, row.source)), conversion_name(row.want)) << row.what;
+  for (const Row &row : rows)
+    EXPECT_EQ(conversion_name(ty_conversion(db, row.target, row.source)), conversion_name(row.want))
+        << row.what;
 }
 
 TEST_F(TypeCompat, SignaturesCompareKindsCallBytesAndResults) {
   ProcDefId proc = db::ty_proc_def(db, proc_int);
   ProcDefId func = signature(MethodKind::Function, {{"A", t(kBuiltinInteger)}}, t(kBuiltinInteger));
-  ProcDefId func_str = signature(MethodKind::Function, {{"A", t(kBuiltinInteger)}}, t(kBuiltinString));
-  ProcDefId two = signature(MethodKind::Procedure, {{"A", t(kBuiltinInteger)}, {"B", t(kBuiltinInteger)}}, {});
+  ProcDefId func_str =
+      signature(MethodKind::Function, {{"A", t(kBuiltinInteger)}}, t(kBuiltinString));
+  ProcDefId two =
+      signature(MethodKind::Procedure, {{"A", t(kBuiltinInteger)}, {"B", t(kBuiltinInteger)}}, {});
   ProcDefId other_call = signature(MethodKind::Procedure, {{"A", t(kBuiltinInteger)}}, {});
   db.proc_def_data_for_update(other_call).call = 3;
   EXPECT_TRUE(proc_def_compatible(db, proc, {}, db::ty_proc_def(db, proc_int_renamed), {}));

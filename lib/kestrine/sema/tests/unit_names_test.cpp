@@ -18,16 +18,17 @@ class UnitNames : public LookupFixture {
 protected:
   /// A used unit named `name` (its own package).
   types::UnitInfoId info(std::string_view name) {
-    return db.intern_unit_info(db::UnitInfo{compact_text::CompactText(name), db::UnitSource::missing(), {}, false});
+    return db.intern_unit_info(
+        db::UnitInfo{compact_text::CompactText(name), db::UnitSource::missing(), {}, false});
   }
   /// The tree as text: "System{SysUtils=System.SysUtils}" (=unit name where a node names one).
-  std::string tree(const SymTable& table) {
+  std::string tree(const SymTable &table) {
     std::string out;
-    for (const auto& e : table) {
+    for (const auto &e : table) {
       if (!out.empty())
         out += ' ';
       out += db::sym_name(db, e.sym);
-      const auto& scope = *db.ty_data(db.sym_ty(e.sym)).data.get<TyData::Scope>();
+      const auto &scope = *db.ty_data(db.sym_ty(e.sym)).data.get<TyData::Scope>();
       if (scope.unit)
         out += fmt::format("={}", db.unit_info_data(scope.unit).name.view());
       if (!scope.table->empty())
@@ -49,20 +50,22 @@ TEST_F(UnitNames, UsesClausesBuildTheTree) {
       {{{"System.SysUtils", "System.SysUtils"}, {"System.Classes", "System.Classes"}},
        "System{SysUtils=System.SysUtils Classes=System.Classes}"},
       // Reached through a unit-scope prefix: known by both names.
-      {{{"SysUtils", "System.SysUtils"}}, "System{SysUtils=System.SysUtils} SysUtils=System.SysUtils"},
+      {{{"SysUtils", "System.SysUtils"}},
+       "System{SysUtils=System.SysUtils} SysUtils=System.SysUtils"},
       // The same name in another letter case is registered once, as written.
       {{{"sysutils", "SysUtils"}}, "sysutils=SysUtils"},
       // A.B after A: A keeps its unit and B joins A's table.
       {{{"A", "A"}, {"A.B", "A.B"}}, "A=A{B=A.B}"},
       // System names a unit only once System itself is used.
-      {{{"System.Types", "System.Types"}, {"System", "System"}}, "System=System{Types=System.Types}"},
+      {{{"System.Types", "System.Types"}, {"System", "System"}},
+       "System=System{Types=System.Types}"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.want);
     build([&] {
       db::testing::UnitFixture u = unit("Main"); // a unit of its own for each case
       std::vector<types::UnitInfoId> want_uses;
-      for (const Use& use : c.uses) {
+      for (const Use &use : c.uses) {
         want_uses.push_back(info(use.declared));
         add_used_unit(db, u.unit, use.written, want_uses.back(), false);
       }
@@ -78,7 +81,7 @@ TEST_F(UnitNames, NodesAreNamespaceSymbolsFlaggedOutsideModules) {
     register_unit_name(db, u.unit, "Vcl.Forms", info("Vcl.Forms"), false);
     register_unit_name(db, u.unit, "Data.DB", info("Data.DB"), true);
     register_unit_name(db, u.unit, "VCL.forms", info("Vcl.Forms"), true); // existing nodes
-    const SymTable& top = db.unit_data(u.unit).namespaces;
+    const SymTable &top = db.unit_data(u.unit).namespaces;
     ASSERT_EQ(top.size(), 2u);
     SymId vcl = top.get("vcl", 0), data = top.get("Data", 0);
     EXPECT_EQ(db.sym_data(vcl).kind.tag, types::SymKind::Tag::Namespace);
@@ -140,16 +143,17 @@ TEST_F(UnitNames, TheInterfacePartsNamesStayVisibleInTheImplementation) {
 
 TEST(UnitNamesDeathTest, ANonNamespaceEntryStops) {
   db::Database db;
-  EXPECT_DEATH(db::testing::in_query(db, 1,
-                                     [&] {
-                                       db::testing::UnitFixture u = db::testing::make_unit(db, "Main");
-                                       SymId v = db::testing::make_sym(
-                                           db, "V", types::SymKind::simple(types::SymKind::Tag::Var), {},
-                                           db::testing::make_unit(db, "Other").ty);
-                                       db.unit_data_for_update(u.unit).namespaces.insert_replace("V", 0, v);
-                                       register_unit_name(db, u.unit, "V.W", {}, false);
-                                     }),
-               "assertion failed: \\*unit == self.unit");
+  EXPECT_DEATH(
+      db::testing::in_query(db, 1,
+                            [&] {
+                              db::testing::UnitFixture u = db::testing::make_unit(db, "Main");
+                              SymId v = db::testing::make_sym(
+                                  db, "V", types::SymKind::simple(types::SymKind::Tag::Var), {},
+                                  db::testing::make_unit(db, "Other").ty);
+                              db.unit_data_for_update(u.unit).namespaces.insert_replace("V", 0, v);
+                              register_unit_name(db, u.unit, "V.W", {}, false);
+                            }),
+      "assertion failed: \\*unit == self.unit");
 }
 
 } // namespace

@@ -13,7 +13,7 @@ TEST_F(ExprTest, ValidTypesAcceptWhatTheyName) {
   TyId intf = object("IShape", {}, {}, ObjectKind::Interface);
   auto all_kinds = types::TyKindSet::from_bits((uint32_t{1} << types::kTyKindCount) - 1);
   struct Row {
-    const char* what;
+    const char *what;
     ValidType valid;
     TyId ty;
     bool accepted;
@@ -25,7 +25,8 @@ TEST_F(ExprTest, ValidTypesAcceptWhatTheyName) {
       {"every kind, an interface", ValidType::forms(all_kinds), intf, true},
       {"classes, a class", ValidType::forms({TyKind::Instance}), cls, true},
       {"classes, a record", ValidType::forms({TyKind::Instance}), rec, false},
-      {"classes and interfaces", ValidType::forms({TyKind::Instance, TyKind::Interface}), intf, true},
+      {"classes and interfaces", ValidType::forms({TyKind::Instance, TyKind::Interface}), intf,
+       true},
       {"the type itself", ValidType::type(cls), cls, true},
       {"another type", ValidType::type(cls), rec, false},
       {"an Integer into Double", ValidType::assignable(integer), dbl, true},
@@ -33,7 +34,7 @@ TEST_F(ExprTest, ValidTypesAcceptWhatTheyName) {
       {"an Integer into Char", ValidType::assignable(integer), chr, false},
       {"a record into a class", ValidType::assignable(rec), cls, false},
   };
-  for (const Row& r : rows)
+  for (const Row &r : rows)
     EXPECT_EQ(r.valid.accepts(db, r.ty), r.accepted) << r.what;
 }
 

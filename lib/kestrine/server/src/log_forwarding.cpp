@@ -4,10 +4,11 @@
 
 namespace kestrine::server {
 
-json write(const LogTraceParams& params) {
+json write(const LogTraceParams &params) {
   json out = json::object();
   out["message"] = params.message;
-  if (params.verbose) out["verbose"] = *params.verbose;
+  if (params.verbose)
+    out["verbose"] = *params.verbose;
   return out;
 }
 
@@ -21,11 +22,13 @@ void OutgoingGate::close() {
   connection_ = nullptr;
 }
 
-void start_log_forwarding(channel::Receiver<LogTraceParams> records, std::shared_ptr<OutgoingGate> out) {
+void start_log_forwarding(channel::Receiver<LogTraceParams> records,
+                          std::shared_ptr<OutgoingGate> out) {
   std::thread([records = std::move(records), out = std::move(out)]() mutable {
     while (auto record = records.receive()) {
       lsp_transport::Notification notification{std::string(kLogTraceMethod), write(*record)};
-      if (!out->send(std::move(notification))) break;
+      if (!out->send(std::move(notification)))
+        break;
     }
   }).detach();
 }

@@ -19,10 +19,12 @@ constexpr std::string_view kDocumentSymbolRegistrationId = "voltrane-document-sy
 
 /// Requests and notifications after which the document-symbol capability is registered
 /// again (when the client registers it dynamically).
-bool is_registration_trigger(const Message& m) {
-  if (auto* r = std::get_if<Request>(&m)) return r->method == "corvane/workspace/load";
-  if (auto* n = std::get_if<Notification>(&m))
-    return n->method == "corvane/workspace/didChangeActiveProject" || n->method == "corvane/project/didChangeConfiguration" ||
+bool is_registration_trigger(const Message &m) {
+  if (auto *r = std::get_if<Request>(&m))
+    return r->method == "corvane/workspace/load";
+  if (auto *n = std::get_if<Notification>(&m))
+    return n->method == "corvane/workspace/didChangeActiveProject" ||
+           n->method == "corvane/project/didChangeConfiguration" ||
            n->method == "corvane/workspace/didChangeToolchain";
   return false;
 }
@@ -35,8 +37,9 @@ public:
     pending_.insert(counter_ - 1);
     return Request{std::move(id), std::move(method), std::move(params)};
   }
-  void answered(const Response& r) {
-    if (r.id && r.id->is_number()) pending_.erase(static_cast<int32_t>(r.id->to_json().get<int64_t>()));
+  void answered(const Response &r) {
+    if (r.id && r.id->is_number())
+      pending_.erase(static_cast<int32_t>(r.id->to_json().get<int64_t>()));
   }
 
 private:
@@ -68,46 +71,57 @@ json unregistration_params() {
 
 class Loop {
 public:
-  Loop(ServerState& state, lsp_transport::Connection& connection, Router& router)
+  Loop(ServerState &state, lsp_transport::Connection &connection, Router &router)
       : state_(state), conn_(connection), router_(router) {}
 
   /// Runs once the client has sent "initialized", before the first message is served.
   std::function<void()> after_handshake;
 
   Result<void> run() {
-    if (auto r = handshake(); !r) return r;
-    if (after_handshake) after_handshake();
-    dynamic_symbols_ = state_.client_capabilities && dynamic_document_symbols(*state_.client_capabilities) &&
+    if (auto r = handshake(); !r)
+      return r;
+    if (after_handshake)
+      after_handshake();
+    dynamic_symbols_ = state_.client_capabilities &&
+                       dynamic_document_symbols(*state_.client_capabilities) &&
                        router_.requests.find(kDocumentSymbolMethod);
     while (auto m = conn_.receive()) {
-      if (auto* request = std::get_if<Request>(&*m)) {
+      if (auto *request = std::get_if<Request>(&*m)) {
         if (request->method == "shutdown") {
-          if (auto r = send(Response::ok(std::move(request->id), nullptr)); !r) return r;
+          if (auto r = send(Response::ok(std::move(request->id), nullptr)); !r)
+            return r;
           return await_exit();
         }
         bool trigger = dynamic_symbols_ && is_registration_trigger(*m);
-        if (auto r = before_trigger(trigger); !r) return r;
-        if (auto r = send(router_.handle_request(state_, std::move(*request))); !r) return r;
-        if (auto r = after_trigger(trigger); !r) return r;
-      } else if (auto* notification = std::get_if<Notification>(&*m)) {
+        if (auto r = before_trigger(trigger); !r)
+          return r;
+        if (auto r = send(router_.handle_request(state_, std::move(*request))); !r)
+          return r;
+        if (auto r = after_trigger(trigger); !r)
+          return r;
+      } else if (auto *notification = std::get_if<Notification>(&*m)) {
         if (notification->method == "exit")
           return fail("the client sent exit without shutdown");
         bool trigger = dynamic_symbols_ && is_registration_trigger(*m);
-        if (auto r = before_trigger(trigger); !r) return r;
+        if (auto r = before_trigger(trigger); !r)
+          return r;
         router_.handle_notification(state_, std::move(*notification));
-        if (auto r = after_trigger(trigger); !r) return r;
+        if (auto r = after_trigger(trigger); !r)
+          return r;
       } else {
         outgoing_.answered(std::get<Response>(*m));
       }
     }
-    if (auto error = conn_.input_error()) return std::unexpected(Error(*error));
+    if (auto error = conn_.input_error())
+      return std::unexpected(Error(*error));
     log::info(kServerLogTarget, "Shutting down...");
     return {};
   }
 
 private:
   Result<void> send(Message m) {
-    if (!conn_.send(std::move(m))) return fail("the transport's writer has stopped");
+    if (!conn_.send(std::move(m)))
+      return fail("the transport's writer has stopped");
     return {};
   }
 
@@ -115,29 +129,35 @@ private:
     while (true) {
       auto m = conn_.receive();
       if (!m) {
-        if (auto error = conn_.input_error()) return std::unexpected(Error(*error));
+        if (auto error = conn_.input_error())
+          return std::unexpected(Error(*error));
         return fail("disconnected channel");
       }
-      if (auto* request = std::get_if<Request>(&*m)) {
+      if (auto *request = std::get_if<Request>(&*m)) {
         if (request->method == "initialize") {
-          if (auto r = send(router_.handle_request(state_, std::move(*request))); !r) return r;
+          if (auto r = send(router_.handle_request(state_, std::move(*request))); !r)
+            return r;
           break;
         }
         std::string text = "expected initialize request, got " + lsp_transport::describe(*m);
-        if (auto r = send(Response::failure(std::move(request->id), code::kServerNotInitialized, std::move(text))); !r)
+        if (auto r = send(Response::failure(std::move(request->id), code::kServerNotInitialized,
+                                            std::move(text)));
+            !r)
           return r;
         continue;
       }
-      auto* notification = std::get_if<Notification>(&*m);
-      if (notification && notification->method != "exit") continue;
+      auto *notification = std::get_if<Notification>(&*m);
+      if (notification && notification->method != "exit")
+        continue;
       return fail("expected initialize request, got {}", lsp_transport::describe(*m));
     }
     auto m = conn_.receive();
     if (!m) {
-      if (auto error = conn_.input_error()) return std::unexpected(Error(*error));
+      if (auto error = conn_.input_error())
+        return std::unexpected(Error(*error));
       return fail("Disconnected");
     }
-    auto* notification = std::get_if<Notification>(&*m);
+    auto *notification = std::get_if<Notification>(&*m);
     if (!notification || notification->method != "initialized")
       return fail("Expect initialized, got {}", lsp_transport::describe(*m));
     return {};
@@ -149,17 +169,22 @@ private:
     while (true) {
       std::optional<Message> m;
       switch (conn_.receive_until(deadline, m)) {
-      case lsp_transport::ReceiveStatus::TimedOut: return fail("timed out waiting for exit notification");
+      case lsp_transport::ReceiveStatus::TimedOut:
+        return fail("timed out waiting for exit notification");
       case lsp_transport::ReceiveStatus::Closed:
-        if (auto error = conn_.input_error()) return std::unexpected(Error(*error));
+        if (auto error = conn_.input_error())
+          return std::unexpected(Error(*error));
         return fail("channel disconnected waiting for exit notification");
       case lsp_transport::ReceiveStatus::Message: break;
       }
-      if (auto* request = std::get_if<Request>(&*m)) {
+      if (auto *request = std::get_if<Request>(&*m)) {
         auto r = send(Response::failure(std::move(request->id), code::kInvalidRequest,
-                                        "The server is shutting down: " + request->method + " is not served"));
-        if (!r) return r;
-      } else if (auto* notification = std::get_if<Notification>(&*m); notification && notification->method == "exit") {
+                                        "The server is shutting down: " + request->method +
+                                            " is not served"));
+        if (!r)
+          return r;
+      } else if (auto *notification = std::get_if<Notification>(&*m);
+                 notification && notification->method == "exit") {
         log::info(kServerLogTarget, "Shutting down...");
         return {};
       }
@@ -167,18 +192,20 @@ private:
   }
 
   Result<void> before_trigger(bool trigger) {
-    if (!trigger || !registered_) return {};
+    if (!trigger || !registered_)
+      return {};
     return send(outgoing_.next("client/unregisterCapability", unregistration_params()));
   }
   Result<void> after_trigger(bool trigger) {
-    if (!trigger) return {};
+    if (!trigger)
+      return {};
     registered_ = true;
     return send(outgoing_.next("client/registerCapability", registration_params()));
   }
 
-  ServerState& state_;
-  lsp_transport::Connection& conn_;
-  Router& router_;
+  ServerState &state_;
+  lsp_transport::Connection &conn_;
+  Router &router_;
   OutgoingRequests outgoing_;
   bool dynamic_symbols_ = false;
   bool registered_ = false;
@@ -186,10 +213,10 @@ private:
 
 } // namespace
 
-Result<void> ServerState::run(lsp_transport::Connection& connection, Router router) {
+Result<void> ServerState::run(lsp_transport::Connection &connection, Router router) {
   log::info(kServerLogTarget, "Starting LSP Server...");
   register_core_methods(router, settings_.capabilities);
-  cancel_requested = [&connection](const RequestId& id) { return connection.cancel_requested(id); };
+  cancel_requested = [&connection](const RequestId &id) { return connection.cancel_requested(id); };
   notify_client = [&connection](Notification n) { connection.send(std::move(n)); };
   // Log records go to the client from a thread of their own once the handshake is done;
   // the gate closes before the connection can go.
@@ -198,13 +225,15 @@ Result<void> ServerState::run(lsp_transport::Connection& connection, Router rout
   settings_.log_records.reset();
   Loop loop(*this, connection, router);
   loop.after_handshake = [&] {
-    if (!log_records) return;
+    if (!log_records)
+      return;
     log_gate = std::make_shared<OutgoingGate>(connection);
     start_log_forwarding(std::move(*log_records), log_gate);
     log_records.reset();
   };
   auto result = loop.run();
-  if (log_gate) log_gate->close();
+  if (log_gate)
+    log_gate->close();
   cancel_requested = nullptr; // the connection may not outlive this call
   notify_client = nullptr;
   return result;

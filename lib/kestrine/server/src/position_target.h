@@ -27,11 +27,11 @@ struct CursorPosition {
 /// and finds the file's unit, on a snapshot of its own that is gone on return. None when
 /// the project names no unit for the file. Errors: the document's resolution, a line
 /// past the end, the cancellation error.
-Result<std::optional<CursorPosition>> cursor_position(ServerState& state, const TextDocumentPositionParams& params,
-                                                      db::KibitzMode mode);
+Result<std::optional<CursorPosition>>
+cursor_position(ServerState &state, const TextDocumentPositionParams &params, db::KibitzMode mode);
 
 /// The active project's package when a project is active and has one; else the package
 /// of `unit`.
-types::PackageId search_package(ServerState& state, db::Database& db, types::UnitInfoId unit);
+types::PackageId search_package(ServerState &state, db::Database &db, types::UnitInfoId unit);
 
 } // namespace kestrine::server::detail

@@ -25,7 +25,7 @@ namespace kestrine::server::detail {
 /// unwind passes.
 class RequestScope {
 public:
-  RequestScope(ServerState& state, const std::optional<db::Kibitz>& cursor) : state_(state) {
+  RequestScope(ServerState &state, const std::optional<db::Kibitz> &cursor) : state_(state) {
     if (cursor) {
       state_.analysis_host().db().set_kibitz(*cursor);
       cursor_set_ = true;
@@ -37,11 +37,11 @@ public:
       throw;
     }
   }
-  RequestScope(const RequestScope&) = delete;
-  RequestScope& operator=(const RequestScope&) = delete;
+  RequestScope(const RequestScope &) = delete;
+  RequestScope &operator=(const RequestScope &) = delete;
   ~RequestScope() { release(); }
 
-  analysis::Analysis& snapshot() { return *snapshot_; }
+  analysis::Analysis &snapshot() { return *snapshot_; }
 
   /// Releases the snapshot, then clears the cursor when this scope set one.
   void release() {
@@ -53,7 +53,7 @@ public:
   }
 
 private:
-  ServerState& state_;
+  ServerState &state_;
   std::optional<analysis::Analysis> snapshot_;
   bool cursor_set_ = false;
 };
@@ -61,12 +61,13 @@ private:
 /// Runs `body` (Analysis&) -> Result<T> in a `RequestScope`; the engine's cancellation
 /// becomes the cancellation error and a fault an error, both after the release.
 template <class Body>
-auto with_snapshot(ServerState& state, const std::optional<db::Kibitz>& cursor, Body&& body)
-    -> std::invoke_result_t<Body&, analysis::Analysis&> {
-  return guarded([&]() -> std::invoke_result_t<Body&, analysis::Analysis&> {
+auto with_snapshot(ServerState &state, const std::optional<db::Kibitz> &cursor, Body &&body)
+    -> std::invoke_result_t<Body &, analysis::Analysis &> {
+  return guarded([&]() -> std::invoke_result_t<Body &, analysis::Analysis &> {
     RequestScope scope(state, cursor);
     // Inside the scope: whatever the seam raises, the destructor still clears the cursor.
-    if (state.on_request_snapshot) state.on_request_snapshot(scope.snapshot());
+    if (state.on_request_snapshot)
+      state.on_request_snapshot(scope.snapshot());
     return body(scope.snapshot());
   });
 }

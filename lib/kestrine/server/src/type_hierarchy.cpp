@@ -13,29 +13,33 @@ namespace {
 
 using Items = std::vector<TypeHierarchyItem>;
 
-Items items_of(convert::Locations& locations, const std::vector<analysis::NavigationItem>& found) {
+Items items_of(convert::Locations &locations, const std::vector<analysis::NavigationItem> &found) {
   Items items;
   items.reserve(found.size());
-  for (const auto& f : found)
-    if (auto item = to_item(locations, f)) items.push_back(std::move(*item));
+  for (const auto &f : found)
+    if (auto item = to_item(locations, f))
+      items.push_back(std::move(*item));
   return items;
 }
 
 enum class Direction : uint8_t { Super, Sub };
 
-Result<Items> related(ServerState& state, const TypeHierarchyItemParams& params, Direction direction) {
+Result<Items> related(ServerState &state, const TypeHierarchyItemParams &params,
+                      Direction direction) {
   PositionEncoding encoding = state.position_encoding();
-  return detail::with_snapshot(state, std::nullopt, [&](analysis::Analysis& a) -> Result<Items> {
-    if (!params.data || !params.data->is_string()) return Items{};
-    const std::string& text = params.data->get_ref<const std::string&>();
-    db::Database& db = a.db();
+  return detail::with_snapshot(state, std::nullopt, [&](analysis::Analysis &a) -> Result<Items> {
+    if (!params.data || !params.data->is_string())
+      return Items{};
+    const std::string &text = params.data->get_ref<const std::string &>();
+    db::Database &db = a.db();
     std::optional<analysis::SymRef> ref = analysis::parse_symbol_ref(db, text);
     if (!ref || !analysis::find_symbol_by_key(db, *ref)) {
       log::error(kTypeHierarchyLogTarget, "Failed to decode symbol key: '{}'", text);
       return Items{};
     }
     convert::Locations locations(db, encoding, kTypeHierarchyLogTarget);
-    if (direction == Direction::Super) return items_of(locations, analysis::type_hierarchy::supertypes(db, *ref));
+    if (direction == Direction::Super)
+      return items_of(locations, analysis::type_hierarchy::supertypes(db, *ref));
     types::PackageId package = detail::search_package(state, db, ref->unit_info);
     return items_of(locations, analysis::type_hierarchy::subtypes(db, *ref, package));
   });
@@ -43,41 +47,49 @@ Result<Items> related(ServerState& state, const TypeHierarchyItemParams& params,
 
 } // namespace
 
-std::optional<TypeHierarchyItem> to_item(convert::Locations& locations, const analysis::NavigationItem& item) {
+std::optional<TypeHierarchyItem> to_item(convert::Locations &locations,
+                                         const analysis::NavigationItem &item) {
   std::optional<LocationLink> place = convert::to_location_link(locations, item.location);
-  if (!place) return std::nullopt;
+  if (!place)
+    return std::nullopt;
   TypeHierarchyItem out;
   out.name = std::string(item.name.view());
   out.kind = convert::symbol_kind(item.kind);
-  if (!item.detail.empty()) out.detail = std::string(item.detail.view());
+  if (!item.detail.empty())
+    out.detail = std::string(item.detail.view());
   out.uri = std::move(place->target_uri);
   out.range = place->target_range;
   out.selection_range = place->target_selection_range;
-  if (item.unit_info) out.data = analysis::format_symbol_ref(locations.db(), item.unit_info, item.key);
+  if (item.unit_info)
+    out.data = analysis::format_symbol_ref(locations.db(), item.unit_info, item.key);
   return out;
 }
 
-Result<Items> prepare(ServerState& state, TextDocumentPositionParams params) {
+Result<Items> prepare(ServerState &state, TextDocumentPositionParams params) {
   auto cursor = detail::cursor_position(state, params, db::KibitzMode::TypeHierarchy);
-  if (!cursor) return std::unexpected(cursor.error());
-  if (!*cursor) return Items{};
-  const detail::CursorPosition& at = **cursor;
+  if (!cursor)
+    return std::unexpected(cursor.error());
+  if (!*cursor)
+    return Items{};
+  const detail::CursorPosition &at = **cursor;
   PositionEncoding encoding = state.position_encoding();
-  return detail::with_snapshot(state, at.kibitz, [&](analysis::Analysis& a) -> Result<Items> {
+  return detail::with_snapshot(state, at.kibitz, [&](analysis::Analysis &a) -> Result<Items> {
     std::optional<analysis::NavigationItem> item = a.prepare_type_hierarchy(at.position);
-    if (!item) return Items{};
+    if (!item)
+      return Items{};
     convert::Locations locations(a.db(), encoding, kTypeHierarchyLogTarget);
     Items items;
-    if (auto converted = to_item(locations, *item)) items.push_back(std::move(*converted));
+    if (auto converted = to_item(locations, *item))
+      items.push_back(std::move(*converted));
     return items;
   });
 }
 
-Result<Items> supertypes(ServerState& state, TypeHierarchyItemParams params) {
+Result<Items> supertypes(ServerState &state, TypeHierarchyItemParams params) {
   return related(state, params, Direction::Super);
 }
 
-Result<Items> subtypes(ServerState& state, TypeHierarchyItemParams params) {
+Result<Items> subtypes(ServerState &state, TypeHierarchyItemParams params) {
   return related(state, params, Direction::Sub);
 }
 

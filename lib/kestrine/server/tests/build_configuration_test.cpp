@@ -16,13 +16,15 @@ namespace {
 TEST(PlatformNames, ExactLengthAsciiCaseIgnored) {
   using P = env::Platform;
   struct Case {
-    const char* text;
+    const char *text;
     std::optional<P> platform;
-  } cases[] = {{"Win32", P::Win32},       {"WIN64", P::Win64},           {"win64", P::Win64},
-               {"win64x", P::Win64x},     {"OSXARM64", P::OSXArm64},     {"iossimulatorarm64", P::iOSSimulatorArm64},
-               {"Linux64", P::Linux64},   {"Win64 ", std::nullopt},      {"Win 64", std::nullopt},
-               {"", std::nullopt},        {"Android", std::nullopt}};
-  for (const auto& c : cases) {
+  } cases[] = {{"Win32", P::Win32},       {"WIN64", P::Win64},
+               {"win64", P::Win64},       {"win64x", P::Win64x},
+               {"OSXARM64", P::OSXArm64}, {"iossimulatorarm64", P::iOSSimulatorArm64},
+               {"Linux64", P::Linux64},   {"Win64 ", std::nullopt},
+               {"Win 64", std::nullopt},  {"", std::nullopt},
+               {"Android", std::nullopt}};
+  for (const auto &c : cases) {
     EXPECT_EQ(workspace::parse_platform(c.text), c.platform) << c.text;
     EXPECT_EQ(workspace::platform_or_win32(c.text), c.platform.value_or(P::Win32)) << c.text;
   }
@@ -35,16 +37,21 @@ TEST(PlatformNames, ExactLengthAsciiCaseIgnored) {
 class Configurations : public ::testing::Test {
 protected:
   Configurations() { initialize(state); }
-  db::Database& db() { return state.analysis_host().db(); }
-  types::SourceFileId file(std::string_view relative) { return *state.file_id_for_uri(fixture_url(relative)); }
+  db::Database &db() { return state.analysis_host().db(); }
+  types::SourceFileId file(std::string_view relative) {
+    return *state.file_id_for_uri(fixture_url(relative));
+  }
   void load_app() {
-    ASSERT_TRUE(load_workspace(state, protocol::LoadWorkspaceParams{{{fixture_url("App.dproj")}}}).has_value());
+    ASSERT_TRUE(load_workspace(state, protocol::LoadWorkspaceParams{{{fixture_url("App.dproj")}}})
+                    .has_value());
   }
   void change(std::string_view uri, std::string name, std::string platform) {
-    json params{{"project", {{"uri", uri}}}, {"configuration", {{"name", name}, {"platform", platform}}}};
-    did_change_project_configuration(state, *protocol::read_did_change_project_configuration_params(params));
+    json params{{"project", {{"uri", uri}}},
+                {"configuration", {{"name", name}, {"platform", platform}}}};
+    did_change_project_configuration(
+        state, *protocol::read_did_change_project_configuration_params(params));
   }
-  std::string property(const db::BuildConfiguration& c, std::string_view name) {
+  std::string property(const db::BuildConfiguration &c, std::string_view name) {
     auto it = c.properties.find(name);
     return it == c.properties.end() ? "(unset)" : std::string(it->second.view());
   }
@@ -72,8 +79,12 @@ TEST_F(Configurations, AFileThatCannotBeEvaluatedIsAWarning) {
   EXPECT_EQ(broken.name.view(), "Debug");
   EXPECT_EQ(broken.platform, env::Platform::Win64);
   EXPECT_TRUE(missing.properties.empty());
-  EXPECT_EQ(sink->count_containing("Failed to evaluate project file " + fixture_path("Broken.dproj") + ": "), 1u);
-  EXPECT_EQ(sink->count_containing("Failed to evaluate project file " + fixture_path("Missing.dproj") + ": "), 1u);
+  EXPECT_EQ(sink->count_containing("Failed to evaluate project file " +
+                                   fixture_path("Broken.dproj") + ": "),
+            1u);
+  EXPECT_EQ(sink->count_containing("Failed to evaluate project file " +
+                                   fixture_path("Missing.dproj") + ": "),
+            1u);
 }
 
 TEST_F(Configurations, ReadingAFolderAsAProjectFile) {
@@ -93,12 +104,12 @@ TEST_F(Configurations, ChangesOfConfigurationAndPlatform) {
   EXPECT_EQ(property(db().project_data(app).configurations[0], "DCC_Define"), "RELEASE;");
 
   change(fixture_url("App.dpr").href(), "Debug", "win64"); // another platform for everyone
-  const db::EnvOptions& after = db().env_options();
+  const db::EnvOptions &after = db().env_options();
   EXPECT_EQ(after.platform, env::Platform::Win64);
   EXPECT_EQ(after.compiler_version, before.compiler_version);
   EXPECT_EQ(after.env_vars, before.env_vars);
   EXPECT_EQ(after.library_paths, before.library_paths);
-  const auto& c = db().project_data(app).configurations.at(0);
+  const auto &c = db().project_data(app).configurations.at(0);
   EXPECT_EQ(c.name.view(), "Debug");
   EXPECT_EQ(c.platform, env::Platform::Win64);
   EXPECT_EQ(property(c, "SeenPlatform"), "lower-case win64");
@@ -118,7 +129,8 @@ TEST_F(Configurations, AToolchainChangeKeepsThePlatformButNotTheClientsVariables
   load_app();
   change(fixture_url("App.dpr").href(), "Debug", "Win64");
   ASSERT_TRUE(db().env_options().env_vars.contains(std::string_view("QS_SECRET")));
-  json params{{"toolchain", {{"id", "delphi-11-x86"}, {"kind", "delphi"}, {"version", "11"}, {"arch", "x86"}}}};
+  json params{{"toolchain",
+               {{"id", "delphi-11-x86"}, {"kind", "delphi"}, {"version", "11"}, {"arch", "x86"}}}};
   did_change_toolchain(state, *protocol::read_did_change_toolchain_params(params));
   EXPECT_EQ(db().env_options().compiler_version, env::CompilerVersion::Delphi11);
   EXPECT_EQ(db().env_options().platform, env::Platform::Win64);
@@ -130,13 +142,16 @@ TEST_F(Configurations, ThePlantedVariableNeverReachesTheDebugLog) {
   auto sink = std::make_shared<TestLogSink>(Level::Trace);
   set_log_sink(sink);
   initialize(state);
-  ASSERT_TRUE(load_workspace(state, protocol::LoadWorkspaceParams{{{fixture_url("Work.groupproj")}}}).has_value());
+  ASSERT_TRUE(
+      load_workspace(state, protocol::LoadWorkspaceParams{{{fixture_url("Work.groupproj")}}})
+          .has_value());
   change(fixture_url("App.dpr").href(), "Release", "Win64");
   set_log_sink(nullptr);
   EXPECT_GT(sink->count_containing("environment variables not shown"), 0u);
-  for (const auto& r : sink->records()) {
+  for (const auto &r : sink->records()) {
     EXPECT_EQ(r.message.find(kSecretValue), std::string::npos) << r.target << ": " << r.message;
-    for (const auto& f : r.fields) EXPECT_EQ(f.value.find(kSecretValue), std::string::npos) << f.key;
+    for (const auto &f : r.fields)
+      EXPECT_EQ(f.value.find(kSecretValue), std::string::npos) << f.key;
   }
 }
 

@@ -15,14 +15,17 @@ using namespace kestrine::server;
 namespace {
 
 json message(int id, std::string method) {
-  return json{{"jsonrpc", "2.0"}, {"id", id}, {"method", std::move(method)}, {"params", json::object()}};
+  return json{
+      {"jsonrpc", "2.0"}, {"id", id}, {"method", std::move(method)}, {"params", json::object()}};
 }
-json notification(std::string method) { return json{{"jsonrpc", "2.0"}, {"method", std::move(method)}}; }
+json notification(std::string method) {
+  return json{{"jsonrpc", "2.0"}, {"method", std::move(method)}};
+}
 
 // A server over pipes. `until` is called with each frame the server writes; the
 // shutdown is sent once it has returned true (or at once when it is null).
 std::vector<json> converse(std::optional<channel::Receiver<LogTraceParams>> records,
-                           std::function<bool(const json&)> until) {
+                           std::function<bool(const json &)> until) {
   int to_server[2], from_server[2];
   EXPECT_EQ(pipe(to_server), 0);
   EXPECT_EQ(pipe(from_server), 0);
@@ -52,21 +55,23 @@ std::vector<json> converse(std::optional<channel::Receiver<LogTraceParams>> reco
   std::vector<json> sent;
   auto frames = lsp_transport::FrameReader::from_fd(from_server[0]);
   while (auto body = frames.next()) {
-    if (!*body) break;
+    if (!*body)
+      break;
     sent.push_back(json::parse(**body));
     if (!finished && until(sent.back())) {
       finish();
       finished = true;
     }
   }
-  if (!finished) close(to_server[1]);
+  if (!finished)
+    close(to_server[1]);
   server.join();
   close(from_server[0]);
   close(to_server[0]);
   return sent;
 }
 
-bool is_log_trace(const json& m) { return m.value("method", "") == "$/logTrace"; }
+bool is_log_trace(const json &m) { return m.value("method", "") == "$/logTrace"; }
 
 TEST(LogForwarding, RecordsBecomeLogTraceNotifications) {
   auto [sender, receiver] = channel::unbounded<LogTraceParams>();
@@ -74,20 +79,25 @@ TEST(LogForwarding, RecordsBecomeLogTraceNotifications) {
   sender.send({"second", "details"});
   sender.release(); // the forwarding ends after the queued records
   int seen = 0;
-  auto sent = converse(std::move(receiver), [&](const json& m) { return is_log_trace(m) && ++seen == 2; });
+  auto sent =
+      converse(std::move(receiver), [&](const json &m) { return is_log_trace(m) && ++seen == 2; });
   std::vector<std::string> traces;
-  for (const auto& m : sent)
-    if (is_log_trace(m)) traces.push_back(m.dump());
+  for (const auto &m : sent)
+    if (is_log_trace(m))
+      traces.push_back(m.dump());
   ASSERT_EQ(traces.size(), 2u);
   EXPECT_EQ(traces[0], R"({"jsonrpc":"2.0","method":"$/logTrace","params":{"message":"m"}})");
-  EXPECT_EQ(traces[1], R"({"jsonrpc":"2.0","method":"$/logTrace","params":{"message":"second","verbose":"details"}})");
+  EXPECT_EQ(
+      traces[1],
+      R"({"jsonrpc":"2.0","method":"$/logTrace","params":{"message":"second","verbose":"details"}})");
   // Nothing is forwarded before the handshake's answer.
   EXPECT_EQ(sent.front().value("id", 0), 1);
 }
 
 TEST(LogForwarding, WithoutAChannelNothingIsForwarded) {
   auto sent = converse(std::nullopt, nullptr);
-  for (const auto& m : sent) EXPECT_FALSE(is_log_trace(m)) << m.dump();
+  for (const auto &m : sent)
+    EXPECT_FALSE(is_log_trace(m)) << m.dump();
   EXPECT_EQ(sent.size(), 2u); // the answers to initialize and shutdown
 }
 

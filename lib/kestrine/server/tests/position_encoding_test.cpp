@@ -8,7 +8,8 @@ using namespace kestrine::server;
 namespace {
 
 TEST(PositionEncoding, Utf16ColumnsAndByteColumns) {
-  const std::string line = "a\xC3\xA4\xF0\x9D\x84\x9E" "b"; // a ä 𝄞 b: 1, 2, 4, 1 bytes
+  const std::string line = "a\xC3\xA4\xF0\x9D\x84\x9E"
+                           "b"; // a ä 𝄞 b: 1, 2, 4, 1 bytes
   struct Case {
     uint32_t utf16, bytes;
   } both_ways[] = {{0, 0}, {1, 1}, {2, 3}, {4, 7}, {5, 8}, {7, 10}};

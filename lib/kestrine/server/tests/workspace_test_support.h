@@ -13,9 +13,13 @@ namespace kestrine::server::testing {
 inline constexpr std::string_view kSecretValue = "qs-planted-secret-4711";
 
 inline std::string fixture_path(std::string_view relative) {
-  return (std::filesystem::absolute("tests/fixtures/workspace") / std::string(relative)).lexically_normal().string();
+  return (std::filesystem::absolute("tests/fixtures/workspace") / std::string(relative))
+      .lexically_normal()
+      .string();
 }
-inline whatwg_url::Url fixture_url(std::string_view relative) { return *whatwg_url::Url::from_file_path(fixture_path(relative)); }
+inline whatwg_url::Url fixture_url(std::string_view relative) {
+  return *whatwg_url::Url::from_file_path(fixture_path(relative));
+}
 inline whatwg_url::Url url(std::string_view text) { return *whatwg_url::Url::parse(text); }
 
 /// An initialized state whose environment holds QS_SECRET.
@@ -25,9 +29,11 @@ inline ServerSettings shipped_settings() {
   s.version = "6.2.0.1027";
   return s;
 }
-inline void initialize(ServerState& state) {
-  json params = json::parse(R"({"capabilities":{},"initializationOptions":{"toolchain":{"kind":"delphi","version":"12"}}})");
-  params["initializationOptions"]["envVars"] = json{{"QS_SECRET", std::string(kSecretValue)}, {"PATH", "/usr/bin"}};
+inline void initialize(ServerState &state) {
+  json params = json::parse(
+      R"({"capabilities":{},"initializationOptions":{"toolchain":{"kind":"delphi","version":"12"}}})");
+  params["initializationOptions"]["envVars"] =
+      json{{"QS_SECRET", std::string(kSecretValue)}, {"PATH", "/usr/bin"}};
   state.initialize(*read_initialize_params(params));
 }
 

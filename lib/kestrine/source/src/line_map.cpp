@@ -14,17 +14,18 @@ LineMap::LineMap(std::string_view text) {
   KESTRINE_ASSERT(text.size() <= UINT32_MAX, "line map text longer than 32-bit offsets");
   starts_.reserve(kInitialLineCapacity);
   starts_.push_back(0);
-  const char* const begin = text.data();
-  const char* const end = begin + text.size();
-  const char* p = begin;
+  const char *const begin = text.data();
+  const char *const end = begin + text.size();
+  const char *p = begin;
   while (p < end) {
     // The next "\n" bounds the search for an earlier "\r".
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    const char* stop = lf ? lf : end;
-    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(stop - p)));
+    const char *lf = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    const char *stop = lf ? lf : end;
+    const char *cr = static_cast<const char *>(std::memchr(p, '\r', static_cast<size_t>(stop - p)));
     if (cr) {
       p = cr + 1;
-      if (p < end && *p == '\n') ++p;
+      if (p < end && *p == '\n')
+        ++p;
     } else if (lf) {
       p = lf + 1;
     } else {
@@ -35,14 +36,17 @@ LineMap::LineMap(std::string_view text) {
 }
 
 std::optional<uint32_t> LineMap::line_start(uint32_t line) const {
-  if (line >= starts_.size()) return std::nullopt;
+  if (line >= starts_.size())
+    return std::nullopt;
   return starts_[line];
 }
 
 std::optional<uint32_t> LineMap::offset(uint32_t line, uint32_t column) const {
-  if (line >= starts_.size()) return std::nullopt;
+  if (line >= starts_.size())
+    return std::nullopt;
   uint64_t sum = uint64_t{starts_[line]} + column;
-  if (sum > UINT32_MAX) return std::nullopt;
+  if (sum > UINT32_MAX)
+    return std::nullopt;
   return static_cast<uint32_t>(sum);
 }
 

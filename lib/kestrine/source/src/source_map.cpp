@@ -19,13 +19,14 @@ Result<SourcePos> SourceMap::add_region(SourceFile file, uint64_t length, Source
 }
 
 FileOffset SourceMap::resolve_offset(SourcePos pos) const {
-  if (static_cast<int32_t>(pos - 1) >= 0) return {main_file_, pos - 1};
+  if (static_cast<int32_t>(pos - 1) >= 0)
+    return {main_file_, pos - 1};
   // Regions ascend by start; the candidate is the last one starting at or before pos.
   auto it = std::upper_bound(regions_.begin(), regions_.end(), pos,
-                             [](SourcePos p, const IncludeRegion& r) { return p < r.start; });
+                             [](SourcePos p, const IncludeRegion &r) { return p < r.start; });
   if (it == regions_.begin() || !std::prev(it)->contains(pos))
     fatal("source position outside the unit's source map");
-  const IncludeRegion& region = *std::prev(it);
+  const IncludeRegion &region = *std::prev(it);
   return {region.file, pos - region.start};
 }
 

@@ -27,7 +27,8 @@ TEST(LineMapTest, LineStartsForEachLineBreak) {
       {"x\r\n", {0, 3}},
       {std::string_view("a\0\nb", 4), {0, 3}},
   };
-  for (const Case& c : cases) EXPECT_EQ(starts(c.text), c.starts) << testing::PrintToString(c.text);
+  for (const Case &c : cases)
+    EXPECT_EQ(starts(c.text), c.starts) << testing::PrintToString(c.text);
 }
 
 TEST(LineMapTest, LinesAndColumns) {

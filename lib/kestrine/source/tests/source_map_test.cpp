@@ -31,7 +31,7 @@ TEST(SourceMapTest, IncludeRegions) {
   EXPECT_EQ(*a2, 0x80000067u);
 
   ASSERT_EQ(map.regions().size(), 3u);
-  const IncludeRegion& first = map.regions()[0];
+  const IncludeRegion &first = map.regions()[0];
   EXPECT_EQ(first.end, 0x80000065u);
   EXPECT_EQ(first.directive_pos, 20u);
   EXPECT_EQ(first.directive_length, 12u);
@@ -41,10 +41,11 @@ TEST(SourceMapTest, IncludeRegions) {
     SourcePos pos;
     FileOffset expected;
   } cases[] = {
-      {0x80000001u, {kIncA, 0}},  {0x80000065u, {kIncA, 100}}, {0x80000066u, {kIncB, 0}},
-      {0x80000067u, {kIncA, 0}},  {0x800000CBu, {kIncA, 100}}, {5, {kMain, 4}},
+      {0x80000001u, {kIncA, 0}}, {0x80000065u, {kIncA, 100}}, {0x80000066u, {kIncB, 0}},
+      {0x80000067u, {kIncA, 0}}, {0x800000CBu, {kIncA, 100}}, {5, {kMain, 4}},
   };
-  for (const Case& c : cases) EXPECT_EQ(map.resolve_offset(c.pos), c.expected) << c.pos;
+  for (const Case &c : cases)
+    EXPECT_EQ(map.resolve_offset(c.pos), c.expected) << c.pos;
 }
 
 TEST(SourceMapTest, RangeToSpan) {
@@ -66,7 +67,8 @@ TEST(SourceMapTest, RegionsThatDoNotFitAreRefused) {
   EXPECT_EQ(map.resolve_offset(UINT32_MAX), (FileOffset{kIncA, 0x7FFFFFFEu}));
   auto none = map.add_region(kIncB, 0, 1, 1);
   ASSERT_FALSE(none);
-  EXPECT_EQ(none.error().display(), "included text of 0 bytes does not fit in the unit's position space");
+  EXPECT_EQ(none.error().display(),
+            "included text of 0 bytes does not fit in the unit's position space");
   EXPECT_EQ(map.regions().size(), 1u);
 }
 

@@ -15,9 +15,11 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   while (!text.empty()) {
     size_t lf = text.find('\n');
     std::string_view line = text.substr(0, lf);
-    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
     lines.push_back(line);
-    if (lf == std::string_view::npos) break;
+    if (lf == std::string_view::npos)
+      break;
     text.remove_prefix(lf + 1);
   }
   return lines;
@@ -34,13 +36,16 @@ std::optional<std::string> doc_comment_text(std::string_view text) {
                  debug_quoted(text));
       return std::nullopt;
     }
-    if (line.size() > 3 && line[3] != ' ') spaced = false;
+    if (line.size() > 3 && line[3] != ' ')
+      spaced = false;
   }
   std::string_view prefix = spaced ? "/// " : "///";
   std::string out;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (i) out += '\n';
-    if (lines[i].starts_with(prefix)) out += lines[i].substr(prefix.size());
+    if (i)
+      out += '\n';
+    if (lines[i].starts_with(prefix))
+      out += lines[i].substr(prefix.size());
   }
   return out;
 }

@@ -18,7 +18,8 @@ constexpr std::array<std::string_view, kMaxNodeKind + 1> kNames = [] {
 
 std::string node_kind_name(NodeKind kind) {
   auto v = static_cast<uint8_t>(kind);
-  if (v <= kMaxNodeKind && !kNames[v].empty()) return std::string(kNames[v]);
+  if (v <= kMaxNodeKind && !kNames[v].empty())
+    return std::string(kNames[v]);
   return fmt::format("NodeKind({})", v);
 }
 

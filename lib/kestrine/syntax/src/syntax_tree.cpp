@@ -8,11 +8,14 @@
 
 namespace kestrine {
 
-std::optional<std::string> verify_syntax_tree(const SyntaxTree& tree) {
-  const auto& e = tree.entries;
-  if (e.empty()) return std::nullopt;
-  if (!e[0].is_node()) return "entry 0: the root is not a node";
-  if (e[0].parent_offset != 0) return fmt::format("entry 0: root parent offset {}", e[0].parent_offset);
+std::optional<std::string> verify_syntax_tree(const SyntaxTree &tree) {
+  const auto &e = tree.entries;
+  if (e.empty())
+    return std::nullopt;
+  if (!e[0].is_node())
+    return "entry 0: the root is not a node";
+  if (e[0].parent_offset != 0)
+    return fmt::format("entry 0: root parent offset {}", e[0].parent_offset);
   if (e[0].subtree_len() != e.size())
     return fmt::format("entry 0: root spans {} of {} entries", e[0].subtree_len(), e.size());
   // Open nodes with the index one past their subtree.
@@ -22,14 +25,18 @@ std::optional<std::string> verify_syntax_tree(const SyntaxTree& tree) {
   };
   std::vector<Open> stack{{0, e.size()}};
   for (size_t i = 1; i < e.size(); ++i) {
-    while (!stack.empty() && stack.back().end <= i) stack.pop_back();
-    if (stack.empty()) return fmt::format("entry {}: outside the root", i);
+    while (!stack.empty() && stack.back().end <= i)
+      stack.pop_back();
+    if (stack.empty())
+      return fmt::format("entry {}: outside the root", i);
     size_t expected = i - stack.back().index;
     if (e[i].parent_offset != expected)
-      return fmt::format("entry {}: parent offset {}, expected {}", i, e[i].parent_offset, expected);
+      return fmt::format("entry {}: parent offset {}, expected {}", i, e[i].parent_offset,
+                         expected);
     if (e[i].is_node()) {
       size_t len = e[i].subtree_len();
-      if (len == 0) return fmt::format("entry {}: node left open", i);
+      if (len == 0)
+        return fmt::format("entry {}: node left open", i);
       if (i + len > stack.back().end)
         return fmt::format("entry {}: subtree of {} entries overruns its parent", i, len);
       stack.push_back({i, i + len});
@@ -39,7 +46,7 @@ std::optional<std::string> verify_syntax_tree(const SyntaxTree& tree) {
 }
 
 namespace {
-void append_escaped(std::string& out, std::string_view text) {
+void append_escaped(std::string &out, std::string_view text) {
   for (char c : text) {
     switch (c) {
     case '\n': out += "\\n"; break;
@@ -51,13 +58,14 @@ void append_escaped(std::string& out, std::string_view text) {
 }
 } // namespace
 
-std::string dump_syntax_tree(const SyntaxTree& tree, const TokenTextFn& text, DumpOptions options) {
+std::string dump_syntax_tree(const SyntaxTree &tree, const TokenTextFn &text, DumpOptions options) {
   std::string out;
   std::vector<size_t> ends;
-  const auto& e = tree.entries;
+  const auto &e = tree.entries;
   for (size_t i = 0; i < e.size(); ++i) {
-    while (!ends.empty() && ends.back() <= i) ends.pop_back();
-    const SyntaxEntry& entry = e[i];
+    while (!ends.empty() && ends.back() <= i)
+      ends.pop_back();
+    const SyntaxEntry &entry = e[i];
     if (entry.is_token() && !options.trivia && is_trivia(static_cast<TokenKind>(entry.kind)))
       continue;
     out.append(ends.size() * 2, ' ');
@@ -68,7 +76,8 @@ std::string dump_syntax_tree(const SyntaxTree& tree, const TokenTextFn& text, Du
       auto kind = static_cast<TokenKind>(entry.kind);
       out += token_kind_name(kind);
       std::string payload = payload_name(kind, entry.sub_kind);
-      if (!payload.empty()) out += fmt::format("({})", payload);
+      if (!payload.empty())
+        out += fmt::format("({})", payload);
       out += " '";
       append_escaped(out, text(entry.start(), entry.len()));
       out += "'";

@@ -17,14 +17,16 @@ void TreeBuilder::token(uint8_t kind, uint8_t sub_kind, uint32_t start, uint32_t
 }
 
 void TreeBuilder::finish_node() {
-  if (parents_.empty()) fatal("finish_node called without start_node");
+  if (parents_.empty())
+    fatal("finish_node called without start_node");
   parents_.pop_back();
   events_.push_back({EventTag::Finish, 0, 0});
 }
 
 uint32_t TreeBuilder::resolve(uint32_t index) const {
   for (uint32_t i = index; i < events_.size(); ++i)
-    if (events_[i].tag == EventTag::Start || events_[i].tag == EventTag::Token) return i;
+    if (events_[i].tag == EventTag::Start || events_[i].tag == EventTag::Token)
+      return i;
   fatal("start_node_at: no entry at the checkpoint");
 }
 
@@ -35,7 +37,7 @@ void TreeBuilder::start_node_at(uint32_t index, NodeKind kind) {
   uint32_t wrap = checkpoint();
   events_.push_back({EventTag::WrapStart, static_cast<uint8_t>(kind), 0});
   // The new node encloses every wrapper already at this entry: link it to the outermost.
-  Event& at = events_[target];
+  Event &at = events_[target];
   uint32_t outer = at.outermost != 0 ? at.outermost : target;
   events_[outer].forward_parent = wrap;
   events_[target].outermost = wrap;
@@ -43,8 +45,9 @@ void TreeBuilder::start_node_at(uint32_t index, NodeKind kind) {
 }
 
 void TreeBuilder::set_node_kind(uint32_t index, NodeKind kind) {
-  if (index >= events_.size()) fatal("assertion failed: *kind == NodeKind::None");
-  Event& e = events_[index];
+  if (index >= events_.size())
+    fatal("assertion failed: *kind == NodeKind::None");
+  Event &e = events_[index];
   if ((e.tag != EventTag::Start && e.tag != EventTag::WrapStart) ||
       e.kind != static_cast<uint8_t>(NodeKind::None))
     fatal("assertion failed: *kind == NodeKind::None");
@@ -52,7 +55,8 @@ void TreeBuilder::set_node_kind(uint32_t index, NodeKind kind) {
 }
 
 void TreeBuilder::finish_node_at(uint32_t end) {
-  if (parents_.empty()) fatal("finish_node called without start_node");
+  if (parents_.empty())
+    fatal("finish_node called without start_node");
   OpenNode node = parents_.back();
   if (end <= node.logical_start || end > events_.size())
     fatal("assertion failed: finish_offset.is_none()");
@@ -64,11 +68,12 @@ void TreeBuilder::finish_node_at(uint32_t end) {
 }
 
 SyntaxTree TreeBuilder::finish() && {
-  if (!parents_.empty()) fatal("assertion failed: self.parents.is_empty()");
+  if (!parents_.empty())
+    fatal("assertion failed: self.parents.is_empty()");
   std::sort(finish_before_.begin(), finish_before_.end());
 
   SyntaxTree tree;
-  auto& out = tree.entries;
+  auto &out = tree.entries;
   out.reserve(events_.size());
   std::vector<uint32_t> stack;
   std::vector<uint32_t> chain;
@@ -92,15 +97,17 @@ SyntaxTree TreeBuilder::finish() && {
       close();
       ++early;
     }
-    const Event& e = events_[k];
+    const Event &e = events_[k];
     switch (e.tag) {
     case EventTag::Finish: close(); break;
     case EventTag::WrapStart: break; // opened where the entry it wraps begins
     case EventTag::Start:
     case EventTag::Token: {
       chain.clear();
-      for (uint32_t w = e.forward_parent; w != 0; w = events_[w].forward_parent) chain.push_back(w);
-      for (auto it = chain.rbegin(); it != chain.rend(); ++it) open(events_[*it].kind);
+      for (uint32_t w = e.forward_parent; w != 0; w = events_[w].forward_parent)
+        chain.push_back(w);
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        open(events_[*it].kind);
       if (e.tag == EventTag::Start)
         open(e.kind);
       else

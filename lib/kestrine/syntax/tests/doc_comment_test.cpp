@@ -10,8 +10,8 @@ namespace {
 
 TEST(DocCommentTest, Text) {
   struct Case {
-    const char* text;
-    const char* expected;
+    const char *text;
+    const char *expected;
   } cases[] = {
       {"/// a\n/// b", "a\nb"},
       {"/// a\n///b", " a\nb"},
@@ -21,10 +21,10 @@ TEST(DocCommentTest, Text) {
       {"///", ""},
       {"/// <summary>x</summary>", "<summary>x</summary>"},
       {"///  indented\n/// b", " indented\nb"},
-      {"/// a\n\n/// b", nullptr}, // an empty line is no comment line
+      {"/// a\n\n/// b", nullptr},  // an empty line is no comment line
       {"/// a\r/// b", "a\r/// b"}, // a lone "\r" does not split
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     auto text = doc_comment_text(c.text);
     if (c.expected) {
       ASSERT_TRUE(text) << c.text;

@@ -9,7 +9,7 @@ namespace {
 
 TEST(LiteralsTest, Integers) {
   struct Case {
-    const char* text;
+    const char *text;
     std::optional<uint64_t> value;
   } cases[] = {
       {"0", 0},
@@ -38,12 +38,13 @@ TEST(LiteralsTest, Integers) {
       {"&17", 17},
       {"&1_7", 17},
   };
-  for (const Case& c : cases) EXPECT_EQ(parse_int_literal(c.text), c.value) << c.text;
+  for (const Case &c : cases)
+    EXPECT_EQ(parse_int_literal(c.text), c.value) << c.text;
 }
 
 TEST(LiteralsTest, Reals) {
   struct Case {
-    const char* text;
+    const char *text;
     std::optional<double> value;
   } cases[] = {
       {"1.5", 1.5},
@@ -73,7 +74,8 @@ TEST(LiteralsTest, Reals) {
       {"+-1", std::nullopt},
       {"--1", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(parse_real_literal(c.text), c.value) << c.text;
+  for (const Case &c : cases)
+    EXPECT_EQ(parse_real_literal(c.text), c.value) << c.text;
   auto nan = parse_real_literal("NaN");
   ASSERT_TRUE(nan);
   EXPECT_TRUE(std::isnan(*nan));
@@ -81,7 +83,7 @@ TEST(LiteralsTest, Reals) {
 
 TEST(LiteralsTest, Strings) {
   struct Case {
-    const char* text;
+    const char *text;
     std::optional<std::string> value;
   } cases[] = {
       {"''", ""},
@@ -115,7 +117,8 @@ TEST(LiteralsTest, Strings) {
       {"", std::nullopt},
       {"'\xC3\xA9'", "\xC3\xA9"},
   };
-  for (const Case& c : cases) EXPECT_EQ(parse_string_literal(c.text), c.value) << c.text;
+  for (const Case &c : cases)
+    EXPECT_EQ(parse_string_literal(c.text), c.value) << c.text;
 }
 
 } // namespace

@@ -10,9 +10,9 @@ namespace {
 uint8_t tk(TokenKind k) { return static_cast<uint8_t>(k); }
 
 // Names each token by its start so dumps show the order.
-std::string dump(const SyntaxTree& tree) {
+std::string dump(const SyntaxTree &tree) {
   return dump_syntax_tree(tree, [](uint32_t start, uint32_t) -> std::string_view {
-    static const char* names[] = {"?", "a", "+", "b", "*", "c", "d", "e", "f", "g"};
+    static const char *names[] = {"?", "a", "+", "b", "*", "c", "d", "e", "f", "g"};
     return start < 10 ? names[start] : "?";
   });
 }
@@ -168,7 +168,8 @@ TEST(TreeBuilder, LongChainIsBuiltInOnePass) {
 
 TEST(VerifySyntaxTree, ReportsWrongParentOffset) {
   SyntaxTree t;
-  t.entries = {SyntaxEntry::node(NodeKind::UnitFile, 0, 3), SyntaxEntry::node(NodeKind::UnitHeading, 1, 2),
+  t.entries = {SyntaxEntry::node(NodeKind::UnitFile, 0, 3),
+               SyntaxEntry::node(NodeKind::UnitHeading, 1, 2),
                SyntaxEntry::token(tk(TokenKind::Unit), 0, 1, 1, 4)};
   EXPECT_EQ(verify_syntax_tree(t), std::nullopt);
   t.entries[2].parent_offset = 2;
@@ -181,7 +182,12 @@ TEST(VerifySyntaxTree, ReportsWrongParentOffset) {
 using TreeBuilderDeathTest = ::testing::Test;
 
 TEST(TreeBuilderDeathTest, BrokenCallOrderStops) {
-  EXPECT_DEATH({ TreeBuilder b; b.finish_node(); }, "finish_node called without start_node");
+  EXPECT_DEATH(
+      {
+        TreeBuilder b;
+        b.finish_node();
+      },
+      "finish_node called without start_node");
   EXPECT_DEATH(
       {
         TreeBuilder b;

@@ -2,7 +2,9 @@
 
 namespace kestrine::types {
 
-ClassOperator class_operator_from_source_name(std::string_view name) { return operator_names().find(name); }
+ClassOperator class_operator_from_source_name(std::string_view name) {
+  return operator_names().find(name);
+}
 ClassOperator class_operator_from_stored_name(std::string_view name) {
   return operator_internal_names().find(name);
 }

@@ -15,8 +15,10 @@ using Kind = ConstValue::Kind;
 bool is_int(Kind k) { return k == Kind::Integer || k == Kind::Int64; }
 bool is_number(Kind k) { return is_int(k) || k == Kind::Extended; }
 
-int64_t int_value(const ConstValue& v) { return v.kind() == Kind::Integer ? v.as_integer() : v.as_int64(); }
-double float_value(const ConstValue& v) {
+int64_t int_value(const ConstValue &v) {
+  return v.kind() == Kind::Integer ? v.as_integer() : v.as_int64();
+}
+double float_value(const ConstValue &v) {
   switch (v.kind()) {
   case Kind::Integer: return static_cast<double>(v.as_integer());
   case Kind::Int64: return static_cast<double>(v.as_int64());
@@ -25,7 +27,7 @@ double float_value(const ConstValue& v) {
 }
 
 // The result width of an integer pair: both Integer stays 32-bit.
-bool both_integer(const ConstValue& a, const ConstValue& b) {
+bool both_integer(const ConstValue &a, const ConstValue &b) {
   return a.kind() == Kind::Integer && b.kind() == Kind::Integer;
 }
 
@@ -34,7 +36,7 @@ int64_t wrap64(uint64_t v) { return static_cast<int64_t>(v); }
 
 // Applies a wrapping integer operation on unsigned types, or a float one.
 template <class IntOp, class FloatOp>
-ConstValue arith(const ConstValue& a, const ConstValue& b, IntOp int_op, FloatOp float_op) {
+ConstValue arith(const ConstValue &a, const ConstValue &b, IntOp int_op, FloatOp float_op) {
   Kind ka = a.kind(), kb = b.kind();
   if (!is_number(ka) || !is_number(kb))
     return ConstValue::error();
@@ -49,7 +51,8 @@ ConstValue arith(const ConstValue& a, const ConstValue& b, IntOp int_op, FloatOp
 }
 
 template <class IntOp>
-ConstValue bitwise(const ConstValue& a, const ConstValue& b, IntOp op, bool (*bool_op)(bool, bool)) {
+ConstValue bitwise(const ConstValue &a, const ConstValue &b, IntOp op,
+                   bool (*bool_op)(bool, bool)) {
   Kind ka = a.kind(), kb = b.kind();
   if (ka == Kind::Boolean && kb == Kind::Boolean)
     return ConstValue::boolean(bool_op(a.as_boolean(), b.as_boolean()));
@@ -58,18 +61,21 @@ ConstValue bitwise(const ConstValue& a, const ConstValue& b, IntOp op, bool (*bo
   if (both_integer(a, b))
     return ConstValue::integer(
         wrap32(op(static_cast<uint32_t>(a.as_integer()), static_cast<uint32_t>(b.as_integer()))));
-  return ConstValue::int64(wrap64(op(static_cast<uint64_t>(int_value(a)), static_cast<uint64_t>(int_value(b)))));
+  return ConstValue::int64(
+      wrap64(op(static_cast<uint64_t>(int_value(a)), static_cast<uint64_t>(int_value(b)))));
 }
 
 template <class Op32, class Op64>
-ConstValue shift(const ConstValue& a, const ConstValue& count, Op32 op32, Op64 op64) {
+ConstValue shift(const ConstValue &a, const ConstValue &count, Op32 op32, Op64 op64) {
   if (!is_int(count.kind()))
     return ConstValue::error();
   uint64_t n = static_cast<uint64_t>(int_value(count));
   if (a.kind() == Kind::Integer)
-    return ConstValue::integer(wrap32(op32(static_cast<uint32_t>(a.as_integer()), static_cast<unsigned>(n & 31))));
+    return ConstValue::integer(
+        wrap32(op32(static_cast<uint32_t>(a.as_integer()), static_cast<unsigned>(n & 31))));
   if (a.kind() == Kind::Int64)
-    return ConstValue::int64(wrap64(op64(static_cast<uint64_t>(a.as_int64()), static_cast<unsigned>(n & 63))));
+    return ConstValue::int64(
+        wrap64(op64(static_cast<uint64_t>(a.as_int64()), static_cast<unsigned>(n & 63))));
   return ConstValue::error();
 }
 
@@ -78,7 +84,11 @@ std::optional<uint32_t> single_char(std::string_view text) {
   if (text.empty())
     return std::nullopt;
   auto b0 = static_cast<unsigned char>(text[0]);
-  size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
+  size_t len = b0 < 0x80           ? 1
+               : (b0 >> 5) == 0x6  ? 2
+               : (b0 >> 4) == 0xE  ? 3
+               : (b0 >> 3) == 0x1E ? 4
+                                   : 0;
   if (len == 0 || text.size() != len)
     return std::nullopt;
   uint32_t c = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
@@ -93,7 +103,7 @@ std::optional<uint32_t> single_char(std::string_view text) {
 
 } // namespace
 
-bool operator==(const ConstValue& a, const ConstValue& b) {
+bool operator==(const ConstValue &a, const ConstValue &b) {
   Kind ka = a.kind(), kb = b.kind();
   if (is_number(ka) && is_number(kb)) {
     if (ka == Kind::Extended || kb == Kind::Extended) {
@@ -112,7 +122,7 @@ bool operator==(const ConstValue& a, const ConstValue& b) {
   }
 }
 
-bool identical(const ConstValue& a, const ConstValue& b) {
+bool identical(const ConstValue &a, const ConstValue &b) {
   if (a.kind() != b.kind())
     return false;
   if (a.kind() == Kind::Extended)
@@ -120,7 +130,7 @@ bool identical(const ConstValue& a, const ConstValue& b) {
   return a.payload_ == b.payload_;
 }
 
-std::partial_ordering partial_cmp(const ConstValue& a, const ConstValue& b) {
+std::partial_ordering partial_cmp(const ConstValue &a, const ConstValue &b) {
   Kind ka = a.kind(), kb = b.kind();
   if (ka == Kind::String && kb == Kind::String)
     return std::string_view(a.as_string()).compare(b.as_string()) <=> 0;
@@ -205,25 +215,28 @@ std::string ConstValue::debug() const {
   return {};
 }
 
-ConstValue add(const ConstValue& a, const ConstValue& b) {
+ConstValue add(const ConstValue &a, const ConstValue &b) {
   if (a.kind() == Kind::String && b.kind() == Kind::String)
     return ConstValue::string(a.as_string() + b.as_string());
-  return arith(a, b, [](uint64_t x, uint64_t y) { return x + y; }, [](double x, double y) { return x + y; });
+  return arith(
+      a, b, [](uint64_t x, uint64_t y) { return x + y; }, [](double x, double y) { return x + y; });
 }
-ConstValue sub(const ConstValue& a, const ConstValue& b) {
-  return arith(a, b, [](uint64_t x, uint64_t y) { return x - y; }, [](double x, double y) { return x - y; });
+ConstValue sub(const ConstValue &a, const ConstValue &b) {
+  return arith(
+      a, b, [](uint64_t x, uint64_t y) { return x - y; }, [](double x, double y) { return x - y; });
 }
-ConstValue mul(const ConstValue& a, const ConstValue& b) {
-  return arith(a, b, [](uint64_t x, uint64_t y) { return x * y; }, [](double x, double y) { return x * y; });
+ConstValue mul(const ConstValue &a, const ConstValue &b) {
+  return arith(
+      a, b, [](uint64_t x, uint64_t y) { return x * y; }, [](double x, double y) { return x * y; });
 }
 
-ConstValue divide(const ConstValue& a, const ConstValue& b) {
+ConstValue divide(const ConstValue &a, const ConstValue &b) {
   if (!is_number(a.kind()) || !is_number(b.kind()))
     return ConstValue::error();
   return ConstValue::extended(float_value(a) / float_value(b));
 }
 
-std::optional<ConstValue> checked_rem(const ConstValue& a, const ConstValue& b) {
+std::optional<ConstValue> checked_rem(const ConstValue &a, const ConstValue &b) {
   if (!is_int(a.kind()) || !is_int(b.kind()))
     return ConstValue::error();
   if (both_integer(a, b)) {
@@ -238,7 +251,7 @@ std::optional<ConstValue> checked_rem(const ConstValue& a, const ConstValue& b) 
   return ConstValue::int64(x % y);
 }
 
-ConstValue logical_not(const ConstValue& a) {
+ConstValue logical_not(const ConstValue &a) {
   switch (a.kind()) {
   case Kind::Integer: return ConstValue::integer(~a.as_integer());
   case Kind::Int64: return ConstValue::int64(~a.as_int64());
@@ -247,28 +260,36 @@ ConstValue logical_not(const ConstValue& a) {
   }
 }
 
-ConstValue logical_and(const ConstValue& a, const ConstValue& b) {
-  return bitwise(a, b, [](auto x, auto y) { return x & y; }, [](bool x, bool y) { return x && y; });
+ConstValue logical_and(const ConstValue &a, const ConstValue &b) {
+  return bitwise(
+      a, b, [](auto x, auto y) { return x & y; }, [](bool x, bool y) { return x && y; });
 }
-ConstValue logical_or(const ConstValue& a, const ConstValue& b) {
-  return bitwise(a, b, [](auto x, auto y) { return x | y; }, [](bool x, bool y) { return x || y; });
+ConstValue logical_or(const ConstValue &a, const ConstValue &b) {
+  return bitwise(
+      a, b, [](auto x, auto y) { return x | y; }, [](bool x, bool y) { return x || y; });
 }
-ConstValue logical_xor(const ConstValue& a, const ConstValue& b) {
-  return bitwise(a, b, [](auto x, auto y) { return x ^ y; }, [](bool x, bool y) { return x != y; });
-}
-
-ConstValue shl(const ConstValue& a, const ConstValue& count) {
-  return shift(a, count, [](uint32_t x, unsigned n) { return x << n; }, [](uint64_t x, unsigned n) { return x << n; });
-}
-ConstValue shr(const ConstValue& a, const ConstValue& count) {
-  return shift(a, count, [](uint32_t x, unsigned n) { return x >> n; }, [](uint64_t x, unsigned n) { return x >> n; });
+ConstValue logical_xor(const ConstValue &a, const ConstValue &b) {
+  return bitwise(
+      a, b, [](auto x, auto y) { return x ^ y; }, [](bool x, bool y) { return x != y; });
 }
 
-std::optional<int32_t> to_ordinal32(const ConstValue& a) {
+ConstValue shl(const ConstValue &a, const ConstValue &count) {
+  return shift(
+      a, count, [](uint32_t x, unsigned n) { return x << n; },
+      [](uint64_t x, unsigned n) { return x << n; });
+}
+ConstValue shr(const ConstValue &a, const ConstValue &count) {
+  return shift(
+      a, count, [](uint32_t x, unsigned n) { return x >> n; },
+      [](uint64_t x, unsigned n) { return x >> n; });
+}
+
+std::optional<int32_t> to_ordinal32(const ConstValue &a) {
   switch (a.kind()) {
   case Kind::Integer: return a.as_integer();
   case Kind::Int64:
-    if (a.as_int64() < std::numeric_limits<int32_t>::min() || a.as_int64() > std::numeric_limits<int32_t>::max())
+    if (a.as_int64() < std::numeric_limits<int32_t>::min() ||
+        a.as_int64() > std::numeric_limits<int32_t>::max())
       return std::nullopt;
     return static_cast<int32_t>(a.as_int64());
   case Kind::String:
@@ -279,13 +300,13 @@ std::optional<int32_t> to_ordinal32(const ConstValue& a) {
   }
 }
 
-std::optional<int64_t> to_ordinal64(const ConstValue& a) {
+std::optional<int64_t> to_ordinal64(const ConstValue &a) {
   if (a.kind() == Kind::Int64)
     return a.as_int64();
   return to_ordinal32(a);
 }
 
-std::optional<int64_t> integral_value(const ConstValue& a) {
+std::optional<int64_t> integral_value(const ConstValue &a) {
   switch (a.kind()) {
   case Kind::Boolean: return a.as_boolean() ? 1 : 0;
   case Kind::Integer: return a.as_integer();

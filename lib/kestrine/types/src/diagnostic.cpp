@@ -4,8 +4,9 @@ namespace kestrine::types {
 
 namespace {
 constexpr std::string_view kFixedExpected[] = {
-    "',' or ':'", "',' or ':' or ':='", "String constant", "Identifier", "Identifier or number",
-    "Operator Name", "Type", "Expression",
+    "',' or ':'", "',' or ':' or ':='",   "String constant",
+    "Identifier", "Identifier or number", "Operator Name",
+    "Type",       "Expression",
 };
 constexpr char kSeverityLetters[] = {'H', 'W', 'E', 'F'};
 } // namespace
@@ -28,13 +29,16 @@ std::string ExpectedItem::display() const {
 #define KESTRINE_DIAG_SET_Path() k.text_ = std::move(path);
 #define KESTRINE_DIAG_SET_Line() k.line_ = line;
 #define KESTRINE_DIAG_SET_Limit() k.limit_ = limit;
-#define KESTRINE_DIAG_SET_Expected() k.expected_ = expected; k.text_ = std::move(found);
-#define KESTRINE_DIAG_SET_UserMessage() k.text_ = std::move(message.text); k.severity_ = message.severity;
-#define KESTRINE_DIAGNOSTIC(name, shape, before, after)                                          \
-  DiagnosticKind DiagnosticKind::name(KESTRINE_DIAG_ARGS_##shape()) {                            \
-    DiagnosticKind k(Tag::name);                                                                 \
-    KESTRINE_DIAG_SET_##shape()                                                                  \
-    return k;                                                                                    \
+#define KESTRINE_DIAG_SET_Expected()                                                               \
+  k.expected_ = expected;                                                                          \
+  k.text_ = std::move(found);
+#define KESTRINE_DIAG_SET_UserMessage()                                                            \
+  k.text_ = std::move(message.text);                                                               \
+  k.severity_ = message.severity;
+#define KESTRINE_DIAGNOSTIC(name, shape, before, after)                                            \
+  DiagnosticKind DiagnosticKind::name(KESTRINE_DIAG_ARGS_##shape()) {                              \
+    DiagnosticKind k(Tag::name);                                                                   \
+    KESTRINE_DIAG_SET_##shape() return k;                                                          \
   }
 #include "kestrine/types/diagnostic_kinds.def"
 #undef KESTRINE_DIAGNOSTIC
@@ -46,11 +50,13 @@ std::string DiagnosticKind::message() const {
 #define KESTRINE_DIAG_TEXT_Path(before, after) fmt::format("{}{}{}", before, text_, after)
 #define KESTRINE_DIAG_TEXT_Line(before, after) fmt::format("{}{}{}", before, line_, after)
 #define KESTRINE_DIAG_TEXT_Limit(before, after) fmt::format("{}{}{}", before, limit_, after)
-#define KESTRINE_DIAG_TEXT_Expected(before, after) fmt::format("{}{} expected but {}{}", before, expected_.display(), text_, after)
-#define KESTRINE_DIAG_TEXT_UserMessage(before, after)                                                         \
+#define KESTRINE_DIAG_TEXT_Expected(before, after)                                                 \
+  fmt::format("{}{} expected but {}{}", before, expected_.display(), text_, after)
+#define KESTRINE_DIAG_TEXT_UserMessage(before, after)                                              \
   fmt::format("{}{}{}", kSeverityLetters[static_cast<uint8_t>(severity_) & 3], before, text_)
-#define KESTRINE_DIAGNOSTIC(name, shape, before, after)                                          \
-  case Tag::name: return KESTRINE_DIAG_TEXT_##shape(before, after);
+#define KESTRINE_DIAGNOSTIC(name, shape, before, after)                                            \
+  case Tag::name:                                                                                  \
+    return KESTRINE_DIAG_TEXT_##shape(before, after);
 #include "kestrine/types/diagnostic_kinds.def"
 #undef KESTRINE_DIAGNOSTIC
   }
@@ -59,8 +65,9 @@ std::string DiagnosticKind::message() const {
 
 std::string_view DiagnosticKind::name() const {
   switch (tag_) {
-#define KESTRINE_DIAGNOSTIC(name, shape, before, after)                                          \
-  case Tag::name: return #name;
+#define KESTRINE_DIAGNOSTIC(name, shape, before, after)                                            \
+  case Tag::name:                                                                                  \
+    return #name;
 #include "kestrine/types/diagnostic_kinds.def"
 #undef KESTRINE_DIAGNOSTIC
   }

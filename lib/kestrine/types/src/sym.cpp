@@ -5,15 +5,16 @@
 namespace kestrine::types {
 
 std::string_view visibility_name(Visibility v) {
-  static constexpr std::string_view kNames[] = {"StrictPrivate", "Private", "StrictProtected", "Protected",
-                                                "Public",        "Published", "Automated"};
+  static constexpr std::string_view kNames[] = {"StrictPrivate", "Private", "StrictProtected",
+                                                "Protected",     "Public",  "Published",
+                                                "Automated"};
   auto i = static_cast<size_t>(v);
   return i < std::size(kNames) ? kNames[i] : "?";
 }
 
 std::string_view sym_kind_name(SymKind::Tag t) {
   static constexpr std::string_view kNames[] = {
-      "Var",  "Constant",  "TypedConstant",  "Field", "Method", "Property",  "Type", "Param",
+      "Var",       "Constant",  "TypedConstant",  "Field", "Method", "Property",  "Type", "Param",
       "TypeParam", "ThreadVar", "ResourceString", "Label", "Unit",   "Namespace", "Error"};
   auto i = static_cast<size_t>(t);
   return i < std::size(kNames) ? kNames[i] : "?";
@@ -34,7 +35,7 @@ std::optional<std::string> stored_name(SpecialMethod special, std::string_view d
   return std::string(declared);
 }
 
-std::string display_name(const SymKind& kind, std::string_view stored) {
+std::string display_name(const SymKind &kind, std::string_view stored) {
   if (kind.tag == SymKind::Tag::Method) {
     switch (special_method(kind.method_kind)) {
     case SpecialMethod::ClassConstructor:

@@ -23,7 +23,7 @@ uint64_t mix(uint64_t h, uint64_t word) {
 class FoldedHasher {
 public:
   void feed(std::string_view bytes) {
-    const char* p = bytes.data();
+    const char *p = bytes.data();
     size_t n = bytes.size();
     while (n > 0 && fill_ > 0) {
       push_byte(*p++);
@@ -69,16 +69,17 @@ uint64_t name_key_hash(std::string_view name, std::string_view suffix, uint8_t a
   return h.finish(arity);
 }
 
-bool SymTable::SlotEq::operator()(const Slot& a, const Probe& p) const {
+bool SymTable::SlotEq::operator()(const Slot &a, const Probe &p) const {
   if (a.hash != p.hash)
     return false;
-  const NameKey& key = (*p.entries)[a.position].key;
+  const NameKey &key = (*p.entries)[a.position].key;
   std::string_view name = key.name;
-  return key.arity == p.arity && name.size() == p.name.size() + p.suffix.size() && ascii_istarts_with(name, p.name) &&
+  return key.arity == p.arity && name.size() == p.name.size() + p.suffix.size() &&
+         ascii_istarts_with(name, p.name) &&
          ascii_istarts_with(name.substr(p.name.size()), p.suffix);
 }
 
-std::optional<uint32_t> SymTable::find(const Probe& p) const {
+std::optional<uint32_t> SymTable::find(const Probe &p) const {
   if (index_.empty()) {
     // A small table: its hashes side by side are quicker to scan than a probe of a set.
     for (size_t i = 0; i < hashes_.size(); ++i)
@@ -127,13 +128,14 @@ SymTable::MoveResult SymTable::insert_moving(std::string_view name, uint8_t arit
     return {previous, position};
   if (!index_.empty()) {
     // Renumber the entries that move up, then the moved entry.
-    const Slot* s = &*index_.find(PositionProbe{p.hash, static_cast<uint32_t>(position)});
+    const Slot *s = &*index_.find(PositionProbe{p.hash, static_cast<uint32_t>(position)});
     s->position = UINT32_MAX; // out of the way while the others move up
     for (size_t i = position + 1; i < entries_.size(); ++i)
-      index_.find(PositionProbe{hashes_[i], static_cast<uint32_t>(i)})->position = static_cast<uint32_t>(i - 1);
+      index_.find(PositionProbe{hashes_[i], static_cast<uint32_t>(i)})->position =
+          static_cast<uint32_t>(i - 1);
     s->position = static_cast<uint32_t>(entries_.size() - 1);
   }
-  auto at = [&](auto& v) { return v.begin() + static_cast<ptrdiff_t>(position); };
+  auto at = [&](auto &v) { return v.begin() + static_cast<ptrdiff_t>(position); };
   std::rotate(at(entries_), at(entries_) + 1, entries_.end());
   std::rotate(at(hashes_), at(hashes_) + 1, hashes_.end());
   return {previous, position};
@@ -154,10 +156,11 @@ SymId SymTable::get_attribute(std::string_view name) const {
   return position ? entries_[*position].sym : SymId();
 }
 
-bool operator==(const SymTable& a, const SymTable& b) {
+bool operator==(const SymTable &a, const SymTable &b) {
   return std::equal(a.entries_.begin(), a.entries_.end(), b.entries_.begin(), b.entries_.end(),
-                    [](const SymTable::Entry& x, const SymTable::Entry& y) {
-                      return x.sym == y.sym && x.key.arity == y.key.arity && x.key.name == y.key.name;
+                    [](const SymTable::Entry &x, const SymTable::Entry &y) {
+                      return x.sym == y.sym && x.key.arity == y.key.arity &&
+                             x.key.name == y.key.name;
                     });
 }
 

@@ -12,17 +12,18 @@ OrdRepr ord_repr_from_id(incr::Id id) {
 
 std::string_view ty_kind_name(TyKind k) {
   static constexpr std::string_view kNames[] = {
-      "Void",   "Bool",     "Char",   "WChar",     "Enum",  "Int",    "Pointer", "DynArray", "Instance", "ClassRef",
-      "Procedure", "Long",  "Real",   "Set",       "String", "LString", "WString", "UString", "Interface", "Array",
-      "Record", "Object",   "Variant", "File",     "Text",  "Helper", "GenParam", "GenInst"};
+      "Void",     "Bool",     "Char",     "WChar",     "Enum",      "Int",      "Pointer",
+      "DynArray", "Instance", "ClassRef", "Procedure", "Long",      "Real",     "Set",
+      "String",   "LString",  "WString",  "UString",   "Interface", "Array",    "Record",
+      "Object",   "Variant",  "File",     "Text",      "Helper",    "GenParam", "GenInst"};
   static_assert(std::size(kNames) == kTyKindCount);
   auto i = static_cast<size_t>(k);
   return i < kTyKindCount ? kNames[i] : "?";
 }
 
 std::string_view object_kind_name(ObjectKind k) {
-  static constexpr std::string_view kNames[] = {"Class",         "Object",      "Record",      "Interface",
-                                                "DispInterface", "ClassHelper", "RecordHelper"};
+  static constexpr std::string_view kNames[] = {
+      "Class", "Object", "Record", "Interface", "DispInterface", "ClassHelper", "RecordHelper"};
   auto i = static_cast<size_t>(k);
   return i < std::size(kNames) ? kNames[i] : "?";
 }
@@ -38,9 +39,9 @@ std::optional<HeritageKind> implicit_base(ObjectKind k) {
 }
 
 std::string_view special_type_name(SpecialType t) {
-  static constexpr std::string_view kNames[] = {"TGUID",     "TMethod",   "TVarRec",          "TVarData",
-                                                "TObject",   "IInterface", "IDispatch", "TClassHelperBase",
-                                                "TCustomAttribute"};
+  static constexpr std::string_view kNames[] = {
+      "TGUID",      "TMethod",   "TVarRec",          "TVarData",        "TObject",
+      "IInterface", "IDispatch", "TClassHelperBase", "TCustomAttribute"};
   static_assert(std::size(kNames) == kSpecialTypeCount);
   return kNames[static_cast<size_t>(t) % kSpecialTypeCount];
 }
@@ -68,11 +69,11 @@ TyKind object_ty_kind(ObjectKind k) {
   return TyKind::Void;
 }
 
-std::optional<TyKind> shallow_ty_kind(const TyData& data) {
+std::optional<TyKind> shallow_ty_kind(const TyData &data) {
   using Tag = TyData::Tag;
   switch (data.tag()) {
   case Tag::Ordinal: {
-    const auto& o = *data.get<TyData::Ordinal>();
+    const auto &o = *data.get<TyData::Ordinal>();
     switch (o.kind) {
     case OrdKind::Boolean: return TyKind::Bool;
     case OrdKind::Char: return TyKind::Char;

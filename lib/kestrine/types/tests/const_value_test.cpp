@@ -18,7 +18,7 @@ CV B(bool v) { return CV::boolean(v); }
 CV nan() { return divide(F(0), F(0)); }
 
 // Compares kind and payload exactly (operator== would call 1 and 1.0 equal).
-void expect_same(const CV& got, const CV& want) {
+void expect_same(const CV &got, const CV &want) {
   EXPECT_EQ(got.kind(), want.kind()) << got.debug() << " vs " << want.debug();
   EXPECT_EQ(got.debug(), want.debug());
 }
@@ -48,7 +48,7 @@ TEST(ConstValueDisplay, Table) {
       {S(""), "''"},
       {S("abc"), "'abc'"},
   };
-  for (const auto& c : cases)
+  for (const auto &c : cases)
     EXPECT_EQ(c.value.display(), c.display) << c.value.debug();
 }
 
@@ -145,7 +145,7 @@ TEST(ConstValueOrdinal, Conversions) {
   EXPECT_EQ(to_ordinal32(L(int64_t{1} << 40)), std::nullopt);
   EXPECT_EQ(to_ordinal64(L(int64_t{1} << 40)), int64_t{1} << 40);
   EXPECT_EQ(to_ordinal32(S("A")), 65);
-  EXPECT_EQ(to_ordinal32(S("\xE2\x82\xAC")), 0x20AC);       // one character, three bytes
+  EXPECT_EQ(to_ordinal32(S("\xE2\x82\xAC")), 0x20AC);           // one character, three bytes
   EXPECT_EQ(to_ordinal32(S("\xF0\x9F\x98\x80")), std::nullopt); // above 0xFFFF
   EXPECT_EQ(to_ordinal32(S("ab")), std::nullopt);
   EXPECT_EQ(to_ordinal32(S("")), std::nullopt);

@@ -9,9 +9,9 @@ namespace {
 
 SymId S(uint32_t v) { return SymId::from_u32(v); }
 
-std::vector<std::string> names(const SymTable& t) {
+std::vector<std::string> names(const SymTable &t) {
   std::vector<std::string> out;
-  for (const auto& e : t)
+  for (const auto &e : t)
     out.push_back(fmt::format("{}/{}={}", e.key.name.view(), e.key.arity, e.sym.as_u32()));
   return out;
 }
@@ -66,7 +66,9 @@ TEST(SymTable, ManyMovesKeepIndexConsistent) {
   for (uint32_t i = 0; i < 200; i += 7)
     t.insert_moving(fmt::format("n{}", i), static_cast<uint8_t>(i % 3), S(1000 + i));
   for (uint32_t i = 0; i < 200; ++i)
-    EXPECT_EQ(t.get(fmt::format("N{}", i), static_cast<uint8_t>(i % 3)), S(i % 7 == 0 ? 1000 + i : i + 1)) << i;
+    EXPECT_EQ(t.get(fmt::format("N{}", i), static_cast<uint8_t>(i % 3)),
+              S(i % 7 == 0 ? 1000 + i : i + 1))
+        << i;
   EXPECT_EQ(t.size(), 200u);
 }
 
@@ -74,7 +76,8 @@ TEST(SymTable, ManyMovesKeepIndexConsistent) {
 // found, and moves in the right place, whether they happen before or after.
 TEST(SymTable, EveryTableSizeFindsAndMovesItsEntries) {
   auto upper = [](std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char &c : text)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
   };
   for (uint32_t n = 1; n <= 20; ++n) {
@@ -82,7 +85,8 @@ TEST(SymTable, EveryTableSizeFindsAndMovesItsEntries) {
     std::vector<std::pair<std::string, uint32_t>> model; // (name, symbol) in order
     auto expected = [&] {
       std::vector<std::string> out;
-      for (const auto& [name, sym] : model) out.push_back(fmt::format("{}/0={}", name, sym));
+      for (const auto &[name, sym] : model)
+        out.push_back(fmt::format("{}/0={}", name, sym));
       return out;
     };
     for (uint32_t i = 0; i < n; ++i) {
@@ -96,7 +100,7 @@ TEST(SymTable, EveryTableSizeFindsAndMovesItsEntries) {
       model.erase(model.begin());
       ASSERT_EQ(names(t), expected()) << n << " " << i;
     }
-    for (const auto& [name, sym] : model) {
+    for (const auto &[name, sym] : model) {
       EXPECT_EQ(t.get(upper(name), 0), S(sym)) << n << " " << name;
       EXPECT_EQ(t.insert_replace(name, 0, S(sym)), S(sym)) << n << " " << name;
     }
@@ -141,7 +145,8 @@ TEST(SymTable, HashAgreesWithEquality) {
 TEST(SymTable, DebugForm) {
   SymTable t;
   t.insert_replace("Foo", 1, S(12));
-  EXPECT_EQ(fmt::format("{}", t), "SymTable { map: {NameKey { name: \"Foo\", arity: 1 }: Sym(Id { value: 12 })} }");
+  EXPECT_EQ(fmt::format("{}", t),
+            "SymTable { map: {NameKey { name: \"Foo\", arity: 1 }: Sym(Id { value: 12 })} }");
   EXPECT_EQ(fmt::format("{}", SymTable()), "SymTable { map: {} }");
 }
 

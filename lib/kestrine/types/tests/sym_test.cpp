@@ -44,8 +44,10 @@ TEST(SymKinds, Predicates) {
 
 TEST(SymKinds, ConstValues) {
   EXPECT_EQ(*SymKind::constant(ConstValue::integer(3)).const_value(), ConstValue::integer(3));
-  EXPECT_EQ(*SymKind::resource_string(ConstValue::string("s")).const_value(), ConstValue::string("s"));
-  EXPECT_EQ(*SymKind::param(ParamModifier::Const, ConstValue::integer(1)).const_value(), ConstValue::integer(1));
+  EXPECT_EQ(*SymKind::resource_string(ConstValue::string("s")).const_value(),
+            ConstValue::string("s"));
+  EXPECT_EQ(*SymKind::param(ParamModifier::Const, ConstValue::integer(1)).const_value(),
+            ConstValue::integer(1));
   EXPECT_EQ(SymKind::param(ParamModifier::Var).const_value(), nullptr);
   SymKind var = SymKind::simple(Tag::Var);
   var.value = std::optional(ConstValue::integer(1));
@@ -55,11 +57,14 @@ TEST(SymKinds, ConstValues) {
 TEST(SymKinds, RecordEqualityTellsValuesApart) {
   // Numerically equal values of other variants are other symbols: a re-created record
   // must not keep the old value.
-  EXPECT_NE(SymKind::constant(ConstValue::integer(1)), SymKind::constant(ConstValue::extended(1.0)));
+  EXPECT_NE(SymKind::constant(ConstValue::integer(1)),
+            SymKind::constant(ConstValue::extended(1.0)));
   EXPECT_NE(SymKind::constant(ConstValue::integer(1)), SymKind::constant(ConstValue::int64(1)));
-  EXPECT_NE(SymKind::constant(ConstValue::extended(0.0)), SymKind::constant(ConstValue::extended(-0.0)));
+  EXPECT_NE(SymKind::constant(ConstValue::extended(0.0)),
+            SymKind::constant(ConstValue::extended(-0.0)));
   EXPECT_EQ(SymKind::constant(ConstValue::string("a")), SymKind::constant(ConstValue::string("a")));
-  EXPECT_NE(SymKind::param(ParamModifier::None), SymKind::param(ParamModifier::None, ConstValue::integer(0)));
+  EXPECT_NE(SymKind::param(ParamModifier::None),
+            SymKind::param(ParamModifier::None, ConstValue::integer(0)));
   SymKind copy = SymKind::constant(ConstValue::string("deep"));
   SymKind other = copy;
   EXPECT_EQ(other, copy);

@@ -28,7 +28,7 @@ TEST(Types, ShallowKinds) {
       {TyData{TyData::Placeholder{}}, TyKind::Void},
       {TyData{TyData::Scope{}}, TyKind::Void},
   };
-  for (const auto& c : cases)
+  for (const auto &c : cases)
     EXPECT_EQ(shallow_ty_kind(c.data), c.kind) << static_cast<int>(c.data.tag());
   EXPECT_EQ(shallow_ty_kind(TyData{TyData::Object{}}), std::nullopt);
   EXPECT_EQ(object_ty_kind(ObjectKind::DispInterface), TyKind::Interface);
@@ -37,12 +37,13 @@ TEST(Types, ShallowKinds) {
 }
 
 TEST(Types, BooleanTypes) {
-  TyData word_bool = TyData::boolean(BoolKind::WordBool), long_bool = TyData::boolean(BoolKind::LongBool);
-  const auto& wb = *word_bool.get<TyData::Ordinal>();
+  TyData word_bool = TyData::boolean(BoolKind::WordBool),
+         long_bool = TyData::boolean(BoolKind::LongBool);
+  const auto &wb = *word_bool.get<TyData::Ordinal>();
   EXPECT_EQ(wb.repr, OrdRepr::UInt16);
   EXPECT_EQ(wb.high, 65535);
   EXPECT_EQ(wb.sub, 2);
-  const auto& lb = *long_bool.get<TyData::Ordinal>();
+  const auto &lb = *long_bool.get<TyData::Ordinal>();
   EXPECT_EQ(lb.repr, OrdRepr::UInt32);
   EXPECT_EQ(lb.high, 4294967295);
 }

@@ -22,15 +22,16 @@ TEST(Versions, Numbers) {
 struct Range {
   int first, last; // last -1: none
 };
-constexpr Range kAvailable[] = {{0, 21}, {7, 21},  {20, 21}, {7, 17},  {17, 21}, {19, 21}, {8, 17},
+constexpr Range kAvailable[] = {{0, 21},  {7, 21}, {20, 21}, {7, 17},  {17, 21}, {19, 21}, {8, 17},
                                 {13, 21}, {8, 17}, {19, 21}, {10, 21}, {17, 21}, {16, 21}};
-constexpr Range kArc[] = {{0, -1}, {0, -1}, {0, -1},  {0, -1},  {0, -1},  {0, -1},  {8, 17},
+constexpr Range kArc[] = {{0, -1},  {0, -1}, {0, -1}, {0, -1},  {0, -1},  {0, -1}, {8, 17},
                           {13, 17}, {8, 17}, {0, -1}, {10, 17}, {17, 17}, {16, 16}};
 
 TEST(Versions, PlatformAvailabilityAndArcTables) {
   for (int p = 0; p < 13; ++p)
     for (int v = 0; v < 22; ++v) {
-      EXPECT_EQ(platform_available_in(V(v), P(p)), v >= kAvailable[p].first && v <= kAvailable[p].last)
+      EXPECT_EQ(platform_available_in(V(v), P(p)),
+                v >= kAvailable[p].first && v <= kAvailable[p].last)
           << "platform " << p << " version " << v;
       EXPECT_EQ(has_autorefcount(V(v), P(p)), v >= kArc[p].first && v <= kArc[p].last)
           << "platform " << p << " version " << v;

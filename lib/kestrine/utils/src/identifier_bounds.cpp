@@ -7,7 +7,8 @@ namespace kestrine::utils {
 namespace {
 bool is_identifier_byte(char c) {
   auto b = static_cast<unsigned char>(c);
-  return b >= 0x80 || b == '_' || (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
+  return b >= 0x80 || b == '_' || (b >= '0' && b <= '9') ||
+         ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
 }
 } // namespace
 

@@ -62,21 +62,24 @@ struct AsciiCaseHash {
   size_t operator()(std::string_view s) const {
     // Hashes the lower-cased bytes without building them.
     uint64_t h = 0xcbf29ce484222325ull;
-    for (char c : s) h = (h ^ static_cast<unsigned char>(ascii_lower(c))) * 0x100000001b3ull;
+    for (char c : s)
+      h = (h ^ static_cast<unsigned char>(ascii_lower(c))) * 0x100000001b3ull;
     return absl::HashOf(h);
   }
-  size_t operator()(const compact_text::CompactText& t) const { return (*this)(t.view()); }
+  size_t operator()(const compact_text::CompactText &t) const { return (*this)(t.view()); }
 };
 
 struct AsciiCaseEq {
   using is_transparent = void;
   static std::string_view view(std::string_view s) { return s; }
-  static std::string_view view(const compact_text::CompactText& t) { return t.view(); }
-  template <class A, class B> bool operator()(const A& a, const B& b) const {
+  static std::string_view view(const compact_text::CompactText &t) { return t.view(); }
+  template <class A, class B> bool operator()(const A &a, const B &b) const {
     std::string_view x = view(a), y = view(b);
-    if (x.size() != y.size()) return false;
+    if (x.size() != y.size())
+      return false;
     for (size_t i = 0; i < x.size(); ++i)
-      if (ascii_lower(x[i]) != ascii_lower(y[i])) return false;
+      if (ascii_lower(x[i]) != ascii_lower(y[i]))
+        return false;
     return true;
   }
 };
@@ -101,9 +104,9 @@ void OperatorNameTable::insert(std::string_view name, OperatorKind kind) {
   map_->entries.emplace(compact_text::CompactText(name), kind);
 }
 
-const OperatorNameTable& operator_names() {
-  static const OperatorNameTable* table = [] {
-    auto* t = new OperatorNameTable;
+const OperatorNameTable &operator_names() {
+  static const OperatorNameTable *table = [] {
+    auto *t = new OperatorNameTable;
     for (size_t k = 0; k < kOperatorKindCount; ++k)
       t->insert(kOperators[k].declared, static_cast<OperatorKind>(k));
     return t;
@@ -111,9 +114,9 @@ const OperatorNameTable& operator_names() {
   return *table;
 }
 
-const OperatorNameTable& operator_internal_names() {
-  static const OperatorNameTable* table = [] {
-    auto* t = new OperatorNameTable;
+const OperatorNameTable &operator_internal_names() {
+  static const OperatorNameTable *table = [] {
+    auto *t = new OperatorNameTable;
     for (size_t k = 0; k < kOperatorKindCount; ++k)
       t->insert(kOperators[k].internal, static_cast<OperatorKind>(k));
     return t;

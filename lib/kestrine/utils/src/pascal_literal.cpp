@@ -17,7 +17,7 @@ struct CodePointRange {
 
 template <size_t N> bool in_ranges(const CodePointRange (&ranges)[N], char32_t c) {
   auto it = std::upper_bound(std::begin(ranges), std::end(ranges), c,
-                             [](char32_t v, const CodePointRange& r) { return v < r.first; });
+                             [](char32_t v, const CodePointRange &r) { return v < r.first; });
   return it != std::begin(ranges) && c <= std::prev(it)->last;
 }
 
@@ -25,7 +25,7 @@ template <size_t N> bool in_ranges(const CodePointRange (&ranges)[N], char32_t c
 /// `kInvalid | byte` and advances by one.
 constexpr char32_t kInvalid = 0x80000000u;
 
-char32_t decode(std::string_view s, size_t& i) {
+char32_t decode(std::string_view s, size_t &i) {
   auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char c = b(i);
   if (c < 0x80) {
@@ -33,19 +33,22 @@ char32_t decode(std::string_view s, size_t& i) {
     return c;
   }
   size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-  if (len == 0 || i + len > s.size()) return kInvalid | b(i++);
+  if (len == 0 || i + len > s.size())
+    return kInvalid | b(i++);
   char32_t cp = c & (0x7F >> len);
   for (size_t k = 1; k < len; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return kInvalid | b(i++);
+    if ((b(i + k) & 0xC0) != 0x80)
+      return kInvalid | b(i++);
     cp = (cp << 6) | (b(i + k) & 0x3F);
   }
   static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kInvalid | b(i++);
+  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    return kInvalid | b(i++);
   i += len;
   return cp;
 }
 
-void write_code(char32_t c, std::string& out) {
+void write_code(char32_t c, std::string &out) {
   if (c & kInvalid) {
     fmt::format_to(std::back_inserter(out), "#${:02X}", c & 0xFF);
   } else if (c <= 0xFF) {
@@ -62,13 +65,14 @@ void write_code(char32_t c, std::string& out) {
 } // namespace
 
 bool is_literal_char(char32_t c) {
-  if (c < 0x80) return c >= 0x20 && c <= 0x7E;
+  if (c < 0x80)
+    return c >= 0x20 && c <= 0x7E;
   return in_ranges(kLiteralChars, c);
 }
 
 bool is_printable_wide_char(char16_t c) { return in_ranges(kPrintableBmp, c); }
 
-void write_pascal_string_literal(std::string_view text, std::string& out) {
+void write_pascal_string_literal(std::string_view text, std::string &out) {
   bool plain = true;
   for (size_t i = 0; i < text.size() && plain;) {
     char32_t c = decode(text, i);
@@ -85,19 +89,22 @@ void write_pascal_string_literal(std::string_view text, std::string& out) {
     size_t start = i;
     char32_t c = decode(text, i);
     if (!(c & kInvalid) && is_literal_char(c)) {
-      if (!open) out += '\'';
+      if (!open)
+        out += '\'';
       open = true;
       if (c == '\'')
         out += "''";
       else
         out.append(text.substr(start, i - start));
     } else {
-      if (open) out += '\'';
+      if (open)
+        out += '\'';
       open = false;
       write_code(c, out);
     }
   }
-  if (open) out += '\'';
+  if (open)
+    out += '\'';
 }
 
 } // namespace kestrine

@@ -31,7 +31,8 @@ TEST(PascalLiteral, QuotedRunsAndCodes) {
       {"x\xFFy", "'x'#$FF'y'"},
       {"''", "''''''"},
   };
-  for (const auto& c : cases) EXPECT_EQ(literal(c.text), c.expected) << c.text;
+  for (const auto &c : cases)
+    EXPECT_EQ(literal(c.text), c.expected) << c.text;
 }
 
 TEST(PascalLiteral, CharacterClasses) {
@@ -56,7 +57,8 @@ TEST(PascalLiteral, CharacterClasses) {
 TEST(OperatorNames, LookupIgnoresAsciiCase) {
   EXPECT_EQ(operator_names().size(), 36u);
   EXPECT_EQ(operator_internal_names().size(), 36u);
-  for (auto name : {"add", "ADD", "Add"}) EXPECT_EQ(operator_names().find(name), OperatorKind::Add);
+  for (auto name : {"add", "ADD", "Add"})
+    EXPECT_EQ(operator_names().find(name), OperatorKind::Add);
   EXPECT_EQ(operator_internal_names().find("&OP_ADDITION"), OperatorKind::Add);
   EXPECT_EQ(operator_internal_names().find("op_Addition"), OperatorKind::None);
   EXPECT_EQ(operator_internal_names().find("Addition"), OperatorKind::None);
@@ -77,7 +79,7 @@ TEST(OperatorNames, LookupIgnoresAsciiCase) {
 }
 
 TEST(OperatorNames, TablesAreBuiltOnce) {
-  const OperatorNameTable* seen[2] = {};
+  const OperatorNameTable *seen[2] = {};
   std::thread a([&] { seen[0] = &operator_internal_names(); });
   std::thread b([&] { seen[1] = &operator_internal_names(); });
   a.join();

@@ -3,7 +3,8 @@
 namespace kestrine::xmldoc::writer {
 
 void CommentWriter::line_start() {
-  if (column_ != 0) return;
+  if (column_ != 0)
+    return;
   if (line_prefix_) {
     out_ += *line_prefix_;
     column_ = line_prefix_->size();

@@ -15,11 +15,14 @@ bool is_ident_start(unsigned char c) {
 bool is_ident_char(unsigned char c) { return is_ident_start(c) || (c >= '0' && c <= '9'); }
 
 bool equals_ascii_nocase(std::string_view a, std::string_view lower) {
-  if (a.size() != lower.size()) return false;
+  if (a.size() != lower.size())
+    return false;
   for (size_t i = 0; i < a.size(); ++i) {
     char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i])
+      return false;
   }
   return true;
 }
@@ -61,8 +64,9 @@ std::string_view token_kind_name(CrefTokenKind kind) {
   return kNames[static_cast<size_t>(kind)];
 }
 
-std::string display(const CrefToken& token) {
-  if (token.kind == CrefTokenKind::Ident) return fmt::format("Ident(\"{}\")", token.text);
+std::string display(const CrefToken &token) {
+  if (token.kind == CrefTokenKind::Ident)
+    return fmt::format("Ident(\"{}\")", token.text);
   return std::string(token_kind_name(token.kind));
 }
 
@@ -82,7 +86,8 @@ Result<std::vector<CrefToken>> tokenize_cref(std::string_view text) {
     }
     bool escaped = false;
     if (c == '&') {
-      while (i < text.size() && text[i] == '&') ++i;
+      while (i < text.size() && text[i] == '&')
+        ++i;
       if (i == text.size() || !is_ident_start(static_cast<unsigned char>(text[i])))
         return fail("Invalid identifier: \"&\"");
       escaped = true;
@@ -90,7 +95,8 @@ Result<std::vector<CrefToken>> tokenize_cref(std::string_view text) {
       return fail("Invalid token: {}", quoted_character(text, i));
     }
     size_t start = i;
-    while (i < text.size() && is_ident_char(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && is_ident_char(static_cast<unsigned char>(text[i])))
+      ++i;
     std::string_view word = text.substr(start, i - start);
     CrefTokenKind kind = CrefTokenKind::Ident;
     if (!escaped) {

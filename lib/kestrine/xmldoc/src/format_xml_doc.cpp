@@ -33,9 +33,10 @@ bool is_ascii_punct(char c) {
 }
 
 /// The run with every NO-BREAK SPACE made a plain space; copies only when one is there.
-void replace_no_break_spaces(std::string& run) {
+void replace_no_break_spaces(std::string &run) {
   size_t at = run.find(kNoBreakSpace);
-  if (at == std::string::npos) return;
+  if (at == std::string::npos)
+    return;
   std::string out;
   out.reserve(run.size());
   size_t from = 0;
@@ -49,13 +50,13 @@ void replace_no_break_spaces(std::string& run) {
   run = std::move(out);
 }
 
-std::unexpected<Error> reader_error(const xml_tree::XmlError& e) {
+std::unexpected<Error> reader_error(const xml_tree::XmlError &e) {
   return std::unexpected(e.to_error());
 }
 
 class Formatter {
 public:
-  Formatter(std::string_view xml, const FormatContext& context, const FormatterOptions& options)
+  Formatter(std::string_view xml, const FormatContext &context, const FormatterOptions &options)
       : xml_(xml), context_(context), options_(options), reader_(xml),
         writer_(options.max_line_length, context.line_prefix, {0, options.indent},
                 options.line_ending) {}
@@ -63,7 +64,8 @@ public:
   Result<std::string> run() {
     for (;;) {
       ReadResult ev = take();
-      if (!ev) return reader_error(ev.error());
+      if (!ev)
+        return reader_error(ev.error());
       Result<void> ok;
       switch (ev->kind) {
       case EventKind::Start: ok = ev->name() == "br" ? start_br() : start_tag(*ev); break;
@@ -83,10 +85,12 @@ public:
       case EventKind::PI:
       case EventKind::DocType: skip(); break;
       case EventKind::Eof:
-        if (writer_.has_content()) writer_.new_line();
+        if (writer_.has_content())
+          writer_.new_line();
         return std::move(writer_).take();
       }
-      if (!ok) return std::unexpected(std::move(ok.error()));
+      if (!ok)
+        return std::unexpected(std::move(ok.error()));
     }
   }
 
@@ -109,7 +113,7 @@ private:
     return is_inline && !pending_space_ && writer_.has_content() && last_was_flow_;
   }
 
-  Result<void> start_tag(const Event& ev) {
+  Result<void> start_tag(const Event &ev) {
     // Each level indents every line below it, so deep nesting would grow the output
     // with the square of the input.
     if (open_formats_.size() >= kMaxDepth)
@@ -117,7 +121,8 @@ private:
     std::string_view name = ev.name();
     TagFormat f = options_.tag_format(name).value_or(TagFormat::expanded(true));
     auto attributes = attribute_text(ev);
-    if (!attributes) return std::unexpected(std::move(attributes.error()));
+    if (!attributes)
+      return std::unexpected(std::move(attributes.error()));
     bool space = pending_space_ && f.is_inline() && writer_.has_content();
     // A tag is never broken: it moves to the next line whole, attributes and all.
     size_t need = name.size() + attributes->size() + 2 + (space ? 1 : 0);
@@ -129,10 +134,12 @@ private:
     writer_.write_str(name);
     writer_.write_str(*attributes);
     writer_.put_char('>');
-    if (f.is(BlockStyle::Kind::Preformatted)) return preformatted(name);
+    if (f.is(BlockStyle::Kind::Preformatted))
+      return preformatted(name);
     if (f.is(BlockStyle::Kind::Expanded)) {
       writer_.new_line();
-      if (f.style.indent) writer_.set_level(writer_.level() + 1);
+      if (f.style.indent)
+        writer_.set_level(writer_.level() + 1);
     }
     open_formats_.push_back(f);
     pending_space_ = after_inline_ = false;
@@ -141,9 +148,12 @@ private:
   }
 
   Result<void> start_br() {
-    if (auto range = reader_.read_to_end(); !range) return reader_error(range.error());
-    if (writer_.exceeds(6 + (pending_space_ ? 1 : 0))) writer_.new_line();
-    if (pending_space_ && writer_.has_content()) writer_.put_char(' ');
+    if (auto range = reader_.read_to_end(); !range)
+      return reader_error(range.error());
+    if (writer_.exceeds(6 + (pending_space_ ? 1 : 0)))
+      writer_.new_line();
+    if (pending_space_ && writer_.has_content())
+      writer_.put_char(' ');
     writer_.write_str("<br />");
     writer_.new_line();
     last_was_flow_ = false;
@@ -152,7 +162,8 @@ private:
 
   Result<void> preformatted(std::string_view name) {
     auto range = reader_.read_to_end();
-    if (!range) return reader_error(range.error());
+    if (!range)
+      return reader_error(range.error());
     std::string_view raw = xml_.substr(range->begin, range->end - range->begin);
     uint16_t level = writer_.level();
     writer_.set_level(0);
@@ -164,7 +175,8 @@ private:
         break;
       std::string_view line = nl == std::string_view::npos ? raw : raw.substr(0, nl);
       raw.remove_prefix(nl == std::string_view::npos ? raw.size() : nl + 1);
-      if (nl != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+      if (nl != std::string_view::npos && line.ends_with('\r'))
+        line.remove_suffix(1);
       writer_.write_str(line);
       writer_.new_line();
     }
@@ -177,16 +189,20 @@ private:
     return {};
   }
 
-  Result<void> end_tag(const Event& ev) {
+  Result<void> end_tag(const Event &ev) {
     std::string_view name = ev.name();
-    if (open_formats_.empty()) return fail("Unexpected end tag: QName(\"{}\")", name);
+    if (open_formats_.empty())
+      return fail("Unexpected end tag: QName(\"{}\")", name);
     TagFormat f = open_formats_.back();
     open_formats_.pop_back();
     if (f.is(BlockStyle::Kind::Expanded)) {
-      if (writer_.has_content()) writer_.new_line();
-      if (f.style.indent && writer_.level() > 0) writer_.set_level(writer_.level() - 1);
+      if (writer_.has_content())
+        writer_.new_line();
+      if (f.style.indent && writer_.level() > 0)
+        writer_.set_level(writer_.level() - 1);
     }
-    if (writer_.exceeds(name.size() + 3)) writer_.new_line();
+    if (writer_.exceeds(name.size() + 3))
+      writer_.new_line();
     writer_.write_str("</");
     writer_.write_str(name);
     writer_.put_char('>');
@@ -201,21 +217,25 @@ private:
     return {};
   }
 
-  Result<void> empty_tag(const Event& ev) {
+  Result<void> empty_tag(const Event &ev) {
     std::string_view name = ev.name();
     auto f = options_.tag_format(name);
     bool inline_like = !f || f->is_inline();
     after_inline_ = inline_like;
     bool touches = touches_text(inline_like);
     auto attributes = attribute_text(ev);
-    if (!attributes) return std::unexpected(std::move(attributes.error()));
-    if (pending_space_ && inline_like && writer_.has_content()) writer_.put_char(' ');
-    if (!touches && writer_.exceeds(name.size() + attributes->size() + 4)) writer_.new_line();
+    if (!attributes)
+      return std::unexpected(std::move(attributes.error()));
+    if (pending_space_ && inline_like && writer_.has_content())
+      writer_.put_char(' ');
+    if (!touches && writer_.exceeds(name.size() + attributes->size() + 4))
+      writer_.new_line();
     writer_.put_char('<');
     writer_.write_str(name);
     writer_.write_str(*attributes);
     writer_.write_str(" />");
-    if (name == "br") writer_.new_line();
+    if (name == "br")
+      writer_.new_line();
     last_was_flow_ = inline_like && name != "br";
     pending_space_ = false;
     return {};
@@ -223,10 +243,13 @@ private:
 
   Result<std::string> image_source(std::string_view raw, size_t offset) {
     auto decoded = xml_tree::unescape(raw, offset);
-    if (!decoded) return reader_error(decoded.error());
-    std::string value = xml_writer::escape_attr_value(utils::relative_path(*decoded, *context_.image_base)).str();
-    for (char& c : value)
-      if (c == '\\') c = '/';
+    if (!decoded)
+      return reader_error(decoded.error());
+    std::string value =
+        xml_writer::escape_attr_value(utils::relative_path(*decoded, *context_.image_base)).str();
+    for (char &c : value)
+      if (c == '\\')
+        c = '/';
     return value;
   }
 
@@ -234,7 +257,8 @@ private:
   /// (possible when the source quoted with apostrophes) and line breaks and tabs
   /// become references, which the tree reads back as the same characters.
   static std::string quotable(std::string value) {
-    if (value.find_first_of("\"\t\n\r") == std::string::npos) return value;
+    if (value.find_first_of("\"\t\n\r") == std::string::npos)
+      return value;
     std::string out;
     out.reserve(value.size() + 8);
     for (char c : value) {
@@ -250,19 +274,22 @@ private:
   }
 
   /// The attributes of a start or empty tag as written: each with one space before it.
-  Result<std::string> attribute_text(const Event& ev) {
+  Result<std::string> attribute_text(const Event &ev) {
     xml_tree::AttributeReader attrs(ev.attributes_text(), ev.attributes_offset());
     bool is_img = ev.name() == "img" && context_.image_base;
     std::string out;
     for (;;) {
       auto attr = attrs.next();
-      if (!attr) return reader_error(attr.error());
-      if (!*attr) return out;
+      if (!attr)
+        return reader_error(attr.error());
+      if (!*attr)
+        return out;
       std::string_view key = (*attr)->key;
       std::string value((*attr)->raw_value);
       if (is_img && key == "src") {
         auto converted = image_source((*attr)->raw_value, (*attr)->offset);
-        if (!converted) return std::unexpected(std::move(converted.error()));
+        if (!converted)
+          return std::unexpected(std::move(converted.error()));
         value = std::move(*converted);
       }
       value = quotable(std::move(value));
@@ -274,7 +301,7 @@ private:
     }
   }
 
-  void append_piece(std::string& run, const Event& ev) {
+  void append_piece(std::string &run, const Event &ev) {
     if (ev.kind == EventKind::GeneralRef) {
       run += '&';
       run += ev.content;
@@ -284,13 +311,14 @@ private:
     }
   }
 
-  Result<void> text(const Event& first) {
+  Result<void> text(const Event &first) {
     if (open_formats_.empty() && first.kind == EventKind::Text) {
       for (char c : first.content)
         if (!is_ascii_space(c)) {
           std::string bytes;
           for (unsigned char b : first.content) {
-            if (!bytes.empty()) bytes += ", ";
+            if (!bytes.empty())
+              bytes += ", ";
             bytes += std::to_string(b);
           }
           return fail("Unexpected text: [{}]", bytes);
@@ -301,7 +329,8 @@ private:
     append_piece(run, first);
     for (;;) {
       ReadResult ev = reader_.next();
-      if (!ev) return reader_error(ev.error());
+      if (!ev)
+        return reader_error(ev.error());
       if (ev->kind != EventKind::Text && ev->kind != EventKind::GeneralRef) {
         lookahead_ = std::move(ev);
         break;
@@ -325,10 +354,13 @@ private:
                  writer_.has_content();
     size_t i = 0;
     while (i < rest.size()) {
-      while (i < rest.size() && is_ascii_space(rest[i])) ++i;
-      if (i == rest.size()) break;
+      while (i < rest.size() && is_ascii_space(rest[i]))
+        ++i;
+      if (i == rest.size())
+        break;
       size_t j = i;
-      while (j < rest.size() && !is_ascii_space(rest[j])) ++j;
+      while (j < rest.size() && !is_ascii_space(rest[j]))
+        ++j;
       std::string_view word = rest.substr(i, j - i);
       if (glued)
         glued = false;
@@ -347,8 +379,8 @@ private:
   }
 
   std::string_view xml_;
-  const FormatContext& context_;
-  const FormatterOptions& options_;
+  const FormatContext &context_;
+  const FormatterOptions &options_;
   XmlReader reader_;
   writer::CommentWriter writer_;
   std::vector<TagFormat> open_formats_;
@@ -360,12 +392,13 @@ private:
 
 } // namespace
 
-Result<std::string> format_xml_doc(std::string_view xml, const FormatContext& context,
-                                   const FormatterOptions& options) {
+Result<std::string> format_xml_doc(std::string_view xml, const FormatContext &context,
+                                   const FormatterOptions &options) {
   if (log_enabled(Level::Debug, kLogTarget))
     log::debug(kLogTarget, "Format the xml doc: {}\n{}", xml, display(options));
   auto out = Formatter(xml, context, options).run();
-  if (out) log::debug(kLogTarget, "Formatted doc: {}", *out);
+  if (out)
+    log::debug(kLogTarget, "Formatted doc: {}", *out);
   return out;
 }
 

@@ -54,7 +54,7 @@ std::shared_ptr<const TagFormatTable> default_table() {
         {"typeparamref", in},
     };
     auto t = std::make_shared<TagFormatTable>();
-    for (const KnownTag& k : tags)
+    for (const KnownTag &k : tags)
       t->emplace(compact_text::CompactText::from_static(k.name), k.format);
     return t;
   }();
@@ -70,14 +70,17 @@ FormatterOptions FormatterOptions::default_options() {
 }
 
 std::optional<TagFormat> FormatterOptions::tag_format(std::string_view name) const {
-  if (!tag_formats) return std::nullopt;
+  if (!tag_formats)
+    return std::nullopt;
   auto it = tag_formats->find(name);
-  if (it == tag_formats->end()) return std::nullopt;
+  if (it == tag_formats->end())
+    return std::nullopt;
   return it->second;
 }
 
-std::string display(const TagFormat& f) {
-  if (f.is_inline()) return "Inline";
+std::string display(const TagFormat &f) {
+  if (f.is_inline())
+    return "Inline";
   switch (f.style.kind) {
   case BlockStyle::Kind::Compact: return "Block { style: Compact }";
   case BlockStyle::Kind::Expanded:
@@ -87,11 +90,12 @@ std::string display(const TagFormat& f) {
   return "Block";
 }
 
-std::string display(const FormatterOptions& o) {
+std::string display(const FormatterOptions &o) {
   std::string tags;
   if (o.tag_formats) {
-    for (const auto& [name, format] : *o.tag_formats) {
-      if (!tags.empty()) tags += ", ";
+    for (const auto &[name, format] : *o.tag_formats) {
+      if (!tags.empty())
+        tags += ", ";
       tags += fmt::format("\"{}\": {}", name.view(), display(format));
     }
   }

@@ -14,11 +14,12 @@ std::string_view line_ending_text(LineEnding ending) {
 }
 
 std::string Indentation::text() const {
-  if (unit.kind == Indent::Kind::Tab) return std::string(level, '\t');
+  if (unit.kind == Indent::Kind::Tab)
+    return std::string(level, '\t');
   return std::string(size_t(level) * unit.width, ' ');
 }
 
-std::string display(const Indent& indent) {
+std::string display(const Indent &indent) {
   return indent.kind == Indent::Kind::Tab ? std::string("Tab")
                                           : fmt::format("Space({})", indent.width);
 }

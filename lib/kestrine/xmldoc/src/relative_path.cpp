@@ -12,7 +12,7 @@ struct Component {
   Part part;
   std::string_view text;
   // Roots are equal whichever separator wrote them.
-  friend bool operator==(const Component& a, const Component& b) {
+  friend bool operator==(const Component &a, const Component &b) {
     return a.part == b.part && (a.part == Part::Root || a.text == b.text);
   }
 };
@@ -28,8 +28,10 @@ std::vector<Component> components(std::string_view p) {
     // UNC or device path: the prefix runs over two more components.
     size_t j = 2;
     for (int part = 0; part < 2 && j <= p.size(); ++part) {
-      while (j < p.size() && !is_sep(p[j])) ++j;
-      if (part == 0 && j < p.size()) ++j;
+      while (j < p.size() && !is_sep(p[j]))
+        ++j;
+      if (part == 0 && j < p.size())
+        ++j;
     }
     out.push_back({Part::Prefix, p.substr(0, j)});
     i = j;
@@ -40,41 +42,48 @@ std::vector<Component> components(std::string_view p) {
   }
   if (i < p.size() && is_sep(p[i])) {
     out.push_back({Part::Root, p.substr(i, 1)});
-    while (i < p.size() && is_sep(p[i])) ++i;
+    while (i < p.size() && is_sep(p[i]))
+      ++i;
   }
   bool first = out.empty();
   while (i < p.size()) {
     size_t j = i;
-    while (j < p.size() && !is_sep(p[j])) ++j;
+    while (j < p.size() && !is_sep(p[j]))
+      ++j;
     std::string_view name = p.substr(i, j - i);
     if (name == ".") {
-      if (first) out.push_back({Part::Cur, name});
+      if (first)
+        out.push_back({Part::Cur, name});
     } else if (name == "..") {
       out.push_back({Part::Parent, name});
     } else {
       out.push_back({Part::Name, name});
     }
     first = false;
-    while (j < p.size() && is_sep(p[j])) ++j;
+    while (j < p.size() && is_sep(p[j]))
+      ++j;
     i = j;
   }
   return out;
 }
 
-bool is_absolute(const std::vector<Component>& c) {
-  if (c.empty() || c[0].part != Part::Prefix) return false;
-  if (c[0].text.size() > 2) return true; // UNC prefixes imply a root
+bool is_absolute(const std::vector<Component> &c) {
+  if (c.empty() || c[0].part != Part::Prefix)
+    return false;
+  if (c[0].text.size() > 2)
+    return true; // UNC prefixes imply a root
   return c.size() > 1 && c[1].part == Part::Root;
 }
 
-std::string join(const std::vector<Component>& parts) {
+std::string join(const std::vector<Component> &parts) {
   // A prefix starts the result anew; a root keeps the prefix and drops the rest.
   size_t start = 0;
   for (size_t i = 0; i < parts.size(); ++i)
-    if (parts[i].part == Part::Prefix) start = i;
+    if (parts[i].part == Part::Prefix)
+      start = i;
   std::string out;
   for (size_t i = start; i < parts.size(); ++i) {
-    const Component& c = parts[i];
+    const Component &c = parts[i];
     if (c.part == Part::Root) {
       size_t keep = i > start && parts[start].part == Part::Prefix ? parts[start].text.size() : 0;
       out.resize(keep);
@@ -94,13 +103,15 @@ std::string join(const std::vector<Component>& parts) {
 std::string relative_path(std::string_view path, std::string_view base) {
   auto p = components(path);
   auto b = components(base);
-  if (is_absolute(p) != is_absolute(b)) return std::string(path);
+  if (is_absolute(p) != is_absolute(b))
+    return std::string(path);
   std::vector<Component> out;
   const Component parent{Part::Parent, ".."};
   size_t i = 0, k = 0;
   for (;;) {
     bool p_end = i == p.size(), b_end = k == b.size();
-    if (p_end && b_end) break;
+    if (p_end && b_end)
+      break;
     if (b_end) {
       out.insert(out.end(), p.begin() + i, p.end());
       break;
@@ -119,9 +130,11 @@ std::string relative_path(std::string_view path, std::string_view base) {
       ++i, ++k;
       continue;
     }
-    if (b[k].part == Part::Parent) return std::string(path);
+    if (b[k].part == Part::Parent)
+      return std::string(path);
     out.push_back(parent);
-    for (++k; k < b.size(); ++k) out.push_back(parent);
+    for (++k; k < b.size(); ++k)
+      out.push_back(parent);
     out.insert(out.end(), p.begin() + i, p.end());
     break;
   }

@@ -57,7 +57,8 @@ TEST(Cref, ParsesTheGrammar) {
       {"&&Create", "Cref { path: [" + simple("Create") + "] }"},
       {"\t\n\f\rA_1", "Cref { path: [" + simple("A_1") + "] }"},
   };
-  for (const auto& c : cases) EXPECT_EQ(parsed(c.text), c.expected) << c.text;
+  for (const auto &c : cases)
+    EXPECT_EQ(parsed(c.text), c.expected) << c.text;
 }
 
 TEST(Cref, Messages) {
@@ -97,14 +98,16 @@ TEST(Cref, Messages) {
       {"A\"B", "Invalid token: \"\\\"\""},
       {"\v", "Invalid token: \"\\u{b}\""},
       {"\xC3\xA4", "Invalid token: \"\xC3\xA4\""},
-      {"\xE2\x82\xAC" "1", "Invalid token: \"\xE2\x82\xAC\""},
+      {"\xE2\x82\xAC"
+       "1",
+       "Invalid token: \"\xE2\x82\xAC\""},
       {"\xC3", "Invalid token: byte 0xC3"},
       {"\xC3(", "Invalid token: byte 0xC3"},
       {"\xA4", "Invalid token: byte 0xA4"},
       {"\xED\xA0\x80", "Invalid token: byte 0xED"},
       {"TObject Create", "Expected Eof, got Ident(\"Create\")"},
   };
-  for (const auto& c : cases)
+  for (const auto &c : cases)
     EXPECT_EQ(parsed(c.text), "error: " + std::string(c.message)) << c.text;
 }
 

@@ -28,15 +28,17 @@ std::string strip(std::string_view formatted) {
     size_t nl = formatted.find('\n');
     std::string_view line = formatted.substr(0, nl);
     formatted.remove_prefix(nl == std::string_view::npos ? formatted.size() : nl + 1);
-    if (line.starts_with("/// ")) line.remove_prefix(4);
-    if (!out.empty()) out += '\n';
+    if (line.starts_with("/// "))
+      line.remove_prefix(4);
+    if (!out.empty())
+      out += '\n';
     out += line;
   }
   return out;
 }
 
 struct Golden {
-  const char* what;
+  const char *what;
   std::string_view xml;
   Setup setup;
   std::string_view expected;
@@ -58,7 +60,8 @@ const Golden kGoldens[] = {
     {"a tag is not broken even where it passes the limit alone",
      "<p>See <see cref=\"Spring.Collections.TEnumerable.Empty\"/></p>",
      {24},
-     "/// <p>\n///   See \n///   <see cref=\"Spring.Collections.TEnumerable.Empty\" />\n/// </p>\n"},
+     "/// <p>\n///   See \n///   <see cref=\"Spring.Collections.TEnumerable.Empty\" />\n/// "
+     "</p>\n"},
     {"a start tag keeps its attributes on its line",
      "<p>aaaa <see cref=\"X\">shown</see></p>",
      {16},
@@ -114,8 +117,7 @@ const Golden kGoldens[] = {
      "b</p>",
      {5},
      "/// <p>\n///   a\n///   b\n/// </p>\n"},
-    {"CR LF in text is whitespace", "<p>a\r\n  b\r\n</p>", {},
-     "/// <p>\n///   a b\n/// </p>\n"},
+    {"CR LF in text is whitespace", "<p>a\r\n  b\r\n</p>", {}, "/// <p>\n///   a b\n/// </p>\n"},
     {"pre is refilled", "<pre>  a   b  </pre>", {}, "/// <pre>\n///   a b\n/// </pre>\n"},
     {"br ends the line",
      "<p>line<br/>next <br>dropped</br>last</p>",
@@ -168,15 +170,19 @@ const Golden kGoldens[] = {
 };
 
 TEST(FormatXmlDoc, Goldens) {
-  for (const Golden& g : kGoldens) EXPECT_EQ(format(g.xml, g.setup), g.expected) << g.what;
+  for (const Golden &g : kGoldens)
+    EXPECT_EQ(format(g.xml, g.setup), g.expected) << g.what;
 }
 
 TEST(FormatXmlDoc, FormattingTwiceChangesNothing) {
-  for (const Golden& g : kGoldens) {
-    if (g.setup.eol != LineEnding::Lf || g.setup.image_base) continue;
+  for (const Golden &g : kGoldens) {
+    if (g.setup.eol != LineEnding::Lf || g.setup.image_base)
+      continue;
     std::string once = format(g.xml, g.setup);
-    if (once.starts_with("error") || once.find('\r') != std::string::npos) continue;
-    if (g.setup.width == 0u || std::string_view(g.what) == "open element is not closed") continue;
+    if (once.starts_with("error") || once.find('\r') != std::string::npos)
+      continue;
+    if (g.setup.width == 0u || std::string_view(g.what) == "open element is not closed")
+      continue;
     EXPECT_EQ(format(strip(once), g.setup), once) << g.what;
   }
 }
@@ -197,9 +203,11 @@ TEST(FormatXmlDoc, Errors) {
       {"<p><br>x", "Missing end tag for element 'br'"},
       {"<p a=1/>", "The value of attribute 'a' must be quoted"},
   };
-  for (const auto& c : cases) EXPECT_EQ(format(c.xml), "error: " + std::string(c.message)) << c.xml;
+  for (const auto &c : cases)
+    EXPECT_EQ(format(c.xml), "error: " + std::string(c.message)) << c.xml;
   std::string deep;
-  for (int i = 0; i < 1025; ++i) deep += "<p>";
+  for (int i = 0; i < 1025; ++i)
+    deep += "<p>";
   EXPECT_EQ(format(deep), "error: Elements nested deeper than 1024 levels");
   EXPECT_EQ(format("<img src=\"&nbsp;\"/>", {std::nullopt, LineEnding::Lf, "C:\\"}),
             "error: at 1..5: unrecognized entity `nbsp`");

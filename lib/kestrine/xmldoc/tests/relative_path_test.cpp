@@ -24,7 +24,7 @@ TEST(RelativePath, WindowsPaths) {
       {"img\\a.png", "..\\x", "img\\a.png"},
       {"\\\\server\\share\\img\\a.png", "\\\\server\\share\\doc", "..\\img\\a.png"},
   };
-  for (const auto& c : cases)
+  for (const auto &c : cases)
     EXPECT_EQ(relative_path(c.path, c.base), c.expected) << c.path << " from " << c.base;
 }
 

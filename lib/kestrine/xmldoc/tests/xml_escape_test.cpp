@@ -25,13 +25,14 @@ TEST(XmlEscape, MarkupAndPredefinedSets) {
     std::string_view input, markup, xml;
   };
   const Case cases[] = {
-      {"\"x\"\t\n\r'<&>", "&quot;x&quot;\t\n\r'&lt;&amp;&gt;", "&quot;x&quot;\t\n\r&apos;&lt;&amp;&gt;"},
+      {"\"x\"\t\n\r'<&>", "&quot;x&quot;\t\n\r'&lt;&amp;&gt;",
+       "&quot;x&quot;\t\n\r&apos;&lt;&amp;&gt;"},
       {"it's", "it's", "it&apos;s"},
       {"&amp;", "&amp;amp;", "&amp;amp;"},
       {"\xC3\xA4\"", "\xC3\xA4&quot;", "\xC3\xA4&quot;"},
       {"", "", ""},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     EXPECT_EQ(escape_markup(c.input).view(), c.markup) << c.input;
     EXPECT_EQ(escape_xml(c.input).view(), c.xml) << c.input;
   }
@@ -50,15 +51,16 @@ TEST(XmlEscape, UnchangedInputIsNotCopied) {
 
 /// The text content and attribute "v" of the root of `doc` as libxml2 reads them
 /// (no DTD, no network, no entity substitution).
-std::pair<std::string, std::string> read_back(const std::string& doc) {
+std::pair<std::string, std::string> read_back(const std::string &doc) {
   xmlDocPtr d = xmlReadMemory(doc.data(), static_cast<int>(doc.size()), "mem.xml", "UTF-8",
                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  if (!d) return {"<not well-formed>", ""};
+  if (!d)
+    return {"<not well-formed>", ""};
   xmlNodePtr root = xmlDocGetRootElement(d);
-  xmlChar* content = xmlNodeGetContent(root);
-  xmlChar* attr = xmlGetProp(root, BAD_CAST "v");
-  std::pair<std::string, std::string> out{content ? reinterpret_cast<char*>(content) : "",
-                                          attr ? reinterpret_cast<char*>(attr) : ""};
+  xmlChar *content = xmlNodeGetContent(root);
+  xmlChar *attr = xmlGetProp(root, BAD_CAST "v");
+  std::pair<std::string, std::string> out{content ? reinterpret_cast<char *>(content) : "",
+                                          attr ? reinterpret_cast<char *>(attr) : ""};
   xmlFree(content);
   xmlFree(attr);
   xmlFreeDoc(d);

@@ -11,7 +11,8 @@
 // The reader stops after it has passed on an "exit" notification, at the end of input,
 // or at a framing fault (logged, and kept as `input_error`). A body that is not JSON, or
 // JSON that is no message, is answered by the transport itself with -32700 or -32600 and
-// reading goes on; so is a body nested deeper than `kMaxJsonDepth`. Every message is logged at trace level under `kLogTarget`.
+// reading goes on; so is a body nested deeper than `kMaxJsonDepth`. Every message is logged at
+// trace level under `kLogTarget`.
 #pragma once
 
 #include <chrono>
@@ -51,8 +52,8 @@ public:
   /// A connection on the given descriptors; they are not closed by the connection.
   static Connection open(int in_fd, int out_fd);
 
-  Connection(Connection&&) noexcept;
-  Connection& operator=(Connection&&) noexcept;
+  Connection(Connection &&) noexcept;
+  Connection &operator=(Connection &&) noexcept;
   ~Connection();
 
   /// Queues a message for the writer. False once the writer has stopped (the output is
@@ -61,13 +62,14 @@ public:
   /// The next incoming message; none once the input has ended.
   std::optional<Message> receive();
   /// The same with a time limit.
-  ReceiveStatus receive_until(std::chrono::steady_clock::time_point deadline, std::optional<Message>& out);
+  ReceiveStatus receive_until(std::chrono::steady_clock::time_point deadline,
+                              std::optional<Message> &out);
   /// Why the input ended, when it ended by a fault rather than at its end or after "exit".
   std::optional<std::string> input_error() const;
   /// Whether a "$/cancelRequest" naming `id` has been read (the notification is still
   /// passed on). Remembers the last `kRememberedCancels` ids. Safe from any thread, so a
   /// request that runs can poll it.
-  bool cancel_requested(const RequestId& id) const;
+  bool cancel_requested(const RequestId &id) const;
 
   /// Writes every queued message, stops and joins the writer, and lets the reader go (it
   /// is joined when it has already stopped, otherwise left to end with the process).

@@ -28,7 +28,7 @@ class FrameReader {
 public:
   /// `read` fills up to `size` bytes and returns how many, 0 at the end of input, or -1
   /// on a read error (errno set).
-  using ReadFn = std::function<long(char* data, size_t size)>;
+  using ReadFn = std::function<long(char *data, size_t size)>;
   explicit FrameReader(ReadFn read) : read_(std::move(read)) {}
   /// Reads from a file descriptor, retrying on EINTR.
   static FrameReader from_fd(int fd);

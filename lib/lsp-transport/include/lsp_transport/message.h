@@ -3,8 +3,8 @@
 //
 //   auto m = parse_message(json::parse(R"({"jsonrpc":"2.0","id":1,"method":"shutdown"})"));
 //   std::get<Request>(*m).method              -> "shutdown"
-//   describe(*m)                              -> R"(Request { id: 1, method: "shutdown", params: null })"
-//   to_json(Response::error(RequestId(1), -32601, "Method not found: x"))
+//   describe(*m)                              -> R"(Request { id: 1, method: "shutdown", params:
+//   null })" to_json(Response::error(RequestId(1), -32601, "Method not found: x"))
 //     -> {"jsonrpc":"2.0","id":1,"error":{"code":-32601,"message":"Method not found: x"}}
 //
 // A message without "params" carries null. Ids are numbers or strings and come back as
@@ -32,7 +32,7 @@ public:
   json to_json() const;
   /// 7 or "seven" (with the quotes).
   std::string describe() const;
-  friend bool operator==(const RequestId&, const RequestId&) = default;
+  friend bool operator==(const RequestId &, const RequestId &) = default;
 
 private:
   std::variant<int64_t, std::string> value_;
@@ -61,9 +61,12 @@ struct Response {
   std::optional<json> result;
   std::optional<ResponseError> error;
 
-  static Response ok(RequestId id, json result) { return Response{std::move(id), std::move(result), std::nullopt}; }
+  static Response ok(RequestId id, json result) {
+    return Response{std::move(id), std::move(result), std::nullopt};
+  }
   static Response failure(std::optional<RequestId> id, int32_t code, std::string message) {
-    return Response{std::move(id), std::nullopt, ResponseError{code, std::move(message), std::nullopt}};
+    return Response{std::move(id), std::nullopt,
+                    ResponseError{code, std::move(message), std::nullopt}};
   }
 };
 
@@ -85,12 +88,12 @@ inline constexpr int32_t kRequestCancelled = -32800;
 std::expected<Message, std::string> parse_message(json value);
 
 /// The message with "jsonrpc": "2.0" first; a response carries "result" or "error".
-json to_json(const Message& message);
+json to_json(const Message &message);
 /// The same, moving the params or the result out of `message` instead of copying them.
-json to_json(Message&& message);
+json to_json(Message &&message);
 
 /// One-line diagnostic form for logs and error texts; parameters are cut after a few
 /// hundred bytes.
-std::string describe(const Message& message);
+std::string describe(const Message &message);
 
 } // namespace lsp_transport

@@ -44,8 +44,8 @@ public:
 
   struct Options {
     BarLook look;
-    bool colors = false;  // paint the prefix with its style
-    Clock clock;          // steady_clock::now when empty
+    bool colors = false; // paint the prefix with its style
+    Clock clock;         // steady_clock::now when empty
   };
 
   /// A bar at 0 of `length` ticks, drawn at once on `target` when it is a terminal.
@@ -53,8 +53,8 @@ public:
               Options options);
   /// A bar never finished is finished (`finish`): it stays in its final state.
   ~ProgressBar();
-  ProgressBar(const ProgressBar&) = delete;
-  ProgressBar& operator=(const ProgressBar&) = delete;
+  ProgressBar(const ProgressBar &) = delete;
+  ProgressBar &operator=(const ProgressBar &) = delete;
 
   /// Moves the position, never past the length. Redraws when the last draw is at
   /// least 1/20 s old.
@@ -75,7 +75,7 @@ public:
 
   uint64_t position() const { return position_; }
   uint64_t length() const { return length_; }
-  const std::string& message() const { return message_; }
+  const std::string &message() const { return message_; }
 
   /// The bar's line for a window of `width` columns, cut to it.
   std::string render(size_t width) const;

@@ -34,7 +34,7 @@ public:
   /// `enabled` is false or the style is empty.
   std::string paint(std::string_view text, bool enabled) const;
 
-  friend bool operator==(const Style&, const Style&) = default;
+  friend bool operator==(const Style &, const Style &) = default;
 
 private:
   enum class Kind : uint8_t { None, Basic, Palette };

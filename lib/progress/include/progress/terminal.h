@@ -53,7 +53,7 @@ public:
   bool is_terminal() const override { return is_terminal_; }
   size_t width() const override { return width_; }
   void write(std::string_view text) override { text_.append(text); }
-  const std::string& text() const { return text_; }
+  const std::string &text() const { return text_; }
 
 private:
   bool is_terminal_;

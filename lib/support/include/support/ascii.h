@@ -14,7 +14,9 @@
 namespace kestrine {
 
 /// 'A'..'Z' as 'a'..'z'; every other byte as it is.
-constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+constexpr char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 
 /// `ascii_lower` of eight bytes at once (in any byte order). Does not branch.
 constexpr uint64_t ascii_lower_word(uint64_t w) {
@@ -29,10 +31,11 @@ constexpr uint64_t ascii_lower_word(uint64_t w) {
 
 namespace detail {
 /// Whether the `n` bytes at `a` and at `b` are equal under `ascii_lower`, eight at a time.
-bool iequals_bytes(const char* a, const char* b, size_t n);
-constexpr bool iequals_bytes_constexpr(const char* a, const char* b, size_t n) {
+bool iequals_bytes(const char *a, const char *b, size_t n);
+constexpr bool iequals_bytes_constexpr(const char *a, const char *b, size_t n) {
   for (size_t i = 0; i < n; ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    if (ascii_lower(a[i]) != ascii_lower(b[i]))
+      return false;
   return true;
 }
 } // namespace detail
@@ -40,10 +43,11 @@ constexpr bool iequals_bytes_constexpr(const char* a, const char* b, size_t n) {
 /// Whether `a` and `b` are equal under `ascii_lower`; texts of different length never
 /// are. Compares eight bytes at a time; does not allocate.
 constexpr bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  if consteval {
-    return detail::iequals_bytes_constexpr(a.data(), b.data(), a.size());
-  } else {
+  if (a.size() != b.size())
+    return false;
+  if
+    consteval { return detail::iequals_bytes_constexpr(a.data(), b.data(), a.size()); }
+  else {
     return detail::iequals_bytes(a.data(), b.data(), a.size());
   }
 }

@@ -14,10 +14,10 @@
 
 /// Defines `sym` (the first byte) and `sym_end` (just past the last) over the bytes of
 /// `file`, aligned to 16 bytes.
-#define QS_EMBED(sym, file)                                                                   \
-  __asm__(".section .rodata\n.balign 16\n.global " #sym "\n" #sym ":\n.incbin \"" file "\"\n" \
-          ".global " #sym "_end\n" #sym "_end:\n.byte 0\n.previous\n");                          \
-  extern "C" const char sym[];                                                                 \
+#define QS_EMBED(sym, file)                                                                        \
+  __asm__(".section .rodata\n.balign 16\n.global " #sym "\n" #sym ":\n.incbin \"" file "\"\n"      \
+          ".global " #sym "_end\n" #sym "_end:\n.byte 0\n.previous\n");                            \
+  extern "C" const char sym[];                                                                     \
   extern "C" const char sym##_end[];
 
 /// The bytes that `QS_EMBED(sym, ...)` embedded, without the zero byte after them.

@@ -27,8 +27,8 @@ inline constexpr int kFatalExitStatus = 2;
 } // namespace kestrine
 
 /// Checks `cond` in every build type; stops the program with `message` when false.
-#define KESTRINE_ASSERT(cond, message)                                                   \
-  do {                                                                                   \
-    if (!(cond)) [[unlikely]]                                                            \
-      ::kestrine::fatal(message);                                                        \
+#define KESTRINE_ASSERT(cond, message)                                                             \
+  do {                                                                                             \
+    if (!(cond)) [[unlikely]]                                                                      \
+      ::kestrine::fatal(message);                                                                  \
   } while (0)

@@ -48,7 +48,7 @@ public:
   virtual Level max_level() const = 0;
   /// Whether an event of this level and target would be written.
   virtual bool enabled(Level level, std::string_view target) const = 0;
-  virtual void write(const LogEvent& event) = 0;
+  virtual void write(const LogEvent &event) = 0;
   /// Writes out buffered events.
   virtual void flush() {}
 };
@@ -73,7 +73,9 @@ void flush_log();
 
 /// The Error events logged in this process so far, whether or not a sink wanted them:
 /// a caller compares two readings to learn whether a piece of work logged an error.
-inline uint64_t errors_logged() { return log_detail::g_errors_logged.load(std::memory_order_relaxed); }
+inline uint64_t errors_logged() {
+  return log_detail::g_errors_logged.load(std::memory_order_relaxed);
+}
 
 /// Collects events in memory; for tests.
 class TestLogSink : public LogSink {
@@ -81,7 +83,7 @@ public:
   explicit TestLogSink(Level max = Level::Trace) : max_(max) {}
   Level max_level() const override { return max_; }
   bool enabled(Level level, std::string_view) const override { return level <= max_; }
-  void write(const LogEvent& event) override;
+  void write(const LogEvent &event) override;
   /// Copies of the events so far, with their targets owned.
   struct Record {
     Level level;
@@ -109,13 +111,13 @@ inline void event(Level level, std::string_view target, std::string message,
     log_detail::write(LogEvent{level, target, std::move(message), std::move(fields)});
 }
 
-#define KESTRINE_LOG_LEVEL_FN(fn, lvl)                                                   \
-  template <class... Args>                                                               \
-  void fn(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {      \
-    if constexpr (lvl == Level::Error)                                                   \
-      log_detail::g_errors_logged.fetch_add(1, std::memory_order_relaxed);               \
-    if (log_enabled(lvl, target))                                                        \
-      log_detail::write(LogEvent{lvl, target, fmt::format(f, std::forward<Args>(args)...), {}}); \
+#define KESTRINE_LOG_LEVEL_FN(fn, lvl)                                                             \
+  template <class... Args>                                                                         \
+  void fn(std::string_view target, fmt::format_string<Args...> f, Args &&...args) {                \
+    if constexpr (lvl == Level::Error)                                                             \
+      log_detail::g_errors_logged.fetch_add(1, std::memory_order_relaxed);                         \
+    if (log_enabled(lvl, target))                                                                  \
+      log_detail::write(LogEvent{lvl, target, fmt::format(f, std::forward<Args>(args)...), {}});   \
   }
 KESTRINE_LOG_LEVEL_FN(error, Level::Error)
 KESTRINE_LOG_LEVEL_FN(warn, Level::Warn)

@@ -68,13 +68,13 @@ std::string_view trim_unicode_space(std::string_view text);
 
 /// Decodes the code point at `pos` and advances `pos`; an invalid byte gives U+FFFD
 /// and advances by one.
-char32_t decode_utf8(std::string_view text, size_t& pos);
+char32_t decode_utf8(std::string_view text, size_t &pos);
 
 /// `text` with every byte that is not part of a well-formed UTF-8 sequence replaced by
 /// U+FFFD (one replacement per byte); valid text comes back unchanged.
 std::string utf8_lossy(std::string_view text);
 
 /// Appends the UTF-8 form of `c`.
-void append_utf8(std::string& out, char32_t c);
+void append_utf8(std::string &out, char32_t c);
 
 } // namespace kestrine::platform

@@ -22,7 +22,7 @@ int write_all(int fd, std::string_view bytes);
 /// is replaced whole or not at all, and a link planted at `target` is replaced, never
 /// followed. Returns 0, else the errno of the step that failed; on failure `temp` is
 /// removed and `target` is as it was. `temp` must be in the folder of `target`.
-int write_then_rename(const std::string& temp, const std::string& target, std::string_view bytes,
+int write_then_rename(const std::string &temp, const std::string &target, std::string_view bytes,
                       unsigned mode = 0666);
 
 } // namespace kestrine

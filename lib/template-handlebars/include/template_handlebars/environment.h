@@ -50,42 +50,42 @@ inline constexpr size_t kMaxErrorTextBytes = 300;
 /// What a helper sees of its call site. Valid only during the helper call.
 class HelperCall {
 public:
-  HelperCall(std::string_view name, std::span<const Json* const> params, const Json& context,
-             const Json& root)
+  HelperCall(std::string_view name, std::span<const Json *const> params, const Json &context,
+             const Json &root)
       : name_(name), params_(params), context_(context), root_(root) {}
 
   /// The name the template called the helper by.
   std::string_view name() const { return name_; }
   /// The positional parameters in call order; null for a value that is missing.
-  std::span<const Json* const> params() const { return params_; }
+  std::span<const Json *const> params() const { return params_; }
   /// The parameter at `index`, or the error "parameter '<param_name>' not found" when
   /// the call passed fewer. The result is null when the value passed is missing.
-  Result<const Json*> param(size_t index, std::string_view param_name) const;
+  Result<const Json *> param(size_t index, std::string_view param_name) const;
   /// The current context (`this`) at the call site.
-  const Json& context() const { return context_; }
+  const Json &context() const { return context_; }
   /// The data the render started from.
-  const Json& root() const { return root_; }
+  const Json &root() const { return root_; }
   /// The member `key` of the root data, or the error "variable '<key>' not found".
-  Result<const Json*> root_value(std::string_view key) const;
+  Result<const Json *> root_value(std::string_view key) const;
 
 private:
   std::string_view name_;
-  std::span<const Json* const> params_;
-  const Json& context_;
-  const Json& root_;
+  std::span<const Json *const> params_;
+  const Json &context_;
+  const Json &root_;
 };
 
 /// A helper returns its text; `{{name ...}}` escapes it, `{{{name ...}}}` does not. Its
 /// error is reported prefixed with the template, the line and the helper's name.
 /// Helpers run on whatever thread renders, so they must not mutate shared state.
-using Helper = std::function<Result<std::string>(const HelperCall&)>;
+using Helper = std::function<Result<std::string>(const HelperCall &)>;
 
 class Environment {
 public:
   Environment();
   ~Environment();
-  Environment(Environment&&) noexcept;
-  Environment& operator=(Environment&&) noexcept;
+  Environment(Environment &&) noexcept;
+  Environment &operator=(Environment &&) noexcept;
 
   /// Compiles `text` and registers it under `name`, replacing a template of that name.
   /// Fails with "template '<name>' line <n>: <what>" on malformed text. Not to be called
@@ -102,11 +102,11 @@ public:
   /// template is unknown, a partial is not found, a helper is missing or fails, nesting
   /// passes `kMaxNestingDepth`, or the output is not valid UTF-8; the text names the
   /// template and line where it happened. Safe to call from many threads at once.
-  Result<std::string> render(std::string_view name, const Json& data) const;
+  Result<std::string> render(std::string_view name, const Json &data) const;
 
   /// As `render`, appending to `out` so a caller can reuse one buffer. On failure `out`
   /// keeps what was appended before the failure.
-  Result<void> render_append(std::string_view name, const Json& data, std::string& out) const;
+  Result<void> render_append(std::string_view name, const Json &data, std::string &out) const;
 
 private:
   struct Impl;

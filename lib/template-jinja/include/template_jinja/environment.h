@@ -64,26 +64,26 @@ class Environment;
 /// A template of an environment; cheap to copy, valid while its environment lives.
 class Template {
 public:
-  const std::string& name() const;
+  const std::string &name() const;
   /// Renders with `context` (a map, or undefined for none) as the root value, appending
   /// to `out`. On failure `out` holds what was rendered before the error.
-  Result<void> render(const Value& context, std::string& out) const;
-  Result<void> render(const Value& context, std::string& out, UndefinedMode undefined) const;
-  Result<std::string> render(const Value& context) const;
+  Result<void> render(const Value &context, std::string &out) const;
+  Result<void> render(const Value &context, std::string &out, UndefinedMode undefined) const;
+  Result<std::string> render(const Value &context) const;
 
 private:
   friend class Environment;
-  Template(const Environment* env, const detail::Program* program) : env_(env), program_(program) {}
-  const Environment* env_;
-  const detail::Program* program_;
+  Template(const Environment *env, const detail::Program *program) : env_(env), program_(program) {}
+  const Environment *env_;
+  const detail::Program *program_;
 };
 
 class Environment {
 public:
   explicit Environment(Settings settings = {});
   ~Environment();
-  Environment(const Environment&) = delete;
-  Environment& operator=(const Environment&) = delete;
+  Environment(const Environment &) = delete;
+  Environment &operator=(const Environment &) = delete;
 
   /// Parses `source` under `name`, replacing a template of that name. Fails with the
   /// parse error, which names the template and line.
@@ -95,16 +95,16 @@ public:
 
   std::optional<Template> get_template(std::string_view name) const;
   /// get_template(name)->render(...), or an error naming the missing template.
-  Result<void> render(std::string_view name, const Value& context, std::string& out) const;
-  Result<std::string> render(std::string_view name, const Value& context) const;
+  Result<void> render(std::string_view name, const Value &context, std::string &out) const;
+  Result<std::string> render(std::string_view name, const Value &context) const;
 
-  const Settings& settings() const { return settings_; }
+  const Settings &settings() const { return settings_; }
 
 private:
   friend class detail::Renderer;
   friend class Template;
-  const detail::Program* find_program(std::string_view name) const;
-  const Value* find_global(std::string_view name) const;
+  const detail::Program *find_program(std::string_view name) const;
+  const Value *find_global(std::string_view name) const;
 
   Settings settings_;
   absl::flat_hash_map<std::string, std::shared_ptr<const detail::Program>> templates_;

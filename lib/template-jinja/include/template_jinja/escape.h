@@ -17,17 +17,17 @@
 namespace template_jinja {
 
 /// Appends `text` to `out` with & < > " ' / replaced by &amp; &lt; &gt; &quot; &#x27; &#x2f;.
-void html_escape(std::string& out, std::string_view text);
+void html_escape(std::string &out, std::string_view text);
 
 /// Appends `text` as a JSON string (with its quotes) that can stand inside a script
 /// element: quotes, backslashes and control characters escaped as JSON requires, "<",
 /// ">", "&" and the two line separators U+2028 and U+2029 (which old script parsers took
 /// for line ends) as \u escapes, with `escape_apostrophe` "'" as \u0027 too (as `tojson`
 /// writes it), and each byte of invalid UTF-8 as U+FFFD. Other text is copied in runs.
-void append_script_string(std::string& out, std::string_view text, bool escape_apostrophe = false);
+void append_script_string(std::string &out, std::string_view text, bool escape_apostrophe = false);
 
 /// JSON text of `v`: keys in map order, ", " and ": " separators, none as null. Fails
 /// for undefined and callables, which have no JSON form.
-Result<std::string> to_json(const Value& v);
+Result<std::string> to_json(const Value &v);
 
 } // namespace template_jinja

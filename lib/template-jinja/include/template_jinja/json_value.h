@@ -12,6 +12,6 @@ namespace template_jinja {
 
 /// Converts JSON: null to none, numbers to int (when whole and in range) or float,
 /// objects to maps, arrays to lists. Never fails.
-Value from_json(const nlohmann::ordered_json& json);
+Value from_json(const nlohmann::ordered_json &json);
 
 } // namespace template_jinja

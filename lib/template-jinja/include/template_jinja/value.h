@@ -42,8 +42,8 @@ public:
   explicit ValueMap(std::vector<Entry> entries);
 
   /// The value under `key`, or null. Binary search; does not allocate.
-  const Value* find(std::string_view key) const;
-  const std::vector<Entry>& entries() const { return entries_; }
+  const Value *find(std::string_view key) const;
+  const std::vector<Entry> &entries() const { return entries_; }
   size_t size() const { return entries_.size(); }
 
 private:
@@ -64,11 +64,15 @@ public:
   Value(int v) : Value(int64_t(v)) {}
   Value(int64_t v) : kind_(Kind::Int) { i_ = v; }
   Value(double v) : kind_(Kind::Float) { f_ = v; }
-  Value(const char* s) : Value(std::string(s)) {}
+  Value(const char *s) : Value(std::string(s)) {}
   Value(std::string_view s) : Value(std::string(s)) {}
   Value(std::string s);
 
-  static Value none() { Value v; v.kind_ = Kind::None; return v; }
+  static Value none() {
+    Value v;
+    v.kind_ = Kind::None;
+    return v;
+  }
   /// A string that automatic escaping prints unchanged.
   static Value safe_string(std::string s);
   static Value list(ValueList items);
@@ -95,26 +99,30 @@ public:
   int64_t as_int() const { return i_; }
   double as_float() const { return kind_ == Kind::Int ? double(i_) : f_; }
   /// Valid for strings only.
-  const std::string& as_string() const { return *static_cast<const std::string*>(ptr_.get()); }
-  const ValueList& as_list() const { return *static_cast<const ValueList*>(ptr_.get()); }
-  const ValueMap& as_map() const { return *static_cast<const ValueMap*>(ptr_.get()); }
-  const Callable& as_callable() const { return *static_cast<const Callable*>(ptr_.get()); }
+  const std::string &as_string() const { return *static_cast<const std::string *>(ptr_.get()); }
+  const ValueList &as_list() const { return *static_cast<const ValueList *>(ptr_.get()); }
+  const ValueMap &as_map() const { return *static_cast<const ValueMap *>(ptr_.get()); }
+  const Callable &as_callable() const { return *static_cast<const Callable *>(ptr_.get()); }
 
   /// For maps, the value under `key`, else null.
-  const Value* get(std::string_view key) const;
+  const Value *get(std::string_view key) const;
   /// Jinja truthiness: undefined, none, false, 0, "" and empty containers are false.
   bool truthy() const;
   /// The text `{{ v }}` prints without escaping ("None", "True", "1.5", "['a', 1]").
   std::string to_string() const;
   /// Appends that text to `out`.
-  void append_to(std::string& out) const;
+  void append_to(std::string &out) const;
   /// Python-like repr: strings quoted, as inside a printed list.
-  void append_repr(std::string& out) const;
+  void append_repr(std::string &out) const;
   /// Structural equality; 1 == 1.0, and a string equals a safe string of the same text.
-  bool operator==(const Value& o) const;
+  bool operator==(const Value &o) const;
 
   /// Copy with the safe flag set or cleared (strings only keep it).
-  Value with_safe(bool safe) const { Value v = *this; v.safe_ = safe && kind_ == Kind::String; return v; }
+  Value with_safe(bool safe) const {
+    Value v = *this;
+    v.safe_ = safe && kind_ == Kind::String;
+    return v;
+  }
 
 private:
   Kind kind_ = Kind::Undefined;
@@ -133,7 +141,7 @@ class Callable {
 public:
   explicit Callable(std::string name) : name_(std::move(name)) {}
   virtual ~Callable() = default;
-  const std::string& name() const { return name_; }
+  const std::string &name() const { return name_; }
 
 private:
   std::string name_;
@@ -153,8 +161,8 @@ private:
 /// "too many arguments". `args` includes a trailing keyword-arguments map if any.
 Result<void> expect_arg_count(std::span<const Value> args, size_t min, size_t max);
 /// The error a function gives for a value that should have been a string.
-Error not_a_string(const Value& v);
+Error not_a_string(const Value &v);
 /// The name of a value's kind as error texts show it ("string", "map", "undefined").
-std::string_view kind_name(const Value& v);
+std::string_view kind_name(const Value &v);
 
 } // namespace template_jinja

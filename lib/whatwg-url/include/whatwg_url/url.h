@@ -49,7 +49,7 @@ public:
   static std::optional<Url> from_file_path(std::string_view path);
 
   /// The whole serialization.
-  const std::string& href() const { return href_; }
+  const std::string &href() const { return href_; }
   /// Lower case, without the ":".
   std::string_view scheme() const { return std::string_view(href_).substr(0, scheme_end_); }
   /// The serialized host; none for a URL without one ("untitled:x"), "" for "file:///a".
@@ -66,7 +66,7 @@ public:
   /// scheme, another host, or a path that decodes to a NUL byte.
   std::optional<std::string> to_file_path() const;
 
-  friend bool operator==(const Url& a, const Url& b) { return a.href_ == b.href_; }
+  friend bool operator==(const Url &a, const Url &b) { return a.href_ == b.href_; }
 
 private:
   std::string href_;

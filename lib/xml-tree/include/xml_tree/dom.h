@@ -60,7 +60,7 @@ public:
   /// Element: the namespace its prefix (or the default namespace) names, or none.
   std::optional<std::string_view> namespace_uri() const;
 
-  const std::vector<DomAttribute>& attributes() const;
+  const std::vector<DomAttribute> &attributes() const;
   /// The value of the attribute with this name and no namespace prefix, or none.
   std::optional<std::string_view> attribute(std::string_view name) const;
 
@@ -78,14 +78,14 @@ public:
   /// The first element child, or none.
   std::optional<Node> first_element_child() const;
 
-  friend bool operator==(const Node& a, const Node& b) {
+  friend bool operator==(const Node &a, const Node &b) {
     return a.data_ == b.data_ && a.id_ == b.id_;
   }
 
 private:
   friend class Document;
-  Node(const DomData* data, uint32_t id) : data_(data), id_(id) {}
-  const DomData* data_;
+  Node(const DomData *data, uint32_t id) : data_(data), id_(id) {}
+  const DomData *data_;
   uint32_t id_;
 };
 
@@ -95,8 +95,8 @@ public:
   /// name the fault and its line and column.
   static kestrine::Result<Document> parse(std::string_view text, DomOptions options = {});
 
-  Document(Document&&) noexcept;
-  Document& operator=(Document&&) noexcept;
+  Document(Document &&) noexcept;
+  Document &operator=(Document &&) noexcept;
   ~Document();
 
   /// The document node, parent of the root element and of comments and PIs outside it.

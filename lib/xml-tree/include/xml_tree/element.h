@@ -45,7 +45,7 @@ public:
   /// Appends `more`, copying the text into owned storage first when it is a view.
   void append(std::string_view more);
 
-  friend bool operator==(const NodeText& a, const NodeText& b) { return a.view() == b.view(); }
+  friend bool operator==(const NodeText &a, const NodeText &b) { return a.view() == b.view(); }
 
 private:
   std::string_view view_;
@@ -66,9 +66,9 @@ public:
     pairs_.emplace_back(std::move(name), std::move(value));
   }
   /// The value of `name` (byte-exact, linear search), or null.
-  const std::string* get(std::string_view name) const;
+  const std::string *get(std::string_view name) const;
 
-  const std::vector<Pair>& pairs() const { return pairs_; }
+  const std::vector<Pair> &pairs() const { return pairs_; }
   size_t size() const { return pairs_.size(); }
   bool empty() const { return pairs_.empty(); }
   auto begin() const { return pairs_.begin(); }
@@ -102,12 +102,12 @@ struct XmlNode {
   bool is_element() const { return std::holds_alternative<Element>(value); }
   /// The text of a Text or CDATA node; empty for an element.
   std::string_view text() const;
-  const Element* element() const { return std::get_if<Element>(&value); }
-  Element* element() { return std::get_if<Element>(&value); }
+  const Element *element() const { return std::get_if<Element>(&value); }
+  Element *element() { return std::get_if<Element>(&value); }
 };
 
 /// Debug display: Element { name: "a", attributes: {"x": "1"}, children: [Text("t")] }.
-std::string display(const Element& element);
-std::string display(const XmlNode& node);
+std::string display(const Element &element);
+std::string display(const XmlNode &node);
 
 } // namespace xml_tree

@@ -18,7 +18,7 @@ struct XmlError {
   std::string message;
 
   kestrine::Error to_error() const { return kestrine::Error(message); }
-  friend bool operator==(const XmlError&, const XmlError&) = default;
+  friend bool operator==(const XmlError &, const XmlError &) = default;
 };
 
 } // namespace xml_tree

@@ -22,10 +22,10 @@ namespace xml_tree {
 class XmlWriter {
 public:
   /// Appends to `out`, which must outlive the writer.
-  explicit XmlWriter(std::string& out) : out_(out) {}
+  explicit XmlWriter(std::string &out) : out_(out) {}
 
   /// The event's markup exactly as it stood in the input (Eof writes nothing).
-  void write_event(const Event& event);
+  void write_event(const Event &event);
 
   /// "<name"; follow with attributes, then `close_start` or `close_empty`.
   void start_tag(std::string_view name);
@@ -41,7 +41,7 @@ public:
   void raw(std::string_view markup) { out_ += markup; }
 
 private:
-  std::string& out_;
+  std::string &out_;
 };
 
 } // namespace xml_tree

@@ -8,22 +8,25 @@ namespace quillstone::cli {
 namespace {
 
 // `text` with every line after the first indented by `indent` spaces.
-std::string indent_following_lines(const std::string& text, size_t indent) {
+std::string indent_following_lines(const std::string &text, size_t indent) {
   std::string out;
   for (char c : text) {
     out += c;
-    if (c == '\n') out.append(indent, ' ');
+    if (c == '\n')
+      out.append(indent, ' ');
   }
   return out;
 }
 
 } // namespace
 
-std::string format_error_report(const kestrine::Error& error) {
+std::string format_error_report(const kestrine::Error &error) {
   std::string out = error.display();
-  std::vector<const kestrine::Error*> causes;
-  for (const kestrine::Error* c = error.cause(); c; c = c->cause()) causes.push_back(c);
-  if (causes.empty()) return out;
+  std::vector<const kestrine::Error *> causes;
+  for (const kestrine::Error *c = error.cause(); c; c = c->cause())
+    causes.push_back(c);
+  if (causes.empty())
+    return out;
   out += "\n\nCaused by:";
   if (causes.size() == 1) {
     out += "\n    " + indent_following_lines(causes[0]->display(), 4);

@@ -12,7 +12,8 @@ void EventSender::send(docgen::DocgenEvent event) const {
                         dry_run_ && event.is_output_step() ? "(dry-run) " : "", line.label(),
                         line.message);
   }
-  if (quiet_ && !event.is_warning_or_error()) return;
+  if (quiet_ && !event.is_warning_or_error())
+    return;
   channel_.send(std::move(event));
 }
 

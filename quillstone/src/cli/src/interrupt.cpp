@@ -28,7 +28,8 @@ extern "C" void on_console_signal(int) {
 [[noreturn]] void wait_for_signals(InterruptFlag flag) {
   for (;;) {
     if (::sem_wait(&g_semaphore) != 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       kestrine::fatal("Critical system error while waiting for Ctrl-C");
     }
     flag.set();
@@ -39,8 +40,9 @@ extern "C" void on_console_signal(int) {
 
 void install_interrupt_handler(InterruptFlag flag) {
   if (g_installed.exchange(true)) {
-    kestrine::log::error(kInterruptLogTarget,
-                         "Ctrl-C error: the interrupt handler is already installed in this process");
+    kestrine::log::error(
+        kInterruptLogTarget,
+        "Ctrl-C error: the interrupt handler is already installed in this process");
     return;
   }
   if (::sem_init(&g_semaphore, 0, 0) != 0) {
@@ -50,7 +52,7 @@ void install_interrupt_handler(InterruptFlag flag) {
   // The waiting thread must exist before a signal can be counted.
   try {
     std::thread(wait_for_signals, flag).detach();
-  } catch (const std::system_error& e) {
+  } catch (const std::system_error &e) {
     kestrine::log::error(kInterruptLogTarget, "Ctrl-C error: cannot start the waiting thread: {}",
                          e.what());
     return;
@@ -61,7 +63,8 @@ void install_interrupt_handler(InterruptFlag flag) {
   action.sa_flags = SA_RESTART;
   for (int sig : kSignals) {
     if (::sigaction(sig, &action, nullptr) != 0) {
-      kestrine::log::error(kInterruptLogTarget, "Ctrl-C error: sigaction: {}", std::strerror(errno));
+      kestrine::log::error(kInterruptLogTarget, "Ctrl-C error: sigaction: {}",
+                           std::strerror(errno));
       return;
     }
   }

@@ -15,12 +15,15 @@ namespace quillstone::cli::env {
 
 std::optional<size_t> jobs_from_env() {
   auto value = kestrine::platform::get_env_var(kJobsVariable);
-  if (!value) return std::nullopt;
+  if (!value)
+    return std::nullopt;
   std::string_view trimmed = kestrine::platform::trim_unicode_space(*value);
   auto parsed = parse_job_count(trimmed);
-  if (parsed) return *parsed;
+  if (parsed)
+    return *parsed;
   // An empty text or 0 mean "no preference".
-  if (parsed.error() == CountError::Empty || parsed.error() == CountError::Zero) return std::nullopt;
+  if (parsed.error() == CountError::Empty || parsed.error() == CountError::Zero)
+    return std::nullopt;
   std::string error(message(parsed.error()));
   kestrine::log::event(kestrine::Level::Warn, kLogTarget,
                        fmt::format("Failed to parse environment variable `{}` with value `{}`. "
@@ -43,8 +46,10 @@ size_t default_jobs() {
 }
 
 size_t resolve_jobs(std::optional<size_t> given) {
-  if (given) return *given;
-  if (auto n = jobs_from_env()) return *n;
+  if (given)
+    return *given;
+  if (auto n = jobs_from_env())
+    return *n;
   return default_jobs();
 }
 

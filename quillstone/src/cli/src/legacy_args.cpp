@@ -17,10 +17,13 @@ bool is_switch(std::string_view arg, std::string_view word) {
 } // namespace
 
 std::optional<Args> parse_legacy_args(std::span<const std::string> argv) {
-  if (argv.size() < 3) return std::nullopt;
+  if (argv.size() < 3)
+    return std::nullopt;
   auto ext = kestrine::platform::windows_extension(argv[1]);
-  if (!ext || !kestrine::ascii_iequals(*ext, "qsproj")) return std::nullopt;
-  if (!is_switch(argv[2], "doc")) return std::nullopt;
+  if (!ext || !kestrine::ascii_iequals(*ext, "qsproj"))
+    return std::nullopt;
+  if (!is_switch(argv[2], "doc"))
+    return std::nullopt;
   bool silent = argv.size() >= 4 && is_switch(argv[3], "silent");
   BuildCmd cmd;
   cmd.manifest_path = argv[1];

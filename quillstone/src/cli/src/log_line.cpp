@@ -29,27 +29,32 @@ std::string_view level_color(Level level) {
   return "35";
 }
 
-void append_body(std::string& out, const kestrine::LogEvent& event, bool color) {
+void append_body(std::string &out, const kestrine::LogEvent &event, bool color) {
   out += event.message;
-  for (const auto& f : event.fields) {
-    if (!out.empty() && out.back() != ' ') out += ' ';
-    if (color) out += fmt::format("\x1b[3m{}\x1b[0m\x1b[2m=\x1b[0m{}", f.key, f.value);
-    else out += f.key + "=" + f.value;
+  for (const auto &f : event.fields) {
+    if (!out.empty() && out.back() != ' ')
+      out += ' ';
+    if (color)
+      out += fmt::format("\x1b[3m{}\x1b[0m\x1b[2m=\x1b[0m{}", f.key, f.value);
+    else
+      out += f.key + "=" + f.value;
   }
   out += '\n';
 }
 
 } // namespace
 
-std::string format_console_line(const kestrine::LogEvent& event, bool color) {
+std::string format_console_line(const kestrine::LogEvent &event, bool color) {
   std::string out;
-  if (color) out = fmt::format("\x1b[{}m{}\x1b[0m ", level_color(event.level), level_label(event.level));
-  else out = fmt::format("{} ", level_label(event.level));
+  if (color)
+    out = fmt::format("\x1b[{}m{}\x1b[0m ", level_color(event.level), level_label(event.level));
+  else
+    out = fmt::format("{} ", level_label(event.level));
   append_body(out, event, color);
   return out;
 }
 
-std::string format_file_line(const kestrine::LogEvent& event, const std::string& time_of_day) {
+std::string format_file_line(const kestrine::LogEvent &event, const std::string &time_of_day) {
   std::string out = fmt::format("{} {} {}: ", time_of_day, level_label(event.level), event.target);
   append_body(out, event, false);
   return out;
@@ -57,7 +62,8 @@ std::string format_file_line(const kestrine::LogEvent& event, const std::string&
 
 std::string local_time_of_day(std::time_t when) {
   std::tm local{};
-  if (!::localtime_r(&when, &local)) return "<unknown time>";
+  if (!::localtime_r(&when, &local))
+    return "<unknown time>";
   return fmt::format("{:02}:{:02}:{:02}", local.tm_hour, local.tm_min, local.tm_sec);
 }
 

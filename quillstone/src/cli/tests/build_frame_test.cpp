@@ -22,7 +22,8 @@ using manifest::ChmOutput;
 using manifest::HtmlOutput;
 
 struct Screen {
-  std::shared_ptr<progress::MemoryTerminal> term = std::make_shared<progress::MemoryTerminal>(false, 80);
+  std::shared_ptr<progress::MemoryTerminal> term =
+      std::make_shared<progress::MemoryTerminal>(false, 80);
   ReporterConsole console() const {
     ReporterConsole c;
     c.err = term;
@@ -33,14 +34,17 @@ struct Screen {
 class Site final : public docgen::DocRenderer {
 public:
   Site(std::string dir, bool fails) : dir_(std::move(dir)), fails_(fails) {}
-  kestrine::Result<docgen::HtmlStat> render(const docgen::RenderInput& input) override {
+  kestrine::Result<docgen::HtmlStat> render(const docgen::RenderInput &input) override {
     input.events(DocgenEvent::CompilingHtml{});
-    if (fails_) return kestrine::fail("template exploded");
-    if (auto made = input.fs.create_dir_all(""); !made) return std::unexpected(made.error());
-    if (auto written = input.fs.write("index.html", "<html/>"); !written) return std::unexpected(written.error());
+    if (fails_)
+      return kestrine::fail("template exploded");
+    if (auto made = input.fs.create_dir_all(""); !made)
+      return std::unexpected(made.error());
+    if (auto written = input.fs.write("index.html", "<html/>"); !written)
+      return std::unexpected(written.error());
     return docgen::HtmlStat{dir_ + "/index.html", {}, {}};
   }
-  const std::string& output_dir() const override { return dir_; }
+  const std::string &output_dir() const override { return dir_; }
 
 private:
   std::string dir_;
@@ -49,17 +53,19 @@ private:
 
 docgen::RendererFactory site_renderers(bool fails = false) {
   return {
-      .html = [fails](Theme, std::string dir) -> kestrine::Result<std::unique_ptr<docgen::DocRenderer>> {
+      .html = [fails](Theme,
+                      std::string dir) -> kestrine::Result<std::unique_ptr<docgen::DocRenderer>> {
         return std::make_unique<Site>(std::move(dir), fails);
       },
-      .chm = [](std::string, std::string) -> kestrine::Result<std::unique_ptr<docgen::HelpRenderer>> {
+      .chm = [](std::string,
+                std::string) -> kestrine::Result<std::unique_ptr<docgen::HelpRenderer>> {
         return kestrine::fail("no help compiler here");
       },
   };
 }
 
 // `from` replaced by `to` in the file `path`.
-void edit(const fs::path& path, std::string_view from, std::string_view to) {
+void edit(const fs::path &path, std::string_view from, std::string_view to) {
   std::string text;
   {
     std::ifstream in(path);
@@ -75,22 +81,25 @@ void edit(const fs::path& path, std::string_view from, std::string_view to) {
 class BuildFrame : public ::testing::Test {
 protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qs_build_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("qs_build_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::copy(QUILLSTONE_SAMPLE_DIR, dir_ / "sample", fs::copy_options::recursive);
     manifest_ = (dir_ / "sample" / "Sample.qsproj").string();
-    edit(manifest_, "<Output Type=\"CHM\">\r\n      <Active>true", "<Output Type=\"CHM\">\r\n      <Active>false");
+    edit(manifest_, "<Output Type=\"CHM\">\r\n      <Active>true",
+         "<Output Type=\"CHM\">\r\n      <Active>false");
     edit(dir_ / "sample" / "Source" / "Acme.Geometry.Polygons.pas", "</sumary>", "</summary>");
-    edit(dir_ / "sample" / "Source" / "Acme.Geometry.Shapes.pas", "TShapeRenderer.Paint", "TShape.Draw");
+    edit(dir_ / "sample" / "Source" / "Acme.Geometry.Shapes.pas", "TShapeRenderer.Paint",
+         "TShape.Draw");
     before_ = tree();
   }
   void TearDown() override { fs::remove_all(dir_); }
 
   std::set<std::string> tree() const {
     std::set<std::string> paths;
-    for (const auto& e : fs::recursive_directory_iterator(dir_ / "sample"))
+    for (const auto &e : fs::recursive_directory_iterator(dir_ / "sample"))
       paths.insert(fs::relative(e.path(), dir_ / "sample").string());
     return paths;
   }
@@ -100,7 +109,9 @@ protected:
     cmd.quiet = true;
     return cmd;
   }
-  std::string index() const { return (dir_ / "sample" / "Output" / "Html" / "index.html").string(); }
+  std::string index() const {
+    return (dir_ / "sample" / "Output" / "Html" / "index.html").string();
+  }
 
   fs::path dir_;
   std::string manifest_;
@@ -114,14 +125,16 @@ TEST(BuildDerivations, ProgressTotalAndTheFormatToOpen) {
   chm_off.outputs.output = {HtmlOutput{true, "H"}, ChmOutput{false, "C.chm"}};
   none.outputs.output = {HtmlOutput{false, "H"}};
   struct Total {
-    const manifest::DocProject* project;
+    const manifest::DocProject *project;
     std::optional<OutputFormat> format;
     uint64_t total;
   } totals[] = {
-      {&both, std::nullopt, 900000},  {&chm_off, std::nullopt, 300000},      {&none, std::nullopt, 100000},
-      {&none, OutputFormat::Chm, 900000}, {&both, OutputFormat::Html, 300000}, {&html_only, std::nullopt, 300000},
+      {&both, std::nullopt, 900000},       {&chm_off, std::nullopt, 300000},
+      {&none, std::nullopt, 100000},       {&none, OutputFormat::Chm, 900000},
+      {&both, OutputFormat::Html, 300000}, {&html_only, std::nullopt, 300000},
   };
-  for (const auto& t : totals) EXPECT_EQ(progress_total(*t.project, t.format), t.total);
+  for (const auto &t : totals)
+    EXPECT_EQ(progress_total(*t.project, t.format), t.total);
 
   struct Open {
     std::optional<std::optional<OutputFormat>> open;
@@ -135,7 +148,7 @@ TEST(BuildDerivations, ProgressTotalAndTheFormatToOpen) {
       {OutputFormat::Chm, OutputFormat::Html, false, OutputFormat::Chm},
       {std::optional<OutputFormat>(), std::nullopt, true, std::nullopt},
   };
-  for (const auto& o : opens) {
+  for (const auto &o : opens) {
     BuildCmd cmd;
     cmd.open = o.open;
     cmd.output_format = o.format;
@@ -157,8 +170,9 @@ TEST_F(BuildFrame, ABuildWritesOnlyItsOutputAndOpensTheStartPage) {
   EXPECT_EQ(viewer.calls(), "1\n" + index() + "\n");
   auto after = tree();
   std::set<std::string> added;
-  for (const auto& p : after)
-    if (!before_.contains(p)) added.insert(p);
+  for (const auto &p : after)
+    if (!before_.contains(p))
+      added.insert(p);
   EXPECT_EQ(added, (std::set<std::string>{"Output", "Output/Html", "Output/Html/index.html"}));
 }
 
@@ -169,8 +183,9 @@ TEST_F(BuildFrame, AViewerThatFailsIsAWarningAndTheBuildSucceeds) {
   Screen screen;
   auto result = run_with_renderers(cmd, site_renderers(), screen.console());
   ASSERT_TRUE(result) << result.error().display_chain();
-  EXPECT_EQ(screen.term->text(), "Warning: Failed to open " + index() + "\n\nCaused by:\n"
-                                 "    xdg-open ended with exit status 3\n");
+  EXPECT_EQ(screen.term->text(), "Warning: Failed to open " + index() +
+                                     "\n\nCaused by:\n"
+                                     "    xdg-open ended with exit status 3\n");
 }
 
 TEST_F(BuildFrame, AFailedOutputFailsTheCommandAndNothingIsOpened) {
@@ -200,15 +215,16 @@ TEST_F(BuildFrame, ADryRunWritesNothingAndOpensNothing) {
 TEST_F(BuildFrame, ACHMRendererThatCannotBeMadeFailsTheBuild) {
   BuildCmd cmd = command();
   cmd.quiet = false;
-  cmd.output_format = OutputFormat::Chm; // the inactive CHM output counts; its renderer cannot be made
+  cmd.output_format =
+      OutputFormat::Chm; // the inactive CHM output counts; its renderer cannot be made
   Screen screen;
   auto result = run_with_renderers(cmd, site_renderers(), screen.console());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().display(), "no help compiler here");
   const std::string dir = (dir_ / "sample").string();
-  EXPECT_EQ(screen.term->text(), "    Building " + manifest_ + "\n" +
-                                     "     Parsing AcmeCore (" + dir + "/AcmeCore.dpk)\n" +
-                                     "     Parsing SampleApp (" + dir + "/SampleApp.dpr)\n");
+  EXPECT_EQ(screen.term->text(), "    Building " + manifest_ + "\n" + "     Parsing AcmeCore (" +
+                                     dir + "/AcmeCore.dpk)\n" + "     Parsing SampleApp (" + dir +
+                                     "/SampleApp.dpr)\n");
   EXPECT_EQ(tree(), before_);
 }
 

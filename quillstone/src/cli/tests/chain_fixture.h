@@ -17,7 +17,7 @@ namespace quillstone::testing {
 
 /// Writes `dir/Api.qsproj`: the sample's settings, `source` the only source and the
 /// implementation section shown or not.
-inline void write_manifest(const fs::path& dir, const std::string& source, bool implementation) {
+inline void write_manifest(const fs::path &dir, const std::string &source, bool implementation) {
   std::string text = slurp(QUILLSTONE_SAMPLE);
   size_t from = text.find("<Sources>"), to = text.find("</Sources>");
   ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
@@ -43,8 +43,8 @@ public:
     ::setrlimit(RLIMIT_STACK, &lower);
   }
   ~StackLimit() { ::setrlimit(RLIMIT_STACK, &saved_); }
-  StackLimit(const StackLimit&) = delete;
-  StackLimit& operator=(const StackLimit&) = delete;
+  StackLimit(const StackLimit &) = delete;
+  StackLimit &operator=(const StackLimit &) = delete;
 
 private:
   rlimit saved_{};

@@ -31,7 +31,8 @@ TEST_F(Program, CtrlCInsideTheLastUnitCancelsTheCheck) {
     std::ofstream unit(dir / "Src" / "Long.pas");
     unit << "unit Long;\ninterface\n";
     for (int i = 0; i < kLongUnitRoutines; ++i)
-      unit << "/// <summary>Routine " << i << ".</summary>\nprocedure P" << i << "(A: Integer; const B: string);\n";
+      unit << "/// <summary>Routine " << i << ".</summary>\nprocedure P" << i
+           << "(A: Integer; const B: string);\n";
     // A problem at the very end: reported only when the whole unit was analysed.
     unit << "/// <summary>The last</sumary>\nprocedure Last;\nimplementation\nend.\n";
   }
@@ -46,7 +47,8 @@ TEST_F(Program, CtrlCInsideTheLastUnitCancelsTheCheck) {
   ASSERT_GT(pid, 0);
   // The project's "Parsing" line comes just before its only unit is analysed.
   auto deadline = std::chrono::steady_clock::now() + kHangDeadline;
-  while (slurp(err).find("Parsing App") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+  while (slurp(err).find("Parsing App") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(1ms);
   ASSERT_EQ(::kill(pid, SIGINT), 0);
   int status = wait_for(pid, kHangDeadline);

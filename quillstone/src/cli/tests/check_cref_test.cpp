@@ -14,22 +14,26 @@ using namespace quillstone::testing;
 
 // The sample's documentation project with the single source App.dpr, which uses `U.pas`
 // holding `unit_text`.
-void write_project(const fs::path& dir, const std::string& unit_text) {
+void write_project(const fs::path &dir, const std::string &unit_text) {
   std::string manifest = slurp(QUILLSTONE_SAMPLE);
   size_t from = manifest.find("<Sources>"), to = manifest.find("</Sources>");
   ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
   manifest.replace(from, to - from, "<Sources><Source>App.dpr</Source>");
   std::ofstream(dir / "Crefs.qsproj", std::ios::binary) << manifest;
-  std::ofstream(dir / "App.dpr", std::ios::binary) << "program App;\nuses U in 'U.pas';\nbegin\nend.\n";
+  std::ofstream(dir / "App.dpr", std::ios::binary)
+      << "program App;\nuses U in 'U.pas';\nbegin\nend.\n";
   std::ofstream(dir / "U.pas", std::ios::binary) << unit_text;
 }
 
-RunResult check(const fs::path& dir) { return run({"check", "--manifest-path", "Crefs.qsproj"}, dir); }
+RunResult check(const fs::path &dir) {
+  return run({"check", "--manifest-path", "Crefs.qsproj"}, dir);
+}
 
 // The "Cref unresolved" lines of a run, in order.
-std::vector<std::string> unresolved(const std::string& err) {
+std::vector<std::string> unresolved(const std::string &err) {
   std::vector<std::string> out;
-  for (size_t at = err.find("Cref unresolved '"); at != std::string::npos; at = err.find("Cref unresolved '", at + 1))
+  for (size_t at = err.find("Cref unresolved '"); at != std::string::npos;
+       at = err.find("Cref unresolved '", at + 1))
     out.push_back(err.substr(at, err.find('\n', at) - at));
   return out;
 }
@@ -74,12 +78,15 @@ TEST_F(Program, HostileLongDottedCref) {
   std::string cref = "Seg";
   for (int i = 1; i < 60000; ++i)
     cref += ".Seg";
-  write_project(dir_, "unit U;\ninterface\ntype\n  /// <summary><see cref=\"U." + cref +
-                          "\"/> <see cref=\"TFoo\"/></summary>\n  TFoo = class\n  end;\nimplementation\nend.\n");
+  write_project(
+      dir_,
+      "unit U;\ninterface\ntype\n  /// <summary><see cref=\"U." + cref +
+          "\"/> <see cref=\"TFoo\"/></summary>\n  TFoo = class\n  end;\nimplementation\nend.\n");
   auto r = check(dir_);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(unresolved(r.err), std::vector<std::string>{"Cref unresolved 'U." + cref + "'"});
-  EXPECT_TRUE(r.err.ends_with("Error: 1 errors found.\n")) << r.err.substr(r.err.size() - std::min<size_t>(r.err.size(), 200));
+  EXPECT_TRUE(r.err.ends_with("Error: 1 errors found.\n"))
+      << r.err.substr(r.err.size() - std::min<size_t>(r.err.size(), 200));
 }
 
 // 500 classes, each derived from the one before and naming a member of the root and
@@ -101,7 +108,8 @@ TEST_F(Program, HostileDeepInheritance) {
   write_project(dir_, text);
   auto r = check(dir_);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(unresolved(r.err), std::vector<std::string>{"Cref unresolved 'Missing'"}) << r.err.substr(0, 2000);
+  EXPECT_EQ(unresolved(r.err), std::vector<std::string>{"Cref unresolved 'Missing'"})
+      << r.err.substr(0, 2000);
   EXPECT_TRUE(r.err.ends_with("Error: 1 errors found.\n"));
 }
 

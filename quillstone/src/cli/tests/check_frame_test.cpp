@@ -31,14 +31,16 @@ struct Screen {
 
 // An analysis that reports one warning per entry of `problems` for the first project.
 Analysis reporting(std::vector<std::string> problems) {
-  return [problems](const workspace::Workspace& ws, bool, size_t, const EventSender& events,
-                    const InterruptFlag& interrupt) -> kestrine::Result<uint64_t> {
+  return [problems](const workspace::Workspace &ws, bool, size_t, const EventSender &events,
+                    const InterruptFlag &interrupt) -> kestrine::Result<uint64_t> {
     events.send(E::Analyzing{ws.projects().size()});
-    for (const auto& project : ws.projects()) {
-      if (interrupt.is_set()) return std::unexpected(docgen::canceled());
+    for (const auto &project : ws.projects()) {
+      if (interrupt.is_set())
+        return std::unexpected(docgen::canceled());
       events.send(E::Parsing{project.name, project.main_source});
     }
-    for (const auto& p : problems) events.send(E::Warning{p});
+    for (const auto &p : problems)
+      events.send(E::Warning{p});
     events.send(E::Analyzed{ws.projects().size(), 0, {}});
     return problems.size();
   };
@@ -47,7 +49,8 @@ Analysis reporting(std::vector<std::string> problems) {
 std::string lines_without_time(std::string text) {
   // "in N seconds" of the finished line depends on the machine.
   auto pos = text.find("' in ");
-  if (pos != std::string::npos) text.erase(pos + 5, text.find('\n', pos) - pos - 5);
+  if (pos != std::string::npos)
+    text.erase(pos + 5, text.find('\n', pos) - pos - 5);
   return text;
 }
 
@@ -59,10 +62,9 @@ TEST(CheckFrame, NoProblemEndsWithTheFinishedLineAndSuccess) {
   ASSERT_TRUE(result) << result.error().display();
   const std::string dir = QUILLSTONE_SAMPLE_DIR;
   EXPECT_EQ(lines_without_time(run.term->text()),
-            "    Checking " + kSample + "\n" +
-            "     Parsing AcmeCore (" + dir + "/AcmeCore.dpk)\n" +
-            "     Parsing SampleApp (" + dir + "/SampleApp.dpr)\n" +
-            "    Finished checking 'Acme Geometry Library' in \n");
+            "    Checking " + kSample + "\n" + "     Parsing AcmeCore (" + dir +
+                "/AcmeCore.dpk)\n" + "     Parsing SampleApp (" + dir + "/SampleApp.dpr)\n" +
+                "    Finished checking 'Acme Geometry Library' in \n");
 }
 
 TEST(CheckFrame, ProblemsAreWarningsAndTheirCountTheError) {
@@ -73,9 +75,12 @@ TEST(CheckFrame, ProblemsAreWarningsAndTheirCountTheError) {
     std::string_view shown_tail;
   } cases[] = {
       {false, {"one"}, "1 errors found.", "\nWarning: one\n\n"},
-      {true, {"a\n--> A.pas:1:2: x", "b"}, "2 errors found.", "Warning: a\n--> A.pas:1:2: x\nWarning: b\n"},
+      {true,
+       {"a\n--> A.pas:1:2: x", "b"},
+       "2 errors found.",
+       "Warning: a\n--> A.pas:1:2: x\nWarning: b\n"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     Screen run;
     CheckCmd cmd;
     cmd.manifest_path = kSample;
@@ -83,7 +88,7 @@ TEST(CheckFrame, ProblemsAreWarningsAndTheirCountTheError) {
     auto result = run_with_analysis(cmd, reporting(c.problems), run.console());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().display(), c.error);
-    const std::string& text = run.term->text();
+    const std::string &text = run.term->text();
     EXPECT_TRUE(text.ends_with(c.shown_tail)) << text;
     EXPECT_EQ(text.find("Finished"), std::string::npos);
     EXPECT_EQ(text.find("Checking") != std::string::npos, !c.quiet) << text;
@@ -111,11 +116,11 @@ TEST(CheckFrame, FailuresBeforeAndDuringTheWork) {
       {broken, reporting({}), "File not found: " + (dir / "Missing.dpk").string(),
        "    Checking " + broken + "\n"},
       {kSample,
-       [](const workspace::Workspace&, bool, size_t, const EventSender&, const InterruptFlag&)
+       [](const workspace::Workspace &, bool, size_t, const EventSender &, const InterruptFlag &)
            -> kestrine::Result<uint64_t> { return std::unexpected(docgen::canceled()); },
        "The operation was canceled", "    Checking " + kSample + "\n"},
   };
-  for (auto& c : cases) {
+  for (auto &c : cases) {
     Screen run;
     CheckCmd cmd;
     cmd.manifest_path = c.manifest;

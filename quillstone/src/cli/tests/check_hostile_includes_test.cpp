@@ -26,13 +26,16 @@ using namespace std::chrono_literals;
 // A run that has not ended by then waits on something it must not.
 constexpr auto kHangDeadline = 20s;
 
-void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void write(const fs::path &path, const std::string &text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 // The documentation project `Doc.qsproj` (the sample's settings) over `App.dpr`, which
 // lists the one unit `U.pas` with the interface `interface_text`.
-void write_project(const fs::path& dir, const std::string& interface_text) {
+void write_project(const fs::path &dir, const std::string &interface_text) {
   std::string text = slurp(QUILLSTONE_SAMPLE);
-  text = std::regex_replace(text, std::regex("<Sources>[^]*</Sources>"), "<Sources><Source>App.dpr</Source></Sources>");
+  text = std::regex_replace(text, std::regex("<Sources>[^]*</Sources>"),
+                            "<Sources><Source>App.dpr</Source></Sources>");
   write(dir / "Doc.qsproj", text);
   write(dir / "App.dpr", "program App;\nuses\n  U in 'U.pas';\nbegin\nend.\n");
   write(dir / "U.pas", "unit U;\ninterface\n" + interface_text + "implementation\nend.\n");
@@ -43,19 +46,20 @@ void write_project(const fs::path& dir, const std::string& interface_text) {
 TEST_F(Program, CheckReportsIncludeFilesThatAreNoRegularFiles) {
   fs::path dir = fs::canonical(dir_);
   struct Case {
-    const char* name;
-    void (*make)(const fs::path&);
+    const char *name;
+    void (*make)(const fs::path &);
   };
   const Case cases[] = {
-      {"pipe.inc", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
-      {"device.inc", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }},
+      {"pipe.inc", [](const fs::path &p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+      {"device.inc", [](const fs::path &p) { fs::create_symlink("/dev/null", p); }},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     write_project(dir, fmt::format("{{$I {}}}\n", c.name));
     c.make(dir / c.name);
     RunResult r = run({"check", "--manifest-path", "Doc.qsproj"}, dir, kHangDeadline);
     EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
-    std::string at = fmt::format("--> U.pas:3:1: x2041 Read error on '{}'\n", (dir / c.name).string());
+    std::string at =
+        fmt::format("--> U.pas:3:1: x2041 Read error on '{}'\n", (dir / c.name).string());
     EXPECT_NE(r.err.find(at), std::string::npos) << c.name << ": " << r.err;
     EXPECT_TRUE(r.err.ends_with("Error: 1 errors found.\n")) << c.name << ": " << r.err;
     fs::remove(dir / c.name);
@@ -75,7 +79,8 @@ TEST_F(Program, HostileIncludeFanOut) {
   write(dir / fmt::format("f{}.inc", kLevels), "const C = 1;\n");
   RunResult r = run({"check", "--manifest-path", "Doc.qsproj"}, dir, kHangDeadline);
   EXPECT_EQ(r.status, 1) << r.err;
-  std::string message = fmt::format(": E9002 More than {} include files in one unit\n", kestrine::kMaxIncludesPerUnit);
+  std::string message = fmt::format(": E9002 More than {} include files in one unit\n",
+                                    kestrine::kMaxIncludesPerUnit);
   EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
   EXPECT_TRUE(r.err.ends_with("Error: 1 errors found.\n")) << r.err;
 }
@@ -94,8 +99,9 @@ TEST_F(Program, CheckBoundsTheIncludedTextOfAUnit) {
   }
   RunResult r = run({"check", "--manifest-path", "Doc.qsproj"}, dir, kHangDeadline);
   EXPECT_EQ(r.status, 1) << r.err;
-  std::string at = fmt::format("--> U.pas:4:1: E9002 Include files of one unit hold more than {} bytes\n",
-                               kestrine::kMaxIncludedBytesPerUnit);
+  std::string at =
+      fmt::format("--> U.pas:4:1: E9002 Include files of one unit hold more than {} bytes\n",
+                  kestrine::kMaxIncludedBytesPerUnit);
   EXPECT_NE(r.err.find(at), std::string::npos) << r.err;
   EXPECT_TRUE(r.err.ends_with("Error: 1 errors found.\n")) << r.err;
 }

@@ -19,12 +19,13 @@ TEST(CheckInterrupt, CtrlCReachesTheAnalysisThroughTheInstalledFlag) {
   console.err = term;
   CheckCmd cmd;
   cmd.manifest_path = std::string(QUILLSTONE_SAMPLE_DIR) + "/Sample.qsproj";
-  Analysis long_analysis = [](const workspace::Workspace&, bool, size_t, const EventSender&,
-                              const InterruptFlag& interrupt) -> kestrine::Result<uint64_t> {
+  Analysis long_analysis = [](const workspace::Workspace &, bool, size_t, const EventSender &,
+                              const InterruptFlag &interrupt) -> kestrine::Result<uint64_t> {
     ::raise(SIGINT);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (interrupt.is_set()) return std::unexpected(docgen::canceled());
+      if (interrupt.is_set())
+        return std::unexpected(docgen::canceled());
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return 0;

@@ -18,12 +18,14 @@ constexpr int kUnits = 40;
 
 // Writes `dir/Multi.qsproj`: the sample's settings with `sources` as its sources and the
 // implementation sections shown or not.
-void write_manifest(const fs::path& dir, const std::vector<std::string>& sources, bool implementation) {
+void write_manifest(const fs::path &dir, const std::vector<std::string> &sources,
+                    bool implementation) {
   std::string text = slurp(QUILLSTONE_SAMPLE);
   size_t from = text.find("<Sources>"), to = text.find("</Sources>");
   ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
   std::string listed = "<Sources>";
-  for (const std::string& source : sources) listed += "<Source>" + source + "</Source>";
+  for (const std::string &source : sources)
+    listed += "<Source>" + source + "</Source>";
   text.replace(from, to - from, listed);
   if (implementation) {
     const std::string off = "<ShowImplementationSection>false";
@@ -39,12 +41,13 @@ void write_manifest(const fs::path& dir, const std::vector<std::string>& sources
 // the class of a unit it uses, of one it does not, and, for every third unit, closes a
 // tag wrongly; U7 does not parse. Three programs list them: all in order, all backwards
 // (with a unit whose file is missing), and the odd ones.
-void write_fixture(const fs::path& dir) {
+void write_fixture(const fs::path &dir) {
   fs::create_directories(dir / "Src");
   for (int i = 0; i < kUnits; ++i) {
     std::string uses;
-    if (i > 0) uses = i / 3 != i / 2 && i / 3 > 0 ? fmt::format("uses U{}, U{};\n", i / 2, i / 3)
-                                                   : fmt::format("uses U{};\n", i / 2);
+    if (i > 0)
+      uses = i / 3 != i / 2 && i / 3 > 0 ? fmt::format("uses U{}, U{};\n", i / 2, i / 3)
+                                         : fmt::format("uses U{};\n", i / 2);
     std::string impl_uses = i + 1 < kUnits ? fmt::format("uses U{};\n", i + 1) : "";
     std::string see_used = i > 0 ? fmt::format("<see cref=\"T{}\"/>", i / 2) : "";
     std::string see_other = fmt::format("<see cref=\"T{}\"/>", (i * 7 + 5) % kUnits);
@@ -63,26 +66,31 @@ void write_fixture(const fs::path& dir) {
                        "procedure T{0}.Run;\nbegin\nend;\nend.\n",
                        i, uses, see_used, see_other, close, broken, impl_uses);
   }
-  auto program = [&](const std::string& name, const std::vector<int>& units, bool missing) {
+  auto program = [&](const std::string &name, const std::vector<int> &units, bool missing) {
     std::string uses;
-    for (int i : units) uses += fmt::format("{}  U{} in 'Src\\U{}.pas'", uses.empty() ? "" : ",\n", i, i);
-    if (missing) uses += ",\n  Gone in 'Src\\Gone.pas'";
-    std::ofstream(dir / (name + ".dpr")) << "program " << name << ";\nuses\n" << uses << ";\nbegin\nend.\n";
+    for (int i : units)
+      uses += fmt::format("{}  U{} in 'Src\\U{}.pas'", uses.empty() ? "" : ",\n", i, i);
+    if (missing)
+      uses += ",\n  Gone in 'Src\\Gone.pas'";
+    std::ofstream(dir / (name + ".dpr")) << "program " << name << ";\nuses\n"
+                                         << uses << ";\nbegin\nend.\n";
   };
   std::vector<int> forward, backward, odd;
   for (int i = 0; i < kUnits; ++i) {
     forward.push_back(i);
     backward.insert(backward.begin(), i);
-    if (i % 2) odd.push_back(i);
+    if (i % 2)
+      odd.push_back(i);
   }
   program("Forward", forward, false);
   program("Backward", backward, true);
   program("Odd", odd, false);
 }
 
-int count(const std::string& text, const std::string& part) {
+int count(const std::string &text, const std::string &part) {
   int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+    ++n;
   return n;
 }
 
@@ -111,17 +119,19 @@ TEST_F(Program, CheckOfManyUnitsIsTheSameOnOneAndOnFourThreads) {
     for (int i = 0; i < kUnits; ++i) {
       int programs = i % 2 ? 3 : 2;
       listed += programs;
-      if (i % 3 == 0) mismatched += programs;
+      if (i % 3 == 0)
+        mismatched += programs;
     }
     EXPECT_EQ(count(one.err, "Unit 'Gone' cannot be read"), 1) << one.err;
     EXPECT_EQ(count(one.err, "Unit 'U7' does not parse"), 3) << one.err;
     EXPECT_EQ(count(one.err, "Cref unresolved 'Missing"), listed) << one.err;
     EXPECT_EQ(count(one.err, "Mismatched end tag"), mismatched) << one.err;
     EXPECT_NE(one.err.find("     Parsing Forward"), std::string::npos);
-    for (const char* jobs : {"4", "3"}) {
+    for (const char *jobs : {"4", "3"}) {
       auto many = run({"check", "-j", jobs, "--manifest-path", "Multi.qsproj"}, dir);
       EXPECT_EQ(many.status, one.status) << jobs;
-      EXPECT_EQ(many.err, one.err) << "-j " << jobs << (implementation ? " with implementations" : "");
+      EXPECT_EQ(many.err, one.err)
+          << "-j " << jobs << (implementation ? " with implementations" : "");
     }
   }
 }

@@ -17,7 +17,7 @@ using namespace quillstone::testing;
 
 // A documentation project beside `dir` that checks the one program `App.dpr`: the
 // bundled sample's settings with its sources replaced.
-void write_project(const fs::path& dir) {
+void write_project(const fs::path &dir) {
   std::string text = slurp(QUILLSTONE_SAMPLE);
   text = std::regex_replace(text, std::regex("<Sources>[^]*</Sources>"),
                             "<Sources><Source>App.dpr</Source></Sources>");
@@ -27,11 +27,14 @@ void write_project(const fs::path& dir) {
 TEST_F(Program, CheckReportsListedUnitsThatCannotBeReadOrParsed) {
   fs::path dir = fs::canonical(dir_);
   fs::create_directories(dir / "Src" / "Folder.pas");
-  std::ofstream(dir / "Src" / "Good.pas") << "unit Good;\ninterface\n/// <summary>Fine</sumary>\nprocedure P;\n"
-                                             "implementation\nprocedure P; begin end;\nend.\n";
-  std::ofstream(dir / "Src" / "Broken.pas") << "unit Broken;\ninterface\ntype\n  T = class\n    procedure ;\n"
-                                               "  end;\nimplementation\nend.\n";
-  ASSERT_EQ(::mkfifo((dir / "Src" / "Pipe.pas").c_str(), 0644), 0); // opened for reading, it would wait
+  std::ofstream(dir / "Src" / "Good.pas")
+      << "unit Good;\ninterface\n/// <summary>Fine</sumary>\nprocedure P;\n"
+         "implementation\nprocedure P; begin end;\nend.\n";
+  std::ofstream(dir / "Src" / "Broken.pas")
+      << "unit Broken;\ninterface\ntype\n  T = class\n    procedure ;\n"
+         "  end;\nimplementation\nend.\n";
+  ASSERT_EQ(::mkfifo((dir / "Src" / "Pipe.pas").c_str(), 0644),
+            0); // opened for reading, it would wait
   std::ofstream(dir / "Src" / "Locked.pas") << "unit Locked;\ninterface\nimplementation\nend.\n";
   fs::permissions(dir / "Src" / "Locked.pas", fs::perms::none);
   const bool locked_is_unreadable = ::geteuid() != 0; // root reads it all the same
@@ -52,16 +55,22 @@ TEST_F(Program, CheckReportsListedUnitsThatCannotBeReadOrParsed) {
       "Warning: Bad XML documentation comment\n"
       "--> Good.pas:3:18: Mismatched end tag: expected </summary>, found </sumary>\n"
       "Warning: Unit 'Missing' cannot be read\n"
-      "--> " + src + "/Missing.pas: No such file or directory\n"
+      "--> " +
+      src +
+      "/Missing.pas: No such file or directory\n"
       "Warning: Unit 'Folder' cannot be read\n"
-      "--> " + src + "/Folder.pas: Is a directory\n"
+      "--> " +
+      src +
+      "/Folder.pas: Is a directory\n"
       "Warning: Unit 'Broken' does not parse\n"
       "--> Broken.pas:5:15: E2029 Identifier expected but ';' found\n"
       "Warning: Unit 'Pipe' cannot be read\n"
-      "--> " + src + "/Pipe.pas: not a regular file\n";
+      "--> " +
+      src + "/Pipe.pas: not a regular file\n";
   if (locked_is_unreadable)
     expected += "Warning: Unit 'Locked' cannot be read\n"
-                "--> " + src + "/Locked.pas: Permission denied\n";
+                "--> " +
+                src + "/Locked.pas: Permission denied\n";
   expected += locked_is_unreadable ? "Error: 6 errors found.\n" : "Error: 5 errors found.\n";
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
@@ -71,7 +80,8 @@ TEST_F(Program, CheckReportsListedUnitsThatCannotBeReadOrParsed) {
 
 TEST_F(Program, CheckOfAProjectWhoseOnlyUnitIsMissingDoesNotFinish) {
   fs::path dir = fs::canonical(dir_);
-  std::ofstream(dir / "App.dpr") << "program App;\nuses\n  Gone in '..\\Elsewhere\\Gone.pas';\nbegin\nend.\n";
+  std::ofstream(dir / "App.dpr")
+      << "program App;\nuses\n  Gone in '..\\Elsewhere\\Gone.pas';\nbegin\nend.\n";
   write_project(dir);
   auto r = run({"check"}, dir);
   EXPECT_EQ(r.status, 1);

@@ -20,10 +20,12 @@ TEST_F(Program, CheckOfAChainOfUnitsUsingTheNext) {
   std::string uses;
   for (int i = 0; i < kUnits; ++i) {
     std::string next = i + 1 < kUnits ? fmt::format("uses U{};\n", i + 1) : "";
-    std::string doc = i + 1 < kUnits ? fmt::format("/// <summary>See <see cref=\"T{}\"/>.</summary>\n", i + 1)
-                                     : "/// <summary>See <see cref=\"Nowhere\"/>.</summary>\n";
-    std::ofstream(dir_ / fmt::format("U{}.pas", i))
-        << fmt::format("unit U{};\ninterface\n{}type\n  {}  T{} = class end;\nimplementation\nend.\n", i, next, doc, i);
+    std::string doc = i + 1 < kUnits
+                          ? fmt::format("/// <summary>See <see cref=\"T{}\"/>.</summary>\n", i + 1)
+                          : "/// <summary>See <see cref=\"Nowhere\"/>.</summary>\n";
+    std::ofstream(dir_ / fmt::format("U{}.pas", i)) << fmt::format(
+        "unit U{};\ninterface\n{}type\n  {}  T{} = class end;\nimplementation\nend.\n", i, next,
+        doc, i);
     uses += fmt::format("{}  U{} in 'U{}.pas'", i ? ",\n" : "", i, i);
   }
   std::ofstream(dir_ / "App.dpr") << "program App;\nuses\n" << uses << ";\nbegin\nend.\n";
@@ -41,13 +43,16 @@ TEST_F(Program, CheckOfAChainOfUnitsUsingTheNext) {
 TEST_F(Program, CheckOfALongElseIfChain) {
   // 600 branches in one body: a sequence, within the nesting limit of 500 statements.
   std::string body = "  if X = 0 then Result := 1\n";
-  for (int i = 1; i < 600; ++i) body += fmt::format("  else if X = {} then Result := {}\n", i, i + 1);
+  for (int i = 1; i < 600; ++i)
+    body += fmt::format("  else if X = {} then Result := {}\n", i, i + 1);
   body += "  else Result := 0;\n";
   std::ofstream(dir_ / "Branches.pas")
       << "unit Branches;\ninterface\n/// <summary>Picks; see <see cref=\"Nowhere\"/>.</summary>\n"
-         "function Pick(X: Integer): Integer;\nimplementation\nfunction Pick(X: Integer): Integer;\nbegin\n"
+         "function Pick(X: Integer): Integer;\nimplementation\nfunction Pick(X: Integer): "
+         "Integer;\nbegin\n"
       << body << "end;\nend.\n";
-  std::ofstream(dir_ / "App.dpr") << "program App;\nuses Branches in 'Branches.pas';\nbegin\nend.\n";
+  std::ofstream(dir_ / "App.dpr")
+      << "program App;\nuses Branches in 'Branches.pas';\nbegin\nend.\n";
   write_manifest(dir_, "App.dpr", true);
   auto r = run({"check", "--manifest-path", "Api.qsproj"}, dir_);
   EXPECT_EQ(r.status, 1) << r.err;

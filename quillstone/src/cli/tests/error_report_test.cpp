@@ -23,7 +23,8 @@ TEST(ErrorReport, MultiLineMessagesKeepTheirIndentation) {
   EXPECT_EQ(format_error_report(Error("top").caused_by(Error("line one\nline two"))),
             "top\n\nCaused by:\n    line one\n    line two");
   Error e = Error("top");
-  for (int i = 0; i < 11; ++i) e = std::move(e).caused_by(Error(i == 10 ? "ten\nmore" : "c"));
+  for (int i = 0; i < 11; ++i)
+    e = std::move(e).caused_by(Error(i == 10 ? "ten\nmore" : "c"));
   std::string report = format_error_report(e);
   EXPECT_NE(report.find("\n    9: c\n   10: ten\n       more"), std::string::npos) << report;
 }

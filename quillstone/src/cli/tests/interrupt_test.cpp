@@ -13,7 +13,7 @@
 namespace quillstone::cli {
 namespace {
 
-bool wait_until_set(const InterruptFlag& flag) {
+bool wait_until_set(const InterruptFlag &flag) {
   for (int i = 0; i < 500 && !flag.is_set(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return flag.is_set();
@@ -28,7 +28,8 @@ TEST(Interrupt, SignalsSetTheFlagAndDoNotEndTheProcess) {
   ASSERT_EQ(::kill(::getpid(), SIGINT), 0);
   EXPECT_TRUE(wait_until_set(copy));
   // Further presses only set the flag again.
-  for (int sig : {SIGINT, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ASSERT_EQ(::kill(::getpid(), sig), 0);
+  for (int sig : {SIGINT, SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    ASSERT_EQ(::kill(::getpid(), sig), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(copy.is_set());
 

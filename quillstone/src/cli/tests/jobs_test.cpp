@@ -11,7 +11,7 @@ namespace {
 
 TEST(JobsFromEnv, ValuesAndWarnings) {
   struct Case {
-    const char* value; // null: unset
+    const char *value; // null: unset
     std::optional<size_t> expected;
     bool warns;
   };
@@ -28,16 +28,19 @@ TEST(JobsFromEnv, ValuesAndWarnings) {
   };
   auto sink = std::make_shared<kestrine::TestLogSink>();
   kestrine::set_log_sink(sink);
-  for (const auto& c : cases) {
-    if (c.value) ::setenv("QUILLSTONE_JOBS", c.value, 1);
-    else ::unsetenv("QUILLSTONE_JOBS");
+  for (const auto &c : cases) {
+    if (c.value)
+      ::setenv("QUILLSTONE_JOBS", c.value, 1);
+    else
+      ::unsetenv("QUILLSTONE_JOBS");
     size_t before = sink->records().size();
     EXPECT_EQ(jobs_from_env(), c.expected) << (c.value ? c.value : "(unset)");
-    EXPECT_EQ(sink->records().size() - before, c.warns ? 1u : 0u) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(sink->records().size() - before, c.warns ? 1u : 0u)
+        << (c.value ? c.value : "(unset)");
   }
   auto records = sink->records();
   ASSERT_FALSE(records.empty());
-  const auto& six = records.front();
+  const auto &six = records.front();
   EXPECT_EQ(six.level, kestrine::Level::Warn);
   EXPECT_EQ(six.target, "quillstone::cli::env");
   EXPECT_EQ(six.message,

@@ -29,13 +29,14 @@ TEST(LegacyArgs, AcceptedAndRefusedForms) {
       {{"dir.qsproj\\Api", "/doc"}, std::nullopt},
       {{"build", "/doc"}, std::nullopt},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     std::vector<std::string> argv{"quillstone"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     auto args = parse_legacy_args(argv);
     std::string line = c.args.empty() ? "" : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
     ASSERT_EQ(args.has_value(), c.silent.has_value()) << line;
-    if (!args) continue;
+    if (!args)
+      continue;
     BuildCmd expected;
     expected.manifest_path = c.args[0];
     expected.quiet = *c.silent;

@@ -20,24 +20,26 @@ namespace {
 namespace fs = std::filesystem;
 using kestrine::Level;
 
-std::string read_file(const fs::path& p) {
+std::string read_file(const fs::path &p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
+std::vector<std::string> lines_of(const std::string &text) {
   std::vector<std::string> out;
   std::stringstream ss(text);
-  for (std::string line; std::getline(ss, line);) out.push_back(line);
+  for (std::string line; std::getline(ss, line);)
+    out.push_back(line);
   return out;
 }
 
 Args args_of(std::string_view line) {
   std::vector<std::string> argv{"quillstone"};
   std::stringstream ss{std::string(line)};
-  for (std::string a; ss >> a;) argv.push_back(a);
+  for (std::string a; ss >> a;)
+    argv.push_back(a);
   auto r = parse_args(argv);
   EXPECT_TRUE(std::holds_alternative<Args>(r)) << line;
   return std::get<Args>(r);
@@ -61,8 +63,9 @@ protected:
 };
 
 TEST(LogFilter, DirectivesByLevelAndTarget) {
-  std::vector<std::string> directives{"info", "kestrine_incr=off", "handlebars=off", "bogus",
-                                      "quillstone::docgen=trace", "=debug", "x=loud"};
+  std::vector<std::string> directives{"info",  "kestrine_incr=off",        "handlebars=off",
+                                      "bogus", "quillstone::docgen=trace", "=debug",
+                                      "x=loud"};
   LogFilter f = LogFilter::parse(directives);
   struct Case {
     Level level;
@@ -79,8 +82,9 @@ TEST(LogFilter, DirectivesByLevelAndTarget) {
       {Level::Trace, "quillstone::docgen::fs", true},
       {Level::Debug, "x", false}, // "x=loud" was skipped
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(f.enabled(c.level, c.target), c.enabled) << c.target << " " << kestrine::level_name(c.level);
+  for (const auto &c : cases)
+    EXPECT_EQ(f.enabled(c.level, c.target), c.enabled)
+        << c.target << " " << kestrine::level_name(c.level);
   EXPECT_EQ(f.max_level(), Level::Trace);
   std::vector<std::string> off{"kestrine_incr=off"};
   EXPECT_EQ(LogFilter::parse(off).max_level(), std::nullopt);
@@ -92,18 +96,21 @@ TEST(ConsoleLevel, FollowsQuietAndVerbose) {
     std::optional<Level> level;
   };
   const Case cases[] = {
-      {"build", std::nullopt},        {"build -q", Level::Warn},     {"build -v", Level::Info},
-      {"check -vv", Level::Debug},    {"build -vvv", Level::Trace},  {"build -vvvvv", Level::Trace},
-      {"server", std::nullopt},       {"server -v", Level::Info},    {"open -f html", std::nullopt},
-      {"check --log-level trace", std::nullopt},
+      {"build", std::nullopt},        {"build -q", Level::Warn},
+      {"build -v", Level::Info},      {"check -vv", Level::Debug},
+      {"build -vvv", Level::Trace},   {"build -vvvvv", Level::Trace},
+      {"server", std::nullopt},       {"server -v", Level::Info},
+      {"open -f html", std::nullopt}, {"check --log-level trace", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(console_level(args_of(c.line)), c.level) << c.line;
+  for (const auto &c : cases)
+    EXPECT_EQ(console_level(args_of(c.line)), c.level) << c.line;
 }
 
 TEST(LogLines, ConsoleAndFileLayout) {
   kestrine::LogEvent e{Level::Warn, "quillstone::cli::env", "Failed", {{"error", "bad digit"}}};
   EXPECT_EQ(format_console_line(e, false), " WARN Failed error=bad digit\n");
-  EXPECT_EQ(format_file_line(e, "09:05:01"), "09:05:01  WARN quillstone::cli::env: Failed error=bad digit\n");
+  EXPECT_EQ(format_file_line(e, "09:05:01"),
+            "09:05:01  WARN quillstone::cli::env: Failed error=bad digit\n");
   kestrine::LogEvent d{Level::Debug, "t", "m", {}};
   EXPECT_EQ(format_console_line(d, false), "DEBUG m\n");
   EXPECT_EQ(format_console_line(d, true), "\x1b[34mDEBUG\x1b[0m m\n");
@@ -155,7 +162,8 @@ TEST_F(TempFolder, FileWriterDropsWhenFullAndWritesQueuedLinesOnStop) {
   auto writer = NonBlockingFileWriter::open(dir_.string() + "/sub", "w.log", 3, false);
   ASSERT_TRUE(writer) << writer.error().display();
   int accepted = 0;
-  for (int i = 0; i < 5; ++i) accepted += (*writer)->try_send(fmt::format("line {}\n", i));
+  for (int i = 0; i < 5; ++i)
+    accepted += (*writer)->try_send(fmt::format("line {}\n", i));
   EXPECT_EQ(accepted, 3);
   // Without a worker the full queue has no room for the stop request.
   EXPECT_EQ((*writer)->stop(), NonBlockingFileWriter::StopResult::SendTimedOut);
@@ -171,14 +179,16 @@ TEST_F(TempFolder, FileWriterKeepsOrderAcrossThreads) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&, t] {
-      for (int i = 0; i < 1000; ++i) (*writer)->try_send(fmt::format("{} {}\n", t, i));
+      for (int i = 0; i < 1000; ++i)
+        (*writer)->try_send(fmt::format("{} {}\n", t, i));
     });
-  for (auto& th : threads) th.join();
+  for (auto &th : threads)
+    th.join();
   EXPECT_TRUE((*writer)->flush());
   auto lines = lines_of(read_file(dir_ / "t.log"));
   ASSERT_EQ(lines.size(), 4000u);
   std::vector<int> next(4, 0);
-  for (const auto& line : lines) {
+  for (const auto &line : lines) {
     int t = line[0] - '0';
     EXPECT_EQ(line, fmt::format("{} {}", t, next[t]++));
   }
@@ -209,10 +219,12 @@ TEST(ConsoleOutput, ColouredOnATerminalEvenWithNoColor) {
   std::string line;
   while (line.empty() || line.back() != '\n') {
     pollfd ready{master, POLLIN, 0};
-    if (::poll(&ready, 1, 5000) != 1) break;
+    if (::poll(&ready, 1, 5000) != 1)
+      break;
     char buffer[256];
     ssize_t n = ::read(master, buffer, sizeof(buffer));
-    if (n <= 0) break;
+    if (n <= 0)
+      break;
     line.append(buffer, static_cast<size_t>(n));
   }
   ::close(slave);

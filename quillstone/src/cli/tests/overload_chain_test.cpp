@@ -20,14 +20,17 @@ TEST_F(Program, CheckOfThirtyThousandOverloadsOnASmallStack) {
   // comment has the one unresolved cref. The others are as short as a declaration gets.
   std::string decls = "/// <summary>First; see <see cref=\"Nowhere\"/>.</summary>\n"
                       "procedure P(X: Integer); overload;\n";
-  for (int i = 1; i < kOverloads; ++i) decls += "procedure P; overload;\n";
-  std::ofstream(dir_ / "Many.pas") << "unit Many;\ninterface\n" << decls << "implementation\nend.\n";
+  for (int i = 1; i < kOverloads; ++i)
+    decls += "procedure P; overload;\n";
+  std::ofstream(dir_ / "Many.pas") << "unit Many;\ninterface\n"
+                                   << decls << "implementation\nend.\n";
   std::ofstream(dir_ / "App.dpr") << "program App;\nuses Many in 'Many.pas';\nbegin\nend.\n";
   write_manifest(dir_, "App.dpr", false);
   StackLimit small(kSmallStack);
   auto r = run({"check", "--manifest-path", "Api.qsproj"}, dir_);
   EXPECT_EQ(r.status, 1) << r.err.substr(0, 2000);
-  EXPECT_NE(r.err.find("\nWarning: Bad XML documentation comment\n--> Many.pas:3:25: Cref unresolved 'Nowhere'\n"),
+  EXPECT_NE(r.err.find("\nWarning: Bad XML documentation comment\n--> Many.pas:3:25: Cref "
+                       "unresolved 'Nowhere'\n"),
             std::string::npos)
       << r.err.substr(0, 2000);
   EXPECT_TRUE(r.err.ends_with("Error: 1 errors found.\n")) << r.err.substr(0, 2000);

@@ -10,8 +10,10 @@ std::vector<std::string> split(std::string_view line) {
   size_t pos = 0;
   while (pos < line.size()) {
     size_t end = line.find(' ', pos);
-    if (end == std::string_view::npos) end = line.size();
-    if (end > pos) out.emplace_back(line.substr(pos, end - pos));
+    if (end == std::string_view::npos)
+      end = line.size();
+    if (end > pos)
+      out.emplace_back(line.substr(pos, end - pos));
     pos = end + 1;
   }
   return out;
@@ -21,11 +23,11 @@ std::variant<Args, ParseExit> parse(std::string_view line) { return parse_args(s
 
 BuildCmd build_cmd(std::string_view line) {
   auto r = parse(line);
-  if (auto* exit = std::get_if<ParseExit>(&r)) {
+  if (auto *exit = std::get_if<ParseExit>(&r)) {
     ADD_FAILURE() << line << ": " << exit->err;
     return {};
   }
-  auto* cmd = std::get_if<BuildCmd>(&std::get<Args>(r).command);
+  auto *cmd = std::get_if<BuildCmd>(&std::get<Args>(r).command);
   if (!cmd) {
     ADD_FAILURE() << line << ": not a build";
     return {};
@@ -94,13 +96,14 @@ TEST(ParseArgs, CommandsAndTheirRecords) {
       {"c", c_plain},
       {"check --manifest-path m.qsproj -j 2 -vv --allow cref_unresolved --log-file c.log", c_opts},
       {"open -f chm", OpenCmd{std::nullopt, OutputFormat::Chm}},
-      {"open --manifest-path p.qsproj --output-format html", OpenCmd{"p.qsproj", OutputFormat::Html}},
+      {"open --manifest-path p.qsproj --output-format html",
+       OpenCmd{"p.qsproj", OutputFormat::Html}},
       {"server -v", s_v},
       {"server -v --log-file s.log --log-level error", s_log},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto r = parse(c.line);
-    auto* args = std::get_if<Args>(&r);
+    auto *args = std::get_if<Args>(&r);
     ASSERT_NE(args, nullptr) << c.line << ": " << std::get<ParseExit>(r).err;
     EXPECT_EQ(args->command, c.expected) << c.line << "\n got " << describe(*args);
   }
@@ -136,14 +139,15 @@ TEST(ParseArgs, CommandLineErrorsEndWithStatus2) {
   };
   for (std::string_view line : cases) {
     auto r = parse(line);
-    auto* exit = std::get_if<ParseExit>(&r);
+    auto *exit = std::get_if<ParseExit>(&r);
     ASSERT_NE(exit, nullptr) << line << " parsed";
     EXPECT_EQ(exit->status, 2) << line;
     EXPECT_TRUE(exit->out.empty()) << line;
     EXPECT_TRUE(exit->err.starts_with("error: ")) << line << ": " << exit->err;
   }
   // The job count's message names the number parser's complaint.
-  EXPECT_NE(std::get<ParseExit>(parse("build -j 0")).err.find("number would be zero"), std::string::npos);
+  EXPECT_NE(std::get<ParseExit>(parse("build -j 0")).err.find("number would be zero"),
+            std::string::npos);
   EXPECT_NE(std::get<ParseExit>(parse("build -f HTML")).err.find("[possible values: html, chm]"),
             std::string::npos);
 }
@@ -154,19 +158,21 @@ TEST(ParseArgs, ErrorsSayWhatToGive) {
   };
   const Case cases[] = {
       // The classic theme goes by its value-list name.
-      {"build --theme classic",
-       "error: --theme: invalid value 'classic' [possible values: legacy, learn] (the classic theme is 'legacy')\n"},
-      {"build --theme Learn",
-       "error: --theme: invalid value 'Learn' [possible values: legacy, learn] (the classic theme is 'legacy')\n"},
+      {"build --theme classic", "error: --theme: invalid value 'classic' [possible values: legacy, "
+                                "learn] (the classic theme is 'legacy')\n"},
+      {"build --theme Learn", "error: --theme: invalid value 'Learn' [possible values: legacy, "
+                              "learn] (the classic theme is 'legacy')\n"},
       // `open` keeps its required format, and names the formats there are.
       {"open", "error: --output-format is required [possible values: html, chm]\n"},
-      {"open --manifest-path Api.qsproj", "error: --output-format is required [possible values: html, chm]\n"},
+      {"open --manifest-path Api.qsproj",
+       "error: --output-format is required [possible values: html, chm]\n"},
       // Other value lists have no note.
-      {"build -f pdf", "error: --output-format: invalid value 'pdf' [possible values: html, chm]\n"},
+      {"build -f pdf",
+       "error: --output-format: invalid value 'pdf' [possible values: html, chm]\n"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto r = parse(c.line);
-    auto* exit = std::get_if<ParseExit>(&r);
+    auto *exit = std::get_if<ParseExit>(&r);
     ASSERT_NE(exit, nullptr) << c.line << " parsed";
     EXPECT_EQ(exit->status, 2) << c.line;
     EXPECT_TRUE(exit->err.starts_with(c.message)) << c.line << ": " << exit->err;
@@ -193,8 +199,9 @@ TEST(ParseArgs, HelpAndVersion) {
 
   auto build_help = std::get<ParseExit>(parse("build --help"));
   EXPECT_EQ(build_help.status, 0);
-  for (std::string_view shown : {"--manifest-path PATH", "-f,--output-format FMT", "--open [FMT]",
-                                 "Number of parallel jobs, defaults to number of CPUs", "--log-level LEVEL"})
+  for (std::string_view shown :
+       {"--manifest-path PATH", "-f,--output-format FMT", "--open [FMT]",
+        "Number of parallel jobs, defaults to number of CPUs", "--log-level LEVEL"})
     EXPECT_NE(build_help.out.find(shown), std::string::npos) << shown << " in\n" << build_help.out;
 
   auto help_sub = std::get<ParseExit>(parse("help check"));
@@ -235,15 +242,17 @@ TEST(ParseJobCount, Rules) {
       {" 4", std::unexpected(CountError::InvalidDigit)},
       {"six", std::unexpected(CountError::InvalidDigit)},
   };
-  for (const auto& c : cases) EXPECT_EQ(parse_job_count(c.text), c.expected) << c.text;
+  for (const auto &c : cases)
+    EXPECT_EQ(parse_job_count(c.text), c.expected) << c.text;
 }
 
 TEST(DescribeArgs, ShowsRecordAndMembers) {
   BuildCmd cmd = build_cmd("build --manifest-path a.qsproj --open -vv");
-  EXPECT_EQ(describe(Args{cmd}),
-            "Args { command: Build(BuildCmd { manifest_path: Some(\"a.qsproj\"), output_format: None, "
-            "theme: None, jobs: None, dry_run: false, open: Some(None), allow: None, quiet: false, "
-            "verbose: 2, log: None }) }");
+  EXPECT_EQ(
+      describe(Args{cmd}),
+      "Args { command: Build(BuildCmd { manifest_path: Some(\"a.qsproj\"), output_format: None, "
+      "theme: None, jobs: None, dry_run: false, open: Some(None), allow: None, quiet: false, "
+      "verbose: 2, log: None }) }");
 }
 
 } // namespace

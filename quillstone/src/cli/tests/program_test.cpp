@@ -42,7 +42,8 @@ TEST_F(Program, FailingSubcommandPrintsOneReportAndLogsIt) {
   size_t last = log.rfind(" DEBUG quillstone: ");
   ASSERT_NE(last, std::string::npos) << log;
   EXPECT_EQ(log.substr(last + 19), report + "\n");
-  EXPECT_NE(log.find("DEBUG quillstone::cli: Args { command: Build(BuildCmd {"), std::string::npos) << log;
+  EXPECT_NE(log.find("DEBUG quillstone::cli: Args { command: Build(BuildCmd {"), std::string::npos)
+      << log;
 }
 
 TEST_F(Program, LegacyFormLogsAtInfoOrQuietly) {
@@ -58,10 +59,12 @@ TEST_F(Program, VerboseShowsParsedArgumentsOnStderr) {
   auto r = run({"check", "-vv", "--manifest-path", QUILLSTONE_SAMPLE}, dir_);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("DEBUG Args { command: Check(CheckCmd { manifest_path: Some("), std::string::npos)
-      << r.err;
-  EXPECT_NE(r.err.find("DEBUG DocProject { manifest_version: \"1.0\", title: \"Acme Geometry Library\""),
+  EXPECT_NE(r.err.find("DEBUG Args { command: Check(CheckCmd { manifest_path: Some("),
             std::string::npos)
+      << r.err;
+  EXPECT_NE(
+      r.err.find("DEBUG DocProject { manifest_version: \"1.0\", title: \"Acme Geometry Library\""),
+      std::string::npos)
       << r.err;
   EXPECT_TRUE(r.err.ends_with("Error: 4 errors found.\n")) << r.err;
 }
@@ -80,7 +83,8 @@ TEST_F(Program, CheckOfTheSampleShowsItsProblemsAndFails) {
   EXPECT_EQ(quiet.status, 1);
   EXPECT_EQ(quiet.out, "");
   size_t warnings = 0;
-  for (size_t at = quiet.err.find("Warning: Bad XML"); at != std::string::npos; at = quiet.err.find("Warning: Bad XML", at + 1))
+  for (size_t at = quiet.err.find("Warning: Bad XML"); at != std::string::npos;
+       at = quiet.err.find("Warning: Bad XML", at + 1))
     ++warnings;
   EXPECT_EQ(warnings, 4u);
   EXPECT_EQ(quiet.err.find("Checking"), std::string::npos);
@@ -125,8 +129,9 @@ TEST_F(Program, CheckFailsWithoutAProjectOrWithAMissingSource) {
   copy_sample(sample, {{"Sample.qsproj", "<Source>SampleApp.dpr", "<Source>Gone.dpr"}});
   auto missing = run({"check"}, sample);
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "    Checking " + sample.string() + "/Sample.qsproj\nError: File not found: " +
-                             sample.string() + "/Gone.dpr\n");
+  EXPECT_EQ(missing.err, "    Checking " + sample.string() +
+                             "/Sample.qsproj\nError: File not found: " + sample.string() +
+                             "/Gone.dpr\n");
 }
 
 TEST_F(Program, ServerWritesNothingToStdout) {

@@ -26,14 +26,17 @@ using TimePoint = std::chrono::steady_clock::time_point;
 std::string visible(std::string_view text) {
   std::string out;
   for (char c : text) {
-    if (c == '\x1b') out += "\\e";
-    else if (c == '\r') out += "\\r";
-    else out += c;
+    if (c == '\x1b')
+      out += "\\e";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
   }
   return out;
 }
 
-std::string read_file(const std::string& path) {
+std::string read_file(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
@@ -84,10 +87,10 @@ std::vector<DocgenEvent> build_run() {
   };
 }
 
-std::string run_golden(Console& c, bool dry_run) {
+std::string run_golden(Console &c, bool dry_run) {
   {
     Reporter reporter("Building", kAnalysisTicks + kTopicTicks, true, dry_run, c.console);
-    for (auto& event : build_run()) {
+    for (auto &event : build_run()) {
       c.now += 1s;
       reporter.report(std::move(event));
     }
@@ -95,9 +98,10 @@ std::string run_golden(Console& c, bool dry_run) {
   return visible(c.term->text());
 }
 
-void expect_golden(const std::string& actual, const std::string& name) {
+void expect_golden(const std::string &actual, const std::string &name) {
   std::string path = "tests/golden/" + name;
-  if (std::getenv("QS_UPDATE_GOLDENS")) std::ofstream(path, std::ios::binary) << actual;
+  if (std::getenv("QS_UPDATE_GOLDENS"))
+    std::ofstream(path, std::ios::binary) << actual;
   EXPECT_EQ(actual, read_file(path)) << "golden " << path;
 }
 
@@ -138,10 +142,10 @@ TEST(Reporter, WithoutABarOnlyWarningsAndErrorsArePrintedWithoutSpacing) {
   Console c(true, 80, 80, false);
   {
     Reporter reporter("Checking", kAnalysisTicks, false, false, c.console);
-    for (auto& e : std::vector<DocgenEvent>{
-             E::Start{"Checking", "/p"}, E::Warning{"w1\n--> a"}, E::Info{"hidden"},
-             E::Warning{"w2"}, E::Error{"e1"}, E::Parsing{"A", "/a"}, E::Warning{"w3"},
-             E::Finished{"Checking", "T", 1s}})
+    for (auto &e : std::vector<DocgenEvent>{E::Start{"Checking", "/p"}, E::Warning{"w1\n--> a"},
+                                            E::Info{"hidden"}, E::Warning{"w2"}, E::Error{"e1"},
+                                            E::Parsing{"A", "/a"}, E::Warning{"w3"},
+                                            E::Finished{"Checking", "T", 1s}})
       reporter.report(std::move(e));
   }
   EXPECT_EQ(c.term->text(), "Warning: w1\n--> a\nWarning: w2\nError: e1\nWarning: w3\n");
@@ -153,37 +157,38 @@ TEST(Reporter, PhasesShareTheirTicksExactly) {
   EXPECT_EQ(phase->advance(), 33334u);
   EXPECT_EQ(phase->advance(), 33333u);
   EXPECT_EQ(phase->advance(), 33333u);
-  EXPECT_EQ(phase->advance(), 0u); // a fourth item moves nothing
+  EXPECT_EQ(phase->advance(), 0u);                        // a fourth item moves nothing
   EXPECT_FALSE(ProgressPhase::set_up(0, kAnalysisTicks)); // no division by zero
   uint64_t total = 0;
   auto odd = ProgressPhase::set_up(7, kCompileTicks);
-  for (int i = 0; i < 7; ++i) total += odd->advance();
+  for (int i = 0; i < 7; ++i)
+    total += odd->advance();
   EXPECT_EQ(total, kCompileTicks);
 }
 
 TEST(Reporter, ColoursFollowTheEnvironmentOfStandardError) {
   struct Case {
-    const char* no_color;
-    const char* clicolor;
-    const char* force;
+    const char *no_color;
+    const char *clicolor;
+    const char *force;
     bool colors; // standard error of a test run is no terminal
   } cases[] = {
-      {nullptr, nullptr, nullptr, false},
-      {"1", nullptr, nullptr, false},
-      {nullptr, "0", nullptr, false},
-      {nullptr, nullptr, "1", true},
-      {"1", nullptr, "1", true},
-      {nullptr, nullptr, "0", false},
+      {nullptr, nullptr, nullptr, false}, {"1", nullptr, nullptr, false},
+      {nullptr, "0", nullptr, false},     {nullptr, nullptr, "1", true},
+      {"1", nullptr, "1", true},          {nullptr, nullptr, "0", false},
   };
-  auto set = [](const char* name, const char* value) {
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
+  auto set = [](const char *name, const char *value) {
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     set("NO_COLOR", c.no_color);
     set("CLICOLOR", c.clicolor);
     set("CLICOLOR_FORCE", c.force);
-    if (::isatty(STDERR_FILENO) && !c.force) continue;
+    if (::isatty(STDERR_FILENO) && !c.force)
+      continue;
     EXPECT_EQ(ReporterConsole::detect().colors, c.colors)
         << (c.no_color ? c.no_color : "-") << (c.clicolor ? c.clicolor : "-")
         << (c.force ? c.force : "-");
@@ -194,13 +199,13 @@ TEST(Reporter, ColoursFollowTheEnvironmentOfStandardError) {
 }
 
 // Standard output and standard error on a pseudo-terminal of `columns` while `body` runs.
-template <class F>
-std::string on_terminal(unsigned short columns, F body) {
+template <class F> std::string on_terminal(unsigned short columns, F body) {
   int master = -1, slave = -1;
   struct winsize size {};
   size.ws_col = columns;
   size.ws_row = 24;
-  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return "no pty";
+  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0)
+    return "no pty";
   int saved_out = ::dup(STDOUT_FILENO), saved_err = ::dup(STDERR_FILENO);
   ::dup2(slave, STDOUT_FILENO);
   ::dup2(slave, STDERR_FILENO);
@@ -213,7 +218,8 @@ std::string on_terminal(unsigned short columns, F body) {
   std::string out;
   ::fcntl(master, F_SETFL, O_NONBLOCK);
   char buf[4096];
-  for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+  for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;)
+    out.append(buf, static_cast<size_t>(n));
   ::close(master);
   return out;
 }
@@ -261,16 +267,16 @@ TEST(EventSender, LogsEveryEventAndForwardsWhatTheModeKeeps) {
   }
   tx.release();
   std::vector<std::string> forwarded;
-  while (auto e = rx.receive()) forwarded.push_back(e->report_line().message);
+  while (auto e = rx.receive())
+    forwarded.push_back(e->report_line().message);
   EXPECT_EQ(forwarded, std::vector<std::string>{"w"});
   std::vector<std::string> logged;
-  for (const auto& r : sink->records()) {
+  for (const auto &r : sink->records()) {
     EXPECT_EQ(r.target, kReporterLogTarget);
     logged.push_back(r.message);
   }
-  EXPECT_EQ(logged, (std::vector<std::string>{"(dry-run) Building /p.qsproj",
-                                              "Parsing A (/a.dpk)", "Warning: w",
-                                              "(dry-run)  compiler line"}));
+  EXPECT_EQ(logged, (std::vector<std::string>{"(dry-run) Building /p.qsproj", "Parsing A (/a.dpk)",
+                                              "Warning: w", "(dry-run)  compiler line"}));
   kestrine::set_log_sink(nullptr);
 
   auto [tx2, rx2] = channel::unbounded<DocgenEvent>();

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-extern char** environ;
+extern char **environ;
 
 namespace quillstone::testing {
 
@@ -30,7 +30,7 @@ struct RunResult {
   std::string out, err;
 };
 
-inline std::string slurp(const fs::path& p) {
+inline std::string slurp(const fs::path &p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
@@ -39,20 +39,26 @@ inline std::string slurp(const fs::path& p) {
 
 // Starts the program with `args` in `cwd`: no standard input, standard output to `out`
 // and standard error to `err` (each "/dev/null" when empty). -1 when it cannot start.
-inline pid_t start(std::vector<std::string> args, const fs::path& cwd, const fs::path& out, const fs::path& err) {
+inline pid_t start(std::vector<std::string> args, const fs::path &cwd, const fs::path &out,
+                   const fs::path &err) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  std::string out_path = out.empty() ? "/dev/null" : out.string(), err_path = err.empty() ? "/dev/null" : err.string();
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string out_path = out.empty() ? "/dev/null" : out.string(),
+              err_path = err.empty() ? "/dev/null" : err.string();
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  std::vector<char*> argv;
+  std::vector<char *> argv;
   args.insert(args.begin(), QUILLSTONE_EXE);
-  for (auto& a : args) argv.push_back(a.data());
+  for (auto &a : args)
+    argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawn(&pid, QUILLSTONE_EXE, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  if (posix_spawn(&pid, QUILLSTONE_EXE, &actions, nullptr, argv.data(), environ) != 0)
+    pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
@@ -80,12 +86,13 @@ inline int wait_for(pid_t pid, std::optional<std::chrono::milliseconds> deadline
 
 // Runs the program with `args` in `cwd`, capturing both streams through files; see
 // `wait_for` for `deadline`.
-inline RunResult run(std::vector<std::string> args, const fs::path& cwd,
+inline RunResult run(std::vector<std::string> args, const fs::path &cwd,
                      std::optional<std::chrono::milliseconds> deadline = std::nullopt) {
   fs::path out = cwd / ".out", err = cwd / ".err";
   RunResult r;
   pid_t pid = start(std::move(args), cwd, out, err);
-  if (pid < 0) return r;
+  if (pid < 0)
+    return r;
   r.status = wait_for(pid, deadline);
   r.out = slurp(out);
   r.err = slurp(err);
@@ -98,8 +105,9 @@ inline RunResult run(std::vector<std::string> args, const fs::path& cwd,
 class Program : public ::testing::Test {
 protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qs_prog_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("qs_prog_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -112,9 +120,9 @@ struct Edit {
 };
 
 // A copy of the bundled sample in `to`, with `edits` applied.
-inline void copy_sample(const fs::path& to, const std::vector<Edit>& edits) {
+inline void copy_sample(const fs::path &to, const std::vector<Edit> &edits) {
   fs::copy(fs::path(QUILLSTONE_SAMPLE).parent_path(), to, fs::copy_options::recursive);
-  for (const Edit& e : edits) {
+  for (const Edit &e : edits) {
     std::string text = slurp(to / e.file);
     size_t at = text.find(e.from);
     ASSERT_NE(at, std::string::npos) << e.file << ": " << e.from;
@@ -132,19 +140,23 @@ inline const std::vector<Edit> kMended = {
 // "in 3 seconds" of the closing line depends on the machine.
 inline std::string without_elapsed(std::string text) {
   size_t at = text.find("' in ");
-  if (at != std::string::npos) text.erase(at + 5, text.find('\n', at) - at - 5);
+  if (at != std::string::npos)
+    text.erase(at + 5, text.find('\n', at) - at - 5);
   return text;
 }
 
 // What `check` of an unchanged copy of the sample in `dir` writes to standard error: both
 // projects compile the six units, so each of its two problems is found once per project.
-inline std::string sample_check_err(const std::string& dir) {
-  std::string problems = "\nWarning: Bad XML documentation comment\n"
-                         "--> Acme.Geometry.Shapes.pas:148:39: Cref unresolved 'TShapeRenderer.Paint'\n"
-                         "\nWarning: Bad XML documentation comment\n"
-                         "--> Acme.Geometry.Polygons.pas:91:39: Mismatched end tag: expected </summary>, found </sumary>\n\n";
-  return "    Checking " + dir + "/Sample.qsproj\n" + "     Parsing AcmeCore (" + dir + "/AcmeCore.dpk)\n" + problems +
-         "     Parsing SampleApp (" + dir + "/SampleApp.dpr)\n" + problems + "Error: 4 errors found.\n";
+inline std::string sample_check_err(const std::string &dir) {
+  std::string problems =
+      "\nWarning: Bad XML documentation comment\n"
+      "--> Acme.Geometry.Shapes.pas:148:39: Cref unresolved 'TShapeRenderer.Paint'\n"
+      "\nWarning: Bad XML documentation comment\n"
+      "--> Acme.Geometry.Polygons.pas:91:39: Mismatched end tag: expected </summary>, found "
+      "</sumary>\n\n";
+  return "    Checking " + dir + "/Sample.qsproj\n" + "     Parsing AcmeCore (" + dir +
+         "/AcmeCore.dpk)\n" + problems + "     Parsing SampleApp (" + dir + "/SampleApp.dpr)\n" +
+         problems + "Error: 4 errors found.\n";
 }
 
 } // namespace quillstone::testing

@@ -32,7 +32,8 @@ TEST(Runner, EveryEventIsShownBeforeTheWorkersResultReturns) {
         events.send(E::Start{"Checking", "/p"});
         // The generator's threads send too.
         std::thread helper([&] {
-          for (int i = 0; i < 100; ++i) events.send(E::Info{"i"});
+          for (int i = 0; i < 100; ++i)
+            events.send(E::Info{"i"});
         });
         helper.join();
         events.send(E::Finished{"Checking", "T", std::chrono::seconds(0)});
@@ -42,7 +43,8 @@ TEST(Runner, EveryEventIsShownBeforeTheWorkersResultReturns) {
   ASSERT_TRUE(result);
   EXPECT_EQ(*result, 7);
   std::string expected = "    Checking /p\n";
-  for (int i = 0; i < 100; ++i) expected += "i\n";
+  for (int i = 0; i < 100; ++i)
+    expected += "i\n";
   expected += "    Finished checking 'T' in 0 seconds\n";
   EXPECT_EQ(term->text(), expected);
 }
@@ -84,12 +86,13 @@ TEST(RunnerDeathTest, AFaultOfTheWorkerEndsTheProgramWithItsIdentity) {
   const Case cases[] = {
       {[] { throw std::logic_error("the program file has no grandparent folder"); },
        "internal error: std::logic_error: the program file has no grandparent folder"},
-      {[] { kestrine::incr::Cycle({}).raise(); }, "internal error: query cycle: Cycle \\{ participants: \\[\\] \\}"},
+      {[] { kestrine::incr::Cycle({}).raise(); },
+       "internal error: query cycle: Cycle \\{ participants: \\[\\] \\}"},
       {[] { throw 7; }, "internal error: exception of type int"},
       {[] { kestrine::fatal("the worker's own broken invariant"); },
        "internal error: the worker's own broken invariant \\(.*runner_test.cpp:[0-9]+\\)"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     auto run = [&c] {
       auto [tx, rx] = channel::unbounded<DocgenEvent>();
       auto term = std::make_shared<progress::MemoryTerminal>(false, 80);

@@ -6,7 +6,7 @@ namespace quillstone::render {
 
 namespace analysis = kestrine::analysis;
 
-uint16_t page_options_word(const manifest::DocProject& project) {
+uint16_t page_options_word(const manifest::DocProject &project) {
   uint16_t word = analysis::metadata_bits::kAll;
   if (!project.show_private_members)
     word &= ~analysis::metadata_bits::kPrivate;

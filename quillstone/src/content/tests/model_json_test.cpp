@@ -13,32 +13,42 @@ using namespace quillstone::render;
 namespace api = quillstone::api;
 using nlohmann::ordered_json;
 
-Inlines text(const char* t, MarkSet marks = {}) { return {Inline{Inline::Text{t}, marks}}; }
+Inlines text(const char *t, MarkSet marks = {}) { return {Inline{Inline::Text{t}, marks}}; }
 
-api::TypeRef ref(const char* name) { return api::TypeRef{name, {}, {}, {}}; }
+api::TypeRef ref(const char *name) { return api::TypeRef{name, {}, {}, {}}; }
 
 struct Case {
-  const char* name;
+  const char *name;
   std::function<ordered_json()> make;
-  const char* json;
+  const char *json;
 };
 
 const Case kCases[] = {
     // API model
-    {"symbol without tags and attributes", [] { return api::json_of(api::Symbol{"T:U.T", "T", "T", "U.T", {}, {}}); },
+    {"symbol without tags and attributes",
+     [] {
+       return api::json_of(api::Symbol{"T:U.T", "T", "T", "U.T", {}, {}});
+     },
      R"({"uid":"T:U.T","slug":"T","name":"T","full_name":"U.T"})"},
     {"tags in bit order",
      [] {
-       api::Symbol s{"u", "s", "n", "f", api::TagSet().with(api::SymbolTag::Override).with(api::SymbolTag::Deprecated),
+       api::Symbol s{"u",
+                     "s",
+                     "n",
+                     "f",
+                     api::TagSet().with(api::SymbolTag::Override).with(api::SymbolTag::Deprecated),
                      {ref("TAttr")}};
        return api::json_of(s);
      },
      R"({"uid":"u","slug":"s","name":"n","full_name":"f","tags":["deprecated","override"],
          "attributes":[{"name":"TAttr","uid":null,"url":null}]})"},
-    {"type ref keeps uid and url, drops empty type args", [] { return api::json_of(ref("Integer")); },
-     R"({"name":"Integer","uid":null,"url":null})"},
+    {"type ref keeps uid and url, drops empty type args",
+     [] { return api::json_of(ref("Integer")); }, R"({"name":"Integer","uid":null,"url":null})"},
     {"type ref with arguments",
-     [] { return api::json_of(api::TypeRef{"TList<T>", "T:U.TList`1", "U.TList(T).html", {ref("Integer")}}); },
+     [] {
+       return api::json_of(
+           api::TypeRef{"TList<T>", "T:U.TList`1", "U.TList(T).html", {ref("Integer")}});
+     },
      R"({"name":"TList<T>","uid":"T:U.TList`1","url":"U.TList(T).html","type_args":[{"name":"Integer","uid":null,"url":null}]})"},
     {"empty relationships", [] { return api::json_of(api::Relationships{}); }, "{}"},
     {"relationships in member order",
@@ -52,17 +62,31 @@ const Case kCases[] = {
      R"({"containing_type":{"name":"TOuter","uid":null,"url":null},"base_types":[{"name":"TObject","uid":null,"url":null}],
          "overrides":{"name":"B.M","uid":null,"url":null}})"},
     {"details keep relationships, drop the rest",
-     [] { return api::json_of(api::MemberDetails{{"u", "s", "n", "f", {}, {}}, {}, {}, {}, {}}); },
+     [] {
+       return api::json_of(api::MemberDetails{{"u", "s", "n", "f", {}, {}}, {}, {}, {}, {}});
+     },
      R"({"uid":"u","slug":"s","name":"n","full_name":"f","relationships":{}})"},
-    {"summary without text is none", [] { return api::json_of(api::MemberSummary{{"u", "s", "n", "f", {}, {}}, {}, {}}); },
+    {"summary without text is none",
+     [] {
+       return api::json_of(api::MemberSummary{{"u", "s", "n", "f", {}, {}}, {}, {}});
+     },
      R"({"uid":"u","slug":"s","name":"n","full_name":"f","summary":null})"},
     {"inherited member summary",
-     [] { return api::json_of(api::MemberSummary{{"u", "s", "n", "f", {}, {}}, ref("TBase"), DocSection{}}); },
+     [] {
+       return api::json_of(
+           api::MemberSummary{{"u", "s", "n", "f", {}, {}}, ref("TBase"), DocSection{}});
+     },
      R"({"uid":"u","slug":"s","name":"n","full_name":"f","inherited_type":{"name":"TBase","uid":null,"url":null},"summary":{}})"},
     {"summary group tags its kind between title and members",
-     [] { return api::json_of(api::MemberGroup{"methods", "Methods", std::vector<api::MemberSummary>{}}); },
+     [] {
+       return api::json_of(
+           api::MemberGroup{"methods", "Methods", std::vector<api::MemberSummary>{}});
+     },
      R"({"id":"methods","title":"Methods","type":"summary","members":[]})"},
-    {"full group", [] { return api::json_of(api::MemberGroup{"m", "M", std::vector<api::MemberDetails>{}}); },
+    {"full group",
+     [] {
+       return api::json_of(api::MemberGroup{"m", "M", std::vector<api::MemberDetails>{}});
+     },
      R"({"id":"m","title":"M","type":"full","members":[]})"},
     {"reference is one flat record",
      [] {
@@ -104,21 +128,33 @@ const Case kCases[] = {
      R"({"type_parameters":[{"name":"T"}],
          "parameters":[{"name":"A","type":{"name":"Integer","uid":null,"url":null},"modifier":"const","default_value":"0"}]})"},
     // Rich content
-    {"heading level is a number", [] { return json_of(Block{Block::Heading{3, text("H")}, {}}); },
+    {"heading level is a number",
+     [] {
+       return json_of(Block{Block::Heading{3, text("H")}, {}});
+     },
      R"({"type":"heading","level":3,"title":[{"type":"text","text":"H"}]})"},
     {"alert without title, attrs last",
-     [] { return json_of(Block{Block::Alert{AlertType::Tip, {}, {}}, {{"id", "x"}}}); },
+     [] {
+       return json_of(Block{Block::Alert{AlertType::Tip, {}, {}}, {{"id", "x"}}});
+     },
      R"({"type":"alert","alert_type":"tip","content":[],"attrs":{"id":"x"}})"},
     {"figure nests its image, no caption",
-     [] { return json_of(Block{Block::Figure{Image{"a.png", "A", std::nullopt, {}}, {}}, {}}); },
+     [] {
+       return json_of(Block{Block::Figure{Image{"a.png", "A", std::nullopt, {}}, {}}, {}});
+     },
      R"({"type":"figure","image":{"src":"a.png","alt":"A"}})"},
-    {"table without rows", [] { return json_of(Block{Block::Table{}, {}}); }, R"({"type":"table","header":null})"},
+    {"table without rows",
+     [] {
+       return json_of(Block{Block::Table{}, {}});
+     },
+     R"({"type":"table","header":null})"},
     {"closed details and unticked task",
      [] {
        Blocks b;
        b.push_back(Block{Block::Details{}, {}});
        b.push_back(Block{Block::TaskList{{TaskItem{false, text("t"), {}}}}, {}});
-       b.push_back(Block{Block::DefinitionList{{DefinitionGroup{{Term{text("k")}}, {Definition{}}}}}, {}});
+       b.push_back(
+           Block{Block::DefinitionList{{DefinitionGroup{{Term{text("k")}}, {Definition{}}}}}, {}});
        b.push_back(Block{Block::Quote{}, {}});
        return json_of(b);
      },
@@ -133,11 +169,20 @@ const Case kCases[] = {
      },
      R"({"type":"ordered_list","items":[{"content":[{"type":"text","text":"a"}],"children":[{"type":"divider"}]}]})"},
     {"marks in bit order",
-     [] { return json_of(text("x", MarkSet().with(TextMark::Subscript).with(TextMark::Bold).with(TextMark::Italic))); },
+     [] {
+       return json_of(text(
+           "x", MarkSet().with(TextMark::Subscript).with(TextMark::Bold).with(TextMark::Italic)));
+     },
      R"([{"type":"text","text":"x","marks":{"bold":true,"italic":true,"subscript":true}}])"},
-    {"link without target or content", [] { return json_of(Inline{Link{}, {}}); }, R"({"type":"link","target":null})"},
+    {"link without target or content",
+     [] {
+       return json_of(Inline{Link{}, {}});
+     },
+     R"({"type":"link","target":null})"},
     {"inline image is flat",
-     [] { return json_of(Inline{Image{"a.png", std::nullopt, "T", {{"c", "1"}, {"a", "2"}}}, {}}); },
+     [] {
+       return json_of(Inline{Image{"a.png", std::nullopt, "T", {{"c", "1"}, {"a", "2"}}}, {}});
+     },
      R"({"type":"image","src":"a.png","title":"T","attrs":{"a":"2","c":"1"}})"},
     {"other inline kinds",
      [] {
@@ -181,7 +226,8 @@ const Case kCases[] = {
        p.description = "desc";
        p.keywords = {"k"};
        p.tags = {"g"};
-       p.breadcrumb = {{{"API Reference", std::nullopt, "index.html"}, {"U", "N:U", std::nullopt}}, true};
+       p.breadcrumb = {{{"API Reference", std::nullopt, "index.html"}, {"U", "N:U", std::nullopt}},
+                       true};
        p.outline.items = {OutlineItem{"a", "A", "#a", {OutlineItem{"b", "B", "#b", {}}}}};
        p.content = api::Reference{};
        return json_of(p);
@@ -198,9 +244,9 @@ TEST_P(ModelJson, WritesMembersInOrder) {
   EXPECT_EQ(GetParam().make().dump(), ordered_json::parse(GetParam().json).dump());
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, ModelJson, testing::ValuesIn(kCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Records, ModelJson, testing::ValuesIn(kCases), [](const auto &info) {
   std::string name;
-  for (const char* p = info.param.name; *p; ++p)
+  for (const char *p = info.param.name; *p; ++p)
     name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return name;
 });

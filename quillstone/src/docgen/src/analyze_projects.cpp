@@ -33,23 +33,28 @@ namespace analysis = kestrine::analysis;
 
 // "<title>\n--> file:line:column: message", `file` the last component of `path`, line and
 // column counted from 1 (`line` and `column` are 0-based).
-std::string located_text(std::string_view title, std::string_view path, uint32_t line, uint32_t column,
-                         std::string_view message) {
+std::string located_text(std::string_view title, std::string_view path, uint32_t line,
+                         uint32_t column, std::string_view message) {
   size_t slash = path.find_last_of('/');
   std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  return fmt::format("{}\n--> {}:{}:{}: {}", title, file, uint64_t{line} + 1, uint64_t{column} + 1, message);
+  return fmt::format("{}\n--> {}:{}:{}: {}", title, file, uint64_t{line} + 1, uint64_t{column} + 1,
+                     message);
 }
 
 // The warning of the first syntax error of the interface record `intf`, if it has one.
-std::optional<std::string> syntax_error_text(db::Database& database, db::UnitId intf) {
+std::optional<std::string> syntax_error_text(db::Database &database, db::UnitId intf) {
   db::Shared<db::ParseState> state = database.parse_state(intf);
-  if (!state) return std::nullopt;
-  for (const kestrine::ReportedDiagnostic& reported : state->results.diagnostics) {
-    if (reported.origin != kestrine::DiagnosticOrigin::Syntax || !reported.diagnostic.is_error()) continue;
+  if (!state)
+    return std::nullopt;
+  for (const kestrine::ReportedDiagnostic &reported : state->results.diagnostics) {
+    if (reported.origin != kestrine::DiagnosticOrigin::Syntax || !reported.diagnostic.is_error())
+      continue;
     std::string title =
-        fmt::format("Unit '{}' does not parse", database.unit_info_data(database.unit_data(intf).info).name.view());
-    const db::SourceMapValue& map = database.unit_source_map(intf);
-    if (!map) return fmt::format("{}\n--> {}", title, reported.diagnostic.message());
+        fmt::format("Unit '{}' does not parse",
+                    database.unit_info_data(database.unit_data(intf).info).name.view());
+    const db::SourceMapValue &map = database.unit_source_map(intf);
+    if (!map)
+      return fmt::format("{}\n--> {}", title, reported.diagnostic.message());
     kestrine::FileOffset at = map->resolve_offset(reported.start);
     auto file = kestrine::types::SourceFileId::from_u32(at.file.id);
     kestrine::LineCol where = database.source_file_line_map(file).map.line_col(at.offset);
@@ -61,19 +66,23 @@ std::optional<std::string> syntax_error_text(db::Database& database, db::UnitId 
 
 // Warns once for each file of `unit` (its main file and includes) that is read in an ANSI
 // code page; `seen` holds the files already looked at in this run. Gives the warnings.
-void warn_ansi_files(db::Database& database, db::UnitId unit, absl::flat_hash_set<db::SourceFileId>& seen,
-                     const EventCallback& events) {
-  const db::SourceMapValue& map = database.unit_source_map(unit);
-  if (!map) return;
+void warn_ansi_files(db::Database &database, db::UnitId unit,
+                     absl::flat_hash_set<db::SourceFileId> &seen, const EventCallback &events) {
+  const db::SourceMapValue &map = database.unit_source_map(unit);
+  if (!map)
+    return;
   auto look = [&](kestrine::SourceFile file) {
     auto id = db::SourceFileId::from_u32(file.id);
-    if (!seen.insert(id).second) return;
+    if (!seen.insert(id).second)
+      return;
     if (std::optional<db::TextEncoding> ansi = db::source_file_ansi_decoding(database, id))
       events(DocgenEvent::Warning{fmt::format("Source file is not UTF-8 and is read as {}\n--> {}",
-                                              db::text_encoding_name(*ansi), database.source_file_path(id))});
+                                              db::text_encoding_name(*ansi),
+                                              database.source_file_path(id))});
   };
   look(map->main_file());
-  for (const kestrine::IncludeRegion& region : map->regions()) look(region.file);
+  for (const kestrine::IncludeRegion &region : map->regions())
+    look(region.file);
 }
 
 // One task of the analysis: the parse of a unit's interface, the check of a listed unit's
@@ -99,24 +108,26 @@ struct UnitOutcome {
 using UnitWork = OrderedWork<UnitTask, UnitOutcome>;
 
 // The warnings of the documentation diagnostics of `unit`, rendering into `options`.
-std::vector<std::string> check_texts(analysis::DocRenderOptions& options, db::Database& database, db::UnitId unit) {
+std::vector<std::string> check_texts(analysis::DocRenderOptions &options, db::Database &database,
+                                     db::UnitId unit) {
   std::vector<std::string> texts;
-  for (const analysis::DocDiagnostic& problem : analysis::doc::check_unit_docs(options, database, unit))
-    texts.push_back(
-        problem_text(database.source_file_path(problem.file), problem.line, problem.column, problem.message));
+  for (const analysis::DocDiagnostic &problem :
+       analysis::doc::check_unit_docs(options, database, unit))
+    texts.push_back(problem_text(database.source_file_path(problem.file), problem.line,
+                                 problem.column, problem.message));
   return texts;
 }
 
 // What every task reads; shared by the threads, never written while they run.
 struct TaskContext {
   bool implementation = false;
-  const analysis::DocRenderOptions* blank = nullptr; // the run's options before any check
-  const InterruptFlag* interrupt = nullptr;
+  const analysis::DocRenderOptions *blank = nullptr; // the run's options before any check
+  const InterruptFlag *interrupt = nullptr;
 };
 
 // Runs `slot`'s task on `database`, the handle of the calling thread.
-void run_task(UnitWork::Slot& slot, db::Database& database, const TaskContext& cx) {
-  UnitOutcome& out = slot.outcome;
+void run_task(UnitWork::Slot &slot, db::Database &database, const TaskContext &cx) {
+  UnitOutcome &out = slot.outcome;
   if (interrupted(cx.interrupt)) {
     out.skipped = true;
     return;
@@ -124,7 +135,8 @@ void run_task(UnitWork::Slot& slot, db::Database& database, const TaskContext& c
   // The boundary of one task: what ends it goes to the consumer, which rethrows it where
   // the units' order reaches it.
   try {
-    if (slot.task.kind == UnitTask::Kind::Barrier) return;
+    if (slot.task.kind == UnitTask::Kind::Barrier)
+      return;
     if (slot.task.kind == UnitTask::Kind::Parse) {
       (void)database.unit(slot.task.info);
       return;
@@ -136,7 +148,7 @@ void run_task(UnitWork::Slot& slot, db::Database& database, const TaskContext& c
     out.options = *cx.blank;
     out.problems = check_texts(out.options, database, out.unit);
     out.syntax = syntax_error_text(database, intf);
-  } catch (const kestrine::incr::Cancelled&) {
+  } catch (const kestrine::incr::Cancelled &) {
     out.failure = std::current_exception();
     out.cancelled = true;
   } catch (...) {
@@ -146,11 +158,14 @@ void run_task(UnitWork::Slot& slot, db::Database& database, const TaskContext& c
 
 // Adds what one unit's check rendered to the run's record, as if the check had rendered
 // into it.
-void merge_rendered(analysis::DocRenderOptions& into, analysis::DocRenderOptions&& from) {
-  for (auto& [sym, entry] : from.docs) into.docs.insert_or_assign(sym, std::move(entry));
+void merge_rendered(analysis::DocRenderOptions &into, analysis::DocRenderOptions &&from) {
+  for (auto &[sym, entry] : from.docs)
+    into.docs.insert_or_assign(sym, std::move(entry));
   into.excluded.insert(from.excluded.begin(), from.excluded.end());
-  for (analysis::ImageRef& image : from.images) into.images.push_back(std::move(image));
-  for (auto& [target, source] : from.image_targets) into.image_targets.insert_or_assign(target, std::move(source));
+  for (analysis::ImageRef &image : from.images)
+    into.images.push_back(std::move(image));
+  for (auto &[target, source] : from.image_targets)
+    into.image_targets.insert_or_assign(target, std::move(source));
 }
 
 // A project of the group as the producer planned it: its listed units, and where its
@@ -166,36 +181,40 @@ struct PlannedProject {
 
 // What one analysis of the group works with; the caller owns every member.
 struct GroupRun {
-  db::Database& database;
+  db::Database &database;
   /// Snapshots of `database`, one thread each; none to run every task on this thread.
   std::span<const std::unique_ptr<db::Database>> workers;
   bool implementation;
-  const db::DocVisibility& visibility;
+  const db::DocVisibility &visibility;
   TypeRelations relations;
-  const EventCallback& events;
-  const InterruptFlag* interrupt; // may be null
-  const std::vector<db::ProjectId>& projects;
+  const EventCallback &events;
+  const InterruptFlag *interrupt; // may be null
+  const std::vector<db::ProjectId> &projects;
 };
 
 // The producer: every project's listed units, the interfaces in the order that keeps the
 // parses shallow, then the checks. Records each project's listed units in `result`.
-std::vector<PlannedProject> plan_tasks(const GroupRun& run, UnitWork& work, ProjectAnalysis& result) {
-  db::Database& database = run.database;
+std::vector<PlannedProject> plan_tasks(const GroupRun &run, UnitWork &work,
+                                       ProjectAnalysis &result) {
+  db::Database &database = run.database;
   std::vector<PlannedProject> plans;
   absl::flat_hash_map<db::UnitInfoId, uint32_t> parse_tasks; // unit -> the task that parses it
   for (db::ProjectId project : run.projects) {
-    if (interrupted(run.interrupt)) break;
-    PlannedProject& plan = plans.emplace_back();
+    if (interrupted(run.interrupt))
+      break;
+    PlannedProject &plan = plans.emplace_back();
     plan.package = database.project_package(project);
     plan.main_source = database.source_file_path(database.project_data(project).main_source);
     plan.listed = db::listed_units(database, plan.package);
     std::vector<db::UnitInfoId> roots;
-    for (const db::ListedUnit& listed : plan.listed)
-      if (listed.info) roots.push_back(*listed.info);
+    for (const db::ListedUnit &listed : plan.listed)
+      if (listed.info)
+        roots.push_back(*listed.info);
     result.listed_units.insert_or_assign(plan.package, roots);
     // Interfaces deepest first: a long chain of units using one another then costs no
     // stack in proportion to its length. The checks wait for all the parses.
-    std::vector<kestrine::InterfaceStep> order = kestrine::interfaces_first_order(database, roots, run.implementation);
+    std::vector<kestrine::InterfaceStep> order =
+        kestrine::interfaces_first_order(database, roots, run.implementation);
     plan.first_parse = work.size();
     // A unit that an earlier project parses already (the units of a package that
     // others require) is waited for, not parsed again: a second task would only hold
@@ -206,22 +225,26 @@ std::vector<PlannedProject> plan_tasks(const GroupRun& run, UnitWork& work, Proj
       auto [known, fresh] = parse_tasks.try_emplace(order[k].info, 0);
       if (fresh) {
         after.clear();
-        for (uint32_t earlier : order[k].after) after.push_back(task_of[earlier]);
-        known->second = static_cast<uint32_t>(work.push(UnitTask{UnitTask::Kind::Parse, order[k].info}, after));
+        for (uint32_t earlier : order[k].after)
+          after.push_back(task_of[earlier]);
+        known->second =
+            static_cast<uint32_t>(work.push(UnitTask{UnitTask::Kind::Parse, order[k].info}, after));
       }
       task_of[k] = known->second;
     }
-    uint32_t parsed = static_cast<uint32_t>(work.push(UnitTask{UnitTask::Kind::Barrier, {}}, task_of));
+    uint32_t parsed =
+        static_cast<uint32_t>(work.push(UnitTask{UnitTask::Kind::Barrier, {}}, task_of));
     plan.first_check = parsed + 1;
-    for (db::UnitInfoId info : roots) work.push(UnitTask{UnitTask::Kind::Check, info}, {&parsed, 1});
+    for (db::UnitInfoId info : roots)
+      work.push(UnitTask{UnitTask::Kind::Check, info}, {&parsed, 1});
   }
   work.close();
   return plans;
 }
 
 // Adds the outcome of one unit's check to the run's record and sends its problems.
-void record_check(const GroupRun& run, UnitOutcome& out, ProjectAnalysis& result) {
-  db::Database& database = run.database;
+void record_check(const GroupRun &run, UnitOutcome &out, ProjectAnalysis &result) {
+  db::Database &database = run.database;
   // Image targets are made unique over the whole run: a check that took one after
   // others were taken renders again here, into the run's record.
   if (!out.options.image_targets.empty() && !result.options.image_targets.empty())
@@ -237,7 +260,8 @@ void record_check(const GroupRun& run, UnitOutcome& out, ProjectAnalysis& result
     run.events(DocgenEvent::Warning{std::move(*out.syntax)});
     ++result.problems;
   }
-  for (std::string& problem : out.problems) run.events(DocgenEvent::Warning{std::move(problem)});
+  for (std::string &problem : out.problems)
+    run.events(DocgenEvent::Warning{std::move(problem)});
   result.problems += out.problems.size();
   out = UnitOutcome{}; // what the merge left is not needed again
 }
@@ -247,106 +271,122 @@ void record_check(const GroupRun& run, UnitOutcome& out, ProjectAnalysis& result
 // outcomes in list order. A parse starts once the parses of the units it imports are
 // done, a check once every parse of its project is: no task nests the parse of an import
 // that another task is to make.
-kestrine::Result<void> analyze_group(const GroupRun& run, ProjectAnalysis& result) {
-  db::Database& database = run.database;
-  const InterruptFlag* interrupt = run.interrupt;
+kestrine::Result<void> analyze_group(const GroupRun &run, ProjectAnalysis &result) {
+  db::Database &database = run.database;
+  const InterruptFlag *interrupt = run.interrupt;
   const analysis::DocRenderOptions blank = result.options;
   const TaskContext cx{run.implementation, &blank, interrupt};
   UnitWork work;
-  return channel::scope([&](channel::Scope& scope) -> kestrine::Result<void> {
+  return channel::scope([&](channel::Scope &scope) -> kestrine::Result<void> {
     std::vector<channel::ScopedThread<void>> threads;
-    for (const std::unique_ptr<db::Database>& worker : run.workers)
+    for (const std::unique_ptr<db::Database> &worker : run.workers)
       threads.push_back(scope.spawn([&work, &cx, handle = worker.get()] {
-        while (UnitWork::Slot* slot = work.take()) {
+        while (UnitWork::Slot *slot = work.take()) {
           run_task(*slot, *handle, cx);
           work.finish(*slot);
         }
       }));
     // However this ends, the workers take no further task, so the scope can join them.
     struct StopOnExit {
-      UnitWork& work;
+      UnitWork &work;
       ~StopOnExit() { work.stop(); }
     } stop_on_exit{work};
 
     // A task failed: stop the workers, and rethrow the first failure in list order that
     // is not a cancellation (a fault on one worker reaches the others that wait for it
     // as a cancellation), else this one.
-    auto fail = [&](UnitWork::Slot& slot) -> kestrine::Result<void> {
-      if (slot.outcome.skipped || interrupted(interrupt)) return std::unexpected(canceled());
+    auto fail = [&](UnitWork::Slot &slot) -> kestrine::Result<void> {
+      if (slot.outcome.skipped || interrupted(interrupt))
+        return std::unexpected(canceled());
       work.stop();
-      for (const std::unique_ptr<db::Database>& worker : run.workers) worker->request_cancellation();
-      for (channel::ScopedThread<void>& thread : threads) (void)thread.join();
+      for (const std::unique_ptr<db::Database> &worker : run.workers)
+        worker->request_cancellation();
+      for (channel::ScopedThread<void> &thread : threads)
+        (void)thread.join();
       if (slot.outcome.cancelled)
-        for (UnitWork::Slot& other : work.slots())
+        for (UnitWork::Slot &other : work.slots())
           if (other.done && other.outcome.failure && !other.outcome.cancelled)
             std::rethrow_exception(other.outcome.failure);
       std::rethrow_exception(slot.outcome.failure);
     };
     // Without workers this thread runs every task; with them it only consumes.
     const bool help = run.workers.empty();
-    auto run_here = [&](UnitWork::Slot& slot) { run_task(slot, database, cx); };
+    auto run_here = [&](UnitWork::Slot &slot) { run_task(slot, database, cx); };
 
     std::vector<PlannedProject> plans = plan_tasks(run, work, result);
     absl::flat_hash_set<db::SourceFileId> ansi_seen; // the files looked at for their encoding
 
     // The consumer, in group order and the order each main source lists its units.
-    for (PlannedProject& plan : plans) {
-      if (interrupted(interrupt)) return std::unexpected(canceled());
-      run.events(DocgenEvent::Parsing{database.package_data(plan.package).name.str(), plan.main_source});
+    for (PlannedProject &plan : plans) {
+      if (interrupted(interrupt))
+        return std::unexpected(canceled());
+      run.events(
+          DocgenEvent::Parsing{database.package_data(plan.package).name.str(), plan.main_source});
       for (size_t i = plan.first_parse; i < plan.first_check; ++i) {
-        UnitWork::Slot* slot = work.await(i, help, run_here);
-        if (!slot) return std::unexpected(canceled());
-        if (slot->outcome.failure || slot->outcome.skipped) return fail(*slot);
+        UnitWork::Slot *slot = work.await(i, help, run_here);
+        if (!slot)
+          return std::unexpected(canceled());
+        if (slot->outcome.failure || slot->outcome.skipped)
+          return fail(*slot);
       }
       size_t next = plan.first_check;
-      for (const db::ListedUnit& listed : plan.listed) {
-        if (interrupted(interrupt)) return std::unexpected(canceled());
+      for (const db::ListedUnit &listed : plan.listed) {
+        if (interrupted(interrupt))
+          return std::unexpected(canceled());
         if (!listed.info) {
-          run.events(DocgenEvent::Warning{unreadable_unit_text(listed.name.view(), listed.path, listed.unreadable)});
+          run.events(DocgenEvent::Warning{
+              unreadable_unit_text(listed.name.view(), listed.path, listed.unreadable)});
           ++result.problems;
           continue;
         }
-        UnitWork::Slot* slot = work.await(next++, help, run_here);
-        if (!slot) return std::unexpected(canceled());
-        if (slot->outcome.failure || slot->outcome.skipped) return fail(*slot);
+        UnitWork::Slot *slot = work.await(next++, help, run_here);
+        if (!slot)
+          return std::unexpected(canceled());
+        if (slot->outcome.failure || slot->outcome.skipped)
+          return fail(*slot);
         db::UnitId checked = slot->outcome.unit;
         record_check(run, slot->outcome, result);
         warn_ansi_files(database, database.unit(*listed.info), ansi_seen, run.events);
-        if (checked != database.unit(*listed.info)) warn_ansi_files(database, checked, ansi_seen, run.events);
+        if (checked != database.unit(*listed.info))
+          warn_ansi_files(database, checked, ansi_seen, run.events);
       }
     }
     // Ctrl-C during the last unit stops the run as it does before the others.
-    if (interrupted(interrupt)) return std::unexpected(canceled());
+    if (interrupted(interrupt))
+      return std::unexpected(canceled());
     return {};
   });
 }
 
 } // namespace
 
-std::string problem_text(std::string_view path, uint32_t line, uint32_t column, std::string_view message) {
+std::string problem_text(std::string_view path, uint32_t line, uint32_t column,
+                         std::string_view message) {
   return located_text("Bad XML documentation comment", path, line, column, message);
 }
 
-std::string unreadable_unit_text(std::string_view unit, std::string_view path, std::string_view reason) {
+std::string unreadable_unit_text(std::string_view unit, std::string_view path,
+                                 std::string_view reason) {
   return fmt::format("Unit '{}' cannot be read\n--> {}: {}", unit, path, reason);
 }
 
-kestrine::Result<ProjectAnalysis> analyze_projects(analysis::Analysis& snapshot, const workspace::Workspace& workspace,
-                                                   bool allow_cref_unresolved, const EventCallback& events,
-                                                   const InterruptFlag* interrupt, size_t jobs,
-                                                   TypeRelations relations) {
+kestrine::Result<ProjectAnalysis>
+analyze_projects(analysis::Analysis &snapshot, const workspace::Workspace &workspace,
+                 bool allow_cref_unresolved, const EventCallback &events,
+                 const InterruptFlag *interrupt, size_t jobs, TypeRelations relations) {
   auto start = std::chrono::steady_clock::now();
-  db::Database& database = snapshot.db();
+  db::Database &database = snapshot.db();
   ProjectAnalysis result;
   result.options = analysis::DocRenderOptions()
                        .with_cref_resolution()
                        .with_allow_cref_unresolved(allow_cref_unresolved)
                        .with_image_file_checks()
                        .with_malformed_as_text();
-  const manifest::DocProject& project_file = workspace.project();
+  const manifest::DocProject &project_file = workspace.project();
   const bool implementation = project_file.show_implementation_section;
-  const db::DocVisibility visibility{project_file.show_private_members, project_file.show_protected_members,
-                                     [&options = result.options](db::SymId sym) { return options.is_excluded(sym); }};
+  const db::DocVisibility visibility{
+      project_file.show_private_members, project_file.show_protected_members,
+      [&options = result.options](db::SymId sym) { return options.is_excluded(sym); }};
 
   std::vector<db::ProjectId> projects = database.project_group().projects;
   result.projects = projects.size();
@@ -356,19 +396,23 @@ kestrine::Result<ProjectAnalysis> analyze_projects(analysis::Analysis& snapshot,
     std::vector<std::unique_ptr<db::Database>> workers;
     for (size_t i = 0; jobs > 1 && i < std::min(jobs, kMaxAnalysisJobs); ++i)
       workers.push_back(std::unique_ptr<db::Database>(new db::Database(database.snapshot())));
-    std::vector<kestrine::incr::Database*> handles{&database};
-    for (const std::unique_ptr<db::Database>& worker : workers) handles.push_back(worker.get());
+    std::vector<kestrine::incr::Database *> handles{&database};
+    for (const std::unique_ptr<db::Database> &worker : workers)
+      handles.push_back(worker.get());
     InterruptRelay relay(interrupt, std::move(handles));
     try {
-      const GroupRun run{database, workers, implementation, visibility, relations, events, interrupt, projects};
+      const GroupRun run{database,  workers, implementation, visibility,
+                         relations, events,  interrupt,      projects};
       if (auto done = analyze_group(run, result); !done)
         return std::unexpected(done.error());
-    } catch (const kestrine::incr::Cancelled&) {
-      if (!interrupted(interrupt)) throw; // not ours: the boundary of the thread reports it
+    } catch (const kestrine::incr::Cancelled &) {
+      if (!interrupted(interrupt))
+        throw; // not ours: the boundary of the thread reports it
       return std::unexpected(canceled());
     }
   }
-  events(DocgenEvent::Analyzed{result.projects, result.units, std::chrono::steady_clock::now() - start});
+  events(DocgenEvent::Analyzed{result.projects, result.units,
+                               std::chrono::steady_clock::now() - start});
   return result;
 }
 

@@ -19,7 +19,7 @@ ReportLine status(std::string word, std::string message) {
 // with dot) to "i" and a combining dot, the one full mapping longer than its character.
 std::string to_lower(std::string_view text) {
   std::string out;
-  auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  auto *p = reinterpret_cast<const utf8proc_uint8_t *>(text.data());
   auto left = static_cast<utf8proc_ssize_t>(text.size());
   while (left > 0) {
     utf8proc_int32_t cp = 0;
@@ -36,7 +36,7 @@ std::string to_lower(std::string_view text) {
     }
     utf8proc_uint8_t buf[4];
     auto len = utf8proc_encode_char(utf8proc_tolower(cp), buf);
-    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
+    out.append(reinterpret_cast<const char *>(buf), static_cast<size_t>(len));
   }
   return out;
 }
@@ -56,58 +56,59 @@ std::string_view ReportLine::label() const {
 ReportLine DocgenEvent::report_line(bool colors) const {
   struct Visitor {
     bool colors;
-    ReportLine operator()(const Start& e) const { return status(e.word, e.path); }
-    ReportLine operator()(const Finished& e) const {
+    ReportLine operator()(const Start &e) const { return status(e.word, e.path); }
+    ReportLine operator()(const Finished &e) const {
       return status("Finished", fmt::format("{} '{}' in {}", to_lower(e.word), e.title,
                                             format_duration(e.elapsed)));
     }
-    ReportLine operator()(const Analyzing& e) const {
+    ReportLine operator()(const Analyzing &e) const {
       return status("Analyzing", fmt::format("{} projects", e.projects));
     }
-    ReportLine operator()(const Parsing& e) const {
+    ReportLine operator()(const Parsing &e) const {
       auto path = progress::Style::palette(242).paint(fmt::format("({})", e.path), colors);
       return status("Parsing", fmt::format("{} {}", e.name, path));
     }
-    ReportLine operator()(const Analyzed& e) const {
+    ReportLine operator()(const Analyzed &e) const {
       std::string elapsed =
           e.elapsed >= std::chrono::seconds(1)
               ? format_duration(e.elapsed)
-              : fmt::format("{} ms",
-                            std::chrono::duration_cast<std::chrono::milliseconds>(e.elapsed).count());
+              : fmt::format(
+                    "{} ms",
+                    std::chrono::duration_cast<std::chrono::milliseconds>(e.elapsed).count());
       return status("Analyzed",
                     fmt::format("{} projects ({} units) in {}", e.projects, e.units, elapsed));
     }
-    ReportLine operator()(const Preparing&) const {
+    ReportLine operator()(const Preparing &) const {
       return status("Preparing", "documentation generator");
     }
-    ReportLine operator()(const CompilingHtml&) const {
+    ReportLine operator()(const CompilingHtml &) const {
       return status("Compiling", "HTML documentation");
     }
-    ReportLine operator()(const CreatedTopic& e) const {
+    ReportLine operator()(const CreatedTopic &e) const {
       return status("Created", "topic " + e.path);
     }
-    ReportLine operator()(const CreatedHtml& e) const {
+    ReportLine operator()(const CreatedHtml &e) const {
       return status("Created", fmt::format("{} ({} topics) in {}", e.path,
                                            format_thousands(e.topics), format_duration(e.elapsed)));
     }
-    ReportLine operator()(const CompilingChm&) const {
+    ReportLine operator()(const CompilingChm &) const {
       return status("Compiling", "CHM documentation");
     }
-    ReportLine operator()(const CreatedChmProject& e) const {
+    ReportLine operator()(const CreatedChmProject &e) const {
       return status("Created", "CHM project file " + e.path);
     }
-    ReportLine operator()(const CreatedChmContents& e) const {
+    ReportLine operator()(const CreatedChmContents &e) const {
       return status("Created", "CHM contents file " + e.path);
     }
-    ReportLine operator()(const Message& e) const { return status("", e.text); }
-    ReportLine operator()(const CreatedChm& e) const {
+    ReportLine operator()(const Message &e) const { return status("", e.text); }
+    ReportLine operator()(const CreatedChm &e) const {
       return status("Created", fmt::format("{} ({}) in {}", e.stat.output_file_path,
                                            format_binary_size(e.stat.output_file_size),
                                            format_duration(e.stat.elapsed)));
     }
-    ReportLine operator()(const Info& e) const { return {Kind::Info, "", e.text}; }
-    ReportLine operator()(const Warning& e) const { return {Kind::Warning, "", e.text}; }
-    ReportLine operator()(const Error& e) const { return {Kind::Error, "", e.text}; }
+    ReportLine operator()(const Info &e) const { return {Kind::Info, "", e.text}; }
+    ReportLine operator()(const Warning &e) const { return {Kind::Warning, "", e.text}; }
+    ReportLine operator()(const Error &e) const { return {Kind::Error, "", e.text}; }
   };
   return std::visit(Visitor{colors}, value);
 }

@@ -24,9 +24,10 @@ constexpr std::string_view kTocTitle = "Table of Contents";
 // nothing more of theirs is forwarded: the storage's failure is the build's one word.
 class CountingEvents {
 public:
-  CountingEvents(const EventCallback& events, const OutputFs& fs, const InterruptFlag& stop)
+  CountingEvents(const EventCallback &events, const OutputFs &fs, const InterruptFlag &stop)
       : callback_([this, &events, &fs, &stop](DocgenEvent e) {
-          if (stopped_.load(std::memory_order_relaxed)) return;
+          if (stopped_.load(std::memory_order_relaxed))
+            return;
           if (std::holds_alternative<DocgenEvent::Error>(e.value)) {
             if (fs.storage_failure()) {
               stopped_.store(true, std::memory_order_relaxed);
@@ -37,7 +38,7 @@ public:
           }
           events(std::move(e));
         }) {}
-  const EventCallback& callback() const { return callback_; }
+  const EventCallback &callback() const { return callback_; }
   // The errors reported since the last call.
   uint64_t take() { return errors_.exchange(0, std::memory_order_relaxed); }
 
@@ -49,19 +50,24 @@ private:
 
 // `error` and its causes on one line, the outer message's closing period dropped:
 // "Failed to write to file /out/a.html: No space left on device".
-kestrine::Error one_line(const kestrine::Error& error) {
+kestrine::Error one_line(const kestrine::Error &error) {
   std::string text = error.display();
-  if (error.cause() && text.ends_with('.')) text.pop_back();
-  for (const kestrine::Error* c = error.cause(); c; c = c->cause()) text += ": " + c->display();
+  if (error.cause() && text.ends_with('.'))
+    text.pop_back();
+  for (const kestrine::Error *c = error.cause(); c; c = c->cause())
+    text += ": " + c->display();
   return kestrine::Error(std::move(text));
 }
 
 // A result that is kept only when the renderer reported no errors on the way and no
 // error was logged meanwhile: an error is never a success.
 template <class T>
-kestrine::Result<T> judged(kestrine::Result<T> result, uint64_t errors, uint64_t logged, std::string_view what) {
-  if (!result || (errors == 0 && logged == 0)) return result;
-  if (errors == 0) return kestrine::fail("{} logged {} error{}", what, logged, logged == 1 ? "" : "s");
+kestrine::Result<T> judged(kestrine::Result<T> result, uint64_t errors, uint64_t logged,
+                           std::string_view what) {
+  if (!result || (errors == 0 && logged == 0))
+    return result;
+  if (errors == 0)
+    return kestrine::fail("{} logged {} error{}", what, logged, logged == 1 ? "" : "s");
   return kestrine::fail("{} reported {} error{}", what, errors, errors == 1 ? "" : "s");
 }
 
@@ -80,46 +86,62 @@ private:
 } // namespace
 
 OutputFsFactory output_fs_factory(bool dry_run) {
-  if (dry_run) return [](std::string root) -> std::unique_ptr<OutputFs> { return std::make_unique<DryRunFs>(std::move(root)); };
-  return [](std::string root) -> std::unique_ptr<OutputFs> { return std::make_unique<DiskFs>(std::move(root)); };
+  if (dry_run)
+    return [](std::string root) -> std::unique_ptr<OutputFs> {
+      return std::make_unique<DryRunFs>(std::move(root));
+    };
+  return [](std::string root) -> std::unique_ptr<OutputFs> {
+    return std::make_unique<DiskFs>(std::move(root));
+  };
 }
 
-kestrine::Result<BuildStats> generate(const workspace::Workspace& workspace, const GenerateOptions& options,
-                                      const RendererFactory& renderers, const OutputFsFactory& make_fs,
-                                      const EventCallback& events) {
+kestrine::Result<BuildStats> generate(const workspace::Workspace &workspace,
+                                      const GenerateOptions &options,
+                                      const RendererFactory &renderers,
+                                      const OutputFsFactory &make_fs, const EventCallback &events) {
   auto start = std::chrono::steady_clock::now();
   LoggedErrors logged;
   // A build that would build nothing says so before the analysis spends its time.
-  auto selection = select_outputs(workspace.project(), workspace.manifest_path(), options.output_format);
-  if (!selection) return std::unexpected(selection.error());
+  auto selection =
+      select_outputs(workspace.project(), workspace.manifest_path(), options.output_format);
+  if (!selection)
+    return std::unexpected(selection.error());
   auto snapshot = workspace.analysis();
 
-  auto analysis =
-      analyze_projects(snapshot, workspace, options.allow_cref_unresolved, events, options.interrupt, options.jobs);
-  if (!analysis) return std::unexpected(analysis.error());
+  auto analysis = analyze_projects(snapshot, workspace, options.allow_cref_unresolved, events,
+                                   options.interrupt, options.jobs);
+  if (!analysis)
+    return std::unexpected(analysis.error());
 
-  auto render_options = std::make_shared<kestrine::analysis::DocRenderOptions>(std::move(analysis->options));
+  auto render_options =
+      std::make_shared<kestrine::analysis::DocRenderOptions>(std::move(analysis->options));
   TocBuild toc_build;
   if (options.theme == manifest::Theme::Learn) {
     render_options->set_learn_theme(true);
-    toc_build = toc_builder_new::build(snapshot, workspace.project(), *render_options, &analysis->listed_units);
+    toc_build = toc_builder_new::build(snapshot, workspace.project(), *render_options,
+                                       &analysis->listed_units);
   } else {
-    toc_build = toc_builder::build(snapshot, workspace.project(), *render_options, &analysis->listed_units);
+    toc_build =
+        toc_builder::build(snapshot, workspace.project(), *render_options, &analysis->listed_units);
   }
 
   auto html = renderers.html(options.theme, selection->html_dir);
-  if (!html) return std::unexpected(html.error());
+  if (!html)
+    return std::unexpected(html.error());
   std::unique_ptr<HelpRenderer> chm;
   if (selection->chm_file) {
     auto made = renderers.chm(*selection->chm_file, (*html)->output_dir());
-    if (!made) return std::unexpected(made.error());
+    if (!made)
+      return std::unexpected(made.error());
     chm = std::move(*made);
   }
   if (chm) {
     const std::vector<std::string> inputs = build_inputs(workspace, render_options->images);
-    if (auto replaceable = chm->check_output(inputs); !replaceable) return std::unexpected(replaceable.error());
+    if (auto replaceable = chm->check_output(inputs); !replaceable)
+      return std::unexpected(replaceable.error());
   }
-  if (interrupted(options.interrupt)) return std::unexpected(canceled());
+  if (interrupted(options.interrupt))
+    return std::unexpected(canceled());
 
   events(DocgenEvent::Preparing{toc_build.topic_count, true, chm != nullptr});
 
@@ -134,8 +156,10 @@ kestrine::Result<BuildStats> generate(const workspace::Workspace& workspace, con
       .workspace = workspace,
       .options = std::move(render_options),
       .sym_urls = std::make_shared<const SymUrls>(std::move(toc_build.sym_urls)),
-      .base_types = std::make_shared<const kestrine::db::MemberMap>(std::move(analysis->base_types)),
-      .member_impls = std::make_shared<const kestrine::db::MemberMap>(std::move(analysis->member_impls)),
+      .base_types =
+          std::make_shared<const kestrine::db::MemberMap>(std::move(analysis->base_types)),
+      .member_impls =
+          std::make_shared<const kestrine::db::MemberMap>(std::move(analysis->member_impls)),
       .fs = *fs,
       .events = counted.callback(),
       .jobs = options.jobs,
@@ -148,8 +172,10 @@ kestrine::Result<BuildStats> generate(const workspace::Workspace& workspace, con
   BuildStats stats;
   auto site = (*html)->render(input);
   std::vector<std::string> files = site ? site->files : std::vector<std::string>();
-  stats.html = judged(std::move(site), counted.take(), logged.take(), "Rendering the HTML documentation");
-  if (auto failure = fs->storage_failure()) stats.html = std::unexpected(one_line(*failure));
+  stats.html =
+      judged(std::move(site), counted.take(), logged.take(), "Rendering the HTML documentation");
+  if (auto failure = fs->storage_failure())
+    stats.html = std::unexpected(one_line(*failure));
   html->reset();
 
   // A CHM file is compiled only from a whole site, so that a failed build leaves the
@@ -159,15 +185,18 @@ kestrine::Result<BuildStats> generate(const workspace::Workspace& workspace, con
       stats.chm = std::unexpected(canceled());
     } else {
       auto compiled = chm->render(files, input);
-      stats.chm = judged(std::move(compiled), counted.take(), logged.take(), "Compiling the CHM documentation");
-      if (auto failure = fs->storage_failure()) stats.chm = std::unexpected(one_line(*failure));
+      stats.chm = judged(std::move(compiled), counted.take(), logged.take(),
+                         "Compiling the CHM documentation");
+      if (auto failure = fs->storage_failure())
+        stats.chm = std::unexpected(one_line(*failure));
     }
   }
   chm.reset();
 
   kestrine::log::debug(kLogTarget, "{}", describe(stats));
   if (!stats.failure())
-    events(DocgenEvent::Finished{"Building", workspace.project().title, std::chrono::steady_clock::now() - start});
+    events(DocgenEvent::Finished{"Building", workspace.project().title,
+                                 std::chrono::steady_clock::now() - start});
   return stats;
 }
 

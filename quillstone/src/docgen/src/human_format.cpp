@@ -8,7 +8,7 @@ namespace {
 using u128 = unsigned __int128;
 
 struct Unit {
-  const char* name;
+  const char *name;
   uint64_t seconds;
 };
 // Largest first; each unit's next smaller one follows it.
@@ -18,7 +18,7 @@ constexpr Unit kUnits[] = {
 };
 constexpr u128 kNanosPerSecond = 1'000'000'000;
 
-std::string with_unit(u128 number, const char* name) {
+std::string with_unit(u128 number, const char *name) {
   return fmt::format("{} {}{}", static_cast<uint64_t>(number), name, number == 1 ? "" : "s");
 }
 
@@ -39,8 +39,9 @@ std::string format_duration(std::chrono::nanoseconds duration) {
 }
 
 std::string format_binary_size(uint64_t bytes) {
-  if (bytes < 1024) return fmt::format("{} B", bytes);
-  static constexpr const char* kPrefixes[] = {"Ki", "Mi", "Gi", "Ti", "Pi", "Ei"};
+  if (bytes < 1024)
+    return fmt::format("{} B", bytes);
+  static constexpr const char *kPrefixes[] = {"Ki", "Mi", "Gi", "Ti", "Pi", "Ei"};
   size_t power = 0;
   uint64_t unit = 1024;
   while (power + 1 < std::size(kPrefixes) && bytes / 1024 >= unit) {
@@ -56,7 +57,8 @@ std::string format_thousands(uint64_t value) {
   std::string out;
   out.reserve(digits.size() + digits.size() / 3);
   for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    if (i > 0 && (digits.size() - i) % 3 == 0)
+      out.push_back(',');
     out.push_back(digits[i]);
   }
   return out;

@@ -24,8 +24,7 @@
 
 namespace quillstone::docgen {
 
-template <class Task, class Outcome>
-class OrderedWork {
+template <class Task, class Outcome> class OrderedWork {
 public:
   struct Slot {
     Task task;
@@ -42,13 +41,14 @@ public:
     {
       std::lock_guard lock(mutex_);
       index = slots_.size();
-      Slot& slot = slots_.emplace_back(Slot{std::move(task), Outcome{}, false, 0, {}});
+      Slot &slot = slots_.emplace_back(Slot{std::move(task), Outcome{}, false, 0, {}});
       for (uint32_t earlier : after)
         if (!slots_[earlier].done) {
           slots_[earlier].unblocks.push_back(index);
           ++slot.waiting_for;
         }
-      if (slot.waiting_for != 0) return index;
+      if (slot.waiting_for != 0)
+        return index;
       ready_.insert(index);
     }
     ready_changed_.notify_one();
@@ -75,19 +75,22 @@ public:
 
   /// The earliest ready task, waiting for one; null once the work is closed and every
   /// task was given out, or stopped.
-  Slot* take() {
+  Slot *take() {
     std::unique_lock lock(mutex_);
-    ready_changed_.wait(lock, [&] { return stopped_ || !ready_.empty() || (closed_ && given_ == slots_.size()); });
-    if (stopped_ || ready_.empty()) return nullptr;
-    Slot* slot = take_ready();
+    ready_changed_.wait(
+        lock, [&] { return stopped_ || !ready_.empty() || (closed_ && given_ == slots_.size()); });
+    if (stopped_ || ready_.empty())
+      return nullptr;
+    Slot *slot = take_ready();
     bool last = closed_ && given_ == slots_.size();
     lock.unlock();
-    if (last) ready_changed_.notify_all(); // the other workers end
+    if (last)
+      ready_changed_.notify_all(); // the other workers end
     return slot;
   }
   /// Marks the slot's outcome as written, readies the tasks that waited only for it and
   /// wakes whoever awaits it.
-  void finish(Slot& slot) {
+  void finish(Slot &slot) {
     size_t readied = 0;
     {
       std::lock_guard lock(mutex_);
@@ -110,16 +113,18 @@ public:
   /// Waits until the task at `index` (pushed already) is done; with `help`, while it
   /// waits and a task is ready, takes it and runs it through `run` (then finishes it) on
   /// this thread. Null when the work was stopped before the task was done.
-  template <class Run>
-  Slot* await(size_t index, bool help, Run&& run) {
+  template <class Run> Slot *await(size_t index, bool help, Run &&run) {
     std::unique_lock lock(mutex_);
     for (;;) {
-      Slot& wanted = slots_[index];
-      if (wanted.done) return &wanted;
-      if (stopped_) return nullptr;
+      Slot &wanted = slots_[index];
+      if (wanted.done)
+        return &wanted;
+      if (stopped_)
+        return nullptr;
       if (help && !ready_.empty()) {
-        Slot* mine = take_ready();
-        if (closed_ && given_ == slots_.size()) ready_changed_.notify_all(); // the workers end
+        Slot *mine = take_ready();
+        if (closed_ && given_ == slots_.size())
+          ready_changed_.notify_all(); // the workers end
         lock.unlock();
         run(*mine);
         finish(*mine);
@@ -131,7 +136,7 @@ public:
   }
 
   /// Every slot pushed, for a look at all outcomes once no thread runs a task.
-  std::deque<Slot>& slots() { return slots_; }
+  std::deque<Slot> &slots() { return slots_; }
   /// The number of tasks pushed so far.
   size_t size() {
     std::lock_guard lock(mutex_);
@@ -139,7 +144,7 @@ public:
   }
 
 private:
-  Slot* take_ready() { // mutex_ held, ready_ not empty
+  Slot *take_ready() { // mutex_ held, ready_ not empty
     size_t index = *ready_.begin();
     ready_.erase(ready_.begin());
     ++given_;
@@ -149,11 +154,11 @@ private:
   std::mutex mutex_;
   std::condition_variable ready_changed_; // a task became ready, or the work closed or stopped
   std::condition_variable done_changed_;  // a task was done or became ready, or the work stopped
-  std::deque<Slot> slots_; // guarded by mutex_ (outcomes: see Slot)
-  std::set<size_t> ready_; // tasks whose waits are over, not yet given out; guarded
-  size_t given_ = 0;       // tasks given out; guarded by mutex_
-  bool closed_ = false;    // guarded by mutex_
-  bool stopped_ = false;   // guarded by mutex_
+  std::deque<Slot> slots_;                // guarded by mutex_ (outcomes: see Slot)
+  std::set<size_t> ready_;                // tasks whose waits are over, not yet given out; guarded
+  size_t given_ = 0;                      // tasks given out; guarded by mutex_
+  bool closed_ = false;                   // guarded by mutex_
+  bool stopped_ = false;                  // guarded by mutex_
 };
 
 } // namespace quillstone::docgen

@@ -29,29 +29,37 @@ bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 bool is_invalid_name_char(unsigned char c) {
   switch (c) {
-  case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*':
-    return true;
-  default:
-    return c < 0x20;
+  case '<':
+  case '>':
+  case ':':
+  case '"':
+  case '/':
+  case '\\':
+  case '|':
+  case '?':
+  case '*': return true;
+  default: return c < 0x20;
   }
 }
 
-Error system_error(int code) { return Error(std::error_code(code, std::generic_category()).message()); }
-Error system_error(const std::error_code& code) { return Error(code.message()); }
+Error system_error(int code) {
+  return Error(std::error_code(code, std::generic_category()).message());
+}
+Error system_error(const std::error_code &code) { return Error(code.message()); }
 
 Error leaves_root(std::string_view relative) {
   return Error::format("Output path leaves the output folder: {}", relative);
 }
 
 // `path` with the links of its existing part followed, or as written when that fails.
-fs::path resolved(const std::string& path) {
+fs::path resolved(const std::string &path) {
   std::error_code ec;
   fs::path p = fs::weakly_canonical(path, ec);
   return ec ? fs::path(path).lexically_normal() : p;
 }
 
 // Whether `path` lies in `root`, both resolved alike.
-bool within(const fs::path& root, const fs::path& path) {
+bool within(const fs::path &root, const fs::path &path) {
   auto ri = root.begin(), pi = path.begin();
   for (; ri != root.end(); ++ri, ++pi) {
     if (ri->empty())
@@ -91,7 +99,8 @@ std::string folder_key(std::string_view relative, bool file) {
 }
 
 // The confined, validated absolute form of one path of the root.
-Result<std::string> checked_path(const std::string& root, std::string_view relative, bool allow_root) {
+Result<std::string> checked_path(const std::string &root, std::string_view relative,
+                                 bool allow_root) {
   std::string joined;
   if (allow_root && (relative.empty() || relative == ".")) {
     joined = root;
@@ -108,7 +117,7 @@ Result<std::string> checked_path(const std::string& root, std::string_view relat
 
 // A short name beside `target` that no other write uses at the same time (short, so
 // that a long file name does not make it too long for the file system).
-std::string temporary_name(const std::string& target) {
+std::string temporary_name(const std::string &target) {
   static std::atomic<uint64_t> counter{0};
   fs::path p(target);
   std::string name = fmt::format(".qs-{}-{}.tmp", static_cast<long>(::getpid()),
@@ -124,7 +133,7 @@ std::atomic<bool> unnamed_files{true};
 // `target`. The file is complete before its name appears, and nothing is left behind on
 // failure. Gives EEXIST when `target` is there already, and ENOTSUP when this way is not
 // available here.
-int link_new_file(const std::string& target, std::string_view bytes) {
+int link_new_file(const std::string &target, std::string_view bytes) {
 #ifndef O_TMPFILE
   (void)target, (void)bytes;
   return ENOTSUP;
@@ -138,7 +147,9 @@ int link_new_file(const std::string& target, std::string_view bytes) {
     return code;
   }
   std::string self = fmt::format("/proc/self/fd/{}", fd);
-  int code = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+  int code = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0
+                 ? 0
+                 : errno;
   if (code == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
     code = ENOTSUP; // no /proc to name the file by
   if (::close(fd) != 0 && code == 0) {
@@ -152,7 +163,7 @@ int link_new_file(const std::string& target, std::string_view bytes) {
 // Writes `bytes` to a new temporary file beside `target` and renames it over `target`.
 // On failure the temporary file is removed and `target` is as it was. Gives 0 or the
 // system's error code.
-int rename_new_file(const std::string& target, std::string_view bytes) {
+int rename_new_file(const std::string &target, std::string_view bytes) {
   return kestrine::write_then_rename(temporary_name(target), target, bytes);
 }
 
@@ -160,7 +171,7 @@ int rename_new_file(const std::string& target, std::string_view bytes) {
 // from an unnamed file (one change of the folder instead of a create and a rename, which
 // matters when many threads fill one folder); a name that is there already is replaced
 // by a rename. Gives 0 or the system's error code.
-int replace_file(const std::string& target, std::string_view bytes) {
+int replace_file(const std::string &target, std::string_view bytes) {
   if (unnamed_files.load(std::memory_order_relaxed)) {
     int code = link_new_file(target, bytes);
     if (code == 0)
@@ -177,12 +188,14 @@ int replace_file(const std::string& target, std::string_view bytes) {
 // failure may be its source's, so for a copy access errors do not count.
 bool is_storage_failure(int code, bool copy) {
   switch (code) {
-  case ENOSPC: case EDQUOT: case EROFS: case EIO: case EFBIG:
-    return true;
-  case EACCES: case EPERM:
-    return !copy;
-  default:
-    return false;
+  case ENOSPC:
+  case EDQUOT:
+  case EROFS:
+  case EIO:
+  case EFBIG: return true;
+  case EACCES:
+  case EPERM: return !copy;
+  default: return false;
   }
 }
 
@@ -208,8 +221,9 @@ Result<void> validate_output_path(std::string_view path) {
 }
 
 Result<std::string> confined_output_path(std::string_view root, std::string_view relative) {
-  bool drive = relative.size() >= 2 && relative[1] == ':' &&
-               ((relative[0] >= 'A' && relative[0] <= 'Z') || (relative[0] >= 'a' && relative[0] <= 'z'));
+  bool drive =
+      relative.size() >= 2 && relative[1] == ':' &&
+      ((relative[0] >= 'A' && relative[0] <= 'Z') || (relative[0] >= 'a' && relative[0] <= 'z'));
   if ((!relative.empty() && is_separator(relative[0])) || drive)
     return std::unexpected(leaves_root(relative));
   std::vector<std::string_view> parts;
@@ -283,8 +297,10 @@ Result<void> DiskFs::create_dir_all(std::string_view path) const {
   std::error_code ec;
   fs::create_directories(*target, ec);
   if (ec)
-    return noted(Error::format("Failed to create directories {}.", *target).caused_by(system_error(ec)), ec.value(),
-                 /*copy=*/false);
+    return noted(
+        Error::format("Failed to create directories {}.", *target).caused_by(system_error(ec)),
+        ec.value(),
+        /*copy=*/false);
   return {};
 }
 
@@ -297,7 +313,9 @@ Result<void> DiskFs::copy(std::string_view from, std::string_view to) const {
   if (!stays_in_root(to, /*file=*/true))
     return std::unexpected(leaves_root(to));
   auto failed = [&](int code) {
-    return noted(Error::format("Failed to copy file from {} to {}.", from, *target).caused_by(system_error(code)), code,
+    return noted(Error::format("Failed to copy file from {} to {}.", from, *target)
+                     .caused_by(system_error(code)),
+                 code,
                  /*copy=*/true);
   };
   std::string temp = temporary_name(*target);
@@ -325,8 +343,9 @@ Result<void> DiskFs::write(std::string_view path, std::string_view bytes) const 
   if (auto usable = unless_failed(); !usable)
     return usable;
   if (int code = replace_file(*target, bytes); code != 0)
-    return noted(Error::format("Failed to write to file {}.", *target).caused_by(system_error(code)), code,
-                 /*copy=*/false);
+    return noted(
+        Error::format("Failed to write to file {}.", *target).caused_by(system_error(code)), code,
+        /*copy=*/false);
   return {};
 }
 

@@ -10,7 +10,7 @@ struct Component {
   enum class Kind { Prefix, Root, Current, Parent, Name };
   Kind kind;
   std::string_view text;
-  friend bool operator==(const Component&, const Component&) = default;
+  friend bool operator==(const Component &, const Component &) = default;
 };
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
@@ -52,8 +52,8 @@ std::vector<Component> components(std::string_view path) {
   return out;
 }
 
-bool is_absolute(const std::vector<Component>& c) {
-  for (const Component& part : c)
+bool is_absolute(const std::vector<Component> &c) {
+  for (const Component &part : c)
     if (part.kind == Component::Kind::Root)
       return true;
   return false;
@@ -112,7 +112,7 @@ std::string relative_path(std::string_view path, std::string_view base) {
 
 std::string to_url_path(std::string_view path) {
   std::string out;
-  for (const Component& c : components(path)) {
+  for (const Component &c : components(path)) {
     if (c.kind != Component::Kind::Root)
       out += c.text;
     out += '/';

@@ -8,7 +8,7 @@ std::vector<Resource> collect_resources(std::span<const kestrine::analysis::Imag
   std::vector<Resource> resources;
   absl::flat_hash_set<std::string_view> seen;
   seen.reserve(images.size());
-  for (const kestrine::analysis::ImageRef& image : images) {
+  for (const kestrine::analysis::ImageRef &image : images) {
     if (image.target.empty() || image.source.empty() || image.target == image.source)
       continue;
     auto [it, inserted] = seen.insert(image.target);

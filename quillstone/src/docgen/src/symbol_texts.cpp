@@ -5,12 +5,12 @@
 
 namespace quillstone::docgen::toc_rules {
 
-SymbolTexts::Qualifiers& SymbolTexts::of_parent(kestrine::types::SymId sym) {
+SymbolTexts::Qualifiers &SymbolTexts::of_parent(kestrine::types::SymId sym) {
   return by_parent_[db_.sym_data(sym).parent];
 }
 
-const std::string& SymbolTexts::qualifier(kestrine::types::SymId sym, bool include_unit) {
-  Qualifiers& q = of_parent(sym);
+const std::string &SymbolTexts::qualifier(kestrine::types::SymId sym, bool include_unit) {
+  Qualifiers &q = of_parent(sym);
   if (!q.display_made) {
     kestrine::db::write_qualifier(db_, sym, false, q.display);
     kestrine::db::write_qualifier(db_, sym, true, q.display_with_unit);
@@ -19,8 +19,8 @@ const std::string& SymbolTexts::qualifier(kestrine::types::SymId sym, bool inclu
   return include_unit ? q.display_with_unit : q.display;
 }
 
-const std::string& SymbolTexts::documentation_id_qualifier(kestrine::types::SymId sym) {
-  Qualifiers& q = of_parent(sym);
+const std::string &SymbolTexts::documentation_id_qualifier(kestrine::types::SymId sym) {
+  Qualifiers &q = of_parent(sym);
   if (!q.doc_made) {
     kestrine::db::write_documentation_id_qualifier(db_, sym, q.doc);
     q.doc_made = true;

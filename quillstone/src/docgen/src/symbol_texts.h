@@ -22,12 +22,12 @@ namespace quillstone::docgen::toc_rules {
 
 class SymbolTexts {
 public:
-  explicit SymbolTexts(kestrine::db::Database& db) : db_(db) {}
+  explicit SymbolTexts(kestrine::db::Database &db) : db_(db) {}
   /// The display qualifier: the enclosing types, each with type parameters and "."; the
   /// unit too when `include_unit`.
-  const std::string& qualifier(kestrine::types::SymId sym, bool include_unit);
+  const std::string &qualifier(kestrine::types::SymId sym, bool include_unit);
   /// Every container's stored name with its arity, each followed by ".".
-  const std::string& documentation_id_qualifier(kestrine::types::SymId sym);
+  const std::string &documentation_id_qualifier(kestrine::types::SymId sym);
   /// Qualifier, name with arity, parameter list.
   std::string documentation_id_body(kestrine::types::SymId sym);
   /// Kind prefix and body.
@@ -38,9 +38,9 @@ private:
     bool display_made = false, doc_made = false;
     std::string display, display_with_unit, doc;
   };
-  Qualifiers& of_parent(kestrine::types::SymId sym);
+  Qualifiers &of_parent(kestrine::types::SymId sym);
 
-  kestrine::db::Database& db_;
+  kestrine::db::Database &db_;
   absl::flat_hash_map<kestrine::types::SymId, Qualifiers> by_parent_;
 };
 

@@ -19,12 +19,12 @@ namespace types = kestrine::types;
 using toc_rules::TocState;
 using types::SymId;
 
-std::optional<TocNode> entry_for_member(TocState& state, SymId sym);
+std::optional<TocNode> entry_for_member(TocState &state, SymId sym);
 
 // "(T1,T2)" of an overload's parameter types as written (an alias by its name); empty for
 // every other symbol.
-std::string parameter_list(TocState& state, SymId sym) {
-  db::Database& database = state.db;
+std::string parameter_list(TocState &state, SymId sym) {
+  db::Database &database = state.db;
   if (!database.sym_data(sym).is_overload())
     return {};
   types::TyId ty = database.sym_ty(sym);
@@ -44,14 +44,15 @@ std::string parameter_list(TocState& state, SymId sym) {
   return list;
 }
 
-std::optional<TocNode> symbol_entry(TocState& state, SymId sym) {
+std::optional<TocNode> symbol_entry(TocState &state, SymId sym) {
   if (!toc_rules::passes_member_filter(state, sym) || !state.enter(sym))
     return std::nullopt;
-  db::Database& database = state.db;
+  db::Database &database = state.db;
   TocNode node;
   node.title = db::SymDisplay::name_with_type_params(database, sym).text();
   node.id = state.texts.documentation_id_body(sym);
-  std::string key = std::string(db::documentation_id_prefix(database.sym_data(sym).kind.tag)) + node.id;
+  std::string key =
+      std::string(db::documentation_id_prefix(database.sym_data(sym).kind.tag)) + node.id;
   std::string name = state.texts.qualifier(sym, /*include_unit=*/true) + node.title;
   // The id, a documentation-ID body, ends with the overload's parameter list already.
   if (std::string params = parameter_list(state, sym); !params.empty()) {
@@ -63,15 +64,16 @@ std::optional<TocNode> symbol_entry(TocState& state, SymId sym) {
   state.sym_urls.urls[std::move(key)] = url;
   node.url = std::move(url);
   MetadataItemKind kind = kestrine::analysis::metadata::item_kind(database, sym);
-  node.children = toc_rules::symbol_children(state, sym, kind, node.id,
-                                             [&state](SymId member) { return entry_for_member(state, member); });
+  node.children = toc_rules::symbol_children(state, sym, kind, node.id, [&state](SymId member) {
+    return entry_for_member(state, member);
+  });
   node.kind = TocNodeKind::symbol(kind, sym);
   return node;
 }
 
 // One entry per overload that passes the filter, in chain order; their files are claimed
 // in declaration order, so that the first declared keeps the plain name.
-std::vector<TocNode> overload_entries(TocState& state, SymId head) {
+std::vector<TocNode> overload_entries(TocState &state, SymId head) {
   std::vector<TocNode> out;
   for (SymId overload : db::sym_overloads_oldest_first(state.db, head))
     if (std::optional<TocNode> node = symbol_entry(state, overload))
@@ -80,8 +82,8 @@ std::vector<TocNode> overload_entries(TocState& state, SymId head) {
   return out;
 }
 
-std::optional<TocNode> entry_for_member(TocState& state, SymId sym) {
-  db::Database& database = state.db;
+std::optional<TocNode> entry_for_member(TocState &state, SymId sym) {
+  db::Database &database = state.db;
   if (!database.sym_data(sym).is_overload())
     return symbol_entry(state, sym);
   if (state.entered.contains(sym))
@@ -98,8 +100,8 @@ std::optional<TocNode> entry_for_member(TocState& state, SymId sym) {
 // Gives each entry, in tree order, an id that no entry before it has: its own when free,
 // else the first free of id + "-2", "-3", ... Ids are compared as written, as the
 // contents tree compares its keys.
-void make_ids_unique(std::vector<TocNode>& nodes, absl::flat_hash_set<std::string>& taken) {
-  for (TocNode& node : nodes) {
+void make_ids_unique(std::vector<TocNode> &nodes, absl::flat_hash_set<std::string> &taken) {
+  for (TocNode &node : nodes) {
     if (!taken.insert(node.id).second) {
       for (uint32_t n = 2;; ++n) {
         std::string candidate = node.id + "-" + std::to_string(n);
@@ -113,9 +115,10 @@ void make_ids_unique(std::vector<TocNode>& nodes, absl::flat_hash_set<std::strin
   }
 }
 
-void count_into(const std::vector<TocNode>& nodes, uint32_t& count) {
-  for (const TocNode& node : nodes) {
-    if (node.url && node.kind.tag != TocNodeKind::Tag::Group && node.kind.tag != TocNodeKind::Tag::Overloads)
+void count_into(const std::vector<TocNode> &nodes, uint32_t &count) {
+  for (const TocNode &node : nodes) {
+    if (node.url && node.kind.tag != TocNodeKind::Tag::Group &&
+        node.kind.tag != TocNodeKind::Tag::Overloads)
       ++count;
     count_into(node.children, count);
   }
@@ -123,16 +126,18 @@ void count_into(const std::vector<TocNode>& nodes, uint32_t& count) {
 
 } // namespace
 
-std::string sanitize_file_name(std::string_view text) { return sanitize_file_stem(text, FileNamePattern::Legacy); }
+std::string sanitize_file_name(std::string_view text) {
+  return sanitize_file_stem(text, FileNamePattern::Legacy);
+}
 
-uint32_t count_topics(const std::vector<TocNode>& nodes) {
+uint32_t count_topics(const std::vector<TocNode> &nodes) {
   uint32_t count = 0;
   count_into(nodes, count);
   return count;
 }
 
-TocBuild build(kestrine::analysis::Analysis& snapshot, const manifest::DocProject& project,
-               const kestrine::analysis::DocRenderOptions& options, const ListedUnitInfos* listed) {
+TocBuild build(kestrine::analysis::Analysis &snapshot, const manifest::DocProject &project,
+               const kestrine::analysis::DocRenderOptions &options, const ListedUnitInfos *listed) {
   TocState state(snapshot.db(), options, project);
   state.names.reserve(kFrameSetFile);
   state.names.reserve(kContentsFile);
@@ -147,7 +152,7 @@ TocBuild build(kestrine::analysis::Analysis& snapshot, const manifest::DocProjec
     result.nodes.push_back(std::move(root));
   }
   toc_rules::claim_pages(state, plans, FileNamePattern::None);
-  for (const toc_rules::PackagePlan& plan : plans)
+  for (const toc_rules::PackagePlan &plan : plans)
     result.nodes.push_back(toc_rules::package_node(
         state, plan, [&state](SymId member) { return entry_for_member(state, member); },
         toc_rules::SearchEntries::Skip));

@@ -8,7 +8,7 @@ std::optional<MetadataItemKind> TocNode::item_kind() const {
   return std::nullopt;
 }
 
-nlohmann::ordered_json toc_node_json(const TocNode& node) {
+nlohmann::ordered_json toc_node_json(const TocNode &node) {
   nlohmann::ordered_json j;
   j["title"] = node.title;
   j["id"] = node.id;
@@ -16,16 +16,16 @@ nlohmann::ordered_json toc_node_json(const TocNode& node) {
     j["url"] = *node.url;
   if (!node.children.empty()) {
     nlohmann::ordered_json children = nlohmann::ordered_json::array();
-    for (const TocNode& child : node.children)
+    for (const TocNode &child : node.children)
       children.push_back(toc_node_json(child));
     j["children"] = std::move(children);
   }
   return j;
 }
 
-nlohmann::ordered_json toc_json(const Toc& toc) {
+nlohmann::ordered_json toc_json(const Toc &toc) {
   nlohmann::ordered_json nodes = nlohmann::ordered_json::array();
-  for (const TocNode& node : toc.nodes)
+  for (const TocNode &node : toc.nodes)
     nodes.push_back(toc_node_json(node));
   nlohmann::ordered_json j;
   j["title"] = toc.title;
@@ -33,9 +33,9 @@ nlohmann::ordered_json toc_json(const Toc& toc) {
   return j;
 }
 
-std::string search_index_json(const std::vector<SearchIndexEntry>& entries) {
+std::string search_index_json(const std::vector<SearchIndexEntry> &entries) {
   size_t estimate = 2;
-  for (const SearchIndexEntry& e : entries)
+  for (const SearchIndexEntry &e : entries)
     estimate += e.title.size() + e.url.size() + 24;
   std::string out;
   out.reserve(estimate);

@@ -25,7 +25,7 @@ std::string documentation_title(std::string_view title) {
   return std::string(title);
 }
 
-bool passes_member_filter(const TocState& state, SymId sym) {
+bool passes_member_filter(const TocState &state, SymId sym) {
   switch (state.db.sym_data(sym).visibility) {
   case Visibility::StrictPrivate:
   case Visibility::Private:
@@ -37,13 +37,12 @@ bool passes_member_filter(const TocState& state, SymId sym) {
     if (!state.show_protected_members)
       return false;
     break;
-  default:
-    break;
+  default: break;
   }
   return !state.options.is_excluded(sym);
 }
 
-types::UnitId shown_unit(TocState& state, types::UnitInfoId info) {
+types::UnitId shown_unit(TocState &state, types::UnitInfoId info) {
   if (state.show_implementation_section)
     return state.db.unit_module_data(db::unit_module_of(state.db, info)).unit;
   return state.db.unit(info);
@@ -54,8 +53,8 @@ namespace {
 // Appends the member of one table entry. A chain of routines without the overload mark
 // (class operators of one name need none) is one member per routine, oldest first, so
 // that each gets an entry of its own; a marked chain is one member, its head.
-void append_member(db::Database& database, SymId sym, std::vector<SymId>& out) {
-  const types::Sym& data = database.sym_data(sym);
+void append_member(db::Database &database, SymId sym, std::vector<SymId> &out) {
+  const types::Sym &data = database.sym_data(sym);
   if (data.is_overload() || !data.kind.overload_next()) {
     out.push_back(sym);
     return;
@@ -66,35 +65,36 @@ void append_member(db::Database& database, SymId sym, std::vector<SymId>& out) {
 
 } // namespace
 
-std::vector<SymId> unit_members(db::Database& database, types::UnitId unit) {
+std::vector<SymId> unit_members(db::Database &database, types::UnitId unit) {
   std::vector<SymId> out;
   if (types::UnitId intf = database.unit_intf(unit); intf && intf != unit)
-    for (const types::SymTable::Entry& e : database.unit_data(intf).decls)
+    for (const types::SymTable::Entry &e : database.unit_data(intf).decls)
       append_member(database, e.sym, out);
-  for (const types::SymTable::Entry& e : database.unit_data(unit).decls)
+  for (const types::SymTable::Entry &e : database.unit_data(unit).decls)
     append_member(database, e.sym, out);
   return out;
 }
 
-std::vector<SymId> symbol_members(db::Database& database, SymId sym) {
+std::vector<SymId> symbol_members(db::Database &database, SymId sym) {
   std::vector<SymId> out;
   if (!database.sym_data(sym).kind.is_type())
     return out;
   types::TyId ty = database.sym_ty(sym);
   if (!ty || database.ty_data(ty).sym != sym)
     return out; // an alias opens no members of its own
-  if (const types::SymTable* table = db::ty_member_table(database, ty))
-    for (const types::SymTable::Entry& e : *table)
+  if (const types::SymTable *table = db::ty_member_table(database, ty))
+    for (const types::SymTable::Entry &e : *table)
       append_member(database, e.sym, out);
   return out;
 }
 
-void sort_by_title(std::vector<TocNode>& nodes) {
-  std::stable_sort(nodes.begin(), nodes.end(), [](const TocNode& a, const TocNode& b) { return a.title < b.title; });
+void sort_by_title(std::vector<TocNode> &nodes) {
+  std::stable_sort(nodes.begin(), nodes.end(),
+                   [](const TocNode &a, const TocNode &b) { return a.title < b.title; });
 }
 
-std::vector<TocNode> group_member_nodes(const std::vector<SymId>& members, std::string_view parent_id,
-                                        const MemberEntry& entry) {
+std::vector<TocNode> group_member_nodes(const std::vector<SymId> &members,
+                                        std::string_view parent_id, const MemberEntry &entry) {
   std::array<std::vector<TocNode>, kestrine::analysis::kMetadataItemGroupCount> buckets;
   for (SymId member : members) {
     std::optional<TocNode> node = entry(member);
@@ -103,7 +103,8 @@ std::vector<TocNode> group_member_nodes(const std::vector<SymId>& members, std::
     std::optional<MetadataItemKind> kind = node->item_kind();
     if (!kind)
       kestrine::fatal("a member entry is neither a symbol nor an overload chain");
-    buckets[static_cast<size_t>(kestrine::analysis::metadata::item_group(*kind))].push_back(std::move(*node));
+    buckets[static_cast<size_t>(kestrine::analysis::metadata::item_group(*kind))].push_back(
+        std::move(*node));
   }
   std::vector<TocNode> groups;
   for (size_t g = 0; g < buckets.size(); ++g) {
@@ -122,8 +123,8 @@ std::vector<TocNode> group_member_nodes(const std::vector<SymId>& members, std::
   return groups;
 }
 
-std::vector<TocNode> symbol_children(TocState& state, SymId sym, MetadataItemKind kind, std::string_view id,
-                                     const MemberEntry& entry) {
+std::vector<TocNode> symbol_children(TocState &state, SymId sym, MetadataItemKind kind,
+                                     std::string_view id, const MemberEntry &entry) {
   std::vector<SymId> members = symbol_members(state.db, sym);
   if (members.empty())
     return {};
@@ -136,7 +137,7 @@ std::vector<TocNode> symbol_children(TocState& state, SymId sym, MetadataItemKin
   return out;
 }
 
-std::vector<PackagePlan> plan_packages(db::Database& database, const ListedUnitInfos* listed) {
+std::vector<PackagePlan> plan_packages(db::Database &database, const ListedUnitInfos *listed) {
   std::vector<PackagePlan> plans;
   std::vector<std::vector<types::UnitInfoId>> candidates;
   // source file -> index of the plan that shows it
@@ -146,16 +147,17 @@ std::vector<PackagePlan> plan_packages(db::Database& database, const ListedUnitI
     plan.package = database.project_package(project);
     plan.name = database.package_data(plan.package).name.str();
     std::vector<types::UnitInfoId> units;
-    for (const auto& [name, info] : database.package_units(plan.package)) {
-      const db::UnitInfo& data = database.unit_info_data(info);
+    for (const auto &[name, info] : database.package_units(plan.package)) {
+      const db::UnitInfo &data = database.unit_info_data(info);
       if (data.source.tag == db::UnitSource::Tag::File)
         units.push_back(info);
     }
-    auto path_of = [&](types::UnitInfoId info) -> const std::string& {
+    auto path_of = [&](types::UnitInfoId info) -> const std::string & {
       return database.source_file_path(database.unit_info_data(info).source.file);
     };
     std::sort(units.begin(), units.end(), [&](types::UnitInfoId a, types::UnitInfoId b) {
-      std::string_view an = database.unit_info_data(a).name.view(), bn = database.unit_info_data(b).name.view();
+      std::string_view an = database.unit_info_data(a).name.view(),
+                       bn = database.unit_info_data(b).name.view();
       return an != bn ? an < bn : path_of(a) < path_of(b);
     });
     // A main source that lists a unit with its file claims it first.
@@ -168,7 +170,7 @@ std::vector<PackagePlan> plan_packages(db::Database& database, const ListedUnitI
       for (types::UnitInfoId info : known->second)
         claim(info);
     } else {
-      for (const db::ListedUnit& unit : db::listed_units(database, plan.package))
+      for (const db::ListedUnit &unit : db::listed_units(database, plan.package))
         if (unit.info)
           claim(*unit.info);
     }
@@ -182,15 +184,16 @@ std::vector<PackagePlan> plan_packages(db::Database& database, const ListedUnitI
     for (types::UnitInfoId info : candidates[p])
       if (owner.at(database.unit_info_data(info).source.file) == p) {
         plans[p].units.push_back(info);
-        owner[database.unit_info_data(info).source.file] = plans.size(); // shown once, also within one package
+        owner[database.unit_info_data(info).source.file] =
+            plans.size(); // shown once, also within one package
       }
   return plans;
 }
 
-void claim_pages(TocState& state, std::vector<PackagePlan>& plans, FileNamePattern unit_pattern) {
-  for (PackagePlan& plan : plans)
+void claim_pages(TocState &state, std::vector<PackagePlan> &plans, FileNamePattern unit_pattern) {
+  for (PackagePlan &plan : plans)
     plan.url = state.names.claim(sanitize_file_stem(plan.name, FileNamePattern::None));
-  for (PackagePlan& plan : plans)
+  for (PackagePlan &plan : plans)
     for (types::UnitInfoId info : plan.units) {
       types::UnitId unit = shown_unit(state, info);
       // A unit the filter drops keeps no URL: nothing may link to a page that is not written.
@@ -202,11 +205,11 @@ void claim_pages(TocState& state, std::vector<PackagePlan>& plans, FileNamePatte
     }
 }
 
-
 namespace {
 
-TocNode unit_node(TocState& state, const ShownUnit& shown, const MemberEntry& entry, SearchEntries search) {
-  db::Database& database = state.db;
+TocNode unit_node(TocState &state, const ShownUnit &shown, const MemberEntry &entry,
+                  SearchEntries search) {
+  db::Database &database = state.db;
   state.sym_urls.urls[state.texts.documentation_id(database.unit_data(shown.unit).sym)] = shown.url;
   if (search == SearchEntries::Record)
     state.search_index.push_back({shown.name, shown.url});
@@ -221,9 +224,10 @@ TocNode unit_node(TocState& state, const ShownUnit& shown, const MemberEntry& en
 
 } // namespace
 
-TocNode package_node(TocState& state, const PackagePlan& plan, const MemberEntry& entry, SearchEntries search) {
+TocNode package_node(TocState &state, const PackagePlan &plan, const MemberEntry &entry,
+                     SearchEntries search) {
   TocNode node;
-  for (const ShownUnit& unit : plan.shown)
+  for (const ShownUnit &unit : plan.shown)
     node.children.push_back(unit_node(state, unit, entry, search));
   sort_by_title(node.children);
   state.sym_urls.urls["N:" + plan.name] = plan.url;

@@ -19,15 +19,23 @@ namespace {
 // are ("<" and ">" reach here only in the names used as written).
 bool is_unsafe(unsigned char c) {
   switch (c) {
-  case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|': case '#': case '%':
-    return true;
-  default:
-    return c < 0x20 || c == 0x7f;
+  case '/':
+  case '\\':
+  case ':':
+  case '*':
+  case '?':
+  case '"':
+  case '<':
+  case '>':
+  case '|':
+  case '#':
+  case '%': return true;
+  default: return c < 0x20 || c == 0x7f;
   }
 }
 
 // The theme's replacement of one byte: the text it becomes, or none when it stays.
-const char* theme_replacement(char c, FileNamePattern pattern) {
+const char *theme_replacement(char c, FileNamePattern pattern) {
   switch (pattern) {
   case FileNamePattern::None: return nullptr;
   case FileNamePattern::Learn:
@@ -35,7 +43,8 @@ const char* theme_replacement(char c, FileNamePattern pattern) {
     case '<': return "(";
     case '>': return ")";
     case '&': return "";
-    case ' ': case '~': return "-";
+    case ' ':
+    case '~': return "-";
     default: return nullptr;
     }
   case FileNamePattern::Legacy:
@@ -54,7 +63,7 @@ const char* theme_replacement(char c, FileNamePattern pattern) {
 // The length of the valid UTF-8 sequence at `i`, or 0 when the byte there starts none.
 size_t utf8_length_at(std::string_view text, size_t i) {
   utf8proc_int32_t cp = 0;
-  utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
+  utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(text.data() + i),
                                         static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
   return n > 0 ? static_cast<size_t>(n) : 0;
 }
@@ -67,7 +76,7 @@ std::string make_safe(std::string_view text, FileNamePattern pattern) {
   for (size_t i = 0; i < text.size();) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
-      if (const char* r = theme_replacement(static_cast<char>(c), pattern)) {
+      if (const char *r = theme_replacement(static_cast<char>(c), pattern)) {
         out += r;
       } else if (c == '.' && !out.empty() && out.back() == '.') {
         // a run of dots is one dot: no ".." survives
@@ -104,7 +113,8 @@ std::string make_safe(std::string_view text, FileNamePattern pattern) {
   bool device = false;
   for (std::string_view d : kDevices)
     device = device || key == d;
-  if (key.size() == 4 && (key.starts_with("COM") || key.starts_with("LPT")) && key[3] >= '0' && key[3] <= '9')
+  if (key.size() == 4 && (key.starts_with("COM") || key.starts_with("LPT")) && key[3] >= '0' &&
+      key[3] <= '9')
     device = true;
   if (device)
     out.insert(out.begin() + static_cast<std::ptrdiff_t>(head), '_');
@@ -119,24 +129,25 @@ std::string fold(std::string_view text) {
     ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (ascii) {
     std::string out(text);
-    for (char& c : out)
+    for (char &c : out)
       if (c >= 'A' && c <= 'Z')
         c = static_cast<char>(c - 'A' + 'a');
     return out;
   }
-  utf8proc_uint8_t* folded = nullptr;
-  utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
-                                    static_cast<utf8proc_ssize_t>(text.size()), &folded,
-                                    static_cast<utf8proc_option_t>(UTF8PROC_CASEFOLD | UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  utf8proc_uint8_t *folded = nullptr;
+  utf8proc_ssize_t n = utf8proc_map(
+      reinterpret_cast<const utf8proc_uint8_t *>(text.data()),
+      static_cast<utf8proc_ssize_t>(text.size()), &folded,
+      static_cast<utf8proc_option_t>(UTF8PROC_CASEFOLD | UTF8PROC_STABLE | UTF8PROC_COMPOSE));
   if (n < 0) {
     // Not UTF-8 (only a name used as written can be): fold ASCII alone.
     std::string out(text);
-    for (char& c : out)
+    for (char &c : out)
       if (c >= 'A' && c <= 'Z')
         c = static_cast<char>(c - 'A' + 'a');
     return out;
   }
-  std::string out(reinterpret_cast<const char*>(folded), static_cast<size_t>(n));
+  std::string out(reinterpret_cast<const char *>(folded), static_cast<size_t>(n));
   std::free(folded);
   return out;
 }
@@ -168,11 +179,13 @@ std::string bounded_stem(std::string_view stem) {
 
 } // namespace
 
-std::string sanitize_file_stem(std::string_view text, FileNamePattern pattern) { return make_safe(text, pattern); }
+std::string sanitize_file_stem(std::string_view text, FileNamePattern pattern) {
+  return make_safe(text, pattern);
+}
 
 std::string sanitize_anchor(std::string_view anchor) {
   std::string spaced(anchor);
-  for (char& c : spaced)
+  for (char &c : spaced)
     if (c == ' ')
       c = '-';
   return make_safe(spaced, FileNamePattern::None);
@@ -187,7 +200,7 @@ std::string TopicFileNames::claim(std::string_view stem) {
   if (files_.insert(fold(name)).second)
     return name;
   std::string kept = name.substr(0, kept_size);
-  uint32_t& next = next_suffix_.try_emplace(fold(kept), 2).first->second;
+  uint32_t &next = next_suffix_.try_emplace(fold(kept), 2).first->second;
   for (;; ++next) {
     name = kept + "-" + std::to_string(next) + std::string(kTopicExtension);
     if (files_.insert(fold(name)).second) {
@@ -201,7 +214,7 @@ std::string TopicFileNames::claim_anchor(std::string_view page, std::string_view
   std::string key = std::string(page) + "#" + std::string(anchor);
   if (anchors_.insert(key).second)
     return std::string(anchor);
-  uint32_t& next = next_anchor_suffix_.try_emplace(key, 2).first->second;
+  uint32_t &next = next_anchor_suffix_.try_emplace(key, 2).first->second;
   for (;; ++next) {
     std::string candidate = std::string(anchor) + "-" + std::to_string(next);
     if (anchors_.insert(std::string(page) + "#" + candidate).second) {

@@ -27,7 +27,8 @@ struct Recorder {
     return [this](DocgenEvent e) {
       ReportLine line = e.report_line();
       std::string message = line.message;
-      if (std::holds_alternative<DocgenEvent::Analyzed>(e.value)) message = message.substr(0, message.find(" in "));
+      if (std::holds_alternative<DocgenEvent::Analyzed>(e.value))
+        message = message.substr(0, message.find(" in "));
       lines.push_back(std::string(line.label()) + " " + message);
     };
   }
@@ -36,10 +37,12 @@ struct Recorder {
 // The bundled sample; with `implementation` its implementation sections are shown too.
 workspace::Workspace sample(bool implementation = false) {
   auto loaded = manifest::load_project(QUILLSTONE_SAMPLE_DIR "/Sample.qsproj");
-  if (!loaded) ADD_FAILURE() << loaded.error().display_chain();
+  if (!loaded)
+    ADD_FAILURE() << loaded.error().display_chain();
   loaded->project.show_implementation_section = implementation;
   auto ws = workspace::Workspace::create(std::move(loaded->project), loaded->path);
-  if (!ws) ADD_FAILURE() << ws.error().display();
+  if (!ws)
+    ADD_FAILURE() << ws.error().display();
   return std::move(*ws);
 }
 
@@ -53,14 +56,16 @@ TEST(AnalyzeProjects, ProblemTextNamesTheFileAndCountsFromOne) {
       {"Loose.pas", 0, 0, "--> Loose.pas:1:1: m"},
       {"/w/dir/", 4294967295u, 0, "--> :4294967296:1: m"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(problem_text(c.path, c.line, c.column, "m"), "Bad XML documentation comment\n" + std::string(c.expected));
+  for (const auto &c : cases)
+    EXPECT_EQ(problem_text(c.path, c.line, c.column, "m"),
+              "Bad XML documentation comment\n" + std::string(c.expected));
 }
 
 TEST(AnalyzeProjects, AnEmptyGroupStillAnnouncesAndSumsUp) {
   manifest::DocProject project;
   project.title = "Nothing";
-  auto ws = workspace::Workspace::create(std::move(project), (fs::temp_directory_path() / "None.qsproj").string());
+  auto ws = workspace::Workspace::create(std::move(project),
+                                         (fs::temp_directory_path() / "None.qsproj").string());
   ASSERT_TRUE(ws) << ws.error().display();
   Recorder events;
   auto snapshot = ws->analysis();
@@ -70,7 +75,8 @@ TEST(AnalyzeProjects, AnEmptyGroupStillAnnouncesAndSumsUp) {
   EXPECT_EQ(result->units, 0u);
   EXPECT_EQ(result->problems, 0u);
   EXPECT_TRUE(result->options.resolve_crefs);
-  EXPECT_EQ(events.lines, (std::vector<std::string>{"Analyzing 0 projects", "Analyzed 0 projects (0 units)"}));
+  EXPECT_EQ(events.lines,
+            (std::vector<std::string>{"Analyzing 0 projects", "Analyzed 0 projects (0 units)"}));
 }
 
 TEST(AnalyzeProjects, AnInterruptBeforeTheFirstProjectCancels) {
@@ -85,11 +91,12 @@ TEST(AnalyzeProjects, AnInterruptBeforeTheFirstProjectCancels) {
   EXPECT_EQ(events.lines, std::vector<std::string>{"Analyzing 2 projects"});
 }
 
-const std::string kShapesProblem = "Warning: Bad XML documentation comment\n"
-                                   "--> Acme.Geometry.Shapes.pas:148:39: Cref unresolved 'TShapeRenderer.Paint'";
-const std::string kPolygonsProblem =
+const std::string kShapesProblem =
     "Warning: Bad XML documentation comment\n"
-    "--> Acme.Geometry.Polygons.pas:91:39: Mismatched end tag: expected </summary>, found </sumary>";
+    "--> Acme.Geometry.Shapes.pas:148:39: Cref unresolved 'TShapeRenderer.Paint'";
+const std::string kPolygonsProblem = "Warning: Bad XML documentation comment\n"
+                                     "--> Acme.Geometry.Polygons.pas:91:39: Mismatched end tag: "
+                                     "expected </summary>, found </sumary>";
 
 TEST(AnalyzeProjects, TheSampleInGroupAndListedOrder) {
   const std::string dir = fs::path(QUILLSTONE_SAMPLE_DIR).lexically_normal().string();
@@ -103,18 +110,21 @@ TEST(AnalyzeProjects, TheSampleInGroupAndListedOrder) {
       // The whole units: the sample documents nothing in its implementation sections.
       {true, false, {kShapesProblem, kPolygonsProblem}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "implementation " << c.implementation << ", allow " << c.allow_cref_unresolved);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "implementation " << c.implementation << ", allow " << c.allow_cref_unresolved);
     workspace::Workspace ws = sample(c.implementation);
     Recorder events;
     auto snapshot = ws.analysis();
-    auto result = analyze_projects(snapshot, ws, c.allow_cref_unresolved, events.callback(), nullptr);
+    auto result =
+        analyze_projects(snapshot, ws, c.allow_cref_unresolved, events.callback(), nullptr);
     ASSERT_TRUE(result) << result.error().display();
     EXPECT_EQ(result->projects, 2u);
     EXPECT_EQ(result->units, 12u);
     EXPECT_EQ(result->problems, 2 * c.problems.size());
     EXPECT_EQ(result->options.allow_cref_unresolved, c.allow_cref_unresolved);
-    std::vector<std::string> expected = {"Analyzing 2 projects", "Parsing AcmeCore (" + dir + "/AcmeCore.dpk)"};
+    std::vector<std::string> expected = {"Analyzing 2 projects",
+                                         "Parsing AcmeCore (" + dir + "/AcmeCore.dpk)"};
     expected.insert(expected.end(), c.problems.begin(), c.problems.end());
     expected.push_back("Parsing SampleApp (" + dir + "/SampleApp.dpr)");
     expected.insert(expected.end(), c.problems.begin(), c.problems.end());
@@ -139,8 +149,9 @@ TEST(AnalyzeProjects, ImplementationSectionsAreCheckedWhenShown) {
     EXPECT_EQ(result->problems, shown ? 1u : 0u);
     if (shown) {
       ASSERT_EQ(events.lines.size(), 4u);
-      EXPECT_EQ(events.lines[2], "Warning: Bad XML documentation comment\n--> Impl.pas:10:49: Mismatched end tag: "
-                                 "expected </summary>, found </sumary>");
+      EXPECT_EQ(events.lines[2],
+                "Warning: Bad XML documentation comment\n--> Impl.pas:10:49: Mismatched end tag: "
+                "expected </summary>, found </sumary>");
     }
   }
 }
@@ -148,25 +159,28 @@ TEST(AnalyzeProjects, ImplementationSectionsAreCheckedWhenShown) {
 TEST(AnalyzeProjects, RecordsTheRelationsOfTheDocumentedTypes) {
   workspace::Workspace ws = sample();
   auto snapshot = ws.analysis();
-  auto result = analyze_projects(snapshot, ws, false, [](DocgenEvent) {}, nullptr);
+  auto result = analyze_projects(
+      snapshot, ws, false, [](DocgenEvent) {}, nullptr);
   ASSERT_TRUE(result) << result.error().display();
-  kestrine::db::Database& db = snapshot.db();
+  kestrine::db::Database &db = snapshot.db();
   auto name = [&](kestrine::db::SymId sym) {
-    const auto& data = db.sym_data(sym);
+    const auto &data = db.sym_data(sym);
     std::string text = db.sym_name_data(data.name).str();
     return data.parent ? db.sym_name_data(db.sym_data(data.parent).name).str() + "." + text : text;
   };
-  auto pairs = [&](const kestrine::db::MemberMap& map) {
+  auto pairs = [&](const kestrine::db::MemberMap &map) {
     std::set<std::string> out;
-    for (const auto& [source, targets] : map.by_source())
-      for (kestrine::db::SymId target : targets) out.insert(name(source) + " -> " + name(target));
+    for (const auto &[source, targets] : map.by_source())
+      for (kestrine::db::SymId target : targets)
+        out.insert(name(source) + " -> " + name(target));
     return out;
   };
   std::set<std::string> bases = pairs(result->base_types);
-  for (std::string_view relation : {"Acme.Geometry.Shapes.TCircle -> Acme.Geometry.Shapes.TShape",
-                                    "Acme.Geometry.Shapes.TShape -> Acme.Geometry.Shapes.IShape",
-                                    "Acme.Geometry.Shapes.TSquare -> Acme.Geometry.Shapes.TRectangle",
-                                    "Acme.Geometry.Polygons.TPolygon -> Acme.Geometry.Shapes.TShape"})
+  for (std::string_view relation :
+       {"Acme.Geometry.Shapes.TCircle -> Acme.Geometry.Shapes.TShape",
+        "Acme.Geometry.Shapes.TShape -> Acme.Geometry.Shapes.IShape",
+        "Acme.Geometry.Shapes.TSquare -> Acme.Geometry.Shapes.TRectangle",
+        "Acme.Geometry.Polygons.TPolygon -> Acme.Geometry.Shapes.TShape"})
     EXPECT_TRUE(bases.contains(std::string(relation))) << relation;
   std::set<std::string> impls = pairs(result->member_impls);
   EXPECT_TRUE(impls.contains("TShape.Area -> IShape.Area")) << impls.size();
@@ -183,7 +197,7 @@ TEST(AnalyzeProjects, AnInterruptWhileAnalysingStopsBeforeTheNextUnit) {
       {"Parsing AcmeCore", 2},
       {"Warning:", 3},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     InterruptFlag interrupt;
     Recorder events;
     EventCallback record = events.callback();
@@ -192,7 +206,8 @@ TEST(AnalyzeProjects, AnInterruptWhileAnalysingStopsBeforeTheNextUnit) {
         snapshot, ws, false,
         [&](DocgenEvent e) {
           record(std::move(e));
-          if (events.lines.back().starts_with(c.trigger)) interrupt.set();
+          if (events.lines.back().starts_with(c.trigger))
+            interrupt.set();
         },
         &interrupt);
     ASSERT_FALSE(result) << c.trigger;
@@ -209,35 +224,49 @@ struct Seen {
   std::vector<std::string> images;         // "source -> target", in order
   std::set<std::string> bases, impls, excluded;
   uint64_t units = 0, problems = 0;
-  friend bool operator==(const Seen&, const Seen&) = default;
+  friend bool operator==(const Seen &, const Seen &) = default;
 };
 
-Seen analyse(const fs::path& manifest, size_t jobs, TypeRelations relations = TypeRelations::Record) {
+Seen analyse(const fs::path &manifest, size_t jobs,
+             TypeRelations relations = TypeRelations::Record) {
   auto loaded = manifest::load_project(manifest.string());
-  if (!loaded) ADD_FAILURE() << loaded.error().display_chain();
+  if (!loaded)
+    ADD_FAILURE() << loaded.error().display_chain();
   auto ws = workspace::Workspace::create(std::move(loaded->project), loaded->path);
-  if (!ws) ADD_FAILURE() << ws.error().display();
+  if (!ws)
+    ADD_FAILURE() << ws.error().display();
   Recorder events;
   auto snapshot = ws->analysis();
   auto result = analyze_projects(snapshot, *ws, false, events.callback(), nullptr, jobs, relations);
-  if (!result) ADD_FAILURE() << result.error().display();
-  kestrine::db::Database& db = snapshot.db();
+  if (!result)
+    ADD_FAILURE() << result.error().display();
+  kestrine::db::Database &db = snapshot.db();
   auto name = [&](kestrine::db::SymId sym) {
-    const auto& data = db.sym_data(sym);
+    const auto &data = db.sym_data(sym);
     std::string text = db.sym_name_data(data.name).str();
     return data.parent ? db.sym_name_data(db.sym_data(data.parent).name).str() + "." + text : text;
   };
-  auto pairs = [&](const kestrine::db::MemberMap& map) {
+  auto pairs = [&](const kestrine::db::MemberMap &map) {
     std::set<std::string> out;
-    for (const auto& [source, targets] : map.by_source())
-      for (kestrine::db::SymId target : targets) out.insert(name(source) + " -> " + name(target));
+    for (const auto &[source, targets] : map.by_source())
+      for (kestrine::db::SymId target : targets)
+        out.insert(name(source) + " -> " + name(target));
     return out;
   };
-  Seen seen{events.lines, {}, {}, pairs(result->base_types), pairs(result->member_impls), {}, result->units,
+  Seen seen{events.lines,
+            {},
+            {},
+            pairs(result->base_types),
+            pairs(result->member_impls),
+            {},
+            result->units,
             result->problems};
-  for (const auto& [sym, entry] : result->options.docs) seen.docs[name(sym)] = entry.text;
-  for (const auto& image : result->options.images) seen.images.push_back(image.source + " -> " + image.target);
-  for (kestrine::db::SymId sym : result->options.excluded) seen.excluded.insert(name(sym));
+  for (const auto &[sym, entry] : result->options.docs)
+    seen.docs[name(sym)] = entry.text;
+  for (const auto &image : result->options.images)
+    seen.images.push_back(image.source + " -> " + image.target);
+  for (kestrine::db::SymId sym : result->options.excluded)
+    seen.excluded.insert(name(sym));
   return seen;
 }
 
@@ -257,14 +286,15 @@ TEST(AnalyzeProjects, SeveralThreadsGiveWhatOneGives) {
     std::string base = i ? "(TBase" + std::to_string(i / 2) + ")" : "";
     std::string exclude = i % 5 == 0 ? "<exclude/>" : "";
     std::ofstream(dir / folder / ("U" + std::to_string(i) + ".pas"))
-        << "unit U" << i << ";\ninterface\n" << used << "type\n"
+        << "unit U" << i << ";\ninterface\n"
+        << used << "type\n"
         << "  /// <summary>Base " << i << " <img src=\"pic.png\"/> " << exclude << "</summary>\n"
         << "  TBase" << i << " = class" << base << "\n"
         << "    /// <summary>Sees <see cref=\"TBase" << i / 2 << "\"/>.</summary>\n"
         << "    procedure Run; virtual;\n  end;\nimplementation\nprocedure TBase" << i
         << ".Run;\nbegin\nend;\nend.\n";
-    uses += (uses.empty() ? "" : ",\n") + std::string("  U") + std::to_string(i) + " in '" + folder + "\\U" +
-            std::to_string(i) + ".pas'";
+    uses += (uses.empty() ? "" : ",\n") + std::string("  U") + std::to_string(i) + " in '" +
+            folder + "\\U" + std::to_string(i) + ".pas'";
   }
   std::ofstream(dir / "One.dpr") << "program One;\nuses\n" << uses << ";\nbegin\nend.\n";
   std::ofstream(dir / "Two.dpr") << "program Two;\nuses\n" << uses << ";\nbegin\nend.\n";
@@ -282,15 +312,18 @@ TEST(AnalyzeProjects, SeveralThreadsGiveWhatOneGives) {
   const std::string folder = dir.string();
   EXPECT_EQ(one.images[0], folder + "/B/pic.png -> resources/pic.png");
   EXPECT_EQ(one.images[1], folder + "/A/pic.png -> resources/pic-2.png");
-  EXPECT_NE(one.docs["U1.TBase1"].find("resources/pic-2.png"), std::string::npos) << one.docs["U1.TBase1"];
+  EXPECT_NE(one.docs["U1.TBase1"].find("resources/pic-2.png"), std::string::npos)
+      << one.docs["U1.TBase1"];
   EXPECT_FALSE(one.excluded.empty());
   EXPECT_TRUE(one.bases.contains("U3.TBase3 -> U1.TBase1")) << one.bases.size();
-  for (size_t jobs : {2, 4, 7}) EXPECT_TRUE(analyse(dir / "Jobs.qsproj", jobs) == one) << jobs;
+  for (size_t jobs : {2, 4, 7})
+    EXPECT_TRUE(analyse(dir / "Jobs.qsproj", jobs) == one) << jobs;
   // Skipping the type relations leaves them empty and changes nothing else.
   Seen without = one;
   without.bases.clear();
   without.impls.clear();
-  for (size_t jobs : {1, 4}) EXPECT_TRUE(analyse(dir / "Jobs.qsproj", jobs, TypeRelations::Skip) == without) << jobs;
+  for (size_t jobs : {1, 4})
+    EXPECT_TRUE(analyse(dir / "Jobs.qsproj", jobs, TypeRelations::Skip) == without) << jobs;
   fs::remove_all(dir);
 }
 

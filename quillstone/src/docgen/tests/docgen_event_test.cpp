@@ -37,11 +37,11 @@ TEST(DocgenEvent, EveryVariantHasItsLine) {
       {E::CreatedChm{"chmcmd", "chm/Api.hhp", ChmStat{"Api.chm", 1572864, 2h}}, "Created",
        "Api.chm (1.50 MiB) in 2 hours", true},
       {E::Info{"a\nb"}, "Info:", "a\nb", false},
-      {E::Warning{"Bad XML documentation comment\n--> A.pas:3:5: x"}, "Warning:",
-       "Bad XML documentation comment\n--> A.pas:3:5: x", false},
+      {E::Warning{"Bad XML documentation comment\n--> A.pas:3:5: x"},
+       "Warning:", "Bad XML documentation comment\n--> A.pas:3:5: x", false},
       {E::Error{"boom"}, "Error:", "boom", false},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     ReportLine line = c.event.report_line();
     EXPECT_EQ(line.label(), c.label) << c.message;
     EXPECT_EQ(line.message, c.message);

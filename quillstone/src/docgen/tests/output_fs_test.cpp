@@ -22,15 +22,16 @@ namespace fs = std::filesystem;
 class OutputFsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    base_ = fs::temp_directory_path() / ("qs-output-fs-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    base_ = fs::temp_directory_path() /
+            ("qs-output-fs-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(base_);
     fs::create_directories(base_ / "out");
     root_ = (base_ / "out").string();
   }
   void TearDown() override { fs::remove_all(base_); }
 
-  static std::string read(const fs::path& p) {
+  static std::string read(const fs::path &p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -39,7 +40,7 @@ protected:
   // The entries of the root, to see that nothing else was left behind.
   std::vector<std::string> entries() const {
     std::vector<std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(root_))
+    for (const auto &e : fs::recursive_directory_iterator(root_))
       out.push_back(fs::relative(e.path(), root_).string());
     std::sort(out.begin(), out.end());
     return out;
@@ -71,12 +72,22 @@ TEST(ValidateOutputPath, Messages) {
   struct Case {
     std::string_view path, name; // name empty: accepted
   } cases[] = {
-      {"out\\a?b.html", "a?b.html"}, {"out/a:b.html", "a:b.html"},   {"out/a<b", "a<b"},
-      {"out/a|b", "a|b"},            {"out/a\x01" "b", "a\x01" "b"}, {"out/a*b", "a*b"},
-      {"out/a\"b", "a\"b"},          {"o?ut/ab.html", ""},           {"out/", ""},
-      {"out/..", ""},                {"out/\xff?", ""},
+      {"out\\a?b.html", "a?b.html"},
+      {"out/a:b.html", "a:b.html"},
+      {"out/a<b", "a<b"},
+      {"out/a|b", "a|b"},
+      {"out/a\x01"
+       "b",
+       "a\x01"
+       "b"},
+      {"out/a*b", "a*b"},
+      {"out/a\"b", "a\"b"},
+      {"o?ut/ab.html", ""},
+      {"out/", ""},
+      {"out/..", ""},
+      {"out/\xff?", ""},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     auto r = validate_output_path(c.path);
     if (c.name.empty()) {
       EXPECT_TRUE(r) << c.path;
@@ -91,16 +102,24 @@ TEST(ConfinedOutputPath, StaysBelowTheRoot) {
   struct Case {
     std::string_view relative, expected; // expected empty: fails naming the path
   } cases[] = {
-      {"a.html", "/r/a.html"},  {"sub/a.html", "/r/sub/a.html"}, {"sub\\a.html", "/r/sub/a.html"},
-      {"./a//b", "/r/a/b"},     {"../x.html", ""},               {"a/../../x", ""},
-      {"a\\..\\x", ""},         {"/etc/passwd", ""},             {"\\x", ""},
-      {"C:x", ""},              {"c:\\x", ""},
+      {"a.html", "/r/a.html"},
+      {"sub/a.html", "/r/sub/a.html"},
+      {"sub\\a.html", "/r/sub/a.html"},
+      {"./a//b", "/r/a/b"},
+      {"../x.html", ""},
+      {"a/../../x", ""},
+      {"a\\..\\x", ""},
+      {"/etc/passwd", ""},
+      {"\\x", ""},
+      {"C:x", ""},
+      {"c:\\x", ""},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     auto r = confined_output_path("/r", c.relative);
     if (c.expected.empty()) {
       ASSERT_FALSE(r) << c.relative;
-      EXPECT_EQ(r.error().display(), fmt::format("Output path leaves the output folder: {}", c.relative));
+      EXPECT_EQ(r.error().display(),
+                fmt::format("Output path leaves the output folder: {}", c.relative));
     } else {
       ASSERT_TRUE(r) << c.relative;
       EXPECT_EQ(*r, c.expected);
@@ -144,14 +163,16 @@ TEST_F(OutputFsTest, FailuresNameTheFileAndKeepWhatWasThere) {
 
   auto copy = disk.copy((base_ / "no-such-image.png").string(), "img.png");
   ASSERT_FALSE(copy);
-  EXPECT_EQ(copy.error().display(),
-            "Failed to copy file from " + (base_ / "no-such-image.png").string() + " to " + root_ + "/img.png.");
+  EXPECT_EQ(copy.error().display(), "Failed to copy file from " +
+                                        (base_ / "no-such-image.png").string() + " to " + root_ +
+                                        "/img.png.");
 
   std::ofstream(base_ / "blocker") << "file";
   DiskFs blocked((base_ / "blocker" / "out").string());
   auto dirs = blocked.create_dir_all("a");
   ASSERT_FALSE(dirs);
-  EXPECT_EQ(dirs.error().display(), "Failed to create directories " + (base_ / "blocker/out/a").string() + ".");
+  EXPECT_EQ(dirs.error().display(),
+            "Failed to create directories " + (base_ / "blocker/out/a").string() + ".");
   // Each of these concerned one file: later files are still written.
   EXPECT_FALSE(disk.storage_failure());
   EXPECT_FALSE(blocked.storage_failure());
@@ -160,7 +181,7 @@ TEST_F(OutputFsTest, FailuresNameTheFileAndKeepWhatWasThere) {
 
 // A folder this process cannot write into, also as root (which file modes do not stop):
 // immutable where the file system allows it. False when neither can be had here.
-bool make_read_only(const fs::path& folder) {
+bool make_read_only(const fs::path &folder) {
   if (::geteuid() != 0) {
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     return true;
@@ -172,14 +193,16 @@ bool make_read_only(const fs::path& folder) {
 TEST_F(OutputFsTest, AReadOnlyFolderFailsTheFirstWriteAndEveryLaterOneAtOnce) {
   fs::create_directories(fs::path(root_) / "sub");
   fs::path folder = fs::path(root_) / "sub";
-  if (!make_read_only(folder)) GTEST_SKIP() << "no read-only folder can be made here";
+  if (!make_read_only(folder))
+    GTEST_SKIP() << "no read-only folder can be made here";
   DiskFs disk(root_);
   auto first = disk.write("sub/a.html", "x");
   auto failure = disk.storage_failure();
   auto later = disk.write("b.html", "x"); // the root itself is writable: the layer no longer tries
   auto copy = disk.copy((base_ / "nothing").string(), "c.png");
   std::string command = "chattr -i '" + folder.string() + "' 2>/dev/null";
-  if (::geteuid() == 0) (void)std::system(command.c_str());
+  if (::geteuid() == 0)
+    (void)std::system(command.c_str());
   fs::permissions(folder, fs::perms::owner_all);
   ASSERT_FALSE(first);
   EXPECT_EQ(first.error().display(), "Failed to write to file " + root_ + "/sub/a.html.");
@@ -195,7 +218,8 @@ TEST_F(OutputFsTest, AReadOnlyFolderFailsTheFirstWriteAndEveryLaterOneAtOnce) {
 TEST_F(OutputFsTest, NothingIsWrittenOutsideTheRoot) {
   DiskFs disk(root_);
   DryRunFs dry(root_);
-  for (const OutputFs* out : {static_cast<const OutputFs*>(&disk), static_cast<const OutputFs*>(&dry)}) {
+  for (const OutputFs *out :
+       {static_cast<const OutputFs *>(&disk), static_cast<const OutputFs *>(&dry)}) {
     EXPECT_EQ(out->write("../escaped.html", "x").error().display(),
               "Output path leaves the output folder: ../escaped.html");
     EXPECT_EQ(out->write((base_ / "abs.html").string(), "x").error().display(),
@@ -206,7 +230,8 @@ TEST_F(OutputFsTest, NothingIsWrittenOutsideTheRoot) {
   // A folder inside the root that links out of it does not lead writes out.
   fs::create_directories(base_ / "elsewhere");
   fs::create_directory_symlink(base_ / "elsewhere", fs::path(root_) / "link");
-  EXPECT_EQ(disk.write("link/a.html", "x").error().display(), "Output path leaves the output folder: link/a.html");
+  EXPECT_EQ(disk.write("link/a.html", "x").error().display(),
+            "Output path leaves the output folder: link/a.html");
   EXPECT_TRUE(fs::is_empty(base_ / "elsewhere"));
   EXPECT_FALSE(fs::exists(base_ / "escaped.html"));
   EXPECT_FALSE(fs::exists(base_ / "up"));
@@ -237,13 +262,15 @@ TEST_F(OutputFsTest, ManyThreadsFillOneFolder) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 50; ++i) {
         std::string name = fmt::format("pages/{}.html", i);
-        EXPECT_TRUE(disk.write(name, fmt::format("{}-{}", t, i))) << name; // the same names from every thread
+        EXPECT_TRUE(disk.write(name, fmt::format("{}-{}", t, i)))
+            << name; // the same names from every thread
         EXPECT_TRUE(disk.write(fmt::format("pages/t{}-{}.html", t, i), "x"));
       }
     });
-  for (std::thread& thread : threads) thread.join();
+  for (std::thread &thread : threads)
+    thread.join();
   size_t files = 0;
-  for (const auto& e : fs::directory_iterator(fs::path(root_) / "pages")) {
+  for (const auto &e : fs::directory_iterator(fs::path(root_) / "pages")) {
     ++files;
     EXPECT_FALSE(e.path().filename().string().starts_with(".qs-")) << e.path();
   }
@@ -255,7 +282,8 @@ TEST_F(OutputFsTest, RealAndDryRunsValidateAlike) {
   DiskFs disk(root_);
   DryRunFs dry(root_);
   std::string long_name(kMaxOutputNameBytes + 1, 'n');
-  for (const OutputFs* out : {static_cast<const OutputFs*>(&disk), static_cast<const OutputFs*>(&dry)}) {
+  for (const OutputFs *out :
+       {static_cast<const OutputFs *>(&disk), static_cast<const OutputFs *>(&dry)}) {
     EXPECT_EQ(out->write("a?b.html", "x").error().display(),
               "Invalid path: " + root_ + "/a?b.html (a?b.html)");
     auto too_long = out->write(long_name, "x");

@@ -18,7 +18,7 @@ TEST(OutputPaths, RelativePath) {
       {"/abs/a.html", "rel", "/abs/a.html"},
       {"a/b", "a/b", ""},
   };
-  for (const Case& c : cases)
+  for (const Case &c : cases)
     EXPECT_EQ(relative_path(c.path, c.base), c.expected) << c.path << " from " << c.base;
 }
 
@@ -26,9 +26,10 @@ TEST(OutputPaths, UrlPath) {
   struct Case {
     std::string_view path, expected;
   } cases[] = {
-      {"..\\a\\b", "../a/b"}, {"a\\b\\", "a/b/"}, {"", ""}, {"/", "/"}, {"/x/y", "/x/y"}, {"a/b/", "a/b"},
+      {"..\\a\\b", "../a/b"}, {"a\\b\\", "a/b/"}, {"", ""}, {"/", "/"},
+      {"/x/y", "/x/y"},       {"a/b/", "a/b"},
   };
-  for (const Case& c : cases)
+  for (const Case &c : cases)
     EXPECT_EQ(to_url_path(c.path), c.expected) << c.path;
 }
 

@@ -6,7 +6,11 @@ namespace quillstone::docgen {
 namespace {
 
 TEST(TocNode, JsonLeavesOutAbsentUrlAndEmptyChildren) {
-  TocNode bare{"Methods", "U.T-Methods", std::nullopt, {}, TocNodeKind::member_group(MetadataItemGroup::Methods)};
+  TocNode bare{"Methods",
+               "U.T-Methods",
+               std::nullopt,
+               {},
+               TocNodeKind::member_group(MetadataItemGroup::Methods)};
   EXPECT_EQ(toc_node_json(bare).dump(), R"({"title":"Methods","id":"U.T-Methods"})");
   TocNode parent{"T", "U.T", "U.T.html", {bare}, TocNodeKind::root()};
   EXPECT_EQ(toc_json(Toc{"Table of Contents", {parent}}).dump(),

@@ -20,10 +20,11 @@ TEST(SanitizeFileStem, ThemeTables) {
       {"a~b", "a-b", "a~b"},
       {"a@b", "a@b", "a_b"},
       {"Fish & Chips", "Fish--Chips", "Fish--Chips"},
-      {"Unit1.TPair<K,V>.Add(Integer)", "Unit1.TPair(K,V).Add(Integer)", "Unit1.TPair(K,V).Add(Integer)"},
+      {"Unit1.TPair<K,V>.Add(Integer)", "Unit1.TPair(K,V).Add(Integer)",
+       "Unit1.TPair(K,V).Add(Integer)"},
       {"Plain", "Plain", "Plain"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     EXPECT_EQ(toc_builder_new::sanitize_file_name(c.text), c.learn) << c.text;
     EXPECT_EQ(toc_builder::sanitize_file_name(c.text), c.legacy) << c.text;
   }
@@ -52,7 +53,7 @@ TEST(SanitizeFileStem, NamesStaySingleSafeComponents) {
       {"Ünïcode", "Ünïcode"},
       {"bad\xff", "bad_"},
   };
-  for (const Case& c : cases)
+  for (const Case &c : cases)
     EXPECT_EQ(sanitize_file_stem(c.text, FileNamePattern::None), c.stem) << c.text;
   // Raw names keep spaces and "&"; only the safety rules apply to them.
   EXPECT_EQ(sanitize_file_stem("My Package&Co", FileNamePattern::None), "My Package&Co");
@@ -93,13 +94,17 @@ TEST(TopicFileNames, LongStemsAreCutAndEndWithTheirDigest) {
       {"U.TRegistry.Register(THandler)", ""},
       {at_bound, ""},
       {at_bound + "b", std::string_view(at_bound).substr(0, 83)},
-      {overload_stem(30), std::string_view("U.TRegistry.Register(THandler,THandler,THandler,THandler,THandler,THandler,THandler")},
-      {overload_stem(31), std::string_view("U.TRegistry.Register(THandler,THandler,THandler,THandler,THandler,THandler,THandler")},
+      {overload_stem(30),
+       std::string_view(
+           "U.TRegistry.Register(THandler,THandler,THandler,THandler,THandler,THandler,THandler")},
+      {overload_stem(31),
+       std::string_view(
+           "U.TRegistry.Register(THandler,THandler,THandler,THandler,THandler,THandler,THandler")},
       {straddling, std::string_view(straddling).substr(0, 82)},
   };
   TopicFileNames names;
   std::vector<std::string> claimed;
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     std::string name = names.claim(c.stem);
     claimed.push_back(name);
     if (c.kept.empty()) {
@@ -121,7 +126,8 @@ TEST(TopicFileNames, LongStemsAreCutAndEndWithTheirDigest) {
   for (size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(again.claim(cases[i].stem), claimed[i]);
   // A later claim of the same stem is numbered after the digest.
-  EXPECT_EQ(again.claim(overload_stem(30)), std::string(cases[3].kept) + "-55c1a6b117af3ac6-2.html");
+  EXPECT_EQ(again.claim(overload_stem(30)),
+            std::string(cases[3].kept) + "-55c1a6b117af3ac6-2.html");
 }
 
 TEST(TopicFileNames, AnchorsAreUniquePerPage) {
@@ -133,11 +139,13 @@ TEST(TopicFileNames, AnchorsAreUniquePerPage) {
 
   // A numbered anchor that a name took as it is is passed over, and numbers go on after it.
   const std::pair<std::string_view, std::string_view> claims[] = {
-      {"Create-2", "Create-2"}, {"Create", "Create"},     {"Create", "Create-3"}, {"Create-4", "Create-4"},
-      {"Create", "Create-5"},   {"Create-4", "Create-4-2"}, {"create", "create"},   {"Create", "Create-6"},
+      {"Create-2", "Create-2"}, {"Create", "Create"},   {"Create", "Create-3"},
+      {"Create-4", "Create-4"}, {"Create", "Create-5"}, {"Create-4", "Create-4-2"},
+      {"create", "create"},     {"Create", "Create-6"},
   };
   TopicFileNames more;
-  for (auto [anchor, expected] : claims) EXPECT_EQ(more.claim_anchor("c.html", anchor), expected) << anchor;
+  for (auto [anchor, expected] : claims)
+    EXPECT_EQ(more.claim_anchor("c.html", anchor), expected) << anchor;
 }
 
 } // namespace

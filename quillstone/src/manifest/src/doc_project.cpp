@@ -13,32 +13,34 @@ namespace quillstone::manifest {
 namespace {
 
 constexpr std::array<std::string_view, kProjectCompilerVersionCount> kCompilerVersionNames = {
-    "Delphi1",   "Delphi2",   "Delphi3",   "Delphi4",    "Delphi5",    "Delphi6",
-    "Delphi7",   "Delphi8",   "Delphi2005", "Delphi2006", "Delphi2007", "Delphi2009",
-    "Delphi2010", "DelphiXE", "DelphiXE2", "DelphiXE3",  "DelphiXE4",  "DelphiXE5",
-    "DelphiXE6", "DelphiXE7", "DelphiXE8", "Delphi10",   "Delphi101",  "Delphi102",
-    "Delphi103", "Delphi104", "Delphi11",  "Delphi12",   "Delphi13",
+    "Delphi1",    "Delphi2",   "Delphi3",    "Delphi4",    "Delphi5",    "Delphi6",
+    "Delphi7",    "Delphi8",   "Delphi2005", "Delphi2006", "Delphi2007", "Delphi2009",
+    "Delphi2010", "DelphiXE",  "DelphiXE2",  "DelphiXE3",  "DelphiXE4",  "DelphiXE5",
+    "DelphiXE6",  "DelphiXE7", "DelphiXE8",  "Delphi10",   "Delphi101",  "Delphi102",
+    "Delphi103",  "Delphi104", "Delphi11",   "Delphi12",   "Delphi13",
 };
 
 constexpr std::array<std::string_view, kTargetPlatformCount> kTargetPlatformNames = {
-    "Win32",     "Win64",       "OSX32",     "OSX64",   "OSXArm64",
-    "iOSDevice32", "iOSDevice64", "iOSSimulator32", "Android32", "Android64",
-    "Linux64",   "iOSSimulatorArm64", "Win64x",
+    "Win32",       "Win64",          "OSX32",     "OSX64",     "OSXArm64", "iOSDevice32",
+    "iOSDevice64", "iOSSimulator32", "Android32", "Android64", "Linux64",  "iOSSimulatorArm64",
+    "Win64x",
 };
 
 std::string_view flag(bool b) { return b ? "true" : "false"; }
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
+void replace_all(std::string &text, std::string_view from, std::string_view to) {
   std::string out;
   size_t pos = 0;
   for (;;) {
     size_t hit = text.find(from, pos);
-    if (hit == std::string::npos) break;
+    if (hit == std::string::npos)
+      break;
     out.append(text, pos, hit - pos);
     out += to;
     pos = hit + from.size();
   }
-  if (pos == 0) return;
+  if (pos == 0)
+    return;
   out.append(text, pos);
   text = std::move(out);
 }
@@ -51,11 +53,13 @@ constexpr std::array<std::string_view, 5> kPlaceholders = {"<%Author%>", "<%Emai
 // attribute ("'" becomes "&#39;", which every HTML reader knows). The placeholders of
 // `kPlaceholders` stay as they are, so that a later step still replaces them.
 std::string html_text(std::string_view value) {
-  auto escape = [](std::string& out, std::string_view part) {
+  auto escape = [](std::string &out, std::string_view part) {
     const kestrine::xml_writer::EscapedText escaped = kestrine::xml_writer::escape_markup(part);
     for (char c : escaped.view()) {
-      if (c == '\'') out += "&#39;";
-      else out += c;
+      if (c == '\'')
+        out += "&#39;";
+      else
+        out += c;
     }
   };
   std::string out;
@@ -71,7 +75,8 @@ std::string html_text(std::string_view value) {
     out.append(*known);
     at = from = at + known->size();
   }
-  if (from < value.size()) escape(out, value.substr(from));
+  if (from < value.size())
+    escape(out, value.substr(from));
   return out;
 }
 
@@ -95,34 +100,36 @@ std::string_view name(ProjectCompilerVersion v) {
 }
 std::string_view name(TargetPlatform v) { return kTargetPlatformNames[static_cast<size_t>(v)]; }
 
-bool is_active(const Output& output) {
-  return std::visit([](const auto& o) { return o.active; }, output);
+bool is_active(const Output &output) {
+  return std::visit([](const auto &o) { return o.active; }, output);
 }
 
-std::string expand_placeholders(const DocProject& project, std::string_view text) {
-  const std::array<const std::string*, kPlaceholders.size()> values = {
+std::string expand_placeholders(const DocProject &project, std::string_view text) {
+  const std::array<const std::string *, kPlaceholders.size()> values = {
       &project.author, &project.email, &project.summary, &project.copyright, &project.comment};
   std::string out(text);
-  for (size_t i = 0; i < kPlaceholders.size(); ++i) replace_all(out, kPlaceholders[i], html_text(*values[i]));
+  for (size_t i = 0; i < kPlaceholders.size(); ++i)
+    replace_all(out, kPlaceholders[i], html_text(*values[i]));
   return out;
 }
 
-std::string describe(const Output& output) {
+std::string describe(const Output &output) {
   struct Visitor {
-    std::string operator()(const HtmlOutput& o) const {
+    std::string operator()(const HtmlOutput &o) const {
       return fmt::format("Html {{ active: {}, output_directory: {} }}", flag(o.active),
                          kestrine::debug_quoted(o.output_directory));
     }
-    std::string operator()(const ChmOutput& o) const {
+    std::string operator()(const ChmOutput &o) const {
       return fmt::format("Chm {{ active: {}, output_file_name: {} }}", flag(o.active),
                          kestrine::debug_quoted(o.output_file_name));
     }
-    std::string operator()(const MsHelp2Output& o) const {
-      return fmt::format("MsHelp2 {{ active: {}, output_file_name: {}, namespace: {}, title_id: {} }}",
-                         flag(o.active), kestrine::debug_quoted(o.output_file_name), kestrine::debug_quoted(o.namespace_),
-                         kestrine::debug_quoted(o.title_id));
+    std::string operator()(const MsHelp2Output &o) const {
+      return fmt::format(
+          "MsHelp2 {{ active: {}, output_file_name: {}, namespace: {}, title_id: {} }}",
+          flag(o.active), kestrine::debug_quoted(o.output_file_name),
+          kestrine::debug_quoted(o.namespace_), kestrine::debug_quoted(o.title_id));
     }
-    std::string operator()(const HelpAndManualOutput& o) const {
+    std::string operator()(const HelpAndManualOutput &o) const {
       return fmt::format("HelpAndManual {{ active: {}, output_file_name: {} }}", flag(o.active),
                          kestrine::debug_quoted(o.output_file_name));
     }
@@ -130,19 +137,21 @@ std::string describe(const Output& output) {
   return std::visit(Visitor{}, output);
 }
 
-std::string describe(const DocProject& p) {
+std::string describe(const DocProject &p) {
   std::string sources;
-  for (const auto& s : p.sources.source) {
-    if (!sources.empty()) sources += ", ";
+  for (const auto &s : p.sources.source) {
+    if (!sources.empty())
+      sources += ", ";
     sources += kestrine::debug_quoted(s);
   }
   std::string outputs;
-  for (const auto& o : p.outputs.output) {
-    if (!outputs.empty()) outputs += ", ";
+  for (const auto &o : p.outputs.output) {
+    if (!outputs.empty())
+      outputs += ", ";
     outputs += describe(o);
   }
   std::string out = "DocProject { ";
-  auto text = [&](std::string_view field, const std::string& value) {
+  auto text = [&](std::string_view field, const std::string &value) {
     out += fmt::format("{}: {}, ", field, kestrine::debug_quoted(value));
   };
   auto value = [&](std::string_view field, std::string_view v) {

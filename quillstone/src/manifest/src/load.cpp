@@ -22,27 +22,34 @@ using kestrine::platform::current_folder;
 
 bool is_project_file_name(std::string_view name) {
   auto ext = kestrine::platform::windows_extension(name);
-  if (!ext || ext->size() != 6) return false;
+  if (!ext || ext->size() != 6)
+    return false;
   constexpr std::string_view kExt = "qsproj";
   for (size_t i = 0; i < kExt.size(); ++i) {
     char c = (*ext)[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != kExt[i]) return false;
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c + 32);
+    if (c != kExt[i])
+      return false;
   }
   return true;
 }
 
 // The one project file of the current folder, by its entry name.
 Result<std::string> find_project_file() {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("."), ::closedir);
-  if (!dir) return kestrine::fail("cannot list the current folder: {}", std::strerror(errno));
+  std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir("."), ::closedir);
+  if (!dir)
+    return kestrine::fail("cannot list the current folder: {}", std::strerror(errno));
   std::optional<std::string> found;
-  while (dirent* entry = ::readdir(dir.get())) {
-    if (!is_project_file_name(entry->d_name)) continue;
-    if (found) return kestrine::fail("Multiple qsproj files found in current dir");
+  while (dirent *entry = ::readdir(dir.get())) {
+    if (!is_project_file_name(entry->d_name))
+      continue;
+    if (found)
+      return kestrine::fail("Multiple qsproj files found in current dir");
     found = entry->d_name;
   }
-  if (!found) return kestrine::fail("No qsproj file found in current dir");
+  if (!found)
+    return kestrine::fail("No qsproj file found in current dir");
   return *found;
 }
 
@@ -54,14 +61,17 @@ Result<LoadedProject> load_project(std::optional<std::string_view> path) {
     given = *path;
   } else {
     auto found = find_project_file();
-    if (!found) return std::unexpected(found.error());
+    if (!found)
+      return std::unexpected(found.error());
     given = std::move(*found);
   }
   auto cwd = current_folder();
-  if (!cwd) return kestrine::fail("cannot determine the current folder: {}", std::strerror(errno));
+  if (!cwd)
+    return kestrine::fail("cannot determine the current folder: {}", std::strerror(errno));
   std::string absolute = absolute_path_text(*cwd, given);
   auto project = load(absolute);
-  if (!project) return std::unexpected(project.error());
+  if (!project)
+    return std::unexpected(project.error());
   return LoadedProject{std::move(*project), std::move(absolute)};
 }
 

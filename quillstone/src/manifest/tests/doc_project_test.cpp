@@ -20,7 +20,8 @@ TEST(ExpandPlaceholders, ReplacesInOrder) {
       {"<%author%> <%Title%> <%TopicTitle%>", "<%author%> <%Title%> <%TopicTitle%>"},
       {"<%Summary%><%Copyright%><%Comment%><%Summary%>", "S(c)CS"},
   };
-  for (const auto& c : cases) EXPECT_EQ(expand_placeholders(p, c.text), c.expected) << c.text;
+  for (const auto &c : cases)
+    EXPECT_EQ(expand_placeholders(p, c.text), c.expected) << c.text;
 
   // Later steps see what earlier ones inserted, but a step does not rescan its own output.
   p.author = std::string("<%Email%>|<%Author%>");
@@ -44,7 +45,7 @@ TEST(ExpandPlaceholders, ValuesAreTextNotMarkup) {
       {"Tom & Jerry &amp;", "<%Author%>", "Tom &amp; Jerry &amp;amp;"},
       {"<%Title%> <%TopicTitle%>", "<%Author%>", "&lt;%Title%&gt; &lt;%TopicTitle%&gt;"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     DocProject p;
     p.author = std::string(c.value);
     EXPECT_EQ(expand_placeholders(p, c.text), c.expected) << c.value;
@@ -69,11 +70,13 @@ TEST(DocProjectDescribe, ShowsEveryFieldByName) {
   p.sources.source = {"a\\b.dpr"};
   p.outputs.output = {ChmOutput{true, "x.chm"}};
   std::string d = describe(p);
-  EXPECT_TRUE(d.starts_with("DocProject { manifest_version: \"\", title: \"A \\\"quoted\\\" title\""));
-  for (std::string_view part : {"theme: Learn", "target_platform: Win64x", "compiler_version: Delphi1",
-                                "file_name_policy: Auto", "show_property_accessors: false",
-                                "sources: Sources { source: [\"a\\\\b.dpr\"] }",
-                                "Chm { active: true, output_file_name: \"x.chm\" }"})
+  EXPECT_TRUE(
+      d.starts_with("DocProject { manifest_version: \"\", title: \"A \\\"quoted\\\" title\""));
+  for (std::string_view part :
+       {"theme: Learn", "target_platform: Win64x", "compiler_version: Delphi1",
+        "file_name_policy: Auto", "show_property_accessors: false",
+        "sources: Sources { source: [\"a\\\\b.dpr\"] }",
+        "Chm { active: true, output_file_name: \"x.chm\" }"})
     EXPECT_NE(d.find(part), std::string::npos) << part << " in " << d;
 }
 

@@ -35,7 +35,7 @@ protected:
     fs::current_path(old_);
     fs::remove_all(dir_);
   }
-  void write(const std::string& name, std::string_view text) {
+  void write(const std::string &name, std::string_view text) {
     std::ofstream(dir_ / name, std::ios::binary) << text;
   }
   std::string cwd() const { return fs::current_path().string(); }
@@ -90,7 +90,7 @@ TEST_F(LoadProjectTest, ReadAndParseFailuresNameTheFile) {
       {"folder.qsproj", "Failed to read manifest file '" + cwd() + "/folder.qsproj'"},
       {"broken.qsproj", "Failed to load manifest file `" + cwd() + "/broken.qsproj`"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto r = load_project(c.file);
     ASSERT_FALSE(r) << c.file;
     EXPECT_EQ(r.error().display(), c.first_line);
@@ -112,7 +112,8 @@ TEST(PathText, AbsolutePathText) {
       {"/work", "logs\\run.log", "/work/logs/run.log"},
       {"/work", "C:\\Docs\\..\\a.qsproj", "C:\\a.qsproj"},
   };
-  for (const auto& c : cases) EXPECT_EQ(absolute_path_text(c.base, c.path), c.expected) << c.path;
+  for (const auto &c : cases)
+    EXPECT_EQ(absolute_path_text(c.base, c.path), c.expected) << c.path;
   EXPECT_EQ(parent_path_text("/a/b.txt"), "/a");
   EXPECT_EQ(parent_path_text("/b.txt"), "/");
   EXPECT_EQ(parent_path_text("/"), std::nullopt);

@@ -10,9 +10,8 @@ namespace {
 
 // A minimal valid file; `extra` goes after the root's start tag and `tail` before its end.
 std::string minimal(std::string_view extra = "", std::string_view root = "Project",
-                    std::string_view outputs =
-                        "<Output Type=\"HTML\"><Active>true</Active>"
-                        "<OutputDirectory>out</OutputDirectory></Output>") {
+                    std::string_view outputs = "<Output Type=\"HTML\"><Active>true</Active>"
+                                               "<OutputDirectory>out</OutputDirectory></Output>") {
   return fmt::format(R"(<?xml version="1.0" encoding="UTF-8"?>
 <{0} Version="1.1">{1}
   <Title>T</Title>
@@ -45,7 +44,8 @@ std::string with_setting(std::string_view setting) {
 
 std::string error_of(std::string_view text) {
   auto r = parse_doc_project(text);
-  if (r) return "<no error>";
+  if (r)
+    return "<no error>";
   return r.error().display();
 }
 
@@ -58,8 +58,8 @@ TEST(QsprojReader, MinimalFileTakesDefaults) {
   EXPECT_EQ(p->footer_class, "");
   EXPECT_EQ(p->theme, Theme::Legacy);
   EXPECT_FALSE(p->global_search_paths || p->show_implementation_section ||
-               p->show_private_members || p->show_protected_members ||
-               p->show_inherited_members || p->show_property_accessors);
+               p->show_private_members || p->show_protected_members || p->show_inherited_members ||
+               p->show_property_accessors);
   EXPECT_EQ(p->compiler_version, ProjectCompilerVersion::Delphi12);
   EXPECT_EQ(p->sources.source, std::vector<std::string>{"A.dpr"});
   ASSERT_EQ(p->outputs.output.size(), 1u);
@@ -87,7 +87,8 @@ TEST(QsprojReader, WizardFileWithAllFourOutputs) {
   EXPECT_EQ(p->file_name_policy, FileNamePolicy::UniqueId);
   EXPECT_EQ(p->compiler_version, ProjectCompilerVersion::Delphi11);
   EXPECT_EQ(p->target_platform, TargetPlatform::Win64);
-  EXPECT_EQ(p->sources.source, (std::vector<std::string>{"..\\Source\\Spring.dpk", "C:\\x\\B.dpr"}));
+  EXPECT_EQ(p->sources.source,
+            (std::vector<std::string>{"..\\Source\\Spring.dpk", "C:\\x\\B.dpr"}));
   ASSERT_EQ(p->outputs.output.size(), 4u);
   EXPECT_EQ(std::get<HtmlOutput>(p->outputs.output[0]), (HtmlOutput{true, "Help\\Html"}));
   EXPECT_EQ(std::get<ChmOutput>(p->outputs.output[1]), (ChmOutput{false, "Help\\Spring.chm"}));
@@ -123,7 +124,7 @@ TEST(QsprojReader, TextValues) {
       {"<HeaderHtml/>", ""},
       {"<HeaderHtml>  inner  space  </HeaderHtml>", "inner  space"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto p = parse_doc_project(with_setting(c.setting));
     ASSERT_TRUE(p) << c.setting << ": " << p.error().display();
     EXPECT_EQ(p->header_html, c.expected_header) << c.setting;
@@ -133,18 +134,21 @@ TEST(QsprojReader, TextValues) {
 TEST(QsprojReader, AcceptedValues) {
   struct Case {
     std::string_view setting;
-    bool (*check)(const DocProject&);
+    bool (*check)(const DocProject &);
   };
   const Case cases[] = {
-      {"<ShowPrivateMembers>1</ShowPrivateMembers>", [](const DocProject& p) { return p.show_private_members; }},
-      {"<ShowPrivateMembers> true </ShowPrivateMembers>", [](const DocProject& p) { return p.show_private_members; }},
-      {"<ShowPrivateMembers>0</ShowPrivateMembers>", [](const DocProject& p) { return !p.show_private_members; }},
-      {"<Theme>Learn</Theme>", [](const DocProject& p) { return p.theme == Theme::Learn; }},
-      {"<Theme>Legacy</Theme>", [](const DocProject& p) { return p.theme == Theme::Legacy; }},
+      {"<ShowPrivateMembers>1</ShowPrivateMembers>",
+       [](const DocProject &p) { return p.show_private_members; }},
+      {"<ShowPrivateMembers> true </ShowPrivateMembers>",
+       [](const DocProject &p) { return p.show_private_members; }},
+      {"<ShowPrivateMembers>0</ShowPrivateMembers>",
+       [](const DocProject &p) { return !p.show_private_members; }},
+      {"<Theme>Learn</Theme>", [](const DocProject &p) { return p.theme == Theme::Learn; }},
+      {"<Theme>Legacy</Theme>", [](const DocProject &p) { return p.theme == Theme::Legacy; }},
       {"<Description><Nested a='1'><Deep/></Nested>text</Description>",
-       [](const DocProject& p) { return p.title == "T"; }},
+       [](const DocProject &p) { return p.title == "T"; }},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto p = parse_doc_project(with_setting(c.setting));
     ASSERT_TRUE(p) << c.setting << ": " << p.error().display();
     EXPECT_TRUE(c.check(*p)) << c.setting;
@@ -173,7 +177,7 @@ TEST(QsprojReader, NumbersAndRanges) {
       {"+", "invalid type: string \"+\", expected u8"},
       {"1 2", "invalid type: string \"1 2\", expected u8"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     std::string text = file(fmt::format(
         "<Title>T</Title><FileNamePolicy>0</FileNamePolicy><CompilerVersion>{}</CompilerVersion>"
         "<TargetPlatform>0</TargetPlatform>{}{}",
@@ -196,11 +200,13 @@ TEST(QsprojReader, Errors) {
   const Case cases[] = {
       // Missing settings, reported in a fixed order.
       {file(required + sources + outputs, ""), "missing field `@Version`"},
-      {file("<FileNamePolicy>0</FileNamePolicy>" + sources + outputs, ""), "missing field `@Version`"},
+      {file("<FileNamePolicy>0</FileNamePolicy>" + sources + outputs, ""),
+       "missing field `@Version`"},
       {file(sources + outputs), "missing field `Title`"},
       {file(sources + outputs, " Version=\"1\" Title=\"T\""), "missing field `Title`"},
       {file("<Title>T</Title>" + sources + outputs), "missing field `FileNamePolicy`"},
-      {file("<Title>T</Title><FileNamePolicy>0</FileNamePolicy>"), "missing field `CompilerVersion`"},
+      {file("<Title>T</Title><FileNamePolicy>0</FileNamePolicy>"),
+       "missing field `CompilerVersion`"},
       {file(required), "missing field `Sources`"},
       {file(required + sources), "missing field `Outputs`"},
       {"<Project Version=\"1\"/>", "missing field `Title`"},
@@ -209,8 +215,9 @@ TEST(QsprojReader, Errors) {
       {file(required + sources + outputs + sources), "duplicate field `Sources`"},
       {file(required + "<Sources><Source>a</Source><Foo/><Source>b</Source></Sources>" + outputs),
        "duplicate field `Source`"},
-      {file(required + sources + "<Outputs><Output Type=\"HTML\"><Active>1</Active><Active>1</Active>"
-                                 "<OutputDirectory>o</OutputDirectory></Output></Outputs>"),
+      {file(required + sources +
+            "<Outputs><Output Type=\"HTML\"><Active>1</Active><Active>1</Active>"
+            "<OutputDirectory>o</OutputDirectory></Output></Outputs>"),
        "duplicate field `Active`"},
       // Lists.
       {file(required + "<Sources></Sources>" + outputs), "missing field `Source`"},
@@ -221,8 +228,10 @@ TEST(QsprojReader, Errors) {
       {file(required + sources + "<Outputs>x</Outputs>"),
        "invalid type: string \"x\", expected struct Outputs"},
       // Outputs.
-      {file(required + sources + html("<Active>false</Active>")), "missing field `OutputDirectory`"},
-      {file(required + sources + html("<OutputDirectory>o</OutputDirectory>")), "missing field `Active`"},
+      {file(required + sources + html("<Active>false</Active>")),
+       "missing field `OutputDirectory`"},
+      {file(required + sources + html("<OutputDirectory>o</OutputDirectory>")),
+       "missing field `Active`"},
       {file(required + sources + "<Outputs><Output/></Outputs>"), "missing field `@Type`"},
       {file(required + sources + "<Outputs><Output><Active>1</Active></Output></Outputs>"),
        "unknown field `Active`, expected `@Type`"},
@@ -243,19 +252,23 @@ TEST(QsprojReader, Errors) {
        "invalid type: string \"True\", expected a boolean"},
       {with_setting("<GlobalSearchPaths>FALSE</GlobalSearchPaths>"),
        "invalid type: string \"FALSE\", expected a boolean"},
-      {with_setting("<Theme>learn</Theme>"), "unknown variant `learn`, expected `Legacy` or `Learn`"},
+      {with_setting("<Theme>learn</Theme>"),
+       "unknown variant `learn`, expected `Legacy` or `Learn`"},
       {file("<Title>T</Title><FileNamePolicy>3</FileNamePolicy><CompilerVersion>0</CompilerVersion>"
-            "<TargetPlatform>0</TargetPlatform>" + sources + outputs),
+            "<TargetPlatform>0</TargetPlatform>" +
+            sources + outputs),
        "invalid value: 3, expected one of: 0, 1, 2"},
       {file("<Title>T</Title><FileNamePolicy>0</FileNamePolicy><CompilerVersion>0</CompilerVersion>"
-            "<TargetPlatform>13</TargetPlatform>" + sources + outputs),
+            "<TargetPlatform>13</TargetPlatform>" +
+            sources + outputs),
        "invalid value: 13, expected one of: 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12"},
       // The envelope.
       {"", "unexpected end of input"},
       {"<?xml version=\"1.0\"?>\r\n<!-- only a comment -->", "unexpected end of input"},
       {"hello <Project/>", "invalid type: string \"hello\", expected struct DocProject"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of(c.text), c.error) << c.text;
+  for (const auto &c : cases)
+    EXPECT_EQ(error_of(c.text), c.error) << c.text;
 }
 
 TEST(QsprojReader, MalformedXmlIsReported) {
@@ -265,7 +278,7 @@ TEST(QsprojReader, MalformedXmlIsReported) {
       minimal().substr(0, minimal().size() - 12), // the root is never closed
       "<Project Version=\"1\"><Title>T</Title",
   };
-  for (const auto& text : cases) {
+  for (const auto &text : cases) {
     auto p = parse_doc_project(text);
     ASSERT_FALSE(p) << text;
     EXPECT_FALSE(p.error().display().empty());

@@ -4,17 +4,19 @@
 
 namespace quillstone::render {
 
-bool interrupted(const docgen::RenderInput& input) { return docgen::interrupted(input.interrupt); }
+bool interrupted(const docgen::RenderInput &input) { return docgen::interrupted(input.interrupt); }
 
-void report(const docgen::RenderInput& input, const kestrine::Error& error) {
+void report(const docgen::RenderInput &input, const kestrine::Error &error) {
   input.events(docgen::DocgenEvent::Error{error.display_chain()});
 }
 
-void report_page_panic(const docgen::RenderInput& input, std::string_view title) {
-  report(input, kestrine::Error::format("Panic occurred when rendering topic '{}': Any {{ .. }}", title));
+void report_page_panic(const docgen::RenderInput &input, std::string_view title) {
+  report(input,
+         kestrine::Error::format("Panic occurred when rendering topic '{}': Any {{ .. }}", title));
 }
 
-kestrine::Result<void> join_page_workers(std::span<channel::ScopedThread<kestrine::Result<void>>> workers) {
+kestrine::Result<void>
+join_page_workers(std::span<channel::ScopedThread<kestrine::Result<void>>> workers) {
   for (auto it = workers.rbegin(); it != workers.rend(); ++it) {
     auto ended = it->join();
     if (!ended)

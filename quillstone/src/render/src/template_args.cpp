@@ -21,15 +21,17 @@ using template_jinja::Value;
 constexpr std::string_view kPlainObject = "cannot deserialize plain objects";
 constexpr std::array<std::string_view, 4> kTargetTags = {"href", "cref", "xref", "langword"};
 constexpr std::array<std::string_view, 4> kTargetShapes = {
-    "struct variant LinkTarget::Href with 1 element", "struct variant LinkTarget::Cref with 2 elements",
-    "struct variant LinkTarget::Xref with 1 element", "struct variant LinkTarget::Langword with 1 element"};
+    "struct variant LinkTarget::Href with 1 element",
+    "struct variant LinkTarget::Cref with 2 elements",
+    "struct variant LinkTarget::Xref with 1 element",
+    "struct variant LinkTarget::Langword with 1 element"};
 constexpr std::array<size_t, 4> kTargetArity = {1, 2, 1, 1};
 constexpr std::array<std::string_view, 4> kTypeRefMembers = {"name", "uid", "url", "type_args"};
 // A list is read as a type reference when it has at least the first three members.
 constexpr size_t kTypeRefMinElements = 3;
 
 // What a type error says it found.
-std::string found(const Value& v) {
+std::string found(const Value &v) {
   switch (v.kind()) {
   case Kind::Undefined: return "undefined value";
   case Kind::None: return "none";
@@ -44,33 +46,37 @@ std::string found(const Value& v) {
   return "value";
 }
 
-Error type_error(const Value& v, std::string_view expected) {
+Error type_error(const Value &v, std::string_view expected) {
   if (v.kind() == Kind::Callable)
     return Error(std::string(kPlainObject));
   return Error(kestrine::record_errors::invalid_type(found(v), expected));
 }
-Error missing(std::string_view member) { return Error(kestrine::record_errors::missing_field(member)); }
-Error duplicate(std::string_view member) { return Error(kestrine::record_errors::duplicate_field(member)); }
+Error missing(std::string_view member) {
+  return Error(kestrine::record_errors::missing_field(member));
+}
+Error duplicate(std::string_view member) {
+  return Error(kestrine::record_errors::duplicate_field(member));
+}
 Error invalid_length(size_t n, std::string_view expected) {
   return Error(kestrine::record_errors::invalid_length(n, expected));
 }
 
 // Reads a value in full and discards it: fails on a plain object anywhere inside.
-Result<void> read_through(const Value& v) {
+Result<void> read_through(const Value &v) {
   if (v.kind() == Kind::Callable)
     return std::unexpected(Error(std::string(kPlainObject)));
   if (v.is_list())
-    for (const Value& item : v.as_list())
+    for (const Value &item : v.as_list())
       if (auto r = read_through(item); !r)
         return r;
   if (v.is_map())
-    for (const auto& [key, item] : v.as_map().entries())
+    for (const auto &[key, item] : v.as_map().entries())
       if (auto r = read_through(item); !r)
         return r;
   return {};
 }
 
-Result<std::optional<std::string>> optional_string(const Value& v) {
+Result<std::optional<std::string>> optional_string(const Value &v) {
   if (v.is_undefined() || v.is_none())
     return std::nullopt;
   auto text = template_value_deserialize_string(v);
@@ -90,18 +96,18 @@ std::optional<size_t> member_index(std::string_view key, std::span<const std::st
 
 } // namespace
 
-Result<std::string> template_value_deserialize_string(const Value& value) {
+Result<std::string> template_value_deserialize_string(const Value &value) {
   if (value.is_string())
     return value.as_string();
   return std::unexpected(type_error(value, "a string"));
 }
 
-Result<std::vector<api::TypeRef>> template_value_deserialize_type_refs(const Value& value) {
+Result<std::vector<api::TypeRef>> template_value_deserialize_type_refs(const Value &value) {
   if (!value.is_list())
     return std::unexpected(type_error(value, "a sequence"));
   std::vector<api::TypeRef> out;
   out.reserve(value.as_list().size());
-  for (const Value& item : value.as_list()) {
+  for (const Value &item : value.as_list()) {
     auto ref = read_type_ref(item);
     if (!ref)
       return std::unexpected(ref.error());
@@ -110,9 +116,9 @@ Result<std::vector<api::TypeRef>> template_value_deserialize_type_refs(const Val
   return out;
 }
 
-Result<api::TypeRef> read_type_ref(const Value& value) {
+Result<api::TypeRef> read_type_ref(const Value &value) {
   api::TypeRef ref;
-  auto read_member = [&](size_t index, const Value& v) -> Result<void> {
+  auto read_member = [&](size_t index, const Value &v) -> Result<void> {
     switch (index) {
     case 0: {
       auto name = template_value_deserialize_string(v);
@@ -140,7 +146,7 @@ Result<api::TypeRef> read_type_ref(const Value& value) {
   };
   if (value.is_map()) {
     std::array<bool, 4> seen{};
-    for (const auto& [key, v] : value.as_map().entries()) {
+    for (const auto &[key, v] : value.as_map().entries()) {
       std::optional<size_t> index = member_index(key, kTypeRefMembers);
       if (!index) {
         if (auto r = read_through(v); !r)
@@ -158,7 +164,7 @@ Result<api::TypeRef> read_type_ref(const Value& value) {
     return ref;
   }
   if (value.is_list()) {
-    const auto& items = value.as_list();
+    const auto &items = value.as_list();
     if (items.size() < kTypeRefMinElements || items.size() > kTypeRefMembers.size())
       return std::unexpected(invalid_length(items.size(), "struct TypeRef with 4 elements"));
     for (size_t i = 0; i < items.size(); ++i)
@@ -169,14 +175,14 @@ Result<api::TypeRef> read_type_ref(const Value& value) {
   return std::unexpected(type_error(value, "struct TypeRef"));
 }
 
-Result<LinkTarget> read_link_target(const Value& value) {
+Result<LinkTarget> read_link_target(const Value &value) {
   // 1. Buffer: the tag and the other entries (keyed) or elements (positional).
-  const Value* tag = nullptr;
-  std::vector<std::pair<std::string_view, const Value*>> keyed;
-  std::vector<const Value*> positional;
+  const Value *tag = nullptr;
+  std::vector<std::pair<std::string_view, const Value *>> keyed;
+  std::vector<const Value *> positional;
   bool by_position = false;
   if (value.is_map()) {
-    for (const auto& [key, v] : value.as_map().entries()) {
+    for (const auto &[key, v] : value.as_map().entries()) {
       if (auto r = read_through(v); !r)
         return std::unexpected(r.error());
       if (key == "type") {
@@ -189,7 +195,7 @@ Result<LinkTarget> read_link_target(const Value& value) {
     }
   } else if (value.is_list()) {
     by_position = true;
-    for (const Value& v : value.as_list()) {
+    for (const Value &v : value.as_list()) {
       if (auto r = read_through(v); !r)
         return std::unexpected(r.error());
       if (!tag)
@@ -213,9 +219,8 @@ Result<LinkTarget> read_link_target(const Value& value) {
     variant = *index;
   } else if (tag->kind() == Kind::Int && tag->as_int() >= 0) {
     if (tag->as_int() >= int64_t(kTargetTags.size()))
-      return std::unexpected(
-          Error(kestrine::record_errors::invalid_value(fmt::format("integer `{}`", tag->as_int()),
-                                                       "variant index 0 <= i < 4")));
+      return std::unexpected(Error(kestrine::record_errors::invalid_value(
+          fmt::format("integer `{}`", tag->as_int()), "variant index 0 <= i < 4")));
     variant = size_t(tag->as_int());
   } else {
     return std::unexpected(type_error(*tag, "variant identifier"));
@@ -223,7 +228,7 @@ Result<LinkTarget> read_link_target(const Value& value) {
 
   // 3. Its members: the first is a required text, a cref's second an optional text.
   const size_t arity = kTargetArity[variant];
-  std::array<const Value*, 2> members{};
+  std::array<const Value *, 2> members{};
   if (by_position) {
     if (positional.size() != arity)
       return std::unexpected(invalid_length(positional.size(), kTargetShapes[variant]));
@@ -232,7 +237,7 @@ Result<LinkTarget> read_link_target(const Value& value) {
   } else {
     static constexpr std::array<std::array<std::string_view, 2>, 4> kNames = {
         {{"href", ""}, {"cref", "resolved"}, {"uid", ""}, {"keyword", ""}}};
-    for (const auto& [key, v] : keyed) {
+    for (const auto &[key, v] : keyed) {
       for (size_t i = 0; i < arity; ++i) {
         if (key != kNames[variant][i])
           continue;

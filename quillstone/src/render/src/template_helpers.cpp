@@ -10,7 +10,7 @@ namespace {
 using template_handlebars::HelperCall;
 using template_handlebars::Json;
 
-std::string param_text(const Json* value) {
+std::string param_text(const Json *value) {
   if (!value || value->is_null())
     return "";
   if (value->is_string())
@@ -26,11 +26,11 @@ std::string_view parent_of(std::string_view path) {
 
 } // namespace
 
-void add_shared_helpers(template_handlebars::Environment& env) {
-  env.add_helper("generator", [](const HelperCall&) -> kestrine::Result<std::string> {
+void add_shared_helpers(template_handlebars::Environment &env) {
+  env.add_helper("generator", [](const HelperCall &) -> kestrine::Result<std::string> {
     return std::string(kGeneratorName);
   });
-  env.add_helper("relative_path", [](const HelperCall& call) -> kestrine::Result<std::string> {
+  env.add_helper("relative_path", [](const HelperCall &call) -> kestrine::Result<std::string> {
     auto target = call.param(0, "path");
     if (!target)
       return std::unexpected(target.error());

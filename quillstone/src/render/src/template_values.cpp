@@ -30,41 +30,42 @@ public:
   // An entry of a map being filled: `tree[key] = value`.
   class Slot {
   public:
-    Slot(ValueTree& tree, std::string_view key) : tree_(tree), key_(key) {}
-    void operator=(ValueTree value) { tree_.entries_.emplace_back(std::string(key_), std::move(value).take()); }
+    Slot(ValueTree &tree, std::string_view key) : tree_(tree), key_(key) {}
+    void operator=(ValueTree value) {
+      tree_.entries_.emplace_back(std::string(key_), std::move(value).take());
+    }
 
   private:
-    ValueTree& tree_;
+    ValueTree &tree_;
     std::string_view key_;
   };
 
   ValueTree() : value_(Value::none()) {}
   ValueTree(bool b) : value_(b) {}
   template <class T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-  ValueTree(T v) {
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) ValueTree(T v) {
     // As the JSON form reads back: integers stay integers, an unsigned beyond int64 a float.
     if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(int64_t))
-      value_ = v <= uint64_t(std::numeric_limits<int64_t>::max()) ? Value(int64_t(v)) : Value(double(v));
+      value_ =
+          v <= uint64_t(std::numeric_limits<int64_t>::max()) ? Value(int64_t(v)) : Value(double(v));
     else
       value_ = Value(int64_t(v));
   }
   template <class T>
-    requires std::is_floating_point_v<T>
-  ValueTree(T v) : value_(double(v)) {}
-  ValueTree(const char* s) : value_(std::string(s)) {}
+  requires std::is_floating_point_v<T> ValueTree(T v) : value_(double(v)) {}
+  ValueTree(const char *s) : value_(std::string(s)) {}
   ValueTree(std::string_view s) : value_(std::string(s)) {}
-  ValueTree(const std::string& s) : value_(s) {}
-  ValueTree(std::string&& s) : value_(std::move(s)) {}
-  ValueTree(const std::vector<std::string>& texts) : shape_(Shape::List) {
+  ValueTree(const std::string &s) : value_(s) {}
+  ValueTree(std::string &&s) : value_(std::move(s)) {}
+  ValueTree(const std::vector<std::string> &texts) : shape_(Shape::List) {
     items_.reserve(texts.size());
-    for (const std::string& text : texts)
+    for (const std::string &text : texts)
       items_.emplace_back(text);
   }
-  ValueTree(const nlohmann::ordered_json& json) : value_(template_value_of_json(json)) {}
+  ValueTree(const nlohmann::ordered_json &json) : value_(template_value_of_json(json)) {}
   ValueTree(std::initializer_list<Member> members) : shape_(Shape::Map) {
     entries_.reserve(members.size());
-    for (const Member& m : members)
+    for (const Member &m : members)
       entries_.emplace_back(std::string(m.key), m.value);
   }
 
@@ -110,7 +111,7 @@ using Tree = detail::ModelWriter<ValueTree>;
 
 } // namespace
 
-Value template_value_of_json(const nlohmann::ordered_json& json) {
+Value template_value_of_json(const nlohmann::ordered_json &json) {
   using Type = nlohmann::ordered_json::value_t;
   switch (json.type()) {
   case Type::null: return Value::none();
@@ -121,18 +122,18 @@ Value template_value_of_json(const nlohmann::ordered_json& json) {
     return u <= uint64_t(INT64_MAX) ? Value(int64_t(u)) : Value(double(u));
   }
   case Type::number_float: return Value(json.get<double>());
-  case Type::string: return Value(json.get_ref<const std::string&>());
+  case Type::string: return Value(json.get_ref<const std::string &>());
   case Type::array: {
     template_jinja::ValueList items;
     items.reserve(json.size());
-    for (const auto& item : json)
+    for (const auto &item : json)
       items.push_back(template_value_of_json(item));
     return Value::list(std::move(items));
   }
   case Type::object: {
     std::vector<template_jinja::ValueMap::Entry> entries;
     entries.reserve(json.size());
-    for (const auto& [key, item] : json.items())
+    for (const auto &[key, item] : json.items())
       entries.emplace_back(key, template_value_of_json(item));
     return Value::map(std::move(entries));
   }
@@ -140,15 +141,15 @@ Value template_value_of_json(const nlohmann::ordered_json& json) {
   }
 }
 
-Value to_template_value(const PageContext& context) { return Tree::json_of(context).take(); }
-Value to_template_value(const Page& page) { return Tree::json_of(page).take(); }
-Value to_template_value(const TocScriptContext& context) { return Tree::json_of(context).take(); }
-Value to_template_value(const Block& block) { return Tree::json_of(block).take(); }
-Value to_template_value(const Inline& inline_) { return Tree::json_of(inline_).take(); }
-Value to_template_value(const LinkTarget& target) { return Tree::json_of(target).take(); }
-Value to_template_value(const DocContent& doc) { return Tree::json_of(doc).take(); }
-Value to_template_value(const api::TypeRef& ref) { return Tree::json_of(ref).take(); }
-Value to_template_value(const api::Reference& reference) { return Tree::json_of(reference).take(); }
-Value to_template_value(const api::MemberGroup& group) { return Tree::json_of(group).take(); }
+Value to_template_value(const PageContext &context) { return Tree::json_of(context).take(); }
+Value to_template_value(const Page &page) { return Tree::json_of(page).take(); }
+Value to_template_value(const TocScriptContext &context) { return Tree::json_of(context).take(); }
+Value to_template_value(const Block &block) { return Tree::json_of(block).take(); }
+Value to_template_value(const Inline &inline_) { return Tree::json_of(inline_).take(); }
+Value to_template_value(const LinkTarget &target) { return Tree::json_of(target).take(); }
+Value to_template_value(const DocContent &doc) { return Tree::json_of(doc).take(); }
+Value to_template_value(const api::TypeRef &ref) { return Tree::json_of(ref).take(); }
+Value to_template_value(const api::Reference &reference) { return Tree::json_of(reference).take(); }
+Value to_template_value(const api::MemberGroup &group) { return Tree::json_of(group).take(); }
 
 } // namespace quillstone::render

@@ -16,8 +16,8 @@ using template_jinja::Kind;
 using template_jinja::Value;
 
 // The value at a dotted path ("content.member_groups.0.type"); null when a step is absent.
-const Value* at(const Value& root, const std::string& path) {
-  const Value* v = &root;
+const Value *at(const Value &root, const std::string &path) {
+  const Value *v = &root;
   std::stringstream steps(path);
   for (std::string step; std::getline(steps, step, '.');) {
     if (v->is_list()) {
@@ -41,7 +41,8 @@ Page reference_page() {
   p.title = "TShape Class";
   p.breadcrumb.items = {{"API Reference", std::nullopt, "index.html"}};
   api::Reference r;
-  r.details.symbol = {"U.TShape", "TShape", "TShape", "U.TShape", api::TagSet().with(api::SymbolTag::ReadOnly), {}};
+  r.details.symbol = {
+      "U.TShape", "TShape", "TShape", "U.TShape", api::TagSet().with(api::SymbolTag::ReadOnly), {}};
   DocContent doc;
   doc.summary = DocSection{};
   doc.parameters.push_back({"A", std::nullopt, std::nullopt, std::nullopt, {}});
@@ -49,8 +50,10 @@ Page reference_page() {
   Block heading{Block::Heading{2, {}}, {{"c", "1"}, {"a", "2"}}};
   doc.remarks = DocSection{{heading}};
   r.details.documentation = doc;
-  r.member_groups.push_back({"methods", "Methods", std::vector<api::MemberSummary>{
-      api::MemberSummary{{"M:U.TShape.Draw", "", "Draw", "U.TShape.Draw", {}, {}}, std::nullopt, std::nullopt}}});
+  r.member_groups.push_back(
+      {"methods", "Methods",
+       std::vector<api::MemberSummary>{api::MemberSummary{
+           {"M:U.TShape.Draw", "", "Draw", "U.TShape.Draw", {}, {}}, std::nullopt, std::nullopt}}});
   p.content = r;
   return p;
 }
@@ -58,7 +61,7 @@ Page reference_page() {
 enum class Expect { Absent, None, Text, True, Int, Float, List, Map };
 
 struct Row {
-  const char* path;
+  const char *path;
   Expect expect;
 };
 
@@ -103,7 +106,7 @@ const Row kRows[] = {
     {"content.member_groups.0.members.0.inherited_type", Expect::Absent},
 };
 
-bool matches(const Value* v, Expect e) {
+bool matches(const Value *v, Expect e) {
   switch (e) {
   case Expect::Absent: return v == nullptr;
   case Expect::None: return v && v->is_none();
@@ -121,7 +124,7 @@ TEST(TemplateValues, PresentAbsentAndNone) {
   Page page = reference_page();
   Site site{"Acme", std::nullopt, std::nullopt};
   Value v = to_template_value(PageContext{&page, std::nullopt, std::nullopt, std::nullopt, &site});
-  for (const Row& row : kRows)
+  for (const Row &row : kRows)
     EXPECT_TRUE(matches(at(v, row.path), row.expect)) << row.path;
   EXPECT_EQ(at(v, "content.template")->as_string(), "Reference");
   EXPECT_EQ(at(v, "content.tags")->to_string(), "['read_only']");
@@ -131,7 +134,7 @@ TEST(TemplateValues, PresentAbsentAndNone) {
 TEST(TemplateValues, MapsIterateByKey) {
   Page page = reference_page();
   Value v = to_template_value(page);
-  const Value* attrs = at(v, "content.documentation.remarks.content.0.attrs");
+  const Value *attrs = at(v, "content.documentation.remarks.content.0.attrs");
   ASSERT_TRUE(attrs && attrs->is_map());
   EXPECT_EQ(attrs->as_map().entries().front().first, "a");
   // The page's own keys and the context's share one map.
@@ -153,8 +156,13 @@ TEST(TemplateValues, TrailingSlashAndConceptualPage) {
 }
 
 TEST(TemplateValues, TocScript) {
-  TocScriptContext toc{"Acme", "toc/toc-Acme.js", {TocItem{"U", "N:U", std::nullopt, std::nullopt,
-                                                           {TocItem{"T", std::nullopt, std::nullopt, "T.html", {}}}}}};
+  TocScriptContext toc{"Acme",
+                       "toc/toc-Acme.js",
+                       {TocItem{"U",
+                                "N:U",
+                                std::nullopt,
+                                std::nullopt,
+                                {TocItem{"T", std::nullopt, std::nullopt, "T.html", {}}}}}};
   Value v = to_template_value(toc);
   EXPECT_EQ(at(v, "toc_key")->as_string(), "Acme");
   EXPECT_TRUE(matches(at(v, "items.0.href"), Expect::Absent));
@@ -166,7 +174,9 @@ TEST(TemplateValues, TocScript) {
 
 // Every kind of block and inline, with marks, attributes and optional members.
 Page conceptual_page() {
-  auto text = [](std::string t, MarkSet marks = {}) { return Inline{Inline::Text{std::move(t)}, marks}; };
+  auto text = [](std::string t, MarkSet marks = {}) {
+    return Inline{Inline::Text{std::move(t)}, marks};
+  };
   Inlines rich = {
       text("plain"),
       text("bold", MarkSet().with(TextMark::Bold).with(TextMark::Subscript)),
@@ -176,7 +186,10 @@ Page conceptual_page() {
       Inline{Inline::Math{"e^x"}, {}},
       Inline{Inline::ParamRef{"A"}, {}},
       Inline{Inline::TypeParamRef{"T"}, {}},
-      Inline{Link{LinkTarget{LinkTarget::Cref{"TShape", "U.TShape"}}, {text("shape")}, {{"class", "c"}}}, {}},
+      Inline{Link{LinkTarget{LinkTarget::Cref{"TShape", "U.TShape"}},
+                  {text("shape")},
+                  {{"class", "c"}}},
+             {}},
       Inline{Link{LinkTarget{LinkTarget::Href{"https://example.com"}}, {}, {}}, {}},
       Inline{Link{std::nullopt, {text("nowhere")}, {}}, {}},
       Inline{Link{LinkTarget{LinkTarget::Xref{"U.T"}}, {}, {}}, {}},
@@ -197,8 +210,10 @@ Page conceptual_page() {
       Block{Block::Code{"pascal", "begin end;"}, {}},
       Block{Block::Code{std::nullopt, ""}, {}},
       Block{Block::Quote{inner}, {}},
-      Block{Block::Figure{Image{"resources/f.png", std::nullopt, std::nullopt, {}}, {text("cap")}}, {}},
-      Block{Block::Table{TableRow{{TableCell{inner}}}, {TableRow{{TableCell{inner}, TableCell{}}}}}, {}},
+      Block{Block::Figure{Image{"resources/f.png", std::nullopt, std::nullopt, {}}, {text("cap")}},
+            {}},
+      Block{Block::Table{TableRow{{TableCell{inner}}}, {TableRow{{TableCell{inner}, TableCell{}}}}},
+            {}},
       Block{Block::Table{std::nullopt, {}}, {}},
       Block{Block::Details{true, {text("more")}, inner}, {}},
       Block{Block::Divider{}, {}},
@@ -219,7 +234,7 @@ Page conceptual_page() {
 }
 
 // The values made straight from the records are the values read from the written form.
-void expect_same(const Value& direct, const Value& via_json) {
+void expect_same(const Value &direct, const Value &via_json) {
   std::string a, b;
   direct.append_repr(a);
   via_json.append_repr(b);
@@ -229,19 +244,21 @@ void expect_same(const Value& direct, const Value& via_json) {
 
 TEST(TemplateValues, AreTheWrittenFormReadBack) {
   Site site{"Acme", "https://acme.example", FooterOptions{"f", "<b>x</b>"}};
-  for (const Page& page : {reference_page(), conceptual_page()}) {
+  for (const Page &page : {reference_page(), conceptual_page()}) {
     PageContext context{&page, "toc/a.js", "a", "toc/search-index.js", &site};
     expect_same(to_template_value(context), template_value_of_json(json_of(context)));
     expect_same(to_template_value(page), template_value_of_json(json_of(page)));
   }
   const Page conceptual = conceptual_page();
-  for (const Block& block : std::get<Conceptual>(conceptual.content).content)
+  for (const Block &block : std::get<Conceptual>(conceptual.content).content)
     expect_same(to_template_value(block), template_value_of_json(json_of(block)));
   const Page reference = reference_page();
-  const api::Reference& r = std::get<api::Reference>(reference.content);
+  const api::Reference &r = std::get<api::Reference>(reference.content);
   expect_same(to_template_value(r), template_value_of_json(api::json_of(r)));
-  expect_same(to_template_value(r.member_groups[0]), template_value_of_json(api::json_of(r.member_groups[0])));
-  TocScriptContext toc{"a", "toc/a.js", {TocItem{"A", "U.A", "A", "A.html", {TocItem{"B", {}, {}, {}, {}}}}}};
+  expect_same(to_template_value(r.member_groups[0]),
+              template_value_of_json(api::json_of(r.member_groups[0])));
+  TocScriptContext toc{
+      "a", "toc/a.js", {TocItem{"A", "U.A", "A", "A.html", {TocItem{"B", {}, {}, {}, {}}}}}};
   expect_same(to_template_value(toc), template_value_of_json(json_of(toc)));
 }
 

@@ -44,7 +44,7 @@ using kestrine::server::TextEdit;
 
 namespace {
 
-void replace_all(std::string& s, std::string_view from, std::string_view to) {
+void replace_all(std::string &s, std::string_view from, std::string_view to) {
   std::string out;
   out.reserve(s.size());
   size_t at = 0;
@@ -58,7 +58,7 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
 }
 
 // The next code point of UTF-8 text; a malformed byte counts as U+FFFD.
-uint32_t next_code_point(std::string_view s, size_t& i) {
+uint32_t next_code_point(std::string_view s, size_t &i) {
   unsigned char c = static_cast<unsigned char>(s[i]);
   size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
   if (n == 0 || i + n > s.size()) {
@@ -80,9 +80,10 @@ uint32_t next_code_point(std::string_view s, size_t& i) {
 
 // Characters that stand for themselves in the JavaScript string and in the URL.
 bool plain_in_link(uint32_t cp) {
-  return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9') || cp == '.' ||
-         cp == ':' || cp == '_' || cp == '|' || cp == '{' || cp == '}' || cp == ',' || cp == '-' || cp == '(' ||
-         cp == ')' || cp == '[' || cp == ']' || cp == '@' || cp == '~' || cp == '!' || cp == '*';
+  return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9') ||
+         cp == '.' || cp == ':' || cp == '_' || cp == '|' || cp == '{' || cp == '}' || cp == ',' ||
+         cp == '-' || cp == '(' || cp == ')' || cp == '[' || cp == ']' || cp == '@' || cp == '~' ||
+         cp == '!' || cp == '*';
 }
 
 } // namespace
@@ -118,14 +119,17 @@ std::string navigate_href(std::string_view cref) {
   return out;
 }
 
-Result<std::string> EditorHyperlinkGenerator::generate_hyperlink(std::string_view, std::string_view cref,
+Result<std::string> EditorHyperlinkGenerator::generate_hyperlink(std::string_view,
+                                                                 std::string_view cref,
                                                                  std::string_view display_name,
                                                                  std::string_view title) const {
-  std::string text = display_name.empty() ? display_name_from_cref(cref) : std::string(display_name);
+  std::string text =
+      display_name.empty() ? display_name_from_cref(cref) : std::string(display_name);
   std::string tip = title.empty() ? display_name_from_cref(cref) : std::string(title);
   using kestrine::xml_writer::escape_markup;
-  return fmt::format("<a href=\"{}\" title=\"{}\">{}</a>", escape_markup(navigate_href(cref)).view(),
-                     escape_markup(tip).view(), escape_markup(text).view());
+  return fmt::format("<a href=\"{}\" title=\"{}\">{}</a>",
+                     escape_markup(navigate_href(cref)).view(), escape_markup(tip).view(),
+                     escape_markup(text).view());
 }
 
 // ---- The editor context ----
@@ -137,35 +141,38 @@ Result<Editor> Editor::create() {
     return std::unexpected(Error("Failed to initialize transform engine").caused_by(root.error()));
   auto engine = transform::TransformEngine::create(*root);
   if (!engine)
-    return std::unexpected(Error("Failed to initialize transform engine").caused_by(engine.error()));
+    return std::unexpected(
+        Error("Failed to initialize transform engine").caused_by(engine.error()));
   auto html = (*engine)->html_processor();
   if (!html)
-    return std::unexpected(Error("Failed to create html transform processor").caused_by(html.error()));
+    return std::unexpected(
+        Error("Failed to create html transform processor").caused_by(html.error()));
   auto xml = (*engine)->xml_processor();
   if (!xml)
-    return std::unexpected(Error("Failed to create xml transform processor").caused_by(xml.error()));
+    return std::unexpected(
+        Error("Failed to create xml transform processor").caused_by(xml.error()));
   kestrine::log::debug(kEditorLogTarget, "Finished initialization of transform engine...");
   auto tidy = HtmlTidy::create();
   if (!tidy)
     return std::unexpected(Error("Failed to initialize html tidy.").caused_by(tidy.error()));
-  return Editor{render::html::XmlWriter(), std::move(*html), std::move(*xml), std::make_shared<EditorHyperlinkGenerator>(),
-                std::move(*tidy)};
+  return Editor{render::html::XmlWriter(), std::move(*html), std::move(*xml),
+                std::make_shared<EditorHyperlinkGenerator>(), std::move(*tidy)};
 }
 
 // ---- Units and elements ----
 
-types::UnitId whole_unit(db::Database& db, types::ProjectId project, types::SourceFileId file) {
+types::UnitId whole_unit(db::Database &db, types::ProjectId project, types::SourceFileId file) {
   types::UnitInfoId info = db::unit_info_for_file(db, project, file);
   if (!info)
     return {};
   return db.unit_module_data(db::unit_module_of(db, info)).unit;
 }
 
-types::SymId resolve_element(db::Database& db, types::UnitId unit, std::string_view id) {
+types::SymId resolve_element(db::Database &db, types::UnitId unit, std::string_view id) {
   if (!unit)
     return {};
   // Compared with the unit's keys: a request never adds to the database's tables.
-  for (const auto& [key, sym] : db.unit_sym_key_map(unit))
+  for (const auto &[key, sym] : db.unit_sym_key_map(unit))
     if (db.sym_key_data(key).view() == id)
       return sym;
   return {};
@@ -174,18 +181,19 @@ types::SymId resolve_element(db::Database& db, types::UnitId unit, std::string_v
 namespace {
 
 // The part of `unit` whose comment map holds sym's comment: the unit, else its interface.
-types::UnitId comment_owner(db::Database& db, types::UnitId unit, types::SymId sym) {
+types::UnitId comment_owner(db::Database &db, types::UnitId unit, types::SymId sym) {
   if (db.unit_data(unit).doc_comments.contains(sym))
     return unit;
-  if (types::UnitId intf = db.unit_intf(unit); intf && db.unit_data(intf).doc_comments.contains(sym))
+  if (types::UnitId intf = db.unit_intf(unit);
+      intf && db.unit_data(intf).doc_comments.contains(sym))
     return intf;
   return {};
 }
 
 // Renders sym's comment into `options`; the diagnostics of the comment, none without one.
-std::optional<std::vector<analysis::RenderDiagnostic>> render_one(analysis::DocRenderOptions& options,
-                                                                  db::Database& db, types::UnitId unit,
-                                                                  types::SymId sym, std::string& scratch) {
+std::optional<std::vector<analysis::RenderDiagnostic>>
+render_one(analysis::DocRenderOptions &options, db::Database &db, types::UnitId unit,
+           types::SymId sym, std::string &scratch) {
   types::UnitId owner = comment_owner(db, unit, sym);
   if (!owner)
     return std::nullopt;
@@ -196,12 +204,12 @@ std::optional<std::vector<analysis::RenderDiagnostic>> render_one(analysis::DocR
 // What the page of `sym` describes, as the classic renderer's pages do: the package of a
 // program's or package's main source, an ordinary unit, or the symbol itself (also a unit
 // without a source file of its own).
-render::PageTarget page_target(db::Database& db, types::SymId sym) {
+render::PageTarget page_target(db::Database &db, types::SymId sym) {
   using Kind = render::PageTarget::Kind;
   types::UnitId unit = db.sym_data(sym).kind.is_unit() ? db::sym_unit(db, sym) : types::UnitId();
   if (!unit)
     return {Kind::Symbol, sym.as_u32(), sym};
-  const db::UnitInfo& info = db.unit_info_data(db.unit_data(unit).info);
+  const db::UnitInfo &info = db.unit_info_data(db.unit_data(unit).info);
   if (info.source.tag != db::UnitSource::Tag::File)
     return {Kind::Symbol, sym.as_u32(), sym};
   if (info.source.kind == db::MainSourceKind::Unit)
@@ -213,9 +221,10 @@ render::PageTarget page_target(db::Database& db, types::SymId sym) {
 
 // ---- The page ----
 
-Result<std::string> generate_page(analysis::Analysis& snapshot, types::ProjectId project, types::SourceFileId file,
-                                  std::string_view element_id, DocEditorMode mode, DocEditorLayout layout) {
-  db::Database& db = snapshot.db();
+Result<std::string> generate_page(analysis::Analysis &snapshot, types::ProjectId project,
+                                  types::SourceFileId file, std::string_view element_id,
+                                  DocEditorMode mode, DocEditorLayout layout) {
+  db::Database &db = snapshot.db();
   types::UnitId unit = whole_unit(db, project, file);
   types::SymId sym = resolve_element(db, unit, element_id);
   if (!sym)
@@ -228,7 +237,7 @@ Result<std::string> generate_page(analysis::Analysis& snapshot, types::ProjectId
   db::walk_symbols_editor(db, unit, member_impls);
 
   const bool compact = layout == DocEditorLayout::Compact;
-  const types::Sym& data = db.sym_data(sym);
+  const types::Sym &data = db.sym_data(sym);
   bool enumerated = false;
   if (data.kind.is_type())
     if (std::optional<types::TyId> ty = db::sym_declared_ty(db, sym))
@@ -245,7 +254,8 @@ Result<std::string> generate_page(analysis::Analysis& snapshot, types::ProjectId
   } else {
     auto diagnostics = render_one(options, db, unit, sym, scratch);
     if (diagnostics && !diagnostics->empty())
-      return kestrine::fail("XML document comment has badly formed XML.\n{}", diagnostics->front().message);
+      return kestrine::fail("XML document comment has badly formed XML.\n{}",
+                            diagnostics->front().message);
   }
 
   (void)transform::com_initialize();
@@ -256,27 +266,33 @@ Result<std::string> generate_page(analysis::Analysis& snapshot, types::ProjectId
   const render::PageTarget target = page_target(db, sym);
   // The package page lists its units with their summaries.
   if (target.kind == render::PageTarget::Kind::Package)
-    for (const auto& [name, unit_info] : db.package_units(types::PackageId::from_u32(target.id)))
+    for (const auto &[name, unit_info] : db.package_units(types::PackageId::from_u32(target.id)))
       if (types::UnitId member = db.unit(unit_info))
         (void)render_one(options, db, member, db.unit_data(member).sym, scratch);
 
   transform::TransformOptions transform_options;
   transform_options.hyperlink_generator = editor->hyperlink_generator;
   transform_options.compact = compact;
-  transform_options.show_syntax_definition = !compact && target.kind == render::PageTarget::Kind::Symbol;
-  transform_options.mode = mode.kind == DocEditorMode::Kind::Preview ? transform::TransformMode::Preview
-                           : mode.content_editable                   ? transform::TransformMode::EditableDesign
-                                                                      : transform::TransformMode::Design;
+  transform_options.show_syntax_definition =
+      !compact && target.kind == render::PageTarget::Kind::Symbol;
+  transform_options.mode = mode.kind == DocEditorMode::Kind::Preview
+                               ? transform::TransformMode::Preview
+                           : mode.content_editable ? transform::TransformMode::EditableDesign
+                                                   : transform::TransformMode::Design;
   if (auto set = editor->html_processor.set_parameters(transform_options); !set)
     return std::unexpected(set.error());
 
   namespace bits = analysis::metadata_bits;
   const uint16_t page_options =
-      compact ? 0 : uint16_t(1u | bits::kRelations | bits::kMembers | bits::kPrivate | bits::kProtected | bits::kImplementation);
-  analysis::MetadataOptions metadata(options, base_types, member_impls, (page_options & bits::kOverrides) != 0);
+      compact ? 0
+              : uint16_t(1u | bits::kRelations | bits::kMembers | bits::kPrivate |
+                         bits::kProtected | bits::kImplementation);
+  analysis::MetadataOptions metadata(options, base_types, member_impls,
+                                     (page_options & bits::kOverrides) != 0);
   editor->xml_writer.clear();
-  render::html::write_topic_xml(editor->xml_writer, {metadata, db, std::nullopt}, *target.sym, page_options);
-  const std::string& topic = editor->xml_writer.finish();
+  render::html::write_topic_xml(editor->xml_writer, {metadata, db, std::nullopt}, *target.sym,
+                                page_options);
+  const std::string &topic = editor->xml_writer.finish();
   kestrine::log::debug(kEditorLogTarget, "Topic xml:\n{}", topic);
 
   std::string page;
@@ -289,7 +305,7 @@ Result<std::string> generate_page(analysis::Analysis& snapshot, types::ProjectId
 
 // ---- Saving ----
 
-Result<std::string> html_to_doc_xml(Editor& editor, std::string html, bool is_summary) {
+Result<std::string> html_to_doc_xml(Editor &editor, std::string html, bool is_summary) {
   if (is_summary)
     html = "<body summary='true'>" + html + "</body>";
   if (size_t nul = html.find('\0'); nul != std::string::npos)
@@ -298,7 +314,8 @@ Result<std::string> html_to_doc_xml(Editor& editor, std::string html, bool is_su
   tidy_options.drop_empty_paras = false;
   auto cleaned = editor.tidy.clean(tidy_options, html);
   if (!cleaned) {
-    std::string report = cleaned.error().cause() ? cleaned.error().cause()->display() : cleaned.error().display();
+    std::string report =
+        cleaned.error().cause() ? cleaned.error().cause()->display() : cleaned.error().display();
     return kestrine::fail("Failed to tidy html:\n{}", report);
   }
   kestrine::log::debug(kEditorLogTarget, "tidy html: {}", *cleaned);
@@ -312,14 +329,16 @@ Result<std::string> html_to_doc_xml(Editor& editor, std::string html, bool is_su
   return xml;
 }
 
-Result<SaveEdits> build_save_edits(analysis::Analysis& snapshot, types::ProjectId project, types::SourceFileId file,
-                                   std::string_view element_id, std::string html, bool is_summary, uint64_t max_width,
+Result<SaveEdits> build_save_edits(analysis::Analysis &snapshot, types::ProjectId project,
+                                   types::SourceFileId file, std::string_view element_id,
+                                   std::string html, bool is_summary, uint64_t max_width,
                                    std::optional<DocCommentLineEnding> line_ending) {
-  db::Database& db = snapshot.db();
+  db::Database &db = snapshot.db();
   // A program's or package's main source lists its units by name: their documentation
   // lives in their own files.
   if (project && db.project_data(project).main_source == file)
-    if (std::optional<types::SourceFileId> own = db::source_file_by_unit_name(db, project, element_id))
+    if (std::optional<types::SourceFileId> own =
+            db::source_file_by_unit_name(db, project, element_id))
       file = *own;
   types::UnitId unit = whole_unit(db, project, file);
   types::SymId sym = resolve_element(db, unit, element_id);
@@ -333,7 +352,8 @@ Result<SaveEdits> build_save_edits(analysis::Analysis& snapshot, types::ProjectI
   auto xml = html_to_doc_xml(*editor, std::move(html), is_summary);
   if (!xml)
     return std::unexpected(xml.error());
-  auto edits = doc_comment_edit(db, unit, sym, *xml, is_summary, max_width, line_ending, CommentRewrite::KeepUnedited);
+  auto edits = doc_comment_edit(db, unit, sym, *xml, is_summary, max_width, line_ending,
+                                CommentRewrite::KeepUnedited);
   if (!edits)
     return std::unexpected(edits.error());
   return SaveEdits{std::move(*edits), project, file};
@@ -363,7 +383,8 @@ std::optional<std::string> relative_image_sources(std::string_view xml, std::str
       return std::nullopt;
     if (ev->kind == xml_tree::EventKind::Eof)
       break;
-    if ((ev->kind != xml_tree::EventKind::Start && ev->kind != xml_tree::EventKind::Empty) || ev->name() != "img")
+    if ((ev->kind != xml_tree::EventKind::Start && ev->kind != xml_tree::EventKind::Empty) ||
+        ev->name() != "img")
       continue;
     xml_tree::AttributeReader attrs(ev->attributes_text(), ev->attributes_offset());
     for (;;) {
@@ -377,7 +398,8 @@ std::optional<std::string> relative_image_sources(std::string_view xml, std::str
         break;
       std::string relative;
       if (value->starts_with('/') && folder.starts_with('/'))
-        relative = fs::path(*value).lexically_relative(fs::path(std::string(folder))).generic_string();
+        relative =
+            fs::path(*value).lexically_relative(fs::path(std::string(folder))).generic_string();
       else
         relative = kestrine::xmldoc::utils::relative_path(*value, folder);
       if (relative.empty())
@@ -403,16 +425,16 @@ struct CommentPlace {
   kestrine::LineColRange range;
 };
 
-std::optional<CommentPlace> existing_comment(db::Database& db, types::UnitId unit, types::SymId sym,
-                                             const kestrine::SourceMap& map) {
-  const kestrine::SourceRange* found = nullptr;
+std::optional<CommentPlace> existing_comment(db::Database &db, types::UnitId unit, types::SymId sym,
+                                             const kestrine::SourceMap &map) {
+  const kestrine::SourceRange *found = nullptr;
   if (types::UnitId intf = db.unit_intf(unit)) {
-    const auto& comments = db.unit_data(intf).doc_comments;
+    const auto &comments = db.unit_data(intf).doc_comments;
     if (auto it = comments.find(sym); it != comments.end())
       found = &it->second;
   }
   if (!found) {
-    const auto& comments = db.unit_data(unit).doc_comments;
+    const auto &comments = db.unit_data(unit).doc_comments;
     if (auto it = comments.find(sym); it != comments.end())
       found = &it->second;
   }
@@ -420,20 +442,23 @@ std::optional<CommentPlace> existing_comment(db::Database& db, types::UnitId uni
     return std::nullopt;
   kestrine::FileLoc loc = map.resolve_span(map.range_to_span(*found));
   types::SourceFileId file = types::SourceFileId::from_u32(loc.file.id);
-  return CommentPlace{file, db.source_file_line_map(file).map.range_line_cols(loc.start, loc.length)};
+  return CommentPlace{file,
+                      db.source_file_line_map(file).map.range_line_cols(loc.start, loc.length)};
 }
 
 } // namespace
 
 DocCommentLineEnding line_ending_of(std::string_view text) {
   size_t nl = text.find('\n');
-  return nl == std::string_view::npos || (nl > 0 && text[nl - 1] == '\r') ? DocCommentLineEnding::CrLf
-                                                                          : DocCommentLineEnding::Lf;
+  return nl == std::string_view::npos || (nl > 0 && text[nl - 1] == '\r')
+             ? DocCommentLineEnding::CrLf
+             : DocCommentLineEnding::Lf;
 }
 
-std::optional<std::string_view> text_in_range(db::Database& db, types::SourceFileId file, const Range& r) {
-  const std::string& text = db.source_file_text(file);
-  const kestrine::LineMap& lines = db.source_file_line_map(file).map;
+std::optional<std::string_view> text_in_range(db::Database &db, types::SourceFileId file,
+                                              const Range &r) {
+  const std::string &text = db.source_file_text(file);
+  const kestrine::LineMap &lines = db.source_file_line_map(file).map;
   auto start = lines.line_start(r.start.line), end = lines.line_start(r.end.line);
   if (!start || !end)
     return std::nullopt;
@@ -447,8 +472,10 @@ namespace {
 
 // What stands before the comment that starts at `start` on its line, when it is more than
 // white space; empty otherwise.
-std::string_view code_before_comment(db::Database& db, types::SourceFileId file, kestrine::LineCol start) {
-  std::optional<std::string_view> before = text_in_range(db, file, Range{{start.line, 0}, {start.line, start.column}});
+std::string_view code_before_comment(db::Database &db, types::SourceFileId file,
+                                     kestrine::LineCol start) {
+  std::optional<std::string_view> before =
+      text_in_range(db, file, Range{{start.line, 0}, {start.line, start.column}});
   if (!before || std::all_of(before->begin(), before->end(), is_space))
     return {};
   return *before;
@@ -456,18 +483,21 @@ std::string_view code_before_comment(db::Database& db, types::SourceFileId file,
 
 } // namespace
 
-Result<std::vector<TextEdit>> doc_comment_edit(db::Database& db, types::UnitId unit, types::SymId sym,
-                                               std::string_view xml, bool is_summary, uint64_t max_width,
+Result<std::vector<TextEdit>> doc_comment_edit(db::Database &db, types::UnitId unit,
+                                               types::SymId sym, std::string_view xml,
+                                               bool is_summary, uint64_t max_width,
                                                std::optional<DocCommentLineEnding> line_ending,
                                                CommentRewrite rewrite) {
-  const db::LocTable& table = db.unit_data(unit).decl_locations;
+  const db::LocTable &table = db.unit_data(unit).decl_locations;
   std::optional<db::LocRef> ref = table.find(sym);
   if (!ref)
-    return kestrine::fail("Missing decl locations for the symbol {}", db::SymDisplay::fully_qualified(db, sym).text());
-  const db::SourceMapValue& map_value = db.unit_source_map(unit);
+    return kestrine::fail("Missing decl locations for the symbol {}",
+                          db::SymDisplay::fully_qualified(db, sym).text());
+  const db::SourceMapValue &map_value = db.unit_source_map(unit);
   if (!map_value)
-    return kestrine::fail("Missing source map for the unit of {}", db::SymDisplay::fully_qualified(db, sym).text());
-  const kestrine::SourceMap& map = *map_value;
+    return kestrine::fail("Missing source map for the unit of {}",
+                          db::SymDisplay::fully_qualified(db, sym).text());
+  const kestrine::SourceMap &map = *map_value;
   transform::TextEditBuilder edits;
 
   // A method is documented at its declaration in its type, not at its implementation; a
@@ -478,11 +508,12 @@ Result<std::vector<TextEdit>> doc_comment_edit(db::Database& db, types::UnitId u
   db::ResolvedLoc loc = db::resolve_loc(table.get(entry), map, lines);
   const uint32_t line = loc.range.start.line;
   const uint32_t column = loc.range.start.column;
-  const std::string& text = db.source_file_text(loc.file);
-  const kestrine::LineMap& line_map = db.source_file_line_map(loc.file).map;
+  const std::string &text = db.source_file_text(loc.file);
+  const kestrine::LineMap &line_map = db.source_file_line_map(loc.file).map;
   uint32_t line_start = line_map.line_start(line).value_or(0);
-  std::string_view before = std::string_view(text).substr(std::min<size_t>(line_start, text.size()),
-                                                          std::min<size_t>(column, text.size() - std::min<size_t>(line_start, text.size())));
+  std::string_view before = std::string_view(text).substr(
+      std::min<size_t>(line_start, text.size()),
+      std::min<size_t>(column, text.size() - std::min<size_t>(line_start, text.size())));
   std::optional<CommentPlace> comment = existing_comment(db, unit, sym, map);
   // New lines end as the lines of the file they go into.
   const DocCommentLineEnding ending =
@@ -513,14 +544,14 @@ Result<std::vector<TextEdit>> doc_comment_edit(db::Database& db, types::UnitId u
     folder = parent.string();
 
   kestrine::xmldoc::FormatterOptions options = doc_comment_formatter_options();
-  options.line_ending =
-      ending == DocCommentLineEnding::Lf ? kestrine::xmldoc::LineEnding::Lf : kestrine::xmldoc::LineEnding::CrLf;
+  options.line_ending = ending == DocCommentLineEnding::Lf ? kestrine::xmldoc::LineEnding::Lf
+                                                           : kestrine::xmldoc::LineEnding::CrLf;
   if (max_width != 0)
     options.max_line_length = static_cast<size_t>(max_width);
 
   std::string merged;
   if (is_summary) {
-    const std::optional<std::string>& old = db.sym_doc(sym);
+    const std::optional<std::string> &old = db.sym_doc(sym);
     auto m = replace_summary(old ? std::optional<std::string_view>(*old) : std::nullopt, xml);
     if (!m)
       return std::unexpected(m.error());
@@ -538,10 +569,12 @@ Result<std::vector<TextEdit>> doc_comment_edit(db::Database& db, types::UnitId u
   // Code before the `///` of the comment's first line stays as it is: the edit starts at
   // the `///`, and the new first line goes where the old one stood. Only white space
   // there: the comment's whole lines, indentation included.
-  const std::string_view code_before = comment ? code_before_comment(db, comment->file, comment->range.start) : "";
+  const std::string_view code_before =
+      comment ? code_before_comment(db, comment->file, comment->range.start) : "";
   const uint32_t old_column = code_before.empty() ? 0 : comment->range.start.column;
-  const Range old_lines{{comment ? comment->range.start.line : 0, old_column},
-                        {comment ? comment->range.end.line : 0, comment ? comment->range.end.column : 0}};
+  const Range old_lines{
+      {comment ? comment->range.start.line : 0, old_column},
+      {comment ? comment->range.end.line : 0, comment ? comment->range.end.column : 0}};
   const bool keep_layout = rewrite == CommentRewrite::KeepUnedited;
   std::optional<std::string_view> old_range_text =
       keep_layout && comment ? text_in_range(db, comment->file, old_lines) : std::nullopt;
@@ -550,11 +583,12 @@ Result<std::vector<TextEdit>> doc_comment_edit(db::Database& db, types::UnitId u
   const std::string new_indent(code_before.empty() ? 0 : indent, ' ');
   std::optional<std::string> old_text =
       old_range_text ? std::optional(new_indent + std::string(*old_range_text)) : std::nullopt;
-  std::optional<std::string> old_doc = old_text ? kestrine::sema::doc_comment_text(*old_text) : std::nullopt;
+  std::optional<std::string> old_doc =
+      old_text ? kestrine::sema::doc_comment_text(*old_text) : std::nullopt;
   Result<std::string> formatted =
-      old_doc
-          ? kestrine::xmldoc::format_keeping_layout(xml, {*old_text, *old_doc}, {prefix, std::nullopt}, options)
-          : kestrine::xmldoc::format_xml_doc(xml, {prefix, std::nullopt}, options);
+      old_doc ? kestrine::xmldoc::format_keeping_layout(xml, {*old_text, *old_doc},
+                                                        {prefix, std::nullopt}, options)
+              : kestrine::xmldoc::format_xml_doc(xml, {prefix, std::nullopt}, options);
   if (!formatted)
     return std::unexpected(formatted.error());
 

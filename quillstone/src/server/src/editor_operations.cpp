@@ -30,7 +30,9 @@ using kestrine::Result;
 using kestrine::server::FileRef;
 using kestrine::server::ServerState;
 
-Error project_not_found(const whatwg_url::Url& uri) { return Error::format("Project not found: {}", uri.href()); }
+Error project_not_found(const whatwg_url::Url &uri) {
+  return Error::format("Project not found: {}", uri.href());
+}
 
 namespace {
 
@@ -49,7 +51,7 @@ bool ends_with_ignoring_case(std::string_view s, std::string_view suffix) {
 
 // Whether `path` names a file that a project of the open group reads: its project file,
 // its main source, or a source file it contains.
-bool is_workspace_source(db::Database& db, const fs::path& path) {
+bool is_workspace_source(db::Database &db, const fs::path &path) {
   std::error_code ec;
   auto same = [&](types::SourceFileId file) {
     if (!file)
@@ -60,7 +62,7 @@ bool is_workspace_source(db::Database& db, const fs::path& path) {
     return fs::exists(other, ec) && fs::exists(path, ec) && fs::equivalent(other, path, ec);
   };
   for (types::ProjectId project : db.project_group().projects) {
-    const db::Project& p = db.project_data(project);
+    const db::Project &p = db.project_data(project);
     if (same(p.file) || same(p.main_source))
       return true;
     for (types::SourceFileId file : db.project_contained_source_files(project))
@@ -71,7 +73,7 @@ bool is_workspace_source(db::Database& db, const fs::path& path) {
 }
 
 // The page goes into a temporary file beside the target, which then replaces it whole.
-Result<void> write_page(const fs::path& target, std::string_view page) {
+Result<void> write_page(const fs::path &target, std::string_view page) {
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
   if (ec)
@@ -85,12 +87,13 @@ Result<void> write_page(const fs::path& target, std::string_view page) {
 }
 
 // The output path of a load, checked before any work is done.
-Result<fs::path> checked_output_path(db::Database& db, std::string_view text) {
+Result<fs::path> checked_output_path(db::Database &db, std::string_view text) {
   fs::path path(text);
   if (text.empty() || !path.is_absolute())
     return kestrine::fail("The output path must be absolute: `{}`", text);
   path = path.lexically_normal();
-  if (!ends_with_ignoring_case(path.string(), ".html") && !ends_with_ignoring_case(path.string(), ".htm"))
+  if (!ends_with_ignoring_case(path.string(), ".html") &&
+      !ends_with_ignoring_case(path.string(), ".htm"))
     return kestrine::fail("The output path must name an .html or .htm file: `{}`", text);
   std::error_code ec;
   if (fs::is_directory(path, ec))
@@ -104,10 +107,10 @@ Result<fs::path> checked_output_path(db::Database& db, std::string_view text) {
 
 // The files a scope names, each with its project, in scope order; documents are
 // resolved and projects found before the request's snapshot is taken.
-Result<std::vector<FileRef>> scope_files(ServerState& state, const Scope& scope) {
+Result<std::vector<FileRef>> scope_files(ServerState &state, const Scope &scope) {
   std::vector<FileRef> files;
-  if (const auto* documents = std::get_if<1>(&scope)) {
-    for (const auto& document : *documents) {
+  if (const auto *documents = std::get_if<1>(&scope)) {
+    for (const auto &document : *documents) {
       auto file = state.project_file_for_uri(document);
       if (!file)
         return std::unexpected(file.error());
@@ -116,8 +119,9 @@ Result<std::vector<FileRef>> scope_files(ServerState& state, const Scope& scope)
     return files;
   }
   std::vector<types::ProjectId> projects;
-  for (const auto& project : std::get<0>(scope)) {
-    std::optional<types::ProjectId> found = kestrine::server::find_project_by_uri(state, project.uri);
+  for (const auto &project : std::get<0>(scope)) {
+    std::optional<types::ProjectId> found =
+        kestrine::server::find_project_by_uri(state, project.uri);
     if (!found)
       return std::unexpected(project_not_found(project.uri));
     projects.push_back(*found);
@@ -131,7 +135,7 @@ Result<std::vector<FileRef>> scope_files(ServerState& state, const Scope& scope)
 
 } // namespace
 
-Result<json> load_documentation(ServerState& state, LoadDocumentationParams params) {
+Result<json> load_documentation(ServerState &state, LoadDocumentationParams params) {
   auto file = state.project_file_for_uri(params.text_document);
   if (!file)
     return std::unexpected(file.error());
@@ -139,7 +143,8 @@ Result<json> load_documentation(ServerState& state, LoadDocumentationParams para
   auto target = checked_output_path(snapshot.db(), params.output_path);
   if (!target)
     return std::unexpected(target.error());
-  auto page = editor::generate_page(snapshot, file->first, file->second, params.element_id, params.mode, params.layout);
+  auto page = editor::generate_page(snapshot, file->first, file->second, params.element_id,
+                                    params.mode, params.layout);
   if (!page)
     return std::unexpected(page.error());
   if (auto written = write_page(*target, *page); !written)
@@ -147,16 +152,18 @@ Result<json> load_documentation(ServerState& state, LoadDocumentationParams para
   return json(nullptr);
 }
 
-Result<json> save_documentation(ServerState& state, SaveDocumentationParams params) {
+Result<json> save_documentation(ServerState &state, SaveDocumentationParams params) {
   auto file = state.project_file_for_uri(TextDocumentIdentifier{params.text_document.uri});
   if (!file)
     return std::unexpected(file.error());
   auto snapshot = state.analysis();
-  auto saved = editor::build_save_edits(snapshot, file->first, file->second, params.element_id, std::move(params.html),
-                                        params.is_summary, params.format.max_width, params.format.line_ending);
+  auto saved = editor::build_save_edits(snapshot, file->first, file->second, params.element_id,
+                                        std::move(params.html), params.is_summary,
+                                        params.format.max_width, params.format.line_ending);
   if (!saved)
     return std::unexpected(saved.error());
-  kestrine::server::TextDocumentEdit edit{{params.text_document.uri, std::nullopt}, std::move(saved->edits)};
+  kestrine::server::TextDocumentEdit edit{{params.text_document.uri, std::nullopt},
+                                          std::move(saved->edits)};
   if (saved->file == file->second) {
     edit.text_document.version = params.text_document.version;
   } else {
@@ -169,20 +176,20 @@ Result<json> save_documentation(ServerState& state, SaveDocumentationParams para
   return kestrine::server::write(answer);
 }
 
-Result<json> check_documentation(ServerState& state, CheckDocParams params) {
+Result<json> check_documentation(ServerState &state, CheckDocParams params) {
   auto files = scope_files(state, params.scope);
   if (!files)
     return std::unexpected(files.error());
   auto snapshot = state.analysis();
-  db::Database& db = snapshot.db();
+  db::Database &db = snapshot.db();
   analysis::DocRenderOptions options = analysis::DocRenderOptions().with_cref_resolution();
   std::vector<DocumentDiagnostic> grouped;
   absl::flat_hash_map<types::SourceFileId, size_t> index;
-  for (const auto& [project, file] : *files) {
+  for (const auto &[project, file] : *files) {
     types::UnitId unit = editor::whole_unit(db, project, file);
     if (!unit)
       continue;
-    for (analysis::DocDiagnostic& d : analysis::doc::check_unit_docs(options, db, unit)) {
+    for (analysis::DocDiagnostic &d : analysis::doc::check_unit_docs(options, db, unit)) {
       auto [it, added] = index.try_emplace(d.file, grouped.size());
       if (added) {
         std::optional<whatwg_url::Url> url = file_url_of_path(db.source_file_path(d.file));
@@ -198,26 +205,27 @@ Result<json> check_documentation(ServerState& state, CheckDocParams params) {
   return answer;
 }
 
-Result<json> format_documentation(ServerState& state, FormatDocParams params) {
+Result<json> format_documentation(ServerState &state, FormatDocParams params) {
   auto files = scope_files(state, params.scope);
   if (!files)
     return std::unexpected(files.error());
   auto snapshot = state.analysis();
-  db::Database& db = snapshot.db();
+  db::Database &db = snapshot.db();
   std::vector<FileEdits> collected;
   absl::flat_hash_map<types::SourceFileId, size_t> index;
   // A comment is formatted once per request, however many units or symbols reach it.
   absl::flat_hash_set<std::pair<uint32_t, uint32_t>> formatted;
   absl::flat_hash_set<types::UnitId> units;
-  for (const auto& [project, file] : *files) {
+  for (const auto &[project, file] : *files) {
     types::UnitId unit = editor::whole_unit(db, project, file);
     if (!unit || !units.insert(unit).second)
       continue;
-    const auto& comments = db.unit_data(unit).doc_comments;
+    const auto &comments = db.unit_data(unit).doc_comments;
     db::walk_symbols(db, unit, [&](types::SymId sym) {
       if (!comments.contains(sym) || (db.sym_data(sym).flags & types::kSymUnitEnumCopy) != 0)
         return;
-      std::optional<analysis::doc::SymComment> comment = analysis::doc::read_sym_comment(db, unit, sym);
+      std::optional<analysis::doc::SymComment> comment =
+          analysis::doc::read_sym_comment(db, unit, sym);
       if (!comment)
         return;
       if (!formatted.insert({comment->start.file.id, comment->start.offset}).second)
@@ -226,11 +234,11 @@ Result<json> format_documentation(ServerState& state, FormatDocParams params) {
       auto [it, added] = index.try_emplace(comment_file, collected.size());
       if (added)
         collected.push_back(FileEdits{comment_file, {}});
-      auto edits = editor::doc_comment_edit(db, unit, sym, comment->text, false, params.format.max_width,
-                                            params.format.line_ending);
+      auto edits = editor::doc_comment_edit(db, unit, sym, comment->text, false,
+                                            params.format.max_width, params.format.line_ending);
       if (!edits)
         return;
-      for (kestrine::server::TextEdit& e : *edits) {
+      for (kestrine::server::TextEdit &e : *edits) {
         if (auto old = editor::text_in_range(db, comment_file, e.range); old && *old == e.new_text)
           continue; // already in shape
         collected[it->second].edits.push_back(std::move(e));

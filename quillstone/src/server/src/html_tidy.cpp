@@ -21,14 +21,16 @@ namespace {
 
 Error tidy_error(int status) { return Error::format("tidy error with code {}", status); }
 
-void set(TidyDoc doc, const char* option, const char* value) { (void)tidyOptParseValue(doc, option, value); }
-void set(TidyDoc doc, const char* option, const std::optional<bool>& flag) {
+void set(TidyDoc doc, const char *option, const char *value) {
+  (void)tidyOptParseValue(doc, option, value);
+}
+void set(TidyDoc doc, const char *option, const std::optional<bool> &flag) {
   if (flag)
     set(doc, option, *flag ? "yes" : "no");
 }
 
-std::string buffer_text(const TidyBuffer& b) {
-  return b.bp ? std::string(reinterpret_cast<const char*>(b.bp), b.size) : std::string();
+std::string buffer_text(const TidyBuffer &b) {
+  return b.bp ? std::string(reinterpret_cast<const char *>(b.bp), b.size) : std::string();
 }
 
 } // namespace
@@ -55,12 +57,12 @@ Result<HtmlTidy> HtmlTidy::create() {
   return t;
 }
 
-HtmlTidy::HtmlTidy(HtmlTidy&& other) noexcept : doc_(other.doc_), errors_(other.errors_) {
+HtmlTidy::HtmlTidy(HtmlTidy &&other) noexcept : doc_(other.doc_), errors_(other.errors_) {
   other.doc_ = nullptr;
   other.errors_ = nullptr;
 }
 
-HtmlTidy& HtmlTidy::operator=(HtmlTidy&& other) noexcept {
+HtmlTidy &HtmlTidy::operator=(HtmlTidy &&other) noexcept {
   if (this != &other) {
     release();
     doc_ = std::exchange(other.doc_, nullptr);
@@ -83,11 +85,15 @@ void HtmlTidy::release() {
   }
 }
 
-std::string HtmlTidy::diagnostics() const { return errors_ ? buffer_text(errors_->buffer) : std::string(); }
+std::string HtmlTidy::diagnostics() const {
+  return errors_ ? buffer_text(errors_->buffer) : std::string();
+}
 
-Result<std::string> HtmlTidy::clean(const TidyCleanOptions& options, std::string_view html) {
+Result<std::string> HtmlTidy::clean(const TidyCleanOptions &options, std::string_view html) {
   if (options.newline) {
-    const char* value = *options.newline == TidyNewline::Lf ? "lf" : *options.newline == TidyNewline::CrLf ? "crlf" : "cr";
+    const char *value = *options.newline == TidyNewline::Lf     ? "lf"
+                        : *options.newline == TidyNewline::CrLf ? "crlf"
+                                                                : "cr";
     set(doc_, "newline", value);
   }
   set(doc_, "coerce-endtags", options.coerce_endtags);
@@ -104,7 +110,8 @@ Result<std::string> HtmlTidy::clean(const TidyCleanOptions& options, std::string
     while (!report.empty() && (report.back() == '\n' || report.back() == '\r'))
       report.pop_back();
     Error e = tidy_error(status);
-    return std::unexpected(report.empty() ? std::move(e) : std::move(e).caused_by(Error(std::move(report))));
+    return std::unexpected(report.empty() ? std::move(e)
+                                          : std::move(e).caused_by(Error(std::move(report))));
   };
   if (int rc = tidyParseString(doc_, text.c_str()); rc < 0)
     return failed(rc);
@@ -122,7 +129,8 @@ Result<std::string> HtmlTidy::clean(const TidyCleanOptions& options, std::string
   return cleaned;
 }
 
-Result<std::string> replace_summary(std::optional<std::string_view> existing, std::string_view summary) {
+Result<std::string> replace_summary(std::optional<std::string_view> existing,
+                                    std::string_view summary) {
   std::string out;
   bool blank = summary.find_first_not_of(" \t\r\n") == std::string_view::npos;
   if (!blank)

@@ -20,17 +20,18 @@ kestrine::server::ServerSettings server_settings(std::string version) {
   return settings;
 }
 
-kestrine::Result<void> run(lsp_transport::Connection& connection, std::string version) {
+kestrine::Result<void> run(lsp_transport::Connection &connection, std::string version) {
   kestrine::server::Router router;
   register_editor_requests(router);
   register_update_requests(router);
   kestrine::server::ServerState state(server_settings(std::move(version)));
   // Unreadable update settings cost the update requests only: they answer the error,
   // which is logged here once.
-  UpdateSession& updates = update_session(state);
+  UpdateSession &updates = update_session(state);
   updates.settings = quillstone::update::update_settings_from_environment();
   if (!updates.settings)
-    kestrine::log::error(quillstone::update::kUpdateLogTarget, "{}", updates.settings.error().display_line());
+    kestrine::log::error(quillstone::update::kUpdateLogTarget, "{}",
+                         updates.settings.error().display_line());
   state.analysis_host().db().clear_parse_flag();
   return state.run(connection, std::move(router));
 }

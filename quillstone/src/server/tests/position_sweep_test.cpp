@@ -20,21 +20,26 @@ using lsp_transport::RequestId;
 namespace {
 
 std::string fixture_path(std::string_view name) {
-  return (std::filesystem::absolute("tests/fixtures/routines") / std::string(name)).lexically_normal().string();
+  return (std::filesystem::absolute("tests/fixtures/routines") / std::string(name))
+      .lexically_normal()
+      .string();
 }
-std::string fixture_uri(std::string_view name) { return whatwg_url::Url::from_file_path(fixture_path(name))->href(); }
+std::string fixture_uri(std::string_view name) {
+  return whatwg_url::Url::from_file_path(fixture_path(name))->href();
+}
 
 const std::string kUnit = "Routines.Kinds.pas";
 
-std::vector<std::string> lines_of(const std::string& path) {
+std::vector<std::string> lines_of(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
   return lines;
 }
 
 /// The requests that take a document and a position.
-const char* const kPositionMethods[] = {
+const char *const kPositionMethods[] = {
     "textDocument/hover",
     "textDocument/definition",
     "textDocument/typeDefinition",
@@ -50,39 +55,47 @@ class Sweep : public ::testing::Test {
 protected:
   void SetUp() override {
     json capabilities = state.settings().capabilities;
-    for (const char* p : {"hoverProvider", "definitionProvider", "typeDefinitionProvider", "implementationProvider",
-                          "completionProvider"})
+    for (const char *p : {"hoverProvider", "definitionProvider", "typeDefinitionProvider",
+                          "implementationProvider", "completionProvider"})
       capabilities[p] = true;
     quillstone::server::register_editor_requests(router);
     register_core_methods(router, capabilities);
     state.initialize(*read_initialize_params(json::parse(
         R"({"capabilities":{},"initializationOptions":{"toolchain":{"kind":"delphi","version":"12"},"envVars":{"PATH":"/usr/bin"}}})")));
-    auto loaded = load_workspace(state, protocol::LoadWorkspaceParams{{{*whatwg_url::Url::parse(fixture_uri("Routines.dproj"))}}});
+    auto loaded = load_workspace(
+        state,
+        protocol::LoadWorkspaceParams{{{*whatwg_url::Url::parse(fixture_uri("Routines.dproj"))}}});
     ASSERT_TRUE(loaded.has_value()) << loaded.error().display();
     ASSERT_EQ(protocol::write(*loaded)["failures"], json::array());
   }
 
   lsp_transport::Response ask(std::string method, json params) {
-    return router.handle_request(state, Request{RequestId(1), std::move(method), std::move(params)});
+    return router.handle_request(state,
+                                 Request{RequestId(1), std::move(method), std::move(params)});
   }
   json at(uint32_t line, uint32_t character) {
-    return json{{"textDocument", {{"uri", fixture_uri(kUnit)}}}, {"position", {{"line", line}, {"character", character}}}};
+    return json{{"textDocument", {{"uri", fixture_uri(kUnit)}}},
+                {"position", {{"line", line}, {"character", character}}}};
   }
 
   /// Asks every position request at every column of each routine line (one past the end
   /// included); every answer must be a result.
-  void sweep(const std::vector<std::string>& methods) {
+  void sweep(const std::vector<std::string> &methods) {
     std::vector<std::string> lines = lines_of(fixture_path(kUnit));
     for (uint32_t line = 0; line < lines.size(); ++line) {
-      const std::string& text = lines[line];
-      if (text.find("function") == std::string::npos && text.find("procedure") == std::string::npos) continue;
+      const std::string &text = lines[line];
+      if (text.find("function") == std::string::npos && text.find("procedure") == std::string::npos)
+        continue;
       for (uint32_t column = 0; column <= text.size() + 1; ++column)
-        for (const std::string& method : methods) {
+        for (const std::string &method : methods) {
           auto r = ask(method, at(line, column));
-          ASSERT_FALSE(r.error) << method << " at " << line << ":" << column << " (" << text << "): " << r.error->message;
-          if (method != "textDocument/prepareTypeHierarchy") continue;
-          for (const json& item : *r.result) {
-            EXPECT_NE(item["name"], "") << "at " << line << ":" << column << " (" << text << "): " << item.dump();
+          ASSERT_FALSE(r.error) << method << " at " << line << ":" << column << " (" << text
+                                << "): " << r.error->message;
+          if (method != "textDocument/prepareTypeHierarchy")
+            continue;
+          for (const json &item : *r.result) {
+            EXPECT_NE(item["name"], "")
+                << "at " << line << ":" << column << " (" << text << "): " << item.dump();
           }
         }
     }
@@ -92,10 +105,13 @@ protected:
   Router router;
 };
 
-std::vector<std::string> all_methods() { return {std::begin(kPositionMethods), std::end(kPositionMethods)}; }
+std::vector<std::string> all_methods() {
+  return {std::begin(kPositionMethods), std::end(kPositionMethods)};
+}
 
 TEST_F(Sweep, EveryColumnOfRoutineLinesAfterTheFullParse) {
-  auto structure = ask("quillStone/structure", json{{"textDocument", {{"uri", fixture_uri(kUnit)}}}});
+  auto structure =
+      ask("quillStone/structure", json{{"textDocument", {{"uri", fixture_uri(kUnit)}}}});
   ASSERT_FALSE(structure.error) << structure.error->message;
   sweep(all_methods());
 }
@@ -103,21 +119,26 @@ TEST_F(Sweep, EveryColumnOfRoutineLinesAfterTheFullParse) {
 TEST_F(Sweep, EveryColumnOfRoutineLinesBeforeAnyFullParse) {
   // One method at a time, the cursor requests first: none of them follows a full parse
   // of the unit (the last two methods parse it whole).
-  for (const char* method : kPositionMethods) sweep({method});
+  for (const char *method : kPositionMethods)
+    sweep({method});
 }
 
 TEST_F(Sweep, TheLastLineNumberIsAnsweredAsSent) {
   constexpr uint32_t kLast = std::numeric_limits<uint32_t>::max();
-  for (const char* method : kPositionMethods) {
+  for (const char *method : kPositionMethods) {
     auto r = ask(method, at(kLast, 0));
-    if (!r.error) continue;
-    EXPECT_EQ(r.error->message, "Line 4294967296 is beyond the end of " + fixture_path(kUnit)) << method;
+    if (!r.error)
+      continue;
+    EXPECT_EQ(r.error->message, "Line 4294967296 is beyond the end of " + fixture_path(kUnit))
+        << method;
   }
   auto enclosing = ask("quillStone/enclosingElement", at(kLast, 0));
   ASSERT_FALSE(enclosing.error) << enclosing.error->message;
   EXPECT_EQ((*enclosing.result)["element"], nullptr);
-  EXPECT_EQ((*enclosing.result)["range"],
-            json::parse(R"({"start":{"line":4294967295,"character":0},"end":{"line":4294967295,"character":4294967295}})"));
+  EXPECT_EQ(
+      (*enclosing.result)["range"],
+      json::parse(
+          R"({"start":{"line":4294967295,"character":0},"end":{"line":4294967295,"character":4294967295}})"));
 }
 
 } // namespace

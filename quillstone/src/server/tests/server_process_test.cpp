@@ -15,7 +15,7 @@
 
 #include "lsp_transport/framing.h"
 
-extern char** environ;
+extern char **environ;
 
 namespace fs = std::filesystem;
 
@@ -28,22 +28,24 @@ struct Run {
   std::string err;
 };
 
-std::string frame(const nlohmann::json& m) {
+std::string frame(const nlohmann::json &m) {
   std::string body = m.dump();
   return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-Run run_server(const std::string& input) {
+Run run_server(const std::string &input) {
   fs::path dir = fs::temp_directory_path() / ("qs-server-test-" + std::to_string(getpid()));
   fs::create_directories(dir);
   std::ofstream(dir / "in", std::ios::binary) << input;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, (dir / "in").c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, (dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   std::string exe = QUILLSTONE_EXE;
-  char* argv[] = {exe.data(), const_cast<char*>("server"), const_cast<char*>("-v"), nullptr};
+  char *argv[] = {exe.data(), const_cast<char *>("server"), const_cast<char *>("-v"), nullptr};
   pid_t pid;
   Run run;
   EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ), 0);
@@ -59,7 +61,8 @@ Run run_server(const std::string& input) {
       run.stray = body.error();
       break;
     }
-    if (!*body) break;
+    if (!*body)
+      break;
     run.frames.push_back(nlohmann::json::parse(**body));
   }
   close(fd);
@@ -71,16 +74,24 @@ Run run_server(const std::string& input) {
 }
 
 std::string handshake() {
-  return frame({{"jsonrpc", "2.0"}, {"id", 0}, {"method", "initialize"}, {"params", {{"capabilities", nlohmann::json::object()}}}}) +
-         frame({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", nlohmann::json::object()}});
+  return frame({{"jsonrpc", "2.0"},
+                {"id", 0},
+                {"method", "initialize"},
+                {"params", {{"capabilities", nlohmann::json::object()}}}}) +
+         frame(
+             {{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", nlohmann::json::object()}});
 }
 
 TEST(ServerProcess, EveryAnswerIsWrittenBeforeTheProcessEnds) {
   constexpr int kRequests = 2000;
   std::string input = handshake();
   for (int i = 1; i <= kRequests; ++i)
-    input += frame({{"jsonrpc", "2.0"}, {"id", i}, {"method", "quillStone/structure"},
-                    {"params", {{"textDocument", {{"uri", "file:///tmp/Unit" + std::to_string(i % 7) + ".pas"}}}}}});
+    input += frame(
+        {{"jsonrpc", "2.0"},
+         {"id", i},
+         {"method", "quillStone/structure"},
+         {"params",
+          {{"textDocument", {{"uri", "file:///tmp/Unit" + std::to_string(i % 7) + ".pas"}}}}}});
   input += frame({{"jsonrpc", "2.0"}, {"id", kRequests + 1}, {"method", "shutdown"}});
   input += frame({{"jsonrpc", "2.0"}, {"method", "exit"}});
   auto run = run_server(input);
@@ -99,13 +110,14 @@ TEST(ServerProcess, ExitStatusTellsHowTheConversationEnded) {
     int status;
     std::string error_line; // on standard error; "" for none
   } cases[] = {
-      {handshake() + frame({{"jsonrpc", "2.0"}, {"method", "exit"}}), 1, "Error: the client sent exit without shutdown\n"},
+      {handshake() + frame({{"jsonrpc", "2.0"}, {"method", "exit"}}), 1,
+       "Error: the client sent exit without shutdown\n"},
       {handshake(), 0, ""},
       {handshake() + "Content-Length: 99999999999\r\n\r\n", 1,
        "Error: Content-Length 99999999999 is over the limit of 67108864 bytes\n"},
       {"", 1, "Error: disconnected channel\n"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto run = run_server(c.input);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(run.stray, "");

@@ -33,7 +33,8 @@ protected:
   }
 
   Response call(std::string method, json params, int64_t id = 1) {
-    return router.handle_request(state, Request{RequestId(id), std::move(method), std::move(params)});
+    return router.handle_request(state,
+                                 Request{RequestId(id), std::move(method), std::move(params)});
   }
   Response check(bool auto_download = false) {
     json p = json::object();
@@ -42,15 +43,17 @@ protected:
     p["updatesDir"] = updates.string();
     return call("corvane/update/check", p);
   }
-  Response download(const json& update, std::string dir = "", int64_t id = 2) {
+  Response download(const json &update, std::string dir = "", int64_t id = 2) {
     json p = json::object();
     p["updatesDir"] = dir.empty() ? updates.string() : dir;
     p["update"] = update;
     return call("corvane/update/download", p, id);
   }
-  void offer(const ojson& minor) { update_server().set_answer(200, answer(signed_offer(minor), "null")); }
+  void offer(const ojson &minor) {
+    update_server().set_answer(200, answer(signed_offer(minor), "null"));
+  }
 
-  UpdateServer& server = update_server();
+  UpdateServer &server = update_server();
   https_testing::TempDir dir;
   fs::path updates = dir.path() / "Updates";
   ServerState state;
@@ -84,22 +87,24 @@ TEST_F(UpdateMethodsTest, RefusesWhatTheCheckDidNotOffer) {
   json minor = *check().result;
   minor = minor["minorUpdate"];
   struct Case {
-    const char* name;
-    std::function<void(json&, std::string&)> change;
+    const char *name;
+    std::function<void(json &, std::string &)> change;
     std::string error;
   };
   const Case cases[] = {
-      {"other URL", [](json& u, std::string&) { u["downloadUrl"] = update_server().url("/files/Other.exe"); },
+      {"other URL",
+       [](json &u, std::string &) { u["downloadUrl"] = update_server().url("/files/Other.exe"); },
        "The update was not offered by the last update check"},
-      {"other size", [](json& u, std::string&) { u["fileSize"] = 5; }, "The update was not offered by the last update check"},
-      {"other checksum", [](json& u, std::string&) { u["checksum"] = std::string(64, 'a'); },
+      {"other size", [](json &u, std::string &) { u["fileSize"] = 5; },
        "The update was not offered by the last update check"},
-      {"path for a name", [](json& u, std::string&) { u["fileName"] = "../Setup.exe"; },
+      {"other checksum", [](json &u, std::string &) { u["checksum"] = std::string(64, 'a'); },
+       "The update was not offered by the last update check"},
+      {"path for a name", [](json &u, std::string &) { u["fileName"] = "../Setup.exe"; },
        "Invalid update file name `../Setup.exe`"},
-      {"relative folder", [](json&, std::string& d) { d = "Updates"; },
+      {"relative folder", [](json &, std::string &d) { d = "Updates"; },
        "Updates directory `Updates` is not an absolute path"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     json u = minor;
     std::string folder = updates.string();
     c.change(u, folder);
@@ -126,7 +131,7 @@ TEST_F(UpdateMethodsTest, ACancelledDownloadIsAnswered32800) {
   stalling["download_url"] = server.url("/stall");
   offer(stalling);
   json minor = (*check().result)["minorUpdate"];
-  state.cancel_requested = [](const RequestId& id) { return id == RequestId(int64_t{9}); };
+  state.cancel_requested = [](const RequestId &id) { return id == RequestId(int64_t{9}); };
   auto started = std::chrono::steady_clock::now();
   Response r = download(minor, "", 9);
   ASSERT_TRUE(r.error);
@@ -136,7 +141,8 @@ TEST_F(UpdateMethodsTest, ACancelledDownloadIsAnswered32800) {
 }
 
 TEST_F(UpdateMethodsTest, BadParamsAndFailedChecks) {
-  Response bad = call("corvane/update/check", json::parse(R"({"mode":2,"autoDownload":true,"updatesDir":"/u"})"));
+  Response bad = call("corvane/update/check",
+                      json::parse(R"({"mode":2,"autoDownload":true,"updatesDir":"/u"})"));
   ASSERT_TRUE(bad.error);
   EXPECT_EQ(bad.error->code, -32602);
   EXPECT_EQ(bad.error->message, "Invalid params. invalid value: 2, expected 0 or 1");

@@ -12,7 +12,7 @@
 
 #include "update_server_fixture.h"
 
-extern char** environ;
+extern char **environ;
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr auto kAnswerWait = std::chrono::seconds(20);
 /// `quillstone server` on two pipes, spoken to with Content-Length frames.
 class ServerProcess {
 public:
-  ServerProcess(const std::string& exe, const fs::path& settings_file) {
+  ServerProcess(const std::string &exe, const fs::path &settings_file) {
     int in[2], out[2];
     EXPECT_EQ(::pipe(in), 0);
     EXPECT_EQ(::pipe(out), 0);
@@ -36,7 +36,8 @@ public:
     posix_spawn_file_actions_addclose(&actions, in[1]);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     ::setenv("QUILLSTONE_UPDATE_SETTINGS", settings_file.c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(exe.c_str()), const_cast<char*>("server"), nullptr};
+    std::vector<char *> argv{const_cast<char *>(exe.c_str()), const_cast<char *>("server"),
+                             nullptr};
     EXPECT_EQ(posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ), 0);
     ::unsetenv("QUILLSTONE_UPDATE_SETTINGS");
     posix_spawn_file_actions_destroy(&actions);
@@ -46,33 +47,40 @@ public:
     from_ = out[0];
   }
   ~ServerProcess() {
-    if (to_ >= 0) ::close(to_);
-    if (from_ >= 0) ::close(from_);
+    if (to_ >= 0)
+      ::close(to_);
+    if (from_ >= 0)
+      ::close(from_);
     if (pid_ > 0 && !waited_) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
   }
 
-  void send(const json& message) {
+  void send(const json &message) {
     std::string body = message.dump();
     std::string frame = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     ASSERT_EQ(::write(to_, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
   }
-  void request(const json& id, std::string method, json params) {
-    send(json{{"jsonrpc", "2.0"}, {"id", id}, {"method", std::move(method)}, {"params", std::move(params)}});
+  void request(const json &id, std::string method, json params) {
+    send(json{{"jsonrpc", "2.0"},
+              {"id", id},
+              {"method", std::move(method)},
+              {"params", std::move(params)}});
   }
   void notify(std::string method, json params) {
     send(json{{"jsonrpc", "2.0"}, {"method", std::move(method)}, {"params", std::move(params)}});
   }
 
   /// The response of `id`; other messages (log notifications, requests) are passed over.
-  json response(const json& id) {
+  json response(const json &id) {
     auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
     while (true) {
       json m = next(deadline);
-      if (m.is_null()) return m;
-      if (m.contains("id") && m["id"] == id && !m.contains("method")) return m;
+      if (m.is_null())
+        return m;
+      if (m.contains("id") && m["id"] == id && !m.contains("method"))
+        return m;
     }
   }
 
@@ -96,13 +104,17 @@ private:
           return m;
         }
       }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return nullptr;
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0)
+        return nullptr;
       pollfd p{from_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return nullptr;
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+        return nullptr;
       char chunk[65536];
       ssize_t n = ::read(from_, chunk, sizeof chunk);
-      if (n <= 0) return nullptr;
+      if (n <= 0)
+        return nullptr;
       buffer_.append(chunk, static_cast<size_t>(n));
     }
   }
@@ -116,9 +128,10 @@ private:
 class UpdateSessionTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    const char* exe = std::getenv("QS_EXE");
-    if (!exe) GTEST_SKIP() << "QS_EXE names no program";
-    const auto& s = server.settings();
+    const char *exe = std::getenv("QS_EXE");
+    if (!exe)
+      GTEST_SKIP() << "QS_EXE names no program";
+    const auto &s = server.settings();
     json settings = json::object();
     settings["serviceUrl"] = s.service_url;
     settings["caFile"] = *s.extra_ca_file;
@@ -134,31 +147,34 @@ protected:
     process->notify("initialized", json::object());
   }
   void TearDown() override {
-    if (!process) return;
+    if (!process)
+      return;
     process->request("99", "shutdown", nullptr);
     process->response("99");
     process->notify("exit", nullptr);
     EXPECT_EQ(process->wait_exit(), 0);
   }
 
-  json check(const std::string& id) {
+  json check(const std::string &id) {
     process->request(id, "corvane/update/check",
                      json{{"mode", 1}, {"autoDownload", false}, {"updatesDir", updates.string()}});
     return process->response(id);
   }
-  json download(const std::string& id, const json& update) {
-    process->request(id, "corvane/update/download", json{{"updatesDir", updates.string()}, {"update", update}});
+  json download(const std::string &id, const json &update) {
+    process->request(id, "corvane/update/download",
+                     json{{"updatesDir", updates.string()}, {"update", update}});
     return process->response(id);
   }
 
-  UpdateServer& server = update_server();
+  UpdateServer &server = update_server();
   https_testing::TempDir dir;
   fs::path updates = dir.path() / "Local" / "Updates";
   std::unique_ptr<ServerProcess> process;
 };
 
 TEST_F(UpdateSessionTest, CheckAndDownloadAnswerThePaths) {
-  server.set_answer(200, answer(signed_offer(release_for(server, "Setup.exe", "6.2.0.0", "# 6.2")), "null"));
+  server.set_answer(
+      200, answer(signed_offer(release_for(server, "Setup.exe", "6.2.0.0", "# 6.2")), "null"));
   json c = check("2");
   ASSERT_TRUE(c.contains("result")) << c.dump();
   EXPECT_EQ(c["result"]["appName"], "Quillstone - Tessaly");

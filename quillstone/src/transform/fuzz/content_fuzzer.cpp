@@ -29,9 +29,9 @@ void check(bool ok) {
 }
 
 // Walks the written form: link targets, image sources and attribute maps.
-void check_json(const ordered_json& j) {
+void check_json(const ordered_json &j) {
   if (j.is_array()) {
-    for (const auto& item : j)
+    for (const auto &item : j)
       check_json(item);
     return;
   }
@@ -44,16 +44,16 @@ void check_json(const ordered_json& j) {
       check(markup::is_safe_url(j.at("src").get<std::string>()));
   }
   if (auto attrs = j.find("attrs"); attrs != j.end())
-    for (const auto& [name, value] : attrs->items())
+    for (const auto &[name, value] : attrs->items())
       check(transform::xmldoc::is_allowed_attribute(name) && value.is_string());
-  for (const auto& [key, value] : j.items())
+  for (const auto &[key, value] : j.items())
     check_json(value);
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string_view input(reinterpret_cast<const char*>(data), size);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  std::string_view input(reinterpret_cast<const char *>(data), size);
   auto replaced = markup::replace_xml_illegal_chars(input);
   std::string_view text = replaced ? std::string_view(replaced->text) : input;
   if (replaced)
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto elements = xml_tree::parse_elements(text);
   if (!elements)
     return 0;
-  for (const xml_tree::Element& e : *elements) {
+  for (const xml_tree::Element &e : *elements) {
     render::Blocks blocks = transform::xmldoc::transform(e);
     ordered_json j = render::json_of(blocks);
     // Texts come from the reader, which refuses what is not UTF-8: the JSON text is valid.

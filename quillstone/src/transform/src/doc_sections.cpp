@@ -19,17 +19,17 @@ constexpr uint8_t kExperimentalTag = 1u << 1;
 constexpr std::string_view kVoid = "Void";
 constexpr std::string_view kModifierNames[] = {"const", "var", "out"};
 
-DocSection section_of(const Element* element) {
+DocSection section_of(const Element *element) {
   return element ? DocSection{xmldoc::transform(*element)} : DocSection{};
 }
 
 // Takes the first element of `elements` whose name attribute is `name` out of the list.
-const Element* take_named(std::vector<const Element*>& elements, std::string_view name) {
+const Element *take_named(std::vector<const Element *> &elements, std::string_view name) {
   auto it = std::find_if(elements.begin(), elements.end(),
-                         [&](const Element* e) { return e->attr("name") == std::optional(name); });
+                         [&](const Element *e) { return e->attr("name") == std::optional(name); });
   if (it == elements.end())
     return nullptr;
-  const Element* found = *it;
+  const Element *found = *it;
   elements.erase(it);
   return found;
 }
@@ -44,24 +44,24 @@ std::optional<std::string> documented_uid(std::string_view id) {
   return std::string(id);
 }
 
-api::TypeRef type_ref(const analysis::MetadataTypeRef& type) {
+api::TypeRef type_ref(const analysis::MetadataTypeRef &type) {
   api::TypeRef out{type.link.name, documented_uid(type.link.id), {}, {}};
   out.type_args.reserve(type.type_args.size());
-  for (const analysis::MetadataType& arg : type.type_args)
+  for (const analysis::MetadataType &arg : type.type_args)
     out.type_args.push_back(type_ref(arg));
   return out;
 }
 
-api::TypeRef type_ref(const analysis::MetadataType& type) {
-  if (const auto* text = std::get_if<analysis::MetadataType::Text>(&type.value))
+api::TypeRef type_ref(const analysis::MetadataType &type) {
+  if (const auto *text = std::get_if<analysis::MetadataType::Text>(&type.value))
     return plain(text->text);
   return type_ref(std::get<analysis::MetadataTypeRef>(type.value));
 }
 
-std::string type_display(const analysis::MetadataType& type) {
-  if (const auto* text = std::get_if<analysis::MetadataType::Text>(&type.value))
+std::string type_display(const analysis::MetadataType &type) {
+  if (const auto *text = std::get_if<analysis::MetadataType::Text>(&type.value))
     return text->text;
-  const auto& ref = std::get<analysis::MetadataTypeRef>(type.value);
+  const auto &ref = std::get<analysis::MetadataTypeRef>(type.value);
   if (ref.type_args.empty())
     return ref.link.name;
   std::string out = ref.link.name.substr(0, ref.link.name.find('<'));
@@ -75,13 +75,16 @@ std::string type_display(const analysis::MetadataType& type) {
   return out;
 }
 
-std::optional<render::LinkTarget> link_target(const Element& element) { return xmldoc::see_target(element); }
+std::optional<render::LinkTarget> link_target(const Element &element) {
+  return xmldoc::see_target(element);
+}
 
-std::vector<render::ParameterDoc> parameter_docs(const std::vector<analysis::ParameterMetadata>& params,
-                                                 std::vector<const Element*>& elements) {
+std::vector<render::ParameterDoc>
+parameter_docs(const std::vector<analysis::ParameterMetadata> &params,
+               std::vector<const Element *> &elements) {
   std::vector<render::ParameterDoc> out;
   out.reserve(params.size());
-  for (const analysis::ParameterMetadata& p : params) {
+  for (const analysis::ParameterMetadata &p : params) {
     render::ParameterDoc doc;
     doc.section = section_of(take_named(elements, p.name));
     doc.name = p.name;
@@ -94,35 +97,38 @@ std::vector<render::ParameterDoc> parameter_docs(const std::vector<analysis::Par
   return out;
 }
 
-std::vector<render::TypeParameterDoc> type_parameter_docs(const std::optional<std::vector<std::string>>& names,
-                                                          std::vector<const Element*>& elements) {
+std::vector<render::TypeParameterDoc>
+type_parameter_docs(const std::optional<std::vector<std::string>> &names,
+                    std::vector<const Element *> &elements) {
   std::vector<render::TypeParameterDoc> out;
   if (!names)
     return out;
-  for (const std::string& name : *names)
+  for (const std::string &name : *names)
     out.push_back({name, section_of(take_named(elements, name))});
   return out;
 }
 
-kestrine::Result<render::DocContent> doc_sections(const analysis::ItemMetadata& item) {
+kestrine::Result<render::DocContent> doc_sections(const analysis::ItemMetadata &item) {
   std::vector<Element> elements;
   std::optional<markup::ReplacedText> replaced; // the elements' texts view into it
   if (item.documentation) {
     replaced = markup::replace_xml_illegal_chars(*item.documentation);
     if (replaced)
-      kestrine::log::warn(kLogTarget, "The documentation of {} holds {} character(s) that XML does not allow; "
-                                      "they were replaced with U+FFFD",
+      kestrine::log::warn(kLogTarget,
+                          "The documentation of {} holds {} character(s) that XML does not allow; "
+                          "they were replaced with U+FFFD",
                           item.documentation_id, replaced->count);
-    auto parsed = xml_tree::parse_elements(replaced ? std::string_view(replaced->text) : *item.documentation);
+    auto parsed =
+        xml_tree::parse_elements(replaced ? std::string_view(replaced->text) : *item.documentation);
     if (!parsed)
       return std::unexpected(parsed.error());
     elements = std::move(*parsed);
   }
 
   const Element *summary = nullptr, *remarks = nullptr, *returns = nullptr, *value = nullptr;
-  std::vector<const Element*> params, type_params, exceptions, examples, see_also;
+  std::vector<const Element *> params, type_params, exceptions, examples, see_also;
   bool exclude = false;
-  for (const Element& e : elements) {
+  for (const Element &e : elements) {
     std::string_view name = e.name.view();
     if (name == "summary")
       summary = &e;
@@ -158,18 +164,20 @@ kestrine::Result<render::DocContent> doc_sections(const analysis::ItemMetadata& 
     doc.returns = render::ReturnsDoc{type_ref(*item.returns), section_of(returns)};
   if (item.value_type)
     doc.value = render::ValueDoc{type_ref(*item.value_type), section_of(value)};
-  for (const Element* e : exceptions)
+  for (const Element *e : exceptions)
     doc.exceptions.push_back({link_target(*e), section_of(e)});
-  for (const Element* e : examples)
+  for (const Element *e : examples)
     doc.examples.push_back({section_of(e)});
-  for (const Element* e : see_also)
+  for (const Element *e : see_also)
     doc.see_also.push_back({link_target(*e), section_of(e)});
   if (item.tags & kDeprecatedTag) {
     doc.deprecated = DocSection{};
     // The message of `deprecated 'Use X'` is the note's text.
     if (item.deprecation_message && !item.deprecation_message->empty())
       doc.deprecated->content.push_back(
-          render::Block{render::Block::Paragraph{{render::Inline{render::Inline::Text{*item.deprecation_message}, {}}}}, {}});
+          render::Block{render::Block::Paragraph{
+                            {render::Inline{render::Inline::Text{*item.deprecation_message}, {}}}},
+                        {}});
   }
   if (item.tags & kExperimentalTag)
     doc.experimental = DocSection{};

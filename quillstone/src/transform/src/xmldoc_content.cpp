@@ -24,15 +24,17 @@ using xml_tree::XmlNode;
 
 // Attributes that may reach a page; sorted for binary search.
 constexpr std::array<std::string_view, 12> kAllowedAttributes = {
-    "align", "class", "data-cref", "dir", "height", "id", "lang", "name", "rel", "target", "title", "width"};
+    "align", "class", "data-cref", "dir",    "height", "id",
+    "lang",  "name",  "rel",       "target", "title",  "width"};
 
 // Elements whose content is not prose: dropped whole wherever they stand.
 constexpr std::array<std::string_view, 16> kDroppedElements = {
-    "applet", "button", "embed", "form", "frame", "frameset", "iframe", "noscript",
-    "object", "script", "select", "style", "svg", "template", "textarea", "xml"};
+    "applet", "button", "embed",  "form",  "frame", "frameset", "iframe",   "noscript",
+    "object", "script", "select", "style", "svg",   "template", "textarea", "xml"};
 
 bool is_dropped(std::string_view name) {
-  return std::find(kDroppedElements.begin(), kDroppedElements.end(), name) != kDroppedElements.end();
+  return std::find(kDroppedElements.begin(), kDroppedElements.end(), name) !=
+         kDroppedElements.end();
 }
 
 // The alert of each note type that is not a plain note; the titles are the analysis
@@ -68,17 +70,18 @@ std::optional<TextMark> mark_of(std::string_view name) {
   return std::nullopt;
 }
 
-std::string attr_or_empty(const Element& e, std::string_view name) {
+std::string attr_or_empty(const Element &e, std::string_view name) {
   std::optional<std::string_view> v = e.attr(name);
   return v ? std::string(*v) : std::string();
 }
 
 } // namespace
 
-std::optional<render::LinkTarget> see_target(const Element& e) {
+std::optional<render::LinkTarget> see_target(const Element &e) {
   if (std::optional<std::string_view> cref = e.attr("cref")) {
     if (std::optional<std::string_view> written = e.attr("data-cref"))
-      return render::LinkTarget{render::LinkTarget::Cref{std::string(*written), std::string(*cref)}};
+      return render::LinkTarget{
+          render::LinkTarget::Cref{std::string(*written), std::string(*cref)}};
     return render::LinkTarget{render::LinkTarget::Cref{std::string(*cref), std::nullopt}};
   }
   if (std::optional<std::string_view> href = e.attr("href"); href && markup::is_safe_url(*href))
@@ -92,9 +95,9 @@ std::optional<render::LinkTarget> see_target(const Element& e) {
 
 namespace {
 
-void append_children(const Element& e, MarkSet marks, Inlines& out);
+void append_children(const Element &e, MarkSet marks, Inlines &out);
 
-void append_inline(const Element& e, MarkSet marks, Inlines& out) {
+void append_inline(const Element &e, MarkSet marks, Inlines &out) {
   std::string_view name = e.name.view();
   if (is_dropped(name))
     return;
@@ -136,31 +139,31 @@ void append_inline(const Element& e, MarkSet marks, Inlines& out) {
   }
 }
 
-void append_children(const Element& e, MarkSet marks, Inlines& out) {
-  for (const XmlNode& child : e.children) {
-    if (const Element* inner = child.element())
+void append_children(const Element &e, MarkSet marks, Inlines &out) {
+  for (const XmlNode &child : e.children) {
+    if (const Element *inner = child.element())
       append_inline(*inner, marks, out);
     else
       out.push_back({Inline::Text{std::string(child.text())}, marks});
   }
 }
 
-void flush(Inlines& pending, Blocks& out) {
+void flush(Inlines &pending, Blocks &out) {
   if (pending.empty())
     return;
   out.push_back({Block::Paragraph{std::move(pending)}, {}});
   pending.clear();
 }
 
-Result<Block> list_block(const Element& e) {
+Result<Block> list_block(const Element &e) {
   std::optional<std::string_view> type = e.attr("type");
   if (!type)
     return kestrine::fail("Expect attribute 'type' for list node");
   render::AttrMap attrs = attrs_except(e, {"type"});
   if (*type == "bullet" || *type == "number") {
     std::vector<render::ListItem> items;
-    for (const XmlNode& child : e.children)
-      if (const Element* item = child.element(); item && item->name.view() == "item")
+    for (const XmlNode &child : e.children)
+      if (const Element *item = child.element(); item && item->name.view() == "item")
         items.push_back({inlines(*item, {}), {}});
     if (*type == "bullet")
       return Block{Block::UnorderedList{std::move(items)}, std::move(attrs)};
@@ -168,10 +171,10 @@ Result<Block> list_block(const Element& e) {
   }
   if (*type != "table")
     return kestrine::fail("Unknown list type '{}'", *type);
-  auto row_of = [](const Element& row) -> Result<render::TableRow> {
+  auto row_of = [](const Element &row) -> Result<render::TableRow> {
     render::TableRow out;
-    for (const XmlNode& child : row.children) {
-      const Element* cell = child.element();
+    for (const XmlNode &child : row.children) {
+      const Element *cell = child.element();
       if (!cell || (cell->name.view() != "term" && cell->name.view() != "description"))
         continue;
       auto content = blocks(cell->children);
@@ -182,8 +185,8 @@ Result<Block> list_block(const Element& e) {
     return out;
   };
   Block::Table table;
-  for (const XmlNode& child : e.children) {
-    const Element* row = child.element();
+  for (const XmlNode &child : e.children) {
+    const Element *row = child.element();
     if (!row)
       continue;
     std::string_view name = row->name.view();
@@ -200,11 +203,11 @@ Result<Block> list_block(const Element& e) {
   return Block{std::move(table), std::move(attrs)};
 }
 
-Result<Block> note_block(const Element& e) {
+Result<Block> note_block(const Element &e) {
   std::string_view type = e.attr("type").value_or("note");
   std::string title(kestrine::analysis::doc::section::note_title(type));
   AlertType alert = AlertType::Note;
-  for (const NoteAlert& row : kNoteAlerts)
+  for (const NoteAlert &row : kNoteAlerts)
     if (row.type == type)
       alert = row.alert;
   auto content = blocks(e.children);
@@ -212,7 +215,8 @@ Result<Block> note_block(const Element& e) {
     return std::unexpected(content.error());
   Inlines heading;
   heading.push_back({Inline::Text{std::move(title)}, {}});
-  return Block{Block::Alert{alert, std::move(heading), std::move(*content)}, attrs_except(e, {"type"})};
+  return Block{Block::Alert{alert, std::move(heading), std::move(*content)},
+               attrs_except(e, {"type"})};
 }
 
 } // namespace
@@ -221,9 +225,10 @@ bool is_allowed_attribute(std::string_view name) {
   return std::binary_search(kAllowedAttributes.begin(), kAllowedAttributes.end(), name);
 }
 
-render::AttrMap attrs_except(const Element& element, std::initializer_list<std::string_view> names) {
+render::AttrMap attrs_except(const Element &element,
+                             std::initializer_list<std::string_view> names) {
   render::AttrMap out;
-  for (const auto& [name, value] : element.attributes) {
+  for (const auto &[name, value] : element.attributes) {
     std::string_view n = name.view();
     if (!is_allowed_attribute(n) || std::find(names.begin(), names.end(), n) != names.end())
       continue;
@@ -232,17 +237,17 @@ render::AttrMap attrs_except(const Element& element, std::initializer_list<std::
   return out;
 }
 
-std::string element_text(const Element& element) {
+std::string element_text(const Element &element) {
   if (element.children.size() == 1 && !element.children[0].is_element())
     return std::string(element.children[0].text());
   std::string out;
-  for (const XmlNode& child : element.children)
+  for (const XmlNode &child : element.children)
     if (!child.is_element())
       out += child.text();
   return out;
 }
 
-Inlines inlines(const Element& element, MarkSet marks) {
+Inlines inlines(const Element &element, MarkSet marks) {
   Inlines out;
   append_children(element, marks, out);
   return out;
@@ -251,8 +256,8 @@ Inlines inlines(const Element& element, MarkSet marks) {
 Result<Blocks> blocks(std::span<const XmlNode> nodes) {
   Blocks out;
   Inlines pending;
-  for (const XmlNode& node : nodes) {
-    const Element* e = node.element();
+  for (const XmlNode &node : nodes) {
+    const Element *e = node.element();
     if (!e) {
       pending.push_back({Inline::Text{std::string(node.text())}, {}});
       continue;
@@ -284,7 +289,7 @@ Result<Blocks> blocks(std::span<const XmlNode> nodes) {
   return out;
 }
 
-Blocks transform(const Element& element) {
+Blocks transform(const Element &element) {
   auto out = blocks(element.children);
   return out ? std::move(*out) : Blocks();
 }

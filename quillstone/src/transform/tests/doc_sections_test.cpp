@@ -17,8 +17,10 @@ using nlohmann::ordered_json;
 using quillstone::render::json_of;
 using quillstone::transform::delphi::doc_sections;
 
-analysis::MetadataType full(std::string uid, std::string name, std::vector<analysis::MetadataType> args = {}) {
-  return analysis::MetadataType{analysis::MetadataTypeRef{{std::move(uid), std::move(name), ""}, std::move(args)}};
+analysis::MetadataType full(std::string uid, std::string name,
+                            std::vector<analysis::MetadataType> args = {}) {
+  return analysis::MetadataType{
+      analysis::MetadataTypeRef{{std::move(uid), std::move(name), ""}, std::move(args)}};
 }
 analysis::MetadataType plain(std::string name) {
   return analysis::MetadataType{analysis::MetadataType::Text{std::move(name)}};
@@ -30,31 +32,33 @@ analysis::ItemMetadata routine(std::optional<std::string> doc) {
   item.documentation_id = "M:U.TShape.Draw(TCanvas,Integer)";
   item.name = "Draw";
   item.kind = 25;
-  item.parameters = {{"Canvas", std::nullopt, full("T:U.TCanvas", "TCanvas"), analysis::ParamModifierKind::Const},
-                     {"A", std::nullopt, std::nullopt, analysis::ParamModifierKind::Var},
-                     {"Count", "1", plain("Integer"), std::nullopt}};
+  item.parameters = {
+      {"Canvas", std::nullopt, full("T:U.TCanvas", "TCanvas"), analysis::ParamModifierKind::Const},
+      {"A", std::nullopt, std::nullopt, analysis::ParamModifierKind::Var},
+      {"Count", "1", plain("Integer"), std::nullopt}};
   item.returns = analysis::MetadataTypeRef{{"T:System.Boolean", "Boolean", ""}, {}};
   item.documentation = std::move(doc);
   return item;
 }
 
-std::string sections(const analysis::ItemMetadata& item) {
+std::string sections(const analysis::ItemMetadata &item) {
   auto doc = doc_sections(item);
   return doc ? json_of(*doc).dump() : "error: " + doc.error().display();
 }
 
-std::string expected(const char* json) { return ordered_json::parse(json).dump(); }
+std::string expected(const char *json) { return ordered_json::parse(json).dump(); }
 
-constexpr const char* kUndocumentedParams = R"([
+constexpr const char *kUndocumentedParams = R"([
   {"name":"Canvas","type":{"name":"TCanvas","uid":"T:U.TCanvas","url":null},"modifier":"const"},
   {"name":"A","type":{"name":"Void","uid":null,"url":null},"modifier":"var"},
   {"name":"Count","type":{"name":"Integer","uid":null,"url":null},"default_value":"1"}])";
 
 TEST(DocSections, WithoutCommentListsParametersAndResult) {
-  EXPECT_EQ(sections(routine(std::nullopt)),
-            expected((std::string(R"({"parameters":)") + kUndocumentedParams +
-                      R"(,"returns":{"type":{"name":"Boolean","uid":"T:System.Boolean","url":null}}})")
-                         .c_str()));
+  EXPECT_EQ(
+      sections(routine(std::nullopt)),
+      expected((std::string(R"({"parameters":)") + kUndocumentedParams +
+                R"(,"returns":{"type":{"name":"Boolean","uid":"T:System.Boolean","url":null}}})")
+                   .c_str()));
 }
 
 TEST(DocSections, SortsAndMatchesElements) {
@@ -94,7 +98,8 @@ TEST(DocSections, TypeParametersValueAndFlags) {
   item.type_parameters = std::vector<std::string>{"T", "U"};
   item.value_type = plain("TItems");
   item.tags = 2; // experimental
-  item.documentation = R"(<typeparam name="U">Second</typeparam><exclude/><typeparam name="X">dropped</typeparam>)";
+  item.documentation =
+      R"(<typeparam name="U">Second</typeparam><exclude/><typeparam name="X">dropped</typeparam>)";
   EXPECT_EQ(sections(item), expected(R"({
     "type_parameters":[{"name":"T"},
       {"name":"U","content":[{"type":"paragraph","content":[{"type":"text","text":"Second"}]}]}],
@@ -120,7 +125,7 @@ public:
   bool enabled(kestrine::Level level, std::string_view target) const override {
     return level == kestrine::Level::Warn && target == quillstone::transform::delphi::kLogTarget;
   }
-  void write(const kestrine::LogEvent& event) override { messages.push_back(event.message); }
+  void write(const kestrine::LogEvent &event) override { messages.push_back(event.message); }
   std::vector<std::string> messages;
 };
 
@@ -129,24 +134,29 @@ TEST(DocSections, IllegalControlCharactersAreReplacedAndReportedOnce) {
   kestrine::set_log_sink(sink);
   analysis::ItemMetadata item;
   item.documentation_id = "T:U.TShape";
-  item.documentation = "<summary>a\x01" "b\x1f\t\xEF\xBF\xBE</summary>";
+  item.documentation = "<summary>a\x01"
+                       "b\x1f\t\xEF\xBF\xBE</summary>";
   std::string out = sections(item);
   kestrine::set_log_sink(nullptr);
   EXPECT_EQ(out, expected(R"({"summary":{"content":[{"type":"paragraph","content":[
                               {"type":"text","text":"a\ufffdb\ufffd\t\ufffd"}]}]}})"));
-  EXPECT_EQ(sink->messages, (std::vector<std::string>{"The documentation of T:U.TShape holds 3 character(s) that "
-                                                      "XML does not allow; they were replaced with U+FFFD"}));
+  EXPECT_EQ(sink->messages,
+            (std::vector<std::string>{"The documentation of T:U.TShape holds 3 character(s) that "
+                                      "XML does not allow; they were replaced with U+FFFD"}));
 }
 
 TEST(DocSections, TypeDisplayAndConversion) {
   using quillstone::transform::delphi::type_display;
   using quillstone::transform::delphi::type_ref;
-  auto dict = full("T:G.TDictionary`2", "TDictionary<TKey,TValue>", {plain("string"), full("T:System.Integer", "Integer")});
+  auto dict = full("T:G.TDictionary`2", "TDictionary<TKey,TValue>",
+                   {plain("string"), full("T:System.Integer", "Integer")});
   EXPECT_EQ(type_display(dict), "TDictionary<string,Integer>");
   EXPECT_EQ(type_display(full("T:U.TList`1", "TList<T>")), "TList<T>");
   EXPECT_EQ(type_display(plain("array of Byte")), "array of Byte");
-  EXPECT_EQ(quillstone::api::json_of(type_ref(dict)).dump(),
-            expected(R"({"name":"TDictionary<TKey,TValue>","uid":"T:G.TDictionary`2","url":null,"type_args":[
+  EXPECT_EQ(
+      quillstone::api::json_of(type_ref(dict)).dump(),
+      expected(
+          R"({"name":"TDictionary<TKey,TValue>","uid":"T:G.TDictionary`2","url":null,"type_args":[
               {"name":"string","uid":null,"url":null},{"name":"Integer","uid":"T:System.Integer","url":null}]})"));
   EXPECT_EQ(quillstone::api::json_of(type_ref(full("!:TUnknown", "TUnknown"))).dump(),
             expected(R"({"name":"TUnknown","uid":null,"url":null})"));

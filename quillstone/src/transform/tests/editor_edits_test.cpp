@@ -19,19 +19,20 @@ using kestrine::server::Range;
 using kestrine::server::TextEdit;
 namespace db = kestrine::db;
 
-bool same(const Range& a, const Range& b) {
-  return a.start.line == b.start.line && a.start.character == b.start.character && a.end.line == b.end.line &&
-         a.end.character == b.end.character;
+bool same(const Range &a, const Range &b) {
+  return a.start.line == b.start.line && a.start.character == b.start.character &&
+         a.end.line == b.end.line && a.end.character == b.end.character;
 }
 
-std::string show(const Range& r) {
-  return std::to_string(r.start.line) + ":" + std::to_string(r.start.character) + "-" + std::to_string(r.end.line) +
-         ":" + std::to_string(r.end.character);
+std::string show(const Range &r) {
+  return std::to_string(r.start.line) + ":" + std::to_string(r.start.character) + "-" +
+         std::to_string(r.end.line) + ":" + std::to_string(r.end.character);
 }
 
 std::vector<std::string> shown(std::vector<Range> ranges) {
   std::vector<std::string> out;
-  for (const auto& r : ranges) out.push_back(show(r));
+  for (const auto &r : ranges)
+    out.push_back(show(r));
   return out;
 }
 
@@ -39,15 +40,15 @@ std::vector<std::string> shown(std::vector<Range> ranges) {
 class ParsedUnit {
 public:
   explicit ParsedUnit(std::string_view path, std::string_view name) {
-    db::Database& d = host.db();
-    db::load_environment(d, kestrine::env::CompilerVersion::Delphi12, kestrine::env::Platform::Win32, db::StrMap{},
-                         std::nullopt, false);
+    db::Database &d = host.db();
+    db::load_environment(d, kestrine::env::CompilerVersion::Delphi12,
+                         kestrine::env::Platform::Win32, db::StrMap{}, std::nullopt, false);
     d.set_open_files(db::OpenFiles{});
     d.set_project_group(db::ProjectGroup{});
     file = *d.source_file_for_path(path);
-    info = d.intern_unit_info(db::UnitInfo{db::CompactText(name),
-                                           db::UnitSource::from_file(db::MainSourceKind::Unit, file),
-                                           db::global_package(d), false});
+    info = d.intern_unit_info(db::UnitInfo{
+        db::CompactText(name), db::UnitSource::from_file(db::MainSourceKind::Unit, file),
+        db::global_package(d), false});
   }
 
   kestrine::analysis::AnalysisHost host;
@@ -58,26 +59,28 @@ public:
 struct Parts {
   std::optional<db::UnitId> intf;
   db::UnitId unit;
-  const kestrine::SourceMap* map;
+  const kestrine::SourceMap *map;
 };
 
-Parts parts_of(db::Database& d, db::UnitInfoId info) {
+Parts parts_of(db::Database &d, db::UnitInfoId info) {
   db::UnitId unit = d.unit_module_data(d.unit_module(d.unit(info))).unit;
   db::UnitId intf = d.unit_intf(unit);
   return {intf.is_null() ? std::nullopt : std::optional(intf), unit, d.unit_source_map(unit).get()};
 }
 
-std::vector<Range> collect(db::Database& d, std::optional<db::UnitId> intf, std::optional<db::UnitId> unit,
-                           const kestrine::SourceMap& map, db::SourceFileId file) {
+std::vector<Range> collect(db::Database &d, std::optional<db::UnitId> intf,
+                           std::optional<db::UnitId> unit, const kestrine::SourceMap &map,
+                           db::SourceFileId file) {
   std::vector<Range> out;
-  for (Range r : range::doc_comment_ranges(d, intf, unit, map, file)) out.push_back(r);
+  for (Range r : range::doc_comment_ranges(d, intf, unit, map, file))
+    out.push_back(r);
   return out;
 }
 
 TEST(DocCommentRanges, MainFileCommentsInterfaceFirstWithByteColumns) {
   ParsedUnit fixture("tests/fixtures/editor/Folds.pas", "Folds");
   auto snapshot = fixture.host.snapshot();
-  db::Database& d = snapshot.db();
+  db::Database &d = snapshot.db();
   Parts p = parts_of(d, fixture.info);
   ASSERT_TRUE(p.map);
   std::vector<Range> all = collect(d, p.intf, p.unit, *p.map, fixture.file);
@@ -91,7 +94,8 @@ TEST(DocCommentRanges, MainFileCommentsInterfaceFirstWithByteColumns) {
   std::sort(unit_shown.begin(), unit_shown.end());
   EXPECT_EQ(unit_shown, (std::vector<std::string>{"11:2-13:0", "4:0-5:0"}));
   ASSERT_EQ(all.size(), intf_only.size() + unit_only.size());
-  for (size_t i = 0; i < intf_only.size(); ++i) EXPECT_TRUE(same(all[i], intf_only[i])) << i;
+  for (size_t i = 0; i < intf_only.size(); ++i)
+    EXPECT_TRUE(same(all[i], intf_only[i])) << i;
 }
 
 TEST(DocCommentRanges, IncludeFileCommentsOnlyForTheIncludeFile) {
@@ -99,18 +103,19 @@ TEST(DocCommentRanges, IncludeFileCommentsOnlyForTheIncludeFile) {
   auto inc = fixture.host.db().source_file_for_path("tests/fixtures/editor/Folds.inc");
   ASSERT_TRUE(inc);
   auto snapshot = fixture.host.snapshot();
-  db::Database& d = snapshot.db();
+  db::Database &d = snapshot.db();
   Parts p = parts_of(d, fixture.info);
   std::vector<std::string> main_shown = shown(collect(d, p.intf, p.unit, *p.map, fixture.file));
   EXPECT_EQ(std::count(main_shown.begin(), main_shown.end(), "0:0-1:0"), 0);
   // Both parts record the include's comment: the two equal ranges stay.
-  EXPECT_EQ(shown(collect(d, p.intf, p.unit, *p.map, *inc)), (std::vector<std::string>{"0:0-1:0", "0:0-1:0"}));
+  EXPECT_EQ(shown(collect(d, p.intf, p.unit, *p.map, *inc)),
+            (std::vector<std::string>{"0:0-1:0", "0:0-1:0"}));
 }
 
 TEST(DocCommentRanges, UnitWithoutCommentsOrParts) {
   ParsedUnit fixture("tests/fixtures/editor/Plain.pas", "Plain");
   auto snapshot = fixture.host.snapshot();
-  db::Database& d = snapshot.db();
+  db::Database &d = snapshot.db();
   Parts p = parts_of(d, fixture.info);
   EXPECT_TRUE(collect(d, p.intf, p.unit, *p.map, fixture.file).empty());
   EXPECT_TRUE(collect(d, std::nullopt, std::nullopt, *p.map, fixture.file).empty());
@@ -148,7 +153,7 @@ TEST(TextDocumentEdits, FileUrlsOfWindowsAndPosixPaths) {
       {"\\\\server", std::nullopt},
       {"\\\\bad host\\share\\a.pas", std::nullopt},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto url = server::file_url_of_path(c.path);
     if (c.url) {
       ASSERT_TRUE(url) << c.path;
@@ -170,11 +175,12 @@ TEST(TextDocumentEdits, OneRecordPerFileInOrderWithNullVersion) {
   files.push_back({a, {}});
   auto edits = server::text_document_edits(d, std::move(files));
   kestrine::server::WorkspaceEdit answer{std::move(edits)};
-  EXPECT_EQ(kestrine::server::write(answer).dump(),
-            R"({"documentChanges":[{"textDocument":{"uri":"file://server/share/Unit1.pas","version":null},)"
-            R"("edits":[{"range":{"start":{"line":1,"character":0},"end":{"line":1,"character":0}},"newText":"x"},)"
-            R"({"range":{"start":{"line":0,"character":0},"end":{"line":0,"character":3}},"newText":""}]},)"
-            R"({"textDocument":{"uri":"file:///C:/Src/My%20Unit.pas","version":null},"edits":[]}]})");
+  EXPECT_EQ(
+      kestrine::server::write(answer).dump(),
+      R"({"documentChanges":[{"textDocument":{"uri":"file://server/share/Unit1.pas","version":null},)"
+      R"("edits":[{"range":{"start":{"line":1,"character":0},"end":{"line":1,"character":0}},"newText":"x"},)"
+      R"({"range":{"start":{"line":0,"character":0},"end":{"line":0,"character":3}},"newText":""}]},)"
+      R"({"textDocument":{"uri":"file:///C:/Src/My%20Unit.pas","version":null},"edits":[]}]})");
 }
 
 } // namespace

@@ -18,7 +18,9 @@ namespace api = quillstone::api;
 namespace delphi = quillstone::transform::delphi;
 using nlohmann::ordered_json;
 
-analysis::MetadataLink link(std::string id, std::string name) { return {std::move(id), std::move(name), ""}; }
+analysis::MetadataLink link(std::string id, std::string name) {
+  return {std::move(id), std::move(name), ""};
+}
 
 analysis::ItemMetadata item(std::string doc_id, std::string name, uint8_t kind) {
   analysis::ItemMetadata m;
@@ -44,11 +46,13 @@ analysis::ParameterMetadata param(std::string name, std::optional<std::string> t
   return p;
 }
 
-const api::Reference& reference(const quillstone::render::Page& page) { return std::get<api::Reference>(page.content); }
+const api::Reference &reference(const quillstone::render::Page &page) {
+  return std::get<api::Reference>(page.content);
+}
 
-std::vector<std::string> outline_ids(const quillstone::render::Page& page) {
+std::vector<std::string> outline_ids(const quillstone::render::Page &page) {
   std::vector<std::string> ids;
-  for (const auto& o : page.outline.items)
+  for (const auto &o : page.outline.items)
     ids.push_back(o.id + "|" + o.title + "|" + o.href);
   return ids;
 }
@@ -60,7 +64,7 @@ public:
   bool enabled(kestrine::Level level, std::string_view target) const override {
     return level == kestrine::Level::Error && target == delphi::kLogTarget;
   }
-  void write(const kestrine::LogEvent& event) override {
+  void write(const kestrine::LogEvent &event) override {
     std::lock_guard lock(mutex);
     messages.push_back(event.message);
   }
@@ -70,21 +74,22 @@ public:
 
 TEST(TopicTransform, Identity) {
   struct Case {
-    const char* doc_id;
-    const char* name;
+    const char *doc_id;
+    const char *name;
     uint8_t kind;
-    const char* uid;
-    const char* slug;
-    const char* title;
+    const char *uid;
+    const char *slug;
+    const char *title;
   };
   const Case cases[] = {
       {"T:Unit1.TShape", "TShape", 5, "Unit1.TShape", "TShape", "TShape Class"},
       {"T:U.TList`1", "TList<T>", 5, "U.TList`1", "TList(T)", "TList<T> Class"},
-      {"T:U.TPair`2", "TPair<TKey, TValue>", 6, "U.TPair`2", "TPair(TKey,TValue)", "TPair<TKey, TValue> Record"},
+      {"T:U.TPair`2", "TPair<TKey, TValue>", 6, "U.TPair`2", "TPair(TKey,TValue)",
+       "TPair<TKey, TValue> Record"},
       {"M:U.A:B", "A", 18, "U.A:B", "A", "A Method"},
       {"index", "Acme Docs", 0, "index", "AcmeDocs", "Acme Docs ProjectGroup"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     analysis::SymbolMetadata m;
     m.item = item(c.doc_id, c.name, c.kind);
     quillstone::render::Page page = delphi::build_page(std::move(m), {});
@@ -108,7 +113,8 @@ TEST(TopicTransform, IndexHasNoBreadcrumbAndListsPackages) {
 TEST(TopicTransform, ClassPage) {
   analysis::SymbolMetadata m;
   m.item = item("T:U.TShape", "TShape", 5);
-  m.item.documentation = R"(<summary>S</summary><remarks>R</remarks><example>E</example><seealso cref="X"/>)";
+  m.item.documentation =
+      R"(<summary>S</summary><remarks>R</remarks><example>E</example><seealso cref="X"/>)";
   m.package = analysis::MetadataRef{"N:Pkg", "Pkg"};
   m.unit = analysis::MetadataRef{"N:U", "U"};
   m.containers = {link("T:U.TOuter", "TOuter")};
@@ -130,15 +136,17 @@ TEST(TopicTransform, ClassPage) {
 
   quillstone::render::Page page = delphi::build_page(std::move(m), slugs);
   ordered_json crumbs = ordered_json::array();
-  for (const auto& c : page.breadcrumb.items)
+  for (const auto &c : page.breadcrumb.items)
     crumbs.push_back({c.title, c.uid.value_or("-"), c.href.value_or("-")});
-  EXPECT_EQ(crumbs.dump(), R"([["API Reference","-","index.html"],["Pkg","N:Pkg","-"],["U","N:U","-"],)"
-                           R"(["TOuter","T:U.TOuter","-"]])");
-  EXPECT_EQ(outline_ids(page), (std::vector<std::string>{
-                                   "definition|Definition|#definition", "remarks|Remarks|#remarks",
-                                   "examples|Examples|#examples", "constructors|Constructors|#constructors",
-                                   "properties|Properties|#properties", "methods|Methods|#methods",
-                                   "seealso|See also|#seealso"}));
+  EXPECT_EQ(crumbs.dump(),
+            R"([["API Reference","-","index.html"],["Pkg","N:Pkg","-"],["U","N:U","-"],)"
+            R"(["TOuter","T:U.TOuter","-"]])");
+  EXPECT_EQ(outline_ids(page),
+            (std::vector<std::string>{"definition|Definition|#definition",
+                                      "remarks|Remarks|#remarks", "examples|Examples|#examples",
+                                      "constructors|Constructors|#constructors",
+                                      "properties|Properties|#properties",
+                                      "methods|Methods|#methods", "seealso|See also|#seealso"}));
   ordered_json groups = api::json_of(reference(page))["member_groups"];
   EXPECT_EQ(groups.dump(), ordered_json::parse(R"~([
     {"id":"constructors","title":"Constructors","type":"summary","members":[
@@ -153,14 +161,14 @@ TEST(TopicTransform, ClassPage) {
        "inherited_type":{"name":"TBase","uid":"T:U.TBase","url":null},"summary":null},
       {"uid":"M:U.TShape.alpha","slug":"","name":"alpha","full_name":"U.alpha","summary":null}]}])~")
                                .dump());
-  const api::MemberDetails& d = reference(page).details;
+  const api::MemberDetails &d = reference(page).details;
   EXPECT_EQ(api::json_of(d.relationships).dump(), ordered_json::parse(R"~({
     "base_types":[{"name":"TObject","uid":"T:System.TObject","url":null},{"name":"TBase","uid":"T:U.TBase","url":null}],
     "derived_types":[{"name":"TA","uid":"T:U.TA","url":null},{"name":"Ta","uid":"T:U.Ta","url":null},
                      {"name":"Tb","uid":"T:U.Tb","url":null}],
     "implements":[{"name":"IShape","uid":"T:U.IShape","url":null}],
     "overrides":{"name":"Missing","uid":null,"url":null}})~")
-                                                   .dump());
+                                                      .dump());
   ASSERT_EQ(d.metadata.size(), 2u);
   EXPECT_EQ(api::json_of(d).at("metadata").dump(), ordered_json::parse(R"~([
     {"name":"Unit","value":[{"type":"link","target":{"type":"cref","cref":"N:U","resolved":"N:U"},
@@ -177,9 +185,9 @@ TEST(TopicTransform, EnumerationKeepsDeclarationOrder) {
   m.item = item("T:U.TKind", "TKind", 12);
   m.members = {member("F:U.TKind.kZ", "kZ", 19), member("F:U.TKind.kA", "kA", 19)};
   quillstone::render::Page page = delphi::build_page(std::move(m), {});
-  const auto& group = reference(page).member_groups.at(0);
+  const auto &group = reference(page).member_groups.at(0);
   EXPECT_EQ(group.id, "constants");
-  const auto& rows = std::get<std::vector<api::MemberSummary>>(group.members);
+  const auto &rows = std::get<std::vector<api::MemberSummary>>(group.members);
   EXPECT_EQ(rows.at(0).symbol.name, "kZ");
   EXPECT_EQ(rows.at(1).symbol.name, "kA");
 }
@@ -191,7 +199,8 @@ TEST(TopicTransform, UnparsableCommentKeepsTheRest) {
   m.members = {member("M:U.T.A", "A", 25)};
   quillstone::render::Page page = delphi::build_page(std::move(m), {});
   EXPECT_FALSE(reference(page).details.documentation);
-  EXPECT_EQ(outline_ids(page), (std::vector<std::string>{"definition|Definition|#definition", "methods|Methods|#methods"}));
+  EXPECT_EQ(outline_ids(page), (std::vector<std::string>{"definition|Definition|#definition",
+                                                         "methods|Methods|#methods"}));
 }
 
 TEST(TopicTransform, OverloadPage) {
@@ -212,7 +221,7 @@ TEST(TopicTransform, OverloadPage) {
   quillstone::render::Page page = delphi::build_page(std::move(m), slugs);
   kestrine::set_log_sink(nullptr);
 
-  const api::Reference& r = reference(page);
+  const api::Reference &r = reference(page);
   EXPECT_TRUE(r.details.declarations.empty());
   EXPECT_FALSE(r.details.documentation);
   EXPECT_EQ(r.details.metadata.size(), 1u);
@@ -223,11 +232,13 @@ TEST(TopicTransform, OverloadPage) {
   EXPECT_TRUE(r.overloads[0].documentation->summary);
   EXPECT_EQ(r.overloads[1].symbol.name, "Create(string, TGeoPoint)");
   EXPECT_TRUE(r.overloads[1].relationships.overrides);
-  EXPECT_EQ(outline_ids(page), (std::vector<std::string>{"overloads|Overloads|#overloads",
-                                                         "Create(string)|Create(string)|#Create(string)",
-                                                         "|Create(string, TGeoPoint)|#"}));
+  EXPECT_EQ(outline_ids(page),
+            (std::vector<std::string>{"overloads|Overloads|#overloads",
+                                      "Create(string)|Create(string)|#Create(string)",
+                                      "|Create(string, TGeoPoint)|#"}));
   EXPECT_EQ(sink->messages,
-            (std::vector<std::string>{"Missing slug for the symbol M:U.TShape.Create(string,TGeoPoint)"}));
+            (std::vector<std::string>{
+                "Missing slug for the symbol M:U.TShape.Create(string,TGeoPoint)"}));
 }
 
 TEST(TopicTransform, OneOverloadIsAnOrdinaryPage) {
@@ -240,10 +251,12 @@ TEST(TopicTransform, OneOverloadIsAnOrdinaryPage) {
 }
 
 TEST(TopicTransform, SignatureTitles) {
-  auto generic = analysis::MetadataType{analysis::MetadataTypeRef{
-      link("T:G.TList`1", "TList<T>"), {analysis::MetadataType{analysis::MetadataType::Text{"Integer"}}}}};
+  auto generic = analysis::MetadataType{
+      analysis::MetadataTypeRef{link("T:G.TList`1", "TList<T>"),
+                                {analysis::MetadataType{analysis::MetadataType::Text{"Integer"}}}}};
   auto routine = item("M:U.P", "Add", 25);
-  routine.parameters = {param("A", "Integer"), param("B", std::nullopt), {"C", std::nullopt, generic, std::nullopt}};
+  routine.parameters = {
+      param("A", "Integer"), param("B", std::nullopt), {"C", std::nullopt, generic, std::nullopt}};
   auto free = item("M:U.Free", "Free", 25);
   auto type = item("T:U.TF", "TF", 13); // a procedural type shows no parameters
   type.parameters = {param("A", "Integer")};

@@ -16,9 +16,9 @@ using quillstone::render::json_of;
 using quillstone::transform::xmldoc::transform;
 
 struct Case {
-  const char* name;
-  const char* xml;
-  const char* blocks; // JSON
+  const char *name;
+  const char *xml;
+  const char *blocks; // JSON
 };
 
 const Case kCases[] = {
@@ -55,9 +55,10 @@ const Case kCases[] = {
            {"content":[{"type":"paragraph","content":[{"type":"text","text":"C"}]}]}]},
          "rows":[{"cells":[{"content":[{"type":"paragraph","content":[{"type":"text","text":"x"}]}]},
                            {"content":[{"type":"paragraph","content":[{"type":"text","text":"y"}]}]}]}]}])"},
-    {"table without header or rows", R"(<list type="table"/>)", R"([{"type":"table","header":null}])"},
-    {"list type is case-sensitive and empties the section", R"(<para>ok</para><list type="Bullet"><item>x</item></list>)",
-     "[]"},
+    {"table without header or rows", R"(<list type="table"/>)",
+     R"([{"type":"table","header":null}])"},
+    {"list type is case-sensitive and empties the section",
+     R"(<para>ok</para><list type="Bullet"><item>x</item></list>)", "[]"},
     {"list without type empties the section", R"(<note><list><item>x</item></list></note>)", "[]"},
     {"warning note", R"(<note type="warning">Careful</note>)",
      R"([{"type":"alert","alert_type":"warning","title":[{"type":"text","text":"Warning"}],
@@ -84,7 +85,8 @@ const Case kCases[] = {
          {"type":"link","target":{"type":"xref","uid":"page-1"},"content":[{"type":"text","text":"p"}]}]}])"},
     {"see without target", "<see>x</see>",
      R"([{"type":"paragraph","content":[{"type":"link","target":null,"content":[{"type":"text","text":"x"}]}]}])"},
-    {"param and type param references", R"(Uses <paramref name="A"/> of <typeparamref name="T">x</typeparamref><paramref/>)",
+    {"param and type param references",
+     R"(Uses <paramref name="A"/> of <typeparamref name="T">x</typeparamref><paramref/>)",
      R"([{"type":"paragraph","content":[{"type":"text","text":"Uses "},{"type":"param_ref","name":"A"},
          {"type":"text","text":" of "},{"type":"type_param_ref","name":"T"},{"type":"param_ref","name":""}]}])"},
     {"image", R"(<img src="img/a.png" alt="A" width="10"/>)",
@@ -96,10 +98,12 @@ const Case kCases[] = {
          "content":[{"type":"text","text":"x"}],"attrs":{"class":"ext"}},{"type":"hard_break"}]}])"},
     {"unknown elements are unwrapped", "<foo>t</foo><b><para>p</para></b>",
      R"([{"type":"paragraph","content":[{"type":"text","text":"t"},{"type":"text","text":"p","marks":{"bold":true}}]}])"},
-    {"cdata is text", "<![CDATA[a<b]]>", R"([{"type":"paragraph","content":[{"type":"text","text":"a<b"}]}])"},
+    {"cdata is text", "<![CDATA[a<b]]>",
+     R"([{"type":"paragraph","content":[{"type":"text","text":"a<b"}]}])"},
     {"inheritdoc inside a section gives nothing", "<inheritdoc/>", "[]"},
     // What a comment holds never runs in a page.
-    {"event handlers and style are dropped", R"~(<para onclick="x()" OnMouseOver="y()" style="color:red" id="p1">t</para>)~",
+    {"event handlers and style are dropped",
+     R"~(<para onclick="x()" OnMouseOver="y()" style="color:red" id="p1">t</para>)~",
      R"([{"type":"paragraph","content":[{"type":"text","text":"t"}],"attrs":{"id":"p1"}}])"},
     {"unknown attributes are dropped", R"(<para foo="1" srcdoc="x">t</para>)",
      R"([{"type":"paragraph","content":[{"type":"text","text":"t"}]}])"},
@@ -107,10 +111,13 @@ const Case kCases[] = {
      R"([{"type":"paragraph","content":[{"type":"link","target":null,"content":[{"type":"text","text":"x"}]}]}])"},
     {"unsafe see href falls through", R"(<see href="vbscript:x" langword="nil"/>)",
      R"([{"type":"paragraph","content":[{"type":"link","target":{"type":"langword","keyword":"nil"}}]}])"},
-    {"data image is left out", R"(<img src="data:image/svg+xml,&lt;svg onload=alert(1)&gt;"/>)", "[]"},
-    {"script and style are dropped with their content", "a<script>alert(1)</script><style>p{}</style>b",
+    {"data image is left out", R"(<img src="data:image/svg+xml,&lt;svg onload=alert(1)&gt;"/>)",
+     "[]"},
+    {"script and style are dropped with their content",
+     "a<script>alert(1)</script><style>p{}</style>b",
      R"([{"type":"paragraph","content":[{"type":"text","text":"a"},{"type":"text","text":"b"}]}])"},
-    {"safe addresses are kept", R"(<a href="mailto:a@b.c">m</a><a href="#remarks">r</a><a href="../a.html">p</a>)",
+    {"safe addresses are kept",
+     R"(<a href="mailto:a@b.c">m</a><a href="#remarks">r</a><a href="../a.html">p</a>)",
      R"([{"type":"paragraph","content":[
          {"type":"link","target":{"type":"href","href":"mailto:a@b.c"},"content":[{"type":"text","text":"m"}]},
          {"type":"link","target":{"type":"href","href":"#remarks"},"content":[{"type":"text","text":"r"}]},
@@ -120,16 +127,16 @@ const Case kCases[] = {
 class XmldocContent : public testing::TestWithParam<Case> {};
 
 TEST_P(XmldocContent, GivesBlocks) {
-  const Case& c = GetParam();
+  const Case &c = GetParam();
   std::string xml = std::string("<summary>") + c.xml + "</summary>"; // the tree views into it
   auto root = xml_tree::parse_root_element(xml);
   ASSERT_TRUE(root) << root.error().display();
   EXPECT_EQ(json_of(transform(*root)).dump(), ordered_json::parse(c.blocks).dump());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, XmldocContent, testing::ValuesIn(kCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Cases, XmldocContent, testing::ValuesIn(kCases), [](const auto &info) {
   std::string name;
-  for (const char* p = info.param.name; *p; ++p)
+  for (const char *p = info.param.name; *p; ++p)
     name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return name;
 });

@@ -10,14 +10,14 @@
 
 namespace {
 
-void check(bool ok, const char* what) {
+void check(bool ok, const char *what) {
   if (!ok) {
     std::fprintf(stderr, "update_response_fuzzer: %s\n", what);
     std::abort();
   }
 }
 
-const crypto::Ed25519PublicKey& key() {
+const crypto::Ed25519PublicKey &key() {
   static const auto k = [] {
     uint8_t raw[32] = {3};
     return crypto::Ed25519PublicKey::from_bytes(raw).value();
@@ -25,7 +25,7 @@ const crypto::Ed25519PublicKey& key() {
   return k;
 }
 
-void check_offer(const quillstone::update::SignedUpdate& offer) {
+void check_offer(const quillstone::update::SignedUpdate &offer) {
   auto text = offer.release.signed_text();
   check(text.has_value(), "an offer that was read has no signed text");
   std::string again = "{\"signature\":\"\"," + text->substr(1);
@@ -37,14 +37,17 @@ void check_offer(const quillstone::update::SignedUpdate& offer) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string_view body(reinterpret_cast<const char*>(data), size);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  std::string_view body(reinterpret_cast<const char *>(data), size);
   auto response = quillstone::update::UpdateResponse::from_json(body);
   if (!response) {
-    check(response.error().display().find('\n') == std::string::npos, "error of more than one line");
+    check(response.error().display().find('\n') == std::string::npos,
+          "error of more than one line");
     return 0;
   }
-  if (response->minor_update) check_offer(*response->minor_update);
-  if (response->major_update) check_offer(*response->major_update);
+  if (response->minor_update)
+    check_offer(*response->minor_update);
+  if (response->major_update)
+    check_offer(*response->major_update);
   return 0;
 }

@@ -9,10 +9,11 @@
 namespace quillstone::update {
 namespace {
 
-nlohmann::ordered_json unsigned_members(const UpdateClientInfo& info) {
+nlohmann::ordered_json unsigned_members(const UpdateClientInfo &info) {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
   j["name"] = info.name;
-  j["version"] = info.version ? nlohmann::ordered_json(*info.version) : nlohmann::ordered_json(nullptr);
+  j["version"] =
+      info.version ? nlohmann::ordered_json(*info.version) : nlohmann::ordered_json(nullptr);
   j["user_id"] = info.user_id;
   j["device_id"] = info.device_id;
   j["timestamp"] = info.timestamp;
@@ -21,7 +22,7 @@ nlohmann::ordered_json unsigned_members(const UpdateClientInfo& info) {
 
 } // namespace
 
-kestrine::Result<UpdateClientInfo> UpdateClientInfo::sign(const UnsignedClientInfo& info,
+kestrine::Result<UpdateClientInfo> UpdateClientInfo::sign(const UnsignedClientInfo &info,
                                                           std::span<const uint8_t> client_key) {
   UpdateClientInfo out;
   out.name = info.name;
@@ -30,9 +31,10 @@ kestrine::Result<UpdateClientInfo> UpdateClientInfo::sign(const UnsignedClientIn
   out.device_id = info.device_id.to_text();
   out.timestamp = datetime::format_utc_timestamp(info.timestamp);
   auto text = write_compact_json(unsigned_members(out));
-  if (!text) return std::unexpected(text.error());
+  if (!text)
+    return std::unexpected(text.error());
   auto mac = crypto::hmac_sha256(
-      client_key, std::span(reinterpret_cast<const uint8_t*>(text->data()), text->size()));
+      client_key, std::span(reinterpret_cast<const uint8_t *>(text->data()), text->size()));
   out.signature = codec::encode_base64(mac);
   return out;
 }

@@ -12,21 +12,26 @@ namespace quillstone::update {
 kestrine::Result<std::string> hardware_text(std::span<const uint8_t> smbios_table) {
   SmbiosTable table = parse_smbios_table(smbios_table);
   auto text = read_system_uuid(table.structures);
-  if (!text) return kestrine::fail("Failed to get BIOS system information");
+  if (!text)
+    return kestrine::fail("Failed to get BIOS system information");
   return *text;
 }
 
-kestrine::Result<DeviceId> DeviceId::generate(const MachineFacts& facts, std::span<const uint8_t> salt) {
+kestrine::Result<DeviceId> DeviceId::generate(const MachineFacts &facts,
+                                              std::span<const uint8_t> salt) {
   auto guid = facts.machine_guid();
-  if (!guid) kestrine::log::warn(kDeviceIdLogTarget, "Failed to get machine id. {}", guid.error().display());
+  if (!guid)
+    kestrine::log::warn(kDeviceIdLogTarget, "Failed to get machine id. {}", guid.error().display());
 
   auto table = facts.smbios_table();
   kestrine::Result<std::string> hardware =
       table ? hardware_text(*table) : kestrine::Result<std::string>(std::unexpected(table.error()));
   if (!hardware)
-    kestrine::log::warn(kDeviceIdLogTarget, "Failed to get hardware id. {}", hardware.error().display());
+    kestrine::log::warn(kDeviceIdLogTarget, "Failed to get hardware id. {}",
+                        hardware.error().display());
 
-  if (!guid && !hardware) return kestrine::fail("Failed to generate device id.");
+  if (!guid && !hardware)
+    return kestrine::fail("Failed to generate device id.");
 
   crypto::Sha256 h;
   h.update(salt);
@@ -41,7 +46,8 @@ kestrine::Result<DeviceId> DeviceId::generate(const MachineFacts& facts, std::sp
 
 kestrine::Result<DeviceId> DeviceId::random() {
   IdentifierBytes bytes;
-  if (auto ok = crypto::fill_random(bytes); !ok) return std::unexpected(ok.error());
+  if (auto ok = crypto::fill_random(bytes); !ok)
+    return std::unexpected(ok.error());
   bytes[0] |= kRandomKindBit;
   return DeviceId(bytes);
 }

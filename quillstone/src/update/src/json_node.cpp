@@ -17,10 +17,13 @@ using json = nlohmann::json;
 std::string ascii_cut(std::string_view token) {
   std::string out;
   for (unsigned char c : token.substr(0, kMaxQuotedBytes)) {
-    if (c >= 0x80) out += fmt::format("\\x{:02x}", c);
-    else out += static_cast<char>(c);
+    if (c >= 0x80)
+      out += fmt::format("\\x{:02x}", c);
+    else
+      out += static_cast<char>(c);
   }
-  if (token.size() > kMaxQuotedBytes) out += "...";
+  if (token.size() > kMaxQuotedBytes)
+    out += "...";
   return out;
 }
 
@@ -47,21 +50,21 @@ public:
     n.unsigned_ = v;
     return put(std::move(n));
   }
-  bool number_float(json::number_float_t, const json::string_t& written) {
+  bool number_float(json::number_float_t, const json::string_t &written) {
     JsonNode n;
     n.kind = JsonNode::Kind::Float;
     n.text = written;
     return put(std::move(n));
   }
-  bool string(json::string_t& s) {
+  bool string(json::string_t &s) {
     JsonNode n;
     n.kind = JsonNode::Kind::String;
     n.text = std::move(s);
     return put(std::move(n));
   }
-  bool binary(json::binary_t&) { return false; }
+  bool binary(json::binary_t &) { return false; }
   bool start_object(std::size_t) { return open(JsonNode::Kind::Object); }
-  bool key(json::string_t& k) {
+  bool key(json::string_t &k) {
     pending_key_ = std::move(k);
     return true;
   }
@@ -74,14 +77,16 @@ public:
     stack_.pop_back();
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+  bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &e) {
     std::string_view text = e.what();
-    if (auto close = text.find("] "); close != std::string_view::npos) text.remove_prefix(close + 2);
+    if (auto close = text.find("] "); close != std::string_view::npos)
+      text.remove_prefix(close + 2);
     // The parser quotes the token it stopped in raw: it may be long or not UTF-8.
     constexpr std::string_view kLastRead = "; last read: '";
     if (auto at = text.find(kLastRead); at != std::string_view::npos) {
       std::string_view token = text.substr(at + kLastRead.size());
-      if (!token.empty() && token.back() == '\'') token.remove_suffix(1);
+      if (!token.empty() && token.back() == '\'')
+        token.remove_suffix(1);
       error_ = fmt::format("{}{}{}'", text.substr(0, at), kLastRead, ascii_cut(token));
     } else {
       error_ = std::string(text);
@@ -94,12 +99,12 @@ public:
 
 private:
   /// Places `n` in the innermost open container (or as the root); returns where it went.
-  JsonNode* place(JsonNode n) {
+  JsonNode *place(JsonNode n) {
     if (stack_.empty()) {
       root_ = std::move(n);
       return &root_;
     }
-    JsonNode* parent = stack_.back();
+    JsonNode *parent = stack_.back();
     if (parent->kind == JsonNode::Kind::Array) {
       parent->items.push_back(std::move(n));
       return &parent->items.back();
@@ -126,7 +131,7 @@ private:
   }
 
   size_t max_depth_;
-  std::vector<JsonNode*> stack_;
+  std::vector<JsonNode *> stack_;
   std::string pending_key_;
 };
 
@@ -136,22 +141,27 @@ std::string quoted_cut(std::string_view text) {
   auto [shown, cut] = kestrine::platform::utf8_prefix(text, kMaxQuotedBytes);
   std::string out;
   for (char c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20) out += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));
-    else if (c == '"' || c == '\\') (out += '\\') += c;
-    else out += c;
+    if (static_cast<unsigned char>(c) < 0x20)
+      out += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));
+    else if (c == '"' || c == '\\')
+      (out += '\\') += c;
+    else
+      out += c;
   }
-  if (cut) out += "...";
+  if (cut)
+    out += "...";
   return out;
 }
 
 kestrine::Result<JsonNode> parse_json_nodes(std::string_view text, size_t max_depth) {
   NodeBuilder builder(max_depth);
   bool ok = json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, true);
-  if (!ok || builder.error_) return kestrine::fail("{}", builder.error_.value_or("invalid JSON"));
+  if (!ok || builder.error_)
+    return kestrine::fail("{}", builder.error_.value_or("invalid JSON"));
   return std::move(builder.root_);
 }
 
-std::string describe(const JsonNode& node) {
+std::string describe(const JsonNode &node) {
   switch (node.kind) {
   case JsonNode::Kind::Null: return "null";
   case JsonNode::Kind::Bool: return fmt::format("boolean `{}`", node.boolean);

@@ -21,7 +21,7 @@ struct JsonNode {
   enum class Kind : uint8_t { Null, Bool, Integer, Unsigned, Float, String, Array, Object };
   Kind kind = Kind::Null;
   bool boolean = false;
-  int64_t integer = 0;   // Integer: a negative whole number
+  int64_t integer = 0;    // Integer: a negative whole number
   uint64_t unsigned_ = 0; // Unsigned: a whole number from 0
   std::string text;       // String: the value; Float: the number as written
   std::vector<JsonNode> items;
@@ -38,7 +38,7 @@ kestrine::Result<JsonNode> parse_json_nodes(std::string_view text, size_t max_de
 
 /// How an unexpected value is named in errors: "null", "boolean `true`", "integer `5`",
 /// "floating point `1.5`", "string \"x\"", "sequence", "map".
-std::string describe(const JsonNode& node);
+std::string describe(const JsonNode &node);
 
 /// `text` cut to a short prefix (at a UTF-8 boundary, "..." after it) with control
 /// characters, quotes and backslashes escaped, so that an error quoting it stays one line.

@@ -19,16 +19,18 @@
 namespace quillstone::update::detail {
 
 /// Returns `std::unexpected` of a failed `Result` from the enclosing function.
-#define QS_UPDATE_TRY(var, expr)                                                         \
-  auto var##_result = (expr);                                                            \
-  if (!var##_result) return std::unexpected(var##_result.error());                       \
-  auto& var = *var##_result
+#define QS_UPDATE_TRY(var, expr)                                                                   \
+  auto var##_result = (expr);                                                                      \
+  if (!var##_result)                                                                               \
+    return std::unexpected(var##_result.error());                                                  \
+  auto &var = *var##_result
 
-std::unexpected<kestrine::Error> invalid_type(const JsonNode& node, std::string_view expected);
+std::unexpected<kestrine::Error> invalid_type(const JsonNode &node, std::string_view expected);
 
 class FieldSet {
 public:
-  FieldSet(std::initializer_list<std::string_view> names) : names_(names), seen_(names.size(), false) {}
+  FieldSet(std::initializer_list<std::string_view> names)
+      : names_(names), seen_(names.size(), false) {}
   /// The index of `name`, or -1 for a member this record does not know; an error when
   /// the member came before.
   kestrine::Result<int> take(std::string_view name);
@@ -41,12 +43,13 @@ private:
   std::vector<bool> seen_;
 };
 
-kestrine::Result<std::string> read_string(const JsonNode& node);
-kestrine::Result<uint64_t> read_u64(const JsonNode& node);
-kestrine::Result<bool> read_bool(const JsonNode& node);
+kestrine::Result<std::string> read_string(const JsonNode &node);
+kestrine::Result<uint64_t> read_u64(const JsonNode &node);
+kestrine::Result<bool> read_bool(const JsonNode &node);
 
 /// An enumeration value: a string, or an object of one member named by the value whose
 /// value is null. `texts` lists the values' texts in number order.
-kestrine::Result<size_t> read_variant(const JsonNode& node, std::initializer_list<std::string_view> texts);
+kestrine::Result<size_t> read_variant(const JsonNode &node,
+                                      std::initializer_list<std::string_view> texts);
 
 } // namespace quillstone::update::detail

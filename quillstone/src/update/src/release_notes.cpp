@@ -11,7 +11,7 @@ namespace quillstone::update {
 namespace {
 
 /// The extensions the notes may use; no other one is enabled.
-constexpr const char* kExtensions[] = {"table", "strikethrough"};
+constexpr const char *kExtensions[] = {"table", "strikethrough"};
 
 // The page, one line per source line; lines are ended by CR LF when it is first used.
 constexpr std::string_view kTemplateLines = R"html(
@@ -142,13 +142,14 @@ constexpr std::string_view kTemplateLines = R"html(
 
 } // namespace
 
-const std::string& release_notes_template() {
+const std::string &release_notes_template() {
   static const std::string page = [] {
     std::string out;
     std::string_view lines = kTemplateLines.substr(1); // the raw string starts with a line break
     out.reserve(lines.size() + lines.size() / 16);
     for (char c : lines) {
-      if (c == '\n') out += '\r';
+      if (c == '\n')
+        out += '\r';
       out += c;
     }
     return out;
@@ -160,25 +161,31 @@ std::string render_markdown(std::string_view markdown) {
   cmark_gfm_core_extensions_ensure_registered();
   // CMARK_OPT_DEFAULT is the safe mode: raw HTML and dangerous links are left out.
   const int options = CMARK_OPT_DEFAULT;
-  std::unique_ptr<cmark_parser, decltype(&cmark_parser_free)> parser(cmark_parser_new(options), cmark_parser_free);
-  for (const char* name : kExtensions)
-    if (cmark_syntax_extension* ext = cmark_find_syntax_extension(name)) cmark_parser_attach_syntax_extension(parser.get(), ext);
+  std::unique_ptr<cmark_parser, decltype(&cmark_parser_free)> parser(cmark_parser_new(options),
+                                                                     cmark_parser_free);
+  for (const char *name : kExtensions)
+    if (cmark_syntax_extension *ext = cmark_find_syntax_extension(name))
+      cmark_parser_attach_syntax_extension(parser.get(), ext);
   cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
-  std::unique_ptr<cmark_node, decltype(&cmark_node_free)> doc(cmark_parser_finish(parser.get()), cmark_node_free);
-  char* html = cmark_render_html(doc.get(), options, cmark_parser_get_syntax_extensions(parser.get()));
+  std::unique_ptr<cmark_node, decltype(&cmark_node_free)> doc(cmark_parser_finish(parser.get()),
+                                                              cmark_node_free);
+  char *html =
+      cmark_render_html(doc.get(), options, cmark_parser_get_syntax_extensions(parser.get()));
   std::string out = html ? html : "";
   std::free(html);
   return out;
 }
 
-std::optional<std::string> render_release_notes(const UpdateInfo& update) {
-  if (!update.release_notes) return std::nullopt;
+std::optional<std::string> render_release_notes(const UpdateInfo &update) {
+  if (!update.release_notes)
+    return std::nullopt;
   std::string html = render_markdown(*update.release_notes);
-  const std::string& page = release_notes_template();
+  const std::string &page = release_notes_template();
   std::string out;
   out.reserve(page.size() + html.size());
   size_t at = 0;
-  for (size_t hit; (hit = page.find(kContentsPlaceholder, at)) != std::string::npos; at = hit + kContentsPlaceholder.size()) {
+  for (size_t hit; (hit = page.find(kContentsPlaceholder, at)) != std::string::npos;
+       at = hit + kContentsPlaceholder.size()) {
     out.append(page, at, hit - at);
     out += html;
   }

@@ -19,17 +19,20 @@ constexpr size_t kMinSystemInformationWithUuid = kUuidOffset + kUuidBytes; // 24
 /// Reads the string set that starts at `pos`; returns the offset after its closing NUL,
 /// or none when it runs past the end.
 std::optional<size_t> read_strings(std::span<const uint8_t> bytes, size_t pos,
-                                   std::vector<std::string>& out) {
+                                   std::vector<std::string> &out) {
   // An empty set is two NULs.
-  if (pos + 1 < bytes.size() && bytes[pos] == 0 && bytes[pos + 1] == 0) return pos + 2;
+  if (pos + 1 < bytes.size() && bytes[pos] == 0 && bytes[pos + 1] == 0)
+    return pos + 2;
   while (pos < bytes.size()) {
-    const uint8_t* begin = bytes.data() + pos;
-    const void* nul = std::memchr(begin, 0, bytes.size() - pos);
-    if (nul == nullptr) return std::nullopt;
-    size_t len = static_cast<const uint8_t*>(nul) - begin;
-    out.emplace_back(reinterpret_cast<const char*>(begin), len);
+    const uint8_t *begin = bytes.data() + pos;
+    const void *nul = std::memchr(begin, 0, bytes.size() - pos);
+    if (nul == nullptr)
+      return std::nullopt;
+    size_t len = static_cast<const uint8_t *>(nul) - begin;
+    out.emplace_back(reinterpret_cast<const char *>(begin), len);
     pos += len + 1;
-    if (pos < bytes.size() && bytes[pos] == 0) return pos + 1;
+    if (pos < bytes.size() && bytes[pos] == 0)
+      return pos + 1;
   }
   return std::nullopt;
 }
@@ -61,26 +64,33 @@ SmbiosTable parse_smbios_table(std::span<const uint8_t> bytes) {
     pos = *next;
     bool end = s.type == kSmbiosEndOfTable;
     table.structures.push_back(std::move(s));
-    if (end) break;
+    if (end)
+      break;
   }
   return table;
 }
 
-kestrine::Result<std::string> smbios_string(const SmbiosStructure& s, uint8_t number) {
-  if (number == 0) return std::string();
+kestrine::Result<std::string> smbios_string(const SmbiosStructure &s, uint8_t number) {
+  if (number == 0)
+    return std::string();
   if (number > s.strings.size())
-    return kestrine::fail("The given string number was outside the range of the SMBIOS structure's string-set");
-  const std::string& text = s.strings[number - 1];
-  if (!kestrine::platform::is_valid_utf8(text)) return kestrine::fail("The SMBIOS string was not valid UTF-8");
+    return kestrine::fail(
+        "The given string number was outside the range of the SMBIOS structure's string-set");
+  const std::string &text = s.strings[number - 1];
+  if (!kestrine::platform::is_valid_utf8(text))
+    return kestrine::fail("The SMBIOS string was not valid UTF-8");
   return text;
 }
 
 std::optional<std::string> read_system_uuid(std::span<const SmbiosStructure> structures) {
-  for (const SmbiosStructure& s : structures) {
-    if (s.type == kSmbiosEndOfTable) return std::nullopt;
-    if (s.type != kSmbiosSystemInformation) continue;
-    if (s.formatted.size() < kMinSystemInformationWithUuid) continue;
-    const uint8_t* u = s.formatted.data() + kUuidOffset;
+  for (const SmbiosStructure &s : structures) {
+    if (s.type == kSmbiosEndOfTable)
+      return std::nullopt;
+    if (s.type != kSmbiosSystemInformation)
+      continue;
+    if (s.formatted.size() < kMinSystemInformationWithUuid)
+      continue;
+    const uint8_t *u = s.formatted.data() + kUuidOffset;
     bool all_00 = std::all_of(u, u + kUuidBytes, [](uint8_t b) { return b == 0x00; });
     bool all_ff = std::all_of(u, u + kUuidBytes, [](uint8_t b) { return b == 0xff; });
     if (!all_00 && !all_ff)

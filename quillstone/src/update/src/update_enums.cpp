@@ -11,6 +11,8 @@ std::string_view status_text(UpdateStatus status) {
 std::string_view platform_text(UpdatePlatform platform) {
   return platform == UpdatePlatform::WinArm64 ? "win-arm64" : "win-x64";
 }
-std::string_view mode_text(UpdateCheckMode mode) { return mode == UpdateCheckMode::Auto ? "auto" : "manual"; }
+std::string_view mode_text(UpdateCheckMode mode) {
+  return mode == UpdateCheckMode::Auto ? "auto" : "manual";
+}
 
 } // namespace quillstone::update

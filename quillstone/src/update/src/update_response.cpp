@@ -13,43 +13,49 @@ using detail::invalid_type;
 using detail::JsonNode;
 using Members = std::vector<detail::JsonMember>;
 
-kestrine::Result<quillstone::Version> read_version(const JsonNode& node) {
+kestrine::Result<quillstone::Version> read_version(const JsonNode &node) {
   QS_UPDATE_TRY(text, detail::read_string(node));
   auto v = quillstone::Version::parse(text);
-  if (!v) return kestrine::fail("{}", quillstone::message(v.error()));
+  if (!v)
+    return kestrine::fail("{}", quillstone::message(v.error()));
   return *v;
 }
 
-kestrine::Result<datetime::CalendarDate> read_date(const JsonNode& node) {
+kestrine::Result<datetime::CalendarDate> read_date(const JsonNode &node) {
   QS_UPDATE_TRY(text, detail::read_string(node));
   auto date = datetime::CalendarDate::parse(text);
   // The date reader quotes the text whole; quote a safe cut of it instead.
-  if (!date) return kestrine::fail("invalid date `{}`, expected YYYY-MM-DD", detail::quoted_cut(text));
+  if (!date)
+    return kestrine::fail("invalid date `{}`, expected YYYY-MM-DD", detail::quoted_cut(text));
   return *date;
 }
 
-kestrine::Result<whatwg_url::Url> read_url(const JsonNode& node) {
+kestrine::Result<whatwg_url::Url> read_url(const JsonNode &node) {
   QS_UPDATE_TRY(text, detail::read_string(node));
   auto url = whatwg_url::Url::parse(text);
-  if (!url) return kestrine::fail("{}", whatwg_url::message(url.error()));
+  if (!url)
+    return kestrine::fail("{}", whatwg_url::message(url.error()));
   return std::move(*url);
 }
 
-kestrine::Result<Sha256Hash> read_checksum(const JsonNode& node) {
+kestrine::Result<Sha256Hash> read_checksum(const JsonNode &node) {
   QS_UPDATE_TRY(text, detail::read_string(node));
   return Sha256Hash::parse(text);
 }
 
-kestrine::Result<Compatibility> read_compatibility(const JsonNode& node) {
-  if (node.kind != JsonNode::Kind::Object) return invalid_type(node, "struct Compatibility");
+kestrine::Result<Compatibility> read_compatibility(const JsonNode &node) {
+  if (node.kind != JsonNode::Kind::Object)
+    return invalid_type(node, "struct Compatibility");
   Compatibility out;
   FieldSet fields{"delphi"};
-  for (const auto& [name, value] : node.members) {
+  for (const auto &[name, value] : node.members) {
     QS_UPDATE_TRY(index, fields.take(name));
-    if (index != 0 || value.kind == JsonNode::Kind::Null) continue;
-    if (value.kind != JsonNode::Kind::Array) return invalid_type(value, "a sequence");
+    if (index != 0 || value.kind == JsonNode::Kind::Null)
+      continue;
+    if (value.kind != JsonNode::Kind::Array)
+      return invalid_type(value, "a sequence");
     std::vector<std::string> list;
-    for (const JsonNode& item : value.items) {
+    for (const JsonNode &item : value.items) {
       QS_UPDATE_TRY(text, detail::read_string(item));
       list.push_back(text);
     }
@@ -58,11 +64,11 @@ kestrine::Result<Compatibility> read_compatibility(const JsonNode& node) {
   return out;
 }
 
-kestrine::Result<UpdateFile> read_file(const Members& members) {
+kestrine::Result<UpdateFile> read_file(const Members &members) {
   enum { kPlatform, kDownloadUrl, kFileName, kFileSize, kChecksum };
   FieldSet fields{"platform", "download_url", "file_name", "file_size", "checksum"};
   UpdateFile out;
-  for (const auto& [name, value] : members) {
+  for (const auto &[name, value] : members) {
     QS_UPDATE_TRY(index, fields.take(name));
     switch (index) {
     case kPlatform: {
@@ -98,14 +104,14 @@ kestrine::Result<UpdateFile> read_file(const Members& members) {
   return out;
 }
 
-kestrine::Result<UpdateRelease> read_release(const Members& members) {
+kestrine::Result<UpdateRelease> read_release(const Members &members) {
   enum { kAppId, kVersion, kReleaseDate, kNotes, kNotesUrl, kCompatibility, kMandatory };
-  FieldSet fields{"app_id", "version", "release_date", "release_notes", "release_notes_url",
+  FieldSet fields{"app_id",        "version",  "release_date", "release_notes", "release_notes_url",
                   "compatibility", "mandatory"};
   UpdateRelease out;
   Members rest;
-  for (const auto& member : members) {
-    const auto& [name, value] = member;
+  for (const auto &member : members) {
+    const auto &[name, value] = member;
     QS_UPDATE_TRY(index, fields.take(name));
     if (index < 0) {
       rest.push_back(member);
@@ -155,18 +161,20 @@ kestrine::Result<UpdateRelease> read_release(const Members& members) {
     default: break;
     }
   }
-  if (auto ok = fields.require({kAppId, kVersion, kReleaseDate}); !ok) return std::unexpected(ok.error());
+  if (auto ok = fields.require({kAppId, kVersion, kReleaseDate}); !ok)
+    return std::unexpected(ok.error());
   QS_UPDATE_TRY(file, read_file(rest));
   out.file = std::move(file);
   return out;
 }
 
-kestrine::Result<SignedUpdate> read_signed_update(const JsonNode& node) {
-  if (node.kind != JsonNode::Kind::Object) return invalid_type(node, "struct SignedUpdate");
+kestrine::Result<SignedUpdate> read_signed_update(const JsonNode &node) {
+  if (node.kind != JsonNode::Kind::Object)
+    return invalid_type(node, "struct SignedUpdate");
   FieldSet fields{"signature"};
   SignedUpdate out;
   Members rest;
-  for (const auto& member : node.members) {
+  for (const auto &member : node.members) {
     QS_UPDATE_TRY(index, fields.take(member.name));
     if (index == 0) {
       QS_UPDATE_TRY(v, detail::read_string(member.value));
@@ -175,7 +183,8 @@ kestrine::Result<SignedUpdate> read_signed_update(const JsonNode& node) {
       rest.push_back(member);
     }
   }
-  if (auto ok = fields.require({0}); !ok) return std::unexpected(ok.error());
+  if (auto ok = fields.require({0}); !ok)
+    return std::unexpected(ok.error());
   QS_UPDATE_TRY(release, read_release(rest));
   out.release = std::move(release);
   return out;
@@ -197,11 +206,12 @@ kestrine::Result<SignedUpdate> SignedUpdate::from_json(std::string_view text) {
 
 kestrine::Result<UpdateResponse> UpdateResponse::from_json(std::string_view body) {
   QS_UPDATE_TRY(root, parse_body(body));
-  if (root.kind != JsonNode::Kind::Object) return invalid_type(root, "struct UpdateResponse");
+  if (root.kind != JsonNode::Kind::Object)
+    return invalid_type(root, "struct UpdateResponse");
   enum { kAppId, kChannel, kCurrentVersion, kStatus, kMinor, kMajor };
   FieldSet fields{"app_id", "channel", "current_version", "status", "minor_update", "major_update"};
   UpdateResponse out;
-  for (const auto& [name, value] : root.members) {
+  for (const auto &[name, value] : root.members) {
     QS_UPDATE_TRY(index, fields.take(name));
     switch (index) {
     case kAppId: {

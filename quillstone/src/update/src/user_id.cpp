@@ -8,8 +8,9 @@ namespace quillstone::update {
 
 UserId UserId::from_text(std::string_view text, std::span<const uint8_t> salt) {
   std::string folded(text);
-  for (char& c : folded)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char &c : folded)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
   crypto::Sha256 h;
   h.update(salt);
   h.update(folded);
@@ -21,7 +22,8 @@ UserId UserId::from_text(std::string_view text, std::span<const uint8_t> salt) {
 }
 
 std::string UserId::to_text() const {
-  if (from_device_) return DeviceId::from_bytes(bytes_).to_text();
+  if (from_device_)
+    return DeviceId::from_bytes(bytes_).to_text();
   return identifier_text("U_", identifier_value(bytes_));
 }
 

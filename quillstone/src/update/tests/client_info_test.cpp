@@ -26,13 +26,14 @@ UnsignedClientInfo ide_client() {
 TEST(UpdateServiceRequest, BodyGolden) {
   auto info = UpdateClientInfo::sign(ide_client(), kTestClientKey);
   ASSERT_TRUE(info) << info.error().display();
-  UpdateServiceRequest request{"quillstone", UpdateChannel::Tessaly, {6, 2, 0, 1027}, UpdateCheckMode::Manual,
-                               *info};
-  EXPECT_EQ(write_compact_json(request.to_json()).value(),
-            R"({"app_id":"quillstone","channel":"tessaly","platform":"win-x64","current_version":"6.2.0.1027",)"
-            R"("mode":"manual","client_info":{"name":"Quillstone IDE","version":"6.2.0.1027",)"
-            R"("user_id":"S_5gOMDDhc","device_id":"S_5gOMDDhc","timestamp":"2025-03-04T05:06:07.250Z",)"
-            R"("signature":"/vPxoCep2vK3uic7GUbObdQQU9Tz0/K3mS+MWKORuyw="}})");
+  UpdateServiceRequest request{
+      "quillstone", UpdateChannel::Tessaly, {6, 2, 0, 1027}, UpdateCheckMode::Manual, *info};
+  EXPECT_EQ(
+      write_compact_json(request.to_json()).value(),
+      R"({"app_id":"quillstone","channel":"tessaly","platform":"win-x64","current_version":"6.2.0.1027",)"
+      R"("mode":"manual","client_info":{"name":"Quillstone IDE","version":"6.2.0.1027",)"
+      R"("user_id":"S_5gOMDDhc","device_id":"S_5gOMDDhc","timestamp":"2025-03-04T05:06:07.250Z",)"
+      R"("signature":"/vPxoCep2vK3uic7GUbObdQQU9Tz0/K3mS+MWKORuyw="}})");
 }
 
 TEST(UpdateServiceRequest, MemberOrderIsFixedForEveryChannelAndMode) {
@@ -41,9 +42,10 @@ TEST(UpdateServiceRequest, MemberOrderIsFixedForEveryChannelAndMode) {
     for (auto mode : {UpdateCheckMode::Auto, UpdateCheckMode::Manual}) {
       auto j = UpdateServiceRequest{"quillstone", channel, {1, 0, 0, 0}, mode, info}.to_json();
       std::vector<std::string> keys;
-      for (auto& [k, v] : j.items()) keys.push_back(k);
-      EXPECT_EQ(keys, (std::vector<std::string>{"app_id", "channel", "platform", "current_version", "mode",
-                                                "client_info"}));
+      for (auto &[k, v] : j.items())
+        keys.push_back(k);
+      EXPECT_EQ(keys, (std::vector<std::string>{"app_id", "channel", "platform", "current_version",
+                                                "mode", "client_info"}));
       EXPECT_EQ(j["channel"], channel == UpdateChannel::Stable ? "stable" : "tessaly");
       EXPECT_EQ(j["mode"], mode == UpdateCheckMode::Auto ? "auto" : "manual");
     }
@@ -51,20 +53,25 @@ TEST(UpdateServiceRequest, MemberOrderIsFixedForEveryChannelAndMode) {
 }
 
 TEST(UpdateClientInfo, WithoutClientInformationTheSignatureCoversEmptyNameAndNull) {
-  UnsignedClientInfo info{"", std::nullopt, UserId::from_device(kDevice), kDevice, fixed_clock(0ns)};
+  UnsignedClientInfo info{"", std::nullopt, UserId::from_device(kDevice), kDevice,
+                          fixed_clock(0ns)};
   auto signed_info = UpdateClientInfo::sign(info, kTestClientKey).value();
-  EXPECT_EQ(write_compact_json(signed_info.to_json()).value(),
-            R"({"name":"","version":null,"user_id":"S_5gOMDDhc","device_id":"S_5gOMDDhc",)"
-            R"("timestamp":"2025-03-04T05:06:07Z","signature":"un9uHGEV9/v0sZH4xCatIy+jHMizIz0AYuOPHVksdrg="})");
+  EXPECT_EQ(
+      write_compact_json(signed_info.to_json()).value(),
+      R"({"name":"","version":null,"user_id":"S_5gOMDDhc","device_id":"S_5gOMDDhc",)"
+      R"("timestamp":"2025-03-04T05:06:07Z","signature":"un9uHGEV9/v0sZH4xCatIy+jHMizIz0AYuOPHVksdrg="})");
 }
 
 TEST(UpdateClientInfo, TimestampsOfTheBlock) {
-  struct Case { nanoseconds fraction; const char* text; };
+  struct Case {
+    nanoseconds fraction;
+    const char *text;
+  };
   const Case cases[] = {{0ns, "2025-03-04T05:06:07Z"},
                         {250ms, "2025-03-04T05:06:07.250Z"},
                         {1us, "2025-03-04T05:06:07.000001Z"},
                         {7ns, "2025-03-04T05:06:07.000000007Z"}};
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto info = ide_client();
     info.timestamp = fixed_clock(c.fraction);
     EXPECT_EQ(UpdateClientInfo::sign(info, kTestClientKey)->timestamp, c.text);
@@ -83,8 +90,9 @@ TEST(CompactJson, EscapesOnlyWhatJsonRequires) {
   nlohmann::ordered_json j;
   j["z"] = "q\"b\\s/\b\f\n\r\t\x01\x1f\x7f\xc3\xa9\xe2\x80\xa8";
   j["a"] = 1;
-  EXPECT_EQ(write_compact_json(j).value(),
-            "{\"z\":\"q\\\"b\\\\s/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\xc3\xa9\xe2\x80\xa8\",\"a\":1}");
+  EXPECT_EQ(
+      write_compact_json(j).value(),
+      "{\"z\":\"q\\\"b\\\\s/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\xc3\xa9\xe2\x80\xa8\",\"a\":1}");
 }
 
 } // namespace

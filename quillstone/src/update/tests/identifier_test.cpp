@@ -25,18 +25,20 @@ using kestrine::platform::RegRoot;
 // Salts of these tests: bytes 0..17 and 100..117.
 const std::vector<uint8_t> kDeviceSalt = decode_salt("AAECAwQFBgcICQoLDA0ODxAR").value();
 const std::vector<uint8_t> kUserSalt = decode_salt("ZGVmZ2hpamtsbW5vcHFyc3R1").value();
-constexpr const char* kGuid = "3d1219c7c4c5404aaa1f6d2a48adfda4";
+constexpr const char *kGuid = "3d1219c7c4c5404aaa1f6d2a48adfda4";
 
 class FakeFacts final : public MachineFacts {
 public:
   std::optional<std::string> guid;
   std::optional<std::vector<uint8_t>> table;
   kestrine::Result<std::string> machine_guid() const override {
-    if (guid) return *guid;
+    if (guid)
+      return *guid;
     return kestrine::fail("no machine id here");
   }
   kestrine::Result<std::vector<uint8_t>> smbios_table() const override {
-    if (table) return *table;
+    if (table)
+      return *table;
     return kestrine::fail("no SMBIOS table here");
   }
 };
@@ -53,9 +55,10 @@ struct LogCapture {
   ~LogCapture() { kestrine::set_log_sink(nullptr); }
   std::vector<std::string> warnings() const {
     std::vector<std::string> out;
-    for (const auto& r : sink->records()) {
+    for (const auto &r : sink->records()) {
       EXPECT_EQ(r.target, kDeviceIdLogTarget);
-      if (r.level == kestrine::Level::Warn) out.push_back(r.message);
+      if (r.level == kestrine::Level::Warn)
+        out.push_back(r.message);
     }
     return out;
   }
@@ -89,10 +92,10 @@ TEST(DeviceId, DerivedFromBothFactsInOrder) {
 
 TEST(DeviceId, MissingFactsAreHashedAsPlaceholdersWithWarnings) {
   struct Case {
-    const char* name;
+    const char *name;
     std::optional<std::string> guid;
     std::optional<std::vector<uint8_t>> table;
-    const char* text;
+    const char *text;
     std::vector<std::string> warnings;
   };
   testing::SmbiosBuilder no_system_info;
@@ -100,16 +103,25 @@ TEST(DeviceId, MissingFactsAreHashedAsPlaceholdersWithWarnings) {
   testing::SmbiosBuilder serial_zero;
   serial_zero.system_information(testing::filled_uuid(0xff), 0, {});
   const Case cases[] = {
-      {"no SMBIOS table", kGuid, std::nullopt, "S_A83qC6Rl",
+      {"no SMBIOS table",
+       kGuid,
+       std::nullopt,
+       "S_A83qC6Rl",
        {"Failed to get hardware id. no SMBIOS table here"}},
-      {"no System Information", kGuid, no_system_info.bytes, "S_A83qC6Rl",
+      {"no System Information",
+       kGuid,
+       no_system_info.bytes,
+       "S_A83qC6Rl",
        {"Failed to get hardware id. Failed to get BIOS system information"}},
-      {"no machine id", std::nullopt, sample_table(), "S_SwbJvyBe",
+      {"no machine id",
+       std::nullopt,
+       sample_table(),
+       "S_SwbJvyBe",
        {"Failed to get machine id. no machine id here"}},
       // An empty serial number is hashed as the empty text, not as the placeholder.
       {"serial number 0", kGuid, serial_zero.bytes, "S_UYkGRLLS", {}},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     LogCapture log;
     FakeFacts facts;
     facts.guid = c.guid;
@@ -127,8 +139,9 @@ TEST(DeviceId, NoFactsFailsAndTheRandomFallbackDiffers) {
   auto id = DeviceId::generate(facts, kDeviceSalt);
   ASSERT_FALSE(id);
   EXPECT_EQ(id.error().display(), "Failed to generate device id.");
-  EXPECT_EQ(log.warnings(), (std::vector<std::string>{"Failed to get machine id. no machine id here",
-                                                      "Failed to get hardware id. no SMBIOS table here"}));
+  EXPECT_EQ(log.warnings(),
+            (std::vector<std::string>{"Failed to get machine id. no machine id here",
+                                      "Failed to get hardware id. no SMBIOS table here"}));
   auto a = DeviceId::random().value();
   auto b = DeviceId::random().value();
   EXPECT_TRUE(a.is_random());
@@ -140,16 +153,17 @@ TEST(DeviceId, NoFactsFailsAndTheRandomFallbackDiffers) {
 class TempDir {
 public:
   TempDir() {
-    path_ = std::filesystem::temp_directory_path() / ("qs_update_test_" + std::to_string(::getpid()));
+    path_ =
+        std::filesystem::temp_directory_path() / ("qs_update_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(path_);
   }
   ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string write(const std::string& name, std::string_view content) const {
+  std::string write(const std::string &name, std::string_view content) const {
     auto p = path_ / name;
     std::ofstream(p, std::ios::binary) << content;
     return p.string();
   }
-  std::string path(const std::string& name) const { return (path_ / name).string(); }
+  std::string path(const std::string &name) const { return (path_ / name).string(); }
 
 private:
   std::filesystem::path path_;
@@ -158,12 +172,14 @@ private:
 TEST(MachineFacts, MachineIdFileIsTrimmed) {
   TempDir dir;
   HostMachineFacts plain(dir.write("plain", kGuid), dir.path("none"));
-  HostMachineFacts padded(dir.write("padded", std::string(" \t") + kGuid + "\n\r\n"), dir.path("none"));
+  HostMachineFacts padded(dir.write("padded", std::string(" \t") + kGuid + "\n\r\n"),
+                          dir.path("none"));
   EXPECT_EQ(plain.machine_guid().value(), kGuid);
   EXPECT_EQ(padded.machine_guid().value(), kGuid);
 
   LogCapture log;
-  EXPECT_EQ(DeviceId::generate(plain, kDeviceSalt)->to_text(), DeviceId::generate(padded, kDeviceSalt)->to_text());
+  EXPECT_EQ(DeviceId::generate(plain, kDeviceSalt)->to_text(),
+            DeviceId::generate(padded, kDeviceSalt)->to_text());
   EXPECT_EQ(DeviceId::generate(padded, kDeviceSalt)->to_text(), "S_A83qC6Rl");
 
   EXPECT_EQ(read_machine_id_file(dir.write("empty", " \n")).error().display(),
@@ -181,7 +197,8 @@ TEST(MachineFacts, SmbiosTableFile) {
   EXPECT_EQ(DeviceId::generate(facts, kDeviceSalt)->to_text(), "S_GxCeIjmp");
   EXPECT_EQ(read_smbios_table_file(dir.write("empty", "")).error().display(),
             fmt::format("SMBIOS table `{}` is empty", dir.path("empty")));
-  EXPECT_FALSE(read_smbios_table_file(dir.write("big", std::string(kMaxSmbiosTableBytes + 1, '\0'))));
+  EXPECT_FALSE(
+      read_smbios_table_file(dir.write("big", std::string(kMaxSmbiosTableBytes + 1, '\0'))));
 }
 
 TEST(MachineFacts, MachineGuidFromTheRegistry) {
@@ -195,7 +212,8 @@ TEST(MachineFacts, MachineGuidFromTheRegistry) {
   EXPECT_FALSE(read_machine_guid(reg)); // no value
   reg.set_dword(RegRoot::LocalMachine, "SOFTWARE\\Microsoft\\Cryptography", "MachineGuid", 7);
   EXPECT_EQ(read_machine_guid(reg).error().display(),
-            "value `MachineGuid` of `HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Cryptography` is REG_DWORD, not a string");
+            "value `MachineGuid` of `HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Cryptography` is "
+            "REG_DWORD, not a string");
   reg.set_string(RegRoot::LocalMachine, "software\\microsoft\\cryptography", "machineguid",
                  std::string("\u3000") + kGuid + "\r\n");
   EXPECT_EQ(read_machine_guid(reg).value(), kGuid);
@@ -206,9 +224,10 @@ TEST(UserId, FoldsOnlyAsciiLetters) {
   auto b = UserId::from_text("ada.lovelace@example.org", kUserSalt);
   EXPECT_EQ(a.to_text(), "U_OPQ4HBjm");
   EXPECT_EQ(a, b);
-  EXPECT_NE(UserId::from_text("\xc3\x89mile", kUserSalt).to_text(), // "Émile"
+  EXPECT_NE(UserId::from_text("\xc3\x89mile", kUserSalt).to_text(),  // "Émile"
             UserId::from_text("\xc3\xa9mile", kUserSalt).to_text()); // "émile"
-  EXPECT_NE(UserId::from_text("ada", kUserSalt).to_text(), UserId::from_text("ada", kDeviceSalt).to_text());
+  EXPECT_NE(UserId::from_text("ada", kUserSalt).to_text(),
+            UserId::from_text("ada", kDeviceSalt).to_text());
 }
 
 TEST(UserId, FromTheDeviceIsTheDeviceText) {
@@ -232,17 +251,22 @@ TEST(UpdateSecrets, DefaultsDecodeAndBadValuesAreErrorsThatQuoteNothing) {
             "Invalid client key: expected 24 base64 characters, got 5");
   EXPECT_EQ(decode_salt("ng5wJAWulz1UIOJwPHKE!c/N").error().display(),
             "Invalid salt: not canonical standard base64");
-  struct Case { const char* key; const char* error; };
+  struct Case {
+    const char *key;
+    const char *error;
+  };
   const Case keys[] = {
       {"AgAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=",
        "Invalid update signing key: invalid Ed25519 public key: not a point of the curve"},
-      {"oqYHdZGbp8sCHWeOBRqoRiWdMUT1pwvPLeuqcpOm+pk", "Invalid update signing key: expected 44 base64 characters, got 43"},
+      {"oqYHdZGbp8sCHWeOBRqoRiWdMUT1pwvPLeuqcpOm+pk",
+       "Invalid update signing key: expected 44 base64 characters, got 43"},
       {"oqYHdZGbp8sCHWeOBRqoRiWdMUT1pwvPLeuqcpOm+pl=",
        "Invalid update signing key: invalid base64: trailing bits set in 'l' at offset 42"},
       {"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==",
        "Invalid update signing key: invalid Ed25519 public key length 31"},
   };
-  for (const auto& c : keys) EXPECT_EQ(decode_signing_key(c.key).error().display(), c.error) << c.key;
+  for (const auto &c : keys)
+    EXPECT_EQ(decode_signing_key(c.key).error().display(), c.error) << c.key;
 }
 
 } // namespace

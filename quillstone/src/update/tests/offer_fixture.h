@@ -24,14 +24,15 @@ namespace quillstone::update::testing {
 
 using ojson = nlohmann::ordered_json;
 
-inline constexpr const char* kTestKeyPath = "tests/fixtures/test_signing_key.pem";
-inline constexpr const char* kChecksumLower = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+inline constexpr const char *kTestKeyPath = "tests/fixtures/test_signing_key.pem";
+inline constexpr const char *kChecksumLower =
+    "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
 
-inline EVP_PKEY* test_private_key() {
-  static EVP_PKEY* key = [] {
-    FILE* f = std::fopen(kTestKeyPath, "r");
+inline EVP_PKEY *test_private_key() {
+  static EVP_PKEY *key = [] {
+    FILE *f = std::fopen(kTestKeyPath, "r");
     KESTRINE_ASSERT(f != nullptr, "test signing key fixture missing");
-    EVP_PKEY* k = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
+    EVP_PKEY *k = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
     std::fclose(f);
     KESTRINE_ASSERT(k != nullptr, "test signing key fixture unreadable");
     return k;
@@ -48,11 +49,13 @@ inline crypto::Ed25519PublicKey test_public_key() {
 
 /// The base64 Ed25519 signature of `text` by the test key.
 inline std::string sign_text(std::string_view text) {
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  EVP_MD_CTX *ctx = EVP_MD_CTX_new();
   uint8_t sig[64];
   size_t len = sizeof sig;
-  bool ok = EVP_DigestSignInit_ex(ctx, nullptr, nullptr, nullptr, nullptr, test_private_key(), nullptr) == 1 &&
-            EVP_DigestSign(ctx, sig, &len, reinterpret_cast<const uint8_t*>(text.data()), text.size()) == 1;
+  bool ok = EVP_DigestSignInit_ex(ctx, nullptr, nullptr, nullptr, nullptr, test_private_key(),
+                                  nullptr) == 1 &&
+            EVP_DigestSign(ctx, sig, &len, reinterpret_cast<const uint8_t *>(text.data()),
+                           text.size()) == 1;
   EVP_MD_CTX_free(ctx);
   KESTRINE_ASSERT(ok && len == 64, "test signing failed");
   return codec::encode_base64(std::span(sig, len));
@@ -74,17 +77,19 @@ inline ojson minimal_release() {
 
 /// `members` with "signature" in front, signed over `members` written compactly (the
 /// canonical text when `members` is canonical).
-inline std::string signed_offer(const ojson& members) {
+inline std::string signed_offer(const ojson &members) {
   ojson offer;
   offer["signature"] = sign_text(members.dump());
-  for (auto& [k, v] : members.items()) offer[k] = v;
+  for (auto &[k, v] : members.items())
+    offer[k] = v;
   return offer.dump();
 }
 
 /// A whole answer around offers given as JSON texts ("null" for none).
-inline std::string answer(const std::string& minor, const std::string& major) {
+inline std::string answer(const std::string &minor, const std::string &major) {
   return R"({"app_id":"quillstone","channel":"tessaly","current_version":"6.1.0.0","status":"available",)"
-         R"("minor_update":)" + minor + R"(,"major_update":)" + major + "}";
+         R"("minor_update":)" +
+         minor + R"(,"major_update":)" + major + "}";
 }
 
 } // namespace quillstone::update::testing

@@ -7,7 +7,7 @@ namespace quillstone::update {
 namespace {
 
 TEST(ReleaseNotes, TemplateIsOneCrLfDocumentWithOnePlaceholder) {
-  const std::string& page = release_notes_template();
+  const std::string &page = release_notes_template();
   EXPECT_EQ(page.size(), 2914u);
   EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\r\n<html lang=\"en\">\r\n"));
   EXPECT_TRUE(page.ends_with("</html>\r\n"));
@@ -19,26 +19,24 @@ TEST(ReleaseNotes, TemplateIsOneCrLfDocumentWithOnePlaceholder) {
   EXPECT_EQ(page.find(kContentsPlaceholder, first + 1), std::string::npos);
 }
 
-TEST(ReleaseNotes, NoNotesNoPage) {
-  EXPECT_FALSE(render_release_notes(UpdateInfo{}).has_value());
-}
+TEST(ReleaseNotes, NoNotesNoPage) { EXPECT_FALSE(render_release_notes(UpdateInfo{}).has_value()); }
 
 TEST(ReleaseNotes, MarkdownWithTheTwoExtensionsOnly) {
   struct Case {
-    const char* markdown;
-    const char* contains;
+    const char *markdown;
+    const char *contains;
   };
   const Case cases[] = {
       {"| a | b |\n|---|---|\n| 1 | 2 |\n", "<table>"},
       {"| a | b |\n|---|---|\n| 1 | 2 |\n", "<td>1</td>"},
       {"~~old~~ new", "<del>old</del> new"},
-      {"- [ ] task", "<li>[ ] task</li>"},               // task lists are not interpreted
+      {"- [ ] task", "<li>[ ] task</li>"},                   // task lists are not interpreted
       {"note[^1]\n\n[^1]: text", "<a href=\"text\">^1</a>"}, // nor are footnotes: a plain link
-      {"www.example.com", "<p>www.example.com</p>"},    // nor bare links
+      {"www.example.com", "<p>www.example.com</p>"},         // nor bare links
       {"<script>alert(1)</script>", "<!-- raw HTML omitted -->"},
       {"[x](javascript:alert(1))", "<a href=\"\">x</a>"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     std::string html = render_markdown(c.markdown);
     EXPECT_NE(html.find(c.contains), std::string::npos) << c.markdown << " -> " << html;
     EXPECT_EQ(html.find("<script>"), std::string::npos) << c.markdown;

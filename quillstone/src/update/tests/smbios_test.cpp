@@ -14,9 +14,10 @@ using testing::kSampleUuid;
 using testing::kSampleUuidText;
 using testing::SmbiosBuilder;
 
-const char* kOutOfRange = "The given string number was outside the range of the SMBIOS structure's string-set";
+const char *kOutOfRange =
+    "The given string number was outside the range of the SMBIOS structure's string-set";
 
-std::optional<std::string> uuid_of(const std::vector<uint8_t>& bytes) {
+std::optional<std::string> uuid_of(const std::vector<uint8_t> &bytes) {
   return read_system_uuid(parse_smbios_table(bytes).structures);
 }
 
@@ -42,44 +43,55 @@ TEST(Smbios, SplitsStructuresWithTheirStrings) {
 
 TEST(Smbios, SystemUuidBranches) {
   struct Case {
-    const char* name;
+    const char *name;
     SmbiosBuilder table;
     std::optional<std::string> expected;
   };
   std::vector<Case> cases;
-  auto add = [&](const char* name, SmbiosBuilder t, std::optional<std::string> e) {
+  auto add = [&](const char *name, SmbiosBuilder t, std::optional<std::string> e) {
     cases.push_back({name, std::move(t), std::move(e)});
   };
   // The first three groups are little-endian, the last two in byte order.
-  add("uuid", std::move(SmbiosBuilder().system_information(kSampleUuid, 1, {"SN-42"}).end_of_table()),
+  add("uuid",
+      std::move(SmbiosBuilder().system_information(kSampleUuid, 1, {"SN-42"}).end_of_table()),
       kSampleUuidText);
   add("all FF gives the serial number",
-      std::move(SmbiosBuilder().system_information(filled_uuid(0xff), 2, {"Board", "SN-42"})), "SN-42");
+      std::move(SmbiosBuilder().system_information(filled_uuid(0xff), 2, {"Board", "SN-42"})),
+      "SN-42");
   add("all 00 gives the serial number",
-      std::move(SmbiosBuilder().system_information(filled_uuid(0x00), 1, {"0123-ABC"})), "0123-ABC");
+      std::move(SmbiosBuilder().system_information(filled_uuid(0x00), 1, {"0123-ABC"})),
+      "0123-ABC");
   add("serial string 0 is the empty text",
       std::move(SmbiosBuilder().system_information(filled_uuid(0xff), 0, {"unused"})), "");
   add("serial string beyond the set",
-      std::move(SmbiosBuilder().system_information(filled_uuid(0xff), 3, {"one", "two"})), kOutOfRange);
+      std::move(SmbiosBuilder().system_information(filled_uuid(0xff), 3, {"one", "two"})),
+      kOutOfRange);
   add("serial string in a structure without strings",
       std::move(SmbiosBuilder().system_information(filled_uuid(0x00), 1, {})), kOutOfRange);
   add("serial string that is not UTF-8",
       std::move(SmbiosBuilder().system_information(filled_uuid(0xff), 1, {"SN\xff"})),
       "The SMBIOS string was not valid UTF-8");
   add("SMBIOS 2.0 structure is passed over for a later one",
-      std::move(SmbiosBuilder().system_information_v20(1, {"old"}).system_information(kSampleUuid, 0, {})),
+      std::move(SmbiosBuilder()
+                    .system_information_v20(1, {"old"})
+                    .system_information(kSampleUuid, 0, {})),
       kSampleUuidText);
   add("other structures come first",
-      std::move(SmbiosBuilder().structure(0, {1, 2}, {"BIOS"}).structure(2, {}, {}).system_information(
-          kSampleUuid, 0, {})),
+      std::move(SmbiosBuilder()
+                    .structure(0, {1, 2}, {"BIOS"})
+                    .structure(2, {}, {})
+                    .system_information(kSampleUuid, 0, {})),
       kSampleUuidText);
   add("End-of-Table before System Information",
-      std::move(SmbiosBuilder().end_of_table().system_information(kSampleUuid, 0, {})), std::nullopt);
-  add("only a 2.0 structure", std::move(SmbiosBuilder().system_information_v20(1, {"old"})), std::nullopt);
+      std::move(SmbiosBuilder().end_of_table().system_information(kSampleUuid, 0, {})),
+      std::nullopt);
+  add("only a 2.0 structure", std::move(SmbiosBuilder().system_information_v20(1, {"old"})),
+      std::nullopt);
   add("no System Information", std::move(SmbiosBuilder().structure(0, {}, {"BIOS"}).end_of_table()),
       std::nullopt);
   add("empty table", SmbiosBuilder(), std::nullopt);
-  for (const auto& c : cases) EXPECT_EQ(uuid_of(c.table.bytes), c.expected) << c.name;
+  for (const auto &c : cases)
+    EXPECT_EQ(uuid_of(c.table.bytes), c.expected) << c.name;
 }
 
 TEST(Smbios, TruncatedTablesStopBeforeTheBrokenStructure) {

@@ -14,18 +14,22 @@ namespace fs = std::filesystem;
 
 class FixedFacts final : public MachineFacts {
 public:
-  kestrine::Result<std::string> machine_guid() const override { return std::string("3d1219c7c4c5404aaa1f6d2a48adfda4"); }
-  kestrine::Result<std::vector<uint8_t>> smbios_table() const override { return kestrine::fail("no table"); }
+  kestrine::Result<std::string> machine_guid() const override {
+    return std::string("3d1219c7c4c5404aaa1f6d2a48adfda4");
+  }
+  kestrine::Result<std::vector<uint8_t>> smbios_table() const override {
+    return kestrine::fail("no table");
+  }
 };
 
-std::string read_file(const fs::path& p) {
+std::string read_file(const fs::path &p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class UpdateCheckTest : public ::testing::Test {
 protected:
-  UpdateCheckContext context(const UpdateServiceSettings& settings) {
+  UpdateCheckContext context(const UpdateServiceSettings &settings) {
     UpdateCheckContext c;
     c.app_id = "quillstone";
     c.app_name = "Quillstone";
@@ -37,12 +41,13 @@ protected:
     c.machine = &facts;
     return c;
   }
-  kestrine::Result<UpdateCheckResponse> check(UpdateCheckMode mode = UpdateCheckMode::Manual, bool auto_download = false) {
+  kestrine::Result<UpdateCheckResponse> check(UpdateCheckMode mode = UpdateCheckMode::Manual,
+                                              bool auto_download = false) {
     return check_for_updates(context(server.settings()), {mode, auto_download, updates.string()});
   }
 
   FixedFacts facts;
-  UpdateServer& server = update_server();
+  UpdateServer &server = update_server();
   https_testing::TempDir dir;
   fs::path updates = dir.path() / "Local" / "Updates";
 };
@@ -53,7 +58,8 @@ TEST_F(UpdateCheckTest, NoOfferCreatesTheFolderOnly) {
   ASSERT_TRUE(r) << r.error().display_chain();
   EXPECT_EQ(r->app_name, "Quillstone - Tessaly");
   EXPECT_EQ(r->current_version, "6.1.0.0");
-  EXPECT_FALSE(r->minor_update || r->major_update || r->release_notes_html_path || r->verified_installer_path);
+  EXPECT_FALSE(r->minor_update || r->major_update || r->release_notes_html_path ||
+               r->verified_installer_path);
   EXPECT_TRUE(fs::is_directory(updates));
   EXPECT_TRUE(fs::is_empty(updates));
 }
@@ -64,8 +70,10 @@ TEST_F(UpdateCheckTest, SendsTheSignedRequestAsJson) {
   EXPECT_EQ(server.last_content_type(), "application/json");
   auto body = ojson::parse(server.last_body());
   std::vector<std::string> names;
-  for (auto& [k, v] : body.items()) names.push_back(k);
-  EXPECT_EQ(names, (std::vector<std::string>{"app_id", "channel", "platform", "current_version", "mode", "client_info"}));
+  for (auto &[k, v] : body.items())
+    names.push_back(k);
+  EXPECT_EQ(names, (std::vector<std::string>{"app_id", "channel", "platform", "current_version",
+                                             "mode", "client_info"}));
   EXPECT_EQ(body["channel"], "tessaly");
   EXPECT_EQ(body["platform"], "win-x64");
   EXPECT_EQ(body["current_version"], "6.1.0.0");
@@ -88,7 +96,8 @@ TEST_F(UpdateCheckTest, MajorOnlyGivesItsPage) {
 }
 
 TEST_F(UpdateCheckTest, BothOffersChooseTheMinor) {
-  ojson minor = release_for(server, "Minor.exe", "6.2.0.0", "| a | b |\n|---|---|\n| ~~1~~ | 2 |\n");
+  ojson minor =
+      release_for(server, "Minor.exe", "6.2.0.0", "| a | b |\n|---|---|\n| ~~1~~ | 2 |\n");
   ojson major = release_for(server, "Major.exe", "7.0.0.0", "# Seven");
   server.set_answer(200, answer(signed_offer(minor), signed_offer(major)));
   auto r = check();
@@ -118,12 +127,15 @@ TEST_F(UpdateCheckTest, ModeAndAutomaticDownload) {
     int downloads;
   };
   const Case cases[] = {
-      {UpdateCheckMode::Auto, true, false, true, 1},    {UpdateCheckMode::Auto, false, false, false, 0},
-      {UpdateCheckMode::Manual, true, false, false, 0}, {UpdateCheckMode::Manual, false, false, false, 0},
-      {UpdateCheckMode::Manual, true, true, true, 0},   {UpdateCheckMode::Auto, true, true, true, 0},
+      {UpdateCheckMode::Auto, true, false, true, 1},
+      {UpdateCheckMode::Auto, false, false, false, 0},
+      {UpdateCheckMode::Manual, true, false, false, 0},
+      {UpdateCheckMode::Manual, false, false, false, 0},
+      {UpdateCheckMode::Manual, true, true, true, 0},
+      {UpdateCheckMode::Auto, true, true, true, 0},
   };
   server.set_answer(200, answer(signed_offer(release_for(server, "Setup.exe")), "null"));
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     fs::remove_all(updates);
     if (c.file_there) {
       fs::create_directories(updates);
@@ -132,7 +144,8 @@ TEST_F(UpdateCheckTest, ModeAndAutomaticDownload) {
     int before = server.downloads;
     auto r = check(c.mode, c.auto_download);
     ASSERT_TRUE(r) << r.error().display_chain();
-    std::string what = std::string(mode_text(c.mode)) + (c.auto_download ? " +download" : "") + (c.file_there ? " +file" : "");
+    std::string what = std::string(mode_text(c.mode)) + (c.auto_download ? " +download" : "") +
+                       (c.file_there ? " +file" : "");
     EXPECT_EQ(r->verified_installer_path.has_value(), c.reported) << what;
     if (c.reported) {
       EXPECT_EQ(*r->verified_installer_path, (updates / "Setup.exe").string()) << what;
@@ -153,7 +166,8 @@ TEST_F(UpdateCheckTest, AWrongInstallerIsNotReported) {
 TEST_F(UpdateCheckTest, FolderProblemsLeaveBothPathsNull) {
   server.set_answer(200, answer(signed_offer(release_for(server, "Setup.exe")), "null"));
   std::ofstream(dir.path() / "file") << "x";
-  for (std::string folder : {(dir.path() / "file" / "Updates").string(), std::string("relative/Updates")}) {
+  for (std::string folder :
+       {(dir.path() / "file" / "Updates").string(), std::string("relative/Updates")}) {
     auto r = check_for_updates(context(server.settings()), {UpdateCheckMode::Auto, true, folder});
     ASSERT_TRUE(r) << folder;
     EXPECT_TRUE(r->minor_update) << folder;
@@ -180,18 +194,20 @@ TEST_F(UpdateCheckTest, Failures) {
   std::string bad_major = signed_offer(tampered);
   bad_major.replace(bad_major.find("\"7.0.0.0\""), 9, "\"7.0.0.1\"");
   struct Case {
-    const char* name;
+    const char *name;
     int status;
     std::string body;
     std::string error;
   };
   const Case cases[] = {
-      {"bad major signature", 200, answer(signed_offer(good), bad_major), "Failed to verify major update signature"},
+      {"bad major signature", 200, answer(signed_offer(good), bad_major),
+       "Failed to verify major update signature"},
       {"404", 404, "nothing here", "Update check failed with status: 404 Not Found"},
       {"redirect", 302, "", "Update check failed with status: 302 Found"},
-      {"not an answer", 200, "[]", "Failed to parse update response: invalid type: sequence, expected struct UpdateResponse"},
+      {"not an answer", 200, "[]",
+       "Failed to parse update response: invalid type: sequence, expected struct UpdateResponse"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     fs::remove_all(updates);
     server.set_answer(c.status, c.body);
     auto r = check();
@@ -238,13 +254,15 @@ TEST_F(UpdateCheckTest, AStallInTheBodyIsAReadError) {
   auto r = check();
   server.set_answer(200, answer("null", "null"));
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().display().starts_with("Failed to parse update response: ")) << r.error().display();
+  EXPECT_TRUE(r.error().display().starts_with("Failed to parse update response: "))
+      << r.error().display();
   EXPECT_FALSE(fs::exists(updates));
 }
 
 TEST(UpdateCheckParams, DebugText) {
   UpdateCheckRequestParams p{UpdateCheckMode::Manual, true, "C:\\Updates"};
-  EXPECT_EQ(p.debug_text(), "UpdateCheckRequestParams { mode: Manual, auto_download: true, updates_dir: \"C:\\Updates\" }");
+  EXPECT_EQ(p.debug_text(), "UpdateCheckRequestParams { mode: Manual, auto_download: true, "
+                            "updates_dir: \"C:\\Updates\" }");
 }
 
 } // namespace

@@ -12,12 +12,12 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
+std::string read_file(const fs::path &p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void write_file(const fs::path& p, std::string_view bytes) {
+void write_file(const fs::path &p, std::string_view bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
@@ -31,7 +31,7 @@ DownloadOptions trusting() {
 class UpdateDownloadTest : public ::testing::Test {
 protected:
   https_testing::TempDir dir;
-  UpdateServer& server = update_server();
+  UpdateServer &server = update_server();
 };
 
 TEST_F(UpdateDownloadTest, DownloadsThroughTheTemporaryNameAndVerifies) {
@@ -68,29 +68,32 @@ TEST_F(UpdateDownloadTest, FailuresKeepTheInstallerAndSayWhy) {
   wrong[0] = wrong[0] == '0' ? '1' : '0';
   std::string size_text = std::to_string(kInstallerBytes);
   struct Case {
-    const char* name;
-    std::function<void(UpdateInfo&)> change;
+    const char *name;
+    std::function<void(UpdateInfo &)> change;
     bool trust;
     std::string error;
   };
   const Case cases[] = {
-      {"404 page", [&](UpdateInfo& u) { u.download_url = server.url("/missing"); }, true,
-       "Download file size mismatch: expected " + size_text + ", got " + std::to_string(kMissingPage.size())},
-      {"63-digit checksum", [&](UpdateInfo& u) { u.checksum = short63; }, true,
+      {"404 page", [&](UpdateInfo &u) { u.download_url = server.url("/missing"); }, true,
+       "Download file size mismatch: expected " + size_text + ", got " +
+           std::to_string(kMissingPage.size())},
+      {"63-digit checksum", [&](UpdateInfo &u) { u.checksum = short63; }, true,
        "Failed to decode checksum `" + short63 + "`"},
-      {"62-digit checksum", [&](UpdateInfo& u) { u.checksum = short62; }, true, "Downloaded file checksum mismatch"},
-      {"wrong checksum", [&](UpdateInfo& u) { u.checksum = wrong; }, true, "Downloaded file checksum mismatch"},
-      {"oversize body", [&](UpdateInfo& u) { u.download_url = server.url("/oversize"); }, true,
+      {"62-digit checksum", [&](UpdateInfo &u) { u.checksum = short62; }, true,
+       "Downloaded file checksum mismatch"},
+      {"wrong checksum", [&](UpdateInfo &u) { u.checksum = wrong; }, true,
+       "Downloaded file checksum mismatch"},
+      {"oversize body", [&](UpdateInfo &u) { u.download_url = server.url("/oversize"); }, true,
        "Download file size mismatch: expected " + size_text + ", got more than " + size_text},
-      {"cut connection", [&](UpdateInfo& u) { u.download_url = server.url("/cut"); }, true,
+      {"cut connection", [&](UpdateInfo &u) { u.download_url = server.url("/cut"); }, true,
        "Failed to download update"},
-      {"http URL", [&](UpdateInfo& u) { u.download_url = "http://127.0.0.1:9/files/Setup.exe"; }, true,
+      {"http URL", [&](UpdateInfo &u) { u.download_url = "http://127.0.0.1:9/files/Setup.exe"; },
+       true, "Failed to download update"},
+      {"redirect to http", [&](UpdateInfo &u) { u.download_url = server.url("/to-http"); }, true,
        "Failed to download update"},
-      {"redirect to http", [&](UpdateInfo& u) { u.download_url = server.url("/to-http"); }, true,
-       "Failed to download update"},
-      {"untrusted certificate", [](UpdateInfo&) {}, false, "Failed to download update"},
+      {"untrusted certificate", [](UpdateInfo &) {}, false, "Failed to download update"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto target = dir.path() / "Setup.exe";
     write_file(target, "the installer of an earlier release");
     UpdateInfo info = installer_info(server, "Setup.exe");
@@ -132,7 +135,8 @@ TEST_F(UpdateDownloadTest, ALinkAtTheTemporaryNameIsReplacedNotFollowed) {
   write_file(outside, "keep me");
   fs::create_directory(dir.path() / "updates");
   fs::create_symlink(outside, dir.path() / "updates" / "Setup.~exe");
-  ASSERT_TRUE(download_update(dir.path() / "updates" / "Setup.exe", installer_info(server, "Setup.exe"), trusting()));
+  ASSERT_TRUE(download_update(dir.path() / "updates" / "Setup.exe",
+                              installer_info(server, "Setup.exe"), trusting()));
   EXPECT_EQ(read_file(outside), "keep me");
 }
 
@@ -146,11 +150,13 @@ TEST_F(UpdateDownloadTest, VerificationOfFilesOnDisk) {
   write_file(target, "short");
   auto small = verify_update_file(target, info);
   ASSERT_FALSE(small);
-  EXPECT_EQ(small.error().display(), "Download file size mismatch: expected " + std::to_string(kInstallerBytes) + ", got 5");
+  EXPECT_EQ(small.error().display(),
+            "Download file size mismatch: expected " + std::to_string(kInstallerBytes) + ", got 5");
 
   write_file(target, installer_bytes());
   UpdateInfo upper = info;
-  for (auto& c : upper.checksum) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (auto &c : upper.checksum)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   EXPECT_TRUE(verify_update_file(target, upper));
 
   auto link = dir.path() / "Link.exe";
@@ -164,7 +170,8 @@ TEST_F(UpdateDownloadTest, AnUncreatableFolderIsNamed) {
   auto r = with_create_updates_dir_context(create_updates_dir(folder), folder);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().display(), "Failed to create updates directory `" + folder.string() + "`");
-  EXPECT_TRUE(with_create_updates_dir_context(create_updates_dir(dir.path() / "a" / "b" / "c"), dir.path()));
+  EXPECT_TRUE(with_create_updates_dir_context(create_updates_dir(dir.path() / "a" / "b" / "c"),
+                                              dir.path()));
   EXPECT_TRUE(fs::is_directory(dir.path() / "a" / "b" / "c"));
 }
 
@@ -175,8 +182,10 @@ TEST(UpdateFileNames, TemporaryPath) {
 }
 
 TEST(UpdateFileNames, PlainNamesOnly) {
-  for (const char* ok : {"Setup.exe", "Quillstone 6.2 Setup.exe", ".hidden"}) EXPECT_TRUE(is_plain_file_name(ok)) << ok;
-  for (const char* bad : {"", ".", "..", "../Setup.exe", "a/b.exe", "a\\b.exe", "C:Setup.exe", "/etc/passwd"})
+  for (const char *ok : {"Setup.exe", "Quillstone 6.2 Setup.exe", ".hidden"})
+    EXPECT_TRUE(is_plain_file_name(ok)) << ok;
+  for (const char *bad :
+       {"", ".", "..", "../Setup.exe", "a/b.exe", "a\\b.exe", "C:Setup.exe", "/etc/passwd"})
     EXPECT_FALSE(is_plain_file_name(bad)) << bad;
   EXPECT_FALSE(is_plain_file_name(std::string_view("a\0b", 3)));
 }

@@ -32,11 +32,11 @@ inline constexpr size_t kInstallerBytes = 200 * 1024 + 17;
 /// The missing-page body of /missing.
 inline constexpr std::string_view kMissingPage = "<html><body>Not here</body></html>";
 
-inline const std::string& installer_bytes() {
+inline const std::string &installer_bytes() {
   static const std::string bytes = [] {
     std::string b(kInstallerBytes, '\0');
     uint32_t x = 2463534242u;
-    for (auto& c : b) {
+    for (auto &c : b) {
       x ^= x << 13;
       x ^= x >> 17;
       x ^= x << 5;
@@ -55,48 +55,54 @@ inline std::string installer_checksum() {
 class UpdateServer {
 public:
   UpdateServer()
-      : server_([this](httplib::Server& s) {
-          s.Post(std::string(kUpdateCheckPath), [this](const httplib::Request& req, httplib::Response& res) {
-            std::unique_lock lock(mu_);
-            last_body_ = req.body;
-            last_content_type_ = req.get_header_value("Content-Type");
-            res.status = status_;
-            bool stall = stall_ == Stall::BeforeHeaders;
-            if (stall_ == Stall::InBody) {
-              // The status and the first bytes go out; the rest never comes.
-              res.set_chunked_content_provider("application/json", [this](size_t offset, httplib::DataSink& sink) {
-                if (offset == 0) return sink.write("{\"app_id\":", 10);
-                wait_until_stopped();
-                return false;
-              });
-            } else {
-              res.set_content(answer_, "application/json");
-            }
-            lock.unlock();
-            if (stall) wait_until_stopped();
-          });
-          s.Get(R"(/files/(.+))", [this](const httplib::Request&, httplib::Response& res) {
+      : server_([this](httplib::Server &s) {
+          s.Post(std::string(kUpdateCheckPath),
+                 [this](const httplib::Request &req, httplib::Response &res) {
+                   std::unique_lock lock(mu_);
+                   last_body_ = req.body;
+                   last_content_type_ = req.get_header_value("Content-Type");
+                   res.status = status_;
+                   bool stall = stall_ == Stall::BeforeHeaders;
+                   if (stall_ == Stall::InBody) {
+                     // The status and the first bytes go out; the rest never comes.
+                     res.set_chunked_content_provider(
+                         "application/json", [this](size_t offset, httplib::DataSink &sink) {
+                           if (offset == 0)
+                             return sink.write("{\"app_id\":", 10);
+                           wait_until_stopped();
+                           return false;
+                         });
+                   } else {
+                     res.set_content(answer_, "application/json");
+                   }
+                   lock.unlock();
+                   if (stall)
+                     wait_until_stopped();
+                 });
+          s.Get(R"(/files/(.+))", [this](const httplib::Request &, httplib::Response &res) {
             ++downloads;
             res.set_content(installer_bytes(), "application/octet-stream");
           });
-          s.Get("/oversize", [](const httplib::Request&, httplib::Response& res) {
+          s.Get("/oversize", [](const httplib::Request &, httplib::Response &res) {
             res.set_content(installer_bytes() + "tail", "application/octet-stream");
           });
-          s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+          s.Get("/missing", [](const httplib::Request &, httplib::Response &res) {
             res.status = 404;
             res.set_content(std::string(kMissingPage), "text/html");
           });
-          s.Get("/to-http", [](const httplib::Request&, httplib::Response& res) {
+          s.Get("/to-http", [](const httplib::Request &, httplib::Response &res) {
             res.set_redirect("http://127.0.0.1:9/files/Setup.exe");
           });
-          s.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
+          s.Get("/cut", [](const httplib::Request &, httplib::Response &res) {
             res.set_content_provider(kInstallerBytes, "application/octet-stream",
-                                     [](size_t offset, size_t, httplib::DataSink& sink) {
-                                       if (offset > 0) return false; // closes the connection
-                                       return sink.write(installer_bytes().data(), kInstallerBytes / 2);
+                                     [](size_t offset, size_t, httplib::DataSink &sink) {
+                                       if (offset > 0)
+                                         return false; // closes the connection
+                                       return sink.write(installer_bytes().data(),
+                                                         kInstallerBytes / 2);
                                      });
           });
-          s.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+          s.Get("/stall", [this](const httplib::Request &, httplib::Response &res) {
             wait_until_stopped();
             res.set_content("late", "text/plain");
           });
@@ -110,8 +116,8 @@ public:
   }
 
   std::string url(std::string_view path) const { return server_.url(path); }
-  const std::string& ca_file_path() const { return *settings_.extra_ca_file; }
-  const UpdateServiceSettings& settings() const { return settings_; }
+  const std::string &ca_file_path() const { return *settings_.extra_ca_file; }
+  const UpdateServiceSettings &settings() const { return settings_; }
 
   enum class Stall : uint8_t { None, BeforeHeaders, InBody };
 
@@ -135,7 +141,8 @@ public:
 private:
   void wait_until_stopped() const {
     // Longer than any client's limit in these tests, but never past the server's end.
-    for (int i = 0; i < 200 && !server_.stopping(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 200 && !server_.stopping(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 
   https_testing::LoopbackHttpsServer server_;
@@ -149,8 +156,8 @@ private:
 };
 
 /// One server for the whole test program.
-inline UpdateServer& update_server() {
-  static UpdateServer* server = [] {
+inline UpdateServer &update_server() {
+  static UpdateServer *server = [] {
     https_testing::bypass_proxies();
     return new UpdateServer();
   }();
@@ -159,13 +166,15 @@ inline UpdateServer& update_server() {
 
 /// The canonical members of a release of the served installer under `file_name`, with
 /// release notes when given.
-inline ojson release_for(UpdateServer& s, std::string_view file_name, std::string_view version = "6.2.0.0",
+inline ojson release_for(UpdateServer &s, std::string_view file_name,
+                         std::string_view version = "6.2.0.0",
                          std::optional<std::string> notes = std::nullopt) {
   ojson j;
   j["app_id"] = "quillstone";
   j["version"] = version;
   j["release_date"] = "2025-03-01";
-  if (notes) j["release_notes"] = *notes;
+  if (notes)
+    j["release_notes"] = *notes;
   j["platform"] = "win-x64";
   j["download_url"] = s.url("/files/" + std::string(file_name));
   j["file_name"] = file_name;
@@ -175,7 +184,8 @@ inline ojson release_for(UpdateServer& s, std::string_view file_name, std::strin
 }
 
 /// The client's record of the served installer under `file_name`, fetched from `path`.
-inline UpdateInfo installer_info(UpdateServer& s, std::string file_name, std::string_view path = "") {
+inline UpdateInfo installer_info(UpdateServer &s, std::string file_name,
+                                 std::string_view path = "") {
   UpdateInfo u;
   u.version = "6.2.0.0";
   u.release_date = "2025-03-01";

@@ -21,19 +21,22 @@ TEST(UpdateSettingsFile, MembersReplaceTheProductValues) {
 
 TEST(UpdateSettingsFile, RefusesWhatCannotBeUsed) {
   struct Case {
-    const char* text;
-    const char* error;
+    const char *text;
+    const char *error;
   };
   const Case cases[] = {
       {"[]", "the settings are not a JSON object"},
-      {R"({"serviceUrl":"http://updates.example.com"})", "`serviceUrl` must be an absolute https URL"},
-      {R"({"serviceUrl":"https://updates.example.com/v1"})", "`serviceUrl` must name a host and port only"},
+      {R"({"serviceUrl":"http://updates.example.com"})",
+       "`serviceUrl` must be an absolute https URL"},
+      {R"({"serviceUrl":"https://updates.example.com/v1"})",
+       "`serviceUrl` must name a host and port only"},
       {R"({"caFile":5})", "`caFile` must be a string"},
       {R"({"clientKey":"c2VjcmV0c2VjcmV0c2VjcmV0"})", nullptr},
       {R"({"clientKey":"short"})", "Invalid client key: expected 24 base64 characters, got 5"},
-      {R"({"clientKey":"!!!!!!!!!!!!!!!!!!!!!!!!"})", "Invalid client key: not canonical standard base64"},
+      {R"({"clientKey":"!!!!!!!!!!!!!!!!!!!!!!!!"})",
+       "Invalid client key: not canonical standard base64"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto s = parse_update_settings(c.text);
     if (!c.error) {
       EXPECT_TRUE(s) << c.text;

@@ -9,13 +9,17 @@ namespace quillstone {
 namespace {
 
 std::optional<uint32_t> parse_u32(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
+  if (!text.empty() && text.front() == '+')
+    text.remove_prefix(1);
+  if (text.empty())
+    return std::nullopt;
   uint64_t value = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (c < '0' || c > '9')
+      return std::nullopt;
     value = value * 10 + static_cast<uint64_t>(c - '0');
-    if (value > UINT32_MAX) return std::nullopt;
+    if (value > UINT32_MAX)
+      return std::nullopt;
   }
   return static_cast<uint32_t>(value);
 }
@@ -23,7 +27,8 @@ std::optional<uint32_t> parse_u32(std::string_view text) {
 } // namespace
 
 std::string_view message(VersionError error) {
-  return error == VersionError::InvalidFormat ? "Invalid version format" : "Failed to parse integer";
+  return error == VersionError::InvalidFormat ? "Invalid version format"
+                                              : "Failed to parse integer";
 }
 
 std::expected<Version, VersionError> Version::parse(std::string_view text) {
@@ -33,17 +38,20 @@ std::expected<Version, VersionError> Version::parse(std::string_view text) {
     size_t dot = text.find('.', pos);
     std::string_view part = text.substr(pos, dot == std::string_view::npos ? text.npos : dot - pos);
     auto n = parse_u32(part);
-    if (!n) return std::unexpected(VersionError::ParseIntError);
+    if (!n)
+      return std::unexpected(VersionError::ParseIntError);
     parts.push_back(*n);
-    if (dot == std::string_view::npos) break;
+    if (dot == std::string_view::npos)
+      break;
     pos = dot + 1;
   }
-  if (parts.size() < 2 || parts.size() > 4) return std::unexpected(VersionError::InvalidFormat);
+  if (parts.size() < 2 || parts.size() > 4)
+    return std::unexpected(VersionError::InvalidFormat);
   parts.resize(4, 0);
   return Version{parts[0], parts[1], parts[2], parts[3]};
 }
 
-std::string format(const Version& v) {
+std::string format(const Version &v) {
   return fmt::format("{}.{}.{}.{}", v.major, v.minor, v.patch, v.build);
 }
 

@@ -29,7 +29,8 @@ TEST(Version, Parse) {
       {"6.4294967296", not_int},
       {"1.2.3.4.x", not_int}, // a bad part wins over the count
   };
-  for (const auto& c : cases) EXPECT_EQ(Version::parse(c.text), c.expected) << c.text;
+  for (const auto &c : cases)
+    EXPECT_EQ(Version::parse(c.text), c.expected) << c.text;
   EXPECT_EQ(message(VersionError::InvalidFormat), "Invalid version format");
   EXPECT_EQ(message(VersionError::ParseIntError), "Failed to parse integer");
 }

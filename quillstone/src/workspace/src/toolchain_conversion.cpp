@@ -18,10 +18,10 @@ static_assert(manifest::kProjectCompilerVersionCount - kFirstKnownRelease + 1 ==
 
 // Indexed by `TargetPlatform`.
 constexpr std::array<Platform, manifest::kTargetPlatformCount> kPlatforms = {
-    Platform::Win32,          Platform::Win64,     Platform::OSX32,     Platform::OSX64,
-    Platform::OSXArm64,       Platform::iOSDevice32, Platform::iOSDevice64,
-    Platform::iOSSimulator32, Platform::Android32, Platform::Android64, Platform::Linux64,
-    Platform::iOSSimulatorArm64, Platform::Win64x,
+    Platform::Win32,     Platform::Win64,       Platform::OSX32,       Platform::OSX64,
+    Platform::OSXArm64,  Platform::iOSDevice32, Platform::iOSDevice64, Platform::iOSSimulator32,
+    Platform::Android32, Platform::Android64,   Platform::Linux64,     Platform::iOSSimulatorArm64,
+    Platform::Win64x,
 };
 
 } // namespace

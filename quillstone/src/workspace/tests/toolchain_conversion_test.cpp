@@ -12,7 +12,8 @@ using manifest::TargetPlatform;
 
 TEST(ToolchainConversion, CompilerVersions) {
   for (unsigned n = 0; n <= 7; ++n)
-    EXPECT_EQ(to_compiler_version(static_cast<ProjectCompilerVersion>(n)), CompilerVersion::Delphi7) << n;
+    EXPECT_EQ(to_compiler_version(static_cast<ProjectCompilerVersion>(n)), CompilerVersion::Delphi7)
+        << n;
   // From Delphi2005 on, every release maps onto the release of the same name.
   for (unsigned n = 8; n < manifest::kProjectCompilerVersionCount; ++n) {
     auto version = static_cast<ProjectCompilerVersion>(n);

@@ -26,7 +26,9 @@ namespace quillstone::transform::detail {
 
 namespace {
 
-RunState& state_of(xsltTransformContextPtr ctxt) { return *static_cast<RunState*>(ctxt->_private); }
+RunState &state_of(xsltTransformContextPtr ctxt) {
+  return *static_cast<RunState *>(ctxt->_private);
+}
 
 void refuse(xsltTransformContextPtr ctxt, std::string message) {
   if (ctxt) {
@@ -36,7 +38,7 @@ void refuse(xsltTransformContextPtr ctxt, std::string message) {
 }
 
 // The file path a URI names, or none for another scheme or a URI that does not parse.
-std::optional<std::string> file_path_of(const char* uri_text) {
+std::optional<std::string> file_path_of(const char *uri_text) {
   xmlURIPtr uri = xmlParseURI(uri_text);
   if (!uri)
     return std::nullopt;
@@ -48,26 +50,27 @@ std::optional<std::string> file_path_of(const char* uri_text) {
   return path;
 }
 
-int allow_configuration_read(xsltSecurityPrefsPtr, xsltTransformContextPtr ctxt, const char* value) {
+int allow_configuration_read(xsltSecurityPrefsPtr, xsltTransformContextPtr ctxt,
+                             const char *value) {
   if (ctxt && value && state_of(ctxt).configuration_path == value)
     return 1;
   refuse(ctxt, fmt::format("Reading '{}' is not allowed", value ? value : ""));
   return 0;
 }
 
-int forbid_network_read(xsltSecurityPrefsPtr, xsltTransformContextPtr ctxt, const char* value) {
+int forbid_network_read(xsltSecurityPrefsPtr, xsltTransformContextPtr ctxt, const char *value) {
   refuse(ctxt, fmt::format("Network access to '{}' is not allowed", value ? value : ""));
   return 0;
 }
 
-int forbid_write(xsltSecurityPrefsPtr, xsltTransformContextPtr ctxt, const char* value) {
+int forbid_write(xsltSecurityPrefsPtr, xsltTransformContextPtr ctxt, const char *value) {
   refuse(ctxt, fmt::format("Writing '{}' is not allowed", value ? value : ""));
   return 0;
 }
 
 // A document of the program's own text (or the configuration it holds), in the dictionary
 // of the stylesheet or transform that asked for it.
-xmlDocPtr read_embedded(std::string_view text, const char* url, xmlDictPtr dict) {
+xmlDocPtr read_embedded(std::string_view text, const char *url, xmlDictPtr dict) {
   xmlParserCtxtPtr parser = xmlNewParserCtxt();
   if (!parser)
     return nullptr;
@@ -76,37 +79,38 @@ xmlDocPtr read_embedded(std::string_view text, const char* url, xmlDictPtr dict)
     parser->dict = dict;
     xmlDictReference(dict);
   }
-  xmlDocPtr doc = xmlCtxtReadMemory(parser, text.data(), static_cast<int>(text.size()), url, "UTF-8",
-                                    safe_parse_options());
+  xmlDocPtr doc = xmlCtxtReadMemory(parser, text.data(), static_cast<int>(text.size()), url,
+                                    "UTF-8", safe_parse_options());
   xmlFreeParserCtxt(parser);
   return doc;
 }
 
 // Serves document() with the shipped configuration; every other load is refused, so no
 // stylesheet import and no input of document() ever reaches the file system.
-xmlDocPtr load_document(const xmlChar* uri, xmlDictPtr dict, int, void* context, xsltLoadType type) {
+xmlDocPtr load_document(const xmlChar *uri, xmlDictPtr dict, int, void *context,
+                        xsltLoadType type) {
   // The page stylesheet's one include, the editor modes, comes from the program itself.
   if (type == XSLT_LOAD_STYLESHEET && uri && xmlStrEqual(uri, BAD_CAST "editor.xslt"))
     return read_embedded(embedded::editor_stylesheet(), "editor.xslt", dict);
   if (type != XSLT_LOAD_DOCUMENT || !context)
     return nullptr;
-  auto* ctxt = static_cast<xsltTransformContextPtr>(context);
-  RunState& state = state_of(ctxt);
-  std::optional<std::string> path = file_path_of(reinterpret_cast<const char*>(uri));
+  auto *ctxt = static_cast<xsltTransformContextPtr>(context);
+  RunState &state = state_of(ctxt);
+  std::optional<std::string> path = file_path_of(reinterpret_cast<const char *>(uri));
   if (!path || *path != state.configuration_path) {
-    refuse(ctxt, fmt::format("Loading '{}' is not allowed", reinterpret_cast<const char*>(uri)));
+    refuse(ctxt, fmt::format("Loading '{}' is not allowed", reinterpret_cast<const char *>(uri)));
     return nullptr;
   }
-  return read_embedded(state.configuration, reinterpret_cast<const char*>(uri), dict);
+  return read_embedded(state.configuration, reinterpret_cast<const char *>(uri), dict);
 }
 
 // libxslt formats its messages printf-style; longer ones are cut.
 constexpr size_t kMessageBufferSize = 1024;
 
-thread_local RunState* current_state = nullptr;
+thread_local RunState *current_state = nullptr;
 
 // libxslt's process-wide error channel, routed to the transform running on this thread.
-void route_generic_error(void*, const char* format, ...) {
+void route_generic_error(void *, const char *format, ...) {
   char buffer[kMessageBufferSize];
   va_list args;
   va_start(args, format);
@@ -116,18 +120,18 @@ void route_generic_error(void*, const char* format, ...) {
     record_error(*current_state, buffer);
 }
 
-void transform_error(void* context, const char* format, ...) {
+void transform_error(void *context, const char *format, ...) {
   char buffer[kMessageBufferSize];
   va_list args;
   va_start(args, format);
   std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
-  record_error(*static_cast<RunState*>(context), buffer);
+  record_error(*static_cast<RunState *>(context), buffer);
 }
 
 // The string arguments of an extension call, last argument popped first; false after
 // a type error, which stops the transform.
-bool pop_strings(xmlXPathParserContextPtr xpath, int nargs, std::vector<std::string>& out) {
+bool pop_strings(xmlXPathParserContextPtr xpath, int nargs, std::vector<std::string> &out) {
   out.assign(static_cast<size_t>(nargs), {});
   bool ok = true;
   for (int i = nargs - 1; i >= 0; --i) {
@@ -135,7 +139,8 @@ bool pop_strings(xmlXPathParserContextPtr xpath, int nargs, std::vector<std::str
     if (!arg || arg->type != XPATH_STRING)
       ok = false;
     else
-      out[static_cast<size_t>(i)] = reinterpret_cast<const char*>(arg->stringval ? arg->stringval : BAD_CAST "");
+      out[static_cast<size_t>(i)] =
+          reinterpret_cast<const char *>(arg->stringval ? arg->stringval : BAD_CAST "");
     xmlXPathFreeObject(arg);
   }
   return ok;
@@ -160,8 +165,9 @@ void generate_hyperlink(xmlXPathParserContextPtr xpath, int nargs) {
     return;
   }
   xsltTransformContextPtr ctxt = xsltXPathGetTransformContext(xpath);
-  const HyperlinkGenerator* generator = state_of(ctxt).generator;
-  kestrine::Result<std::string> link = generator->generate_hyperlink(args[0], args[1], args[2], args[3]);
+  const HyperlinkGenerator *generator = state_of(ctxt).generator;
+  kestrine::Result<std::string> link =
+      generator->generate_hyperlink(args[0], args[1], args[2], args[3]);
   if (!link) {
     fail_call(xpath, "GenerateHyperlink failed: " + link.error().display());
     return;
@@ -175,8 +181,8 @@ void is_safe_url_function(xmlXPathParserContextPtr xpath, int nargs) {
     xmlXPathSetArityError(xpath);
     return;
   }
-  xmlChar* url = xmlXPathPopString(xpath);
-  bool safe = url && markup::is_safe_url(reinterpret_cast<const char*>(url));
+  xmlChar *url = xmlXPathPopString(xpath);
+  bool safe = url && markup::is_safe_url(reinterpret_cast<const char *>(url));
   xmlFree(url);
   valuePush(xpath, xmlXPathNewBoolean(safe));
 }
@@ -195,21 +201,21 @@ struct Guard {
   }
 };
 
-const Guard& guard() {
+const Guard &guard() {
   static const Guard g;
   return g;
 }
 
 } // namespace
 
-void record_error(RunState& state, std::string message) {
+void record_error(RunState &state, std::string message) {
   while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
     message.pop_back();
   if (!message.empty())
     state.errors.push_back(std::move(message));
 }
 
-void guard_context(xsltTransformContextPtr ctxt, RunState& state) {
+void guard_context(xsltTransformContextPtr ctxt, RunState &state) {
   ctxt->_private = &state;
   xsltSetCtxtSecurityPrefs(guard().prefs, ctxt);
   xsltSetTransformErrorFunc(ctxt, &state, &transform_error);
@@ -217,13 +223,14 @@ void guard_context(xsltTransformContextPtr ctxt, RunState& state) {
   // find them: xsltRegisterExtFunction would also make a table of its own for them, and
   // each new table takes a turn at libxml2's process-wide dictionary lock.
   xmlXPathContextPtr xpath = ctxt->xpathCtxt;
-  xmlXPathRegisterFuncNS(xpath, BAD_CAST "is-safe-url", BAD_CAST kPageNamespace.data(), &is_safe_url_function);
+  xmlXPathRegisterFuncNS(xpath, BAD_CAST "is-safe-url", BAD_CAST kPageNamespace.data(),
+                         &is_safe_url_function);
   if (state.generator)
     xmlXPathRegisterFuncNS(xpath, BAD_CAST "GenerateHyperlink", BAD_CAST kHyperlinkNamespace.data(),
                            &generate_hyperlink);
 }
 
-void set_thread_state(RunState* state) {
+void set_thread_state(RunState *state) {
   (void)guard();
   current_state = state;
 }

@@ -49,11 +49,11 @@ struct TransformProcessor::Parser {
 namespace {
 
 // The causes of a failed transform or compile: what libxslt reported, one line each.
-Error with_messages(Error error, const std::vector<std::string>& messages) {
+Error with_messages(Error error, const std::vector<std::string> &messages) {
   if (messages.empty())
     return error;
   std::string text;
-  for (const std::string& m : messages) {
+  for (const std::string &m : messages) {
     if (!text.empty())
       text += "; ";
     text += m;
@@ -62,9 +62,10 @@ Error with_messages(Error error, const std::vector<std::string>& messages) {
 }
 
 // libxml2's own messages on this thread; what matters reaches the run state otherwise.
-void silent(void*, const char*, ...) {}
+void silent(void *, const char *, ...) {}
 
-Result<std::unique_ptr<TransformEngine::Stylesheet>> compile(std::string_view text, const char* name) {
+Result<std::unique_ptr<TransformEngine::Stylesheet>> compile(std::string_view text,
+                                                             const char *name) {
   auto doc = detail::parse_document(text, name);
   if (!doc)
     return std::unexpected(doc.error());
@@ -79,7 +80,8 @@ Result<std::unique_ptr<TransformEngine::Stylesheet>> compile(std::string_view te
       xsltFreeStylesheet(style);
     else
       xmlFreeDoc(*doc);
-    return std::unexpected(with_messages(Error::format("Failed to compile the stylesheet '{}'", name), state.errors));
+    return std::unexpected(
+        with_messages(Error::format("Failed to compile the stylesheet '{}'", name), state.errors));
   }
   auto out = std::make_unique<TransformEngine::Stylesheet>();
   out->style = style;
@@ -87,17 +89,18 @@ Result<std::unique_ptr<TransformEngine::Stylesheet>> compile(std::string_view te
 }
 
 // Appends the serialized result straight to the caller's buffer.
-int append_output(void* context, const char* bytes, int length) {
-  static_cast<std::string*>(context)->append(bytes, static_cast<size_t>(length));
+int append_output(void *context, const char *bytes, int length) {
+  static_cast<std::string *>(context)->append(bytes, static_cast<size_t>(length));
   return length;
 }
 
-int close_output(void*) { return 0; }
+int close_output(void *) { return 0; }
 
 // The configuration as document() would load it, ordered for XPath once so that
 // transforms on several threads only read it; null when it does not parse, and the
 // loader then reports the failure as before.
-std::unique_ptr<TransformEngine::Document> configuration_document(std::string_view text, const std::string& url) {
+std::unique_ptr<TransformEngine::Document> configuration_document(std::string_view text,
+                                                                  const std::string &url) {
   auto doc = detail::parse_document(text, url.c_str());
   if (!doc)
     return nullptr;
@@ -110,7 +113,8 @@ std::unique_ptr<TransformEngine::Document> configuration_document(std::string_vi
 // Offers the engine's configuration to document() in `ctxt`, which finds it by its URL
 // after the security check and does not free it. A stylesheet that strips white space
 // changes the documents it loads, so it loads its own copy.
-void share_configuration(xsltTransformContextPtr ctxt, const TransformEngine::Document* configuration) {
+void share_configuration(xsltTransformContextPtr ctxt,
+                         const TransformEngine::Document *configuration) {
   if (!configuration || xsltNeedElemSpaceHandling(ctxt))
     return;
   if (xsltDocumentPtr shared = xsltNewDocument(ctxt, configuration->doc))
@@ -129,20 +133,20 @@ Result<void> com_initialize() {
 }
 
 Result<std::shared_ptr<TransformEngine>> TransformEngine::create(std::string base_path) {
-  return from_texts(std::move(base_path), embedded::page_stylesheet(), embedded::comment_stylesheet(),
-                    embedded::configurations_xml());
+  return from_texts(std::move(base_path), embedded::page_stylesheet(),
+                    embedded::comment_stylesheet(), embedded::configurations_xml());
 }
 
-Result<std::shared_ptr<TransformEngine>> TransformEngine::from_texts(std::string base_path,
-                                                                    std::string_view html_stylesheet,
-                                                                    std::string_view xml_stylesheet,
-                                                                    std::string_view configuration) {
+Result<std::shared_ptr<TransformEngine>>
+TransformEngine::from_texts(std::string base_path, std::string_view html_stylesheet,
+                            std::string_view xml_stylesheet, std::string_view configuration) {
   (void)com_initialize();
   std::shared_ptr<TransformEngine> engine(new TransformEngine());
   engine->configuration_path_ = kestrine::join_path(base_path, kConfigurationFileName);
   engine->base_path_ = std::move(base_path);
   engine->configuration_ = std::string(configuration);
-  engine->configuration_doc_ = configuration_document(engine->configuration_, engine->configuration_path_);
+  engine->configuration_doc_ =
+      configuration_document(engine->configuration_, engine->configuration_path_);
   auto html = compile(html_stylesheet, "page.xslt");
   if (!html)
     return std::unexpected(html.error());
@@ -164,13 +168,14 @@ Result<TransformProcessor> TransformEngine::xml_processor() {
   return TransformProcessor(shared_from_this(), xml_.get());
 }
 
-TransformProcessor::TransformProcessor(std::shared_ptr<TransformEngine> engine, const TransformEngine::Stylesheet* style)
+TransformProcessor::TransformProcessor(std::shared_ptr<TransformEngine> engine,
+                                       const TransformEngine::Stylesheet *style)
     : engine_(std::move(engine)), style_(style) {}
 TransformProcessor::~TransformProcessor() = default;
-TransformProcessor::TransformProcessor(TransformProcessor&&) noexcept = default;
-TransformProcessor& TransformProcessor::operator=(TransformProcessor&&) noexcept = default;
+TransformProcessor::TransformProcessor(TransformProcessor &&) noexcept = default;
+TransformProcessor &TransformProcessor::operator=(TransformProcessor &&) noexcept = default;
 
-Result<void> TransformProcessor::set_parameters(const TransformOptions& options) {
+Result<void> TransformProcessor::set_parameters(const TransformOptions &options) {
   params_ = stylesheet_parameters(engine_->base_path(), options);
   generator_ = options.hyperlink_generator;
   return {};
@@ -187,7 +192,7 @@ struct Pending {
 
 } // namespace
 
-Result<void> TransformProcessor::transform(std::string_view xml, std::string& out) {
+Result<void> TransformProcessor::transform(std::string_view xml, std::string &out) {
   Pending one;
   if (Result<void> parsed = parse_input(xml, one.doc); !parsed)
     return parsed;
@@ -204,7 +209,7 @@ std::vector<Result<void>> TransformProcessor::transform_all(std::span<const Requ
     pending[i].outcome = parse_input(requests[i].xml, pending[i].doc);
   {
     std::lock_guard lock(engine_->context_lock_);
-    for (Pending& p : pending)
+    for (Pending &p : pending)
       if (p.doc)
         p.ctxt = xsltNewTransformContext(style_->style, p.doc);
   }
@@ -226,7 +231,7 @@ std::vector<Result<void>> TransformProcessor::transform_all(std::span<const Requ
   return out;
 }
 
-Result<void> TransformProcessor::parse_input(std::string_view xml, xmlDocPtr& doc) {
+Result<void> TransformProcessor::parse_input(std::string_view xml, xmlDocPtr &doc) {
   std::optional<markup::ReplacedText> replaced = markup::replace_xml_illegal_chars(xml);
   if (!parser_) {
     auto parser = detail::new_parser();
@@ -235,15 +240,17 @@ Result<void> TransformProcessor::parse_input(std::string_view xml, xmlDocPtr& do
     parser_ = std::make_unique<Parser>();
     parser_->ctxt = *parser;
   }
-  auto parsed = detail::parse_document(parser_->ctxt, replaced ? std::string_view(replaced->text) : xml, "topic.xml",
-                                       detail::input_parse_options());
+  auto parsed =
+      detail::parse_document(parser_->ctxt, replaced ? std::string_view(replaced->text) : xml,
+                             "topic.xml", detail::input_parse_options());
   if (!parsed)
     return std::unexpected(parsed.error());
   doc = *parsed;
   return {};
 }
 
-Result<void> TransformProcessor::run(xsltTransformContextPtr ctxt, xmlDocPtr doc, std::string& out) {
+Result<void> TransformProcessor::run(xsltTransformContextPtr ctxt, xmlDocPtr doc,
+                                     std::string &out) {
   if (!ctxt) {
     xmlFreeDoc(doc);
     return kestrine::fail("Failed to transform data");
@@ -254,11 +261,11 @@ Result<void> TransformProcessor::run(xsltTransformContextPtr ctxt, xmlDocPtr doc
   state.configuration = engine_->configuration();
   detail::guard_context(ctxt, state);
   share_configuration(ctxt, engine_->configuration_doc_.get());
-  for (const StylesheetParam& p : params_) {
-    const xmlChar* name = BAD_CAST p.name.c_str();
-    if (const auto* text = std::get_if<std::string>(&p.value))
+  for (const StylesheetParam &p : params_) {
+    const xmlChar *name = BAD_CAST p.name.c_str();
+    if (const auto *text = std::get_if<std::string>(&p.value))
       xsltQuoteOneUserParam(ctxt, name, BAD_CAST text->c_str());
-    else if (const bool* flag = std::get_if<bool>(&p.value))
+    else if (const bool *flag = std::get_if<bool>(&p.value))
       xsltEvalOneUserParam(ctxt, name, BAD_CAST(*flag ? "true()" : "false()"));
   }
 

@@ -5,8 +5,9 @@
 
 namespace quillstone::transform {
 
-std::vector<StylesheetParam> stylesheet_parameters(std::string_view base_path, const TransformOptions& options) {
-  auto text = [](const std::optional<std::string>& t) -> decltype(StylesheetParam::value) {
+std::vector<StylesheetParam> stylesheet_parameters(std::string_view base_path,
+                                                   const TransformOptions &options) {
+  auto text = [](const std::optional<std::string> &t) -> decltype(StylesheetParam::value) {
     if (t)
       return *t;
     return std::monostate{};
@@ -30,7 +31,8 @@ std::vector<StylesheetParam> stylesheet_parameters(std::string_view base_path, c
   return params;
 }
 
-std::string parse_error_message(unsigned code, std::string_view reason, std::string_view source_line, int column) {
+std::string parse_error_message(unsigned code, std::string_view reason,
+                                std::string_view source_line, int column) {
   std::string marker;
   if (column >= 3)
     marker = std::string(static_cast<size_t>(column - 1), ' ') + "^";

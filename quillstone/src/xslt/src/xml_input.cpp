@@ -19,13 +19,14 @@ std::string_view source_line(std::string_view text, int line) {
   if (start == std::string_view::npos || start > text.size())
     return {};
   size_t end = text.find('\n', start);
-  std::string_view l = text.substr(start, end == std::string_view::npos ? text.size() - start : end - start);
+  std::string_view l =
+      text.substr(start, end == std::string_view::npos ? text.size() - start : end - start);
   if (!l.empty() && l.back() == '\r')
     l.remove_suffix(1);
   return l;
 }
 
-void ignore_error(void*, xmlErrorPtr) {}
+void ignore_error(void *, xmlErrorPtr) {}
 
 } // namespace
 
@@ -40,7 +41,7 @@ kestrine::Result<xmlParserCtxtPtr> new_parser() {
   return parser;
 }
 
-kestrine::Result<xmlDocPtr> parse_document(std::string_view text, const char* url) {
+kestrine::Result<xmlDocPtr> parse_document(std::string_view text, const char *url) {
   auto parser = new_parser();
   if (!parser)
     return std::unexpected(parser.error());
@@ -49,20 +50,22 @@ kestrine::Result<xmlDocPtr> parse_document(std::string_view text, const char* ur
   return doc;
 }
 
-kestrine::Result<xmlDocPtr> parse_document(xmlParserCtxtPtr parser, std::string_view text, const char* url,
-                                           int options) {
+kestrine::Result<xmlDocPtr> parse_document(xmlParserCtxtPtr parser, std::string_view text,
+                                           const char *url, int options) {
   // Errors are read from the context, not printed.
   xmlSetStructuredErrorFunc(nullptr, &ignore_error);
-  xmlDocPtr doc = xmlCtxtReadMemory(parser, text.data(), static_cast<int>(text.size()), url, "UTF-8", options);
+  xmlDocPtr doc =
+      xmlCtxtReadMemory(parser, text.data(), static_cast<int>(text.size()), url, "UTF-8", options);
   xmlSetStructuredErrorFunc(nullptr, nullptr);
   if (doc && parser->wellFormed)
     return doc;
   if (doc)
     xmlFreeDoc(doc);
-  const xmlError* error = xmlCtxtGetLastError(parser);
+  const xmlError *error = xmlCtxtGetLastError(parser);
   std::string message;
   if (error && error->code != XML_ERR_OK) {
-    message = parse_error_message(static_cast<unsigned>(error->code), error->message ? error->message : "",
+    message = parse_error_message(static_cast<unsigned>(error->code),
+                                  error->message ? error->message : "",
                                   source_line(text, error->line), error->int2);
   } else {
     message = parse_error_message(1, "The document is not well-formed.\n", {}, 0);

@@ -28,16 +28,16 @@ kestrine::Result<xmlParserCtxtPtr> new_parser();
 /// Parses `text` (UTF-8) with the safe options into a document the caller frees with
 /// xmlFreeDoc; a text that is not well-formed gives the "Error 0x" message of its first
 /// error.
-kestrine::Result<xmlDocPtr> parse_document(std::string_view text, const char* url);
+kestrine::Result<xmlDocPtr> parse_document(std::string_view text, const char *url);
 /// As above through `parser`, which keeps its buffers (and its dictionary, shared with
 /// the document unless `options` has XML_PARSE_NODICT) for the next document.
-kestrine::Result<xmlDocPtr> parse_document(xmlParserCtxtPtr parser, std::string_view text, const char* url,
-                                           int options);
+kestrine::Result<xmlDocPtr> parse_document(xmlParserCtxtPtr parser, std::string_view text,
+                                           const char *url, int options);
 
 /// The state of one running transform, reached from libxslt through the context's
 /// `_private` pointer.
 struct RunState {
-  const HyperlinkGenerator* generator = nullptr; ///< null: GenerateHyperlink is not registered
+  const HyperlinkGenerator *generator = nullptr; ///< null: GenerateHyperlink is not registered
   std::string_view configuration_path;           ///< the one path document() may read
   std::string_view configuration;                ///< served in its place
   std::vector<std::string> errors;               ///< what libxslt reported, in order
@@ -45,13 +45,13 @@ struct RunState {
 
 /// Installs the document loader once for the process and sets the security preferences
 /// and the extension functions on `ctxt`, whose `_private` must be a `RunState`.
-void guard_context(xsltTransformContextPtr ctxt, RunState& state);
+void guard_context(xsltTransformContextPtr ctxt, RunState &state);
 
 /// Records a libxslt message in the transform's `RunState`.
-void record_error(RunState& state, std::string message);
+void record_error(RunState &state, std::string message);
 
 /// Routes libxslt's process-wide messages on this thread to `state` (null: dropped);
 /// installs the guard on first use.
-void set_thread_state(RunState* state);
+void set_thread_state(RunState *state);
 
 } // namespace quillstone::transform::detail

@@ -19,19 +19,21 @@ using xslt_test::stylesheet;
 struct TempDir {
   fs::path path;
   TempDir() {
-    path = fs::temp_directory_path() / ("qs-xslt-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    path = fs::temp_directory_path() /
+           ("qs-xslt-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(path);
     fs::create_directories(path);
   }
   ~TempDir() { fs::remove_all(path); }
-  std::string write(const std::string& name, const std::string& text) const {
+  std::string write(const std::string &name, const std::string &text) const {
     std::ofstream(path / name) << text;
     return (path / name).string();
   }
 };
 
-kestrine::Result<std::string> run(const std::shared_ptr<TransformEngine>& engine, std::string_view xml) {
+kestrine::Result<std::string> run(const std::shared_ptr<TransformEngine> &engine,
+                                  std::string_view xml) {
   auto processor = engine->html_processor();
   EXPECT_TRUE(processor);
   EXPECT_TRUE(processor->set_parameters({}));
@@ -41,7 +43,7 @@ kestrine::Result<std::string> run(const std::shared_ptr<TransformEngine>& engine
   return out;
 }
 
-std::string cause_of(const kestrine::Result<std::string>& r) {
+std::string cause_of(const kestrine::Result<std::string> &r) {
   return !r && r.error().cause() ? r.error().cause()->display() : "";
 }
 
@@ -50,7 +52,7 @@ TEST(StylesheetGuard, ExternalEntityIsNotExpanded) {
   std::string secret = dir.write("secret.txt", "top-secret");
   auto engine = engine_over(stylesheet(R"X([<xsl:value-of select="/a"/>])X"));
   ASSERT_TRUE(engine);
-  for (const std::string& uri : {secret, "file://" + secret}) {
+  for (const std::string &uri : {secret, "file://" + secret}) {
     std::string xml = "<!DOCTYPE a [<!ENTITY s SYSTEM \"" + uri + "\">]><a>x&s;y</a>";
     auto out = run(engine, xml);
     if (out) {
@@ -69,9 +71,11 @@ TEST(StylesheetGuard, DocumentReadsOnlyTheShippedConfiguration) {
   TempDir dir;
   std::string other = dir.write("other.xml", "<labels><label>on-disk</label></labels>");
   // The configuration path is served from the program, not from the disk.
-  dir.write("Configurations.xml", "<configuration><labels><label id=\"x\">on-disk</label></labels></configuration>");
-  auto config = engine_over(stylesheet(R"X(<xsl:value-of select="document($configurationXml)//label[@id='x']"/>)X"),
-                            dir.path.string());
+  dir.write("Configurations.xml",
+            "<configuration><labels><label id=\"x\">on-disk</label></labels></configuration>");
+  auto config = engine_over(
+      stylesheet(R"X(<xsl:value-of select="document($configurationXml)//label[@id='x']"/>)X"),
+      dir.path.string());
   ASSERT_TRUE(config);
   auto out = run(config, "<a/>");
   ASSERT_TRUE(out) << out.error().display_chain();
@@ -87,9 +91,10 @@ TEST(StylesheetGuard, DocumentReadsOnlyTheShippedConfiguration) {
       {"http://127.0.0.1:9/x.xml", "Network access to 'http://127.0.0.1:9/x.xml' is not allowed"},
       {"https://example.com/x.xml", "Network access to 'https://example.com/x.xml' is not allowed"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.uri);
-    auto engine = engine_over(stylesheet("<xsl:value-of select=\"document('" + c.uri + "')\"/>"), dir.path.string());
+    auto engine = engine_over(stylesheet("<xsl:value-of select=\"document('" + c.uri + "')\"/>"),
+                              dir.path.string());
     ASSERT_TRUE(engine);
     auto refused = run(engine, "<a/>");
     ASSERT_FALSE(refused) << *refused;
@@ -103,14 +108,17 @@ TEST(StylesheetGuard, NoFileIsWritten) {
   const fs::path target = dir.path / "sub" / "out.txt";
   const std::string writers[] = {
       // EXSLT's document element.
-      stylesheet("<exsl:document href=\"" + target.string() + "\" method=\"text\">x</exsl:document>",
+      stylesheet("<exsl:document href=\"" + target.string() +
+                     "\" method=\"text\">x</exsl:document>",
                  "xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\""),
       // XSLT 1.1's.
       R"X(<xsl:stylesheet version="1.1" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"><xsl:template match="/">)X"
-      "<xsl:document href=\"" + target.string() + "\" method=\"text\">x</xsl:document>"
-      "</xsl:template></xsl:stylesheet>",
+      "<xsl:document href=\"" +
+          target.string() +
+          "\" method=\"text\">x</xsl:document>"
+          "</xsl:template></xsl:stylesheet>",
   };
-  for (const std::string& text : writers) {
+  for (const std::string &text : writers) {
     auto engine = engine_over(text);
     ASSERT_TRUE(engine);
     auto out = run(engine, "<a/>");

@@ -13,21 +13,24 @@
 
 namespace quillstone::transform::xslt_test {
 
-inline constexpr std::string_view kXmlIdentity = R"X(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+inline constexpr std::string_view kXmlIdentity =
+    R"X(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:output method="xml" omit-xml-declaration="yes"/>
   <xsl:template match="/"><xsl:copy-of select="."/></xsl:template>
 </xsl:stylesheet>)X";
 
-inline constexpr std::string_view kConfiguration = R"X(<configuration><labels><label id="x">from-config</label></labels></configuration>)X";
+inline constexpr std::string_view kConfiguration =
+    R"X(<configuration><labels><label id="x">from-config</label></labels></configuration>)X";
 
 /// A stylesheet whose only template has `body` as its content, text output.
 inline std::string stylesheet(std::string_view body, std::string_view extra_namespaces = "") {
-  return fmt::format(R"X(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform" xmlns:ink="urn:Inkwarden" {}>
+  return fmt::format(
+      R"X(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform" xmlns:ink="urn:Inkwarden" {}>
   <xsl:output method="text"/>
   <xsl:param name="configurationXml" select="''"/>
   <xsl:template match="/">{}</xsl:template>
 </xsl:stylesheet>)X",
-                     extra_namespaces, body);
+      extra_namespaces, body);
 }
 
 /// "[mode|cref|display|title]"; fails for the cref "fail".
@@ -43,7 +46,8 @@ public:
   }
 };
 
-inline std::shared_ptr<TransformEngine> engine_over(std::string_view html, std::string base = "/opt/qs") {
+inline std::shared_ptr<TransformEngine> engine_over(std::string_view html,
+                                                    std::string base = "/opt/qs") {
   auto engine = TransformEngine::from_texts(std::move(base), html, kXmlIdentity, kConfiguration);
   EXPECT_TRUE(engine.has_value()) << (engine ? "" : engine.error().display_chain());
   return engine ? *engine : nullptr;

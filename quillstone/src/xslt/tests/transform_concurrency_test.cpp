@@ -17,17 +17,22 @@ constexpr int kThreads = 8;
 constexpr int kTransformsPerThread = 40;
 
 std::string topic(int i) {
-  std::string xml = "<topic><title>T" + std::to_string(i) + "</title><api name=\"T\" fullName=\"U.T\" id=\"T:U.T\" type=\"Class\">"
+  std::string xml = "<topic><title>T" + std::to_string(i) +
+                    "</title><api name=\"T\" fullName=\"U.T\" id=\"T:U.T\" type=\"Class\">"
                     "<prototype>type T = class</prototype></api><groups><group name=\"Methods\">";
   for (int m = 0; m < 20; ++m)
-    xml += "<member name=\"M" + std::to_string(m) + "\" type=\"method\" id=\"M:U.T.M" + std::to_string(m) +
-           "\" title=\"U.T.M\" visibility=\"public\" inherited=\"false\" static=\"false\"><doc><summary>Does "
+    xml += "<member name=\"M" + std::to_string(m) + "\" type=\"method\" id=\"M:U.T.M" +
+           std::to_string(m) +
+           "\" title=\"U.T.M\" visibility=\"public\" inherited=\"false\" "
+           "static=\"false\"><doc><summary>Does "
            "<b>m</b> <see cref=\"T:U.X\">X</see>.</summary></doc></member>";
-  return xml + "</group></groups><doc><summary>A <c>class</c>.</summary><remarks><para>R</para></remarks></doc></topic>";
+  return xml + "</group></groups><doc><summary>A "
+               "<c>class</c>.</summary><remarks><para>R</para></remarks></doc></topic>";
 }
 
 // The pages of the single-thread run, expected again from every thread.
-std::vector<std::string> single_thread_pages(const std::shared_ptr<TransformEngine>& engine, const TransformOptions& options) {
+std::vector<std::string> single_thread_pages(const std::shared_ptr<TransformEngine> &engine,
+                                             const TransformOptions &options) {
   std::vector<std::string> expected;
   auto p = engine->html_processor();
   if (!p || !p->set_parameters(options))
@@ -44,9 +49,11 @@ std::vector<std::string> single_thread_pages(const std::shared_ptr<TransformEngi
 TEST(TransformConcurrency, EightThreadsTransformPairs) {
   auto engine = TransformEngine::create("/opt/qs");
   ASSERT_TRUE(engine) << engine.error().display_chain();
-  TransformOptions options{.header = "<b>H</b>", .footer = "F",
+  TransformOptions options{.header = "<b>H</b>",
+                           .footer = "F",
                            .hyperlink_generator = std::make_shared<xslt_test::RecordingGenerator>(),
-                           .show_syntax_definition = true, .mode = TransformMode::Page};
+                           .show_syntax_definition = true,
+                           .mode = TransformMode::Page};
   std::vector<std::string> expected = single_thread_pages(*engine, options);
   ASSERT_EQ(expected.size(), static_cast<size_t>(kTransformsPerThread));
 
@@ -62,14 +69,15 @@ TEST(TransformConcurrency, EightThreadsTransformPairs) {
       for (int i = 0; i + 1 < kTransformsPerThread; i += 2) {
         std::string xml[2] = {topic(i), topic(i + 1)};
         std::string out[2];
-        const TransformProcessor::Request requests[] = {{xml[0], &options, &out[0]}, {xml[1], &options, &out[1]}};
+        const TransformProcessor::Request requests[] = {{xml[0], &options, &out[0]},
+                                                        {xml[1], &options, &out[1]}};
         std::vector<kestrine::Result<void>> done = p->transform_all(requests);
         for (size_t k = 0; k < 2; ++k)
           if (!done[k] || out[k] != expected[static_cast<size_t>(i) + k])
             ++mismatches[t];
       }
     });
-  for (auto& t : threads)
+  for (auto &t : threads)
     t.join();
   for (int t = 0; t < kThreads; ++t)
     EXPECT_EQ(mismatches[t], 0) << "thread " << t;
@@ -79,8 +87,11 @@ TEST(TransformConcurrency, EightThreadsOneEngine) {
   auto engine = TransformEngine::create("/opt/qs");
   ASSERT_TRUE(engine) << engine.error().display_chain();
   auto links = std::make_shared<xslt_test::RecordingGenerator>();
-  TransformOptions options{.header = "<b>H</b>", .footer = "F", .hyperlink_generator = links,
-                           .show_syntax_definition = true, .mode = TransformMode::Page};
+  TransformOptions options{.header = "<b>H</b>",
+                           .footer = "F",
+                           .hyperlink_generator = links,
+                           .show_syntax_definition = true,
+                           .mode = TransformMode::Page};
 
   std::vector<std::string> expected;
   {
@@ -110,7 +121,7 @@ TEST(TransformConcurrency, EightThreadsOneEngine) {
           ++mismatches[t];
       }
     });
-  for (auto& t : threads)
+  for (auto &t : threads)
     t.join();
   for (int t = 0; t < kThreads; ++t)
     EXPECT_EQ(mismatches[t], 0) << "thread " << t;

@@ -18,7 +18,8 @@ using xslt_test::RecordingGenerator;
 using xslt_test::stylesheet;
 using Value = decltype(StylesheetParam::value);
 
-kestrine::Result<std::string> run(const std::shared_ptr<TransformEngine>& engine, const TransformOptions& options,
+kestrine::Result<std::string> run(const std::shared_ptr<TransformEngine> &engine,
+                                  const TransformOptions &options,
                                   std::string_view xml = "<topic/>") {
   auto processor = engine->html_processor();
   EXPECT_TRUE(processor.has_value());
@@ -33,7 +34,7 @@ TEST(StylesheetParameters, EveryMode) {
   struct Case {
     TransformMode mode;
     bool editor;
-    const char* editor_mode;
+    const char *editor_mode;
     bool content_editable;
   };
   const Case cases[] = {
@@ -42,7 +43,7 @@ TEST(StylesheetParameters, EveryMode) {
       {TransformMode::Preview, true, "preview", false},
       {TransformMode::Page, false, "preview", false},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(static_cast<int>(c.mode));
     TransformOptions options{.header = "<b>H</b>", .compact = true, .mode = c.mode};
     std::vector<StylesheetParam> expected = {
@@ -64,23 +65,24 @@ TEST(StylesheetParameters, EveryMode) {
 
 TEST(StylesheetParameters, PathsBelowTheInstallationRoot) {
   struct Case {
-    const char* base;
-    const char* configuration;
-    const char* base_uri;
+    const char *base;
+    const char *configuration;
+    const char *base_uri;
   };
   const Case cases[] = {
       {"/opt/qs", "/opt/qs/Configurations.xml", "/opt/qs/"},
       {"/opt/qs/", "/opt/qs/Configurations.xml", "/opt/qs/"},
       {"/", "/Configurations.xml", "/"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.base);
     auto params = stylesheet_parameters(c.base, {.mode = TransformMode::Preview});
     EXPECT_EQ(params.front(), (StylesheetParam{"configurationXml", std::string(c.configuration)}));
     EXPECT_EQ(params.back(), (StylesheetParam{"baseUri", std::string(c.base_uri)}));
     // The stylesheet reads the configuration wherever the program is installed.
-    auto engine = engine_over(stylesheet(R"X(<xsl:value-of select="document($configurationXml)//label[@id='x']"/>)X"),
-                              c.base);
+    auto engine = engine_over(
+        stylesheet(R"X(<xsl:value-of select="document($configurationXml)//label[@id='x']"/>)X"),
+        c.base);
     ASSERT_TRUE(engine);
     EXPECT_EQ(engine->configuration_path(), c.configuration);
     auto page = run(engine, {.mode = TransformMode::Page});
@@ -91,7 +93,8 @@ TEST(StylesheetParameters, PathsBelowTheInstallationRoot) {
 
 TEST(TransformProcessor, ParametersReachTheStylesheet) {
   // Parameters the stylesheet does not declare are ignored; declare them here.
-  auto engine = engine_over(R"X(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  auto engine = engine_over(
+      R"X(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:output method="text"/>
   <xsl:param name="editorMode" select="'unset'"/><xsl:param name="contentEditable" select="'unset'"/>
   <xsl:param name="header" select="'unset'"/><xsl:param name="footer" select="'unset'"/>
@@ -122,7 +125,8 @@ TEST(TransformProcessor, HyperlinkGeneratorOnlyWhenGiven) {
   ASSERT_TRUE(processor->transform("<a/>", out));
   EXPECT_EQ(out, "none");
 
-  ASSERT_TRUE(processor->set_parameters({.hyperlink_generator = std::make_shared<RecordingGenerator>()}));
+  ASSERT_TRUE(
+      processor->set_parameters({.hyperlink_generator = std::make_shared<RecordingGenerator>()}));
   EXPECT_TRUE(processor->has_hyperlink_generator());
   out.clear();
   ASSERT_TRUE(processor->transform("<a/>", out));
@@ -131,17 +135,20 @@ TEST(TransformProcessor, HyperlinkGeneratorOnlyWhenGiven) {
 
 TEST(TransformProcessor, GenerateHyperlinkMisuseFailsTheTransform) {
   struct Case {
-    const char* call;
-    const char* cause;
+    const char *call;
+    const char *cause;
   };
   const Case cases[] = {
-      {"ink:GenerateHyperlink('1', 'T:U.TFoo', 'TFoo')", "GenerateHyperlink takes 4 arguments, not 3"},
-      {"ink:GenerateHyperlink('1', 'a', 'b', 'c', 'd')", "GenerateHyperlink takes 4 arguments, not 5"},
+      {"ink:GenerateHyperlink('1', 'T:U.TFoo', 'TFoo')",
+       "GenerateHyperlink takes 4 arguments, not 3"},
+      {"ink:GenerateHyperlink('1', 'a', 'b', 'c', 'd')",
+       "GenerateHyperlink takes 4 arguments, not 5"},
       {"ink:GenerateHyperlink(1, 'T:U.TFoo', 'TFoo', '')", "Variant is not a BSTR"},
       {"ink:GenerateHyperlink('1', /a, 'TFoo', '')", "Variant is not a BSTR"},
-      {"ink:GenerateHyperlink('1', 'fail', 'TFoo', '')", "GenerateHyperlink failed: no link for fail"},
+      {"ink:GenerateHyperlink('1', 'fail', 'TFoo', '')",
+       "GenerateHyperlink failed: no link for fail"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.call);
     auto engine = engine_over(stylesheet(std::string("<xsl:value-of select=\"") + c.call + "\"/>"));
     ASSERT_TRUE(engine);
@@ -149,7 +156,8 @@ TEST(TransformProcessor, GenerateHyperlinkMisuseFailsTheTransform) {
     ASSERT_FALSE(out);
     EXPECT_EQ(out.error().display(), "Failed to transform data");
     ASSERT_NE(out.error().cause(), nullptr);
-    EXPECT_NE(out.error().cause()->display().find(c.cause), std::string::npos) << out.error().cause()->display();
+    EXPECT_NE(out.error().cause()->display().find(c.cause), std::string::npos)
+        << out.error().cause()->display();
   }
 }
 
@@ -164,21 +172,22 @@ TEST(TransformProcessor, InputThatIsNotWellFormed) {
   auto engine = engine_over(stylesheet("x"));
   ASSERT_TRUE(engine);
   struct Case {
-    const char* xml;
-    const char* first_line;
-    const char* last_line;
+    const char *xml;
+    const char *first_line;
+    const char *last_line;
   };
   const Case cases[] = {
       // The end tag does not match: reported where the parser stands, on line 2.
-      {"<topic>\n<a></b>\n</topic>", "Error 0x4C: Opening and ending tag mismatch: a line 2 and b", "<a></b>"},
+      {"<topic>\n<a></b>\n</topic>", "Error 0x4C: Opening and ending tag mismatch: a line 2 and b",
+       "<a></b>"},
       // Nothing after the start: the marker line is empty.
       {"", "Error 0x4: Document is empty", ""},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.xml);
     auto out = run(engine, {}, c.xml);
     ASSERT_FALSE(out);
-    const std::string& m = out.error().display();
+    const std::string &m = out.error().display();
     EXPECT_EQ(m.substr(0, m.find('\n')), c.first_line) << m;
     std::string last = m.substr(m.rfind('\n') + 1);
     std::string source = m.substr(0, m.rfind('\n'));
@@ -213,8 +222,10 @@ TEST(TransformProcessor, OneProcessorRecoversFromBadInputs) {
   ASSERT_TRUE(processor);
   std::string out;
   // Each input is parsed as if it were the processor's first.
-  const char* inputs[] = {R"X(<a n="1"/>)X", "<topic>\n<a></b>\n</topic>", R"X(<a n="2"/>)X", "", "<a", R"X(<b n="3"/>)X"};
-  for (const char* xml : inputs) {
+  const char *inputs[] = {
+      R"X(<a n="1"/>)X", "<topic>\n<a></b>\n</topic>", R"X(<a n="2"/>)X", "", "<a",
+      R"X(<b n="3"/>)X"};
+  for (const char *xml : inputs) {
     SCOPED_TRACE(xml);
     std::string expected = fresh_error(xml);
     auto done = processor->transform(xml, out);
@@ -224,7 +235,8 @@ TEST(TransformProcessor, OneProcessorRecoversFromBadInputs) {
 }
 
 TEST(TransformProcessor, TransformAllGivesEachRequestItsParametersAndResult) {
-  auto engine = engine_over(R"X(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  auto engine = engine_over(
+      R"X(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:output method="text"/><xsl:param name="header" select="'unset'"/>
   <xsl:template match="/"><xsl:value-of select="concat(/*/@n, '|', $header, ';')"/></xsl:template>
 </xsl:stylesheet>)X");
@@ -233,8 +245,9 @@ TEST(TransformProcessor, TransformAllGivesEachRequestItsParametersAndResult) {
   ASSERT_TRUE(processor);
   const TransformOptions first{.header = "A"}, second{.header = "B"}, third{.header = "C"};
   std::string one = "kept:", two = "kept:", three;
-  const TransformProcessor::Request requests[] = {
-      {R"X(<a n="1"/>)X", &first, &one}, {"<a", &second, &two}, {R"X(<a n="3"/>)X", &third, &three}};
+  const TransformProcessor::Request requests[] = {{R"X(<a n="1"/>)X", &first, &one},
+                                                  {"<a", &second, &two},
+                                                  {R"X(<a n="3"/>)X", &third, &three}};
   std::vector<kestrine::Result<void>> done = processor->transform_all(requests);
   ASSERT_EQ(done.size(), 3u);
   EXPECT_TRUE(done[0]);
@@ -257,23 +270,29 @@ TEST(TransformProcessor, TransformAllGivesEachRequestItsParametersAndResult) {
 TEST(TransformProcessor, ConfigurationReadByEveryTransform) {
   // Served the same to every transform of every processor, and stripped of white space
   // for a stylesheet that asks for it.
-  const std::string_view configuration = "<configuration>\n  <labels><label id=\"x\">X</label></labels>\n</configuration>";
+  const std::string_view configuration =
+      "<configuration>\n  <labels><label id=\"x\">X</label></labels>\n</configuration>";
   struct Case {
-    const char* declarations;
-    const char* expected;
+    const char *declarations;
+    const char *expected;
   };
   const Case cases[] = {
       {"", "X:3"},
       {R"X(<xsl:strip-space elements="*"/>)X", "X:1"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.declarations);
-    auto engine = TransformEngine::from_texts("/opt/qs", fmt::format(R"X(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+    auto engine = TransformEngine::from_texts(
+        "/opt/qs",
+        fmt::format(
+            R"X(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:output method="text"/>{}
   <xsl:param name="configurationXml" select="''"/>
   <xsl:variable name="c" select="document($configurationXml)/configuration"/>
   <xsl:template match="/"><xsl:value-of select="concat($c//label[@id='x'], ':', count($c/node()))"/></xsl:template>
-</xsl:stylesheet>)X", c.declarations), xslt_test::kXmlIdentity, configuration);
+</xsl:stylesheet>)X",
+            c.declarations),
+        xslt_test::kXmlIdentity, configuration);
     ASSERT_TRUE(engine) << engine.error().display_chain();
     for (int p = 0; p < 2; ++p)
       for (int i = 0; i < 3; ++i) {
@@ -297,7 +316,8 @@ TEST(TransformEngine, StylesheetThatDoesNotCompile) {
   ASSERT_FALSE(bad);
   EXPECT_TRUE(bad.error().display().starts_with("Error 0x")) << bad.error().display();
   auto unknown = TransformEngine::from_texts(
-      "/opt/qs", R"X(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"><xsl:bogus/></xsl:stylesheet>)X",
+      "/opt/qs",
+      R"X(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"><xsl:bogus/></xsl:stylesheet>)X",
       xslt_test::kXmlIdentity, "");
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().display(), "Failed to compile the stylesheet 'page.xslt'");
@@ -305,7 +325,7 @@ TEST(TransformEngine, StylesheetThatDoesNotCompile) {
 
 TEST(TransformEngine, TheProgramCarriesTheShippedFilesByteForByte) {
   const struct {
-    const char* file;
+    const char *file;
     std::string_view embedded;
   } files[] = {
       {"page.xslt", embedded::page_stylesheet()},
@@ -313,7 +333,7 @@ TEST(TransformEngine, TheProgramCarriesTheShippedFilesByteForByte) {
       {"Configurations.xml", embedded::configurations_xml()},
       {"editor.xslt", embedded::editor_stylesheet()},
   };
-  for (const auto& f : files) {
+  for (const auto &f : files) {
     std::ifstream in(std::string(QS_TRANSFORM_FILES_DIR) + "/" + f.file, std::ios::binary);
     ASSERT_TRUE(in) << f.file;
     std::stringstream bytes;

@@ -44,8 +44,8 @@ private:
 };
 
 /// The clock log lines and timers read; the system clock unless a test installed one.
-Clock& CurrentClock();
+Clock &CurrentClock();
 /// Installs `clock` (null: the system clock again); the caller keeps it alive.
-void SetCurrentClock(Clock* clock);
+void SetCurrentClock(Clock *clock);
 
 } // namespace corvane

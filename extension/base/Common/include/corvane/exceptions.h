@@ -24,8 +24,8 @@ namespace corvane {
 class Exception : public std::exception {
 public:
   explicit Exception(std::string message) : message_(std::move(message)) {}
-  const char* what() const noexcept override { return message_.c_str(); }
-  const std::string& Message() const { return message_; }
+  const char *what() const noexcept override { return message_.c_str(); }
+  const std::string &Message() const { return message_; }
   /// The text form of the exception; the message unless a subclass adds to it.
   virtual std::string ToString() const { return message_; }
 
@@ -33,10 +33,10 @@ private:
   std::string message_;
 };
 
-#define CORVANE_EXCEPTION(name, base)                                                      \
-  class name : public base {                                                               \
-  public:                                                                                  \
-    using base::base;                                                                      \
+#define CORVANE_EXCEPTION(name, base)                                                              \
+  class name : public base {                                                                       \
+  public:                                                                                          \
+    using base::base;                                                                              \
   };
 
 CORVANE_EXCEPTION(EArgumentException, Exception)
@@ -64,10 +64,10 @@ private:
 };
 
 /// The text form of any exception: `ToString` of ours, `what()` of others.
-std::string ExceptionText(const std::exception_ptr& error);
+std::string ExceptionText(const std::exception_ptr &error);
 
 /// Throws `Exception` with the error's one-line text.
-void RaiseError(const kestrine::Error& error);
+void RaiseError(const kestrine::Error &error);
 
 /// The value, or the error thrown as `Exception`.
 template <class T> T RaiseIfError(kestrine::Result<T> result) {

@@ -30,7 +30,7 @@ std::string CombinePath(std::string_view base, std::string_view path);
 
 /// Creates `folder` and its parents; `EInOutError` "Cannot access or create the path:
 /// \"<folder>\"" when that fails.
-void ForceDirectoriesOrRaise(const std::string& folder);
+void ForceDirectoriesOrRaise(const std::string &folder);
 
 /// The file name without its extension: "C:\\x\\Unit1.pas" -> "Unit1".
 std::string ExtractFileNameWithoutExt(std::string_view path);
@@ -44,21 +44,21 @@ std::string GetLocalAppDataPath();
 
 struct TFileVersion {
   uint16_t Major = 0, Minor = 0, Release = 0, Build = 0;
-  friend bool operator==(const TFileVersion&, const TFileVersion&) = default;
+  friend bool operator==(const TFileVersion &, const TFileVersion &) = default;
 };
 
 /// The version note our programs and libraries carry; 0.0.0.0 for a file that is missing,
 /// not ELF or has no such note. A file that cannot be read raises `EOSError`.
-TFileVersion GetFileVersion(const std::string& file);
+TFileVersion GetFileVersion(const std::string &file);
 /// "%d.%d.%d.%d" of `GetFileVersion`.
-std::string GetFileVersionString(const std::string& file);
+std::string GetFileVersionString(const std::string &file);
 
 using TEnvironmentPair = std::pair<std::string, std::string>;
 /// The process environment in order, each entry split at its first "=" (an entry without
 /// one is all name; one starting with "=" has an empty name).
 std::vector<TEnvironmentPair> GetEnvironmentVariables();
 /// The same split of a null-ended list of entries.
-std::vector<TEnvironmentPair> SplitEnvironment(const char* const* entries);
+std::vector<TEnvironmentPair> SplitEnvironment(const char *const *entries);
 
 /// Seconds since 1970-01-01 00:00, rounded to the nearest; 64-bit, so past 2038.
 int64_t DateTimeToUnix(TDateTime value);

@@ -31,11 +31,11 @@ struct TFormPlacement {
 
   /// Reads "Left", "Top", "Width", "Height" and "WindowState" (each 0 when missing) and
   /// returns true; false, the record unchanged, when the section does not exist.
-  bool LoadFromIni(const ini::TMemIniFile& ini, std::string_view section);
+  bool LoadFromIni(const ini::TMemIniFile &ini, std::string_view section);
   /// Writes the five values under the same keys; the caller saves the file.
-  void SaveToIni(ini::TMemIniFile& ini, std::string_view section) const;
+  void SaveToIni(ini::TMemIniFile &ini, std::string_view section) const;
 
-  friend bool operator==(const TFormPlacement&, const TFormPlacement&) = default;
+  friend bool operator==(const TFormPlacement &, const TFormPlacement &) = default;
 };
 
 } // namespace corvane::forms

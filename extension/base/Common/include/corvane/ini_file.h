@@ -28,13 +28,14 @@ public:
   /// exists but cannot be read.
   explicit TMemIniFile(std::string path);
 
-  const std::string& FileName() const { return path_; }
+  const std::string &FileName() const { return path_; }
 
   /// Whether a section of that name (without case) is present.
   bool SectionExists(std::string_view section) const;
   /// The value of the first such key in the first such section, spaces around it
   /// trimmed; `default_value` when either is missing.
-  std::string ReadString(std::string_view section, std::string_view key, std::string_view default_value) const;
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view default_value) const;
   /// `ReadString` as a decimal integer; `default_value` when missing or not a 32-bit
   /// integer.
   int32_t ReadInteger(std::string_view section, std::string_view key, int32_t default_value) const;

@@ -32,12 +32,13 @@ public:
   /// `timer` (kept by the caller, outlives this) gets the interval and this handler and is
   /// disabled. `close` is called when a modal result is set: the window then closes,
   /// asking `CloseQuery` and calling `Closed`.
-  TTaskProgressController(ITimer& timer, TCloseRequest close);
+  TTaskProgressController(ITimer &timer, TCloseRequest close);
   ~TTaskProgressController();
 
   /// Watches `task` from now on, with no modal result yet, and enables the timer.
   /// `source` (may be null) is cancelled when the window is closed with Cancel.
-  void SetTask(threading::ITaskRef task, std::shared_ptr<threading::ICancellationTokenSource> source);
+  void SetTask(threading::ITaskRef task,
+               std::shared_ptr<threading::ICancellationTokenSource> source);
 
   /// The Cancel button or the Escape key.
   void CancelClicked();
@@ -53,7 +54,7 @@ private:
   void CheckTask();
   void SetModalResult(TModalResult result);
 
-  ITimer& timer_;
+  ITimer &timer_;
   TCloseRequest close_;
   threading::ITaskRef task_;
   std::shared_ptr<threading::ICancellationTokenSource> source_;

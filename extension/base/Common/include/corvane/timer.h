@@ -37,7 +37,8 @@ public:
   void SetOnTimer(TNotifyEvent handler) override { handler_ = std::move(handler); }
   /// Calls the handler as one elapsed interval would; false (no call) when disabled.
   bool Tick() {
-    if (!enabled_ || !handler_) return false;
+    if (!enabled_ || !handler_)
+      return false;
     handler_();
     return true;
   }

@@ -36,7 +36,8 @@ public:
 };
 
 /// The namespace MSBuild project files (.groupproj, .dproj) declare.
-inline constexpr std::string_view kMSBuildNamespace = "http://schemas.microsoft.com/developer/msbuild/2003";
+inline constexpr std::string_view kMSBuildNamespace =
+    "http://schemas.microsoft.com/developer/msbuild/2003";
 
 /// "&" -> "&amp;" first, then "<", ">", '"' and "'" as "&lt;", "&gt;", "&quot;", "&apos;";
 /// existing references are escaped again.
@@ -47,13 +48,13 @@ class TXmlDocument {
 public:
   TXmlDocument();
   ~TXmlDocument();
-  TXmlDocument(const TXmlDocument&) = delete;
-  TXmlDocument& operator=(const TXmlDocument&) = delete;
+  TXmlDocument(const TXmlDocument &) = delete;
+  TXmlDocument &operator=(const TXmlDocument &) = delete;
 
   /// Replaces the content with the local file at `path`. `EMSXmlParseError` when the file
   /// cannot be read, is not well-formed ("line 3: ...") or declares a document type; the
   /// document is then empty.
-  void Load(const std::string& path);
+  void Load(const std::string &path);
 
   /// Lets `prefix` stand for `uri` in the expressions below.
   void AddSelectionNamespace(std::string prefix, std::string uri);
@@ -67,7 +68,7 @@ public:
 
 private:
   struct Free {
-    void operator()(_xmlDoc* doc) const;
+    void operator()(_xmlDoc *doc) const;
   };
   std::unique_ptr<_xmlDoc, Free> doc_;
   std::vector<std::pair<std::string, std::string>> namespaces_;
@@ -76,6 +77,6 @@ private:
 /// A new empty document.
 std::unique_ptr<TXmlDocument> CreateXmlDocument();
 /// `CreateXmlDocument`, then `Load` of `path`.
-std::unique_ptr<TXmlDocument> LoadXmlDocument(const std::string& path);
+std::unique_ptr<TXmlDocument> LoadXmlDocument(const std::string &path);
 
 } // namespace corvane::xml

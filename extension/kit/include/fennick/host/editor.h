@@ -30,7 +30,7 @@ class SourceEditor;
 struct CaretPosition {
   int line = 1;
   int column = 1;
-  friend bool operator==(const CaretPosition&, const CaretPosition&) = default;
+  friend bool operator==(const CaretPosition &, const CaretPosition &) = default;
 };
 
 /// Writes into a buffer front to back: copy the unchanged text up to an offset, delete up
@@ -53,8 +53,8 @@ class EditorNotifier {
 public:
   virtual ~EditorNotifier() = default;
   enum class ViewOperation { Inserted, Removed };
-  virtual void view_notification(EditView* /*view*/, ViewOperation /*operation*/) {}
-  virtual void view_activated(EditView* /*view*/) {}
+  virtual void view_notification(EditView * /*view*/, ViewOperation /*operation*/) {}
+  virtual void view_activated(EditView * /*view*/) {}
   /// The text changed.
   virtual void modified() {}
   /// The editor goes away; the notifier is removed from it by the host afterwards.
@@ -70,7 +70,7 @@ public:
   virtual corvane::TDateTime modified_time() const = 0;
   /// Counts the changes of the text; grows with each.
   virtual uint64_t change_count() const = 0;
-  virtual std::vector<EditView*> views() = 0;
+  virtual std::vector<EditView *> views() = 0;
   /// Registers a notifier; answers its index in the editor's list.
   virtual int add_notifier(std::shared_ptr<EditorNotifier> notifier) = 0;
   /// Removes the notifier of that index; an unknown index is ignored.
@@ -99,15 +99,15 @@ public:
   virtual int top_line() const = 0;
   virtual int bottom_line() const = 0;
   /// The control's folding; null when the host cannot fold.
-  virtual Folding* folding() = 0;
+  virtual Folding *folding() = 0;
 };
 
 class EditView {
 public:
   virtual ~EditView() = default;
-  virtual SourceEditor* source_editor() = 0;
+  virtual SourceEditor *source_editor() = 0;
   /// Null when the view has no editor control on screen.
-  virtual EditControl* edit_control() = 0;
+  virtual EditControl *edit_control() = 0;
   virtual void set_caret(CaretPosition position) = 0;
   /// Brings the view to the front and focuses it.
   virtual void show() = 0;
@@ -117,17 +117,17 @@ public:
 class EditServicesNotifier {
 public:
   virtual ~EditServicesNotifier() = default;
-  virtual void view_activated(EditView* /*view*/) {}
-  virtual void view_modified(EditView* /*view*/) {}
+  virtual void view_activated(EditView * /*view*/) {}
+  virtual void view_modified(EditView * /*view*/) {}
 };
 
 class EditorServices {
 public:
   virtual ~EditorServices() = default;
   /// The view in front; null when no editor is open.
-  virtual EditView* top_view() = 0;
+  virtual EditView *top_view() = 0;
   /// The open source buffers.
-  virtual std::vector<SourceEditor*> buffers() = 0;
+  virtual std::vector<SourceEditor *> buffers() = 0;
   virtual int add_notifier(std::shared_ptr<EditServicesNotifier> notifier) = 0;
   virtual void remove_notifier(int index) = 0;
   /// The right margin of the editor options of that name ("Borland.EditOptions.Pascal");
@@ -146,7 +146,7 @@ enum class FileNotification : int {
 class IdeNotifier {
 public:
   virtual ~IdeNotifier() = default;
-  virtual void file_notification(FileNotification /*code*/, const std::string& /*file_name*/) {}
+  virtual void file_notification(FileNotification /*code*/, const std::string & /*file_name*/) {}
   virtual void modified() {}
   virtual void destroyed() {}
 };

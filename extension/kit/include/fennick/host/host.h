@@ -28,37 +28,37 @@ public:
   uint64_t signature() const { return signature_; }
 
   virtual ~Host() = default;
-  virtual corvane::threading::MainThreadService* main_thread() { return nullptr; }
-  virtual corvane::Clock* clock() { return nullptr; }
-  virtual Timers* timers() { return nullptr; }
-  virtual Shell* shell() { return nullptr; }
-  virtual Environment* environment() { return nullptr; }
-  virtual ProductInfo* product_info() { return nullptr; }
-  virtual ModuleServices* module_services() { return nullptr; }
-  virtual PackageServices* package_services() { return nullptr; }
-  virtual EditorServices* editor_services() { return nullptr; }
-  virtual IdeNotifiers* ide_notifiers() { return nullptr; }
-  virtual MainMenu* main_menu() { return nullptr; }
-  virtual CommandSearch* command_search() { return nullptr; }
-  virtual Keyboard* keyboard() { return nullptr; }
-  virtual Desktop* desktop() { return nullptr; }
-  virtual OptionsDialog* options_dialog() { return nullptr; }
-  virtual MessageView* message_view() { return nullptr; }
-  virtual SplashScreen* splash_screen() { return nullptr; }
-  virtual AboutBox* about_box() { return nullptr; }
-  virtual Theming* theming() { return nullptr; }
-  virtual Images* images() { return nullptr; }
-  virtual Dialogs* dialogs() { return nullptr; }
+  virtual corvane::threading::MainThreadService *main_thread() { return nullptr; }
+  virtual corvane::Clock *clock() { return nullptr; }
+  virtual Timers *timers() { return nullptr; }
+  virtual Shell *shell() { return nullptr; }
+  virtual Environment *environment() { return nullptr; }
+  virtual ProductInfo *product_info() { return nullptr; }
+  virtual ModuleServices *module_services() { return nullptr; }
+  virtual PackageServices *package_services() { return nullptr; }
+  virtual EditorServices *editor_services() { return nullptr; }
+  virtual IdeNotifiers *ide_notifiers() { return nullptr; }
+  virtual MainMenu *main_menu() { return nullptr; }
+  virtual CommandSearch *command_search() { return nullptr; }
+  virtual Keyboard *keyboard() { return nullptr; }
+  virtual Desktop *desktop() { return nullptr; }
+  virtual OptionsDialog *options_dialog() { return nullptr; }
+  virtual MessageView *message_view() { return nullptr; }
+  virtual SplashScreen *splash_screen() { return nullptr; }
+  virtual AboutBox *about_box() { return nullptr; }
+  virtual Theming *theming() { return nullptr; }
+  virtual Images *images() { return nullptr; }
+  virtual Dialogs *dialogs() { return nullptr; }
   /// Shows an exception that left the extension's entry (the IDE's exception handler).
-  virtual void handle_exception(const std::exception_ptr& error) = 0;
+  virtual void handle_exception(const std::exception_ptr &error) = 0;
 
 private:
   uint64_t signature_ = kSignature;
 };
 
 /// The installed services root; null before a host installed one.
-Host* IdeServices();
+Host *IdeServices();
 /// Installs the services root (null removes it); the caller keeps it alive.
-void SetIdeServices(Host* host);
+void SetIdeServices(Host *host);
 
 } // namespace fennick::host

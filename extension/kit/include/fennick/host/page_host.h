@@ -31,7 +31,7 @@ struct PageSelection {
 class PageExternal {
 public:
   virtual ~PageExternal() = default;
-  virtual std::string call(const std::string& method, const std::string& json_args) = 0;
+  virtual std::string call(const std::string &method, const std::string &json_args) = 0;
 };
 
 /// A key or mouse event the page is about to handle.
@@ -43,23 +43,24 @@ struct PageInput {
 class PageHost {
 public:
   virtual ~PageHost() = default;
-  virtual void navigate(const std::string& url) = 0;
+  virtual void navigate(const std::string &url) = 0;
   virtual DisposableRef on_document_complete(std::function<void()> complete) = 0;
   virtual bool busy() const = 0;
   virtual void stop() = 0;
   virtual void set_focus() = 0;
   virtual bool has_focus() const = 0;
   /// Runs a script for its effects.
-  virtual void run_script(const std::string& js) = 0;
+  virtual void run_script(const std::string &js) = 0;
   /// Evaluates `js`; `done` gets its JSON result or the page's error, on the main thread.
-  virtual void eval(const std::string& js, std::function<void(kestrine::Result<std::string>)> done) = 0;
+  virtual void eval(const std::string &js,
+                    std::function<void(kestrine::Result<std::string>)> done) = 0;
   virtual PageSelection selection() const = 0;
   /// An editing command ("Bold", "InsertOrderedList") with an optional value.
-  virtual bool exec(const std::string& command, const std::string& value = {}) = 0;
-  virtual void paste_html(const std::string& html) = 0;
+  virtual bool exec(const std::string &command, const std::string &value = {}) = 0;
+  virtual void paste_html(const std::string &html) = 0;
   virtual void set_external(std::shared_ptr<PageExternal> external) = 0;
   /// `filter` sees each input first; answering true swallows it.
-  virtual DisposableRef add_input_filter(std::function<bool(const PageInput&)> filter) = 0;
+  virtual DisposableRef add_input_filter(std::function<bool(const PageInput &)> filter) = 0;
 };
 
 } // namespace fennick::host

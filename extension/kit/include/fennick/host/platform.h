@@ -36,8 +36,9 @@ public:
   virtual kestrine::Result<void> open(std::string_view target) = 0;
   /// Starts `program` (a full path, used as given) with `args` after argv[0] in the folder
   /// `cwd`, without a shell, and does not wait for it. Fails when it cannot be started.
-  virtual kestrine::Result<void> spawn(const std::string& program, const std::vector<std::string>& args,
-                                       const std::string& cwd) = 0;
+  virtual kestrine::Result<void> spawn(const std::string &program,
+                                       const std::vector<std::string> &args,
+                                       const std::string &cwd) = 0;
 };
 
 class Environment {

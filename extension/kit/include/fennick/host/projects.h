@@ -25,7 +25,7 @@ public:
   virtual ~Module() = default;
   virtual std::string file_name() const = 0;
   /// The module's source editor; null when it has none (a form file, a package).
-  virtual SourceEditor* source_editor() = 0;
+  virtual SourceEditor *source_editor() = 0;
 };
 
 class BuildConfiguration {
@@ -33,14 +33,14 @@ public:
   virtual ~BuildConfiguration() = default;
   virtual std::string name() const = 0;
   /// The configuration it inherits from ("Base" for "Debug"); null for the root.
-  virtual BuildConfiguration* parent() = 0;
+  virtual BuildConfiguration *parent() = 0;
   /// The platform this view of the configuration is for; empty for the common one.
   virtual std::string platform() const = 0;
   /// The configuration as seen for `platform`; null when the project lacks the platform.
-  virtual BuildConfiguration* for_platform(const std::string& platform) = 0;
+  virtual BuildConfiguration *for_platform(const std::string &platform) = 0;
   /// The property's value, inherited from the parents when not set here; none when no
   /// configuration of the chain sets it.
-  virtual std::optional<std::string> property(const std::string& name) const = 0;
+  virtual std::optional<std::string> property(const std::string &name) const = 0;
   /// The names of the properties set by this configuration itself.
   virtual std::vector<std::string> property_names() const = 0;
 };
@@ -48,8 +48,8 @@ public:
 class BuildConfigurations {
 public:
   virtual ~BuildConfigurations() = default;
-  virtual std::vector<BuildConfiguration*> all() = 0;
-  virtual BuildConfiguration* active() = 0;
+  virtual std::vector<BuildConfiguration *> all() = 0;
+  virtual BuildConfiguration *active() = 0;
 };
 
 class Project {
@@ -61,35 +61,35 @@ public:
   /// "{9F6A2C1E-...}".
   virtual std::string guid() const = 0;
   /// The editor of the main source (.dpr, .dpk); null when it is not available.
-  virtual SourceEditor* main_source_editor() = 0;
-  virtual BuildConfigurations* configurations() = 0;
+  virtual SourceEditor *main_source_editor() = 0;
+  virtual BuildConfigurations *configurations() = 0;
   virtual std::vector<std::string> platforms() const = 0;
   virtual std::string active_platform() const = 0;
   /// The project's modules (units and other files), in project order.
   virtual std::vector<std::string> module_files() const = 0;
   /// A project option such as "RuntimeOnly"; none when the project has no such option.
-  virtual std::optional<std::string> option(const std::string& name) const = 0;
+  virtual std::optional<std::string> option(const std::string &name) const = 0;
 };
 
 class ProjectGroup {
 public:
   virtual ~ProjectGroup() = default;
   virtual std::string file_name() const = 0;
-  virtual std::vector<Project*> projects() = 0;
+  virtual std::vector<Project *> projects() = 0;
   /// Null when the group has no project.
-  virtual Project* active_project() = 0;
+  virtual Project *active_project() = 0;
 };
 
 class ModuleServices {
 public:
   virtual ~ModuleServices() = default;
   /// The open project group; null when none is open.
-  virtual ProjectGroup* project_group() = 0;
+  virtual ProjectGroup *project_group() = 0;
   /// The open modules.
-  virtual std::vector<Module*> modules() = 0;
+  virtual std::vector<Module *> modules() = 0;
   /// The open module of that file (compared as the host's file system does); null when
   /// it is not open.
-  virtual Module* find_module(const std::string& file_name) = 0;
+  virtual Module *find_module(const std::string &file_name) = 0;
 };
 
 class PackageServices {

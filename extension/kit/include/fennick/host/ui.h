@@ -58,16 +58,17 @@ public:
 /// host's menu.
 class MenuItem {
 public:
-  MenuItem(std::string name = {}, std::string caption = {}) : name(std::move(name)), caption(std::move(caption)) {}
+  MenuItem(std::string name = {}, std::string caption = {})
+      : name(std::move(name)), caption(std::move(caption)) {}
   std::string name;
   std::string caption;
   std::shared_ptr<Action> action; ///< null for a submenu or a separator
   std::vector<std::shared_ptr<MenuItem>> items;
-  MenuItem* parent = nullptr;
+  MenuItem *parent = nullptr;
 
   void add(std::shared_ptr<MenuItem> item);
   /// Removes the direct child `item`; false when it is not one.
-  bool remove(const MenuItem* item);
+  bool remove(const MenuItem *item);
 };
 
 /// The top level of the IDE's main menu.
@@ -79,8 +80,8 @@ public:
   /// Inserts `item` at `index` (0 ..= count) of the top level.
   virtual void insert(size_t index, std::shared_ptr<MenuItem> item) = 0;
   /// Removes `item` from the top level; false when it is not there.
-  virtual bool remove(const MenuItem* item) = 0;
-  virtual bool contains(const MenuItem* item) const = 0;
+  virtual bool remove(const MenuItem *item) = 0;
+  virtual bool contains(const MenuItem *item) const = 0;
 };
 
 /// IDE Insight: the IDE's command search.
@@ -88,7 +89,7 @@ class CommandSearch {
 public:
   virtual ~CommandSearch() = default;
   /// Offers the list's actions under `category`; answers an index for the removal.
-  virtual int add_action_list(std::shared_ptr<ActionList> list, const std::string& category) = 0;
+  virtual int add_action_list(std::shared_ptr<ActionList> list, const std::string &category) = 0;
   virtual void remove_action_list(int index) = 0;
 };
 
@@ -114,7 +115,7 @@ public:
   virtual std::string name() const = 0;
   virtual std::string display_name() const = 0;
   /// Adds the binding's keys; the IDE calls it once, while it adds the binding.
-  virtual void bind_keyboard(KeyBindingServices& services) = 0;
+  virtual void bind_keyboard(KeyBindingServices &services) = 0;
 };
 
 class Keyboard {
@@ -134,9 +135,12 @@ class Desktop {
 public:
   virtual ~Desktop() = default;
   /// Registers a dockable form under `name`; `create` makes it when the desktop shows it.
-  virtual DisposableRef register_dockable(const std::string& name, std::function<void()> create) = 0;
-  virtual std::optional<std::string> value(const std::string& name, const std::string& key) const = 0;
-  virtual void set_value(const std::string& name, const std::string& key, const std::string& value) = 0;
+  virtual DisposableRef register_dockable(const std::string &name,
+                                          std::function<void()> create) = 0;
+  virtual std::optional<std::string> value(const std::string &name,
+                                           const std::string &key) const = 0;
+  virtual void set_value(const std::string &name, const std::string &key,
+                         const std::string &value) = 0;
 };
 
 /// A page of the options dialog, made by the page's factory when the page is shown.
@@ -157,7 +161,7 @@ public:
   virtual OptionsFrameFactory frame_factory() const = 0;
   virtual bool include_in_ide_insight() const = 0;
   /// The dialog made the frame; it keeps owning it.
-  virtual void frame_created(OptionsFrame* frame) = 0;
+  virtual void frame_created(OptionsFrame *frame) = 0;
   virtual bool validate_contents() = 0;
   virtual void dialog_closed(bool accepted) = 0;
   virtual int help_context() const = 0;
@@ -167,9 +171,9 @@ class OptionsDialog {
 public:
   virtual ~OptionsDialog() = default;
   virtual void register_addin_options(std::shared_ptr<AddInOptions> options) = 0;
-  virtual void unregister_addin_options(const AddInOptions* options) = 0;
+  virtual void unregister_addin_options(const AddInOptions *options) = 0;
   /// Opens the dialog at the page of that caption.
-  virtual void open_at(const std::string& caption) = 0;
+  virtual void open_at(const std::string &caption) = 0;
 };
 
 /// A line of the message view; its children show below it as a tree.
@@ -185,25 +189,25 @@ class MessageView {
 public:
   virtual ~MessageView() = default;
   /// Adds the group, or finds it when it exists.
-  virtual void add_group(const std::string& group) = 0;
-  virtual void clear_group(const std::string& group) = 0;
-  virtual void show_group(const std::string& group) = 0;
-  virtual void add_title(const std::string& group, const std::string& title) = 0;
-  virtual void add_message(const std::string& group, Message message) = 0;
+  virtual void add_group(const std::string &group) = 0;
+  virtual void clear_group(const std::string &group) = 0;
+  virtual void show_group(const std::string &group) = 0;
+  virtual void add_title(const std::string &group, const std::string &title) = 0;
+  virtual void add_message(const std::string &group, Message message) = 0;
 };
 
 class SplashScreen {
 public:
   virtual ~SplashScreen() = default;
-  virtual void add_plugin_bitmap(const std::string& title, const GraphicArray& icons) = 0;
+  virtual void add_plugin_bitmap(const std::string &title, const GraphicArray &icons) = 0;
 };
 
 class AboutBox {
 public:
   virtual ~AboutBox() = default;
   /// Adds an entry; answers its index.
-  virtual int add_plugin_info(const std::string& title, const std::string& description,
-                              const GraphicArray& icons) = 0;
+  virtual int add_plugin_info(const std::string &title, const std::string &description,
+                              const GraphicArray &icons) = 0;
   virtual void remove_plugin_info(int index) = 0;
 };
 
@@ -221,7 +225,7 @@ class Images {
 public:
   virtual ~Images() = default;
   /// Adds an image to the IDE's images; answers its index there.
-  virtual int add_image(const std::string& name, const Graphic& image) = 0;
+  virtual int add_image(const std::string &name, const Graphic &image) = 0;
 };
 
 class Dialogs {

@@ -25,13 +25,13 @@ public:
 };
 
 /// Answers whether the host registered `wizard`; when it answers true it owns it.
-using WizardRegisterProc = bool (*)(Wizard* wizard);
+using WizardRegisterProc = bool (*)(Wizard *wizard);
 /// What the host calls before unloading, when the entry point set one.
 using WizardTerminateProc = void (*)();
 /// The exported entry point: the services root, the register procedure and the slot of
 /// the terminate procedure in; whether initialisation succeeded out.
-using InitWizardFunction = bool(Host* services, WizardRegisterProc register_proc,
-                                WizardTerminateProc* terminate);
-inline constexpr const char* kInitWizardSymbol = "INITWIZARD0001";
+using InitWizardFunction = bool(Host *services, WizardRegisterProc register_proc,
+                                WizardTerminateProc *terminate);
+inline constexpr const char *kInitWizardSymbol = "INITWIZARD0001";
 
 } // namespace fennick::host

@@ -12,8 +12,8 @@
 
 namespace quillstone::bootstrap {
 
-inline constexpr const char* kExtensionId = "Corvane.Quillstone-Tessaly";
-inline constexpr const char* kExtensionName = "Quillstone - Tessaly";
+inline constexpr const char *kExtensionId = "Corvane.Quillstone-Tessaly";
+inline constexpr const char *kExtensionName = "Quillstone - Tessaly";
 
 class TBootstrapper : public fennick::extension::TExtension {
 public:
@@ -21,7 +21,7 @@ public:
   static std::string ExtensionName() { return kExtensionName; }
   /// Reads the options and registers the product with the IDE; each registration is
   /// attached to `context`. `EInOutError` when the user's data folder is not absolute.
-  void Activate(const fennick::extension::ContextRef& context) override;
+  void Activate(const fennick::extension::ContextRef &context) override;
 
 private:
   std::shared_ptr<options::IOptionsProvider> options_; // from activation on

@@ -20,7 +20,7 @@
 namespace quillstone::bootstrap {
 
 /// The name of the product's keyboard binding (its display name is the extension's name).
-inline constexpr const char* kBindingName = "Quillstone-Tessaly";
+inline constexpr const char *kBindingName = "Quillstone-Tessaly";
 
 using ActionRef = std::shared_ptr<fennick::host::Action>;
 
@@ -56,18 +56,18 @@ class TKeyBindingDisposable final : public fennick::host::Disposable {
 public:
   /// Answers the inspector's action that goes back to the code editor; null while there
   /// is no inspector.
-  using BackToCodeAction = std::function<fennick::host::Action*()>;
+  using BackToCodeAction = std::function<fennick::host::Action *()>;
 
   /// Listens to `osShortcuts` of `options` and binds once. Every action of `actions`
   /// must be there (`EAssertionFailed`).
   TKeyBindingDisposable(std::shared_ptr<options::IOptionsProvider> options,
-                        std::shared_ptr<fennick::keybinding::IKeyBindingProvider> keys, TShortcutActions actions,
-                        BackToCodeAction back_to_code = {});
+                        std::shared_ptr<fennick::keybinding::IKeyBindingProvider> keys,
+                        TShortcutActions actions, BackToCodeAction back_to_code = {});
   ~TKeyBindingDisposable() override;
 
   /// Removes the current binding, gives the actions (and the inspector's back-to-code
   /// action) their keys from the options, and adds a new binding.
-  void Rebind(options::IOptionsProvider* sender);
+  void Rebind(options::IOptionsProvider *sender);
   /// Removes the binding and stops listening.
   void Dispose() override;
 
@@ -82,8 +82,9 @@ private:
 
 /// The product's wiring: a provider over the seven actions in their order and the
 /// disposable that binds them.
-std::shared_ptr<TKeyBindingDisposable> SetUpKeyBindings(std::shared_ptr<options::IOptionsProvider> options,
-                                                        const TShortcutActions& actions,
-                                                        TKeyBindingDisposable::BackToCodeAction back_to_code = {});
+std::shared_ptr<TKeyBindingDisposable>
+SetUpKeyBindings(std::shared_ptr<options::IOptionsProvider> options,
+                 const TShortcutActions &actions,
+                 TKeyBindingDisposable::BackToCodeAction back_to_code = {});
 
 } // namespace quillstone::bootstrap

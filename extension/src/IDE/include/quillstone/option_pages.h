@@ -23,7 +23,8 @@ namespace quillstone::options {
 inline constexpr std::string_view kShortcutsPageCaption = "Quillstone - Tessaly.Shortcuts";
 inline constexpr std::string_view kUpdatePageCaption = "Quillstone - Tessaly.Update";
 
-class TShortcutsFrame : public fennick::host::OptionsFrame, public fennick::extension::IOptionsPage {
+class TShortcutsFrame : public fennick::host::OptionsFrame,
+                        public fennick::extension::IOptionsPage {
 public:
   struct Field {
     std::string_view label;   // "Documentation Inspector"
@@ -33,7 +34,8 @@ public:
   /// The seven fields in the order the page shows them.
   static const std::array<Field, 7> kFields;
 
-  explicit TShortcutsFrame(std::shared_ptr<IOptionsProvider> provider) : provider_(std::move(provider)) {}
+  explicit TShortcutsFrame(std::shared_ptr<IOptionsProvider> provider)
+      : provider_(std::move(provider)) {}
 
   void LoadOptions() override { shortcuts = provider_->GetOptions().Shortcuts; }
   void SaveOptions() override { provider_->SetShortcuts(shortcuts); }
@@ -42,7 +44,7 @@ public:
   void ResetClick() { shortcuts = {}; }
   /// A key pressed in a hot-key field: Backspace, Space or Delete without a modifier clears
   /// the field and is consumed (true); any other key goes to the field's own handling.
-  static bool ClearsHotKey(ShortCut key_press, ShortCut& field);
+  static bool ClearsHotKey(ShortCut key_press, ShortCut &field);
 
   TShortcutOptions shortcuts; ///< what the fields show
 
@@ -55,7 +57,8 @@ public:
   static constexpr std::string_view kAutoCheckCaption = "Check for updates automatically";
   static constexpr std::string_view kAutoDownloadCaption = "Download updates automatically";
 
-  explicit TUpdateFrame(std::shared_ptr<IOptionsProvider> provider) : provider_(std::move(provider)) {}
+  explicit TUpdateFrame(std::shared_ptr<IOptionsProvider> provider)
+      : provider_(std::move(provider)) {}
 
   void LoadOptions() override { update = provider_->GetOptions().Update; }
   void SaveOptions() override { provider_->SetUpdateOptions(update); }

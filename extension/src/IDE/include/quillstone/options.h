@@ -43,13 +43,13 @@ struct TShortcutOptions {
   ShortCut FormatDoc = 0;
   ShortCut FoldDoc = 0;
   ShortCut UnfoldDoc = 0;
-  friend bool operator==(const TShortcutOptions&, const TShortcutOptions&) = default;
+  friend bool operator==(const TShortcutOptions &, const TShortcutOptions &) = default;
 };
 
 struct TUpdateOptions {
   bool AutoCheck = true;
   bool AutoDownload = true;
-  friend bool operator==(const TUpdateOptions&, const TUpdateOptions&) = default;
+  friend bool operator==(const TUpdateOptions &, const TUpdateOptions &) = default;
 };
 
 struct TQuillstoneOptions {
@@ -64,7 +64,8 @@ class IOptionsProvider;
 /// the method are. Does not allocate; the object must outlive its registration.
 class TNotifyEvent {
 public:
-  template <class T> static TNotifyEvent Of(T* object, void (T::*method)(IOptionsProvider* sender)) {
+  template <class T>
+  static TNotifyEvent Of(T *object, void (T::*method)(IOptionsProvider *sender)) {
     TNotifyEvent event;
     event.object_ = object;
     event.call_ = &Call<T>;
@@ -72,18 +73,19 @@ public:
     std::memcpy(event.method_.data(), &method, sizeof(method));
     return event;
   }
-  void operator()(IOptionsProvider* sender) const { call_(object_, method_, sender); }
-  friend bool operator==(const TNotifyEvent&, const TNotifyEvent&) = default;
+  void operator()(IOptionsProvider *sender) const { call_(object_, method_, sender); }
+  friend bool operator==(const TNotifyEvent &, const TNotifyEvent &) = default;
 
 private:
-  using MethodBytes = std::array<unsigned char, 2 * sizeof(void*)>;
-  template <class T> static void Call(void* object, const MethodBytes& bytes, IOptionsProvider* sender) {
-    void (T::*method)(IOptionsProvider*);
+  using MethodBytes = std::array<unsigned char, 2 * sizeof(void *)>;
+  template <class T>
+  static void Call(void *object, const MethodBytes &bytes, IOptionsProvider *sender) {
+    void (T::*method)(IOptionsProvider *);
     std::memcpy(&method, bytes.data(), sizeof(method));
-    (static_cast<T*>(object)->*method)(sender);
+    (static_cast<T *>(object)->*method)(sender);
   }
-  void* object_ = nullptr;
-  void (*call_)(void*, const MethodBytes&, IOptionsProvider*) = nullptr;
+  void *object_ = nullptr;
+  void (*call_)(void *, const MethodBytes &, IOptionsProvider *) = nullptr;
   MethodBytes method_{};
 };
 
@@ -91,13 +93,13 @@ class IOptionsProvider {
 public:
   virtual ~IOptionsProvider() = default;
   /// The provider's own options; read them, never keep the reference past the provider.
-  virtual const TQuillstoneOptions& GetOptions() const = 0;
+  virtual const TQuillstoneOptions &GetOptions() const = 0;
   /// Each setter: an equal value does nothing; another is stored, the whole file is
   /// written, and the section's listeners run in the order they registered. When the
   /// folder or the file cannot be written, `EInOutError` and no listener runs (the
   /// value stays stored).
-  virtual void SetShortcuts(const TShortcutOptions& value) = 0;
-  virtual void SetUpdateOptions(const TUpdateOptions& value) = 0;
+  virtual void SetShortcuts(const TShortcutOptions &value) = 0;
+  virtual void SetUpdateOptions(const TUpdateOptions &value) = 0;
   virtual void SetLogLevel(TLogLevel value) = 0;
   /// Adds `handler` at the end of the section's listeners (twice gives two entries);
   /// disposing removes the first equal entry.
@@ -110,9 +112,9 @@ public:
   /// when it exists but cannot be read.
   explicit TQuillstoneOptionsProvider(std::string settings_file);
 
-  const TQuillstoneOptions& GetOptions() const override { return options_; }
-  void SetShortcuts(const TShortcutOptions& value) override;
-  void SetUpdateOptions(const TUpdateOptions& value) override;
+  const TQuillstoneOptions &GetOptions() const override { return options_; }
+  void SetShortcuts(const TShortcutOptions &value) override;
+  void SetUpdateOptions(const TUpdateOptions &value) override;
   void SetLogLevel(TLogLevel value) override;
   fennick::host::DisposableRef OnChanged(TOptionSection section, TNotifyEvent handler) override;
 
@@ -123,7 +125,8 @@ private:
 
   std::string settings_file_;
   TQuillstoneOptions options_;
-  std::shared_ptr<Listeners> listeners_; // made by the first OnChanged; registrations hold it weakly
+  std::shared_ptr<Listeners>
+      listeners_; // made by the first OnChanged; registrations hold it weakly
 };
 
 /// The level of that name ("Off" ... "Trace", any letter case); Off for any other text.

@@ -38,14 +38,18 @@ int GetEditorRightMargin();
 
 /// Starts the wizard of `bin_folder` with `args` (no shell) in the extension's folder.
 /// Fails when the IDE offers no shell or the program cannot be started.
-kestrine::Result<void> RunWizard(const std::string& bin_folder, const std::vector<std::string>& args);
+kestrine::Result<void> RunWizard(const std::string &bin_folder,
+                                 const std::vector<std::string> &args);
 
 /// Sets the action's execute handler to `proc`; the handler lives with the action, so the
 /// answer is the shared empty disposable.
-fennick::host::DisposableRef BindActionProc(fennick::host::Action& action, std::function<void()> proc);
+fennick::host::DisposableRef BindActionProc(fennick::host::Action &action,
+                                            std::function<void()> proc);
 
 /// As `BindActionProc`, with a method of `object` (which must outlive the action).
-template <class T> fennick::host::DisposableRef BindActionMethod(fennick::host::Action& action, T* object, void (T::*method)()) {
+template <class T>
+fennick::host::DisposableRef BindActionMethod(fennick::host::Action &action, T *object,
+                                              void (T::*method)()) {
   return BindActionProc(action, [object, method] { (object->*method)(); });
 }
 

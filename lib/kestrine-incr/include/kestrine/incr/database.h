@@ -36,14 +36,14 @@ inline constexpr SnapshotTag kSnapshot{};
 /// Every write of an ingredient asks for it. Valid until the handle's next read.
 class WriteAccess {
 public:
-  Runtime& runtime() const { return runtime_; }
-  WriteAccess(const WriteAccess&) = delete;
-  WriteAccess& operator=(const WriteAccess&) = delete;
+  Runtime &runtime() const { return runtime_; }
+  WriteAccess(const WriteAccess &) = delete;
+  WriteAccess &operator=(const WriteAccess &) = delete;
 
 private:
   friend class Database;
-  explicit WriteAccess(Runtime& runtime) : runtime_(runtime) {}
-  Runtime& runtime_;
+  explicit WriteAccess(Runtime &runtime) : runtime_(runtime) {}
+  Runtime &runtime_;
 };
 
 /// A writer logs a warning each time it has waited this long for snapshots to drop.
@@ -51,13 +51,13 @@ inline constexpr std::chrono::milliseconds kWriterWaitWarning{2000};
 
 class Database {
 public:
-  Database(const Database&) = delete;
-  Database& operator=(const Database&) = delete;
+  Database(const Database &) = delete;
+  Database &operator=(const Database &) = delete;
   /// Releases this handle; a writer waiting for it wakes.
   virtual ~Database();
 
-  Runtime& runtime() { return runtime_; }
-  DatabaseStorage& storage() { return *storage_; }
+  Runtime &runtime() { return runtime_; }
+  DatabaseStorage &storage() { return *storage_; }
   /// True for snapshots; the root handle has runtime id 0.
   bool is_snapshot() const { return runtime_.id().counter != 0; }
 
@@ -92,7 +92,7 @@ protected:
   /// A root handle over a new storage.
   explicit Database(std::shared_ptr<DatabaseStorage> storage);
   /// A snapshot of `parent`; stops the program when `parent` runs a query.
-  Database(Database& parent, SnapshotTag);
+  Database(Database &parent, SnapshotTag);
 
 private:
   struct Handles {
@@ -110,16 +110,15 @@ private:
 ///
 ///   class ToyDb : public incr::DatabaseOf<ToyDb, ToyStorage> { using DatabaseOf::DatabaseOf; };
 ///   ToyDb db;  ToyDb snap = db.snapshot();
-template <class D, class S>
-class DatabaseOf : public Database {
+template <class D, class S> class DatabaseOf : public Database {
 public:
   DatabaseOf() : Database(std::make_shared<S>()) {}
-  DatabaseOf(DatabaseOf& parent, SnapshotTag tag) : Database(parent, tag) {}
+  DatabaseOf(DatabaseOf &parent, SnapshotTag tag) : Database(parent, tag) {}
 
-  S& storage() { return static_cast<S&>(Database::storage()); }
+  S &storage() { return static_cast<S &>(Database::storage()); }
   /// A new handle for another thread; call it on the thread that owns this handle, while
   /// it runs no query.
-  D snapshot() { return D(static_cast<D&>(*this), kSnapshot); }
+  D snapshot() { return D(static_cast<D &>(*this), kSnapshot); }
 };
 
 } // namespace kestrine::incr

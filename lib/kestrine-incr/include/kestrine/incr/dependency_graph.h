@@ -44,24 +44,25 @@ public:
 
   /// Records that `from` waits for `key`, held by `to`, lending `stack`.
   /// Returns the condition variable the waiter sleeps on.
-  std::shared_ptr<std::condition_variable> record_wait(RuntimeId from, DatabaseKeyIndex key, RuntimeId to,
-                                                       LocalState::Stack stack);
+  std::shared_ptr<std::condition_variable> record_wait(RuntimeId from, DatabaseKeyIndex key,
+                                                       RuntimeId to, LocalState::Stack stack);
   /// Waits, releasing `lock` while asleep, until a result for `id` is stored; returns it.
-  std::pair<LocalState::Stack, WaitOutcome> wait_for_result(RuntimeId id, std::unique_lock<std::mutex>& lock,
-                                                            const std::shared_ptr<std::condition_variable>& cv);
+  std::pair<LocalState::Stack, WaitOutcome>
+  wait_for_result(RuntimeId id, std::unique_lock<std::mutex> &lock,
+                  const std::shared_ptr<std::condition_variable> &cv);
 
   /// Wakes every runtime waiting for `key`, in the order they began to wait.
-  void wake_dependents(DatabaseKeyIndex key, const WaitOutcome& outcome);
+  void wake_dependents(DatabaseKeyIndex key, const WaitOutcome &outcome);
 
   /// Visits the records of a cycle: for each runtime on the circle, its stack from the
   /// record that waits (or is waited for) up to its top. `from_stack` is the detecting
   /// runtime's own stack. The visitor gets each record and may change it.
-  void walk_cycle(RuntimeId from, LocalState::Stack& from_stack, DatabaseKeyIndex key, RuntimeId to,
-                  const std::function<void(std::span<ActiveQuery>)>& visit_run);
+  void walk_cycle(RuntimeId from, LocalState::Stack &from_stack, DatabaseKeyIndex key, RuntimeId to,
+                  const std::function<void(std::span<ActiveQuery>)> &visit_run);
 
   /// Wakes the runtimes of the circle that recover, with the cycle; returns (this runtime
   /// recovers, others recover).
-  std::pair<bool, bool> release_recovering_runtimes(RuntimeId from, LocalState::Stack& from_stack,
+  std::pair<bool, bool> release_recovering_runtimes(RuntimeId from, LocalState::Stack &from_stack,
                                                     DatabaseKeyIndex key, RuntimeId to);
 
   /// Number of blocked runtimes (for tests).

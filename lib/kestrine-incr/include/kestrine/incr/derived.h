@@ -48,29 +48,26 @@ namespace kestrine::incr {
 
 namespace detail {
 
-template <class T>
-struct IsTypedId : std::false_type {};
-template <class Tag>
-struct IsTypedId<TypedId<Tag>> : std::true_type {};
+template <class T> struct IsTypedId : std::false_type {};
+template <class Tag> struct IsTypedId<TypedId<Tag>> : std::true_type {};
 
 template <class Q>
-concept HasCustomKeyIds = requires(const typename Q::Key& k, Id id) {
+concept HasCustomKeyIds = requires(const typename Q::Key &k, Id id) {
   { Q::key_to_id(k) } -> std::same_as<Id>;
   { Q::id_to_key(id) } -> std::same_as<typename Q::Key>;
 };
 
 template <class Q>
-concept HasEqual = requires(const typename Q::Value& a) {
+concept HasEqual = requires(const typename Q::Value &a) {
   { Q::equal(a, a) } -> std::convertible_to<bool>;
 };
 
 template <class Q>
-concept CanSpecify = requires(typename Q::Db& db, const typename Q::Key& k) {
+concept CanSpecify = requires(typename Q::Db &db, const typename Q::Key &k) {
   { Q::specify_entity(db, k) } -> std::same_as<DatabaseKeyIndex>;
 };
 
-template <class Q>
-constexpr CycleRecovery cycle_recovery_of() {
+template <class Q> constexpr CycleRecovery cycle_recovery_of() {
   if constexpr (requires { Q::kCycleRecovery; })
     return Q::kCycleRecovery;
   else
@@ -78,13 +75,13 @@ constexpr CycleRecovery cycle_recovery_of() {
 }
 
 template <class Q>
-constexpr bool kKeyIsDirect = HasCustomKeyIds<Q> || std::is_same_v<typename Q::Key, Id> ||
-                              std::is_same_v<typename Q::Key, NoKey> || IsTypedId<typename Q::Key>::value;
+constexpr bool kKeyIsDirect =
+    HasCustomKeyIds<Q> || std::is_same_v<typename Q::Key, Id> ||
+    std::is_same_v<typename Q::Key, NoKey> || IsTypedId<typename Q::Key>::value;
 
 /// Holds an intern table for keys that are not ids; empty otherwise.
-template <class Q, bool Direct = kKeyIsDirect<Q>>
-struct KeyIds {
-  Id to_id(const typename Q::Key& key) {
+template <class Q, bool Direct = kKeyIsDirect<Q>> struct KeyIds {
+  Id to_id(const typename Q::Key &key) {
     using K = typename Q::Key;
     if constexpr (HasCustomKeyIds<Q>)
       return Q::key_to_id(key);
@@ -108,34 +105,33 @@ struct KeyIds {
       return K::from_id(id);
   }
 };
-template <class Q>
-struct KeyIds<Q, false> {
-  Id to_id(const typename Q::Key& key) { return table.intern(key); }
-  const typename Q::Key& from_id(Id id) const { return table.data(id); }
+template <class Q> struct KeyIds<Q, false> {
+  Id to_id(const typename Q::Key &key) { return table.intern(key); }
+  const typename Q::Key &from_id(Id id) const { return table.data(id); }
   InternTable<typename Q::Key> table;
 };
 
 } // namespace detail
 
-template <class Q>
-class DerivedIngredient final : public Ingredient {
+template <class Q> class DerivedIngredient final : public Ingredient {
 public:
   using Db = typename Q::Db;
   using Key = typename Q::Key;
   using Value = typename Q::Value;
   using MemoT = Memo<Value>;
 
-  explicit DerivedIngredient(DatabaseStorage& storage) : Ingredient(storage, IngredientKind::Query, Q::kName) {}
+  explicit DerivedIngredient(DatabaseStorage &storage)
+      : Ingredient(storage, IngredientKind::Query, Q::kName) {}
   ~DerivedIngredient() override;
 
   /// The value of the query for `key`, valid until the next revision begins. Verifies,
   /// waits for another thread or runs the body as needed; records the read on the caller.
   /// Unwinds with Cancelled or Cycle; a failure of the body passes through.
-  const Value& fetch(Db& db, const Key& key) { return *fetch_stamp(db, key).value; }
+  const Value &fetch(Db &db, const Key &key) { return *fetch_stamp(db, key).value; }
 
   /// Like `fetch`, with the value's durability and changed-at revision.
-  ValueStamp<Value> fetch_stamp(Db& db, const Key& key) {
-    Runtime& rt = db.runtime();
+  ValueStamp<Value> fetch_stamp(Db &db, const Key &key) {
+    Runtime &rt = db.runtime();
     rt.unwind_if_cancelled();
     DatabaseKeyIndex dki{index(), keys_.to_id(key)};
     ValueStamp<Value> stamp;
@@ -147,38 +143,39 @@ public:
 
   /// Stores `value` for `key` from outside any query (origin BaseInput, stamped with the
   /// current revision); the replaced memo is freed at once.
-  void set(const WriteAccess& w, const Key& key, Value value, Durability durability = Durability::LOW);
+  void set(const WriteAccess &w, const Key &key, Value value,
+           Durability durability = Durability::LOW);
   /// Drops the value of a memo computed by the body (origin Derived), keeping its
   /// revisions and edges; other memos are left alone. The old value is freed at once.
-  void evict(const WriteAccess& w, const Key& key);
+  void evict(const WriteAccess &w, const Key &key);
   /// From inside the query that created the key's entity: stores `value` as the key's
   /// memo (origin Assigned) and records it as an output of the running query.
-  void specify(Db& db, const Key& key, Value value)
-    requires detail::CanSpecify<Q>;
+  void specify(Db &db, const Key &key, Value value) requires detail::CanSpecify<Q>;
 
   /// The address of `key`'s memo.
-  DatabaseKeyIndex key_index(const Key& key) { return {index(), keys_.to_id(key)}; }
+  DatabaseKeyIndex key_index(const Key &key) { return {index(), keys_.to_id(key)}; }
   /// The key's current memo, or null; for tests and diagnostics.
-  const MemoT* peek_memo(const Key& key) { return load(keys_.to_id(key)); }
+  const MemoT *peek_memo(const Key &key) { return load(keys_.to_id(key)); }
   /// Number of memos waiting for the next revision to be freed.
   size_t retired_count() const;
 
-  bool maybe_changed_after(Database& db, std::optional<Id> key, Revision r) override;
-  void mark_validated_output(Database& db, DatabaseKeyIndex executor, std::optional<Id> output) override;
+  bool maybe_changed_after(Database &db, std::optional<Id> key, Revision r) override;
+  void mark_validated_output(Database &db, DatabaseKeyIndex executor,
+                             std::optional<Id> output) override;
   CycleRecovery cycle_recovery() const override { return detail::cycle_recovery_of<Q>(); }
   void reset_for_new_revision() override;
 
 private:
-  MemoT* load(Id id) const {
-    const std::atomic<MemoT*>* cell = memos_.find(id.index());
+  MemoT *load(Id id) const {
+    const std::atomic<MemoT *> *cell = memos_.find(id.index());
     return cell ? cell->load(std::memory_order_acquire) : nullptr;
   }
-  static ValueStamp<Value> stamp_of(const MemoT& m) {
+  static ValueStamp<Value> stamp_of(const MemoT &m) {
     return {&*m.value, m.revisions.durability, m.revisions.changed_at};
   }
   /// The hot path: a memo with a value, verified now or protected by its durability.
-  bool try_valid_memo(Db& db, Runtime& rt, DatabaseKeyIndex dki, ValueStamp<Value>& out) {
-    const MemoT* m = load(dki.key_index);
+  bool try_valid_memo(Db &db, Runtime &rt, DatabaseKeyIndex dki, ValueStamp<Value> &out) {
+    const MemoT *m = load(dki.key_index);
     if (!m || !m->value)
       return false;
     if (m->verified_at.load() != rt.current_revision()) {
@@ -191,18 +188,19 @@ private:
     return true;
   }
 
-  ValueStamp<Value> fetch_cold(Db& db, DatabaseKeyIndex dki);
-  bool deep_verify(Db& db, const MemoT& memo, DatabaseKeyIndex dki);
-  ValueStamp<Value> execute(Db& db, ActiveQueryGuard guard, const MemoT* old);
-  void backdate(const MemoT& old, const Value& value, QueryRevisions& revisions);
-  void report_stale_outputs(Db& db, DatabaseKeyIndex executor, const MemoT& old, const QueryRevisions& revisions);
-  MemoT* store_memo(Id id, MemoT* memo);
-  void retire(MemoT* memo);
+  ValueStamp<Value> fetch_cold(Db &db, DatabaseKeyIndex dki);
+  bool deep_verify(Db &db, const MemoT &memo, DatabaseKeyIndex dki);
+  ValueStamp<Value> execute(Db &db, ActiveQueryGuard guard, const MemoT *old);
+  void backdate(const MemoT &old, const Value &value, QueryRevisions &revisions);
+  void report_stale_outputs(Db &db, DatabaseKeyIndex executor, const MemoT &old,
+                            const QueryRevisions &revisions);
+  MemoT *store_memo(Id id, MemoT *memo);
+  void retire(MemoT *memo);
   /// Validates the query that assigned `memo` (verifying or re-running it).
-  void validate_assigner(Db& db, const MemoT& memo);
+  void validate_assigner(Db &db, const MemoT &memo);
 
-  mutable SegVec<std::atomic<MemoT*>> memos_;
-  std::atomic<MemoT*> retired_{nullptr};
+  mutable SegVec<std::atomic<MemoT *>> memos_;
+  std::atomic<MemoT *> retired_{nullptr};
   SyncMap sync_;
   detail::KeyIds<Q> keys_;
 };

@@ -17,18 +17,18 @@ namespace kestrine::incr {
 
 namespace detail {
 /// Stops with the text of a failed equality assertion showing both sides.
-[[noreturn]] void assert_eq_failed(std::string_view what, const std::string& left, const std::string& right);
+[[noreturn]] void assert_eq_failed(std::string_view what, const std::string &left,
+                                   const std::string &right);
 
 /// Runs `body` (the verification or execution of a claimed key) and returns its result. A
 /// failure other than a cancellation or a cycle is noted on `claim` on its way out, so that
 /// it is logged once when waiters see only HolderUnwound.
-template <class F>
-auto run_claimed(QueryClaim& claim, F&& body) {
+template <class F> auto run_claimed(QueryClaim &claim, F &&body) {
   try {
     return body();
-  } catch (const Cancelled&) {
+  } catch (const Cancelled &) {
     throw;
-  } catch (const Cycle&) {
+  } catch (const Cycle &) {
     throw;
   } catch (...) {
     claim.note_failure(std::current_exception());
@@ -37,32 +37,29 @@ auto run_claimed(QueryClaim& claim, F&& body) {
 }
 } // namespace detail
 
-template <class Q>
-DerivedIngredient<Q>::~DerivedIngredient() {
-  memos_.for_each_allocated([](uint32_t, std::atomic<MemoT*>& cell) { delete cell.load(std::memory_order_relaxed); });
+template <class Q> DerivedIngredient<Q>::~DerivedIngredient() {
+  memos_.for_each_allocated(
+      [](uint32_t, std::atomic<MemoT *> &cell) { delete cell.load(std::memory_order_relaxed); });
   reset_for_new_revision();
 }
 
-template <class Q>
-size_t DerivedIngredient<Q>::retired_count() const {
+template <class Q> size_t DerivedIngredient<Q>::retired_count() const {
   size_t n = 0;
-  for (MemoT* m = retired_.load(std::memory_order_acquire); m; m = m->next_retired)
+  for (MemoT *m = retired_.load(std::memory_order_acquire); m; m = m->next_retired)
     ++n;
   return n;
 }
 
-template <class Q>
-void DerivedIngredient<Q>::reset_for_new_revision() {
-  MemoT* m = retired_.exchange(nullptr, std::memory_order_acq_rel);
+template <class Q> void DerivedIngredient<Q>::reset_for_new_revision() {
+  MemoT *m = retired_.exchange(nullptr, std::memory_order_acq_rel);
   while (m) {
-    MemoT* next = m->next_retired;
+    MemoT *next = m->next_retired;
     delete m;
     m = next;
   }
 }
 
-template <class Q>
-void DerivedIngredient<Q>::retire(MemoT* memo) {
+template <class Q> void DerivedIngredient<Q>::retire(MemoT *memo) {
   memo->next_retired = retired_.load(std::memory_order_relaxed);
   while (!retired_.compare_exchange_weak(memo->next_retired, memo, std::memory_order_release,
                                          std::memory_order_relaxed)) {
@@ -70,15 +67,14 @@ void DerivedIngredient<Q>::retire(MemoT* memo) {
 }
 
 template <class Q>
-typename DerivedIngredient<Q>::MemoT* DerivedIngredient<Q>::store_memo(Id id, MemoT* memo) {
-  MemoT* old = memos_.slot(id.index()).exchange(memo, std::memory_order_acq_rel);
+typename DerivedIngredient<Q>::MemoT *DerivedIngredient<Q>::store_memo(Id id, MemoT *memo) {
+  MemoT *old = memos_.slot(id.index()).exchange(memo, std::memory_order_acq_rel);
   if (old)
     retire(old);
   return memo;
 }
 
-template <class Q>
-void DerivedIngredient<Q>::validate_assigner(Db& db, const MemoT& memo) {
+template <class Q> void DerivedIngredient<Q>::validate_assigner(Db &db, const MemoT &memo) {
   // Verifies the assigning query, or runs it again (which may specify this key anew);
   // when it is verified, its output edges mark this memo verified. An assigner running on
   // this thread right now is left alone: it has not specified this key in this run (yet).
@@ -89,13 +85,13 @@ void DerivedIngredient<Q>::validate_assigner(Db& db, const MemoT& memo) {
 }
 
 template <class Q>
-ValueStamp<typename Q::Value> DerivedIngredient<Q>::fetch_cold(Db& db, DatabaseKeyIndex dki) {
-  Runtime& rt = db.runtime();
+ValueStamp<typename Q::Value> DerivedIngredient<Q>::fetch_cold(Db &db, DatabaseKeyIndex dki) {
+  Runtime &rt = db.runtime();
   bool assigner_checked = false;
   for (;;) {
     // A value its creator assigned is valid when the creator is: ask the creator first,
     // before this key is claimed, so that the creator's own work never meets our claim.
-    if (const MemoT* m = load(dki.key_index);
+    if (const MemoT *m = load(dki.key_index);
         m && m->value && m->revisions.origin.kind == OriginKind::Assigned && !assigner_checked) {
       assigner_checked = true;
       validate_assigner(db, *m);
@@ -113,7 +109,7 @@ ValueStamp<typename Q::Value> DerivedIngredient<Q>::fetch_cold(Db& db, DatabaseK
     ++rt.stats().claims;
     return detail::run_claimed(*claim, [&] {
       ActiveQueryGuard guard = rt.local_state().push_active_query(dki);
-      const MemoT* old = load(dki.key_index);
+      const MemoT *old = load(dki.key_index);
       if (old && old->value && deep_verify(db, *old, dki))
         return stamp_of(*old); // guard pops, then the claim is released
       return execute(db, std::move(guard), old);
@@ -122,15 +118,15 @@ ValueStamp<typename Q::Value> DerivedIngredient<Q>::fetch_cold(Db& db, DatabaseK
 }
 
 template <class Q>
-bool DerivedIngredient<Q>::deep_verify(Db& db, const MemoT& memo, DatabaseKeyIndex dki) {
-  Runtime& rt = db.runtime();
+bool DerivedIngredient<Q>::deep_verify(Db &db, const MemoT &memo, DatabaseKeyIndex dki) {
+  Runtime &rt = db.runtime();
   if (memo.verified_at.load() == rt.current_revision())
     return true;
   if (check_durability(memo, rt)) {
     mark_as_verified(memo, db, dki);
     return true;
   }
-  const QueryOrigin& origin = memo.revisions.origin;
+  const QueryOrigin &origin = memo.revisions.origin;
   switch (origin.kind) {
   case OriginKind::Assigned: return false;
   case OriginKind::BaseInput: mark_as_verified(memo, db, dki); return true;
@@ -139,7 +135,7 @@ bool DerivedIngredient<Q>::deep_verify(Db& db, const MemoT& memo, DatabaseKeyInd
   }
   ++rt.stats().deep_verifications;
   Revision last_verified = memo.verified_at.load();
-  for (const Edge& edge : origin.edges.input_outputs()) {
+  for (const Edge &edge : origin.edges.input_outputs()) {
     if (edge.kind == EdgeKind::Input) {
       if (db.maybe_changed_after(edge.target, last_verified))
         return false;
@@ -152,7 +148,8 @@ bool DerivedIngredient<Q>::deep_verify(Db& db, const MemoT& memo, DatabaseKeyInd
 }
 
 template <class Q>
-void DerivedIngredient<Q>::backdate(const MemoT& old, const Value& value, QueryRevisions& revisions) {
+void DerivedIngredient<Q>::backdate(const MemoT &old, const Value &value,
+                                    QueryRevisions &revisions) {
   if (!old.value || revisions.durability < old.revisions.durability)
     return;
   bool equal;
@@ -168,9 +165,9 @@ void DerivedIngredient<Q>::backdate(const MemoT& old, const Value& value, QueryR
 }
 
 template <class Q>
-void DerivedIngredient<Q>::report_stale_outputs(Db& db, DatabaseKeyIndex executor, const MemoT& old,
-                                                const QueryRevisions& revisions) {
-  const QueryOrigin& before = old.revisions.origin;
+void DerivedIngredient<Q>::report_stale_outputs(Db &db, DatabaseKeyIndex executor, const MemoT &old,
+                                                const QueryRevisions &revisions) {
+  const QueryOrigin &before = old.revisions.origin;
   if (!before.has_edges())
     return;
   absl::flat_hash_set<DependencyIndex> stale;
@@ -178,13 +175,14 @@ void DerivedIngredient<Q>::report_stale_outputs(Db& db, DatabaseKeyIndex executo
   if (stale.empty())
     return;
   revisions.origin.for_each_output([&](DependencyIndex d) { stale.erase(d); });
-  for (const DependencyIndex& d : stale)
+  for (const DependencyIndex &d : stale)
     db.drop_stale_output(executor, d);
 }
 
 template <class Q>
-ValueStamp<typename Q::Value> DerivedIngredient<Q>::execute(Db& db, ActiveQueryGuard guard, const MemoT* old) {
-  Runtime& rt = db.runtime();
+ValueStamp<typename Q::Value> DerivedIngredient<Q>::execute(Db &db, ActiveQueryGuard guard,
+                                                            const MemoT *old) {
+  Runtime &rt = db.runtime();
   ++rt.stats().executions;
   Revision revision_now = rt.current_revision();
   DatabaseKeyIndex dki = guard.key();
@@ -192,7 +190,7 @@ ValueStamp<typename Q::Value> DerivedIngredient<Q>::execute(Db& db, ActiveQueryG
   try {
     try {
       value.emplace(Q::execute(db, keys_.from_id(dki.key_index)));
-    } catch (const Cycle& cycle) {
+    } catch (const Cycle &cycle) {
       if constexpr (detail::cycle_recovery_of<Q>() == CycleRecovery::Fallback) {
         if (!rt.local_state().take_top_cycle())
           cycle.raise(); // not a participant that recovers: pass it on
@@ -203,10 +201,13 @@ ValueStamp<typename Q::Value> DerivedIngredient<Q>::execute(Db& db, ActiveQueryG
     }
   } catch (...) {
     // The tracked structs made so far stand as they were left; the unwind goes on.
-    if (const ActiveQuery* top = rt.local_state().top(); top && top->key() == dki)
-      for (const Edge& e : top->edges())
-        if (e.kind == EdgeKind::Output && e.target.ingredient_index().kind() == IngredientKind::Tracked)
-          db.storage().ingredient(e.target.ingredient_index()).abandon_output(db, e.target.key_index());
+    if (const ActiveQuery *top = rt.local_state().top(); top && top->key() == dki)
+      for (const Edge &e : top->edges())
+        if (e.kind == EdgeKind::Output &&
+            e.target.ingredient_index().kind() == IngredientKind::Tracked)
+          db.storage()
+              .ingredient(e.target.ingredient_index())
+              .abandon_output(db, e.target.key_index());
     throw;
   }
 
@@ -222,27 +223,30 @@ ValueStamp<typename Q::Value> DerivedIngredient<Q>::execute(Db& db, ActiveQueryG
   // The tracked structs this run created are final now: each learns whether it changed.
   revisions.origin.for_each_output([&](DependencyIndex d) {
     if (d.ingredient_index().kind() == IngredientKind::Tracked)
-      db.storage().ingredient(d.ingredient_index()).complete_output(db, d.key_index(), revisions.durability);
+      db.storage()
+          .ingredient(d.ingredient_index())
+          .complete_output(db, d.key_index(), revisions.durability);
   });
 
   if (old) {
     backdate(*old, *value, revisions);
     report_stale_outputs(db, dki, *old, revisions);
   }
-  MemoT* stored = store_memo(dki.key_index, new MemoT(std::move(value), revision_now, std::move(revisions)));
+  MemoT *stored =
+      store_memo(dki.key_index, new MemoT(std::move(value), revision_now, std::move(revisions)));
   return stamp_of(*stored);
 }
 
 template <class Q>
-bool DerivedIngredient<Q>::maybe_changed_after(Database& base, std::optional<Id> key, Revision r) {
-  Db& db = static_cast<Db&>(base);
-  Runtime& rt = db.runtime();
+bool DerivedIngredient<Q>::maybe_changed_after(Database &base, std::optional<Id> key, Revision r) {
+  Db &db = static_cast<Db &>(base);
+  Runtime &rt = db.runtime();
   rt.unwind_if_cancelled();
   KESTRINE_ASSERT(key.has_value(), "called `Option::unwrap()` on a `None` value");
   DatabaseKeyIndex dki{index(), *key};
   bool assigner_checked = false;
   for (;;) {
-    const MemoT* m = load(dki.key_index);
+    const MemoT *m = load(dki.key_index);
     if (!m)
       return true;
     if (m->verified_at.load() == rt.current_revision())
@@ -262,7 +266,7 @@ bool DerivedIngredient<Q>::maybe_changed_after(Database& base, std::optional<Id>
     ++rt.stats().claims;
     return detail::run_claimed(*claim, [&] {
       ActiveQueryGuard guard = rt.local_state().push_active_query(dki);
-      const MemoT* old = load(dki.key_index);
+      const MemoT *old = load(dki.key_index);
       if (!old)
         return true;
       if (deep_verify(db, *old, dki))
@@ -275,12 +279,13 @@ bool DerivedIngredient<Q>::maybe_changed_after(Database& base, std::optional<Id>
 }
 
 template <class Q>
-void DerivedIngredient<Q>::mark_validated_output(Database& db, DatabaseKeyIndex executor, std::optional<Id> output) {
+void DerivedIngredient<Q>::mark_validated_output(Database &db, DatabaseKeyIndex executor,
+                                                 std::optional<Id> output) {
   KESTRINE_ASSERT(output.has_value(), "called `Option::unwrap()` on a `None` value");
-  const MemoT* m = load(*output);
+  const MemoT *m = load(*output);
   if (!m)
     return;
-  const QueryOrigin& origin = m->revisions.origin;
+  const QueryOrigin &origin = m->revisions.origin;
   if (origin.kind != OriginKind::Assigned)
     kestrine::fatal(fmt::format("expected a query assigned by `{}`, not `{}`", executor, origin));
   if (origin.assigner != executor)
@@ -289,34 +294,34 @@ void DerivedIngredient<Q>::mark_validated_output(Database& db, DatabaseKeyIndex 
 }
 
 template <class Q>
-void DerivedIngredient<Q>::set(const WriteAccess& w, const Key& key, Value value, Durability durability) {
-  Runtime& rt = w.runtime();
+void DerivedIngredient<Q>::set(const WriteAccess &w, const Key &key, Value value,
+                               Durability durability) {
+  Runtime &rt = w.runtime();
   Revision now = rt.current_revision();
-  auto* memo = new MemoT(std::move(value), now, QueryRevisions{now, durability, QueryOrigin::base_input()});
-  MemoT* old = memos_.slot(keys_.to_id(key).index()).exchange(memo, std::memory_order_acq_rel);
+  auto *memo =
+      new MemoT(std::move(value), now, QueryRevisions{now, durability, QueryOrigin::base_input()});
+  MemoT *old = memos_.slot(keys_.to_id(key).index()).exchange(memo, std::memory_order_acq_rel);
   if (old) {
     rt.report_tracked_write(old->revisions.durability);
     delete old; // exclusive access: nobody can hold it
   }
 }
 
-template <class Q>
-void DerivedIngredient<Q>::evict(const WriteAccess&, const Key& key) {
-  std::atomic<MemoT*>* cell = memos_.find(keys_.to_id(key).index());
-  MemoT* old = cell ? cell->load(std::memory_order_acquire) : nullptr;
+template <class Q> void DerivedIngredient<Q>::evict(const WriteAccess &, const Key &key) {
+  std::atomic<MemoT *> *cell = memos_.find(keys_.to_id(key).index());
+  MemoT *old = cell ? cell->load(std::memory_order_acquire) : nullptr;
   if (!old || old->revisions.origin.kind != OriginKind::Derived)
     return;
-  auto* replacement = new MemoT(std::nullopt, old->verified_at.load(), old->revisions);
+  auto *replacement = new MemoT(std::nullopt, old->verified_at.load(), old->revisions);
   cell->store(replacement, std::memory_order_release);
   delete old; // exclusive access: nobody can hold it
 }
 
 template <class Q>
-void DerivedIngredient<Q>::specify(Db& db, const Key& key, Value value)
-  requires detail::CanSpecify<Q>
-{
-  Runtime& rt = db.runtime();
-  LocalState& local = rt.local_state();
+void DerivedIngredient<Q>::specify(Db &db, const Key &key,
+                                   Value value) requires detail::CanSpecify<Q> {
+  Runtime &rt = db.runtime();
+  LocalState &local = rt.local_state();
   std::optional<LocalState::ActiveInfo> active = local.active_query();
   KESTRINE_ASSERT(active.has_value(), "can only use `specify` with an active query");
   DatabaseKeyIndex entity = Q::specify_entity(db, key);
@@ -324,8 +329,9 @@ void DerivedIngredient<Q>::specify(Db& db, const Key& key, Value value)
                   "can only use `specfiy` on entities created during current query");
   Revision revision_now = rt.current_revision();
   Id id = keys_.to_id(key);
-  QueryRevisions revisions{active->changed_at, active->durability, QueryOrigin::assigned(active->key)};
-  if (const MemoT* old = load(id)) {
+  QueryRevisions revisions{active->changed_at, active->durability,
+                           QueryOrigin::assigned(active->key)};
+  if (const MemoT *old = load(id)) {
     backdate(*old, value, revisions);
     report_stale_outputs(db, entity, *old, revisions);
   }

@@ -24,13 +24,13 @@ namespace kestrine::incr {
 class EdgeSet {
 public:
   /// Adds `edge`; returns whether it was absent. Allocates only when the table grows.
-  bool insert(const Edge& edge) {
+  bool insert(const Edge &edge) {
     uint64_t key = packed(edge);
     if (size_ >= kRecentFrom && edge.kind == EdgeKind::Input) {
       // Every key in the cache is a member: a hit is a repeat.
       if (recent_.empty()) [[unlikely]]
         recent_.assign(kRecentSlots, kEmpty);
-      uint64_t& cached = recent_[mix(key) & (kRecentSlots - 1)];
+      uint64_t &cached = recent_[mix(key) & (kRecentSlots - 1)];
       if (cached == key)
         return false;
       cached = key;
@@ -39,7 +39,7 @@ public:
       grow();
     return insert_packed(key);
   }
-  bool contains(const Edge& edge) const;
+  bool contains(const Edge &edge) const;
   /// Empties the set, whose members must be exactly `edges`; keeps the table.
   void clear_for(std::span<const Edge> edges);
   /// Makes the set hold exactly `edges` (members may repeat).
@@ -53,19 +53,23 @@ private:
   /// which stays in the processor's cache where the table does not.
   static constexpr size_t kRecentFrom = 1024;
   static constexpr size_t kRecentSlots = 512; // a power of two
-  static uint64_t packed(const Edge& edge) {
+  static uint64_t packed(const Edge &edge) {
     uint64_t kind = edge.kind == EdgeKind::Output ? uint64_t{1} << 63 : 0;
     return (uint64_t{edge.target.ingredient_index().as_u32()} << 32 | edge.target.raw_key()) ^ kind;
   }
-  static size_t mix(uint64_t key) { return static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> 32); }
+  static size_t mix(uint64_t key) {
+    return static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> 32);
+  }
   /// The first slot to probe for `key` in a table of `mask + 1` slots. Keys that differ
   /// only in their low three bits start in one group of eight slots, so that the outputs
   /// of a query, which are mostly new ids in sequence, share cache lines.
-  static size_t home(uint64_t key, size_t mask) { return ((mix(key >> 3) << 3) | (key & 7)) & mask; }
+  static size_t home(uint64_t key, size_t mask) {
+    return ((mix(key >> 3) << 3) | (key & 7)) & mask;
+  }
   bool insert_packed(uint64_t key) {
     size_t mask = slots_.size() - 1;
     for (size_t i = home(key, mask);; i = (i + 1) & mask) {
-      uint64_t& slot = slots_[i];
+      uint64_t &slot = slots_[i];
       if (slot == key)
         return false;
       if (slot == kEmpty) {
@@ -80,7 +84,8 @@ private:
 
   std::vector<uint64_t> slots_; // a power of two in size, at most half full; empty before use
   size_t size_ = 0;
-  std::vector<uint64_t> recent_; // kRecentSlots members or kEmpty; written once size_ >= kRecentFrom
+  std::vector<uint64_t>
+      recent_; // kRecentSlots members or kEmpty; written once size_ >= kRecentFrom
 };
 
 } // namespace kestrine::incr

@@ -8,7 +8,8 @@
 //
 //   DatabaseKeyIndex k{IngredientIndex::make(IngredientKind::Query, 3), Id::from_u32(7)};
 //   fmt::format("{}", k)
-//     == "DatabaseKeyIndex { ingredient_index: IngredientIndex(262147), key_index: Id { value: 7 } }"
+//     == "DatabaseKeyIndex { ingredient_index: IngredientIndex(262147), key_index: Id { value: 7 }
+//     }"
 //
 // All types here are trivially copyable values; the formatters give their debug forms,
 // which appear in log events and fatal-error texts.
@@ -50,8 +51,7 @@ public:
 
   friend constexpr bool operator==(Id, Id) = default;
   friend constexpr auto operator<=>(Id, Id) = default;
-  template <class H>
-  friend H AbslHashValue(H h, Id id) {
+  template <class H> friend H AbslHashValue(H h, Id id) {
     return H::combine(std::move(h), id.value_);
   }
 
@@ -61,7 +61,13 @@ private:
 };
 
 /// The kinds of ingredient, as stored in the high 16 bits of an `IngredientIndex`.
-enum class IngredientKind : uint16_t { Interned = 0, Input = 1, Singleton = 2, Tracked = 3, Query = 4 };
+enum class IngredientKind : uint16_t {
+  Interned = 0,
+  Input = 1,
+  Singleton = 2,
+  Tracked = 3,
+  Query = 4
+};
 inline constexpr uint16_t kIngredientKindCount = 5;
 
 /// "Interned", "Input", "Singleton", "Tracked", "Query".
@@ -84,8 +90,7 @@ public:
 
   friend constexpr bool operator==(IngredientIndex, IngredientIndex) = default;
   friend constexpr auto operator<=>(IngredientIndex, IngredientIndex) = default;
-  template <class H>
-  friend H AbslHashValue(H h, IngredientIndex i) {
+  template <class H> friend H AbslHashValue(H h, IngredientIndex i) {
     return H::combine(std::move(h), i.raw_);
   }
 
@@ -100,12 +105,13 @@ struct DatabaseKeyIndex {
   IngredientIndex ingredient_index;
   Id key_index;
 
-  static constexpr DatabaseKeyIndex make(IngredientIndex ingredient, Id key) { return {ingredient, key}; }
+  static constexpr DatabaseKeyIndex make(IngredientIndex ingredient, Id key) {
+    return {ingredient, key};
+  }
 
-  friend constexpr bool operator==(const DatabaseKeyIndex&, const DatabaseKeyIndex&) = default;
-  friend constexpr auto operator<=>(const DatabaseKeyIndex&, const DatabaseKeyIndex&) = default;
-  template <class H>
-  friend H AbslHashValue(H h, const DatabaseKeyIndex& k) {
+  friend constexpr bool operator==(const DatabaseKeyIndex &, const DatabaseKeyIndex &) = default;
+  friend constexpr auto operator<=>(const DatabaseKeyIndex &, const DatabaseKeyIndex &) = default;
+  template <class H> friend H AbslHashValue(H h, const DatabaseKeyIndex &k) {
     return H::combine(std::move(h), k.ingredient_index, k.key_index);
   }
 };
@@ -127,14 +133,14 @@ public:
   /// The raw key, 0 for a table.
   constexpr uint32_t raw_key() const { return key_; }
 
-  friend constexpr bool operator==(const DependencyIndex&, const DependencyIndex&) = default;
-  template <class H>
-  friend H AbslHashValue(H h, const DependencyIndex& d) {
+  friend constexpr bool operator==(const DependencyIndex &, const DependencyIndex &) = default;
+  template <class H> friend H AbslHashValue(H h, const DependencyIndex &d) {
     return H::combine(std::move(h), d.ingredient_, d.key_);
   }
 
 private:
-  constexpr DependencyIndex(IngredientIndex ingredient, uint32_t key) : ingredient_(ingredient), key_(key) {}
+  constexpr DependencyIndex(IngredientIndex ingredient, uint32_t key)
+      : ingredient_(ingredient), key_(key) {}
   IngredientIndex ingredient_;
   uint32_t key_; // 0: no key
 };
@@ -147,9 +153,8 @@ struct Edge {
   EdgeKind kind;
   DependencyIndex target;
 
-  friend constexpr bool operator==(const Edge&, const Edge&) = default;
-  template <class H>
-  friend H AbslHashValue(H h, const Edge& e) {
+  friend constexpr bool operator==(const Edge &, const Edge &) = default;
+  template <class H> friend H AbslHashValue(H h, const Edge &e) {
     return H::combine(std::move(h), static_cast<uint8_t>(e.kind), e.target);
   }
 };
@@ -158,16 +163,14 @@ struct Edge {
 struct RuntimeId {
   uint64_t counter;
   friend constexpr bool operator==(RuntimeId, RuntimeId) = default;
-  template <class H>
-  friend H AbslHashValue(H h, RuntimeId r) {
+  template <class H> friend H AbslHashValue(H h, RuntimeId r) {
     return H::combine(std::move(h), r.counter);
   }
 };
 
 /// A typed id for the entities of one table (`Tag` names the table). Unlike `Id` it may be
 /// the null id (raw 0), which some values use for "none".
-template <class Tag>
-class TypedId {
+template <class Tag> class TypedId {
 public:
   constexpr TypedId() = default;
   static constexpr TypedId from_id(Id id) { return TypedId(id.as_u32()); }
@@ -179,8 +182,7 @@ public:
 
   friend constexpr bool operator==(TypedId, TypedId) = default;
   friend constexpr auto operator<=>(TypedId, TypedId) = default;
-  template <class H>
-  friend H AbslHashValue(H h, TypedId id) {
+  template <class H> friend H AbslHashValue(H h, TypedId id) {
     return H::combine(std::move(h), id.raw_);
   }
 
@@ -191,16 +193,14 @@ private:
 
 namespace detail {
 /// `id` as a table's id type `IdT` (`Id` or a `TypedId<Tag>`).
-template <class IdT>
-constexpr IdT wrap_id(Id id) {
+template <class IdT> constexpr IdT wrap_id(Id id) {
   if constexpr (std::is_same_v<IdT, Id>)
     return id;
   else
     return IdT::from_id(id);
 }
 /// The `Id` of a table's id `id` (`Id` or a non-null `TypedId<Tag>`).
-template <class IdT>
-constexpr Id unwrap_id(IdT id) {
+template <class IdT> constexpr Id unwrap_id(IdT id) {
   if constexpr (std::is_same_v<IdT, Id>)
     return id;
   else
@@ -217,57 +217,57 @@ struct NoKey {
 
 template <class Tag>
 struct fmt::formatter<kestrine::incr::TypedId<Tag>> : fmt::formatter<std::string_view> {
-  auto format(kestrine::incr::TypedId<Tag> id, fmt::format_context& ctx) const {
+  auto format(kestrine::incr::TypedId<Tag> id, fmt::format_context &ctx) const {
     return fmt::format_to(ctx.out(), "Id {{ value: {} }}", id.as_u32());
   }
 };
 
-template <>
-struct std::hash<kestrine::incr::Id> {
-  size_t operator()(kestrine::incr::Id id) const noexcept { return std::hash<uint32_t>{}(id.as_u32()); }
+template <> struct std::hash<kestrine::incr::Id> {
+  size_t operator()(kestrine::incr::Id id) const noexcept {
+    return std::hash<uint32_t>{}(id.as_u32());
+  }
 };
 
 // Debug forms: "Id { value: 7 }", "IngredientIndex(262147)", "DatabaseKeyIndex { ... }",
 // "DependencyIndex { ingredient_index: ..., key_index: Some(Id { value: 7 }) }" (or None),
 // "Input"/"Output", "RuntimeId { counter: 3 }".
-template <>
-struct fmt::formatter<kestrine::incr::Id> : fmt::formatter<std::string_view> {
-  auto format(kestrine::incr::Id id, fmt::format_context& ctx) const {
+template <> struct fmt::formatter<kestrine::incr::Id> : fmt::formatter<std::string_view> {
+  auto format(kestrine::incr::Id id, fmt::format_context &ctx) const {
     return fmt::format_to(ctx.out(), "Id {{ value: {} }}", id.as_u32());
   }
 };
 template <>
 struct fmt::formatter<kestrine::incr::IngredientIndex> : fmt::formatter<std::string_view> {
-  auto format(kestrine::incr::IngredientIndex i, fmt::format_context& ctx) const {
+  auto format(kestrine::incr::IngredientIndex i, fmt::format_context &ctx) const {
     return fmt::format_to(ctx.out(), "IngredientIndex({})", i.as_u32());
   }
 };
 template <>
 struct fmt::formatter<kestrine::incr::DatabaseKeyIndex> : fmt::formatter<std::string_view> {
-  auto format(const kestrine::incr::DatabaseKeyIndex& k, fmt::format_context& ctx) const {
+  auto format(const kestrine::incr::DatabaseKeyIndex &k, fmt::format_context &ctx) const {
     return fmt::format_to(ctx.out(), "DatabaseKeyIndex {{ ingredient_index: {}, key_index: {} }}",
                           k.ingredient_index, k.key_index);
   }
 };
 template <>
 struct fmt::formatter<kestrine::incr::DependencyIndex> : fmt::formatter<std::string_view> {
-  auto format(const kestrine::incr::DependencyIndex& d, fmt::format_context& ctx) const {
+  auto format(const kestrine::incr::DependencyIndex &d, fmt::format_context &ctx) const {
     if (auto key = d.key_index())
-      return fmt::format_to(ctx.out(), "DependencyIndex {{ ingredient_index: {}, key_index: Some({}) }}",
+      return fmt::format_to(ctx.out(),
+                            "DependencyIndex {{ ingredient_index: {}, key_index: Some({}) }}",
                             d.ingredient_index(), *key);
     return fmt::format_to(ctx.out(), "DependencyIndex {{ ingredient_index: {}, key_index: None }}",
                           d.ingredient_index());
   }
 };
-template <>
-struct fmt::formatter<kestrine::incr::EdgeKind> : fmt::formatter<std::string_view> {
-  auto format(kestrine::incr::EdgeKind k, fmt::format_context& ctx) const {
-    return fmt::formatter<std::string_view>::format(k == kestrine::incr::EdgeKind::Input ? "Input" : "Output", ctx);
+template <> struct fmt::formatter<kestrine::incr::EdgeKind> : fmt::formatter<std::string_view> {
+  auto format(kestrine::incr::EdgeKind k, fmt::format_context &ctx) const {
+    return fmt::formatter<std::string_view>::format(
+        k == kestrine::incr::EdgeKind::Input ? "Input" : "Output", ctx);
   }
 };
-template <>
-struct fmt::formatter<kestrine::incr::RuntimeId> : fmt::formatter<std::string_view> {
-  auto format(kestrine::incr::RuntimeId r, fmt::format_context& ctx) const {
+template <> struct fmt::formatter<kestrine::incr::RuntimeId> : fmt::formatter<std::string_view> {
+  auto format(kestrine::incr::RuntimeId r, fmt::format_context &ctx) const {
     return fmt::format_to(ctx.out(), "RuntimeId {{ counter: {} }}", r.counter);
   }
 };

@@ -29,18 +29,16 @@
 namespace kestrine::incr {
 
 /// One stored input value with its stamp.
-template <class T>
-struct InputCell {
+template <class T> struct InputCell {
   T value;
   Revision changed_at;
   Durability durability;
 };
 
 /// A table of input records. `IdT` is `Id` or a `TypedId<Tag>`.
-template <class T, class IdT = Id>
-class InputIngredient final : public Ingredient {
+template <class T, class IdT = Id> class InputIngredient final : public Ingredient {
 public:
-  InputIngredient(DatabaseStorage& storage, std::string_view name)
+  InputIngredient(DatabaseStorage &storage, std::string_view name)
       : Ingredient(storage, IngredientKind::Input, name) {}
   ~InputIngredient() override {
     uint32_t n = slots_.reserved();
@@ -49,17 +47,18 @@ public:
   }
 
   /// Creates a record stamped with the current revision.
-  IdT create(const WriteAccess& w, T value, Durability durability = Durability::LOW,
+  IdT create(const WriteAccess &w, T value, Durability durability = Durability::LOW,
              std::source_location where = std::source_location::current()) {
     uint32_t index = slots_.reserve();
     Id id = Id::from_index(index, where);
-    slots_.slot(index).store(new InputCell<T>{std::move(value), w.runtime().current_revision(), durability},
-                             std::memory_order_release);
+    slots_.slot(index).store(
+        new InputCell<T>{std::move(value), w.runtime().current_revision(), durability},
+        std::memory_order_release);
     return detail::wrap_id<IdT>(id);
   }
   /// Replaces the record of `id` and restamps it.
-  void set(const WriteAccess& w, IdT id, T value, Durability durability = Durability::LOW) {
-    InputCell<T>& cell = this->cell(detail::unwrap_id(id));
+  void set(const WriteAccess &w, IdT id, T value, Durability durability = Durability::LOW) {
+    InputCell<T> &cell = this->cell(detail::unwrap_id(id));
     w.runtime().report_tracked_write(cell.durability);
     cell.value = std::move(value);
     cell.changed_at = w.runtime().current_revision();
@@ -67,51 +66,53 @@ public:
   }
   /// Changes the record of `id` in place through `f(T&)` and restamps it (a field setter).
   template <class F>
-  void update(const WriteAccess& w, IdT id, F&& f, Durability durability = Durability::LOW) {
-    InputCell<T>& cell = this->cell(detail::unwrap_id(id));
+  void update(const WriteAccess &w, IdT id, F &&f, Durability durability = Durability::LOW) {
+    InputCell<T> &cell = this->cell(detail::unwrap_id(id));
     w.runtime().report_tracked_write(cell.durability);
     f(cell.value);
     cell.changed_at = w.runtime().current_revision();
     cell.durability = durability;
   }
   /// The record of `id`; records a read with its stamp. Lock-free.
-  const T& data(Database& db, IdT id) {
-    const InputCell<T>& c = cell(detail::unwrap_id(id));
+  const T &data(Database &db, IdT id) {
+    const InputCell<T> &c = cell(detail::unwrap_id(id));
     db.runtime().report_tracked_read(DatabaseKeyIndex{index(), detail::unwrap_id(id)}, c.durability,
                                      c.changed_at);
     return c.value;
   }
   /// The stamp of `id` without recording a read.
-  const InputCell<T>& peek(IdT id) const { return cell(detail::unwrap_id(id)); }
+  const InputCell<T> &peek(IdT id) const { return cell(detail::unwrap_id(id)); }
   uint32_t size() const { return slots_.reserved(); }
 
-  bool maybe_changed_after(Database&, std::optional<Id> key, Revision r) override {
+  bool maybe_changed_after(Database &, std::optional<Id> key, Revision r) override {
     KESTRINE_ASSERT(key.has_value(), "called `Option::unwrap()` on a `None` value");
     return cell(*key).changed_at > r;
   }
 
 private:
-  InputCell<T>& cell(Id id) const { return *slots_.find(id.index())->load(std::memory_order_acquire); }
+  InputCell<T> &cell(Id id) const {
+    return *slots_.find(id.index())->load(std::memory_order_acquire);
+  }
 
-  mutable SegVec<std::atomic<InputCell<T>*>> slots_;
+  mutable SegVec<std::atomic<InputCell<T> *>> slots_;
 };
 
 /// One input value, absent until its first store; its key is `Id::singleton()`.
-template <class T>
-class SingletonIngredient final : public Ingredient {
+template <class T> class SingletonIngredient final : public Ingredient {
 public:
-  SingletonIngredient(DatabaseStorage& storage, std::string_view name)
+  SingletonIngredient(DatabaseStorage &storage, std::string_view name)
       : Ingredient(storage, IngredientKind::Singleton, name) {}
 
   /// Stores `value` stamped with the current revision; the old value is dropped.
-  void set(const WriteAccess& w, T value, Durability durability = Durability::LOW) {
+  void set(const WriteAccess &w, T value, Durability durability = Durability::LOW) {
     if (cell_)
       w.runtime().report_tracked_write(cell_->durability);
-    cell_ = std::make_unique<InputCell<T>>(InputCell<T>{std::move(value), w.runtime().current_revision(), durability});
+    cell_ = std::make_unique<InputCell<T>>(
+        InputCell<T>{std::move(value), w.runtime().current_revision(), durability});
   }
   /// The value; records a read with its stamp. Stops with "Singleton not found" before
   /// the first store.
-  const T& get(Database& db) {
+  const T &get(Database &db) {
     KESTRINE_ASSERT(cell_ != nullptr, "Singleton not found");
     db.runtime().report_tracked_read(DatabaseKeyIndex{index(), Id::singleton()}, cell_->durability,
                                      cell_->changed_at);
@@ -120,7 +121,7 @@ public:
   bool is_set() const { return cell_ != nullptr; }
 
   /// An empty singleton counts as unchanged.
-  bool maybe_changed_after(Database&, std::optional<Id>, Revision r) override {
+  bool maybe_changed_after(Database &, std::optional<Id>, Revision r) override {
     return cell_ && cell_->changed_at > r;
   }
 

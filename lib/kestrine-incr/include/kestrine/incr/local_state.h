@@ -35,9 +35,9 @@ namespace kestrine::incr {
 class ActiveQuery {
 public:
   explicit ActiveQuery(DatabaseKeyIndex key, uint64_t run = 0);
-  ActiveQuery(const ActiveQuery& other);
-  ActiveQuery(ActiveQuery&&) noexcept;
-  ActiveQuery& operator=(ActiveQuery&&) noexcept;
+  ActiveQuery(const ActiveQuery &other);
+  ActiveQuery(ActiveQuery &&) noexcept;
+  ActiveQuery &operator=(ActiveQuery &&) noexcept;
   ~ActiveQuery();
 
   DatabaseKeyIndex key() const { return key_; }
@@ -46,15 +46,15 @@ public:
   uint64_t run() const { return run_; }
   Revision changed_at() const { return changed_at_; }
   Durability durability() const { return durability_; }
-  const std::optional<Cycle>& cycle() const { return cycle_; }
-  std::optional<Cycle>& cycle() { return cycle_; }
+  const std::optional<Cycle> &cycle() const { return cycle_; }
+  std::optional<Cycle> &cycle() { return cycle_; }
   /// Everything recorded so far, in order of first report.
-  const std::vector<Edge>& edges() const { return edges_; }
+  const std::vector<Edge> &edges() const { return edges_; }
 
   /// Adds `edge` unless present; returns whether it was new. No allocation once the
   /// record has room (records keep their room across `reset`). A repeat of the latest new
   /// edge (a record read field by field) is answered without the set.
-  bool add_edge(const Edge& edge) {
+  bool add_edge(const Edge &edge) {
     if (!edges_.empty() && edges_.back() == edge)
       return false;
     if (!edge_index_.insert(edge))
@@ -62,7 +62,7 @@ public:
     edges_.push_back(edge);
     return true;
   }
-  bool has_edge(const Edge& edge) const;
+  bool has_edge(const Edge &edge) const;
   /// Folds a read: durability := min, changed_at := max.
   void fold(Durability durability, Revision changed_at) {
     durability_ = min(durability_, durability);
@@ -74,13 +74,15 @@ public:
     changed_at_ = now;
   }
   /// The next disambiguator for `data_hash` within this query: 0, 1, 2, ...
-  uint32_t disambiguate(uint64_t data_hash) { return data_hash == 0 ? unhashed_count_++ : disambiguate_hashed(data_hash); }
+  uint32_t disambiguate(uint64_t data_hash) {
+    return data_hash == 0 ? unhashed_count_++ : disambiguate_hashed(data_hash);
+  }
   /// Folds `other` into this record (used while a cycle is collected).
-  void absorb(const ActiveQuery& other);
+  void absorb(const ActiveQuery &other);
   /// Removes every edge equal to one of `drop`, keeping the order of the others.
   void remove_edges(std::span<const Edge> drop);
   /// Replaces changed_at, durability and edges by those of `from`.
-  void take_revisions_of(const ActiveQuery& from);
+  void take_revisions_of(const ActiveQuery &from);
 
   /// The revisions of the finished query: origin Derived (or DerivedUntracked after an
   /// untracked read) with the edges in recorded order; the shared empty list when none.
@@ -93,7 +95,7 @@ private:
   uint32_t disambiguate_hashed(uint64_t data_hash);
 
   std::vector<Edge> edges_;
-  EdgeSet edge_index_; // the members of `edges_`
+  EdgeSet edge_index_;                                     // the members of `edges_`
   absl::flat_hash_map<uint64_t, uint32_t> disambiguators_; // of every data hash but 0
   uint32_t unhashed_count_ = 0;                            // disambiguators handed out for hash 0
   DatabaseKeyIndex key_;
@@ -110,11 +112,11 @@ class LocalState;
 /// without completing (a query that unwinds, or needed no execution) pops and drops it.
 class ActiveQueryGuard {
 public:
-  ActiveQueryGuard(ActiveQueryGuard&& other) noexcept
+  ActiveQueryGuard(ActiveQueryGuard &&other) noexcept
       : local_(other.local_), key_(other.key_), push_len_(other.push_len_) {
     other.local_ = nullptr;
   }
-  ActiveQueryGuard& operator=(ActiveQueryGuard&&) = delete;
+  ActiveQueryGuard &operator=(ActiveQueryGuard &&) = delete;
   ~ActiveQueryGuard();
 
   DatabaseKeyIndex key() const { return key_; }
@@ -123,9 +125,9 @@ public:
 
 private:
   friend class LocalState;
-  ActiveQueryGuard(LocalState* local, DatabaseKeyIndex key, size_t push_len)
+  ActiveQueryGuard(LocalState *local, DatabaseKeyIndex key, size_t push_len)
       : local_(local), key_(key), push_len_(push_len) {}
-  LocalState* local_;
+  LocalState *local_;
   DatabaseKeyIndex key_;
   size_t push_len_;
 };
@@ -151,7 +153,7 @@ public:
       stack_taken();
     if (stack_->empty())
       return;
-    ActiveQuery& top = stack_->back();
+    ActiveQuery &top = stack_->back();
     top.add_edge(Edge{EdgeKind::Input, input});
     top.fold(durability, changed_at);
     if (top.cycle()) [[unlikely]]
@@ -183,9 +185,11 @@ public:
   /// Number of records (0 while lent).
   size_t depth() const { return stack_ ? stack_->size() : 0; }
   /// The top record, or null on an empty or lent stack.
-  const ActiveQuery* top() const { return stack_ && !stack_->empty() ? &stack_->back() : nullptr; }
+  const ActiveQuery *top() const { return stack_ && !stack_->empty() ? &stack_->back() : nullptr; }
   /// Whether the top record is the one of `key` (false on an empty or lent stack).
-  bool is_top_query(DatabaseKeyIndex key) const { return stack_ && !stack_->empty() && stack_->back().key() == key; }
+  bool is_top_query(DatabaseKeyIndex key) const {
+    return stack_ && !stack_->empty() && stack_->back().key() == key;
+  }
   /// Whether a record for `key` is on the stack (a linear scan; for slow paths).
   bool is_active(DatabaseKeyIndex key) const;
   /// The recorded key of every record, bottom first (for tests and diagnostics).
@@ -200,7 +204,7 @@ public:
   std::optional<Cycle> take_top_cycle();
 
   /// Gives a finished record back so its allocations serve the next push.
-  void recycle(ActiveQuery&& record);
+  void recycle(ActiveQuery &&record);
 
 private:
   friend class ActiveQueryGuard;
@@ -209,7 +213,7 @@ private:
   [[noreturn]] static void stack_taken();
   [[noreturn]] void raise_top_cycle();
   ActiveQuery pop_balanced(size_t push_len);
-  Stack& borrow_stack(const char* absent_message);
+  Stack &borrow_stack(const char *absent_message);
 
   std::optional<Stack> stack_;
   uint64_t last_run_ = 0;          // the run of the latest push

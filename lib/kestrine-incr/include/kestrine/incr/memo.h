@@ -27,25 +27,25 @@ class Runtime;
 
 /// The value-independent part of a memo.
 struct MemoHeader {
-  MemoHeader(Revision verified, QueryRevisions revs) : verified_at(verified), revisions(std::move(revs)) {}
+  MemoHeader(Revision verified, QueryRevisions revs)
+      : verified_at(verified), revisions(std::move(revs)) {}
   mutable AtomicRevision verified_at; // moves forward only, by atomic stores
   QueryRevisions revisions;
 };
 
-template <class V>
-struct Memo : MemoHeader {
+template <class V> struct Memo : MemoHeader {
   Memo(std::optional<V> v, Revision verified, QueryRevisions revs)
       : MemoHeader(verified, std::move(revs)), value(std::move(v)) {}
   std::optional<V> value;
-  Memo* next_retired = nullptr; // link of the retired list
+  Memo *next_retired = nullptr; // link of the retired list
 };
 
 /// Whether no value of `memo`'s durability or higher changed after its verified_at.
 /// Emits a debug event (target kestrine_incr::inc::query::memo) with the comparison.
-bool check_durability(const MemoHeader& memo, const Runtime& runtime);
+bool check_durability(const MemoHeader &memo, const Runtime &runtime);
 
 /// Stores the current revision into verified_at, then reports every Output edge of a
 /// Derived or DerivedUntracked origin to `db.mark_validated_output`, in order.
-void mark_as_verified(const MemoHeader& memo, Database& db, DatabaseKeyIndex key);
+void mark_as_verified(const MemoHeader &memo, Database &db, DatabaseKeyIndex key);
 
 } // namespace kestrine::incr

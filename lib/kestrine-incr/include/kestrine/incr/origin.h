@@ -30,17 +30,17 @@ public:
   QueryEdges() noexcept;
   /// Copies `edges` into a new shared array (or shares the empty one).
   explicit QueryEdges(std::span<const Edge> edges);
-  QueryEdges(const QueryEdges& other) noexcept : rep_(other.rep_) { retain(); }
-  QueryEdges(QueryEdges&& other) noexcept;
-  QueryEdges& operator=(const QueryEdges& other) noexcept;
-  QueryEdges& operator=(QueryEdges&& other) noexcept;
+  QueryEdges(const QueryEdges &other) noexcept : rep_(other.rep_) { retain(); }
+  QueryEdges(QueryEdges &&other) noexcept;
+  QueryEdges &operator=(const QueryEdges &other) noexcept;
+  QueryEdges &operator=(QueryEdges &&other) noexcept;
   ~QueryEdges() { release(); }
 
   /// Every edge in recorded order.
   std::span<const Edge> input_outputs() const { return {rep_->edges(), rep_->size}; }
   bool empty() const { return rep_->size == 0; }
   /// Whether two lists share one array.
-  bool same_array(const QueryEdges& other) const { return rep_ == other.rep_; }
+  bool same_array(const QueryEdges &other) const { return rep_ == other.rep_; }
   /// The reference count of the array (for tests); the empty list reports 0.
   uint32_t use_count() const { return rep_->refs.load(std::memory_order_relaxed); }
 
@@ -48,15 +48,15 @@ private:
   struct Rep {
     std::atomic<uint32_t> refs; // 0 for the static empty list: never counted
     uint32_t size;
-    Edge* edges() { return reinterpret_cast<Edge*>(this + 1); }
-    const Edge* edges() const { return reinterpret_cast<const Edge*>(this + 1); }
+    Edge *edges() { return reinterpret_cast<Edge *>(this + 1); }
+    const Edge *edges() const { return reinterpret_cast<const Edge *>(this + 1); }
   };
   static_assert(sizeof(Rep) % alignof(Edge) == 0);
-  static Rep* empty_rep();
+  static Rep *empty_rep();
   void retain() const noexcept;
   void release() noexcept;
 
-  Rep* rep_;
+  Rep *rep_;
 };
 
 /// The four origins of a memo, with their tag values.
@@ -89,13 +89,14 @@ struct QueryOrigin {
     return o;
   }
 
-  bool has_edges() const { return kind == OriginKind::Derived || kind == OriginKind::DerivedUntracked; }
+  bool has_edges() const {
+    return kind == OriginKind::Derived || kind == OriginKind::DerivedUntracked;
+  }
   /// Calls `f(DependencyIndex)` for each Output edge in order; none for Assigned and BaseInput.
-  template <class F>
-  void for_each_output(F&& f) const {
+  template <class F> void for_each_output(F &&f) const {
     if (!has_edges())
       return;
-    for (const Edge& e : edges.input_outputs())
+    for (const Edge &e : edges.input_outputs())
       if (e.kind == EdgeKind::Output)
         f(e.target);
   }
@@ -110,36 +111,34 @@ struct QueryRevisions {
 
 /// The value reference, durability and changed-at revision of a fetched or executed
 /// value. The reference stays valid until the next revision begins.
-template <class V>
-struct ValueStamp {
-  const V* value = nullptr;
+template <class V> struct ValueStamp {
+  const V *value = nullptr;
   Durability durability = Durability::HIGH;
   Revision changed_at = Revision::start();
 };
 
 } // namespace kestrine::incr
 
-template <>
-struct fmt::formatter<kestrine::incr::QueryEdges> : fmt::formatter<std::string_view> {
-  auto format(const kestrine::incr::QueryEdges& q, fmt::format_context& ctx) const {
+template <> struct fmt::formatter<kestrine::incr::QueryEdges> : fmt::formatter<std::string_view> {
+  auto format(const kestrine::incr::QueryEdges &q, fmt::format_context &ctx) const {
     auto out = fmt::format_to(ctx.out(), "QueryEdges {{ input_outputs: [");
     bool first = true;
-    for (const auto& e : q.input_outputs()) {
+    for (const auto &e : q.input_outputs()) {
       out = fmt::format_to(out, "{}({}, {})", first ? "" : ", ", e.kind, e.target);
       first = false;
     }
     return fmt::format_to(out, "] }}");
   }
 };
-template <>
-struct fmt::formatter<kestrine::incr::QueryOrigin> : fmt::formatter<std::string_view> {
-  auto format(const kestrine::incr::QueryOrigin& o, fmt::format_context& ctx) const {
+template <> struct fmt::formatter<kestrine::incr::QueryOrigin> : fmt::formatter<std::string_view> {
+  auto format(const kestrine::incr::QueryOrigin &o, fmt::format_context &ctx) const {
     using kestrine::incr::OriginKind;
     switch (o.kind) {
     case OriginKind::Assigned: return fmt::format_to(ctx.out(), "Assigned({})", o.assigner);
     case OriginKind::BaseInput: return fmt::format_to(ctx.out(), "BaseInput");
     case OriginKind::Derived: return fmt::format_to(ctx.out(), "Derived({})", o.edges);
-    case OriginKind::DerivedUntracked: return fmt::format_to(ctx.out(), "DerivedUntracked({})", o.edges);
+    case OriginKind::DerivedUntracked:
+      return fmt::format_to(ctx.out(), "DerivedUntracked({})", o.edges);
     }
     return ctx.out();
   }

@@ -50,7 +50,9 @@ public:
       detail::zero_revision();
     return Revision::from_u64(n);
   }
-  void store(Revision r, std::memory_order order = std::memory_order_release) { n_.store(r.as_u64(), order); }
+  void store(Revision r, std::memory_order order = std::memory_order_release) {
+    n_.store(r.as_u64(), order);
+  }
 
 private:
   std::atomic<uint64_t> n_;
@@ -72,21 +74,20 @@ inline Revision Revision::from_u64(uint64_t n) {
 } // namespace kestrine::incr
 
 // Debug forms: "R27", "Durability(0)", "AtomicRevision { data: R5 }".
-template <>
-struct fmt::formatter<kestrine::incr::Revision> : fmt::formatter<std::string_view> {
-  auto format(kestrine::incr::Revision r, fmt::format_context& ctx) const {
+template <> struct fmt::formatter<kestrine::incr::Revision> : fmt::formatter<std::string_view> {
+  auto format(kestrine::incr::Revision r, fmt::format_context &ctx) const {
     return fmt::format_to(ctx.out(), "R{}", r.as_u64());
   }
 };
-template <>
-struct fmt::formatter<kestrine::incr::Durability> : fmt::formatter<std::string_view> {
-  auto format(kestrine::incr::Durability d, fmt::format_context& ctx) const {
+template <> struct fmt::formatter<kestrine::incr::Durability> : fmt::formatter<std::string_view> {
+  auto format(kestrine::incr::Durability d, fmt::format_context &ctx) const {
     return fmt::format_to(ctx.out(), "Durability({})", static_cast<int>(d));
   }
 };
 template <>
 struct fmt::formatter<kestrine::incr::AtomicRevision> : fmt::formatter<std::string_view> {
-  auto format(const kestrine::incr::AtomicRevision& r, fmt::format_context& ctx) const {
-    return fmt::format_to(ctx.out(), "AtomicRevision {{ data: {} }}", r.load(std::memory_order_relaxed));
+  auto format(const kestrine::incr::AtomicRevision &r, fmt::format_context &ctx) const {
+    return fmt::format_to(ctx.out(), "AtomicRevision {{ data: {} }}",
+                          r.load(std::memory_order_relaxed));
   }
 };

@@ -40,10 +40,10 @@ struct SharedState {
 
 /// Counters of one runtime's slow paths, for tests and benchmarks.
 struct RuntimeStats {
-  uint64_t executions = 0;      // query bodies run
+  uint64_t executions = 0;         // query bodies run
   uint64_t deep_verifications = 0; // memos verified edge by edge
-  uint64_t blocked_waits = 0;   // waits for another runtime's claim
-  uint64_t claims = 0;          // keys claimed to verify or run them (reads off the fast path)
+  uint64_t blocked_waits = 0;      // waits for another runtime's claim
+  uint64_t claims = 0;             // keys claimed to verify or run them (reads off the fast path)
 };
 
 class Runtime {
@@ -52,12 +52,14 @@ public:
   Runtime();
   /// A snapshot's runtime: shares `parent`'s state, takes the next id. Stops the program
   /// when `parent` is running a query.
-  static Runtime snapshot_of(Runtime& parent);
-  Runtime(Runtime&&) = default;
-  Runtime(const Runtime&) = delete;
+  static Runtime snapshot_of(Runtime &parent);
+  Runtime(Runtime &&) = default;
+  Runtime(const Runtime &) = delete;
 
   RuntimeId id() const { return id_; }
-  Revision current_revision() const { return shared_->revisions[0].load(std::memory_order_acquire); }
+  Revision current_revision() const {
+    return shared_->revisions[0].load(std::memory_order_acquire);
+  }
   /// The last revision in which a value of durability `d` or higher changed.
   Revision last_changed_revision(Durability d) const {
     return shared_->revisions[static_cast<size_t>(d)].load(std::memory_order_acquire);
@@ -74,8 +76,8 @@ public:
   void report_untracked_read() { local_.report_untracked_read(current_revision()); }
   /// The identity under which the running query creates a tracked struct; records a read
   /// of the table first.
-  std::pair<DatabaseKeyIndex, uint32_t> disambiguate_entity(IngredientIndex table, Revision reset_revision,
-                                                            uint64_t data_hash);
+  std::pair<DatabaseKeyIndex, uint32_t>
+  disambiguate_entity(IngredientIndex table, Revision reset_revision, uint64_t data_hash);
 
   bool cancellation_pending() const {
     return shared_->cancellation_flag.load(std::memory_order_relaxed) ||
@@ -100,26 +102,30 @@ public:
     return shared_->graph.blocked_count();
   }
 
-  LocalState& local_state() { return local_; }
-  SharedState& shared() { return *shared_; }
-  RuntimeStats& stats() { return stats_; }
+  LocalState &local_state() { return local_; }
+  SharedState &shared() { return *shared_; }
+  RuntimeStats &stats() { return stats_; }
 
   /// Blocks until `other` releases `key`, which it holds; `shard` is the locked shard of
   /// the key's claim map, unlocked once the wait is recorded. Returns when the holder
   /// finished normally; unwinds with Cancelled::HolderUnwound when it unwound, and with
   /// the Cycle when waiting would close a cycle.
-  void wait_for_holder(Database& db, DatabaseKeyIndex key, RuntimeId other, std::unique_lock<std::mutex>& shard);
+  void wait_for_holder(Database &db, DatabaseKeyIndex key, RuntimeId other,
+                       std::unique_lock<std::mutex> &shard);
   /// Wakes the runtimes waiting for `key` with `outcome`.
   void wake_waiters(DatabaseKeyIndex key, WaitOutcomeKind outcome);
 
 private:
   friend class Database;
-  Runtime(std::shared_ptr<SharedState> shared, RuntimeId id) : shared_(std::move(shared)), id_(id) {}
-  void set_cancellation_flag() { shared_->cancellation_flag.store(true, std::memory_order_relaxed); }
+  Runtime(std::shared_ptr<SharedState> shared, RuntimeId id)
+      : shared_(std::move(shared)), id_(id) {}
+  void set_cancellation_flag() {
+    shared_->cancellation_flag.store(true, std::memory_order_relaxed);
+  }
   /// Starts the next revision and clears the cancellation flag (exclusive access).
   Revision new_revision();
   /// Handles a wait that would close a cycle, with the graph locked.
-  void resolve_cycle(Database& db, DependencyGraph& graph, DatabaseKeyIndex key, RuntimeId other);
+  void resolve_cycle(Database &db, DependencyGraph &graph, DatabaseKeyIndex key, RuntimeId other);
 
   std::shared_ptr<SharedState> shared_;
   RuntimeId id_;

@@ -25,7 +25,7 @@ struct SegVecLocation {
   uint32_t bucket;
   uint32_t slot;
   uint32_t bucket_size;
-  friend bool operator==(const SegVecLocation&, const SegVecLocation&) = default;
+  friend bool operator==(const SegVecLocation &, const SegVecLocation &) = default;
 };
 
 namespace detail {
@@ -39,7 +39,8 @@ inline constexpr uint32_t kSegVecBuckets = 31;
 /// The bucket and slot of `index` in a vector whose first bucket holds `first_bucket_size`
 /// slots; stops the program for an index beyond the capacity. Pure arithmetic, inlined
 /// into every lookup of a record by its id.
-[[gnu::always_inline]] inline SegVecLocation seg_vec_locate(uint32_t first_bucket_size, uint32_t index) {
+[[gnu::always_inline]] inline SegVecLocation seg_vec_locate(uint32_t first_bucket_size,
+                                                            uint32_t index) {
   uint32_t s = first_bucket_size + index; // wraps
   if (s == 0) [[unlikely]]
     detail::seg_vec_log_of_zero();
@@ -54,33 +55,32 @@ inline constexpr uint32_t kSegVecBuckets = 31;
   return {b, slot, size};
 }
 
-template <class T>
-class SegVec {
+template <class T> class SegVec {
 public:
   explicit SegVec(uint32_t first_bucket_size = 1) : first_(first_bucket_size) {
-    for (auto& b : buckets_)
+    for (auto &b : buckets_)
       b.store(nullptr, std::memory_order_relaxed);
   }
-  SegVec(const SegVec&) = delete;
-  SegVec& operator=(const SegVec&) = delete;
+  SegVec(const SegVec &) = delete;
+  SegVec &operator=(const SegVec &) = delete;
   ~SegVec() {
     for (uint32_t b = 0; b < kSegVecBuckets; ++b)
       delete[] buckets_[b].load(std::memory_order_relaxed);
   }
 
   /// The slot of `index`, allocating its bucket on first use. Lock-free.
-  T& slot(uint32_t index) {
+  T &slot(uint32_t index) {
     SegVecLocation loc = seg_vec_locate(first_, index);
-    T* bucket = buckets_[loc.bucket].load(std::memory_order_acquire);
+    T *bucket = buckets_[loc.bucket].load(std::memory_order_acquire);
     if (!bucket) [[unlikely]]
       bucket = allocate(loc);
     return bucket[loc.slot];
   }
 
   /// The slot of `index`, or null when its bucket was never allocated. Never allocates.
-  T* find(uint32_t index) const {
+  T *find(uint32_t index) const {
     SegVecLocation loc = seg_vec_locate(first_, index);
-    T* bucket = buckets_[loc.bucket].load(std::memory_order_acquire);
+    T *bucket = buckets_[loc.bucket].load(std::memory_order_acquire);
     return bucket ? bucket + loc.slot : nullptr;
   }
 
@@ -92,10 +92,9 @@ public:
 
   /// Calls `f(index, T&)` for every slot of every allocated bucket; for use while no other
   /// thread touches the vector.
-  template <class F>
-  void for_each_allocated(F&& f) {
+  template <class F> void for_each_allocated(F &&f) {
     for (uint32_t b = 0; b < kSegVecBuckets; ++b) {
-      T* bucket = buckets_[b].load(std::memory_order_acquire);
+      T *bucket = buckets_[b].load(std::memory_order_acquire);
       if (!bucket)
         continue;
       uint32_t size = first_ << b;
@@ -108,9 +107,9 @@ public:
   }
 
 private:
-  T* allocate(const SegVecLocation& loc) {
-    T* fresh = new T[loc.bucket_size]();
-    T* expected = nullptr;
+  T *allocate(const SegVecLocation &loc) {
+    T *fresh = new T[loc.bucket_size]();
+    T *expected = nullptr;
     if (buckets_[loc.bucket].compare_exchange_strong(expected, fresh, std::memory_order_acq_rel,
                                                      std::memory_order_acquire))
       return fresh;
@@ -118,7 +117,7 @@ private:
     return expected;
   }
 
-  std::array<std::atomic<T*>, kSegVecBuckets> buckets_;
+  std::array<std::atomic<T *>, kSegVecBuckets> buckets_;
   std::atomic<uint32_t> next_index_{0};
   uint32_t first_;
 };

@@ -35,12 +35,12 @@ class SyncMap;
 /// them whether this thread was unwinding.
 class QueryClaim {
 public:
-  QueryClaim(QueryClaim&& other) noexcept
+  QueryClaim(QueryClaim &&other) noexcept
       : map_(other.map_), runtime_(other.runtime_), key_(other.key_), uncaught_(other.uncaught_),
         failure_(std::move(other.failure_)) {
     other.map_ = nullptr;
   }
-  QueryClaim& operator=(QueryClaim&&) = delete;
+  QueryClaim &operator=(QueryClaim &&) = delete;
   ~QueryClaim();
 
   DatabaseKeyIndex key() const { return key_; }
@@ -50,10 +50,10 @@ public:
 
 private:
   friend class SyncMap;
-  QueryClaim(SyncMap* map, Runtime* runtime, DatabaseKeyIndex key)
+  QueryClaim(SyncMap *map, Runtime *runtime, DatabaseKeyIndex key)
       : map_(map), runtime_(runtime), key_(key), uncaught_(std::uncaught_exceptions()) {}
-  SyncMap* map_;
-  Runtime* runtime_;
+  SyncMap *map_;
+  Runtime *runtime_;
   DatabaseKeyIndex key_;
   int uncaught_;
   std::exception_ptr failure_;
@@ -62,10 +62,10 @@ private:
 class SyncMap {
 public:
   SyncMap() = default;
-  SyncMap(const SyncMap&) = delete;
+  SyncMap(const SyncMap &) = delete;
 
   /// Claims `key` for `db`'s runtime; returns none after waiting for another holder.
-  std::optional<QueryClaim> claim(Database& db, DatabaseKeyIndex key);
+  std::optional<QueryClaim> claim(Database &db, DatabaseKeyIndex key);
 
 private:
   friend class QueryClaim;
@@ -78,7 +78,7 @@ private:
     absl::flat_hash_map<uint32_t, Entry> claims;
   };
   static constexpr size_t kShards = 16;
-  Shard& shard_for(Id key) { return shards_[(key.as_u32() * 0x9E3779B1u) >> 28]; }
+  Shard &shard_for(Id key) { return shards_[(key.as_u32() * 0x9E3779B1u) >> 28]; }
   /// Removes the claim; returns whether anyone waited.
   bool release(Id key);
 

@@ -42,11 +42,12 @@ struct Cancelled {
 class Cycle {
 public:
   explicit Cycle(std::vector<DatabaseKeyIndex> participants)
-      : participants_(std::make_shared<const std::vector<DatabaseKeyIndex>>(std::move(participants))) {}
+      : participants_(
+            std::make_shared<const std::vector<DatabaseKeyIndex>>(std::move(participants))) {}
 
   std::span<const DatabaseKeyIndex> participants() const { return *participants_; }
   /// Whether two cycles share one participant list (copies of one detected cycle).
-  bool same_as(const Cycle& other) const { return participants_ == other.participants_; }
+  bool same_as(const Cycle &other) const { return participants_ == other.participants_; }
 
   /// Logs "throwing cycle <debug form>" (debug, target kestrine_incr::cycle) and unwinds
   /// with this cycle; never returns.
@@ -70,21 +71,19 @@ enum class CycleRecovery : uint8_t {
 } // namespace kestrine::incr
 
 // Debug forms: "WriterWaiting", "Cycle { participants: [DatabaseKeyIndex { ... }, ...] }".
-template <>
-struct fmt::formatter<kestrine::incr::CancelReason> : fmt::formatter<std::string_view> {
-  auto format(kestrine::incr::CancelReason r, fmt::format_context& ctx) const {
+template <> struct fmt::formatter<kestrine::incr::CancelReason> : fmt::formatter<std::string_view> {
+  auto format(kestrine::incr::CancelReason r, fmt::format_context &ctx) const {
     std::string_view name = r == kestrine::incr::CancelReason::WriterWaiting   ? "WriterWaiting"
                             : r == kestrine::incr::CancelReason::HolderUnwound ? "HolderUnwound"
                                                                                : "Requested";
     return fmt::formatter<std::string_view>::format(name, ctx);
   }
 };
-template <>
-struct fmt::formatter<kestrine::incr::Cycle> : fmt::formatter<std::string_view> {
-  auto format(const kestrine::incr::Cycle& c, fmt::format_context& ctx) const {
+template <> struct fmt::formatter<kestrine::incr::Cycle> : fmt::formatter<std::string_view> {
+  auto format(const kestrine::incr::Cycle &c, fmt::format_context &ctx) const {
     auto out = fmt::format_to(ctx.out(), "Cycle {{ participants: [");
     bool first = true;
-    for (const auto& k : c.participants()) {
+    for (const auto &k : c.participants()) {
       out = fmt::format_to(out, "{}{}", first ? "" : ", ", k);
       first = false;
     }

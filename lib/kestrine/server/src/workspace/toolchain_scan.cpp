@@ -14,8 +14,9 @@ namespace {
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char &c : out)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
   return out;
 }
 
@@ -29,28 +30,33 @@ std::optional<std::string_view> rsvars_path(ToolchainArch arch) {
   return std::nullopt;
 }
 
-
 } // namespace
 
-std::vector<ToolchainVariant> installation_variants(const env::ScannedInstallation& installation) {
+std::vector<ToolchainVariant> installation_variants(const env::ScannedInstallation &installation) {
   std::vector<ToolchainVariant> out;
-  if (installation.version < kFirstScannedVersion) return out;
+  if (installation.version < kFirstScannedVersion)
+    return out;
   out.push_back({installation.reg_key, installation.version, ToolchainArch::X86});
-  if (installation.version >= kFirstX64Version) out.push_back({installation.reg_key, installation.version, ToolchainArch::X64});
+  if (installation.version >= kFirstX64Version)
+    out.push_back({installation.reg_key, installation.version, ToolchainArch::X64});
   return out;
 }
 
-std::optional<protocol::Toolchain> toolchain_from_installation(const platform::Registry& registry,
-                                                               env::CompilerVersion version, ToolchainArch arch,
-                                                               const std::optional<std::string>& reg_key) {
+std::optional<protocol::Toolchain>
+toolchain_from_installation(const platform::Registry &registry, env::CompilerVersion version,
+                            ToolchainArch arch, const std::optional<std::string> &reg_key) {
   std::optional<std::string_view> product;
-  if (reg_key) product = *reg_key;
+  if (reg_key)
+    product = *reg_key;
   auto installation = env::reg::open_installation_key(registry, version, product);
-  if (!installation) return std::nullopt;
+  if (!installation)
+    return std::nullopt;
   auto app = arch == ToolchainArch::X64 ? installation->app_x64() : installation->app();
-  if (!app) return std::nullopt;
+  if (!app)
+    return std::nullopt;
   auto script = rsvars_path(arch);
-  if (!script) return std::nullopt;
+  if (!script)
+    return std::nullopt;
   auto root = installation->root_dir();
 
   std::string_view version_name = compiler_short_name(version);
@@ -74,11 +80,12 @@ std::optional<protocol::Toolchain> toolchain_from_installation(const platform::R
   return t; // the installation's key closes here
 }
 
-std::vector<protocol::Toolchain> scan_toolchains(const platform::Registry& registry) {
+std::vector<protocol::Toolchain> scan_toolchains(const platform::Registry &registry) {
   std::vector<protocol::Toolchain> out;
-  for (const auto& installation : env::reg::scan_installations(registry))
-    for (const auto& variant : installation_variants(installation))
-      if (auto t = toolchain_from_installation(registry, variant.version, variant.arch, variant.reg_key))
+  for (const auto &installation : env::reg::scan_installations(registry))
+    for (const auto &variant : installation_variants(installation))
+      if (auto t =
+              toolchain_from_installation(registry, variant.version, variant.arch, variant.reg_key))
         out.push_back(std::move(*t));
   return out;
 }

@@ -14,17 +14,20 @@ namespace {
 
 docgen::RendererFactory available_renderers() {
   return {
-      .html = [](Theme theme, std::string output_dir) -> kestrine::Result<std::unique_ptr<docgen::DocRenderer>> {
+      .html = [](Theme theme,
+                 std::string output_dir) -> kestrine::Result<std::unique_ptr<docgen::DocRenderer>> {
         if (theme == Theme::Learn) {
           render::html_new::LearnRendererOptions options;
           options.version = std::string(kProductVersion);
-          return std::make_unique<render::html_new::HtmlNewRenderer>(std::move(output_dir), std::move(options));
+          return std::make_unique<render::html_new::HtmlNewRenderer>(std::move(output_dir),
+                                                                     std::move(options));
         }
         return std::make_unique<render::html::HtmlRenderer>(std::move(output_dir));
       },
-      .chm = [](std::string output_file,
-                std::string page_folder) -> kestrine::Result<std::unique_ptr<docgen::HelpRenderer>> {
-        return std::make_unique<render::chm::ChmRenderer>(std::move(output_file), std::move(page_folder));
+      .chm = [](std::string output_file, std::string page_folder)
+          -> kestrine::Result<std::unique_ptr<docgen::HelpRenderer>> {
+        return std::make_unique<render::chm::ChmRenderer>(std::move(output_file),
+                                                          std::move(page_folder));
       },
   };
 }

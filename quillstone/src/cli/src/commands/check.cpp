@@ -11,20 +11,21 @@ namespace {
 
 // The analysis of the workspace on a snapshot of its database and `jobs` threads; gives
 // the problem count.
-kestrine::Result<uint64_t> analyze(const workspace::Workspace& workspace, bool allow_cref_unresolved, size_t jobs,
-                                   const EventSender& events, const InterruptFlag& interrupt) {
+kestrine::Result<uint64_t> analyze(const workspace::Workspace &workspace,
+                                   bool allow_cref_unresolved, size_t jobs,
+                                   const EventSender &events, const InterruptFlag &interrupt) {
   auto snapshot = workspace.analysis();
   auto analysis = docgen::analyze_projects(
-      snapshot, workspace, allow_cref_unresolved, [&events](docgen::DocgenEvent e) { events.send(std::move(e)); },
-      &interrupt, jobs, docgen::TypeRelations::Skip); // no page shows them
-  if (!analysis) return std::unexpected(analysis.error());
+      snapshot, workspace, allow_cref_unresolved,
+      [&events](docgen::DocgenEvent e) { events.send(std::move(e)); }, &interrupt, jobs,
+      docgen::TypeRelations::Skip); // no page shows them
+  if (!analysis)
+    return std::unexpected(analysis.error());
   return analysis->problems;
 }
 
 } // namespace
 
-kestrine::Result<void> run(CheckCmd cmd) {
-  return run_with_analysis(std::move(cmd), analyze);
-}
+kestrine::Result<void> run(CheckCmd cmd) { return run_with_analysis(std::move(cmd), analyze); }
 
 } // namespace quillstone::cli::check

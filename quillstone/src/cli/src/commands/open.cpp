@@ -12,17 +12,21 @@ namespace quillstone::cli::open {
 
 kestrine::Result<void> run(OpenCmd cmd) {
   auto loaded = manifest::load_project(cmd.manifest_path);
-  if (!loaded) return std::unexpected(loaded.error());
+  if (!loaded)
+    return std::unexpected(loaded.error());
   auto written = docgen::written_output_path(loaded->project, cmd.output_format);
   if (!written)
-    return kestrine::fail("Missing {} output in the manifest {}", manifest::display_name(cmd.output_format),
-                          loaded->path);
+    return kestrine::fail("Missing {} output in the manifest {}",
+                          manifest::display_name(cmd.output_format), loaded->path);
   auto base_dir = kestrine::platform::parent_path_text(loaded->path);
-  if (!base_dir) return kestrine::fail("The manifest path {} has no folder", loaded->path);
+  if (!base_dir)
+    return kestrine::fail("The manifest path {} has no folder", loaded->path);
   auto target = docgen::resolve_output_dir(*base_dir, *written);
-  if (!target) return std::unexpected(target.error());
+  if (!target)
+    return std::unexpected(target.error());
   std::string path = std::move(*target);
-  if (cmd.output_format == OutputFormat::Html) path += path.ends_with('/') ? "index.html" : "/index.html";
+  if (cmd.output_format == OutputFormat::Html)
+    path += path.ends_with('/') ? "index.html" : "/index.html";
   return show_output_file(path);
 }
 

@@ -15,7 +15,8 @@ namespace quillstone::cli::server {
 
 kestrine::Result<void> run(ServerCmd) {
   auto version = Version::parse(kProductVersion);
-  if (!version) kestrine::fatal("the product version does not parse");
+  if (!version)
+    kestrine::fatal("the product version does not parse");
   // A client that goes away closes the pipe: writes then fail instead of ending the
   // process, and the writer stops.
   std::signal(SIGPIPE, SIG_IGN);

@@ -30,7 +30,7 @@ using docgen::DocgenEvent;
 using kestrine::platform::MemoryRegistry;
 using kestrine::platform::RegRoot;
 
-std::string read_file(const fs::path& path) {
+std::string read_file(const fs::path &path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
@@ -43,7 +43,8 @@ bool alive(pid_t pid) {
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
 
-docgen::TocNode node(std::string title, std::optional<std::string> url, std::vector<docgen::TocNode> children = {}) {
+docgen::TocNode node(std::string title, std::optional<std::string> url,
+                     std::vector<docgen::TocNode> children = {}) {
   docgen::TocNode n;
   n.title = std::move(title);
   n.id = n.title;
@@ -58,10 +59,12 @@ public:
   docgen::EventCallback callback() {
     return [this](DocgenEvent e) {
       std::lock_guard lock(mutex_);
-      if (auto* chm = std::get_if<DocgenEvent::CreatedChm>(&e.value)) created_ = *chm;
+      if (auto *chm = std::get_if<DocgenEvent::CreatedChm>(&e.value))
+        created_ = *chm;
       auto line = e.report_line();
       lines_.push_back(line.word + "|" + line.message);
-      if (on_event_) on_event_(e);
+      if (on_event_)
+        on_event_(e);
     };
   }
   std::vector<std::string> lines() const {
@@ -70,15 +73,16 @@ public:
   }
   std::vector<std::string> messages() const {
     std::vector<std::string> out;
-    for (const std::string& l : lines())
-      if (l.starts_with("|")) out.push_back(l.substr(1));
+    for (const std::string &l : lines())
+      if (l.starts_with("|"))
+        out.push_back(l.substr(1));
     return out;
   }
   std::optional<DocgenEvent::CreatedChm> created() const {
     std::lock_guard lock(mutex_);
     return created_;
   }
-  std::function<void(const DocgenEvent&)> on_event_;
+  std::function<void(const DocgenEvent &)> on_event_;
 
 private:
   mutable std::mutex mutex_;
@@ -89,14 +93,16 @@ private:
 class ChmRender : public ::testing::Test {
 protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qs_chm_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("qs_chm_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_ / "pages/api");
     fs::create_directories(dir_ / "bin");
-    std::ofstream(dir_ / "pages/index.html") << "<html><body><a href=\"api/A.html\">A</a></body></html>";
+    std::ofstream(dir_ / "pages/index.html")
+        << "<html><body><a href=\"api/A.html\">A</a></body></html>";
     std::ofstream(dir_ / "pages/api/A.html") << "<html><body>A &amp; B</body></html>";
     std::ofstream(dir_ / "pages/site.css") << "body { margin: 0 }";
-    for (const auto& entry : fs::directory_iterator(QS_CHM_FAKES_DIR)) {
+    for (const auto &entry : fs::directory_iterator(QS_CHM_FAKES_DIR)) {
       fs::copy_file(entry.path(), dir_ / "bin" / entry.path().filename());
       fs::permissions(dir_ / "bin" / entry.path().filename(), fs::perms::owner_all);
     }
@@ -105,17 +111,17 @@ protected:
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  std::string fake(const std::string& name) const { return (dir_ / "bin" / name).string(); }
+  std::string fake(const std::string &name) const { return (dir_ / "bin" / name).string(); }
   std::string pages() const { return (dir_ / "pages").string(); }
   std::string chm_file() const { return (dir_ / "out/Chm/Help.chm").string(); }
 
   // One render of `chm_file()` over the pages with the compiler variable `tool`.
   kestrine::Result<docgen::ChmStat> render(std::optional<std::string> tool, bool dry_run = false,
                                            std::string installation_root = "",
-                                           const kestrine::platform::Registry* registry = nullptr) {
+                                           const kestrine::platform::Registry *registry = nullptr) {
     docgen::DiskFs disk(pages());
     docgen::DryRunFs dry(pages());
-    const docgen::OutputFs& fs = dry_run ? static_cast<const docgen::OutputFs&>(dry) : disk;
+    const docgen::OutputFs &fs = dry_run ? static_cast<const docgen::OutputFs &>(dry) : disk;
     docgen::EventCallback events = journal_.callback();
     MemoryRegistry empty;
     ChmInput input{
@@ -150,14 +156,16 @@ TEST_F(ChmRender, CrLfLinesReachTheReporterWithoutTheirCr) {
   EXPECT_EQ(lines[0], "Compiling|CHM documentation");
   EXPECT_EQ(lines[1], "Created|CHM project file " + hhp);
   EXPECT_EQ(lines[2], "Created|CHM contents file " + hhc);
-  EXPECT_EQ(journal_.messages(), (std::vector<std::string>{"Microsoft HTML Help Compiler 4.74.8702", "",
-                                                           "Compiling " + chm_file(),
+  EXPECT_EQ(journal_.messages(), (std::vector<std::string>{"Microsoft HTML Help Compiler 4.74.8702",
+                                                           "", "Compiling " + chm_file(),
                                                            "Compile time: 0 minutes, 1 second"}));
   uint64_t size = fs::file_size(chm_file());
   EXPECT_EQ(stat->output_file_path, chm_file());
   EXPECT_EQ(stat->output_file_size, size);
   EXPECT_GT(size, 0u);
-  EXPECT_TRUE(lines[7].starts_with("Created|" + chm_file() + " (" + std::to_string(size) + " B) in ")) << lines[7];
+  EXPECT_TRUE(
+      lines[7].starts_with("Created|" + chm_file() + " (" + std::to_string(size) + " B) in "))
+      << lines[7];
   auto created = journal_.created();
   ASSERT_TRUE(created);
   EXPECT_EQ(created->compiler, fake("crlf_lines"));
@@ -172,10 +180,12 @@ TEST_F(ChmRender, CrLfLinesReachTheReporterWithoutTheirCr) {
   EXPECT_NE(project.find("\r\nContents File=Help.hhc\r\n"), std::string::npos);
   EXPECT_NE(project.find("\r\nDefault Topic=index.html\r\n"), std::string::npos);
   EXPECT_NE(project.find("\r\n[Files]\r\nsite.css\r\n\r\n[INFOTYPES]\r\n"), std::string::npos);
-  EXPECT_NE(read_file(hhc).find("<param name=\"Name\" value=\"R&amp;D &lt;Guide&gt;\">"), std::string::npos);
+  EXPECT_NE(read_file(hhc).find("<param name=\"Name\" value=\"R&amp;D &lt;Guide&gt;\">"),
+            std::string::npos);
   // Nothing else was left in the page folder.
   size_t entries = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(pages())) ++entries;
+  for ([[maybe_unused]] const auto &e : fs::directory_iterator(pages()))
+    ++entries;
   EXPECT_EQ(entries, 5u); // index.html, api, site.css, Help.hhp, Help.hhc
 }
 
@@ -187,20 +197,23 @@ TEST_F(ChmRender, ALastLineWithoutLineEndIsPassedOn) {
 TEST_F(ChmRender, ALineThatIsNotUtf8HidesNothing) {
   auto stat = render(fake("not_utf8"));
   ASSERT_TRUE(stat) << stat.error().display_chain();
-  EXPECT_EQ(journal_.messages(), (std::vector<std::string>{"before", "Compiling Caf\xEF\xBF\xBD.html",
-                                                           "\xEF\xBF\xBD\xEF\xBF\xBD", "after \xC3\xA9"}));
+  EXPECT_EQ(journal_.messages(),
+            (std::vector<std::string>{"before", "Compiling Caf\xEF\xBF\xBD.html",
+                                      "\xEF\xBF\xBD\xEF\xBF\xBD", "after \xC3\xA9"}));
 }
 
 TEST_F(ChmRender, ExitCodeZeroIsAFailure) {
   ::setenv("FAKE_EXIT_CODE", "0", 1);
   auto zero = render(fake("exit_code"));
   ASSERT_FALSE(zero);
-  EXPECT_EQ(zero.error().display(), "HHC5003: Error: Compilation failed. (hhc.exe exited with code 0)");
+  EXPECT_EQ(zero.error().display(),
+            "HHC5003: Error: Compilation failed. (hhc.exe exited with code 0)");
   EXPECT_EQ(journal_.messages(), std::vector<std::string>{"HHC5003: Error: Compilation failed."});
   ::setenv("FAKE_EXIT_CODE", "255", 1);
   auto other = render(fake("exit_code"));
   ASSERT_FALSE(other);
-  EXPECT_EQ(other.error().display(), "HHC5003: Error: Compilation failed. (hhc.exe exited with code 255)");
+  EXPECT_EQ(other.error().display(),
+            "HHC5003: Error: Compilation failed. (hhc.exe exited with code 255)");
   ::unsetenv("FAKE_EXIT_CODE");
   EXPECT_FALSE(fs::exists(chm_file()));
 }
@@ -216,10 +229,12 @@ TEST_F(ChmRender, AFailedCompileIsToldInTheCompilersWords) {
       {"Compiling\\n\\n", "Compiling (hhc.exe exited with code 0)"},
       {"EStreamError: Stream write error\\nchmcmd ended with exit status 1\\n",
        "EStreamError: Stream write error (hhc.exe exited with code 0)"},
-      {"chmcmd not found: install it\\n   \\n", "chmcmd not found: install it (hhc.exe exited with code 0)"},
-      {"Cannot open the project file\\nbye", "Cannot open the project file (hhc.exe exited with code 0)"},
+      {"chmcmd not found: install it\\n   \\n",
+       "chmcmd not found: install it (hhc.exe exited with code 0)"},
+      {"Cannot open the project file\\nbye",
+       "Cannot open the project file (hhc.exe exited with code 0)"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     fs::path script = dir_ / "bin/says";
     std::ofstream(script) << "#!/bin/bash\nprintf '" << c.output << "'\nexit 0\n";
     fs::permissions(script, fs::perms::owner_all);
@@ -245,24 +260,32 @@ TEST_F(ChmRender, AnOutputThatIsNoChmFileIsNeverReplaced) {
   };
   fs::path mark = dir_ / "ran";
   ::setenv("FAKE_MARK", mark.c_str(), 1);
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     fs::path out = dir_ / "out/Chm" / c.name;
     fs::create_directories(out.parent_path());
-    if (c.folder) fs::create_directories(out);
-    else std::ofstream(out, std::ios::binary) << c.bytes;
+    if (c.folder)
+      fs::create_directories(out);
+    else
+      std::ofstream(out, std::ios::binary) << c.bytes;
     std::vector<std::string> inputs = {(dir_ / "pages/index.html").string()};
-    if (c.input) inputs.push_back((dir_ / "out/./Chm" / c.name).string());
+    if (c.input)
+      inputs.push_back((dir_ / "out/./Chm" / c.name).string());
     ChmRenderer renderer(out.string(), pages());
     std::string expected = "Refusing to write the CHM file over " + out.string() + ": " + c.why;
     auto checked = renderer.check_output(inputs);
     ASSERT_FALSE(checked) << c.name;
     EXPECT_EQ(checked.error().display(), expected);
     if (!c.input) {
-      // Also when the file appeared after the build began: the render refuses before the compiler runs.
+      // Also when the file appeared after the build began: the render refuses before the compiler
+      // runs.
       docgen::DiskFs disk(pages());
       docgen::EventCallback events = journal_.callback();
       MemoryRegistry empty;
-      ChmInput input{.toc = toc_, .title = title_, .fs = disk, .events = events, .hhc_tool = fake("marks_a_run"),
+      ChmInput input{.toc = toc_,
+                     .title = title_,
+                     .fs = disk,
+                     .events = events,
+                     .hhc_tool = fake("marks_a_run"),
                      .registry = &empty};
       auto stat = renderer.render(std::vector<std::string>{}, input);
       ASSERT_FALSE(stat) << c.name;
@@ -270,7 +293,8 @@ TEST_F(ChmRender, AnOutputThatIsNoChmFileIsNeverReplaced) {
       EXPECT_FALSE(fs::exists(mark)) << c.name;
     }
     EXPECT_EQ(c.folder ? fs::is_directory(out) : read_file(out) == c.bytes, true) << c.name;
-    EXPECT_EQ(std::distance(fs::directory_iterator(out.parent_path()), fs::directory_iterator()), 1) << c.name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.parent_path()), fs::directory_iterator()), 1)
+        << c.name;
     fs::remove_all(out);
   }
   ::unsetenv("FAKE_MARK");
@@ -287,12 +311,13 @@ TEST_F(ChmRender, AFailedCompileKeepsTheEarlierChmFile) {
     std::string error;
   } cases[] = {
       {"exit_code", "HHC5003: Error: Compilation failed. (hhc.exe exited with code 0)"},
-      {"writes_no_help_file",
-       "hhc.exe wrote no CHM file: " + chm_file() + " (8 B) does not start with the HTML Help signature"},
-      {"chmcmd_crashes", "Writing CHM " + chm_file() + " (hhc.exe exited with code 217)"}, // leaves "partial"
+      {"writes_no_help_file", "hhc.exe wrote no CHM file: " + chm_file() +
+                                  " (8 B) does not start with the HTML Help signature"},
+      {"chmcmd_crashes",
+       "Writing CHM " + chm_file() + " (hhc.exe exited with code 217)"}, // leaves "partial"
   };
   for (bool had_one : {true, false}) {
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
       fs::remove_all(dir_ / "out");
       if (had_one) {
         fs::create_directories(dir_ / "out/Chm");
@@ -301,9 +326,12 @@ TEST_F(ChmRender, AFailedCompileKeepsTheEarlierChmFile) {
       auto stat = render(fake(c.compiler));
       ASSERT_FALSE(stat) << c.compiler;
       EXPECT_EQ(stat.error().display(), c.error);
-      if (had_one) EXPECT_EQ(read_file(chm_file()), earlier) << c.compiler;
-      else EXPECT_FALSE(fs::exists(chm_file())) << c.compiler;
-      EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out/Chm"), fs::directory_iterator()), had_one ? 1 : 0)
+      if (had_one)
+        EXPECT_EQ(read_file(chm_file()), earlier) << c.compiler;
+      else
+        EXPECT_FALSE(fs::exists(chm_file())) << c.compiler;
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out/Chm"), fs::directory_iterator()),
+                had_one ? 1 : 0)
           << "nothing else is left beside it after " << c.compiler;
     }
   }
@@ -317,8 +345,9 @@ TEST_F(ChmRender, AFailedCompileKeepsTheEarlierChmFile) {
 TEST_F(ChmRender, AnInterruptEndsTheCompilerAndWhatItStarted) {
   fs::path pid_file = dir_ / "helper.pid";
   ::setenv("FAKE_PID_FILE", pid_file.c_str(), 1);
-  journal_.on_event_ = [this](const DocgenEvent& e) {
-    if (std::holds_alternative<DocgenEvent::Message>(e.value)) interrupt_.set();
+  journal_.on_event_ = [this](const DocgenEvent &e) {
+    if (std::holds_alternative<DocgenEvent::Message>(e.value))
+      interrupt_.set();
   };
   auto start = std::chrono::steady_clock::now();
   auto stat = render(fake("slow"));
@@ -331,7 +360,8 @@ TEST_F(ChmRender, AnInterruptEndsTheCompilerAndWhatItStarted) {
   pid_t helper = 0;
   std::ifstream(pid_file) >> helper;
   ASSERT_GT(helper, 0);
-  for (int i = 0; i < 200 && alive(helper); ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 200 && alive(helper); ++i)
+    std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(alive(helper));
 }
 
@@ -377,7 +407,8 @@ TEST_F(ChmRender, AMissingPathIsNotLookedUpElsewhere) {
 TEST_F(ChmRender, NoCompilerAnywhere) {
   auto stat = render(std::nullopt, false, dir_.string());
   ASSERT_FALSE(stat);
-  EXPECT_TRUE(stat.error().display().starts_with("CHM Compiler (hhc.exe) not found.\n\nHTML Help Workshop is required"));
+  EXPECT_TRUE(stat.error().display().starts_with(
+      "CHM Compiler (hhc.exe) not found.\n\nHTML Help Workshop is required"));
 }
 
 TEST_F(ChmRender, AFileThatIsNoProgramFailsToStart) {
@@ -398,11 +429,13 @@ TEST_F(ChmRender, ADryRunResolvesTheCompilerButRunsNothing) {
   EXPECT_FALSE(fs::exists(mark));
   EXPECT_FALSE(fs::exists(pages() + "/Help.hhp"));
   EXPECT_FALSE(fs::exists(dir_ / "out"));
-  EXPECT_TRUE(journal_.lines().back().starts_with("Created|" + chm_file() + " (0 B) in ")) << journal_.lines().back();
+  EXPECT_TRUE(journal_.lines().back().starts_with("Created|" + chm_file() + " (0 B) in "))
+      << journal_.lines().back();
   // The compiler must still be there.
   auto missing = render((dir_ / "none").string(), true);
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().display(), "Failed to locate the CHM compiler: '" + (dir_ / "none").string() + "'");
+  EXPECT_EQ(missing.error().display(),
+            "Failed to locate the CHM compiler: '" + (dir_ / "none").string() + "'");
 }
 
 TEST_F(ChmRender, ATitleWithALineBreakIsRefused) {
@@ -428,13 +461,17 @@ protected:
     ::unsetenv("QUILLSTONE_CHMCMD");
     ChmRender::TearDown();
   }
-  kestrine::Result<docgen::ChmStat> render_bundled() { return render(std::nullopt, false, (dir_ / "root").string()); }
+  kestrine::Result<docgen::ChmStat> render_bundled() {
+    return render(std::nullopt, false, (dir_ / "root").string());
+  }
   // Files in the page and CHM folders whose names start with ".qs-hhc-".
   size_t leftovers() const {
     size_t n = 0;
-    for (const fs::path& folder : {dir_ / "pages", dir_ / "out/Chm"}) {
-      if (!fs::exists(folder)) continue;
-      for (const auto& e : fs::directory_iterator(folder)) n += e.path().filename().string().starts_with(".qs-hhc-");
+    for (const fs::path &folder : {dir_ / "pages", dir_ / "out/Chm"}) {
+      if (!fs::exists(folder))
+        continue;
+      for (const auto &e : fs::directory_iterator(folder))
+        n += e.path().filename().string().starts_with(".qs-hhc-");
     }
     return n;
   }
@@ -444,12 +481,15 @@ TEST_F(BundledCompiler, AChmcmdThatWritesNothingFails) {
   ::setenv("QUILLSTONE_CHMCMD", fake("chmcmd_writes_nothing").c_str(), 1);
   auto stat = render_bundled();
   ASSERT_FALSE(stat);
-  EXPECT_TRUE(stat.error().display().starts_with("Can't find project file " + pages() + "/.qs-hhc-"))
+  EXPECT_TRUE(
+      stat.error().display().starts_with("Can't find project file " + pages() + "/.qs-hhc-"))
       << stat.error().display();
-  EXPECT_TRUE(stat.error().display().ends_with(" (hhc.exe exited with code 0)")) << stat.error().display();
+  EXPECT_TRUE(stat.error().display().ends_with(" (hhc.exe exited with code 0)"))
+      << stat.error().display();
   std::vector<std::string> messages = journal_.messages();
   ASSERT_EQ(messages.size(), 2u);
-  EXPECT_TRUE(messages[0].starts_with("Can't find project file " + pages() + "/.qs-hhc-")) << messages[0];
+  EXPECT_TRUE(messages[0].starts_with("Can't find project file " + pages() + "/.qs-hhc-"))
+      << messages[0];
   EXPECT_EQ(messages[1], "chmcmd wrote no " + chm_file());
   EXPECT_EQ(leftovers(), 0u);
 }
@@ -458,9 +498,11 @@ TEST_F(BundledCompiler, AChmcmdThatFailsLeavesNoFile) {
   ::setenv("QUILLSTONE_CHMCMD", fake("chmcmd_crashes").c_str(), 1);
   auto stat = render_bundled();
   ASSERT_FALSE(stat);
-  EXPECT_EQ(stat.error().display(), "EFOpenError: Unable to open file (hhc.exe exited with code 0)");
+  EXPECT_EQ(stat.error().display(),
+            "EFOpenError: Unable to open file (hhc.exe exited with code 0)");
   // Its standard error joins its output; the temporary name is shown as the file's own.
-  EXPECT_EQ(journal_.messages(), (std::vector<std::string>{"Writing CHM " + chm_file(), "EFOpenError: Unable to open file",
+  EXPECT_EQ(journal_.messages(), (std::vector<std::string>{"Writing CHM " + chm_file(),
+                                                           "EFOpenError: Unable to open file",
                                                            "chmcmd ended with exit status 217"}));
   EXPECT_FALSE(fs::exists(chm_file()));
   EXPECT_EQ(leftovers(), 0u);
@@ -470,8 +512,8 @@ TEST_F(BundledCompiler, ChmcmdIsGivenEveryFileOfTheFolderInsteadOfScanningPages)
   fs::create_directories(dir_ / "pages/images");
   fs::create_directories(dir_ / "pages/.git");
   fs::create_directories(dir_ / "out/Chm");
-  for (const char* file : {"images/logo.png", "api/B.html", "api/C#1.html", "a b.txt", ".git/config", ".notes.html",
-                           "Old.chm", "Other.hhp", "Help.HHP"})
+  for (const char *file : {"images/logo.png", "api/B.html", "api/C#1.html", "a b.txt",
+                           ".git/config", ".notes.html", "Old.chm", "Other.hhp", "Help.HHP"})
     std::ofstream(dir_ / "pages" / file) << "x";
   std::ofstream(chm_file()) << "ITSF the previous help file";
   ::setenv("QUILLSTONE_CHMCMD", fake("chmcmd_records").c_str(), 1);
@@ -484,16 +526,18 @@ TEST_F(BundledCompiler, ChmcmdIsGivenEveryFileOfTheFolderInsteadOfScanningPages)
   std::istringstream record(read_file(dir_ / "record"));
   bool in_files = false;
   for (std::string line; std::getline(record, line);) {
-    if (line == "--") in_files = true;
-    else (in_files ? files : args).push_back(line);
+    if (line == "--")
+      in_files = true;
+    else
+      (in_files ? files : args).push_back(line);
   }
   ASSERT_EQ(args.size(), 2u);
   EXPECT_EQ(args[0], "--no-html-scan");
   EXPECT_TRUE(args[1].starts_with(pages() + "/.qs-hhc-")) << args[1];
   // Each file once; no hidden file, help project, compiled file or contents file.
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"a b.txt", "api/A.html", "api/B.html", "api/C#1.html", "images/logo.png",
-                                             "index.html", "site.css"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"a b.txt", "api/A.html", "api/B.html", "api/C#1.html",
+                                             "images/logo.png", "index.html", "site.css"}));
   EXPECT_EQ(leftovers(), 0u);
 }
 
@@ -501,43 +545,52 @@ TEST_F(BundledCompiler, AMissingChmcmdIsNamed) {
   ::setenv("QUILLSTONE_CHMCMD", "no-such-chmcmd", 1);
   auto stat = render_bundled();
   ASSERT_FALSE(stat);
-  EXPECT_EQ(journal_.messages(),
-            std::vector<std::string>{"no-such-chmcmd not found: install Free Pascal's chmcmd (Debian package fp-utils)"});
+  EXPECT_EQ(
+      journal_.messages(),
+      std::vector<std::string>{
+          "no-such-chmcmd not found: install Free Pascal's chmcmd (Debian package fp-utils)"});
   // The build's error says it, not only the compiler's lines.
-  EXPECT_EQ(stat.error().display(), "no-such-chmcmd not found: install Free Pascal's chmcmd (Debian package "
-                                    "fp-utils) (hhc.exe exited with code 0)");
+  EXPECT_EQ(stat.error().display(),
+            "no-such-chmcmd not found: install Free Pascal's chmcmd (Debian package "
+            "fp-utils) (hhc.exe exited with code 0)");
 }
 
 TEST_F(BundledCompiler, RealChmcmdCompilesEveryPage) {
-  if (::system("command -v chmcmd >/dev/null 2>&1") != 0) GTEST_SKIP() << "chmcmd (fp-utils) is not installed";
+  if (::system("command -v chmcmd >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "chmcmd (fp-utils) is not installed";
   // An image that only a page links.
   fs::create_directories(dir_ / "pages/images");
-  std::ofstream(dir_ / "pages/images/logo.gif", std::ios::binary) << std::string("GIF89a\1\0\1\0\0\0\0;", 13);
-  std::ofstream(dir_ / "pages/index.html") << "<html><body><img src=\"images/logo.gif\"><a href=\"api/A.html\">A</a></body></html>";
+  std::ofstream(dir_ / "pages/images/logo.gif", std::ios::binary)
+      << std::string("GIF89a\1\0\1\0\0\0\0;", 13);
+  std::ofstream(dir_ / "pages/index.html")
+      << "<html><body><img src=\"images/logo.gif\"><a href=\"api/A.html\">A</a></body></html>";
   auto stat = render_bundled();
   ASSERT_TRUE(stat) << stat.error().display_chain();
   EXPECT_EQ(stat->output_file_size, fs::file_size(chm_file()));
   EXPECT_EQ(journal_.created()->compiler, (dir_ / "root/libexec/quillstone/hhc").string());
   EXPECT_EQ(leftovers(), 0u);
-  if (::system("command -v extract_chmLib >/dev/null 2>&1") != 0) GTEST_SKIP() << "extract_chmLib (libchm-bin) is not installed";
+  if (::system("command -v extract_chmLib >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "extract_chmLib (libchm-bin) is not installed";
   fs::path out = dir_ / "extracted";
   std::string command = "extract_chmLib '" + chm_file() + "' '" + out.string() + "' >/dev/null";
   ASSERT_EQ(::system(command.c_str()), 0);
-  for (const char* page : {"index.html", "api/A.html", "site.css", "Help.hhc", "images/logo.gif"})
+  for (const char *page : {"index.html", "api/A.html", "site.css", "Help.hhc", "images/logo.gif"})
     EXPECT_EQ(read_file(out / page), read_file(dir_ / "pages" / page)) << page;
 }
 
 TEST_F(BundledCompiler, AnInterruptedChmcmdLeavesNoTemporaryFile) {
   ::setenv("QUILLSTONE_CHMCMD", fake("slow").c_str(), 1);
   ::setenv("FAKE_PID_FILE", (dir_ / "helper.pid").c_str(), 1);
-  journal_.on_event_ = [this](const DocgenEvent& e) {
-    if (std::holds_alternative<DocgenEvent::Message>(e.value)) interrupt_.set();
+  journal_.on_event_ = [this](const DocgenEvent &e) {
+    if (std::holds_alternative<DocgenEvent::Message>(e.value))
+      interrupt_.set();
   };
   auto stat = render_bundled();
   ::unsetenv("FAKE_PID_FILE");
   ASSERT_FALSE(stat);
   EXPECT_EQ(stat.error().display(), "The operation was canceled");
-  for (int i = 0; i < 200 && leftovers() > 0; ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 200 && leftovers() > 0; ++i)
+    std::this_thread::sleep_for(10ms);
   EXPECT_EQ(leftovers(), 0u);
 }
 

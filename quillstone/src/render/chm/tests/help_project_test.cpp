@@ -19,7 +19,7 @@ using docgen::Toc;
 using docgen::TocNode;
 using template_handlebars::Json;
 
-std::string read_file(const std::string& path) {
+std::string read_file(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << path;
   std::ostringstream text;
@@ -28,7 +28,7 @@ std::string read_file(const std::string& path) {
 }
 
 // `actual` against the golden file `name`, or written to it under QS_UPDATE_GOLDEN.
-void expect_golden(const std::string& name, const std::string& actual) {
+void expect_golden(const std::string &name, const std::string &actual) {
   std::string path = std::string(QS_CHM_GOLDEN_DIR) + "/" + name;
   if (std::getenv("QS_UPDATE_GOLDEN")) {
     std::ofstream(path, std::ios::binary) << actual;
@@ -37,9 +37,12 @@ void expect_golden(const std::string& name, const std::string& actual) {
   EXPECT_EQ(actual, read_file(path)) << name;
 }
 
-std::string fixture(const std::string& name) { return read_file(std::string(QS_TEMPLATE_FIXTURES_DIR) + "/" + name); }
+std::string fixture(const std::string &name) {
+  return read_file(std::string(QS_TEMPLATE_FIXTURES_DIR) + "/" + name);
+}
 
-TocNode node(std::string title, std::optional<std::string> url, std::vector<TocNode> children = {}) {
+TocNode node(std::string title, std::optional<std::string> url,
+             std::vector<TocNode> children = {}) {
   TocNode n;
   n.title = std::move(title);
   n.id = n.title;
@@ -52,9 +55,10 @@ TocNode node(std::string title, std::optional<std::string> url, std::vector<TocN
 Toc example_toc() {
   Toc toc{"Example", {}};
   toc.nodes.push_back(node("Example & \"Co\"", "index.html"));
-  toc.nodes.push_back(node("Packages", std::nullopt,
-                           {node("Example.Core <T>", "api/Core.html", {node("Unit.TFoo Class", "api/Unit.TFoo.html")}),
-                            node("Heading only", "")}));
+  toc.nodes.push_back(node(
+      "Packages", std::nullopt,
+      {node("Example.Core <T>", "api/Core.html", {node("Unit.TFoo Class", "api/Unit.TFoo.html")}),
+       node("Heading only", "")}));
   return toc;
 }
 
@@ -64,27 +68,30 @@ struct SitemapEntry {
   std::string name;
   std::optional<std::string> local;
   std::vector<SitemapEntry> children;
-  friend bool operator==(const SitemapEntry&, const SitemapEntry&) = default;
+  friend bool operator==(const SitemapEntry &, const SitemapEntry &) = default;
 };
 
 std::string unescape(std::string text) {
-  static const std::pair<const char*, const char*> kEntities[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#x27;", "'"}, {"&#x60;", "`"}, {"&#x3D;", "="}, {"&amp;", "&"}};
+  static const std::pair<const char *, const char *> kEntities[] = {
+      {"&lt;", "<"},   {"&gt;", ">"},   {"&quot;", "\""}, {"&#x27;", "'"},
+      {"&#x60;", "`"}, {"&#x3D;", "="}, {"&amp;", "&"}};
   for (auto [entity, ch] : kEntities) {
-    for (size_t at; (at = text.find(entity)) != std::string::npos;) text.replace(at, std::strlen(entity), ch);
+    for (size_t at; (at = text.find(entity)) != std::string::npos;)
+      text.replace(at, std::strlen(entity), ch);
   }
   return text;
 }
 
 // The entries of the sitemap's outer list. Fails the test on anything out of place.
-std::vector<SitemapEntry> parse_sitemap(const std::string& hhc) {
+std::vector<SitemapEntry> parse_sitemap(const std::string &hhc) {
   std::regex token(R"re(<LI>|<UL>|</UL>|<param name="(Name|Local)" value="([^"]*)">)re");
-  std::vector<std::vector<SitemapEntry>*> lists;
+  std::vector<std::vector<SitemapEntry> *> lists;
   std::vector<SitemapEntry> root;
   size_t body = hhc.find("</OBJECT>");
   EXPECT_NE(body, std::string::npos);
   std::string rest = hhc.substr(body);
-  for (auto it = std::sregex_iterator(rest.begin(), rest.end(), token); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(rest.begin(), rest.end(), token);
+       it != std::sregex_iterator(); ++it) {
     std::string t = (*it)[0];
     if (t == "<UL>") {
       if (lists.empty()) {
@@ -101,19 +108,22 @@ std::vector<SitemapEntry> parse_sitemap(const std::string& hhc) {
       lists.back()->emplace_back();
     } else {
       EXPECT_FALSE(lists.empty() || lists.back()->empty());
-      SitemapEntry& e = lists.back()->back();
-      if ((*it)[1] == "Name") e.name = unescape((*it)[2]);
-      else e.local = unescape((*it)[2]);
+      SitemapEntry &e = lists.back()->back();
+      if ((*it)[1] == "Name")
+        e.name = unescape((*it)[2]);
+      else
+        e.local = unescape((*it)[2]);
     }
   }
   EXPECT_TRUE(lists.empty()) << "unclosed lists";
   return root;
 }
 
-std::vector<SitemapEntry> expected_entries(const std::vector<TocNode>& nodes) {
+std::vector<SitemapEntry> expected_entries(const std::vector<TocNode> &nodes) {
   std::vector<SitemapEntry> out;
-  for (const TocNode& n : nodes) {
-    SitemapEntry e{n.title, n.url && !n.url->empty() ? n.url : std::nullopt, expected_entries(n.children)};
+  for (const TocNode &n : nodes) {
+    SitemapEntry e{n.title, n.url && !n.url->empty() ? n.url : std::nullopt,
+                   expected_entries(n.children)};
     out.push_back(std::move(e));
   }
   return out;
@@ -129,8 +139,11 @@ TEST(HelpTemplates, MatchTheirFixtures) {
   // The project file's values in triple braces, nothing else changed.
   std::string hhp = fixture("hhp.hbs");
   EXPECT_EQ(hhp.size(), 659u);
-  hhp = std::regex_replace(hhp, std::regex(R"(\{\{(compiledFile|contentsFile|defaultFont|defaultTopic|indexFile|language|title|this)\}\})"),
-                           "{{{$1}}}");
+  hhp = std::regex_replace(
+      hhp,
+      std::regex(
+          R"(\{\{(compiledFile|contentsFile|defaultFont|defaultTopic|indexFile|language|title|this)\}\})"),
+      "{{{$1}}}");
   size_t caption = hhp.find("Main=\"{{{title}}}\"");
   ASSERT_NE(caption, std::string::npos);
   hhp.replace(caption, 18, "Main=\"{{{windowTitle}}}\"");
@@ -140,14 +153,16 @@ TEST(HelpTemplates, MatchTheirFixtures) {
 
 TEST(HelpTemplates, ProjectFileGoldens) {
   HelpTemplates templates;
-  std::vector<std::string> files = {"themes\\legacy/css/reset.css", "themes\\legacy/js/qs.toc.js", "images/a=b.png"};
+  std::vector<std::string> files = {"themes\\legacy/css/reset.css", "themes\\legacy/js/qs.toc.js",
+                                    "images/a=b.png"};
   auto data = project_data("Example & <Docs> \"Q\"", "C:\\Docs\\chm\\Example.chm", "Example.hhc",
                            "api/Example.Unit.html", files);
   ASSERT_TRUE(data) << data.error().display();
   Json table = *data;
   EXPECT_EQ(table["windowTitle"], "Example & <Docs> 'Q'");
   table.erase("windowTitle");
-  EXPECT_EQ(table.dump(), Json::parse(fixture("hhp.json")).dump()); // the members in the table's order
+  EXPECT_EQ(table.dump(),
+            Json::parse(fixture("hhp.json")).dump()); // the members in the table's order
   auto hhp = templates.project(*data);
   ASSERT_TRUE(hhp) << hhp.error().display();
   expect_golden("Example.hhp", *hhp);
@@ -155,8 +170,10 @@ TEST(HelpTemplates, ProjectFileGoldens) {
   EXPECT_NE(hhp->find("\r\nTitle=Example & <Docs> \"Q\"\r\n"), std::string::npos);
   EXPECT_NE(hhp->find("\r\nimages/a=b.png\r\n"), std::string::npos);
   EXPECT_NE(hhp->find("\r\nIndex File=\r\n"), std::string::npos);
-  EXPECT_NE(hhp->find("\r\nMain=\"Example & <Docs> 'Q'\",\"Example.hhc\",\"\",\"api/Example.Unit.html\",,,,,"),
-            std::string::npos);
+  EXPECT_NE(
+      hhp->find(
+          "\r\nMain=\"Example & <Docs> 'Q'\",\"Example.hhc\",\"\",\"api/Example.Unit.html\",,,,,"),
+      std::string::npos);
 
   auto empty = project_data("R&D", "/docs/Output/Chm/Help.chm", "Help.hhc", "index.html", {});
   ASSERT_TRUE(empty);
@@ -170,14 +187,17 @@ TEST(HelpTemplates, ProjectFileGoldens) {
 TEST(HelpTemplates, LineBreaksAreRefused) {
   auto cr = project_data("Title\r[OPTIONS]", "Help.chm", "Help.hhc", "index.html", {});
   ASSERT_FALSE(cr);
-  EXPECT_EQ(cr.error().display(), "The CHM project file cannot hold a line break (title \"Title\\r[OPTIONS]\")");
+  EXPECT_EQ(cr.error().display(),
+            "The CHM project file cannot hold a line break (title \"Title\\r[OPTIONS]\")");
   auto lf = project_data("A\nB", "Help.chm", "Help.hhc", "index.html", {});
   ASSERT_FALSE(lf);
-  EXPECT_EQ(lf.error().display(), "The CHM project file cannot hold a line break (title \"A\\nB\")");
+  EXPECT_EQ(lf.error().display(),
+            "The CHM project file cannot hold a line break (title \"A\\nB\")");
   std::vector<std::string> files = {"ok.css", "bad\n.css"};
   auto file = project_data("T", "Help.chm", "Help.hhc", "index.html", files);
   ASSERT_FALSE(file);
-  EXPECT_EQ(file.error().display(), "The CHM project file cannot hold a line break (file \"bad\\n.css\")");
+  EXPECT_EQ(file.error().display(),
+            "The CHM project file cannot hold a line break (file \"bad\\n.css\")");
   EXPECT_FALSE(project_data("T", "/a\nb/Help.chm", "Help.hhc", "index.html", {}));
 }
 
@@ -188,7 +208,8 @@ TEST(HelpTemplates, ContentsFileGoldenAndItsTreeReadBack) {
   ASSERT_TRUE(hhc) << hhc.error().display();
   expect_golden("Example.hhc", *hhc);
   EXPECT_EQ(*hhc, fixture("hhc.expected")); // what the engine's own test holds
-  EXPECT_NE(hhc->find("value=\"Example &amp; &quot;Co&quot;\""), std::string::npos); // HTML: escaped
+  EXPECT_NE(hhc->find("value=\"Example &amp; &quot;Co&quot;\""),
+            std::string::npos); // HTML: escaped
   EXPECT_EQ(parse_sitemap(*hhc), expected_entries(toc.nodes));
 }
 
@@ -196,12 +217,15 @@ TEST(HelpTemplates, DeepAndWideTreesReadBackWhole) {
   // Four levels, three children each, titles and urls with every escaped character.
   std::function<std::vector<TocNode>(int, std::string)> level = [&](int depth, std::string prefix) {
     std::vector<TocNode> nodes;
-    if (depth == 0) return nodes;
+    if (depth == 0)
+      return nodes;
     for (int i = 0; i < 3; ++i) {
       std::string name = prefix + std::to_string(i);
       std::optional<std::string> url;
-      if (i != 1) url = "p/" + name + "&'`=<>\".html#a" + std::to_string(i);
-      nodes.push_back(node("T " + name + " & <x> \"y\" 'z' `w` =", url, level(depth - 1, name + ".")));
+      if (i != 1)
+        url = "p/" + name + "&'`=<>\".html#a" + std::to_string(i);
+      nodes.push_back(
+          node("T " + name + " & <x> \"y\" 'z' `w` =", url, level(depth - 1, name + ".")));
     }
     return nodes;
   };
@@ -216,7 +240,8 @@ TEST(HelpProject, FileNames) {
   ProjectFileNames names = project_file_names("/docs/Output/Chm/Example.chm", "/docs/Output/Html");
   EXPECT_EQ(names.project, "/docs/Output/Html/Example.hhp");
   EXPECT_EQ(names.contents, "/docs/Output/Html/Example.hhc");
-  EXPECT_EQ(project_file_names("C:\\Docs\\chm\\Example.chm", "C:\\Docs\\html").project, "C:\\Docs\\html/Example.hhp");
+  EXPECT_EQ(project_file_names("C:\\Docs\\chm\\Example.chm", "C:\\Docs\\html").project,
+            "C:\\Docs\\html/Example.hhp");
   EXPECT_EQ(project_file_names("/docs/Help", "/docs/Html").project, "/docs/Html/Help.hhp");
   EXPECT_EQ(project_file_names("/docs/Help", "/docs/Html/").contents, "/docs/Html/Help.hhc");
   EXPECT_EQ(project_file_names("/docs/My.Help.chm", "/p").project, "/p/My.Help.hhp");
@@ -224,9 +249,10 @@ TEST(HelpProject, FileNames) {
 }
 
 TEST(HelpProject, DefaultTopicIsTheFirstPageDepthFirst) {
-  std::vector<TocNode> nodes = {node("Root", std::nullopt, {node("Child", std::nullopt, {node("Deep", "deep.html")})}),
-                                node("Shallow", "shallow.html")};
-  const TocNode* first = find_first_toc_node_with_url(nodes);
+  std::vector<TocNode> nodes = {
+      node("Root", std::nullopt, {node("Child", std::nullopt, {node("Deep", "deep.html")})}),
+      node("Shallow", "shallow.html")};
+  const TocNode *first = find_first_toc_node_with_url(nodes);
   ASSERT_TRUE(first);
   EXPECT_EQ(*first->url, "deep.html");
   std::vector<TocNode> empty_url = {node("Heading", ""), node("Page", "page.html")};

@@ -51,11 +51,11 @@ std::string one_line(std::string_view text) {
   return out;
 }
 
-std::string qualified(kestrine::db::Database& db, types::SymId sym) {
+std::string qualified(kestrine::db::Database &db, types::SymId sym) {
   return kestrine::db::SymDisplay::qualified(db, sym).text();
 }
 
-std::optional<PageJob> job_of(const docgen::TocNode& node, kestrine::db::Database& db) {
+std::optional<PageJob> job_of(const docgen::TocNode &node, kestrine::db::Database &db) {
   PageJob job{node.title, node.id, *node.url, {}};
   switch (node.kind.tag) {
   case Tag::Root: job.target = {PageTarget::Kind::Index, 0, std::nullopt}; return job;
@@ -77,16 +77,18 @@ std::optional<PageJob> job_of(const docgen::TocNode& node, kestrine::db::Databas
   case Tag::Symbol: {
     types::SymId sym = types::SymId::from_u32(node.kind.id);
     job.target = {PageTarget::Kind::Symbol, node.kind.id, sym};
-    job.title = qualified(db, sym) + " " + std::string(analysis::metadata_item_kind_name(node.kind.item_kind));
+    job.title = qualified(db, sym) + " " +
+                std::string(analysis::metadata_item_kind_name(node.kind.item_kind));
     return job;
   }
   default: return std::nullopt;
   }
 }
 
-void produce_jobs(const std::vector<docgen::TocNode>& nodes, kestrine::db::Database& db,
-                  absl::flat_hash_set<std::string>& claimed, const std::function<void(PageJob)>& send) {
-  for (const docgen::TocNode& node : nodes) {
+void produce_jobs(const std::vector<docgen::TocNode> &nodes, kestrine::db::Database &db,
+                  absl::flat_hash_set<std::string> &claimed,
+                  const std::function<void(PageJob)> &send) {
+  for (const docgen::TocNode &node : nodes) {
     if (node.url && !node.url->empty()) {
       if (node.kind.tag == Tag::Group)
         continue;
@@ -101,15 +103,15 @@ void produce_jobs(const std::vector<docgen::TocNode>& nodes, kestrine::db::Datab
 
 // What the workers share; read-only but for the counter.
 struct PageState {
-  const docgen::RenderInput& input;
-  const template_handlebars::Environment& templates;
-  transform::TransformEngine& engine;
-  const std::string& header;
-  const std::string& footer;
-  const analysis::MetadataOptions& options;
+  const docgen::RenderInput &input;
+  const template_handlebars::Environment &templates;
+  transform::TransformEngine &engine;
+  const std::string &header;
+  const std::string &footer;
+  const analysis::MetadataOptions &options;
   uint16_t word;
-  std::atomic<uint64_t>& written;
-  const std::function<void(const PageJob&)>& before_page;
+  std::atomic<uint64_t> &written;
+  const std::function<void(const PageJob &)> &before_page;
 };
 
 // The pages a worker takes from the channel at a time: their transform contexts are made
@@ -126,17 +128,17 @@ struct Slot {
 };
 
 struct Worker {
-  kestrine::db::Database& db;
+  kestrine::db::Database &db;
   std::shared_ptr<const HtmlHyperlinkGenerator> links;
   transform::TransformProcessor processor;
   std::array<Slot, kBatchPages> slots;
 };
 
 // The topic XML of `slot`'s page and the options of its transform.
-kestrine::Result<void> prepare_job(const PageState& state, Worker& w, Slot& slot) {
-  const docgen::RenderInput& input = state.input;
-  const manifest::DocProject& project = input.workspace.project();
-  const PageJob& job = slot.job;
+kestrine::Result<void> prepare_job(const PageState &state, Worker &w, Slot &slot) {
+  const docgen::RenderInput &input = state.input;
+  const manifest::DocProject &project = input.workspace.project();
+  const PageJob &job = slot.job;
   slot.xml.clear();
   PageSubject subject = IndexSubject{};
   if (job.target.kind != PageTarget::Kind::Index && job.target.sym)
@@ -161,22 +163,23 @@ kestrine::Result<void> prepare_job(const PageState& state, Worker& w, Slot& slot
 }
 
 // Reports a page that did not get written; counts and announces one that did.
-void finish_job(const PageState& state, const PageJob& job, const kestrine::Result<void>& done) {
-  const docgen::RenderInput& input = state.input;
+void finish_job(const PageState &state, const PageJob &job, const kestrine::Result<void> &done) {
+  const docgen::RenderInput &input = state.input;
   if (!done) {
     report(input, done.error());
     return;
   }
   state.written.fetch_add(1, std::memory_order_relaxed);
-  input.events(docgen::DocgenEvent::CreatedTopic{job.title, kestrine::join_path(input.fs.root(), job.path)});
+  input.events(
+      docgen::DocgenEvent::CreatedTopic{job.title, kestrine::join_path(input.fs.root(), job.path)});
 }
 
 // Transforms the prepared pages of `slots` and writes each.
-void render_batch(const PageState& state, Worker& w, std::span<Slot> slots) {
-  const docgen::RenderInput& input = state.input;
+void render_batch(const PageState &state, Worker &w, std::span<Slot> slots) {
+  const docgen::RenderInput &input = state.input;
   std::vector<transform::TransformProcessor::Request> requests;
-  std::vector<Slot*> sent;
-  for (Slot& slot : slots) {
+  std::vector<Slot *> sent;
+  for (Slot &slot : slots) {
     if (!slot.ready)
       continue;
     requests.push_back({slot.xml.finish(), &slot.options, &slot.html});
@@ -185,36 +188,38 @@ void render_batch(const PageState& state, Worker& w, std::span<Slot> slots) {
   if (requests.empty())
     return;
   // A transform that throws is charged to the batch's first page; none of it is written.
-  std::optional<std::vector<kestrine::Result<void>>> results =
-      guarded_page(input, sent.front()->job.title, [&] { return w.processor.transform_all(requests); });
+  std::optional<std::vector<kestrine::Result<void>>> results = guarded_page(
+      input, sent.front()->job.title, [&] { return w.processor.transform_all(requests); });
   if (!results)
     return;
   for (size_t i = 0; i < sent.size(); ++i) {
-    const PageJob& job = sent[i]->job;
+    const PageJob &job = sent[i]->job;
     kestrine::Result<void> transformed = std::move((*results)[i]);
-    std::optional<kestrine::Result<void>> done = guarded_page(input, job.title, [&]() -> kestrine::Result<void> {
-      // One line: the topic XML itself is in the trace log.
-      if (!transformed)
-        return std::unexpected(kestrine::Error::format("Topic xml: Failed to transform topic '{}' to html: {}",
-                                                       job.uid, one_line(transformed.error().display_chain())));
-      return input.fs.write(job.path, sent[i]->html);
-    });
+    std::optional<kestrine::Result<void>> done =
+        guarded_page(input, job.title, [&]() -> kestrine::Result<void> {
+          // One line: the topic XML itself is in the trace log.
+          if (!transformed)
+            return std::unexpected(
+                kestrine::Error::format("Topic xml: Failed to transform topic '{}' to html: {}",
+                                        job.uid, one_line(transformed.error().display_chain())));
+          return input.fs.write(job.path, sent[i]->html);
+        });
     if (done)
       finish_job(state, job, *done);
   }
 }
 
 // One worker: takes jobs until the channel is empty, or until it sees cancellation.
-kestrine::Result<void> legacy_page_worker(const PageState& state, channel::Receiver<PageJob>& jobs,
-                                          kestrine::db::Database& db) {
-  const docgen::RenderInput& input = state.input;
+kestrine::Result<void> legacy_page_worker(const PageState &state, channel::Receiver<PageJob> &jobs,
+                                          kestrine::db::Database &db) {
+  const docgen::RenderInput &input = state.input;
   if (auto com = transform::com_initialize(); !com)
     return com;
   auto processor = state.engine.html_processor();
   if (!processor)
     return std::unexpected(processor.error());
   Worker w{db, std::make_shared<HtmlHyperlinkGenerator>(input.sym_urls), std::move(*processor), {}};
-  for (Slot& slot : w.slots)
+  for (Slot &slot : w.slots)
     slot.html.reserve(kPageBufferBytes);
   for (;;) {
     size_t taken = 0;
@@ -224,7 +229,7 @@ kestrine::Result<void> legacy_page_worker(const PageState& state, channel::Recei
         break;
       if (interrupted(input))
         return std::unexpected(docgen::canceled());
-      Slot& slot = w.slots[taken++];
+      Slot &slot = w.slots[taken++];
       slot.job = std::move(*job);
       std::optional<kestrine::Result<void>> done = guarded_page(input, slot.job.title, [&] {
         if (state.before_page)
@@ -243,9 +248,10 @@ kestrine::Result<void> legacy_page_worker(const PageState& state, channel::Recei
 
 // Runs the page workers over the pages of `nodes`; `meanwhile` runs on the calling thread
 // once every page is handed out, while the workers go on. Its error comes first.
-kestrine::Result<void> run_legacy_page_workers(const PageState& state, const std::vector<docgen::TocNode>& nodes,
-                                               const std::function<kestrine::Result<void>()>& meanwhile) {
-  const docgen::RenderInput& input = state.input;
+kestrine::Result<void>
+run_legacy_page_workers(const PageState &state, const std::vector<docgen::TocNode> &nodes,
+                        const std::function<kestrine::Result<void>()> &meanwhile) {
+  const docgen::RenderInput &input = state.input;
   size_t count = std::max<size_t>(1, input.jobs);
   auto [sender, receiver] = channel::unbounded<PageJob>();
   std::vector<std::unique_ptr<analysis::Analysis>> snapshots;
@@ -253,7 +259,7 @@ kestrine::Result<void> run_legacy_page_workers(const PageState& state, const std
     snapshots.emplace_back(new analysis::Analysis(input.workspace.analysis()));
   std::unique_ptr<analysis::Analysis> own(new analysis::Analysis(input.workspace.analysis()));
 
-  return channel::scope([&](channel::Scope& scope) -> kestrine::Result<void> {
+  return channel::scope([&](channel::Scope &scope) -> kestrine::Result<void> {
     using Spawned = decltype(scope.spawn(std::function<kestrine::Result<void>()>()));
     std::vector<Spawned> workers;
     for (size_t i = 0; i < count; ++i)
@@ -271,8 +277,8 @@ kestrine::Result<void> run_legacy_page_workers(const PageState& state, const std
   });
 }
 
-kestrine::Result<std::shared_ptr<transform::TransformEngine>> make_engine(const docgen::RenderInput& input,
-                                                                          const HtmlRendererOptions& options) {
+kestrine::Result<std::shared_ptr<transform::TransformEngine>>
+make_engine(const docgen::RenderInput &input, const HtmlRendererOptions &options) {
   if (!options.page_stylesheet)
     return transform::TransformEngine::create(input.installation_root);
   return transform::TransformEngine::from_texts(input.installation_root, *options.page_stylesheet,
@@ -282,9 +288,9 @@ kestrine::Result<std::shared_ptr<transform::TransformEngine>> make_engine(const 
 
 // The files of the site besides its pages: the table of contents (script and page), the
 // frame set's index page, the theme and the resources the comments name.
-kestrine::Result<void> write_site_files(const docgen::RenderInput& input,
-                                        const template_handlebars::Environment& templates) {
-  const docgen::OutputFs& fs = input.fs;
+kestrine::Result<void> write_site_files(const docgen::RenderInput &input,
+                                        const template_handlebars::Environment &templates) {
+  const docgen::OutputFs &fs = input.fs;
   std::string toc_script;
   toc_script.reserve(kTocScriptBufferBytes);
   toc_script += "var tocData = ";
@@ -293,7 +299,8 @@ kestrine::Result<void> write_site_files(const docgen::RenderInput& input,
     return wrote;
   if (auto wrote = fs.write(kTocPage, toc_page()); !wrote)
     return wrote;
-  auto index = render_index_page(templates, input.workspace.project().title, default_topic(input.toc.nodes));
+  auto index =
+      render_index_page(templates, input.workspace.project().title, default_topic(input.toc.nodes));
   if (!index)
     return std::unexpected(index.error());
   if (auto wrote = fs.write(kIndexHref, *index); !wrote)
@@ -307,7 +314,7 @@ kestrine::Result<void> write_site_files(const docgen::RenderInput& input,
     return wrote;
 
   // Every resource that can be copied is; each failure is reported on its own.
-  for (const docgen::Resource& resource : input.resources) {
+  for (const docgen::Resource &resource : input.resources) {
     if (interrupted(input))
       return std::unexpected(docgen::canceled());
     if (size_t slash = resource.path.find_last_of("/\\"); slash != std::string::npos)
@@ -321,7 +328,8 @@ kestrine::Result<void> write_site_files(const docgen::RenderInput& input,
 
 } // namespace
 
-std::vector<PageJob> legacy_page_jobs(const std::vector<docgen::TocNode>& nodes, kestrine::db::Database& db) {
+std::vector<PageJob> legacy_page_jobs(const std::vector<docgen::TocNode> &nodes,
+                                      kestrine::db::Database &db) {
   absl::flat_hash_set<std::string> claimed;
   std::vector<PageJob> out;
   produce_jobs(nodes, db, claimed, [&](PageJob job) { out.push_back(std::move(job)); });
@@ -329,17 +337,18 @@ std::vector<PageJob> legacy_page_jobs(const std::vector<docgen::TocNode>& nodes,
 }
 
 HtmlRenderer::HtmlRenderer(std::string output_dir, HtmlRendererOptions options)
-    : assets_(legacy_asset_paths().begin(), legacy_asset_paths().end()), output_dir_(std::move(output_dir)),
-      templates_(legacy_template_registry()), options_(std::move(options)) {}
+    : assets_(legacy_asset_paths().begin(), legacy_asset_paths().end()),
+      output_dir_(std::move(output_dir)), templates_(legacy_template_registry()),
+      options_(std::move(options)) {}
 
-kestrine::Result<docgen::HtmlStat> HtmlRenderer::render(const docgen::RenderInput& input) {
+kestrine::Result<docgen::HtmlStat> HtmlRenderer::render(const docgen::RenderInput &input) {
   auto start = std::chrono::steady_clock::now();
   input.events(docgen::DocgenEvent::CompilingHtml{});
-  const docgen::OutputFs& fs = input.fs;
+  const docgen::OutputFs &fs = input.fs;
   if (auto made = fs.create_dir_all(""); !made)
     return std::unexpected(made.error());
 
-  const manifest::DocProject& project = input.workspace.project();
+  const manifest::DocProject &project = input.workspace.project();
   const std::string header = manifest::expand_placeholders(project, project.header_html);
   const std::string footer = manifest::expand_placeholders(project, project.footer_html);
   std::atomic<uint64_t> written{0};
@@ -354,7 +363,8 @@ kestrine::Result<docgen::HtmlStat> HtmlRenderer::render(const docgen::RenderInpu
   uint16_t word = page_options_word(project) & ~analysis::metadata_bits::kOverloads;
   const analysis::MetadataOptions options(*input.options, *input.base_types, *input.member_impls,
                                           (word & analysis::metadata_bits::kOverrides) != 0);
-  PageState state{input, templates_, **engine, header, footer, options, word, written, options_.before_page};
+  PageState state{input,   templates_,          **engine, header, footer, options, word,
+                  written, options_.before_page};
   // The frame set and the theme are written while the first pages are made.
   auto site_files = [&] { return write_site_files(input, templates_); };
   if (auto pages = run_legacy_page_workers(state, input.toc.nodes, site_files); !pages)
@@ -364,10 +374,10 @@ kestrine::Result<docgen::HtmlStat> HtmlRenderer::render(const docgen::RenderInpu
   docgen::HtmlStat stat;
   stat.index_path = index_path;
   stat.elapsed = std::chrono::steady_clock::now() - start;
-  for (const std::string& asset : assets_)
+  for (const std::string &asset : assets_)
     stat.files.push_back(kestrine::join_path(kLegacyThemeFolder, asset));
   stat.files.emplace_back(kLicencesFile);
-  for (const docgen::Resource& resource : input.resources)
+  for (const docgen::Resource &resource : input.resources)
     stat.files.push_back(resource.path);
   input.events(docgen::DocgenEvent::CreatedHtml{stat.index_path, stat.elapsed, written.load()});
   return stat;

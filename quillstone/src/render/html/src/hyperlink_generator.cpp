@@ -14,8 +14,9 @@ bool is_blank(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     utf8proc_int32_t c = -1;
-    utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
-                                          static_cast<utf8proc_ssize_t>(text.size() - i), &c);
+    utf8proc_ssize_t n =
+        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(text.data() + i),
+                         static_cast<utf8proc_ssize_t>(text.size() - i), &c);
     if (n <= 0)
       return false;
     const bool space = (c >= 0x09 && c <= 0x0D) || c == 0x85 ||
@@ -29,7 +30,9 @@ bool is_blank(std::string_view text) {
   return true;
 }
 
-void append_escaped(std::string& out, std::string_view text) { out += kestrine::xml_writer::escape_xml(text).view(); }
+void append_escaped(std::string &out, std::string_view text) {
+  out += kestrine::xml_writer::escape_xml(text).view();
+}
 
 } // namespace
 
@@ -58,7 +61,8 @@ std::string display_form(std::string_view text) {
   return out;
 }
 
-std::string link_name(std::string_view cref, std::string_view display_name, std::string_view title) {
+std::string link_name(std::string_view cref, std::string_view display_name,
+                      std::string_view title) {
   if (!is_blank(display_name))
     return display_form(display_name);
   std::string from_title = display_form(title);
@@ -68,19 +72,22 @@ std::string link_name(std::string_view cref, std::string_view display_name, std:
 }
 
 std::string HtmlHyperlinkGenerator::debug_text() const {
-  return "HtmlHyperlinkGenerator { urls: " + std::to_string(urls_ ? urls_->urls.size() : 0) + " urls }";
+  return "HtmlHyperlinkGenerator { urls: " + std::to_string(urls_ ? urls_->urls.size() : 0) +
+         " urls }";
 }
 
-kestrine::Result<std::string> HtmlHyperlinkGenerator::generate_hyperlink(std::string_view, std::string_view cref,
-                                                                         std::string_view display_name,
-                                                                         std::string_view title) const {
+kestrine::Result<std::string>
+HtmlHyperlinkGenerator::generate_hyperlink(std::string_view, std::string_view cref,
+                                           std::string_view display_name,
+                                           std::string_view title) const {
   std::string name = link_name(cref, display_name, title);
-  kestrine::log::trace(kHyperlinkLogTarget, "Generate hyperlink: cref={}, title={}, display_name={}", cref, title,
-                       name);
+  kestrine::log::trace(kHyperlinkLogTarget,
+                       "Generate hyperlink: cref={}, title={}, display_name={}", cref, title, name);
   std::string out;
-  const std::string* url = nullptr;
+  const std::string *url = nullptr;
   if (urls_)
-    if (auto it = urls_->urls.find(absl::string_view(cref.data(), cref.size())); it != urls_->urls.end())
+    if (auto it = urls_->urls.find(absl::string_view(cref.data(), cref.size()));
+        it != urls_->urls.end())
       url = &it->second;
   if (url) {
     out += "<a href=\"";

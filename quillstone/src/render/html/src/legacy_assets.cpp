@@ -9,24 +9,27 @@
 
 namespace quillstone::render::html {
 
-const std::array<std::string_view, kLegacyAssetCount>& legacy_asset_paths() { return embedded::kPaths; }
+const std::array<std::string_view, kLegacyAssetCount> &legacy_asset_paths() {
+  return embedded::kPaths;
+}
 
 std::optional<EmbeddedFile> LegacyAssets::get(std::string_view path) {
   std::string key(path);
   std::replace(key.begin(), key.end(), '\\', '/');
-  const auto& paths = embedded::kPaths;
+  const auto &paths = embedded::kPaths;
   auto it = std::lower_bound(paths.begin(), paths.end(), std::string_view(key));
   if (it == paths.end() || *it != key)
     return std::nullopt;
-  const embedded::Entry& entry = embedded::kEntries[size_t(it - paths.begin())];
-  return EmbeddedFile{std::string_view(entry.begin, size_t(entry.end - entry.begin)), entry.digest, entry.modified,
-                      std::nullopt};
+  const embedded::Entry &entry = embedded::kEntries[size_t(it - paths.begin())];
+  return EmbeddedFile{std::string_view(entry.begin, size_t(entry.end - entry.begin)), entry.digest,
+                      entry.modified, std::nullopt};
 }
 
 std::string_view legacy_licence_notices() { return embedded::licences(); }
 
-kestrine::Result<void> write_theme_assets(std::string_view base, const CreateDirAll& create_dir_all,
-                                          const WriteFile& write, const docgen::InterruptFlag* interrupt) {
+kestrine::Result<void> write_theme_assets(std::string_view base, const CreateDirAll &create_dir_all,
+                                          const WriteFile &write,
+                                          const docgen::InterruptFlag *interrupt) {
   for (std::string_view path : embedded::kPaths) {
     if (docgen::interrupted(interrupt))
       return std::unexpected(docgen::canceled());

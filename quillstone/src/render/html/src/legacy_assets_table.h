@@ -12,8 +12,8 @@
 namespace quillstone::render::html::embedded {
 
 struct Entry {
-  const char* begin;
-  const char* end;
+  const char *begin;
+  const char *end;
   crypto::Sha256Digest digest;
   int64_t modified;
 };

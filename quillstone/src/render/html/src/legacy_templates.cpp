@@ -30,10 +30,10 @@ template_handlebars::Environment legacy_template_registry() {
   return env;
 }
 
-void write_toc_data(std::string& out, const std::vector<docgen::TocNode>& nodes) {
+void write_toc_data(std::string &out, const std::vector<docgen::TocNode> &nodes) {
   out += '[';
   for (size_t i = 0; i < nodes.size(); ++i) {
-    const docgen::TocNode& node = nodes[i];
+    const docgen::TocNode &node = nodes[i];
     if (i)
       out += ',';
     out += "{\"title\":";
@@ -53,8 +53,8 @@ void write_toc_data(std::string& out, const std::vector<docgen::TocNode>& nodes)
   out += "]\r\n";
 }
 
-std::string default_topic(const std::vector<docgen::TocNode>& nodes) {
-  for (const docgen::TocNode& node : nodes) {
+std::string default_topic(const std::vector<docgen::TocNode> &nodes) {
+  for (const docgen::TocNode &node : nodes) {
     if (node.url)
       return *node.url;
     if (std::string below = default_topic(node.children); !below.empty())
@@ -63,13 +63,16 @@ std::string default_topic(const std::vector<docgen::TocNode>& nodes) {
   return "";
 }
 
-kestrine::Result<std::string> render_index_page(const template_handlebars::Environment& env, std::string_view title,
+kestrine::Result<std::string> render_index_page(const template_handlebars::Environment &env,
+                                                std::string_view title,
                                                 std::string_view default_topic) {
-  Json data{{"title", title}, {"defaultTopic", default_topic}, {"defaultTopicJson", script_string(default_topic)}};
+  Json data{{"title", title},
+            {"defaultTopic", default_topic},
+            {"defaultTopicJson", script_string(default_topic)}};
   return env.render(kIndexTemplate, data);
 }
 
-kestrine::Result<std::string> render_header_script(const template_handlebars::Environment& env,
+kestrine::Result<std::string> render_header_script(const template_handlebars::Environment &env,
                                                    std::string_view topic_id) {
   Json data{{"indexHref", kIndexHref},
             {"topicId", topic_id},

@@ -25,18 +25,19 @@ bool unresolved(std::string_view cref) { return cref.starts_with('!'); }
 
 // The name a relation entry shows: the fully qualified name, or the name when the
 // metadata has none.
-std::string_view qualified(const analysis::MetadataLink& link) {
+std::string_view qualified(const analysis::MetadataLink &link) {
   return link.full_name.empty() ? std::string_view(link.name) : std::string_view(link.full_name);
 }
 
-void write_type(XmlWriter& w, const analysis::MetadataType& type) {
-  if (const auto* text = std::get_if<analysis::MetadataType::Text>(&type.value))
+void write_type(XmlWriter &w, const analysis::MetadataType &type) {
+  if (const auto *text = std::get_if<analysis::MetadataType::Text>(&type.value))
     w.text(text->text);
   else
     write_type_ref(w, std::get<analysis::MetadataTypeRef>(type.value));
 }
 
-void write_relation(XmlWriter& w, std::string_view element, std::string_view name, const analysis::MetadataLink& link) {
+void write_relation(XmlWriter &w, std::string_view element, std::string_view name,
+                    const analysis::MetadataLink &link) {
   w.start_element(element);
   w.attribute("name", name);
   w.attribute("id", link.id);
@@ -44,7 +45,7 @@ void write_relation(XmlWriter& w, std::string_view element, std::string_view nam
 }
 
 // An inherited-from or overridden symbol in a member's summary.
-void write_reference(XmlWriter& w, const analysis::MetadataLink& link) {
+void write_reference(XmlWriter &w, const analysis::MetadataLink &link) {
   if (unresolved(link.id)) {
     w.text(qualified(link));
     return;
@@ -71,14 +72,15 @@ std::string without_summary_tags(std::string_view summary) {
 
 std::string lower_ascii(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  std::transform(out.begin(), out.end(), out.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
   return out;
 }
 
 // The parameter list that tells one overload from the others ("(Integer, string)"); empty
 // for any other item and for an overload without parameters.
-std::string overload_parameters(const analysis::ItemMetadata& item) {
+std::string overload_parameters(const analysis::ItemMetadata &item) {
   if (!(item.tags & kOverloadTag))
     return {};
   return transform::delphi::signature_title(item).substr(item.name.size());
@@ -86,7 +88,7 @@ std::string overload_parameters(const analysis::ItemMetadata& item) {
 
 // The page title, with the parameter list after the name on an overload's page:
 // "TChecker.AreEqual(Integer, Integer) Method".
-std::string page_title(const analysis::SymbolMetadata& m) {
+std::string page_title(const analysis::SymbolMetadata &m) {
   const std::string parameters = overload_parameters(m.item);
   const std::string_view kind = analysis::metadata_item_kind_name(m.item.kind);
   const std::string_view title = m.title;
@@ -96,8 +98,8 @@ std::string page_title(const analysis::SymbolMetadata& m) {
   return std::string(name) + parameters + std::string(title.substr(name.size()));
 }
 
-void write_member(XmlWriter& w, const analysis::MemberMetadata& member) {
-  const analysis::ItemMetadata& item = member.item;
+void write_member(XmlWriter &w, const analysis::MemberMetadata &member) {
+  const analysis::ItemMetadata &item = member.item;
   w.start_element("member");
   w.attribute("name", item.name + overload_parameters(item));
   w.attribute("type", lower_ascii(analysis::metadata_item_kind_name(item.kind)));
@@ -124,29 +126,32 @@ void write_member(XmlWriter& w, const analysis::MemberMetadata& member) {
   w.end_element();
 }
 
-void write_groups(XmlWriter& w, const analysis::SymbolMetadata& m) {
-  std::array<std::vector<const analysis::MemberMetadata*>, analysis::kMetadataItemGroupCount> groups;
-  for (const analysis::MemberMetadata& member : m.members)
-    groups[static_cast<size_t>(analysis::metadata::item_group(member.item.kind))].push_back(&member);
+void write_groups(XmlWriter &w, const analysis::SymbolMetadata &m) {
+  std::array<std::vector<const analysis::MemberMetadata *>, analysis::kMetadataItemGroupCount>
+      groups;
+  for (const analysis::MemberMetadata &member : m.members)
+    groups[static_cast<size_t>(analysis::metadata::item_group(member.item.kind))].push_back(
+        &member);
   const bool keep_order = analysis::metadata::is_enumeration(m.item.kind);
   w.start_element("groups");
   for (size_t g = 0; g < groups.size(); ++g) {
-    auto& members = groups[g];
+    auto &members = groups[g];
     if (members.empty())
       continue;
     if (!keep_order)
       std::stable_sort(members.begin(), members.end(),
-                       [](const auto* a, const auto* b) { return a->item.name < b->item.name; });
+                       [](const auto *a, const auto *b) { return a->item.name < b->item.name; });
     w.start_element("group");
-    w.attribute("name", analysis::metadata::item_group_title(static_cast<analysis::MetadataItemGroup>(g)));
-    for (const analysis::MemberMetadata* member : members)
+    w.attribute("name",
+                analysis::metadata::item_group_title(static_cast<analysis::MetadataItemGroup>(g)));
+    for (const analysis::MemberMetadata *member : members)
       write_member(w, *member);
     w.end_element();
   }
   w.end_element();
 }
 
-void write_inheritance(XmlWriter& w, const analysis::MetadataRelations& r) {
+void write_inheritance(XmlWriter &w, const analysis::MetadataRelations &r) {
   // The metadata lists ancestors nearest first; the document nests them outermost first.
   for (auto it = r.ancestors.rbegin(); it != r.ancestors.rend(); ++it) {
     w.start_element("ancestor");
@@ -155,25 +160,25 @@ void write_inheritance(XmlWriter& w, const analysis::MetadataRelations& r) {
   }
   for (size_t i = 0; i < r.ancestors.size(); ++i)
     w.end_element();
-  for (const analysis::MetadataLink& l : r.derived_types)
+  for (const analysis::MetadataLink &l : r.derived_types)
     write_relation(w, "derivedType", qualified(l), l);
-  for (const analysis::MetadataLink& l : r.interfaces)
+  for (const analysis::MetadataLink &l : r.interfaces)
     write_relation(w, "implements", qualified(l), l);
-  for (const analysis::MetadataLink& l : r.implements)
+  for (const analysis::MetadataLink &l : r.implements)
     write_relation(w, "implements", qualified(l), l);
-  std::vector<const analysis::MetadataLink*> implemented_by;
-  for (const analysis::MetadataLink& l : r.implemented_by)
+  std::vector<const analysis::MetadataLink *> implemented_by;
+  for (const analysis::MetadataLink &l : r.implemented_by)
     implemented_by.push_back(&l);
   std::stable_sort(implemented_by.begin(), implemented_by.end(),
-                   [](const auto* a, const auto* b) { return qualified(*a) < qualified(*b); });
-  for (const analysis::MetadataLink* l : implemented_by)
+                   [](const auto *a, const auto *b) { return qualified(*a) < qualified(*b); });
+  for (const analysis::MetadataLink *l : implemented_by)
     write_relation(w, "implementedBy", l->name, *l);
   if (r.overrides)
     write_relation(w, "overrides", qualified(*r.overrides), *r.overrides);
 }
 
-void write_api(XmlWriter& w, const analysis::SymbolMetadata& m, uint16_t page_options) {
-  const analysis::ItemMetadata& item = m.item;
+void write_api(XmlWriter &w, const analysis::SymbolMetadata &m, uint16_t page_options) {
+  const analysis::ItemMetadata &item = m.item;
   w.start_element("api");
   w.attribute("name", item.name);
   w.attribute("fullName", item.full_name);
@@ -181,7 +186,7 @@ void write_api(XmlWriter& w, const analysis::SymbolMetadata& m, uint16_t page_op
   w.attribute("type", analysis::metadata_item_kind_name(item.kind));
   if (item.type_parameters) {
     w.start_element("typeParameters");
-    for (const std::string& name : *item.type_parameters) {
+    for (const std::string &name : *item.type_parameters) {
       w.start_element("typeParameter");
       w.attribute("name", name);
       w.end_element();
@@ -190,7 +195,7 @@ void write_api(XmlWriter& w, const analysis::SymbolMetadata& m, uint16_t page_op
   }
   if (!item.parameters.empty()) {
     w.start_element("parameters");
-    for (const analysis::ParameterMetadata& p : item.parameters) {
+    for (const analysis::ParameterMetadata &p : item.parameters) {
       w.start_element("parameter");
       w.attribute("name", p.name);
       if (p.type) {
@@ -246,13 +251,15 @@ std::string title_markup(std::string_view title) {
   size_t i = 0;
   while (i < title.size()) {
     utf8proc_int32_t c = -1;
-    utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(title.data() + i),
-                                          static_cast<utf8proc_ssize_t>(title.size() - i), &c);
+    utf8proc_ssize_t n =
+        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(title.data() + i),
+                         static_cast<utf8proc_ssize_t>(title.size() - i), &c);
     if (n <= 0) { // not UTF-8: copy the byte as it is
       n = 1;
       c = -1;
     }
-    if (c == '.' || (is_letter_case(previous, UTF8PROC_CATEGORY_LL) && is_letter_case(c, UTF8PROC_CATEGORY_LU)))
+    if (c == '.' ||
+        (is_letter_case(previous, UTF8PROC_CATEGORY_LL) && is_letter_case(c, UTF8PROC_CATEGORY_LU)))
       out += "<wbr />";
     switch (c) {
     case '&': out += "&amp;"; break;
@@ -268,9 +275,9 @@ std::string title_markup(std::string_view title) {
   return out;
 }
 
-void write_type_ref(XmlWriter& w, const analysis::MetadataTypeRef& type) {
-  const std::string& cref = type.link.id;
-  const std::string& display = type.link.name;
+void write_type_ref(XmlWriter &w, const analysis::MetadataTypeRef &type) {
+  const std::string &cref = type.link.id;
+  const std::string &display = type.link.name;
   if (unresolved(cref)) {
     w.text(display);
   } else {
@@ -291,12 +298,12 @@ void write_type_ref(XmlWriter& w, const analysis::MetadataTypeRef& type) {
   w.text(">");
 }
 
-void write_topic_body(XmlWriter& w, const analysis::SymbolMetadata& m, uint16_t page_options) {
+void write_topic_body(XmlWriter &w, const analysis::SymbolMetadata &m, uint16_t page_options) {
   w.start_element("topic");
   w.start_element("title");
   w.raw(title_markup(page_title(m)));
   w.end_element();
-  const std::optional<analysis::MetadataRef>& container = m.unit ? m.unit : m.package;
+  const std::optional<analysis::MetadataRef> &container = m.unit ? m.unit : m.package;
   if (container) {
     w.element_with_text("moduleName", container->name);
     w.start_element("container");
@@ -314,15 +321,16 @@ void write_topic_body(XmlWriter& w, const analysis::SymbolMetadata& m, uint16_t 
   w.end_element();
 }
 
-void write_topic_xml(XmlWriter& w, const TopicBuilderContext& context, const PageSubject& subject,
+void write_topic_xml(XmlWriter &w, const TopicBuilderContext &context, const PageSubject &subject,
                      uint16_t page_options) {
   analysis::SymbolMetadata metadata =
       std::holds_alternative<IndexSubject>(subject)
-          ? analysis::MetadataBuilder::index_metadata(context.options, context.db,
-                                                      context.title ? *context.title : kDefaultIndexTitle,
-                                                      page_options)
+          ? analysis::MetadataBuilder::index_metadata(
+                context.options, context.db, context.title ? *context.title : kDefaultIndexTitle,
+                page_options)
           : analysis::MetadataBuilder::symbol_metadata(context.options, context.db,
-                                                       std::get<kestrine::types::SymId>(subject), page_options);
+                                                       std::get<kestrine::types::SymId>(subject),
+                                                       page_options);
   write_topic_body(w, metadata, page_options);
 }
 

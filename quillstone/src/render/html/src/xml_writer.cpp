@@ -80,7 +80,7 @@ void XmlWriter::element_with_text(std::string_view name, std::string_view text) 
   end_element();
 }
 
-const std::string& XmlWriter::finish() {
+const std::string &XmlWriter::finish() {
   while (!open_.empty())
     end_element();
   return buffer_;

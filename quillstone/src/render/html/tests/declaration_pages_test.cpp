@@ -38,7 +38,8 @@ struct Project {
     project.show_inherited_members = show_inherited;
     project.sources.source = {"Lib.dpk"};
     auto ws = quillstone::workspace::Workspace::create(
-        std::move(project), std::filesystem::absolute("tests/fixtures/declarations/Docs.qsproj").string());
+        std::move(project),
+        std::filesystem::absolute("tests/fixtures/declarations/Docs.qsproj").string());
     if (!ws)
       ADD_FAILURE() << ws.error().display();
     return std::move(*ws);
@@ -46,28 +47,30 @@ struct Project {
 
   explicit Project(bool show_inherited)
       : workspace(open(show_inherited)), snapshot(workspace.analysis()),
-        analyzed(*docgen::analyze_projects(snapshot, workspace, false, [](docgen::DocgenEvent) {}, nullptr)),
+        analyzed(*docgen::analyze_projects(
+            snapshot, workspace, false, [](docgen::DocgenEvent) {}, nullptr)),
         toc(docgen::toc_builder::build(snapshot, workspace.project(), analyzed.options)) {}
 
-  static Project& get(bool show_inherited) {
-    static Project* with = new Project(true);
-    static Project* without = new Project(false);
+  static Project &get(bool show_inherited) {
+    static Project *with = new Project(true);
+    static Project *without = new Project(false);
     return show_inherited ? *with : *without;
   }
 
   // The symbol of the page whose qualified display is `name` ("TPool<K,V>.Clear").
-  SymId symbol(const std::string& name) {
+  SymId symbol(const std::string &name) {
     SymId found;
-    std::function<void(const std::vector<docgen::TocNode>&)> walk = [&](const std::vector<docgen::TocNode>& nodes) {
-      for (const docgen::TocNode& n : nodes) {
-        if (n.kind.tag == docgen::TocNodeKind::Tag::Symbol) {
-          SymId s = SymId::from_u32(n.kind.id);
-          if (kestrine::db::SymDisplay::qualified(snapshot.db(), s).text() == name)
-            found = s;
-        }
-        walk(n.children);
-      }
-    };
+    std::function<void(const std::vector<docgen::TocNode> &)> walk =
+        [&](const std::vector<docgen::TocNode> &nodes) {
+          for (const docgen::TocNode &n : nodes) {
+            if (n.kind.tag == docgen::TocNodeKind::Tag::Symbol) {
+              SymId s = SymId::from_u32(n.kind.id);
+              if (kestrine::db::SymDisplay::qualified(snapshot.db(), s).text() == name)
+                found = s;
+            }
+            walk(n.children);
+          }
+        };
     walk(toc.nodes);
     EXPECT_TRUE(found) << "no page for " << name;
     return found;
@@ -90,19 +93,21 @@ struct Project {
   // The learn theme's page of the symbol.
   quillstone::render::Page learn_page(SymId sym) {
     return quillstone::transform::delphi::build_page(
-        analysis::MetadataBuilder::symbol_metadata(options(), snapshot.db(), sym, word()), toc.sym_urls.slugs);
+        analysis::MetadataBuilder::symbol_metadata(options(), snapshot.db(), sym, word()),
+        toc.sym_urls.slugs);
   }
 };
 
 std::string unescape(std::string s) {
-  for (auto [from, to] : {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+  for (auto [from, to] :
+       {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
     for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
       s.replace(at, from.size(), to);
   return s;
 }
 
 // The text of the first <prototype> element of a topic document.
-std::string prototype(const std::string& xml) {
+std::string prototype(const std::string &xml) {
   size_t open = xml.find("<prototype>");
   size_t close = xml.find("</prototype>");
   if (open == std::string::npos || close == std::string::npos)
@@ -111,17 +116,19 @@ std::string prototype(const std::string& xml) {
   return unescape(xml.substr(open, close - open));
 }
 
-const api::Reference& reference(const quillstone::render::Page& page) { return std::get<api::Reference>(page.content); }
+const api::Reference &reference(const quillstone::render::Page &page) {
+  return std::get<api::Reference>(page.content);
+}
 
-std::string learn_declaration(const quillstone::render::Page& page) {
-  const auto& decls = reference(page).details.declarations;
+std::string learn_declaration(const quillstone::render::Page &page) {
+  const auto &decls = reference(page).details.declarations;
   return decls.empty() ? "(no declaration)" : decls.front().code;
 }
 
 TEST(DeclarationPages, TheSyntaxLineIsTheDeclarationAsWritten) {
   struct Case {
-    const char* symbol;
-    const char* declaration;
+    const char *symbol;
+    const char *declaration;
   };
   const Case cases[] = {
       {"IRepository<T>", "type IRepository<T: TEntity, constructor> = interface(IInterface)"},
@@ -135,8 +142,8 @@ TEST(DeclarationPages, TheSyntaxLineIsTheDeclarationAsWritten) {
       {"TCustomer", "type TCustomer = class(TEntity)"},
       {"TEntity.Save", "procedure Save"},
   };
-  Project& p = Project::get(false);
-  for (const Case& c : cases) {
+  Project &p = Project::get(false);
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.symbol);
     SymId sym = p.symbol(c.symbol);
     if (!sym)
@@ -147,24 +154,24 @@ TEST(DeclarationPages, TheSyntaxLineIsTheDeclarationAsWritten) {
 }
 
 TEST(DeclarationPages, LearnTitlesKeepTheTypeParameters) {
-  Project& p = Project::get(false);
+  Project &p = Project::get(false);
   EXPECT_EQ(p.learn_page(p.symbol("IRepository<T>.ReadBuffer<B>")).title, "ReadBuffer<B> Method");
   EXPECT_EQ(p.learn_page(p.symbol("TPool<K,V>")).title, "TPool<K,V> Class");
   EXPECT_EQ(p.learn_page(p.symbol("TEntity")).title, "TEntity Class");
 }
 
 TEST(DeclarationPages, TheDeprecatedNoteCarriesTheMessage) {
-  Project& p = Project::get(false);
-  auto note = [&](const char* name) -> std::string {
+  Project &p = Project::get(false);
+  auto note = [&](const char *name) -> std::string {
     quillstone::render::Page page = p.learn_page(p.symbol(name));
-    const auto& doc = reference(page).details.documentation;
+    const auto &doc = reference(page).details.documentation;
     if (!doc || !doc->deprecated)
       return "(no note)";
     std::string text;
-    for (const quillstone::render::Block& b : doc->deprecated->content)
-      if (const auto* para = std::get_if<quillstone::render::Block::Paragraph>(&b.kind))
-        for (const quillstone::render::Inline& i : para->content)
-          if (const auto* t = std::get_if<quillstone::render::Inline::Text>(&i.kind))
+    for (const quillstone::render::Block &b : doc->deprecated->content)
+      if (const auto *para = std::get_if<quillstone::render::Block::Paragraph>(&b.kind))
+        for (const quillstone::render::Inline &i : para->content)
+          if (const auto *t = std::get_if<quillstone::render::Inline::Text>(&i.kind))
             text += t->text;
     return text;
   };
@@ -174,15 +181,15 @@ TEST(DeclarationPages, TheDeprecatedNoteCarriesTheMessage) {
 }
 
 // Group title -> member names of a learn page, and the classic member names.
-std::vector<std::string> learn_members(const quillstone::render::Page& page) {
+std::vector<std::string> learn_members(const quillstone::render::Page &page) {
   std::vector<std::string> out;
-  for (const api::MemberGroup& g : reference(page).member_groups)
-    for (const api::MemberSummary& m : std::get<std::vector<api::MemberSummary>>(g.members))
+  for (const api::MemberGroup &g : reference(page).member_groups)
+    for (const api::MemberSummary &m : std::get<std::vector<api::MemberSummary>>(g.members))
       out.push_back(g.title + ": " + m.symbol.name + (m.inherited_type ? " (inherited)" : ""));
   return out;
 }
 
-std::vector<std::string> classic_members(const std::string& xml) {
+std::vector<std::string> classic_members(const std::string &xml) {
   std::vector<std::string> out;
   for (size_t at = 0; (at = xml.find("<member name=\"", at)) != std::string::npos;) {
     at += std::string_view("<member name=\"").size();
@@ -195,12 +202,12 @@ std::vector<std::string> classic_members(const std::string& xml) {
 
 TEST(DeclarationPages, InheritedMembersOnlyWithShowInheritedMembers) {
   using Strings = std::vector<std::string>;
-  Project& without = Project::get(false);
+  Project &without = Project::get(false);
   SymId customer = without.symbol("TCustomer");
   EXPECT_EQ(learn_members(without.learn_page(customer)), (Strings{"Methods: Visit"}));
   EXPECT_EQ(classic_members(without.topic_xml(customer)), (Strings{"Visit"}));
 
-  Project& with = Project::get(true);
+  Project &with = Project::get(true);
   customer = with.symbol("TCustomer");
   Strings learn = learn_members(with.learn_page(customer));
   EXPECT_NE(std::find(learn.begin(), learn.end(), "Methods: Save (inherited)"), learn.end());
@@ -210,9 +217,10 @@ TEST(DeclarationPages, InheritedMembersOnlyWithShowInheritedMembers) {
 
 TEST(DeclarationPages, ConstructorsGroupHoldsTheDestructorAsItsTableSays) {
   // Constructor, destructor, class constructor and class destructor share one group.
-  Project& p = Project::get(false);
-  EXPECT_EQ(learn_members(p.learn_page(p.symbol("TEntity"))),
-            (std::vector<std::string>{"Constructors: Create", "Constructors: Destroy", "Methods: Save"}));
+  Project &p = Project::get(false);
+  EXPECT_EQ(
+      learn_members(p.learn_page(p.symbol("TEntity"))),
+      (std::vector<std::string>{"Constructors: Create", "Constructors: Destroy", "Methods: Save"}));
 }
 
 } // namespace

@@ -35,34 +35,37 @@ using docgen::TocNodeKind;
 const std::string kSample = QUILLSTONE_SAMPLE_DIR;
 const std::string kSite = kSample + "/Output/Html";
 
-std::string read_file(const std::string& path) {
+std::string read_file(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-void expect_golden(const std::string& name, const std::string& actual) {
+void expect_golden(const std::string &name, const std::string &actual) {
   const std::string path = std::string(QS_GOLDEN_DIR) + "/" + name;
-  if (const char* update = std::getenv("QS_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+  if (const char *update = std::getenv("QS_UPDATE_GOLDEN"); update && std::string(update) == "1") {
     std::ofstream(path, std::ios::binary) << actual;
     return;
   }
-  EXPECT_EQ(actual, read_file(path)) << "golden " << path << " differs (QS_UPDATE_GOLDEN=1 rewrites it)";
+  EXPECT_EQ(actual, read_file(path))
+      << "golden " << path << " differs (QS_UPDATE_GOLDEN=1 rewrites it)";
 }
 
 // ---------------------------------------------------------------------------
 // The theme files.
 
 TEST(LegacyAssets, TableHoldsTheThemePathsInByteOrder) {
-  const auto& paths = legacy_asset_paths();
+  const auto &paths = legacy_asset_paths();
   ASSERT_EQ(paths.size(), 173u);
   EXPECT_TRUE(std::is_sorted(paths.begin(), paths.end()));
   EXPECT_EQ(std::adjacent_find(paths.begin(), paths.end()), paths.end());
   EXPECT_EQ(paths.front(), "css/compact.css");
   EXPECT_EQ(paths.back(), "js/splitter.js");
   // Upper case sorts before lower case, numbers as text.
-  auto at = [&](std::string_view p) { return std::find(paths.begin(), paths.end(), p) - paths.begin(); };
+  auto at = [&](std::string_view p) {
+    return std::find(paths.begin(), paths.end(), p) - paths.begin();
+  };
   EXPECT_LT(at("css/dynatree/1.png"), at("css/dynatree/10.png"));
   EXPECT_LT(at("css/dynatree/10.png"), at("css/dynatree/2.png"));
   EXPECT_LT(at("images/LastChild.gif"), at("images/alert_caution.gif"));
@@ -81,8 +84,10 @@ TEST(LegacyAssets, Lookups) {
   EXPECT_FALSE(LegacyAssets::get("/css/reset.css"));
   // The page style is UTF-16 with a byte-order mark; the libraries are the npm releases.
   EXPECT_TRUE(LegacyAssets::get("css/presentation.css")->bytes.starts_with("\xFF\xFE"));
-  EXPECT_NE(LegacyAssets::get("js/jquery.min.js")->bytes.find("jQuery v4."), std::string_view::npos);
-  EXPECT_NE(LegacyAssets::get("js/jquery.dynatree.min.js")->bytes.find("fancytree"), std::string_view::npos);
+  EXPECT_NE(LegacyAssets::get("js/jquery.min.js")->bytes.find("jQuery v4."),
+            std::string_view::npos);
+  EXPECT_NE(LegacyAssets::get("js/jquery.dynatree.min.js")->bytes.find("fancytree"),
+            std::string_view::npos);
   EXPECT_TRUE(LegacyAssets::get("images/pubclass.gif")->bytes.starts_with("GIF89a"));
   EXPECT_TRUE(LegacyAssets::get("css/dynatree/0.png")->bytes.starts_with("\x89PNG"));
 }
@@ -104,7 +109,7 @@ struct WriteLog {
   size_t fail_at = SIZE_MAX; ///< the write of this index fails
 };
 
-kestrine::Result<void> write_all(WriteLog& log, const docgen::InterruptFlag* interrupt) {
+kestrine::Result<void> write_all(WriteLog &log, const docgen::InterruptFlag *interrupt) {
   return write_theme_assets(
       kLegacyThemeFolder,
       [&](std::string_view p) -> kestrine::Result<void> {
@@ -114,7 +119,8 @@ kestrine::Result<void> write_all(WriteLog& log, const docgen::InterruptFlag* int
       [&](std::string_view p, std::string_view bytes) -> kestrine::Result<void> {
         if (log.files.size() == log.fail_at)
           return kestrine::fail("Failed to write to file {}.", p);
-        EXPECT_EQ(bytes.data(), LegacyAssets::get(p.substr(kLegacyThemeFolder.size() + 1))->bytes.data());
+        EXPECT_EQ(bytes.data(),
+                  LegacyAssets::get(p.substr(kLegacyThemeFolder.size() + 1))->bytes.data());
         log.files.emplace_back(p);
         return {};
       },
@@ -128,7 +134,9 @@ TEST(LegacyAssets, WriterWritesEveryFileBelowTheBase) {
   EXPECT_EQ(log.files.front(), "themes/legacy/css/compact.css");
   EXPECT_EQ(log.files.back(), "themes/legacy/js/splitter.js");
   EXPECT_EQ(log.folders.front(), "themes/legacy/css");
-  EXPECT_EQ(std::count(log.folders.begin(), log.folders.end(), "themes/legacy/css/smoothness/images"), 14);
+  EXPECT_EQ(
+      std::count(log.folders.begin(), log.folders.end(), "themes/legacy/css/smoothness/images"),
+      14);
 }
 
 TEST(LegacyAssets, WriterStopsAtTheFirstErrorAndOnCancellation) {
@@ -152,8 +160,8 @@ TEST(LegacyAssets, WriterStopsAtTheFirstErrorAndOnCancellation) {
 // ---------------------------------------------------------------------------
 // The frame pages and scripts.
 
-TocNode node(std::string title, std::string id, std::optional<std::string> url, std::vector<TocNode> children = {},
-             TocNodeKind kind = TocNodeKind::root()) {
+TocNode node(std::string title, std::string id, std::optional<std::string> url,
+             std::vector<TocNode> children = {}, TocNodeKind kind = TocNodeKind::root()) {
   return TocNode{std::move(title), std::move(id), std::move(url), std::move(children), kind};
 }
 
@@ -187,15 +195,18 @@ TEST(LegacyTemplates, TocScriptGolden) {
 
 TEST(LegacyTemplates, IndexPageGolden) {
   auto env = legacy_template_registry();
-  auto page = render_index_page(env, "Acme </title><script>alert(\"x\")</script>", "Acme's \"Guide\".html");
+  auto page =
+      render_index_page(env, "Acme </title><script>alert(\"x\")</script>", "Acme's \"Guide\".html");
   ASSERT_TRUE(page) << page.error().display();
   expect_golden("index_hostile.html", *page);
   EXPECT_TRUE(page->starts_with("\xEF\xBB\xBF<!DOCTYPE html>\r\n"));
-  EXPECT_NE(page->find("<title>Acme &lt;/title&gt;&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;</title>"),
-            std::string::npos);
+  EXPECT_NE(
+      page->find(
+          "<title>Acme &lt;/title&gt;&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;</title>"),
+      std::string::npos);
   EXPECT_NE(page->find("var fallback = \"Acme's \\\"Guide\\\".html\";"), std::string::npos);
   EXPECT_NE(page->find("src=\"Acme&#x27;s &quot;Guide&quot;.html\""), std::string::npos);
-  EXPECT_EQ(page->find("\n", 0) , page->find("\r\n") + 1); // CR LF line ends
+  EXPECT_EQ(page->find("\n", 0), page->find("\r\n") + 1); // CR LF line ends
 
   auto none = render_index_page(env, "", "");
   ASSERT_TRUE(none);
@@ -206,7 +217,8 @@ TEST(LegacyTemplates, HeaderScriptEncodesTheTopicId) {
   auto env = legacy_template_registry();
   auto script = render_header_script(env, "T:\"x\"</script>\\");
   ASSERT_TRUE(script);
-  EXPECT_NE(script->find("qsTopicFrame(\"T:\\\"x\\\"\\u003c/script\\u003e\\\\\", \"index.html\");"), std::string::npos)
+  EXPECT_NE(script->find("qsTopicFrame(\"T:\\\"x\\\"\\u003c/script\\u003e\\\\\", \"index.html\");"),
+            std::string::npos)
       << *script;
   EXPECT_EQ(script->find("</script>\\"), std::string::npos);
 }
@@ -226,7 +238,8 @@ TEST(LegacyTemplates, TopicTitleAndDefaultTopic) {
   EXPECT_EQ(replace_topic_title("no placeholder", "x"), "no placeholder");
 
   EXPECT_EQ(default_topic(hostile_toc()), "Quote.html");
-  EXPECT_EQ(default_topic({node("a", "a", std::nullopt, {node("b", "b", std::nullopt, {node("c", "c", "c.html")})}),
+  EXPECT_EQ(default_topic({node("a", "a", std::nullopt,
+                                {node("b", "b", std::nullopt, {node("c", "c", "c.html")})}),
                            node("d", "d", "d.html")}),
             "c.html");
   EXPECT_EQ(default_topic({node("a", "a", std::nullopt)}), "");
@@ -253,11 +266,12 @@ TEST(LegacyPageJobs, GroupsHideTheirPagesMemberEntriesDoNot) {
       node("Group", "g", "g.html", {node("Hidden", "h", "h.html")}, group),
       node("Group without page", "g2", std::nullopt, {node("Below", "b", "b.html")}, group),
       node("Overloads", "o", "o.html", {node("Child", "c", "c.html")}, overloads),
-      node("No url", "n", std::nullopt, {node("Again", "again", "index.html"), node("Anchor", "an", "x.html#A")}),
+      node("No url", "n", std::nullopt,
+           {node("Again", "again", "index.html"), node("Anchor", "an", "x.html#A")}),
   };
   std::vector<PageJob> jobs = legacy_page_jobs(toc, snapshot.db());
   std::vector<std::string> paths;
-  for (const PageJob& j : jobs)
+  for (const PageJob &j : jobs)
     paths.push_back(j.path);
   EXPECT_EQ(paths, (std::vector<std::string>{"index.html", "b.html", "c.html"}));
   EXPECT_EQ(jobs[0].title, "Index");
@@ -277,17 +291,20 @@ struct Journal {
   docgen::EventCallback events() {
     return [this](DocgenEvent e) {
       std::lock_guard lock(mutex);
-      if (auto* err = std::get_if<DocgenEvent::Error>(&e.value)) errors.push_back(err->text);
-      if (auto* t = std::get_if<DocgenEvent::CreatedTopic>(&e.value)) created_topics.push_back(t->path);
-      if (auto* h = std::get_if<DocgenEvent::CreatedHtml>(&e.value)) created_html_topics = h->topics;
+      if (auto *err = std::get_if<DocgenEvent::Error>(&e.value))
+        errors.push_back(err->text);
+      if (auto *t = std::get_if<DocgenEvent::CreatedTopic>(&e.value))
+        created_topics.push_back(t->path);
+      if (auto *h = std::get_if<DocgenEvent::CreatedHtml>(&e.value))
+        created_html_topics = h->topics;
     };
   }
 };
 
 class RecordingFs final : public docgen::OutputFs {
 public:
-  RecordingFs(std::string root, Journal& journal) : root_(std::move(root)), journal_(journal) {}
-  const std::string& root() const override { return root_; }
+  RecordingFs(std::string root, Journal &journal) : root_(std::move(root)), journal_(journal) {}
+  const std::string &root() const override { return root_; }
   kestrine::Result<void> create_dir_all(std::string_view) const override { return {}; }
   kestrine::Result<void> copy(std::string_view, std::string_view) const override { return {}; }
   kestrine::Result<void> write(std::string_view path, std::string_view bytes) const override {
@@ -301,7 +318,7 @@ public:
 
 private:
   std::string root_;
-  Journal& journal_;
+  Journal &journal_;
 };
 
 struct BuildRun {
@@ -309,15 +326,17 @@ struct BuildRun {
   std::optional<kestrine::Result<docgen::HtmlStat>> site;
 };
 
-BuildRun build(Journal& journal, HtmlRendererOptions options, size_t jobs = 4,
-               const docgen::InterruptFlag* interrupt = nullptr) {
+BuildRun build(Journal &journal, HtmlRendererOptions options, size_t jobs = 4,
+               const docgen::InterruptFlag *interrupt = nullptr) {
   workspace::Workspace ws = sample();
   docgen::RendererFactory factory{
-      .html = [&](manifest::Theme theme, std::string dir) -> kestrine::Result<std::unique_ptr<docgen::DocRenderer>> {
+      .html = [&](manifest::Theme theme,
+                  std::string dir) -> kestrine::Result<std::unique_ptr<docgen::DocRenderer>> {
         EXPECT_EQ(theme, manifest::Theme::Legacy);
         return std::make_unique<HtmlRenderer>(std::move(dir), options);
       },
-      .chm = [](std::string, std::string) -> kestrine::Result<std::unique_ptr<docgen::HelpRenderer>> {
+      .chm = [](std::string,
+                std::string) -> kestrine::Result<std::unique_ptr<docgen::HelpRenderer>> {
         return kestrine::fail("no CHM here");
       },
   };
@@ -334,9 +353,9 @@ BuildRun build(Journal& journal, HtmlRendererOptions options, size_t jobs = 4,
   return run;
 }
 
-size_t pages(const Journal& j) {
+size_t pages(const Journal &j) {
   size_t n = 0;
-  for (const auto& [path, bytes] : j.files)
+  for (const auto &[path, bytes] : j.files)
     n += path.ends_with(".html") && path.find('/') == std::string::npos;
   return n;
 }
@@ -345,16 +364,17 @@ TEST(HtmlRenderer, WritesTheWholeSiteOncePerFile) {
   Journal j;
   BuildRun run = build(j, {});
   ASSERT_TRUE(run.stats) << run.stats.error().display_chain();
-  ASSERT_TRUE(run.site && *run.site) << (run.site ? run.site->error().display_chain() : "not built");
+  ASSERT_TRUE(run.site && *run.site)
+      << (run.site ? run.site->error().display_chain() : "not built");
   EXPECT_TRUE(j.errors.empty()) << j.errors.front();
-  const docgen::HtmlStat& site = **run.site;
+  const docgen::HtmlStat &site = **run.site;
   EXPECT_EQ(site.index_path, kSite + "/index.html");
   ASSERT_EQ(site.files.size(), 174u);
   EXPECT_EQ(site.files.front(), "themes/legacy/css/compact.css");
   EXPECT_EQ(site.files.back(), "THIRD-PARTY-LICENSES.txt");
-  for (const std::string& f : site.files)
+  for (const std::string &f : site.files)
     EXPECT_EQ(j.writes[f], 1) << f;
-  for (const auto& [path, times] : j.writes)
+  for (const auto &[path, times] : j.writes)
     EXPECT_EQ(times, 1) << path;
 
   EXPECT_TRUE(j.files.at("toc.js").starts_with("var tocData = [{\"title\":"));
@@ -365,8 +385,9 @@ TEST(HtmlRenderer, WritesTheWholeSiteOncePerFile) {
   EXPECT_EQ(j.created_html_topics, j.created_topics.size());
   EXPECT_GT(j.created_topics.size(), 200u);
 
-  const std::string& page = j.files.at("Acme.Geometry.Shapes.TShape.html");
-  EXPECT_NE(page.find("qsTopicFrame(\"Acme.Geometry.Shapes.TShape\", \"index.html\");"), std::string::npos);
+  const std::string &page = j.files.at("Acme.Geometry.Shapes.TShape.html");
+  EXPECT_NE(page.find("qsTopicFrame(\"Acme.Geometry.Shapes.TShape\", \"index.html\");"),
+            std::string::npos);
   EXPECT_NE(page.find("themes/legacy/js/qs.js"), std::string::npos);
   EXPECT_NE(page.find("<title>TShape Class</title>"), std::string::npos);
 }
@@ -374,9 +395,10 @@ TEST(HtmlRenderer, WritesTheWholeSiteOncePerFile) {
 TEST(HtmlRenderer, TheLicenceFileHoldsTheNoticeOfEveryBundledPackage) {
   Journal j;
   BuildRun run = build(j, {});
-  ASSERT_TRUE(run.site && *run.site) << (run.site ? run.site->error().display_chain() : "not built");
+  ASSERT_TRUE(run.site && *run.site)
+      << (run.site ? run.site->error().display_chain() : "not built");
   ASSERT_TRUE(j.files.contains("THIRD-PARTY-LICENSES.txt"));
-  const std::string& notices = j.files.at("THIRD-PARTY-LICENSES.txt");
+  const std::string &notices = j.files.at("THIRD-PARTY-LICENSES.txt");
   EXPECT_EQ(notices, legacy_licence_notices());
   // Each package the theme files come from: its heading line (name and version) and a
   // line of its own licence, in the order the theme lists them.
@@ -392,13 +414,14 @@ TEST(HtmlRenderer, TheLicenceFileHoldsTheNoticeOfEveryBundledPackage) {
       {"lucide-static", "Lucide Icons and Contributors"},
   };
   size_t at = 0;
-  for (const auto& [package, licence] : bundled) {
+  for (const auto &[package, licence] : bundled) {
     SCOPED_TRACE(package);
     const std::string heading = (at == 0 ? "" : "\r\n") + std::string(package) + " ";
     size_t found = at == 0 && notices.starts_with(heading) ? 0 : notices.find(heading, at);
     ASSERT_NE(found, std::string::npos);
     size_t end = notices.find("\r\n\r\n" + std::string(78, '-') + "\r\n\r\n", found);
-    std::string_view notice = std::string_view(notices).substr(found, end == std::string::npos ? end : end - found);
+    std::string_view notice =
+        std::string_view(notices).substr(found, end == std::string::npos ? end : end - found);
     EXPECT_NE(notice.find(licence), std::string_view::npos) << notice.substr(0, 200);
     at = found + heading.size();
   }
@@ -421,7 +444,8 @@ TEST(HtmlRenderer, AFailedTransformIsOneErrorLineAndTheOthersAreWritten) {
   ASSERT_TRUE(run.site && !*run.site); // the output fails at its end
   EXPECT_EQ(run.site->error().display(), "Rendering the HTML documentation reported 1 error");
   ASSERT_EQ(j.errors.size(), 1u);
-  EXPECT_TRUE(j.errors[0].starts_with("Topic xml: Failed to transform topic 'Acme.Geometry.Shapes.TShape' to html: "))
+  EXPECT_TRUE(j.errors[0].starts_with(
+      "Topic xml: Failed to transform topic 'Acme.Geometry.Shapes.TShape' to html: "))
       << j.errors[0];
   EXPECT_EQ(j.errors[0].find('\n'), std::string::npos) << j.errors[0];
   EXPECT_FALSE(j.files.contains("Acme.Geometry.Shapes.TShape.html"));
@@ -432,7 +456,8 @@ TEST(HtmlRenderer, AFailedTransformIsOneErrorLineAndTheOthersAreWritten) {
 TEST(HtmlRenderer, AFailedSiteFileFailsTheRender) {
   // The files besides the pages are written while the pages are made; the first of
   // them that fails is the render's error, whatever the pages did.
-  for (const char* path : {"toc.js", "index.html", "themes/legacy/js/splitter.js", "THIRD-PARTY-LICENSES.txt"}) {
+  for (const char *path :
+       {"toc.js", "index.html", "themes/legacy/js/splitter.js", "THIRD-PARTY-LICENSES.txt"}) {
     SCOPED_TRACE(path);
     Journal j;
     j.refused = path;
@@ -447,7 +472,7 @@ TEST(HtmlRenderer, AFailedSiteFileFailsTheRender) {
 TEST(HtmlRenderer, AFaultInOnePageIsReportedAndTheBuildGoesOn) {
   Journal j;
   HtmlRendererOptions options;
-  options.before_page = [](const PageJob& job) {
+  options.before_page = [](const PageJob &job) {
     if (job.uid == "Acme.Geometry.Shapes.TCircle")
       throw std::runtime_error("boom");
   };
@@ -462,8 +487,9 @@ TEST(HtmlRenderer, AFaultyPageCostsOnlyItselfWhateverPageFollowsIt) {
   Journal clean;
   ASSERT_TRUE(build(clean, {}, 1).stats);
   std::vector<std::string> pages;
-  for (const auto& [path, bytes] : clean.files)
-    if (path.ends_with(".html") && path.find('/') == std::string::npos && path != "index.html" && path != "toc.html")
+  for (const auto &[path, bytes] : clean.files)
+    if (path.ends_with(".html") && path.find('/') == std::string::npos && path != "index.html" &&
+        path != "toc.html")
       pages.push_back(path);
   ASSERT_GT(pages.size(), 3u);
   // One worker takes the pages in the same order each run, some at a time: the first,
@@ -472,21 +498,21 @@ TEST(HtmlRenderer, AFaultyPageCostsOnlyItselfWhateverPageFollowsIt) {
   {
     Journal j;
     HtmlRendererOptions options;
-    options.before_page = [&](const PageJob& job) { order.push_back(job.path); };
+    options.before_page = [&](const PageJob &job) { order.push_back(job.path); };
     ASSERT_TRUE(build(j, options, 1).stats);
   }
   ASSERT_EQ(order.size(), pages.size());
-  for (const std::string& faulty : {order[0], order[1], order.back()}) {
+  for (const std::string &faulty : {order[0], order[1], order.back()}) {
     SCOPED_TRACE(faulty);
     Journal j;
     HtmlRendererOptions options;
-    options.before_page = [&](const PageJob& job) {
+    options.before_page = [&](const PageJob &job) {
       if (job.path == faulty)
         throw std::runtime_error("boom");
     };
     BuildRun run = build(j, options, 1);
     EXPECT_EQ(j.errors.size(), 1u);
-    for (const std::string& page : pages)
+    for (const std::string &page : pages)
       if (page == faulty)
         EXPECT_FALSE(j.files.contains(page));
       else
@@ -499,14 +525,15 @@ TEST(HtmlRenderer, CancellationDuringThePagesEndsTheRender) {
   docgen::InterruptFlag interrupt;
   HtmlRendererOptions options;
   std::atomic<int> seen{0};
-  options.before_page = [&](const PageJob&) {
+  options.before_page = [&](const PageJob &) {
     if (++seen == 5)
       interrupt.set();
   };
   BuildRun run = build(j, options, 3, &interrupt);
   ASSERT_TRUE(run.site.has_value() || !run.stats);
-  bool canceled = (!run.stats && run.stats.error().display() == docgen::kCanceledMessage) ||
-                  (run.site && !*run.site && run.site->error().display() == docgen::kCanceledMessage);
+  bool canceled =
+      (!run.stats && run.stats.error().display() == docgen::kCanceledMessage) ||
+      (run.site && !*run.site && run.site->error().display() == docgen::kCanceledMessage);
   EXPECT_TRUE(canceled);
   EXPECT_LT(j.created_topics.size(), 20u);
   EXPECT_FALSE(j.created_html_topics.has_value());

@@ -25,24 +25,26 @@ using quillstone::transform::TransformEngine;
 using quillstone::transform::TransformMode;
 using quillstone::transform::TransformOptions;
 
-std::string read_file(const std::string& path) {
+std::string read_file(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-void expect_golden(const std::string& name, const std::string& actual) {
+void expect_golden(const std::string &name, const std::string &actual) {
   const std::string path = std::string(QS_GOLDEN_DIR) + "/" + name;
-  if (const char* update = std::getenv("QS_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+  if (const char *update = std::getenv("QS_UPDATE_GOLDEN"); update && std::string(update) == "1") {
     std::ofstream(path, std::ios::binary) << actual;
     return;
   }
-  EXPECT_EQ(actual, read_file(path)) << "golden " << path << " differs (QS_UPDATE_GOLDEN=1 rewrites it)";
+  EXPECT_EQ(actual, read_file(path))
+      << "golden " << path << " differs (QS_UPDATE_GOLDEN=1 rewrites it)";
 }
 
 quillstone::workspace::Workspace load_sample_workspace() {
-  auto loaded = quillstone::manifest::load_project(std::string(QUILLSTONE_SAMPLE_DIR) + "/Sample.qsproj");
+  auto loaded =
+      quillstone::manifest::load_project(std::string(QUILLSTONE_SAMPLE_DIR) + "/Sample.qsproj");
   if (!loaded)
     ADD_FAILURE() << loaded.error().display_chain();
   auto ws = quillstone::workspace::Workspace::create(std::move(loaded->project), loaded->path);
@@ -61,44 +63,47 @@ struct Sample {
 
   Sample()
       : workspace(load_sample_workspace()), snapshot(workspace.analysis()),
-        analyzed(*docgen::analyze_projects(snapshot, workspace, false, [](docgen::DocgenEvent) {}, nullptr)),
+        analyzed(*docgen::analyze_projects(
+            snapshot, workspace, false, [](docgen::DocgenEvent) {}, nullptr)),
         toc(docgen::toc_builder::build(snapshot, workspace.project(), analyzed.options)),
         urls(std::make_shared<docgen::SymUrls>(toc.sym_urls)) {}
 
-  static Sample& get() {
-    static Sample* sample = new Sample();
+  static Sample &get() {
+    static Sample *sample = new Sample();
     return *sample;
   }
 
   // The symbol of the page whose url the build gave `doc_id`.
-  std::optional<kestrine::types::SymId> symbol(const std::string& doc_id) const {
+  std::optional<kestrine::types::SymId> symbol(const std::string &doc_id) const {
     auto url = toc.sym_urls.urls.find(doc_id);
     if (url == toc.sym_urls.urls.end())
       return std::nullopt;
     std::optional<kestrine::types::SymId> found;
-    std::function<void(const std::vector<docgen::TocNode>&)> walk = [&](const std::vector<docgen::TocNode>& nodes) {
-      for (const docgen::TocNode& n : nodes) {
-        if (n.url == url->second && n.kind.tag == docgen::TocNodeKind::Tag::Symbol)
-          found = kestrine::types::SymId::from_u32(n.kind.id);
-        walk(n.children);
-      }
-    };
+    std::function<void(const std::vector<docgen::TocNode> &)> walk =
+        [&](const std::vector<docgen::TocNode> &nodes) {
+          for (const docgen::TocNode &n : nodes) {
+            if (n.url == url->second && n.kind.tag == docgen::TocNodeKind::Tag::Symbol)
+              found = kestrine::types::SymId::from_u32(n.kind.id);
+            walk(n.children);
+          }
+        };
     walk(toc.nodes);
     return found;
   }
 };
 
-std::string topic_xml(const PageSubject& subject) {
-  Sample& s = Sample::get();
+std::string topic_xml(const PageSubject &subject) {
+  Sample &s = Sample::get();
   const uint16_t word = analysis::metadata_bits::kAll;
-  analysis::MetadataOptions options(s.analyzed.options, s.analyzed.base_types, s.analyzed.member_impls,
+  analysis::MetadataOptions options(s.analyzed.options, s.analyzed.base_types,
+                                    s.analyzed.member_impls,
                                     (word & analysis::metadata_bits::kOverrides) != 0);
   XmlWriter w;
   write_topic_xml(w, {options, s.snapshot.db(), std::nullopt}, subject, word);
   return w.finish();
 }
 
-std::string page_html(const std::string& xml, const std::string& uid, bool symbol) {
+std::string page_html(const std::string &xml, const std::string &uid, bool symbol) {
   static std::shared_ptr<TransformEngine> engine = *TransformEngine::create("/opt/quillstone");
   auto processor = engine->html_processor();
   EXPECT_TRUE(processor);
@@ -118,14 +123,14 @@ std::string page_html(const std::string& xml, const std::string& uid, bool symbo
 }
 
 struct Case {
-  const char* name;
-  const char* doc_id; ///< null: the index page
+  const char *name;
+  const char *doc_id; ///< null: the index page
 };
 
 class SamplePages : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SamplePages, TopicXmlAndPage) {
-  const Case& c = GetParam();
+  const Case &c = GetParam();
   PageSubject subject = IndexSubject{};
   if (c.doc_id) {
     auto sym = Sample::get().symbol(c.doc_id);
@@ -134,13 +139,15 @@ TEST_P(SamplePages, TopicXmlAndPage) {
   }
   std::string xml = topic_xml(subject);
   expect_golden(std::string("topic_") + c.name + ".xml", xml);
-  expect_golden(std::string("page_") + c.name + ".html", page_html(xml, c.doc_id ? c.doc_id : "index", c.doc_id));
+  expect_golden(std::string("page_") + c.name + ".html",
+                page_html(xml, c.doc_id ? c.doc_id : "index", c.doc_id));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sample, SamplePages,
-                         ::testing::Values(Case{"index", nullptr}, Case{"TShape", "T:Acme.Geometry.Shapes.TShape"},
-                                           Case{"TCoordStyle", "T:Acme.Geometry.Formatting.TCoordStyle"},
-                                           Case{"ForEach", "M:Acme.Geometry.Collections.TShapeList`1.ForEach"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sample, SamplePages,
+    ::testing::Values(Case{"index", nullptr}, Case{"TShape", "T:Acme.Geometry.Shapes.TShape"},
+                      Case{"TCoordStyle", "T:Acme.Geometry.Formatting.TCoordStyle"},
+                      Case{"ForEach", "M:Acme.Geometry.Collections.TShapeList`1.ForEach"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -38,16 +38,17 @@ analysis::SymbolMetadata type_metadata(uint8_t kind) {
   return m;
 }
 
-std::string body(const analysis::SymbolMetadata& m, uint16_t options = kAll) {
+std::string body(const analysis::SymbolMetadata &m, uint16_t options = kAll) {
   XmlWriter w;
   write_topic_body(w, m, options);
   return w.finish();
 }
 
 // The "name" attributes of the members, in document order.
-std::vector<std::string> member_names(const std::string& xml) {
+std::vector<std::string> member_names(const std::string &xml) {
   std::vector<std::string> names;
-  for (size_t at = xml.find("<member name=\""); at != std::string::npos; at = xml.find("<member name=\"", at + 1)) {
+  for (size_t at = xml.find("<member name=\""); at != std::string::npos;
+       at = xml.find("<member name=\"", at + 1)) {
     size_t start = at + 14;
     names.push_back(xml.substr(start, xml.find('"', start) - start));
   }
@@ -56,8 +57,8 @@ std::vector<std::string> member_names(const std::string& xml) {
 
 TEST(TopicXml, TitleMarkup) {
   struct Case {
-    const char* title;
-    const char* expected;
+    const char *title;
+    const char *expected;
   };
   const Case cases[] = {
       {"Classes.TStringList", "Classes<wbr />.TString<wbr />List"},
@@ -67,12 +68,13 @@ TEST(TopicXml, TitleMarkup) {
       {"\xC3\xA9\xC3\x89", "\xC3\xA9<wbr />\xC3\x89"}, // é then É
       {"aB.cD", "a<wbr />B<wbr />.c<wbr />D"},
   };
-  for (const Case& c : cases)
+  for (const Case &c : cases)
     EXPECT_EQ(title_markup(c.title), c.expected) << c.title;
 }
 
 TEST(TopicXml, VisibilityNames) {
-  const char* expected[] = {"private", "private", "protected", "protected", "public", "published", "published"};
+  const char *expected[] = {"private", "private",   "protected", "protected",
+                            "public",  "published", "published"};
   for (uint8_t v = 0; v < 7; ++v)
     EXPECT_EQ(visibility_name(v), expected[v]) << int(v);
 }
@@ -122,7 +124,8 @@ TEST(TopicXml, InheritanceOnlyWithItsOption) {
   EXPECT_EQ(body(m).find("<ancestor"), std::string::npos);
   m.relations.ancestors = {{"T:U.TBase", "TBase", "U.TBase"}, {"!TObject", "TObject", "TObject"}};
   m.relations.derived_types = {{"T:U.TSub", "TSub", "U.TSub"}};
-  m.relations.implemented_by = {{"M:V.Z.Run", "Run", "V.Z.Run"}, {"M:U.A.Run", "Run<T>", "U.A.Run<T>"}};
+  m.relations.implemented_by = {{"M:V.Z.Run", "Run", "V.Z.Run"},
+                                {"M:U.A.Run", "Run<T>", "U.A.Run<T>"}};
   std::string with = body(m);
   // Outermost ancestor first, the next one inside it.
   EXPECT_NE(with.find(R"(<ancestor name="TObject" id="!TObject">
@@ -133,13 +136,14 @@ TEST(TopicXml, InheritanceOnlyWithItsOption) {
   // Implementing members by qualified name, named without their container.
   EXPECT_LT(with.find(R"(<implementedBy name="Run&lt;T&gt;" id="M:U.A.Run">)"),
             with.find(R"(<implementedBy name="Run" id="M:V.Z.Run">)"));
-  EXPECT_EQ(body(m, kAll & ~analysis::metadata_bits::kRelations).find("<ancestor"), std::string::npos);
+  EXPECT_EQ(body(m, kAll & ~analysis::metadata_bits::kRelations).find("<ancestor"),
+            std::string::npos);
 }
 
 TEST(TopicXml, MemberOrder) {
   analysis::SymbolMetadata cls = type_metadata(kClass);
-  cls.members = {member("alpha", kMethod, "M:a"), member("Zeta", kMethod, "M:z"), member("Beta", kProperty, "P:b"),
-                 member("Create", kConstructor, "M:c")};
+  cls.members = {member("alpha", kMethod, "M:a"), member("Zeta", kMethod, "M:z"),
+                 member("Beta", kProperty, "P:b"), member("Create", kConstructor, "M:c")};
   // Groups by kind order (Constructors, Properties, Methods), names byte by byte.
   EXPECT_EQ(member_names(body(cls)), (std::vector<std::string>{"Create", "Beta", "Zeta", "alpha"}));
 
@@ -185,7 +189,8 @@ TEST(TopicXml, TypeReferences) {
 
   // An unresolved generic shows its name as text, then its arguments.
   XmlWriter unresolved;
-  write_type_ref(unresolved, {{"!TArray", "TArray", "TArray"}, {{analysis::MetadataType::Text{"T"}}}});
+  write_type_ref(unresolved,
+                 {{"!TArray", "TArray", "TArray"}, {{analysis::MetadataType::Text{"T"}}}});
   EXPECT_EQ(unresolved.finish(), "TArray&lt;T&gt;");
 }
 

@@ -21,16 +21,17 @@ namespace {
 
 constexpr std::string_view kIndexPage = "index.html";
 
-Site site_of(const manifest::DocProject& project) {
+Site site_of(const manifest::DocProject &project) {
   Site site{project.title, std::string(kIndexPage), std::nullopt};
   if (!project.footer_html.empty() || !project.footer_class.empty())
-    site.footer = FooterOptions{project.footer_class, manifest::expand_placeholders(project, project.footer_html)};
+    site.footer = FooterOptions{project.footer_class,
+                                manifest::expand_placeholders(project, project.footer_html)};
   return site;
 }
 
 // The page environment with the given template texts: the stored ones, or a test's.
-kestrine::Result<std::unique_ptr<template_jinja::Environment>> page_env(const docgen::RenderInput& input,
-                                                                         const LearnRendererOptions& options) {
+kestrine::Result<std::unique_ptr<template_jinja::Environment>>
+page_env(const docgen::RenderInput &input, const LearnRendererOptions &options) {
   if (!options.template_text)
     return load_template_env(input.sym_urls, options.version);
   // The same environment, with the texts taken from the test's source.
@@ -65,11 +66,13 @@ bool names_a_file(std::string_view path) {
 // was made. A path that names no file is reported as having no parent folder, one that
 // would leave the output folder as a failed copy naming it; a folder that cannot be made
 // is reported and the copy still tried.
-bool copy_resource(const docgen::RenderInput& input, const std::string& output_dir, const docgen::Resource& resource) {
+bool copy_resource(const docgen::RenderInput &input, const std::string &output_dir,
+                   const docgen::Resource &resource) {
   std::string_view relative = resource.path;
   if (!names_a_file(relative)) {
-    input.events(docgen::DocgenEvent::Error{
-        fmt::format("Expect parent dir for the resource path '{}'.", kestrine::join_path(output_dir, resource.path))});
+    input.events(
+        docgen::DocgenEvent::Error{fmt::format("Expect parent dir for the resource path '{}'.",
+                                               kestrine::join_path(output_dir, resource.path))});
     return false;
   }
   if (auto destination = docgen::confined_output_path(output_dir, relative); !destination) {
@@ -95,26 +98,29 @@ HtmlNewRenderer::HtmlNewRenderer(std::string output_dir, LearnRendererOptions op
     : assets_(kLearnAssetPaths.begin(), kLearnAssetPaths.end()), output_dir_(std::move(output_dir)),
       options_(std::move(options)) {}
 
-kestrine::Result<docgen::HtmlStat> HtmlNewRenderer::render(const docgen::RenderInput& input) {
+kestrine::Result<docgen::HtmlStat> HtmlNewRenderer::render(const docgen::RenderInput &input) {
   auto env = page_env(input, options_);
   if (!env)
-    return std::unexpected(kestrine::Error("Failed to initialize template engine.").caused_by(std::move(env.error())));
+    return std::unexpected(
+        kestrine::Error("Failed to initialize template engine.").caused_by(std::move(env.error())));
   std::optional<template_jinja::Template> layout = (*env)->get_template(kLayoutTemplate);
   KESTRINE_ASSERT(layout.has_value(), "the page environment lacks layout.html");
 
   template_jinja::Environment toc_env(toc_env_settings());
-  if (auto added = toc_env.add_template(std::string(kTocScriptTemplateName), toc_script_template()); !added)
+  if (auto added = toc_env.add_template(std::string(kTocScriptTemplateName), toc_script_template());
+      !added)
     return std::unexpected(added.error());
-  std::optional<template_jinja::Template> toc_template = toc_env.get_template(kTocScriptTemplateName);
+  std::optional<template_jinja::Template> toc_template =
+      toc_env.get_template(kTocScriptTemplateName);
   KESTRINE_ASSERT(toc_template.has_value(), "the TOC environment lacks toc.js");
 
   auto start = std::chrono::steady_clock::now();
   input.events(docgen::DocgenEvent::CompilingHtml{});
-  const docgen::OutputFs& fs = input.fs;
+  const docgen::OutputFs &fs = input.fs;
   if (auto made = fs.create_dir_all(""); !made)
     return std::unexpected(made.error());
 
-  const manifest::DocProject& project = input.workspace.project();
+  const manifest::DocProject &project = input.workspace.project();
   Site site = site_of(project);
   if (interrupted(input))
     return std::unexpected(docgen::canceled());
@@ -126,13 +132,14 @@ kestrine::Result<docgen::HtmlStat> HtmlNewRenderer::render(const docgen::RenderI
   // ones are listed with the theme files (a help file compiled from the site needs them).
   (void)fs.create_dir_all(kTocFolder); // a failure shows at the writes below
   std::vector<std::string> scripts_written;
-  std::vector<std::string> resources_copied; // only these are listed: a refused one may name a file outside
+  std::vector<std::string>
+      resources_copied; // only these are listed: a refused one may name a file outside
   bool licences_written = false;
   auto write_scripts = [&] {
     std::map<std::string, TocScriptContext> scripts = toc_script_table(input.toc.nodes);
     std::string buffer;
     buffer.reserve(kTocBufferBytes);
-    for (const auto& [key, script] : scripts) {
+    for (const auto &[key, script] : scripts) {
       buffer.clear();
       if (auto rendered = toc_template->render(to_template_value(script), buffer); !rendered)
         report(input, rendered.error());
@@ -148,7 +155,7 @@ kestrine::Result<docgen::HtmlStat> HtmlNewRenderer::render(const docgen::RenderI
   };
 
   auto rest = [&]() -> kestrine::Result<void> {
-    for (const std::string& asset : assets_) {
+    for (const std::string &asset : assets_) {
       if (interrupted(input))
         return std::unexpected(docgen::canceled());
       std::string destination = kestrine::join_path(kStaticFolder, asset);
@@ -160,7 +167,7 @@ kestrine::Result<docgen::HtmlStat> HtmlNewRenderer::render(const docgen::RenderI
         report(input, wrote.error());
     }
 
-    for (const docgen::Resource& resource : input.resources) {
+    for (const docgen::Resource &resource : input.resources) {
       if (interrupted(input))
         return std::unexpected(docgen::canceled());
       if (copy_resource(input, output_dir_, resource))
@@ -176,7 +183,7 @@ kestrine::Result<docgen::HtmlStat> HtmlNewRenderer::render(const docgen::RenderI
     return run_page_workers(state, input.toc.nodes);
   };
 
-  kestrine::Result<void> done = channel::scope([&](channel::Scope& scope) {
+  kestrine::Result<void> done = channel::scope([&](channel::Scope &scope) {
     auto scripts = scope.spawn(write_scripts);
     kestrine::Result<void> result = rest();
     if (auto ended = scripts.join(); !ended)
@@ -189,7 +196,7 @@ kestrine::Result<docgen::HtmlStat> HtmlNewRenderer::render(const docgen::RenderI
   docgen::HtmlStat stat;
   stat.index_path = kestrine::join_path(output_dir_, kIndexPage);
   stat.elapsed = std::chrono::steady_clock::now() - start;
-  for (const std::string& asset : assets_)
+  for (const std::string &asset : assets_)
     stat.files.push_back(kestrine::join_path(kStaticFolder, asset));
   stat.files.insert(stat.files.end(), scripts_written.begin(), scripts_written.end());
   if (licences_written)

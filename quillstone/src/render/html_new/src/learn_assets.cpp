@@ -13,10 +13,11 @@ struct Table {
 };
 
 // Built once; the digests are the only work.
-const Table& table() {
+const Table &table() {
   static const Table t = [] {
     Table out;
-    const std::array<std::string_view, kLearnAssetPaths.size()> bytes = {embedded::learn_css(), embedded::learn_js()};
+    const std::array<std::string_view, kLearnAssetPaths.size()> bytes = {embedded::learn_css(),
+                                                                         embedded::learn_js()};
     for (size_t i = 0; i < bytes.size(); ++i)
       out.files[i] = EmbeddedFile{bytes[i], crypto::sha256(bytes[i]), std::nullopt, std::nullopt};
     return out;
@@ -29,7 +30,8 @@ const Table& table() {
 std::optional<EmbeddedFile> LearnAssets::get(std::string_view path) {
   std::string key(path);
   std::replace(key.begin(), key.end(), '\\', '/');
-  auto it = std::lower_bound(kLearnAssetPaths.begin(), kLearnAssetPaths.end(), std::string_view(key));
+  auto it =
+      std::lower_bound(kLearnAssetPaths.begin(), kLearnAssetPaths.end(), std::string_view(key));
   if (it == kLearnAssetPaths.end() || *it != key)
     return std::nullopt;
   return table().files[size_t(it - kLearnAssetPaths.begin())];

@@ -26,13 +26,14 @@ using Tag = docgen::TocNodeKind::Tag;
 /// A page buffer starts at this size and keeps what it grew to.
 constexpr size_t kPageBufferBytes = 64 * 1024;
 
-std::string qualified(kestrine::db::Database& db, types::SymId sym) {
+std::string qualified(kestrine::db::Database &db, types::SymId sym) {
   return kestrine::db::SymDisplay::qualified(db, sym).text();
 }
 
 // The job of a node with a page, or none for one whose file another job writes.
-std::optional<PageJob> job_of(const docgen::TocNode& node, kestrine::db::Database& db,
-                              absl::flat_hash_set<std::string>& claimed, const std::string& toc_key) {
+std::optional<PageJob> job_of(const docgen::TocNode &node, kestrine::db::Database &db,
+                              absl::flat_hash_set<std::string> &claimed,
+                              const std::string &toc_key) {
   std::string path = node.url->substr(0, node.url->find('#'));
   if (path.empty() || path.size() != node.url->size() || !claimed.insert(path).second)
     return std::nullopt;
@@ -57,7 +58,8 @@ std::optional<PageJob> job_of(const docgen::TocNode& node, kestrine::db::Databas
   default: {
     types::SymId sym = types::SymId::from_u32(node.kind.id);
     job.target = {PageTarget::Kind::Symbol, node.kind.id, sym};
-    job.title = qualified(db, sym) + " " + std::string(analysis::metadata_item_kind_name(node.kind.item_kind));
+    job.title = qualified(db, sym) + " " +
+                std::string(analysis::metadata_item_kind_name(node.kind.item_kind));
     break;
   }
   }
@@ -65,9 +67,10 @@ std::optional<PageJob> job_of(const docgen::TocNode& node, kestrine::db::Databas
 }
 
 // `toc_key`: the script of the unit these nodes are below, or the package list's.
-void produce(const std::vector<docgen::TocNode>& nodes, kestrine::db::Database& db, channel::Sender<PageJob>& sender,
-             absl::flat_hash_set<std::string>& claimed, const std::string& toc_key) {
-  for (const docgen::TocNode& node : nodes) {
+void produce(const std::vector<docgen::TocNode> &nodes, kestrine::db::Database &db,
+             channel::Sender<PageJob> &sender, absl::flat_hash_set<std::string> &claimed,
+             const std::string &toc_key) {
+  for (const docgen::TocNode &node : nodes) {
     std::string key = node.kind.tag == Tag::Unit ? unit_toc_key(node) : toc_key;
     if (node.url) {
       if (node.kind.tag == Tag::Group)
@@ -80,10 +83,11 @@ void produce(const std::vector<docgen::TocNode>& nodes, kestrine::db::Database& 
 }
 
 // One worker: takes jobs until the channel is empty, or until it sees cancellation.
-kestrine::Result<void> learn_page_worker(const PageRenderState& state, channel::Receiver<PageJob>& jobs,
-                                         kestrine::db::Database& db, const analysis::MetadataOptions& options,
-                                         uint16_t word) {
-  const docgen::RenderInput& input = state.input;
+kestrine::Result<void> learn_page_worker(const PageRenderState &state,
+                                         channel::Receiver<PageJob> &jobs,
+                                         kestrine::db::Database &db,
+                                         const analysis::MetadataOptions &options, uint16_t word) {
+  const docgen::RenderInput &input = state.input;
   std::string buffer;
   buffer.reserve(kPageBufferBytes);
   while (std::optional<PageJob> job = jobs.receive()) {
@@ -96,7 +100,8 @@ kestrine::Result<void> learn_page_worker(const PageRenderState& state, channel::
     });
     if (!built)
       continue;
-    PageContext context{&built->page, std::nullopt, built->toc_key, std::string(kSearchIndexPath), &state.site};
+    PageContext context{&built->page, std::nullopt, built->toc_key, std::string(kSearchIndexPath),
+                        &state.site};
     if (built->toc_key)
       context.toc_path = toc_script_path(*built->toc_key);
     buffer.clear();
@@ -109,31 +114,35 @@ kestrine::Result<void> learn_page_worker(const PageRenderState& state, channel::
       continue;
     }
     state.written.fetch_add(1, std::memory_order_relaxed);
-    input.events(docgen::DocgenEvent::CreatedTopic{job->title, kestrine::join_path(input.fs.root(), job->path)});
+    input.events(docgen::DocgenEvent::CreatedTopic{
+        job->title, kestrine::join_path(input.fs.root(), job->path)});
   }
   return {};
 }
 
 } // namespace
 
-void produce_page_jobs(const std::vector<docgen::TocNode>& nodes, kestrine::db::Database& db,
-                       channel::Sender<PageJob>& sender) {
+void produce_page_jobs(const std::vector<docgen::TocNode> &nodes, kestrine::db::Database &db,
+                       channel::Sender<PageJob> &sender) {
   absl::flat_hash_set<std::string> claimed;
   produce(nodes, db, sender, claimed, std::string(kPackagesTocKey));
 }
 
-BuiltPage build_learn_page(const PageJob& job, const PageRenderState& state, kestrine::db::Database& db,
-                           const analysis::MetadataOptions& options, uint16_t word) {
-  const docgen::RenderInput& input = state.input;
+BuiltPage build_learn_page(const PageJob &job, const PageRenderState &state,
+                           kestrine::db::Database &db, const analysis::MetadataOptions &options,
+                           uint16_t word) {
+  const docgen::RenderInput &input = state.input;
   analysis::SymbolMetadata m =
       job.target.kind == PageTarget::Kind::Index || !job.target.sym
-          ? analysis::MetadataBuilder::index_metadata(options, db, input.workspace.project().title, word)
+          ? analysis::MetadataBuilder::index_metadata(options, db, input.workspace.project().title,
+                                                      word)
           : analysis::MetadataBuilder::symbol_metadata(options, db, *job.target.sym, word);
   return BuiltPage{transform::delphi::build_page(std::move(m), input.sym_urls->slugs), job.toc_key};
 }
 
-kestrine::Result<void> run_page_workers(const PageRenderState& state, const std::vector<docgen::TocNode>& nodes) {
-  const docgen::RenderInput& input = state.input;
+kestrine::Result<void> run_page_workers(const PageRenderState &state,
+                                        const std::vector<docgen::TocNode> &nodes) {
+  const docgen::RenderInput &input = state.input;
   uint16_t word = page_options_word(input.workspace.project());
   const analysis::MetadataOptions options(*input.options, *input.base_types, *input.member_impls,
                                           (word & analysis::metadata_bits::kOverrides) != 0);
@@ -144,12 +153,14 @@ kestrine::Result<void> run_page_workers(const PageRenderState& state, const std:
     snapshots.emplace_back(new analysis::Analysis(input.workspace.analysis()));
   std::unique_ptr<analysis::Analysis> own(new analysis::Analysis(input.workspace.analysis()));
 
-  return channel::scope([&](channel::Scope& scope) -> kestrine::Result<void> {
+  return channel::scope([&](channel::Scope &scope) -> kestrine::Result<void> {
     using Worker = decltype(scope.spawn(std::function<kestrine::Result<void>()>()));
     std::vector<Worker> workers;
     for (size_t i = 0; i < input.jobs; ++i)
-      workers.push_back(scope.spawn(std::function<kestrine::Result<void>()>(
-          [&, db = &snapshots[i]->db()] { return learn_page_worker(state, receiver, *db, options, word); })));
+      workers.push_back(
+          scope.spawn(std::function<kestrine::Result<void>()>([&, db = &snapshots[i]->db()] {
+            return learn_page_worker(state, receiver, *db, options, word);
+          })));
     {
       channel::Sender<PageJob> producer = std::move(sender);
       produce_page_jobs(nodes, own->db(), producer);

@@ -23,7 +23,7 @@ bool is_blank(std::string_view text) {
 }
 
 // Appends <a href="URL" ...>TEXT</a> with the URL escaped and TEXT as given.
-void append_link(std::string& out, std::string_view url, std::string_view text_html) {
+void append_link(std::string &out, std::string_view url, std::string_view text_html) {
   out += kLinkOpen;
   template_jinja::html_escape(out, url);
   out += kLinkMiddle;
@@ -31,14 +31,14 @@ void append_link(std::string& out, std::string_view url, std::string_view text_h
   out += kLinkClose;
 }
 
-const std::string* url_of(const UrlMap& urls, const std::optional<std::string>& uid) {
+const std::string *url_of(const UrlMap &urls, const std::optional<std::string> &uid) {
   if (!uid)
     return nullptr;
   auto it = urls.find(*uid);
   return it == urls.end() ? nullptr : &it->second;
 }
 
-kestrine::Result<Value> render_type_fn(const UrlMap& urls, ArgList args) {
+kestrine::Result<Value> render_type_fn(const UrlMap &urls, ArgList args) {
   if (auto ok = template_jinja::expect_arg_count(args, 1, 1); !ok)
     return std::unexpected(ok.error());
   if (args[0].is_kwargs())
@@ -51,7 +51,7 @@ kestrine::Result<Value> render_type_fn(const UrlMap& urls, ArgList args) {
   return Value::safe_string(std::move(out));
 }
 
-kestrine::Result<Value> resolve_cref_fn(const UrlMap& urls, ArgList args) {
+kestrine::Result<Value> resolve_cref_fn(const UrlMap &urls, ArgList args) {
   if (auto ok = template_jinja::expect_arg_count(args, 0, 1); !ok)
     return std::unexpected(ok.error());
   if (args.empty() || args[0].is_undefined() || args[0].is_none())
@@ -62,7 +62,7 @@ kestrine::Result<Value> resolve_cref_fn(const UrlMap& urls, ArgList args) {
   return it == urls.end() ? Value::none() : Value(it->second);
 }
 
-kestrine::Result<Value> render_link_fn(const UrlMap& urls, ArgList args) {
+kestrine::Result<Value> render_link_fn(const UrlMap &urls, ArgList args) {
   if (auto ok = template_jinja::expect_arg_count(args, 3, 3); !ok)
     return std::unexpected(ok.error());
   std::optional<LinkTarget> target;
@@ -94,11 +94,11 @@ template_jinja::Function bind(std::shared_ptr<const docgen::SymUrls> urls, Fn fn
 
 } // namespace
 
-void write_type_ref_html(const api::TypeRef& type, const UrlMap& urls, std::string& out) {
+void write_type_ref_html(const api::TypeRef &type, const UrlMap &urls, std::string &out) {
   std::string_view name = type.name;
   if (!type.type_args.empty())
     name = name.substr(0, name.find('<'));
-  if (const std::string* url = url_of(urls, type.uid)) {
+  if (const std::string *url = url_of(urls, type.uid)) {
     std::string text;
     template_jinja::html_escape(text, name);
     append_link(out, *url, text);
@@ -116,17 +116,17 @@ void write_type_ref_html(const api::TypeRef& type, const UrlMap& urls, std::stri
   out += "&gt;";
 }
 
-std::string render_link_html(const std::optional<LinkTarget>& target, const std::optional<std::string>& content,
-                             const UrlMap& urls) {
+std::string render_link_html(const std::optional<LinkTarget> &target,
+                             const std::optional<std::string> &content, const UrlMap &urls) {
   std::optional<std::string> url;
   std::optional<std::string> default_text;
   if (target) {
-    if (const auto* href = std::get_if<LinkTarget::Href>(&target->value)) {
+    if (const auto *href = std::get_if<LinkTarget::Href>(&target->value)) {
       if (markup::is_safe_url(href->href))
         url = href->href;
       default_text = href->href;
-    } else if (const auto* cref = std::get_if<LinkTarget::Cref>(&target->value)) {
-      if (const std::string* held = url_of(urls, cref->resolved))
+    } else if (const auto *cref = std::get_if<LinkTarget::Cref>(&target->value)) {
+      if (const std::string *held = url_of(urls, cref->resolved))
         url = *held;
       default_text = kestrine::analysis::doc::cref_display_text(cref->cref);
     }
@@ -150,8 +150,8 @@ template_jinja::Settings toc_env_settings() {
   return s;
 }
 
-kestrine::Result<std::unique_ptr<template_jinja::Environment>> load_template_env(
-    std::shared_ptr<const docgen::SymUrls> urls, std::string_view version) {
+kestrine::Result<std::unique_ptr<template_jinja::Environment>>
+load_template_env(std::shared_ptr<const docgen::SymUrls> urls, std::string_view version) {
   auto env = std::make_unique<template_jinja::Environment>(template_jinja::Settings{
       .trim_blocks = true,
       .lstrip_blocks = true,

@@ -29,7 +29,7 @@ protected:
     env_ = std::move(*made);
   }
   // Renders `source` as an HTML template with `root`; the error text on failure.
-  std::string render(std::string_view source, const Value& root = Value::map({})) {
+  std::string render(std::string_view source, const Value &root = Value::map({})) {
     if (auto added = env_->add_template("t.html", source); !added)
       return "parse: " + added.error().display();
     auto out = env_->render("t.html", root);
@@ -38,7 +38,8 @@ protected:
   std::unique_ptr<template_jinja::Environment> env_;
 };
 
-api::TypeRef type(std::string name, std::optional<std::string> uid, std::vector<api::TypeRef> args = {}) {
+api::TypeRef type(std::string name, std::optional<std::string> uid,
+                  std::vector<api::TypeRef> args = {}) {
   return api::TypeRef{std::move(name), std::move(uid), std::nullopt, std::move(args)};
 }
 
@@ -54,15 +55,20 @@ TEST_F(TemplateEnv, RenderTypeLinksTheBareNameAndEachArgument) {
       {type("TList<TPoint>", "T:A.TList`1", {type("TPoint", "T:A.TPoint")}),
        R"(<a href="A.TList(T).html" data-linktype="relative-path">TList</a>&lt;)"
        R"(<a href="A.TPoint.html" data-linktype="relative-path">TPoint</a>&gt;)"},
-      {type("TShape", "T:A.TShape"), R"(<a href="api&#x2f;A.TShape.html" data-linktype="relative-path">TShape</a>)"},
+      {type("TShape", "T:A.TShape"),
+       R"(<a href="api&#x2f;A.TShape.html" data-linktype="relative-path">TShape</a>)"},
       {type("<script>", std::nullopt), "&lt;script&gt;"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(render("{{ render_type(t) }}", Value::map({{"t", to_template_value(c.type)}})), c.html) << c.type.name;
+  for (const Case &c : cases)
+    EXPECT_EQ(render("{{ render_type(t) }}", Value::map({{"t", to_template_value(c.type)}})),
+              c.html)
+        << c.type.name;
 }
 
 TEST_F(TemplateEnv, RenderLinkKeepsSafeAddressesAndShowsTheRightText) {
-  auto href = [](std::string h) { return to_template_value(LinkTarget{LinkTarget::Href{std::move(h)}}); };
+  auto href = [](std::string h) {
+    return to_template_value(LinkTarget{LinkTarget::Href{std::move(h)}});
+  };
   auto cref = [](std::string c, std::optional<std::string> r) {
     return to_template_value(LinkTarget{LinkTarget::Cref{std::move(c), std::move(r)}});
   };
@@ -73,20 +79,25 @@ TEST_F(TemplateEnv, RenderLinkKeepsSafeAddressesAndShowsTheRightText) {
   } cases[] = {
       {href("https://x.org/a"), Value(),
        R"(<a href="https:&#x2f;&#x2f;x.org&#x2f;a" data-linktype="relative-path">https:&#x2f;&#x2f;x.org&#x2f;a</a>)"},
-      {href("a.html"), Value(" \t "), R"(<a href="a.html" data-linktype="relative-path">a.html</a>)"},
-      {href("a.html"), Value::safe_string("<b>A</b>"), R"(<a href="a.html" data-linktype="relative-path"><b>A</b></a>)"},
+      {href("a.html"), Value(" \t "),
+       R"(<a href="a.html" data-linktype="relative-path">a.html</a>)"},
+      {href("a.html"), Value::safe_string("<b>A</b>"),
+       R"(<a href="a.html" data-linktype="relative-path"><b>A</b></a>)"},
       {href("javascript:alert(1)"), Value(), "javascript:alert(1)"},
       {href(" JaVa\tScRiPt:alert(1)"), Value("click"), "click"},
       {href("data:text/html,<script>"), Value(), "data:text&#x2f;html,&lt;script&gt;"},
       {cref("T:Unit.TList{T}", std::nullopt), Value(), "T:Unit.TList&lt;T&gt;"},
-      {cref("T:A.TShape", "T:A.TShape"), Value(), R"(<a href="api&#x2f;A.TShape.html" data-linktype="relative-path">T:A.TShape</a>)"},
+      {cref("T:A.TShape", "T:A.TShape"), Value(),
+       R"(<a href="api&#x2f;A.TShape.html" data-linktype="relative-path">T:A.TShape</a>)"},
       {cref("X|Y", "T:Nowhere"), Value(), "X.Y"},
       {to_template_value(LinkTarget{LinkTarget::Xref{"u"}}), Value("shown"), "shown"},
       {to_template_value(LinkTarget{LinkTarget::Langword{"nil"}}), Value(), ""},
       {Value::none(), Value(), ""},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(render("{{ render_link(t, c, none) }}", Value::map({{"t", c.target}, {"c", c.content}})), c.html)
+  for (const Case &c : cases)
+    EXPECT_EQ(
+        render("{{ render_link(t, c, none) }}", Value::map({{"t", c.target}, {"c", c.content}})),
+        c.html)
         << c.target.to_string();
 }
 
@@ -100,7 +111,7 @@ TEST_F(TemplateEnv, UrlAttributesKeepTheirSlashesAndEscapeTheRest) {
       {R"(x" onload="alert('1')/<b>&)", "x&quot; onload=&quot;alert(&#x27;1&#x27;)/&lt;b&gt;&amp;"},
       {"a&#x2f;b", "a&amp;#x2f;b"},
   };
-  for (const Case& c : cases)
+  for (const Case &c : cases)
     EXPECT_EQ(render(R"({% import "blocks.html.jinja" as b %}<script src="{{ b.url_attr(u) }}">)",
                      Value::map({{"u", Value(c.url)}})),
               R"(<script src=")" + c.html + R"(">)")
@@ -114,8 +125,10 @@ TEST_F(TemplateEnv, FunctionsRefuseWrongArguments) {
   EXPECT_NE(render("{{ render_link(none, none) }}").find("error: "), std::string::npos);
   EXPECT_NE(render("{{ render_type() }}").find("error: "), std::string::npos);
   EXPECT_NE(render("{{ resolve_cref('a', 'b') }}").find("error: "), std::string::npos);
-  EXPECT_NE(render("{{ render_type(x=1) }}").find("cannot deserialize from kwargs"), std::string::npos);
-  EXPECT_NE(render("{{ render_link(none, none, x=1) }}").find("cannot deserialize from kwargs"), std::string::npos);
+  EXPECT_NE(render("{{ render_type(x=1) }}").find("cannot deserialize from kwargs"),
+            std::string::npos);
+  EXPECT_NE(render("{{ render_link(none, none, x=1) }}").find("cannot deserialize from kwargs"),
+            std::string::npos);
   EXPECT_EQ(render("{{ quillstone_version }}"), "6.2.0.1027");
 }
 
@@ -126,8 +139,8 @@ TEST_F(TemplateEnv, StoredTemplatesDecipherAndRenderAPage) {
     EXPECT_NE(text->find("{%"), std::string::npos) << name;
   }
   std::string layout = *stored_template_text(kLayoutTemplate);
-  for (std::string_view meta : {"name=\"toc-key\"", "name=\"uid\"", "name=\"search-index\"", "static/css/learn.css",
-                                "static/js/index-learn.js", "toc_path"})
+  for (std::string_view meta : {"name=\"toc-key\"", "name=\"uid\"", "name=\"search-index\"",
+                                "static/css/learn.css", "static/js/index-learn.js", "toc_path"})
     EXPECT_NE(layout.find(meta), std::string::npos) << meta;
   EXPECT_FALSE(stored_template_text("toc.js"));
 }
@@ -135,9 +148,12 @@ TEST_F(TemplateEnv, StoredTemplatesDecipherAndRenderAPage) {
 TEST(TemplateCipher, RoundTripsAndKeepsTheLength) {
   crypto::AesKey key{};
   crypto::AesIv iv{};
-  for (size_t i = 0; i < key.size(); ++i) key[i] = uint8_t(i * 7 + 1);
-  for (size_t i = 0; i < iv.size(); ++i) iv[i] = uint8_t(200 - i);
-  for (std::string plain : {std::string(), std::string("a"), std::string(1000, 'x') + "\xE2\x80\xA8"}) {
+  for (size_t i = 0; i < key.size(); ++i)
+    key[i] = uint8_t(i * 7 + 1);
+  for (size_t i = 0; i < iv.size(); ++i)
+    iv[i] = uint8_t(200 - i);
+  for (std::string plain :
+       {std::string(), std::string("a"), std::string(1000, 'x') + "\xE2\x80\xA8"}) {
     auto c = crypto::aes256_cfb_encrypt(key, iv, plain);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->size(), plain.size());

@@ -26,7 +26,8 @@ namespace docgen::models {
 /// The file's Version; older files say "1.0".
 inline constexpr std::string_view kProjectFileVersion = "1.1";
 /// A project's compiler unless the file or the user names another: Delphi 13.
-inline constexpr auto kDefaultCompilerVersion = quillstone::manifest::ProjectCompilerVersion::Delphi13;
+inline constexpr auto kDefaultCompilerVersion =
+    quillstone::manifest::ProjectCompilerVersion::Delphi13;
 
 using TCompilerVersion = quillstone::manifest::ProjectCompilerVersion;
 using TTargetPlatform = quillstone::manifest::TargetPlatform;
@@ -43,31 +44,31 @@ TOutputType OutputTypeFromText(std::string_view text);
 struct THtmlOutput {
   bool Active = false;
   std::string OutputDirectory;
-  friend bool operator==(const THtmlOutput&, const THtmlOutput&) = default;
+  friend bool operator==(const THtmlOutput &, const THtmlOutput &) = default;
 };
 struct TChmOutput {
   bool Active = false;
   std::string OutputFileName;
-  friend bool operator==(const TChmOutput&, const TChmOutput&) = default;
+  friend bool operator==(const TChmOutput &, const TChmOutput &) = default;
 };
 struct TMSHelp2Output {
   bool Active = false;
   std::string OutputFileName;
   std::string Namespace;
   std::string TitleID;
-  friend bool operator==(const TMSHelp2Output&, const TMSHelp2Output&) = default;
+  friend bool operator==(const TMSHelp2Output &, const TMSHelp2Output &) = default;
 };
 struct THelpAndManualOutput {
   bool Active = false;
   std::string OutputFileName;
-  friend bool operator==(const THelpAndManualOutput&, const THelpAndManualOutput&) = default;
+  friend bool operator==(const THelpAndManualOutput &, const THelpAndManualOutput &) = default;
 };
 struct TDocOutputs {
   THtmlOutput HTML;
   TChmOutput CHM;
   TMSHelp2Output MSHelp2;
   THelpAndManualOutput HelpAndManual;
-  friend bool operator==(const TDocOutputs&, const TDocOutputs&) = default;
+  friend bool operator==(const TDocOutputs &, const TDocOutputs &) = default;
 };
 
 /// Names to link addresses, names compared without case.
@@ -81,7 +82,7 @@ public:
 
 private:
   struct NoCaseLess {
-    bool operator()(const std::string& a, const std::string& b) const;
+    bool operator()(const std::string &a, const std::string &b) const;
   };
   std::map<std::string, std::string, NoCaseLess> entries_;
 };
@@ -121,13 +122,13 @@ public:
   /// malformed file (a document type declaration included), `EInvalidOpException` for an
   /// unknown output type, `EConvertError` for a value that is no Boolean or number of its
   /// range.
-  void LoadFromFile(const std::string& path);
+  void LoadFromFile(const std::string &path);
 
   /// Writes the byte-order mark EF BB BF and `SaveText`, replacing the file at `path`
   /// whole (its folder is created). `EInOutError` when that fails, `EArgumentException`
   /// (from `SaveText`) for a value no XML file can hold; a file that was there is then as
   /// it was.
-  void SaveToFile(const std::string& path) const;
+  void SaveToFile(const std::string &path) const;
   /// `SaveToFile(FileName)` when FileName is set; else nothing.
   void Save() const;
 
@@ -140,7 +141,7 @@ public:
 
   /// Reads "name=address" lines (split at the first "=") of the file at `path`, when it
   /// exists, into Urls. `EInOutError` for one that exists and cannot be read.
-  void LoadUrls(const std::string& path);
+  void LoadUrls(const std::string &path);
 
   /// The folder of FileName.
   std::string ProjectDir() const;
@@ -150,7 +151,7 @@ public:
   bool HasSource(std::string_view path) const;
   /// Appends the main source `path` resolves to (a project file's, or itself) as a path
   /// relative to ProjectDir, unless it gives none or HasSource knows it.
-  void AddSource(const std::string& path);
+  void AddSource(const std::string &path);
   /// For each path in order: each project of a project group, or a project file or main
   /// source itself, goes to `AddSource`; other files are skipped.
   void AddSources(std::span<const std::string> paths);

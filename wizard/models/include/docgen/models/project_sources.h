@@ -44,18 +44,18 @@ std::string ExpandEnvironmentText(std::string_view text);
 /// Paths are joined to the group's folder with `CombinePath`; whether they exist is not
 /// checked. A group that cannot be read or parsed raises `EMSXmlParseError` (XML) or
 /// `EInOutError` (.bpg); what was appended before stays.
-bool ExpandProjectGroup(const std::string& group_path, std::vector<std::string>& projects);
+bool ExpandProjectGroup(const std::string &group_path, std::vector<std::string> &projects);
 
 /// ".dpr"/".dpk": the path itself; ".dproj": `DprojMainSource`; ".bdsproj":
 /// `BdsprojMainSource`; "" for anything else.
-std::string ResolveMainSource(const std::string& path);
+std::string ResolveMainSource(const std::string &path);
 
 /// The first MainSource of any PropertyGroup joined to the project's folder; "" without
 /// one. `EMSXmlParseError` for a project that cannot be read or parsed.
-std::string DprojMainSource(const std::string& path);
+std::string DprojMainSource(const std::string &path);
 /// The Source named "MainSource" of the project's Delphi personality joined to its
 /// folder; "" without one. `EMSXmlParseError` as above.
-std::string BdsprojMainSource(const std::string& path);
+std::string BdsprojMainSource(const std::string &path);
 
 /// The folder of a project file path: "C:\\Work\\A.qsproj" -> "C:\\Work", "/w/A.qsproj" ->
 /// "/w"; "" for a bare file name.

@@ -15,7 +15,7 @@ namespace docgen::models {
 /// file beside `path` that is then renamed over it, so an existing file is replaced whole
 /// or, on failure, left as it was (a reader that has it open keeps reading the old text).
 /// `EInOutError` naming the path when the folder or the file cannot be written.
-void SaveTextFile(const std::string& path, std::string_view text, bool preamble);
+void SaveTextFile(const std::string &path, std::string_view text, bool preamble);
 
 /// The lines of a text file, ended by CR LF, LF or CR. A byte-order mark selects the
 /// encoding; without one, UTF-8 text is taken as it is and anything else is read in the

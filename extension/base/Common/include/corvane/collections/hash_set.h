@@ -29,8 +29,8 @@ public:
   /// Adds `item` and returns true, or returns false when an equal item is present.
   bool Add(T item) { return items_.insert(std::move(item)).second; }
   /// Removes the item equal to `item`, if any.
-  void Remove(const T& item) { items_.erase(item); }
-  bool Contains(const T& item) const { return items_.contains(item); }
+  void Remove(const T &item) { items_.erase(item); }
+  bool Contains(const T &item) const { return items_.contains(item); }
   size_t Count() const { return items_.size(); }
 
   auto begin() const { return items_.begin(); }

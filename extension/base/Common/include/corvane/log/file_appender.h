@@ -29,13 +29,13 @@ public:
   /// Opens `file_name` for appending (created when missing) and installs the appender
   /// as the log handler. A file that cannot be opened raises `EOSError`; nothing is
   /// installed then.
-  explicit TNonBlockingFileAppender(const std::string& file_name);
+  explicit TNonBlockingFileAppender(const std::string &file_name);
   ~TNonBlockingFileAppender();
-  TNonBlockingFileAppender(const TNonBlockingFileAppender&) = delete;
-  TNonBlockingFileAppender& operator=(const TNonBlockingFileAppender&) = delete;
+  TNonBlockingFileAppender(const TNonBlockingFileAppender &) = delete;
+  TNonBlockingFileAppender &operator=(const TNonBlockingFileAppender &) = delete;
 
   /// Formats and queues one record; any thread.
-  void Log(const TLogRecord& record);
+  void Log(const TLogRecord &record);
   /// Lines lost to failed writes.
   uint64_t DroppedLines() const;
 

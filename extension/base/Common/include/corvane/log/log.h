@@ -52,37 +52,37 @@ void SetLogLevel(TLogLevel level);
 
 /// Hands the message to the handler, if one is installed, on the calling thread.
 void Log(std::string_view category, TLogLevel level, std::string_view message,
-         const std::exception_ptr& exception = nullptr);
+         const std::exception_ptr &exception = nullptr);
 
 /// "%s %-5s %s: %s" of the time stamp ("hh:nn:ss"), the level's name, the category and
 /// the message.
-std::string FormatLogRecord(const TLogRecord& record);
+std::string FormatLogRecord(const TLogRecord &record);
 
 /// Formats and logs when the current level lets `level` through; else does nothing, not
 /// even the formatting.
 template <class... Args>
-void LogFmt(std::string_view category, TLogLevel level, const std::exception_ptr& exception,
-            fmt::format_string<Args...> format, Args&&... args) {
+void LogFmt(std::string_view category, TLogLevel level, const std::exception_ptr &exception,
+            fmt::format_string<Args...> format, Args &&...args) {
   if (level == TLogLevel::Off || level > GetLogLevel())
     return;
   Log(category, level, fmt::format(format, std::forward<Args>(args)...), exception);
 }
 
 template <class... Args>
-void LogError(std::string_view category, fmt::format_string<Args...> format, Args&&... args) {
+void LogError(std::string_view category, fmt::format_string<Args...> format, Args &&...args) {
   LogFmt(category, TLogLevel::Error, nullptr, format, std::forward<Args>(args)...);
 }
 template <class... Args>
-void LogErrorEx(std::string_view category, const std::exception_ptr& exception,
-                fmt::format_string<Args...> format, Args&&... args) {
+void LogErrorEx(std::string_view category, const std::exception_ptr &exception,
+                fmt::format_string<Args...> format, Args &&...args) {
   LogFmt(category, TLogLevel::Error, exception, format, std::forward<Args>(args)...);
 }
 template <class... Args>
-void LogDebug(std::string_view category, fmt::format_string<Args...> format, Args&&... args) {
+void LogDebug(std::string_view category, fmt::format_string<Args...> format, Args &&...args) {
   LogFmt(category, TLogLevel::Debug, nullptr, format, std::forward<Args>(args)...);
 }
 template <class... Args>
-void LogTrace(std::string_view category, fmt::format_string<Args...> format, Args&&... args) {
+void LogTrace(std::string_view category, fmt::format_string<Args...> format, Args &&...args) {
   LogFmt(category, TLogLevel::Trace, nullptr, format, std::forward<Args>(args)...);
 }
 

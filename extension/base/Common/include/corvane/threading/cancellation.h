@@ -28,7 +28,7 @@ public:
   virtual bool IsCancellationRequested() const = 0;
   /// A manual-reset event, set whenever cancellation has been requested; made on first
   /// call and owned by the source.
-  virtual TManualResetEvent& GetWaitHandle() = 0;
+  virtual TManualResetEvent &GetWaitHandle() = 0;
   /// Requests cancellation; a second call, or one on a source that cannot be
   /// cancelled, does nothing.
   virtual void Cancel() = 0;
@@ -42,7 +42,7 @@ public:
     return TCancellationToken(std::move(source));
   }
   /// The source, null for the empty token.
-  const std::shared_ptr<ICancellationTokenSource>& Source() const { return source_; }
+  const std::shared_ptr<ICancellationTokenSource> &Source() const { return source_; }
   bool IsCancellationRequested() const { return source_ && source_->IsCancellationRequested(); }
 
 private:
@@ -63,21 +63,21 @@ public:
   static std::shared_ptr<TCancellationTokenSource> Create(bool cancelled);
 
   /// The two shared sources: one that is never cancelled, one that always is.
-  static const std::shared_ptr<TCancellationTokenSource>& NeverCancelled();
-  static const std::shared_ptr<TCancellationTokenSource>& AlwaysCancelled();
+  static const std::shared_ptr<TCancellationTokenSource> &NeverCancelled();
+  static const std::shared_ptr<TCancellationTokenSource> &AlwaysCancelled();
 
   explicit TCancellationTokenSource(State state) : state_(state) {}
   ~TCancellationTokenSource() override;
 
   TCancellationToken GetToken() override;
   bool IsCancellationRequested() const override;
-  TManualResetEvent& GetWaitHandle() override;
+  TManualResetEvent &GetWaitHandle() override;
   void Cancel() override;
   State GetState() const { return static_cast<State>(state_.load()); }
 
 private:
   std::atomic<int32_t> state_;
-  std::atomic<TManualResetEvent*> wait_handle_{nullptr};
+  std::atomic<TManualResetEvent *> wait_handle_{nullptr};
 };
 
 } // namespace corvane::threading

@@ -27,13 +27,13 @@ class TEvent;
 /// Waits up to `timeout_ms` (INFINITE: no limit) until one of `events` is set; the index
 /// of the first one found set (an auto-reset one is cleared), or -1 on time-out. Wakes
 /// only when one of them is set.
-int WaitForAny(std::span<TEvent* const> events, uint32_t timeout_ms = INFINITE);
+int WaitForAny(std::span<TEvent *const> events, uint32_t timeout_ms = INFINITE);
 
 class TEvent {
 public:
   TEvent(bool manual_reset, bool initial_state) : manual_(manual_reset), set_(initial_state) {}
-  TEvent(const TEvent&) = delete;
-  TEvent& operator=(const TEvent&) = delete;
+  TEvent(const TEvent &) = delete;
+  TEvent &operator=(const TEvent &) = delete;
 
   void SetEvent();
   void ResetEvent();
@@ -43,12 +43,12 @@ public:
   bool IsSet() const;
 
 private:
-  friend int WaitForAny(std::span<TEvent* const> events, uint32_t timeout_ms);
+  friend int WaitForAny(std::span<TEvent *const> events, uint32_t timeout_ms);
   const bool manual_;
   mutable std::mutex mu_;
   std::condition_variable cv_;
   bool set_;
-  std::vector<detail::AnyWaiter*> any_waiters_; // threads in `WaitForAny` on this event
+  std::vector<detail::AnyWaiter *> any_waiters_; // threads in `WaitForAny` on this event
 };
 
 class TManualResetEvent : public TEvent {

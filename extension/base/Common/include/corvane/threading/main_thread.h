@@ -37,7 +37,7 @@ public:
   /// Main thread only: serves posted calls until `done()` holds or `timeout_ms` passed
   /// (INFINITE: no limit); true when `done()` held. Re-checks `done()` after each call
   /// and on `wake`.
-  virtual bool wait_until(const std::function<bool()>& done, uint32_t timeout_ms) = 0;
+  virtual bool wait_until(const std::function<bool()> &done, uint32_t timeout_ms) = 0;
   /// Makes a running `wait_until` check its condition again. Any thread.
   virtual void wake() = 0;
   virtual Cursor cursor() const = 0;
@@ -50,7 +50,7 @@ public:
   QueuedMainThread() : id_(std::this_thread::get_id()) {}
   bool is_current() const override { return std::this_thread::get_id() == id_; }
   void post(std::function<void()> call) override;
-  bool wait_until(const std::function<bool()>& done, uint32_t timeout_ms) override;
+  bool wait_until(const std::function<bool()> &done, uint32_t timeout_ms) override;
   void wake() override;
   Cursor cursor() const override { return cursor_; }
   void set_cursor(Cursor cursor) override { cursor_ = cursor; }
@@ -67,21 +67,21 @@ private:
 };
 
 /// Installs the main thread (null removes it); the caller keeps it alive while installed.
-void SetMainThread(MainThreadService* main_thread);
+void SetMainThread(MainThreadService *main_thread);
 /// The installed main thread; `EAssertionFailed` "MainThread" when none is installed.
-MainThreadService& MainThread();
+MainThreadService &MainThread();
 /// Wakes the installed main thread's wait, if any.
 void WakeMainThread();
 
 /// Main thread only ("MainThread" otherwise). Serves the main thread's calls until
 /// `task` completes or `timeout_ms` passed; whether it completed. A null task raises
 /// `EArgumentNilException` "task must not be nil.".
-bool WaitForTask(const ITaskRef& task, uint32_t timeout_ms);
+bool WaitForTask(const ITaskRef &task, uint32_t timeout_ms);
 
 /// Main thread only. Shows the busy cursor while it waits: first up to `delay_ms` (when
 /// not 0); then, while the task still runs, calls `show_progress` (a modal progress
 /// window) when given; then waits without limit. The cursor is restored on every path.
-bool WaitForTaskWithProgress(const ITaskRef& task, uint32_t delay_ms,
-                             const std::function<void(const ITaskRef&)>& show_progress = {});
+bool WaitForTaskWithProgress(const ITaskRef &task, uint32_t delay_ms,
+                             const std::function<void(const ITaskRef &)> &show_progress = {});
 
 } // namespace corvane::threading

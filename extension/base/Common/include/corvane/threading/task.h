@@ -27,7 +27,13 @@
 
 namespace corvane::threading {
 
-enum class TTaskStatus : uint8_t { Created = 0, Running = 3, RanToCompletion = 5, Canceled = 6, Faulted = 7 };
+enum class TTaskStatus : uint8_t {
+  Created = 0,
+  Running = 3,
+  RanToCompletion = 5,
+  Canceled = 6,
+  Faulted = 7
+};
 
 enum class TTaskContinuationOptions : uint8_t { None = 0, NotOnCanceled = 1 };
 
@@ -36,7 +42,7 @@ template <class T = void> class TTask;
 
 /// A counted reference to a task of any result type.
 using ITaskRef = std::shared_ptr<ITask<>>;
-using TTaskContinuationAction = std::function<void(const ITaskRef&)>;
+using TTaskContinuationAction = std::function<void(const ITaskRef &)>;
 
 /// What every task offers, whatever its result type.
 template <> class ITask<void> {
@@ -47,7 +53,7 @@ public:
   bool IsCompleted() const { return static_cast<uint8_t>(GetStatus()) >= 5; }
   bool IsFaulted() const { return GetStatus() == TTaskStatus::Faulted; }
   /// The stored error, or null; the task keeps it.
-  virtual const EAggregateException* GetException() const = 0;
+  virtual const EAggregateException *GetException() const = 0;
   /// Starts the thread; "Start" (`EInvalidOpException`) when the task is not `Created`.
   virtual void Start() = 0;
   void Wait() { Wait(INFINITE); }
@@ -66,7 +72,8 @@ public:
   /// A new started task that waits for this one (swallowing what the wait raises) and
   /// then calls `action` with it, unless `NotOnCanceled` is given and this one was
   /// cancelled. An exception of the action faults the continuation.
-  virtual ITaskRef ContinueWith(TTaskContinuationAction action, TTaskContinuationOptions options) = 0;
+  virtual ITaskRef ContinueWith(TTaskContinuationAction action,
+                                TTaskContinuationOptions options) = 0;
 
   static uint32_t TimeoutMilliseconds(std::chrono::milliseconds span);
 };
@@ -74,16 +81,16 @@ public:
 /// A task whose function returns `T`.
 template <class T> class ITask : public ITask<void> {
 public:
-  using TypedAction = std::function<void(const std::shared_ptr<ITask<T>>&)>;
+  using TypedAction = std::function<void(const std::shared_ptr<ITask<T>> &)>;
   /// The result; waits first when the task is not complete, then raises a new aggregate
   /// over the inner exceptions when the task holds an error.
   virtual T GetResult() = 0;
   using ITask<void>::ContinueWith;
   /// As the untyped `ContinueWith`, with an action that takes this task's own type.
   template <class F>
-    requires(std::is_invocable_v<F&, const std::shared_ptr<ITask<T>>&> &&
-             !std::is_invocable_v<F&, const ITaskRef&>)
-  ITaskRef ContinueWith(F action, TTaskContinuationOptions options = TTaskContinuationOptions::None) {
+  requires(std::is_invocable_v<F &, const std::shared_ptr<ITask<T>> &> &&
+           !std::is_invocable_v<F &, const ITaskRef &>) ITaskRef
+      ContinueWith(F action, TTaskContinuationOptions options = TTaskContinuationOptions::None) {
     return ContinueWithTyped(TypedAction(std::move(action)), options);
   }
   virtual ITaskRef ContinueWithTyped(TypedAction action, TTaskContinuationOptions options) = 0;
@@ -96,9 +103,9 @@ class TaskCore {
 public:
   explicit TaskCore(TCancellationToken token) : token_(std::move(token)) {}
   TTaskStatus Status() const { return status_.load(std::memory_order_acquire); }
-  const EAggregateException* Error() const { return error_.get(); }
+  const EAggregateException *Error() const { return error_.get(); }
   // Runs `call` as the task's body: the status, the cancellation check, the error.
-  void RunBody(const std::function<void()>& call);
+  void RunBody(const std::function<void()> &call);
   // Marks the thread's run as ended, after the body and its references are gone.
   void EndThread();
   void CheckStartable();
@@ -121,17 +128,19 @@ ITaskRef StartContinuation(ITaskRef antecedent, std::function<void()> call_actio
 
 } // namespace detail
 
-template <class T> class TTask final : public ITask<T>, public std::enable_shared_from_this<TTask<T>> {
+template <class T>
+class TTask final : public ITask<T>, public std::enable_shared_from_this<TTask<T>> {
   static_assert(!std::is_void_v<T>);
 
 public:
   /// An unstarted task over `function`; the empty token when none is given.
-  static std::shared_ptr<TTask<T>> Create(std::function<T()> function, TCancellationToken token = {}) {
+  static std::shared_ptr<TTask<T>> Create(std::function<T()> function,
+                                          TCancellationToken token = {}) {
     return std::shared_ptr<TTask<T>>(new TTask<T>(std::move(function), std::move(token)));
   }
 
   TTaskStatus GetStatus() const override { return core_.Status(); }
-  const EAggregateException* GetException() const override { return core_.Error(); }
+  const EAggregateException *GetException() const override { return core_.Error(); }
 
   void Start() override {
     core_.CheckStartable();
@@ -157,11 +166,14 @@ public:
   using ITask<T>::ContinueWith;
   ITaskRef ContinueWith(TTaskContinuationAction action, TTaskContinuationOptions options) override {
     ITaskRef self = this->shared_from_this();
-    return detail::StartContinuation(self, [self, action = std::move(action)] { action(self); }, options);
+    return detail::StartContinuation(
+        self, [self, action = std::move(action)] { action(self); }, options);
   }
-  ITaskRef ContinueWithTyped(typename ITask<T>::TypedAction action, TTaskContinuationOptions options) override {
+  ITaskRef ContinueWithTyped(typename ITask<T>::TypedAction action,
+                             TTaskContinuationOptions options) override {
     std::shared_ptr<ITask<T>> self = this->shared_from_this();
-    return detail::StartContinuation(self, [self, action = std::move(action)] { action(self); }, options);
+    return detail::StartContinuation(
+        self, [self, action = std::move(action)] { action(self); }, options);
   }
 
 private:

@@ -31,7 +31,7 @@ class EAggregateException : public Exception {
 public:
   explicit EAggregateException(std::vector<std::exception_ptr> inner)
       : Exception("Task error."), inner_(std::move(inner)) {}
-  const std::vector<std::exception_ptr>& InnerExceptions() const { return inner_; }
+  const std::vector<std::exception_ptr> &InnerExceptions() const { return inner_; }
   /// "Task error." and, for each inner exception in order, "\r\n" and its text form.
   std::string ToString() const override;
 
@@ -41,6 +41,6 @@ private:
 
 /// Whether `error` is a cancellation: an `EOperationCanceled` (or a subclass), or an
 /// aggregate one of whose inner exceptions is one, at any depth.
-bool IsCancellation(const std::exception_ptr& error);
+bool IsCancellation(const std::exception_ptr &error);
 
 } // namespace corvane::threading

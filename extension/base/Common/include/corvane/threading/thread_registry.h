@@ -18,7 +18,7 @@ namespace corvane::threading {
 
 class ThreadRegistry {
 public:
-  static ThreadRegistry& Instance();
+  static ThreadRegistry &Instance();
 
   /// Runs `body` on a new thread of its own, with SIGPIPE blocked (a write to a closed
   /// pipe fails with EPIPE); an exception leaving `body` ends the process (bodies catch
@@ -33,8 +33,8 @@ public:
   std::vector<std::string> JoinAll(std::chrono::milliseconds timeout);
 
   ThreadRegistry();
-  ThreadRegistry(const ThreadRegistry&) = delete;
-  ThreadRegistry& operator=(const ThreadRegistry&) = delete;
+  ThreadRegistry(const ThreadRegistry &) = delete;
+  ThreadRegistry &operator=(const ThreadRegistry &) = delete;
   /// Detaches threads that still run (the process is ending).
   ~ThreadRegistry();
 

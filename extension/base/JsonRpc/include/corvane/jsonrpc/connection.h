@@ -33,11 +33,14 @@ namespace corvane::jsonrpc {
 using threading::ITask;
 using threading::TCancellationToken;
 
-using TRequestHandler = std::function<void(Value& result, const Value& params, const TCancellationToken& token)>;
-using TNotificationHandler = std::function<void(const Value& params, const TCancellationToken& token)>;
-using TCancelRequestEvent = std::function<void(const TRequestId& id)>;
+using TRequestHandler =
+    std::function<void(Value &result, const Value &params, const TCancellationToken &token)>;
+using TNotificationHandler =
+    std::function<void(const Value &params, const TCancellationToken &token)>;
+using TCancelRequestEvent = std::function<void(const TRequestId &id)>;
 /// True, with the id, when `message` is the peer's cancellation notice.
-using TIsCancelRequestMessageEvent = std::function<bool(const TJsonRpcMessage& message, TRequestId& id)>;
+using TIsCancelRequestMessageEvent =
+    std::function<bool(const TJsonRpcMessage &message, TRequestId &id)>;
 
 namespace detail {
 struct ConnectionState;
@@ -50,8 +53,8 @@ public:
   TJsonRpcConnection(int read_fd, int write_fd);
   /// Closes the connection; tasks still running end with "Pipe closed.".
   ~TJsonRpcConnection();
-  TJsonRpcConnection(const TJsonRpcConnection&) = delete;
-  TJsonRpcConnection& operator=(const TJsonRpcConnection&) = delete;
+  TJsonRpcConnection(const TJsonRpcConnection &) = delete;
+  TJsonRpcConnection &operator=(const TJsonRpcConnection &) = delete;
 
   /// Starts the reader and the dispatcher. Register protocols and handlers before.
   void Start();
@@ -60,7 +63,7 @@ public:
   /// fold). Null raises `EArgumentNilException` "aType", an empty name
   /// `EArgumentException` "aType.Method is empty".
   void RegisterProtocol(TRequestOrNotificationClass type);
-  void RegisterProtocols(const TMessageProtocols& protocols);
+  void RegisterProtocols(const TMessageProtocols &protocols);
   /// Handlers of the peer's requests and notifications, by method name.
   void RegisterRequestHandler(std::string_view method, TRequestHandler handler);
   void RegisterNotificationHandler(std::string_view method, TNotificationHandler handler);
@@ -70,14 +73,14 @@ public:
   /// The token does not cancel the task: its cancellation calls `OnCancelRequest` once,
   /// even when it was cancelled before the request was written.
   std::shared_ptr<ITask<Value>> SendRequestAsync(TRequestOrNotificationClass type, Value params,
-                                                 const TCancellationToken& token = {});
+                                                 const TCancellationToken &token = {});
 
   /// The typed form: a task with the caller's token (cancelled already, nothing is sent)
   /// over the untyped one, its result converted to `R` ("Invalid cast: %s to %s." when it
   /// is of another type; an empty result is `R{}`).
   template <class P, class R>
   std::shared_ptr<ITask<R>> SendRequestAsync(TRequestOrNotificationClass type, P params,
-                                             const TCancellationToken& token = {}) {
+                                             const TCancellationToken &token = {}) {
     BeforeSend(*state_);
     Value wrapped = Value::From(std::move(params));
     auto task = threading::TTask<R>::Create(
@@ -85,7 +88,7 @@ public:
           Value result;
           try {
             result = SendRequest(state, type, wrapped, token)->GetResult();
-          } catch (const threading::EAggregateException& e) {
+          } catch (const threading::EAggregateException &e) {
             RethrowInner(e); // the caller's aggregate holds the peer's error itself
           }
           if (result.IsEmpty())
@@ -101,28 +104,29 @@ public:
   /// Sends a notification; the task completes once it is written or failed to be
   /// ("Send notification failed" is logged; a closed pipe closes the connection's
   /// requests). The method is not looked up.
-  std::shared_ptr<ITask<Value>> SendNotificationAsync(TRequestOrNotificationClass type, Value params);
+  std::shared_ptr<ITask<Value>> SendNotificationAsync(TRequestOrNotificationClass type,
+                                                      Value params);
 
   /// Closes the pipes and stops the threads; waiting and later requests end with "Pipe
   /// closed.". A second call does nothing.
   void Close();
 
 private:
-  static void BeforeSend(detail::ConnectionState& state);
-  static std::shared_ptr<ITask<Value>> SendRequest(const std::shared_ptr<detail::ConnectionState>& state,
-                                                   TRequestOrNotificationClass type, Value params,
-                                                   const TCancellationToken& token);
-  [[noreturn]] static void RethrowInner(const threading::EAggregateException& error);
-  static void CheckResultType(const Value& result, const json::serialization::TypeInfo& type);
+  static void BeforeSend(detail::ConnectionState &state);
+  static std::shared_ptr<ITask<Value>>
+  SendRequest(const std::shared_ptr<detail::ConnectionState> &state,
+              TRequestOrNotificationClass type, Value params, const TCancellationToken &token);
+  [[noreturn]] static void RethrowInner(const threading::EAggregateException &error);
+  static void CheckResultType(const Value &result, const json::serialization::TypeInfo &type);
 
   std::shared_ptr<detail::ConnectionState> state_;
 
 public:
   /// Hooks set by the owner before `Start` (they live as long as the connection's tasks).
   /// `OnBeforeSend` is called on the sending thread before every send.
-  TCancelRequestEvent& OnCancelRequest;
-  std::function<void(TJsonRpcConnection& sender)>& OnBeforeSend;
-  TIsCancelRequestMessageEvent& OnIsCancelRequestMessage;
+  TCancelRequestEvent &OnCancelRequest;
+  std::function<void(TJsonRpcConnection &sender)> &OnBeforeSend;
+  TIsCancelRequestMessageEvent &OnIsCancelRequestMessage;
 };
 
 } // namespace corvane::jsonrpc

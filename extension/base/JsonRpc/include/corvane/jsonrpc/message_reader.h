@@ -36,18 +36,18 @@ public:
   /// Over `fd`, which the reader owns from now on and closes in `Close`.
   explicit TMessageReader(int fd);
   ~TMessageReader();
-  TMessageReader(const TMessageReader&) = delete;
-  TMessageReader& operator=(const TMessageReader&) = delete;
+  TMessageReader(const TMessageReader &) = delete;
+  TMessageReader &operator=(const TMessageReader &) = delete;
 
   /// Reads one header block into `headers` (replacing what it held). A block over
   /// `kMaxHeaderBytes` raises `Exception` "Bad message format - header size limit" after
   /// consuming its first `kMaxHeaderBytes` + 1 bytes.
-  void ReadHeaders(THeaderList& headers);
+  void ReadHeaders(THeaderList &headers);
   /// Reads the next frame and answers its body; none when the frame was dropped and
   /// logged at Error: a Content-Length that is missing, not a number above 0 (what has
   /// been received is drained) or over `kMaxContentLength` (the body is skipped).
   /// `headers` is scratch space kept between calls.
-  std::optional<std::string> ReadMessage(THeaderList& headers);
+  std::optional<std::string> ReadMessage(THeaderList &headers);
   /// Exactly `count` bytes.
   std::string ReadBody(size_t count);
   /// Reads and drops `count` bytes without keeping them.

@@ -36,30 +36,30 @@ inline constexpr std::string_view kParseErrorReply =
 class TJsonRpcMessageSerializer {
 public:
   /// Over the connection's method table, which it reads and does not own.
-  explicit TJsonRpcMessageSerializer(const TMethodTable& methods);
+  explicit TJsonRpcMessageSerializer(const TMethodTable &methods);
 
   /// The message's JSON text (UTF-8). Errors of the serializer pass through.
-  std::string Write(const TJsonRpcMessage& message);
+  std::string Write(const TJsonRpcMessage &message);
 
   /// A new message read from `obj`; null raises `EArgumentNilException` "obj". A response
   /// whose id was not sent raises `EJsonRpcException` "No method for the request Id \"%s\"."
   /// and one that is decoded leaves the sent-request table. Errors reading parameters or
   /// results are the serializer's (`EJsonSerializationException`).
-  std::unique_ptr<TJsonRpcMessage> Read(const nlohmann::ordered_json* obj);
+  std::unique_ptr<TJsonRpcMessage> Read(const nlohmann::ordered_json *obj);
 
   /// Records the method of a request about to be sent, so its response can be read. Safe
   /// from any thread.
-  void AddSentRequest(const TRequestId& id, std::string method);
+  void AddSentRequest(const TRequestId &id, std::string method);
   /// Forgets a sent request whose response will not be read.
-  void RemoveSentRequest(const TRequestId& id);
+  void RemoveSentRequest(const TRequestId &id);
 
   /// The text of a response's "id" when it is a string or an integer; none otherwise.
-  static std::optional<TRequestId> UsableId(const nlohmann::ordered_json& id);
+  static std::optional<TRequestId> UsableId(const nlohmann::ordered_json &id);
 
 private:
-  Value ReadTyped(const nlohmann::ordered_json& json, const TypeInfo* type);
+  Value ReadTyped(const nlohmann::ordered_json &json, const TypeInfo *type);
 
-  const TMethodTable& methods_;
+  const TMethodTable &methods_;
   json::serialization::TJsonSerializer serializer_;
   std::mutex sent_mu_;
   std::unordered_map<TRequestId, std::string> sent_; // id -> method, until the response is read

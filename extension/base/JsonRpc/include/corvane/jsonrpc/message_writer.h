@@ -19,14 +19,14 @@ namespace corvane::jsonrpc {
 class TMessageWriter {
 public:
   /// Over `fd`, which the writer owns from now on; `codec` is shared and outlives it.
-  TMessageWriter(int fd, TJsonRpcMessageSerializer& codec);
+  TMessageWriter(int fd, TJsonRpcMessageSerializer &codec);
   ~TMessageWriter();
-  TMessageWriter(const TMessageWriter&) = delete;
-  TMessageWriter& operator=(const TMessageWriter&) = delete;
+  TMessageWriter(const TMessageWriter &) = delete;
+  TMessageWriter &operator=(const TMessageWriter &) = delete;
 
   /// Encodes and sends `message`. An encoding error is logged ("Serialization error: %s")
   /// and raised again. At Trace the body is logged, with every "envVars" value hidden.
-  void Write(const TJsonRpcMessage& message);
+  void Write(const TJsonRpcMessage &message);
   /// Frames and sends `bytes`, which are JSON already.
   void WriteRaw(std::string_view bytes);
   /// Closes the handle and marks it closed; a second call does nothing.
@@ -37,7 +37,7 @@ private:
 
   std::mutex mu_;
   int fd_;
-  TJsonRpcMessageSerializer& codec_;
+  TJsonRpcMessageSerializer &codec_;
   std::string buffer_; // the frame being sent, reused
 };
 

@@ -32,7 +32,7 @@ inline constexpr std::string_view kJsonRpcVersion = "2.0";
 
 /// The parameters or result of methods that carry none; written as {}.
 struct TVoid {};
-inline json::serialization::RecordFields DescribeJson(TVoid*) { return {}; }
+inline json::serialization::RecordFields DescribeJson(TVoid *) { return {}; }
 
 struct TResponseError {
   TResponseError() = default;
@@ -74,14 +74,14 @@ public:
   std::shared_ptr<TResponseError> Error; // null: no error
 };
 
-json::serialization::RecordFields DescribeJson(TResponseError*);
-json::serialization::RecordFields DescribeJson(TRequestMessage*);
-json::serialization::RecordFields DescribeJson(TNotificationMessage*);
-json::serialization::RecordFields DescribeJson(TResponseMessage*);
+json::serialization::RecordFields DescribeJson(TResponseError *);
+json::serialization::RecordFields DescribeJson(TRequestMessage *);
+json::serialization::RecordFields DescribeJson(TNotificationMessage *);
+json::serialization::RecordFields DescribeJson(TResponseMessage *);
 
 /// A response of "2.0" and `id` carrying a new error of `code`, `message` and `data`.
-TResponseMessage CreateErrorResponse(std::optional<TRequestId> id, int32_t code, std::string message,
-                                     Value data = {});
+TResponseMessage CreateErrorResponse(std::optional<TRequestId> id, int32_t code,
+                                     std::string message, Value data = {});
 
 /// The base of the layer's exceptions ("Pipe closed.", "No method for the request Id ...").
 class EJsonRpcException : public Exception {
@@ -95,7 +95,7 @@ public:
   EJsonRpcResponseError(std::string message, int32_t error_code, Value data = {})
       : EJsonRpcException(std::move(message)), error_code_(error_code), data_(std::move(data)) {}
   int32_t ErrorCode() const { return error_code_; }
-  const Value& Data() const { return data_; }
+  const Value &Data() const { return data_; }
 
 private:
   int32_t error_code_;
@@ -110,6 +110,6 @@ inline constexpr int32_t kRequestCancelledCode = -32800;
 
 /// The exception a response error stands for: -32800 is `EOperationCanceled`
 /// "Operation Canceled", any other code `EJsonRpcResponseError`.
-std::exception_ptr ResponseErrorToException(const TResponseError& error);
+std::exception_ptr ResponseErrorToException(const TResponseError &error);
 
 } // namespace corvane::jsonrpc

@@ -19,7 +19,7 @@ public:
   void Set(std::string_view name, V value) { map_[Fold(name)] = std::move(value); }
   /// The entry of `name`, or null. Does not change the table; safe to call from several
   /// threads once the table is filled.
-  const V* Find(std::string_view name) const {
+  const V *Find(std::string_view name) const {
     auto found = map_.find(Fold(name));
     return found == map_.end() ? nullptr : &found->second;
   }
@@ -27,7 +27,7 @@ public:
 private:
   static std::string Fold(std::string_view name) {
     std::string folded(name);
-    for (char& c : folded)
+    for (char &c : folded)
       c = kestrine::ascii_lower(c);
     return folded;
   }

@@ -23,15 +23,15 @@ class TRequestOrNotificationType {
 public:
   virtual ~TRequestOrNotificationType() = default;
   virtual std::string_view Method() const = 0;
-  virtual const TypeInfo* ParamsType() const { return nullptr; }
+  virtual const TypeInfo *ParamsType() const { return nullptr; }
   virtual bool IsRequest() const = 0;
   virtual bool IsNotification() const = 0;
   /// Requests only: the result's type, and the type of an error's data.
-  virtual const TypeInfo* ResponseType() const { return nullptr; }
-  virtual const TypeInfo* ResponseErrorDataType() const { return nullptr; }
+  virtual const TypeInfo *ResponseType() const { return nullptr; }
+  virtual const TypeInfo *ResponseErrorDataType() const { return nullptr; }
 };
 
-using TRequestOrNotificationClass = const TRequestOrNotificationType*;
+using TRequestOrNotificationClass = const TRequestOrNotificationType *;
 
 class TRequestTypeBase : public TRequestOrNotificationType {
 public:
@@ -50,9 +50,9 @@ template <class P, class R, class E = void> class TRequestType : public TRequest
 public:
   using ParamsT = P;
   using ResultT = R;
-  const TypeInfo* ParamsType() const override { return &json::serialization::TypeOf<P>(); }
-  const TypeInfo* ResponseType() const override { return &json::serialization::TypeOf<R>(); }
-  const TypeInfo* ResponseErrorDataType() const override {
+  const TypeInfo *ParamsType() const override { return &json::serialization::TypeOf<P>(); }
+  const TypeInfo *ResponseType() const override { return &json::serialization::TypeOf<R>(); }
+  const TypeInfo *ResponseErrorDataType() const override {
     if constexpr (std::is_void_v<E>)
       return nullptr;
     else
@@ -64,7 +64,7 @@ public:
 template <class P> class TNotificationType : public TNotificationTypeBase {
 public:
   using ParamsT = P;
-  const TypeInfo* ParamsType() const override { return &json::serialization::TypeOf<P>(); }
+  const TypeInfo *ParamsType() const override { return &json::serialization::TypeOf<P>(); }
 };
 
 /// The one instance of message type `T`.
@@ -80,7 +80,7 @@ class TMessageProtocols {
 public:
   virtual ~TMessageProtocols() = default;
   /// Calls `register_proc` once for each message type of the protocol.
-  virtual void RegisterProtocols(const TRegisterProtocolProc& register_proc) const = 0;
+  virtual void RegisterProtocols(const TRegisterProtocolProc &register_proc) const = 0;
 };
 
 } // namespace corvane::jsonrpc

@@ -27,7 +27,7 @@ struct JsonRequiredAttribute {};
 struct OptionalAttribute {};
 /// The converter that writes and reads the member.
 struct JsonConverterAttribute {
-  const serialization::TJsonConverter* Converter = nullptr;
+  const serialization::TJsonConverter *Converter = nullptr;
 };
 
 /// Every attribute a field may carry.
@@ -36,13 +36,13 @@ struct FieldAttributes {
   bool Ignore = false;
   bool Required = false;
   bool Optional = false;
-  const serialization::TJsonConverter* Converter = nullptr;
+  const serialization::TJsonConverter *Converter = nullptr;
 
-  void Add(const JsonPropertyAttribute& a) { Name = a.Name; }
-  void Add(const JsonIgnoreAttribute&) { Ignore = true; }
-  void Add(const JsonRequiredAttribute&) { Required = true; }
-  void Add(const OptionalAttribute&) { Optional = true; }
-  void Add(const JsonConverterAttribute& a) { Converter = a.Converter; }
+  void Add(const JsonPropertyAttribute &a) { Name = a.Name; }
+  void Add(const JsonIgnoreAttribute &) { Ignore = true; }
+  void Add(const JsonRequiredAttribute &) { Required = true; }
+  void Add(const OptionalAttribute &) { Optional = true; }
+  void Add(const JsonConverterAttribute &a) { Converter = a.Converter; }
 };
 
 inline JsonPropertyAttribute JsonProperty(std::string name = {}) { return {std::move(name)}; }

@@ -36,34 +36,34 @@ class TValueAccessor {
 public:
   virtual ~TValueAccessor() = default;
   /// The member's place inside `instance`.
-  virtual void* Address(void* instance) const = 0;
-  const void* Address(const void* instance) const { return Address(const_cast<void*>(instance)); }
+  virtual void *Address(void *instance) const = 0;
+  const void *Address(const void *instance) const { return Address(const_cast<void *>(instance)); }
   /// A value over the member (sharing the instance's storage while it lives).
-  virtual Value GetValue(const void* instance) const = 0;
+  virtual Value GetValue(const void *instance) const = 0;
   /// Stores `value`, of the member's type, into the member.
-  virtual void SetValue(void* instance, const Value& value) const = 0;
+  virtual void SetValue(void *instance, const Value &value) const = 0;
 };
 
 class TFieldAccessor final : public TValueAccessor {
 public:
-  explicit TFieldAccessor(const FieldInfo& field) : field_(field) {}
-  void* Address(void* instance) const override { return field_.Address(instance); }
-  Value GetValue(const void* instance) const override {
-    return Value::Ref(*field_.Type, field_.Address(const_cast<void*>(instance)));
+  explicit TFieldAccessor(const FieldInfo &field) : field_(field) {}
+  void *Address(void *instance) const override { return field_.Address(instance); }
+  Value GetValue(const void *instance) const override {
+    return Value::Ref(*field_.Type, field_.Address(const_cast<void *>(instance)));
   }
-  void SetValue(void* instance, const Value& value) const override {
+  void SetValue(void *instance, const Value &value) const override {
     field_.Type->Assign(field_.Address(instance), value.Data());
   }
 
 private:
-  const FieldInfo& field_;
+  const FieldInfo &field_;
 };
 
 class TJsonProperty {
 public:
   std::string Name;
-  const TJsonConverter* Converter = nullptr;
-  const TypeInfo* ValueType = nullptr;
+  const TJsonConverter *Converter = nullptr;
+  const TypeInfo *ValueType = nullptr;
   std::unique_ptr<TValueAccessor> ValueAccessor;
   bool IsRequired = false;
 };
@@ -71,9 +71,9 @@ public:
 class TJsonContract {
 public:
   virtual ~TJsonContract() = default;
-  const TypeInfo* UnderlyingType = nullptr;
+  const TypeInfo *UnderlyingType = nullptr;
   /// A converter for the whole type; none in the contracts the default resolver builds.
-  const TJsonConverter* Converter = nullptr;
+  const TJsonConverter *Converter = nullptr;
 };
 
 class TJsonContainerContract : public TJsonContract {};
@@ -83,7 +83,7 @@ public:
   /// In declaration order.
   std::vector<std::unique_ptr<TJsonProperty>> Members;
   /// JSON name -> member, exact case; of duplicate names the first.
-  std::unordered_map<std::string, const TJsonProperty*> MemberLookup;
+  std::unordered_map<std::string, const TJsonProperty *> MemberLookup;
 };
 
 class IJsonContractResolver {
@@ -91,18 +91,18 @@ public:
   virtual ~IJsonContractResolver() = default;
   /// The contract of a record or class type (`ENotSupportedException` "Error Message"
   /// for any other kind); the resolver keeps it.
-  virtual const TJsonObjectContract& ResolveContract(const TypeInfo& type) = 0;
+  virtual const TJsonObjectContract &ResolveContract(const TypeInfo &type) = 0;
 };
 
 class TDefaultJsonContractResolver final : public IJsonContractResolver {
 public:
   explicit TDefaultJsonContractResolver(TJsonNamingMode mode) : mode_(mode) {}
-  const TJsonObjectContract& ResolveContract(const TypeInfo& type) override;
+  const TJsonObjectContract &ResolveContract(const TypeInfo &type) override;
 
 private:
   TJsonNamingMode mode_;
   std::mutex mu_;
-  std::unordered_map<const TypeInfo*, std::unique_ptr<TJsonObjectContract>> cache_;
+  std::unordered_map<const TypeInfo *, std::unique_ptr<TJsonObjectContract>> cache_;
 };
 
 } // namespace corvane::json::serialization

@@ -1,6 +1,7 @@
 // Converters: members whose JSON form is not the one their type would give.
 //
-//   struct TLaunch { std::vector<TNameValue> Env; };   // Field(..., JsonConverter<TMapConverter>())
+//   struct TLaunch { std::vector<TNameValue> Env; };   // Field(...,
+//   JsonConverter<TMapConverter>())
 //   -> "env":{"A":"1","B":"2"}
 //
 // A converter implements the directions it supports; asking for the other raises
@@ -26,8 +27,8 @@ public:
 class TJsonConverter {
 public:
   virtual ~TJsonConverter() = default;
-  virtual void WriteJson(TJsonWriter& writer, const Value& value) const;
-  virtual Value ReadJson(const nlohmann::ordered_json& json, const TypeInfo& type) const;
+  virtual void WriteJson(TJsonWriter &writer, const Value &value) const;
+  virtual Value ReadJson(const nlohmann::ordered_json &json, const TypeInfo &type) const;
 };
 
 /// A name and a value, as a map member holds them.
@@ -36,13 +37,13 @@ using TNameValue = std::pair<std::string, std::string>;
 /// Writes a `std::vector<TNameValue>` as one object of string members, in order.
 class TMapConverter final : public TJsonConverter {
 public:
-  void WriteJson(TJsonWriter& writer, const Value& value) const override;
+  void WriteJson(TJsonWriter &writer, const Value &value) const override;
 };
 
 /// Reads a JSON string as the enumeration value of that declared name.
 class TEnumStringConverter final : public TJsonConverter {
 public:
-  Value ReadJson(const nlohmann::ordered_json& json, const TypeInfo& type) const override;
+  Value ReadJson(const nlohmann::ordered_json &json, const TypeInfo &type) const override;
 };
 
 } // namespace corvane::json::serialization

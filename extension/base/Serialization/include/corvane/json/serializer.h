@@ -30,7 +30,7 @@ class EJsonSerializationException : public Exception {
 public:
   explicit EJsonSerializationException(std::string message, std::exception_ptr inner = nullptr)
       : Exception(std::move(message)), inner_(std::move(inner)) {}
-  const std::exception_ptr& InnerException() const { return inner_; }
+  const std::exception_ptr &InnerException() const { return inner_; }
   /// The message and, after "\r\n", the inner exception's text.
   std::string ToString() const override;
 
@@ -47,26 +47,29 @@ public:
   explicit TJsonSerializer(TJsonNamingMode mode) : resolver_(mode) {}
 
   /// The JSON text of a record or class value.
-  std::string Serialize(const Value& value);
-  template <class T> std::string Serialize(const T& value) { return Serialize(Value::Ref(TypeOf<T>(), &value)); }
+  std::string Serialize(const Value &value);
+  template <class T> std::string Serialize(const T &value) {
+    return Serialize(Value::Ref(TypeOf<T>(), &value));
+  }
 
   /// A value of `type` read from `json`.
-  Value Deserialize(const nlohmann::ordered_json& json, const TypeInfo& type);
-  template <class T> T Deserialize(const nlohmann::ordered_json& json) {
+  Value Deserialize(const nlohmann::ordered_json &json, const TypeInfo &type);
+  template <class T> T Deserialize(const nlohmann::ordered_json &json) {
     return Deserialize(json, TypeOf<T>()).template As<T>();
   }
 
   /// Writes `value` of `type` at `data` as the value-writing rules say (for converters
   /// and the message layer).
-  void WriteValue(TJsonWriter& writer, const TypeInfo& type, const void* data);
+  void WriteValue(TJsonWriter &writer, const TypeInfo &type, const void *data);
   /// Reads `json` into the value of `type` at `data`.
-  void ReadValue(const nlohmann::ordered_json& json, const TypeInfo& type, void* data);
+  void ReadValue(const nlohmann::ordered_json &json, const TypeInfo &type, void *data);
 
-  IJsonContractResolver& Resolver() { return resolver_; }
+  IJsonContractResolver &Resolver() { return resolver_; }
 
 private:
-  void WriteObject(TJsonWriter& writer, const TypeInfo& type, const void* instance);
-  void ReadObject(const nlohmann::ordered_json& json, const TJsonObjectContract& contract, void* instance);
+  void WriteObject(TJsonWriter &writer, const TypeInfo &type, const void *instance);
+  void ReadObject(const nlohmann::ordered_json &json, const TJsonObjectContract &contract,
+                  void *instance);
 
   TDefaultJsonContractResolver resolver_;
 };

@@ -35,7 +35,18 @@
 namespace corvane::json::serialization {
 
 enum class TypeKind : uint8_t {
-  Integer, Int64, String, Boolean, Enumeration, Float, Record, Class, DynArray, StaticArray, Nullable, Value
+  Integer,
+  Int64,
+  String,
+  Boolean,
+  Enumeration,
+  Float,
+  Record,
+  Class,
+  DynArray,
+  StaticArray,
+  Nullable,
+  Value
 };
 
 /// The platform's name of a kind, as messages show it ("tkInteger", "tkClass").
@@ -49,14 +60,14 @@ public:
   const std::string Name;
   /// A default-constructed value of the type.
   virtual std::shared_ptr<void> Make() const = 0;
-  virtual void Assign(void* to, const void* from) const = 0;
+  virtual void Assign(void *to, const void *from) const = 0;
 };
 
 class IntegerTypeInfo : public TypeInfo {
 public:
   using TypeInfo::TypeInfo;
-  virtual int64_t Get(const void* data) const = 0;
-  virtual void Set(void* data, int64_t value) const = 0;
+  virtual int64_t Get(const void *data) const = 0;
+  virtual void Set(void *data, int64_t value) const = 0;
   int64_t Min = 0, Max = 0;
 };
 
@@ -71,30 +82,32 @@ class BoolTypeInfo final : public TypeInfo {
 public:
   BoolTypeInfo() : TypeInfo(TypeKind::Boolean, "Boolean") {}
   std::shared_ptr<void> Make() const override { return std::make_shared<bool>(false); }
-  void Assign(void* to, const void* from) const override { *static_cast<bool*>(to) = *static_cast<const bool*>(from); }
+  void Assign(void *to, const void *from) const override {
+    *static_cast<bool *>(to) = *static_cast<const bool *>(from);
+  }
 };
 
 class FloatTypeInfo : public TypeInfo {
 public:
   using TypeInfo::TypeInfo;
-  virtual double Get(const void* data) const = 0;
-  virtual void Set(void* data, double value) const = 0;
+  virtual double Get(const void *data) const = 0;
+  virtual void Set(void *data, double value) const = 0;
 };
 
 class StringTypeInfo final : public TypeInfo {
 public:
   StringTypeInfo() : TypeInfo(TypeKind::String, "string") {}
   std::shared_ptr<void> Make() const override { return std::make_shared<std::string>(); }
-  void Assign(void* to, const void* from) const override {
-    *static_cast<std::string*>(to) = *static_cast<const std::string*>(from);
+  void Assign(void *to, const void *from) const override {
+    *static_cast<std::string *>(to) = *static_cast<const std::string *>(from);
   }
 };
 
 /// One field of a record: its declared name, type, place and attributes.
 struct FieldInfo {
   std::string DeclaredName;
-  const TypeInfo* Type = nullptr;
-  std::function<void*(void*)> Address; // the field inside an instance of the record
+  const TypeInfo *Type = nullptr;
+  std::function<void *(void *)> Address; // the field inside an instance of the record
   attributes::FieldAttributes Attributes;
 };
 using RecordFields = std::vector<FieldInfo>;
@@ -103,40 +116,41 @@ class RecordTypeInfo : public TypeInfo {
 public:
   using TypeInfo::TypeInfo;
   /// The fields in declaration order; built on first use, then only read.
-  virtual const RecordFields& Fields() const = 0;
+  virtual const RecordFields &Fields() const = 0;
 };
 
 /// A class instance held by `std::shared_ptr`: null is nil.
 class ClassTypeInfo : public TypeInfo {
 public:
-  ClassTypeInfo(std::string name, const RecordTypeInfo& record)
+  ClassTypeInfo(std::string name, const RecordTypeInfo &record)
       : TypeInfo(TypeKind::Class, std::move(name)), Record(record) {}
-  const RecordTypeInfo& Record;
+  const RecordTypeInfo &Record;
   /// The instance the pointer at `data` holds, or null.
-  virtual const void* Instance(const void* data) const = 0;
+  virtual const void *Instance(const void *data) const = 0;
 };
 
 class ArrayTypeInfo : public TypeInfo {
 public:
-  ArrayTypeInfo(TypeKind kind, std::string name, const TypeInfo& element)
+  ArrayTypeInfo(TypeKind kind, std::string name, const TypeInfo &element)
       : TypeInfo(kind, std::move(name)), Element(element) {}
-  const TypeInfo& Element;
-  virtual size_t Length(const void* data) const = 0;
-  virtual const void* At(const void* data, size_t i) const = 0;
-  virtual void* At(void* data, size_t i) const = 0;
+  const TypeInfo &Element;
+  virtual size_t Length(const void *data) const = 0;
+  virtual const void *At(const void *data, size_t i) const = 0;
+  virtual void *At(void *data, size_t i) const = 0;
   /// Dynamic arrays only.
-  virtual void Resize(void* data, size_t n) const = 0;
+  virtual void Resize(void *data, size_t n) const = 0;
 };
 
 class NullableTypeInfo : public TypeInfo {
 public:
-  NullableTypeInfo(std::string name, const TypeInfo& inner) : TypeInfo(TypeKind::Nullable, std::move(name)), Inner(inner) {}
-  const TypeInfo& Inner;
+  NullableTypeInfo(std::string name, const TypeInfo &inner)
+      : TypeInfo(TypeKind::Nullable, std::move(name)), Inner(inner) {}
+  const TypeInfo &Inner;
   /// The value, or null when there is none.
-  virtual const void* ValueOf(const void* data) const = 0;
+  virtual const void *ValueOf(const void *data) const = 0;
   /// Gives the optional a default value and returns it.
-  virtual void* Emplace(void* data) const = 0;
-  virtual void Reset(void* data) const = 0;
+  virtual void *Emplace(void *data) const = 0;
+  virtual void Reset(void *data) const = 0;
 };
 
 /// A value of any described type, or empty (no type at all). Copies share the data.
@@ -145,22 +159,24 @@ public:
   Value() = default;
   template <class T> static Value From(T value);
   /// A value over data that the caller keeps alive (a field of a record being written).
-  static Value Ref(const TypeInfo& type, const void* data) {
-    return Value(&type, std::shared_ptr<void>(std::shared_ptr<void>(), const_cast<void*>(data)));
+  static Value Ref(const TypeInfo &type, const void *data) {
+    return Value(&type, std::shared_ptr<void>(std::shared_ptr<void>(), const_cast<void *>(data)));
   }
-  static Value Owned(const TypeInfo& type, std::shared_ptr<void> data) { return Value(&type, std::move(data)); }
+  static Value Owned(const TypeInfo &type, std::shared_ptr<void> data) {
+    return Value(&type, std::move(data));
+  }
 
   bool IsEmpty() const { return type_ == nullptr; }
-  const TypeInfo* Type() const { return type_; }
-  const void* Data() const { return data_.get(); }
-  void* Data() { return data_.get(); }
+  const TypeInfo *Type() const { return type_; }
+  const void *Data() const { return data_.get(); }
+  void *Data() { return data_.get(); }
   /// The data as `T`; `EInvalidOpException` "Invalid class typecast" for another type.
-  template <class T> const T& As() const;
-  template <class T> T& As();
+  template <class T> const T &As() const;
+  template <class T> T &As();
 
 private:
-  Value(const TypeInfo* type, std::shared_ptr<void> data) : type_(type), data_(std::move(data)) {}
-  const TypeInfo* type_ = nullptr;
+  Value(const TypeInfo *type, std::shared_ptr<void> data) : type_(type), data_(std::move(data)) {}
+  const TypeInfo *type_ = nullptr;
   std::shared_ptr<void> data_;
 };
 
@@ -168,14 +184,16 @@ class ValueTypeInfo final : public TypeInfo {
 public:
   ValueTypeInfo() : TypeInfo(TypeKind::Value, "TValue") {}
   std::shared_ptr<void> Make() const override { return std::make_shared<Value>(); }
-  void Assign(void* to, const void* from) const override { *static_cast<Value*>(to) = *static_cast<const Value*>(from); }
+  void Assign(void *to, const void *from) const override {
+    *static_cast<Value *>(to) = *static_cast<const Value *>(from);
+  }
 };
 
-template <class T> const TypeInfo& TypeOf();
+template <class T> const TypeInfo &TypeOf();
 
 namespace detail {
 
-std::string ReadableTypeName(const std::type_info& type);
+std::string ReadableTypeName(const std::type_info &type);
 
 template <class T> struct IsOptional : std::false_type {};
 template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
@@ -189,11 +207,13 @@ template <class T> struct IsShared : std::false_type {};
 template <class T> struct IsShared<std::shared_ptr<T>> : std::true_type {};
 
 template <class T>
-concept DescribedRecord = requires(T* p) {
+concept DescribedRecord = requires(T *p) {
   { DescribeJson(p) } -> std::convertible_to<RecordFields>;
 };
 template <class T>
-concept DescribedEnum = std::is_enum_v<T> && requires(T* p) { DescribeJsonEnum(p); };
+concept DescribedEnum = std::is_enum_v<T> && requires(T *p) {
+  DescribeJsonEnum(p);
+};
 
 template <class T> class Integer final : public IntegerTypeInfo {
 public:
@@ -204,41 +224,61 @@ public:
               : static_cast<int64_t>(std::numeric_limits<T>::max());
   }
   std::shared_ptr<void> Make() const override { return std::make_shared<T>(); }
-  void Assign(void* to, const void* from) const override { *static_cast<T*>(to) = *static_cast<const T*>(from); }
-  int64_t Get(const void* data) const override { return static_cast<int64_t>(*static_cast<const T*>(data)); }
-  void Set(void* data, int64_t value) const override { *static_cast<T*>(data) = static_cast<T>(value); }
+  void Assign(void *to, const void *from) const override {
+    *static_cast<T *>(to) = *static_cast<const T *>(from);
+  }
+  int64_t Get(const void *data) const override {
+    return static_cast<int64_t>(*static_cast<const T *>(data));
+  }
+  void Set(void *data, int64_t value) const override {
+    *static_cast<T *>(data) = static_cast<T>(value);
+  }
 };
 
 template <class E> class Enum final : public EnumTypeInfo {
 public:
   explicit Enum(std::string name) : EnumTypeInfo(TypeKind::Enumeration, std::move(name)) {
-    for (std::string_view n : DescribeJsonEnum(static_cast<E*>(nullptr)))
+    for (std::string_view n : DescribeJsonEnum(static_cast<E *>(nullptr)))
       Names.push_back(n);
     Min = 0;
     Max = static_cast<int64_t>(Names.size()) - 1;
   }
   std::shared_ptr<void> Make() const override { return std::make_shared<E>(); }
-  void Assign(void* to, const void* from) const override { *static_cast<E*>(to) = *static_cast<const E*>(from); }
-  int64_t Get(const void* data) const override { return static_cast<int64_t>(*static_cast<const E*>(data)); }
-  void Set(void* data, int64_t value) const override { *static_cast<E*>(data) = static_cast<E>(value); }
+  void Assign(void *to, const void *from) const override {
+    *static_cast<E *>(to) = *static_cast<const E *>(from);
+  }
+  int64_t Get(const void *data) const override {
+    return static_cast<int64_t>(*static_cast<const E *>(data));
+  }
+  void Set(void *data, int64_t value) const override {
+    *static_cast<E *>(data) = static_cast<E>(value);
+  }
 };
 
 template <class T> class Float final : public FloatTypeInfo {
 public:
   Float() : FloatTypeInfo(TypeKind::Float, "Double") {}
   std::shared_ptr<void> Make() const override { return std::make_shared<T>(); }
-  void Assign(void* to, const void* from) const override { *static_cast<T*>(to) = *static_cast<const T*>(from); }
-  double Get(const void* data) const override { return static_cast<double>(*static_cast<const T*>(data)); }
-  void Set(void* data, double value) const override { *static_cast<T*>(data) = static_cast<T>(value); }
+  void Assign(void *to, const void *from) const override {
+    *static_cast<T *>(to) = *static_cast<const T *>(from);
+  }
+  double Get(const void *data) const override {
+    return static_cast<double>(*static_cast<const T *>(data));
+  }
+  void Set(void *data, double value) const override {
+    *static_cast<T *>(data) = static_cast<T>(value);
+  }
 };
 
 template <class R> class Record final : public RecordTypeInfo {
 public:
   Record() : RecordTypeInfo(TypeKind::Record, ReadableTypeName(typeid(R))) {}
   std::shared_ptr<void> Make() const override { return std::make_shared<R>(); }
-  void Assign(void* to, const void* from) const override { *static_cast<R*>(to) = *static_cast<const R*>(from); }
-  const RecordFields& Fields() const override {
-    std::call_once(once_, [this] { fields_ = DescribeJson(static_cast<R*>(nullptr)); });
+  void Assign(void *to, const void *from) const override {
+    *static_cast<R *>(to) = *static_cast<const R *>(from);
+  }
+  const RecordFields &Fields() const override {
+    std::call_once(once_, [this] { fields_ = DescribeJson(static_cast<R *>(nullptr)); });
     return fields_;
   }
 
@@ -252,11 +292,19 @@ template <class P> class Pair final : public RecordTypeInfo {
 public:
   Pair() : RecordTypeInfo(TypeKind::Record, "TPair") {}
   std::shared_ptr<void> Make() const override { return std::make_shared<P>(); }
-  void Assign(void* to, const void* from) const override { *static_cast<P*>(to) = *static_cast<const P*>(from); }
-  const RecordFields& Fields() const override {
+  void Assign(void *to, const void *from) const override {
+    *static_cast<P *>(to) = *static_cast<const P *>(from);
+  }
+  const RecordFields &Fields() const override {
     std::call_once(once_, [this] {
-      fields_.push_back({"Key", &TypeOf<typename P::first_type>(), [](void* p) -> void* { return &static_cast<P*>(p)->first; }, {}});
-      fields_.push_back({"Value", &TypeOf<typename P::second_type>(), [](void* p) -> void* { return &static_cast<P*>(p)->second; }, {}});
+      fields_.push_back({"Key",
+                         &TypeOf<typename P::first_type>(),
+                         [](void *p) -> void * { return &static_cast<P *>(p)->first; },
+                         {}});
+      fields_.push_back({"Value",
+                         &TypeOf<typename P::second_type>(),
+                         [](void *p) -> void * { return &static_cast<P *>(p)->second; },
+                         {}});
     });
     return fields_;
   }
@@ -268,25 +316,33 @@ private:
 
 template <class R> class Class final : public ClassTypeInfo {
 public:
-  Class() : ClassTypeInfo(ReadableTypeName(typeid(R)), static_cast<const RecordTypeInfo&>(TypeOf<R>())) {}
+  Class()
+      : ClassTypeInfo(ReadableTypeName(typeid(R)),
+                      static_cast<const RecordTypeInfo &>(TypeOf<R>())) {}
   std::shared_ptr<void> Make() const override { return std::make_shared<std::shared_ptr<R>>(); }
-  void Assign(void* to, const void* from) const override {
-    *static_cast<std::shared_ptr<R>*>(to) = *static_cast<const std::shared_ptr<R>*>(from);
+  void Assign(void *to, const void *from) const override {
+    *static_cast<std::shared_ptr<R> *>(to) = *static_cast<const std::shared_ptr<R> *>(from);
   }
-  const void* Instance(const void* data) const override { return static_cast<const std::shared_ptr<R>*>(data)->get(); }
+  const void *Instance(const void *data) const override {
+    return static_cast<const std::shared_ptr<R> *>(data)->get();
+  }
 };
 
 template <class A, class E> class Array final : public ArrayTypeInfo {
 public:
   explicit Array(TypeKind kind) : ArrayTypeInfo(kind, "array", TypeOf<E>()) {}
   std::shared_ptr<void> Make() const override { return std::make_shared<A>(); }
-  void Assign(void* to, const void* from) const override { *static_cast<A*>(to) = *static_cast<const A*>(from); }
-  size_t Length(const void* data) const override { return static_cast<const A*>(data)->size(); }
-  const void* At(const void* data, size_t i) const override { return &(*static_cast<const A*>(data))[i]; }
-  void* At(void* data, size_t i) const override { return &(*static_cast<A*>(data))[i]; }
-  void Resize(void* data, size_t n) const override {
+  void Assign(void *to, const void *from) const override {
+    *static_cast<A *>(to) = *static_cast<const A *>(from);
+  }
+  size_t Length(const void *data) const override { return static_cast<const A *>(data)->size(); }
+  const void *At(const void *data, size_t i) const override {
+    return &(*static_cast<const A *>(data))[i];
+  }
+  void *At(void *data, size_t i) const override { return &(*static_cast<A *>(data))[i]; }
+  void Resize(void *data, size_t n) const override {
     if constexpr (IsVector<A>::value)
-      static_cast<A*>(data)->resize(n);
+      static_cast<A *>(data)->resize(n);
   }
 };
 
@@ -294,22 +350,24 @@ template <class T> class Nullable final : public NullableTypeInfo {
 public:
   Nullable() : NullableTypeInfo("Nullable", TypeOf<T>()) {}
   std::shared_ptr<void> Make() const override { return std::make_shared<std::optional<T>>(); }
-  void Assign(void* to, const void* from) const override {
-    *static_cast<std::optional<T>*>(to) = *static_cast<const std::optional<T>*>(from);
+  void Assign(void *to, const void *from) const override {
+    *static_cast<std::optional<T> *>(to) = *static_cast<const std::optional<T> *>(from);
   }
-  const void* ValueOf(const void* data) const override {
-    const auto& o = *static_cast<const std::optional<T>*>(data);
+  const void *ValueOf(const void *data) const override {
+    const auto &o = *static_cast<const std::optional<T> *>(data);
     return o ? &*o : nullptr;
   }
-  void* Emplace(void* data) const override { return &static_cast<std::optional<T>*>(data)->emplace(); }
-  void Reset(void* data) const override { static_cast<std::optional<T>*>(data)->reset(); }
+  void *Emplace(void *data) const override {
+    return &static_cast<std::optional<T> *>(data)->emplace();
+  }
+  void Reset(void *data) const override { static_cast<std::optional<T> *>(data)->reset(); }
 };
 
 template <class T> struct AlwaysFalse : std::false_type {};
 
 } // namespace detail
 
-template <class T> const TypeInfo& TypeOf() {
+template <class T> const TypeInfo &TypeOf() {
   using namespace detail;
   if constexpr (std::is_same_v<T, bool>) {
     static const BoolTypeInfo info;
@@ -355,9 +413,12 @@ template <class T> const TypeInfo& TypeOf() {
 }
 
 /// The description of one field; the attributes in any order.
-template <class R, class M, class... A> FieldInfo Field(std::string declared_name, M R::*member, A&&... attributes) {
-  FieldInfo field{std::move(declared_name), &TypeOf<M>(),
-                  [member](void* record) -> void* { return &(static_cast<R*>(record)->*member); }, {}};
+template <class R, class M, class... A>
+FieldInfo Field(std::string declared_name, M R::*member, A &&...attributes) {
+  FieldInfo field{std::move(declared_name),
+                  &TypeOf<M>(),
+                  [member](void *record) -> void * { return &(static_cast<R *>(record)->*member); },
+                  {}};
   (field.Attributes.Add(attributes), ...);
   return field;
 }
@@ -366,16 +427,16 @@ template <class T> Value Value::From(T value) {
   return Value(&TypeOf<T>(), std::make_shared<T>(std::move(value)));
 }
 
-template <class T> const T& Value::As() const {
+template <class T> const T &Value::As() const {
   if (type_ != &TypeOf<T>())
     throw EInvalidOpException("Invalid class typecast");
-  return *static_cast<const T*>(data_.get());
+  return *static_cast<const T *>(data_.get());
 }
 
-template <class T> T& Value::As() {
+template <class T> T &Value::As() {
   if (type_ != &TypeOf<T>())
     throw EInvalidOpException("Invalid class typecast");
-  return *static_cast<T*>(data_.get());
+  return *static_cast<T *>(data_.get());
 }
 
 } // namespace corvane::json::serialization

@@ -28,10 +28,22 @@ public:
 class TJsonWriter {
 public:
   enum class TState : uint8_t {
-    Initial, ObjectStart, PropertyName, PropertyValue, ArrayStart, ArrayElement, Finished, Error
+    Initial,
+    ObjectStart,
+    PropertyName,
+    PropertyValue,
+    ArrayStart,
+    ArrayElement,
+    Finished,
+    Error
   };
   enum class TWriteAction : uint8_t {
-    WriteStartObject, WriteEndObject, WriteStartArray, WriteEndArray, WritePropertyName, WriteValue
+    WriteStartObject,
+    WriteEndObject,
+    WriteStartArray,
+    WriteEndArray,
+    WritePropertyName,
+    WriteValue
   };
   static std::string_view StateName(TState state);
   static std::string_view ActionName(TWriteAction action);
@@ -50,7 +62,7 @@ public:
   void WriteDouble(double value);
 
   /// The text written so far.
-  const std::string& ToString() const { return text_; }
+  const std::string &ToString() const { return text_; }
   TState State() const { return state_; }
 
 private:

@@ -52,11 +52,11 @@ class AnalysisHost {
 public:
   /// A host with a fresh database built with the parser's parse queries.
   AnalysisHost();
-  AnalysisHost(const AnalysisHost&) = delete;
-  AnalysisHost& operator=(const AnalysisHost&) = delete;
+  AnalysisHost(const AnalysisHost &) = delete;
+  AnalysisHost &operator=(const AnalysisHost &) = delete;
 
   /// The database the inputs are set on.
-  db::Database& db() { return db_; }
+  db::Database &db() { return db_; }
   /// A snapshot for one request or run; it must be dropped before the next write.
   Analysis snapshot();
 
@@ -66,17 +66,17 @@ private:
 
 class Analysis {
 public:
-  explicit Analysis(AnalysisHost& host) : db_(host.db().snapshot()) {}
-  Analysis(const Analysis&) = delete;
-  Analysis& operator=(const Analysis&) = delete;
+  explicit Analysis(AnalysisHost &host) : db_(host.db().snapshot()) {}
+  Analysis(const Analysis &) = delete;
+  Analysis &operator=(const Analysis &) = delete;
 
   /// The snapshot's database: every query is asked through it.
-  db::Database& db() { return db_; }
+  db::Database &db() { return db_; }
 
   /// The offset of (line, column): the line's start plus the column, which is not checked
   /// against the line's length. Fails for a line beyond the file's last.
-  Result<FileOffset> file_offset(const LinePosition& position);
-  const std::string& file_path(types::SourceFileId file) { return db_.source_file_path(file); }
+  Result<FileOffset> file_offset(const LinePosition &position);
+  const std::string &file_path(types::SourceFileId file) { return db_.source_file_path(file); }
   /// The first project of the open group, in group order, that owns `file`: as its main
   /// source, as its package's main source, or as the source of one of its package's units.
   std::optional<types::ProjectId> project_of_file(types::SourceFileId file);
@@ -88,17 +88,17 @@ public:
 
   /// The hover text of the symbol at the cursor (cursor mode Hover, see hover.h); none
   /// when there is none.
-  std::optional<std::string> hover(const OffsetPosition& position);
+  std::optional<std::string> hover(const OffsetPosition &position);
 
   /// The declaration of the symbol at the cursor, for both definition and type
   /// definition; empty when there is none.
-  std::vector<DefinitionTarget> definition(const OffsetPosition& position);
+  std::vector<DefinitionTarget> definition(const OffsetPosition &position);
   /// The type-hierarchy item of the symbol at the cursor (cursor mode TypeHierarchy);
   /// none when there is none.
-  std::optional<NavigationItem> prepare_type_hierarchy(const OffsetPosition& position);
+  std::optional<NavigationItem> prepare_type_hierarchy(const OffsetPosition &position);
   /// The completion entries at the cursor with the caller's switches.
-  std::vector<completion::CompletionEntry> completions(const OffsetPosition& position,
-                                                       const completion::CompletionConfig& options);
+  std::vector<completion::CompletionEntry> completions(const OffsetPosition &position,
+                                                       const completion::CompletionConfig &options);
 
 private:
   db::Database db_;

@@ -40,23 +40,25 @@ using CursorRun = std::optional<KibitzResult>;
 
 /// The full parse of the unit of `file` in `project`, up to the database's cursor. Any
 /// other unwind (the engine's cancellation included) passes on unchanged.
-CursorRun run_to_cursor(db::Database& db, types::ProjectId project, types::SourceFileId file);
+CursorRun run_to_cursor(db::Database &db, types::ProjectId project, types::SourceFileId file);
 
 /// The cursor target of a stop, in the mode the parse stopped for.
-CursorTarget stop_target(db::Database& db, const KibitzResult& stop);
+CursorTarget stop_target(db::Database &db, const KibitzResult &stop);
 
 /// The declaration of the symbol at the cursor (one target at most); empty when there is
 /// none. The position's project and file are read; the offset is the cursor's.
-std::vector<DefinitionTarget> definition_targets(db::Database& db, const OffsetPosition& position);
+std::vector<DefinitionTarget> definition_targets(db::Database &db, const OffsetPosition &position);
 /// The type-hierarchy item of the symbol at the cursor; none when there is none.
-std::optional<NavigationItem> type_hierarchy_item(db::Database& db, const OffsetPosition& position);
+std::optional<NavigationItem> type_hierarchy_item(db::Database &db, const OffsetPosition &position);
 /// The completion entries at the cursor (`collect_completions`); empty when the parse
 /// never met the cursor.
-std::vector<completion::CompletionEntry> completion_items(db::Database& db, const OffsetPosition& position,
-                                                          const completion::CompletionConfig& options);
+std::vector<completion::CompletionEntry>
+completion_items(db::Database &db, const OffsetPosition &position,
+                 const completion::CompletionConfig &options);
 /// The symbol entries of the stop (when byte 1 of `options` is set), then its keyword
 /// entries (when byte 0 is set). Consumes the stop.
-std::vector<completion::CompletionEntry> collect_completions(db::Database& db, KibitzResult result,
-                                                             const completion::CompletionConfig& options);
+std::vector<completion::CompletionEntry>
+collect_completions(db::Database &db, KibitzResult result,
+                    const completion::CompletionConfig &options);
 
 } // namespace kestrine::analysis

@@ -24,9 +24,9 @@ namespace kestrine::analysis {
 
 /// The fields of the parse's cursor context that the step reads.
 struct CursorContext {
-  types::SymId sym;       ///< the symbol at the cursor; null when none
-  types::TyId expr_ty;    ///< the type of the expression at the cursor; null when none
-  types::TyId container;  ///< the type of the container; null when none
+  types::SymId sym;      ///< the symbol at the cursor; null when none
+  types::TyId expr_ty;   ///< the type of the expression at the cursor; null when none
+  types::TyId container; ///< the type of the container; null when none
   bool in_method_impl = false;
 };
 
@@ -65,7 +65,7 @@ struct CursorTarget {
 };
 
 /// The target of the cursor context of a parse of `parsed_unit` in `mode`. Never fails.
-CursorTarget cursor_target(db::Database& db, const CursorContext& context, types::UnitId parsed_unit,
-                           db::KibitzMode mode);
+CursorTarget cursor_target(db::Database &db, const CursorContext &context,
+                           types::UnitId parsed_unit, db::KibitzMode mode);
 
 } // namespace kestrine::analysis

@@ -28,7 +28,7 @@ struct DocDiagnostic {
   types::SourceFileId file;
   uint32_t line = 0;
   uint32_t column = 0;
-  friend bool operator==(const DocDiagnostic&, const DocDiagnostic&) = default;
+  friend bool operator==(const DocDiagnostic &, const DocDiagnostic &) = default;
 };
 
 namespace doc {
@@ -38,7 +38,8 @@ namespace doc {
 /// member, members after their type); a symbol met twice is checked once. Fills
 /// `options` as rendering does. Pass a unit's full parse (`UnitModule::unit`): it walks
 /// the interface part too, whose comments its map also holds.
-std::vector<DocDiagnostic> check_unit_docs(DocRenderOptions& options, db::Database& db, types::UnitId unit);
+std::vector<DocDiagnostic> check_unit_docs(DocRenderOptions &options, db::Database &db,
+                                           types::UnitId unit);
 
 } // namespace doc
 } // namespace kestrine::analysis

@@ -26,18 +26,18 @@ namespace kestrine::analysis::doc::markdown {
 
 /// The Markdown of a comment text (an XML fragment without root). Fails with the XML
 /// parser's message when the text is not well-formed inside a `doc` element.
-Result<std::string> to_markdown(std::string_view comment, const CrefMap& crefs);
+Result<std::string> to_markdown(std::string_view comment, const CrefMap &crefs);
 
 /// The children of `element` (not its own tag).
-void write_content(std::string& out, const CrefMap& crefs, const xml_tree::Node& element);
+void write_content(std::string &out, const CrefMap &crefs, const xml_tree::Node &element);
 /// A `see` or `seealso` reference: by cref, else href, else langword; else nothing.
-void write_see(std::string& out, const CrefMap& crefs, const xml_tree::Node& element);
+void write_see(std::string &out, const CrefMap &crefs, const xml_tree::Node &element);
 /// The reference to one cref key: a command link when `crefs` knows a location for it,
 /// else a code span of the label (the key when there is none).
-void write_cref_link(std::string& out, const CrefMap& crefs, std::string_view key,
+void write_cref_link(std::string &out, const CrefMap &crefs, std::string_view key,
                      std::optional<std::string_view> label);
 /// A `list` element: bullets, numbers (type "number") or a table (type "table").
-void write_list(std::string& out, const CrefMap& crefs, const xml_tree::Node& list);
+void write_list(std::string &out, const CrefMap &crefs, const xml_tree::Node &list);
 
 /// `text` with a backslash before every character that Markdown would read as markup
 /// (ASCII punctuation of inline syntax, and a "." that would start an ordered list).

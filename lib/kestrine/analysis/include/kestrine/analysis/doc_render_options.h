@@ -35,25 +35,25 @@ struct RenderedDocEntry {
   uint32_t summary_start = 0; ///< byte offsets into `text`, the summary tags included
   uint32_t summary_end = 0;
   std::string text; ///< the rewritten XML
-  friend bool operator==(const RenderedDocEntry&, const RenderedDocEntry&) = default;
+  friend bool operator==(const RenderedDocEntry &, const RenderedDocEntry &) = default;
 };
 
 /// One image a rendered comment refers to.
 struct ImageRef {
   std::string source; ///< absolute path of the image file
   std::string target; ///< the path written into the element
-  friend bool operator==(const ImageRef&, const ImageRef&) = default;
+  friend bool operator==(const ImageRef &, const ImageRef &) = default;
 };
 
 /// Sym -> the set of members it implements; what `inherited_doc` falls back on.
 using ImplementedMap = absl::flat_hash_map<types::SymId, std::vector<types::SymId>>;
 
 struct DocRenderOptions {
-  std::vector<ImageRef> images;                                ///< insertion order
+  std::vector<ImageRef> images; ///< insertion order
   /// Well-formed comments; with `malformed_as_text` also the others, as their text alone
   /// in a summary element.
   absl::flat_hash_map<types::SymId, RenderedDocEntry> docs;
-  absl::flat_hash_set<types::SymId> excluded;                  ///< comments with <exclude/>
+  absl::flat_hash_set<types::SymId> excluded; ///< comments with <exclude/>
   bool resolve_crefs = false;
   bool allow_cref_unresolved = false;
   bool learn_theme = false;
@@ -70,21 +70,21 @@ struct DocRenderOptions {
   bool malformed_as_text = false;
   /// Finds the symbol of a cref; empty: resolution in the symbol's scope, then among the
   /// units of its package.
-  std::function<types::SymId(db::Database&, types::SymId, const xmldoc::Cref&)> cref_resolver;
+  std::function<types::SymId(db::Database &, types::SymId, const xmldoc::Cref &)> cref_resolver;
 
-  DocRenderOptions&& with_cref_resolution() && {
+  DocRenderOptions &&with_cref_resolution() && {
     resolve_crefs = true;
     return std::move(*this);
   }
-  DocRenderOptions&& with_allow_cref_unresolved(bool allow) && {
+  DocRenderOptions &&with_allow_cref_unresolved(bool allow) && {
     allow_cref_unresolved = allow;
     return std::move(*this);
   }
-  DocRenderOptions&& with_image_file_checks() && {
+  DocRenderOptions &&with_image_file_checks() && {
     check_image_files = true;
     return std::move(*this);
   }
-  DocRenderOptions&& with_malformed_as_text() && {
+  DocRenderOptions &&with_malformed_as_text() && {
     malformed_as_text = true;
     return std::move(*this);
   }
@@ -95,7 +95,8 @@ struct DocRenderOptions {
   std::optional<std::string_view> summary_html(types::SymId sym) const;
   /// The stored rendering sym inherits: the first member up its chain of overridden
   /// members that has one, else the first member in `implemented[sym]` that has one.
-  const RenderedDocEntry* inherited_doc(db::Database& db, types::SymId sym, const ImplementedMap& implemented) const;
+  const RenderedDocEntry *inherited_doc(db::Database &db, types::SymId sym,
+                                        const ImplementedMap &implemented) const;
 };
 
 } // namespace kestrine::analysis

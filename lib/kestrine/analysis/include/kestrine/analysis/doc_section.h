@@ -19,8 +19,17 @@ namespace kestrine::analysis::doc::section {
 
 /// The kinds in declaration order; `Section`s come in presentation order instead.
 enum class SectionKind : uint8_t {
-  Summary = 0, Preliminary, Examples, Remarks, ThreadSafety, TypeParameters, Parameters, Returns, Value,
-  Exceptions, SeeAlso,
+  Summary = 0,
+  Preliminary,
+  Examples,
+  Remarks,
+  ThreadSafety,
+  TypeParameters,
+  Parameters,
+  Returns,
+  Value,
+  Exceptions,
+  SeeAlso,
 };
 
 /// The heading of a section: "Remarks", "Thread Safety", "See Also", ...; none for
@@ -37,7 +46,7 @@ struct Section {
 /// The sections of `root`, in the order Summary, Preliminary, Remarks, Examples,
 /// TypeParameters, Parameters, Returns, Value, Exceptions, ThreadSafety, SeeAlso, each
 /// present only when the root has its element. Never fails.
-std::vector<Section> split_sections(const xml_tree::Node& root);
+std::vector<Section> split_sections(const xml_tree::Node &root);
 
 /// The title of a note type ("caution" -> "Caution", "bcb" -> "C++ Builder Note"); any
 /// other text, a different letter case included, is returned unchanged.

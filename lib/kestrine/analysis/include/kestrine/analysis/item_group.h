@@ -17,9 +17,27 @@ namespace kestrine::analysis {
 
 /// The kind of a member group, 0 Packages .. 20 Labels.
 enum class MetadataItemGroup : uint8_t {
-  Packages = 0, Units = 1, Members = 2, Classes = 3, Records = 4, Interfaces = 5, Enumerations = 6,
-  Delegates = 7, Types = 8, Helpers = 9, Variables = 10, Constants = 11, Routines = 12, Constructors = 13,
-  Properties = 14, Methods = 15, Conversions = 16, Operators = 17, Events = 18, Fields = 19, Labels = 20,
+  Packages = 0,
+  Units = 1,
+  Members = 2,
+  Classes = 3,
+  Records = 4,
+  Interfaces = 5,
+  Enumerations = 6,
+  Delegates = 7,
+  Types = 8,
+  Helpers = 9,
+  Variables = 10,
+  Constants = 11,
+  Routines = 12,
+  Constructors = 13,
+  Properties = 14,
+  Methods = 15,
+  Conversions = 16,
+  Operators = 17,
+  Events = 18,
+  Fields = 19,
+  Labels = 20,
 };
 inline constexpr uint8_t kMetadataItemGroupCount = 21;
 

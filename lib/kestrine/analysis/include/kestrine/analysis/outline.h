@@ -31,8 +31,13 @@ enum class OutlineItemTag : uint8_t { Symbol = 0, Part = 1, PackageName = 2, Uni
 
 /// The kind codes of named regions in the outline.
 enum class OutlinePart : uint8_t {
-  Heading = 0, InterfaceSection = 1, ImplementationSection = 2, InitializationSection = 3,
-  FinalizationSection = 4, Clause = 5, Requires = 6,
+  Heading = 0,
+  InterfaceSection = 1,
+  ImplementationSection = 2,
+  InitializationSection = 3,
+  FinalizationSection = 4,
+  Clause = 5,
+  Requires = 6,
 };
 
 /// The visibility byte of an outline item that is no symbol.
@@ -44,15 +49,16 @@ struct OutlineItem {
   compact_text::CompactText name;
   std::optional<compact_text::CompactText> detail;
   std::optional<std::string> documentation;
-  DeclLocation location;    ///< the implementation when there is one in a file, else the declaration
-  DeclLocation declaration; ///< the declaration when `location` is the implementation; else null file
+  DeclLocation location; ///< the implementation when there is one in a file, else the declaration
+  DeclLocation
+      declaration; ///< the declaration when `location` is the implementation; else null file
   OutlineItemTag tag = OutlineItemTag::Symbol;
-  uint8_t kind = 0;         ///< `db::sym_outline_kind`, or an `OutlinePart` code
+  uint8_t kind = 0; ///< `db::sym_outline_kind`, or an `OutlinePart` code
   uint8_t visibility = kOutlineNoVisibility;
   std::vector<OutlineItem> children;
 
   /// `declaration` when it has a file, else `location`: a symbol's declared name.
-  const DeclLocation& selection_range() const { return declaration.file ? declaration : location; }
+  const DeclLocation &selection_range() const { return declaration.file ? declaration : location; }
 };
 
 struct StructureItem {
@@ -64,7 +70,7 @@ struct StructureItem {
   DeclLocation declaration;
   DeclLocation implementation; ///< null file when there is none
   bool is_overload = false;
-  uint8_t visibility = 4;      ///< Public for named regions
+  uint8_t visibility = 4; ///< Public for named regions
   uint8_t kind = kStructureNamedKind;
   std::vector<StructureItem> children;
 };
@@ -73,29 +79,31 @@ namespace outline {
 /// The top-level items of `file` as `project` parses it; empty (with an error event)
 /// when the unit has no source map. A symbol without a location entry is left out with
 /// an error event. The engine's cancellation propagates.
-std::vector<OutlineItem> document_outline(db::Database& db, types::ProjectId project, types::SourceFileId file);
+std::vector<OutlineItem> document_outline(db::Database &db, types::ProjectId project,
+                                          types::SourceFileId file);
 /// The item of one symbol and its members; none when the table has no entry for it (an
 /// error event) or it is the scope copy of an enumeration member.
-std::optional<OutlineItem> symbol_item(db::Database& db, types::SymId sym, const db::LocTable& table,
-                                       const SourceMap& map);
+std::optional<OutlineItem> symbol_item(db::Database &db, types::SymId sym,
+                                       const db::LocTable &table, const SourceMap &map);
 } // namespace outline
 
 namespace structure {
 /// The top-level items of `file` as `project` parses it; empty when the unit has no
 /// source map. The engine's cancellation propagates.
-std::vector<StructureItem> file_structure(db::Database& db, types::ProjectId project, types::SourceFileId file);
-std::optional<StructureItem> symbol_item(db::Database& db, types::SymId sym, const db::LocTable& table,
-                                         const SourceMap& map);
+std::vector<StructureItem> file_structure(db::Database &db, types::ProjectId project,
+                                          types::SourceFileId file);
+std::optional<StructureItem> symbol_item(db::Database &db, types::SymId sym,
+                                         const db::LocTable &table, const SourceMap &map);
 } // namespace structure
 
 /// The line maps of the database's files, for `db::resolve_loc`.
 class DbLineMaps final : public db::LineMapSource {
 public:
-  explicit DbLineMaps(db::Database& db) : db_(db) {}
-  const LineMap& line_map(kestrine::SourceFile file) override;
+  explicit DbLineMaps(db::Database &db) : db_(db) {}
+  const LineMap &line_map(kestrine::SourceFile file) override;
 
 private:
-  db::Database& db_;
+  db::Database &db_;
 };
 
 } // namespace kestrine::analysis

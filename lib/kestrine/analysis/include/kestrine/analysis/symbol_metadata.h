@@ -44,11 +44,11 @@ inline constexpr uint16_t kAll = 0x3ff;
 
 struct MetadataOptions {
   /// Borrows all three; the maps must stay unchanged while records are built.
-  MetadataOptions(const DocRenderOptions& doc_options, const db::MemberMap& type_relations,
-                  const db::MemberMap& member_relations, bool extended);
-  const DocRenderOptions& doc_options;
-  const db::MemberMap& type_relations;
-  const db::MemberMap& member_relations;
+  MetadataOptions(const DocRenderOptions &doc_options, const db::MemberMap &type_relations,
+                  const db::MemberMap &member_relations, bool extended);
+  const DocRenderOptions &doc_options;
+  const db::MemberMap &type_relations;
+  const db::MemberMap &member_relations;
   bool extended = false;
   ImplementedMap implemented; ///< member_relations as the class member -> interface members map
 };
@@ -57,24 +57,24 @@ struct MetadataLink {
   std::string id;        ///< documentation ID with kind prefix, or "!" + text
   std::string name;      ///< with type parameters
   std::string full_name; ///< unit, containers, name, type parameters
-  friend bool operator==(const MetadataLink&, const MetadataLink&) = default;
+  friend bool operator==(const MetadataLink &, const MetadataLink &) = default;
 };
 
 struct MetadataType;
 struct MetadataTypeRef {
   MetadataLink link;
   std::vector<MetadataType> type_args;
-  friend bool operator==(const MetadataTypeRef&, const MetadataTypeRef&);
+  friend bool operator==(const MetadataTypeRef &, const MetadataTypeRef &);
 };
 struct MetadataType {
   struct Text {
     std::string text;
-    friend bool operator==(const Text&, const Text&) = default;
+    friend bool operator==(const Text &, const Text &) = default;
   };
   std::variant<MetadataTypeRef, Text> value; ///< Linked or Text
-  friend bool operator==(const MetadataType&, const MetadataType&) = default;
+  friend bool operator==(const MetadataType &, const MetadataType &) = default;
 };
-inline bool operator==(const MetadataTypeRef& a, const MetadataTypeRef& b) {
+inline bool operator==(const MetadataTypeRef &a, const MetadataTypeRef &b) {
   return a.link == b.link && a.type_args == b.type_args;
 }
 
@@ -100,7 +100,8 @@ struct ItemMetadata {
   std::optional<MetadataType> value_type;
   uint8_t visibility = 4; ///< 0 StrictPrivate .. 5 Published/Automated
   MetadataItemKind kind = 0;
-  uint8_t tags = 0;       ///< bits: deprecated, experimental, platform, library, overload, override, static
+  uint8_t tags =
+      0; ///< bits: deprecated, experimental, platform, library, overload, override, static
   std::optional<std::string> deprecation_message; ///< the text of `deprecated 'text'`
 };
 
@@ -142,35 +143,39 @@ struct SymbolMetadata {
 };
 
 namespace metadata {
-MetadataLink symbol_link(db::Database& db, types::SymId sym);
+MetadataLink symbol_link(db::Database &db, types::SymId sym);
 MetadataLink text_link(std::string_view text);
-std::optional<MetadataTypeRef> type_ref(const MetadataOptions& o, db::Database& db, types::TyId ty);
-MetadataType value_type(const MetadataOptions& o, db::Database& db, types::TyId ty);
+std::optional<MetadataTypeRef> type_ref(const MetadataOptions &o, db::Database &db, types::TyId ty);
+MetadataType value_type(const MetadataOptions &o, db::Database &db, types::TyId ty);
 /// `type_ref` and `value_type` of the type `ty` that the declaration of `sym` wrote (a
 /// function's result, a property's or field's type): an alias it was written as is kept
 /// and linked.
-std::optional<MetadataTypeRef> declared_type_ref(const MetadataOptions& o, db::Database& db, types::SymId sym,
-                                                 types::TyId ty);
-MetadataType declared_value_type(const MetadataOptions& o, db::Database& db, types::SymId sym, types::TyId ty);
-MetadataLink type_link(const MetadataOptions& o, db::Database& db, types::TyId ty);
+std::optional<MetadataTypeRef> declared_type_ref(const MetadataOptions &o, db::Database &db,
+                                                 types::SymId sym, types::TyId ty);
+MetadataType declared_value_type(const MetadataOptions &o, db::Database &db, types::SymId sym,
+                                 types::TyId ty);
+MetadataLink type_link(const MetadataOptions &o, db::Database &db, types::TyId ty);
 /// Base type, its base and so on, nearest first; a chain that comes back stops.
-std::vector<MetadataLink> ancestors(const MetadataOptions& o, db::Database& db, types::TyId ty);
+std::vector<MetadataLink> ancestors(const MetadataOptions &o, db::Database &db, types::TyId ty);
 /// Stops the program for a symbol that is not a parameter.
-ParameterMetadata parameter(const MetadataOptions& o, db::Database& db, types::SymId param);
-MetadataItemKind item_kind(db::Database& db, types::SymId sym);
+ParameterMetadata parameter(const MetadataOptions &o, db::Database &db, types::SymId param);
+MetadataItemKind item_kind(db::Database &db, types::SymId sym);
 /// "TList-1", "Add(Integer)": "<" and ">" made "(" and ")", spaces removed.
-std::string signature_name(db::Database& db, types::SymId sym);
+std::string signature_name(db::Database &db, types::SymId sym);
 } // namespace metadata
 
 namespace MetadataBuilder {
-ItemMetadata item(const MetadataOptions& o, db::Database& db, types::SymId sym, uint16_t word);
-MetadataRelations relations(const MetadataOptions& o, db::Database& db, types::SymId sym, uint16_t word);
+ItemMetadata item(const MetadataOptions &o, db::Database &db, types::SymId sym, uint16_t word);
+MetadataRelations relations(const MetadataOptions &o, db::Database &db, types::SymId sym,
+                            uint16_t word);
 /// None when the member is filtered out by visibility or exclusion.
-std::optional<MemberMetadata> member(const MetadataOptions& o, db::Database& db, types::SymId sym, uint16_t word,
-                                     bool inherited);
-SymbolMetadata symbol_metadata(const MetadataOptions& o, db::Database& db, types::SymId sym, uint16_t word);
+std::optional<MemberMetadata> member(const MetadataOptions &o, db::Database &db, types::SymId sym,
+                                     uint16_t word, bool inherited);
+SymbolMetadata symbol_metadata(const MetadataOptions &o, db::Database &db, types::SymId sym,
+                               uint16_t word);
 /// The index page: one member per project of the open group, in group order.
-SymbolMetadata index_metadata(const MetadataOptions& o, db::Database& db, std::string_view title, uint16_t word);
+SymbolMetadata index_metadata(const MetadataOptions &o, db::Database &db, std::string_view title,
+                              uint16_t word);
 } // namespace MetadataBuilder
 
 } // namespace kestrine::analysis

@@ -33,25 +33,25 @@ struct SearchParams {
 
 /// An index entry and its score.
 struct ScoredItem {
-  const db::SymbolItem* item = nullptr;
+  const db::SymbolItem *item = nullptr;
   int64_t score = 0;
 };
 
 /// The matches of the project's indexes, best first (copies); none when `stop` is set
 /// (checked before each unit and each candidate key). The engine's cancellation
 /// propagates.
-std::optional<std::vector<db::SymbolItem>> workspace_symbols(db::Database& db, const SearchParams& params,
-                                                             const std::atomic<bool>* stop);
+std::optional<std::vector<db::SymbolItem>>
+workspace_symbols(db::Database &db, const SearchParams &params, const std::atomic<bool> *stop);
 
 /// The search over given indexes: at most `limit` entries, best first; none when `stop`
 /// was seen set. The entries point into `indexes`.
-std::optional<std::vector<ScoredItem>> search_scored(std::span<const db::Shared<db::SymbolIndex>> indexes,
-                                                     std::string_view query, std::optional<size_t> limit,
-                                                     const std::atomic<bool>* stop);
+std::optional<std::vector<ScoredItem>>
+search_scored(std::span<const db::Shared<db::SymbolIndex>> indexes, std::string_view query,
+              std::optional<size_t> limit, const std::atomic<bool> *stop);
 /// `search_scored` with the entries copied out.
-std::optional<std::vector<db::SymbolItem>> search(std::span<const db::Shared<db::SymbolIndex>> indexes,
-                                                  std::string_view query, std::optional<size_t> limit,
-                                                  const std::atomic<bool>* stop);
+std::optional<std::vector<db::SymbolItem>>
+search(std::span<const db::Shared<db::SymbolIndex>> indexes, std::string_view query,
+       std::optional<size_t> limit, const std::atomic<bool> *stop);
 
 /// A binary min-heap of scored entries by score alone, with the exact sift rules the
 /// search's tie order depends on: the top is the lowest score.

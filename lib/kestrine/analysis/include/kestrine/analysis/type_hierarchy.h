@@ -20,20 +20,21 @@ namespace kestrine::analysis::type_hierarchy {
 
 /// The item of a symbol; none (with a warning event) when its location cannot be found,
 /// and none without event when the symbol has no unit.
-std::optional<NavigationItem> symbol_item(db::Database& db, types::SymId sym);
+std::optional<NavigationItem> symbol_item(db::Database &db, types::SymId sym);
 /// A method whose parent declares an interface or dispinterface type.
-bool is_interface_method(db::Database& db, types::SymId sym);
+bool is_interface_method(db::Database &db, types::SymId sym);
 /// The unit whose declaration table locates `sym`: its unit's interface-part parse for a
 /// method of an interface declared there, else its unit's full parse; null without a unit.
-types::UnitId location_unit(db::Database& db, types::SymId sym);
+types::UnitId location_unit(db::Database &db, types::SymId sym);
 
 /// Base type then interfaces, or for a member the overridden member then the members of
 /// the parent's interfaces under its name; empty when the reference does not resolve.
-std::vector<NavigationItem> supertypes(db::Database& db, const SymRef& ref);
+std::vector<NavigationItem> supertypes(db::Database &db, const SymRef &ref);
 /// The direct subtypes, or overriding and implementing members, within `package`,
 /// sorted by name (A-Z folded, stable).
-std::vector<NavigationItem> subtypes(db::Database& db, const SymRef& ref, types::PackageId package);
+std::vector<NavigationItem> subtypes(db::Database &db, const SymRef &ref, types::PackageId package);
 /// The types or members that implement or override the symbol, transitively.
-std::vector<NavigationItem> implementations(db::Database& db, const SymRef& ref, types::PackageId package);
+std::vector<NavigationItem> implementations(db::Database &db, const SymRef &ref,
+                                            types::PackageId package);
 
 } // namespace kestrine::analysis::type_hierarchy

@@ -50,13 +50,13 @@ struct ProjectInfo;
 
 /// Parses a main source through its opening clauses (uses; requires and contains) and
 /// returns what they list. May unwind (cancellation) through the query.
-using MainSourceParser = ProjectInfo (*)(Database& db, const MainSourceParse& request);
+using MainSourceParser = ProjectInfo (*)(Database &db, const MainSourceParse &request);
 
 /// The parsers a database's parse queries call (the database does not link the parser
 /// library; see parse_queries.h and project_model.h). A parse query of a database built
 /// without the parser it needs stops the program.
 struct DatabaseParsers {
-  const UnitParser* unit = nullptr; ///< `unit`, `unit_module`, `sym_doc`; must outlive the database
+  const UnitParser *unit = nullptr; ///< `unit`, `unit_module`, `sym_doc`; must outlive the database
   MainSourceParser main_source = nullptr; ///< `parse_project_info`
 };
 
@@ -82,35 +82,35 @@ public:
   /// the path map, with a copy of the cursor and the parse flag. Copies no data. Stops
   /// the program when this handle runs a query.
   Database snapshot();
-  Storage& storage();
+  Storage &storage();
 
   // ---- Interned types: intern (equal values give one id) and data. ----
-#define KESTRINE_INTERNED(name, stem, value)                                                     \
-  name##Id intern_##stem(value v);                                                               \
-  const value& stem##_data(name##Id id);
+#define KESTRINE_INTERNED(name, stem, value)                                                       \
+  name##Id intern_##stem(value v);                                                                 \
+  const value &stem##_data(name##Id id);
   // ---- The Project input: new and set are writes. ----
-#define KESTRINE_INPUT(name, stem, value)                                                        \
-  name##Id new_##stem(value v);                                                                  \
-  const value& stem##_data(name##Id id);                                                         \
+#define KESTRINE_INPUT(name, stem, value)                                                          \
+  name##Id new_##stem(value v);                                                                    \
+  const value &stem##_data(name##Id id);                                                           \
   void set_##stem(name##Id id, value v);
   // ---- Singletons: get stops with "Singleton not found" before the first set. ----
-#define KESTRINE_SINGLETON(name, stem, value)                                                    \
-  const value& stem();                                                                           \
+#define KESTRINE_SINGLETON(name, stem, value)                                                      \
+  const value &stem();                                                                             \
   void set_##stem(value v);
   // ---- Tracked structs: new only inside a query. ----
-#define KESTRINE_TRACKED(name, stem, record)                                                     \
-  name##Id new_##stem(record fields);                                                            \
-  const record& stem##_data(name##Id id);                                                        \
-  record& stem##_data_for_update(name##Id id);                                                   \
+#define KESTRINE_TRACKED(name, stem, record)                                                       \
+  name##Id new_##stem(record fields);                                                              \
+  const record &stem##_data(name##Id id);                                                          \
+  record &stem##_data_for_update(name##Id id);                                                     \
   incr::DatabaseKeyIndex stem##_key_index(name##Id id);
   // ---- Queries: get; set and reset are writes; specify runs in the creating query. ----
-#define KESTRINE_SPECIFY_Present(stem, key, value) void specify_##stem(const key& k, value v);
-#define KESTRINE_SPECIFY_Stub(stem, key, value) void specify_##stem(const key& k, value v);
+#define KESTRINE_SPECIFY_Present(stem, key, value) void specify_##stem(const key &k, value v);
+#define KESTRINE_SPECIFY_Stub(stem, key, value) void specify_##stem(const key &k, value v);
 #define KESTRINE_SPECIFY_Absent(stem, key, value)
-#define KESTRINE_QUERY(number, name, stem, key, value, specify)                                  \
-  const value& stem(const key& k);                                                               \
-  void set_##stem(const key& k, value v);                                                        \
-  void reset_##stem(const key& k);                                                               \
+#define KESTRINE_QUERY(number, name, stem, key, value, specify)                                    \
+  const value &stem(const key &k);                                                                 \
+  void set_##stem(const key &k, value v);                                                          \
+  void reset_##stem(const key &k);                                                                 \
   KESTRINE_SPECIFY_##specify(stem, key, value)
 #include "kestrine/db/ingredients.def"
 #undef KESTRINE_SPECIFY_Present
@@ -137,15 +137,15 @@ public:
   void set_sym_ty(SymId sym, TyId ty);
 
   // ---- The database's own operations. ----
-  const std::optional<Kibitz>& kibitz() const { return kibitz_; }
+  const std::optional<Kibitz> &kibitz() const { return kibitz_; }
   /// Moves the completion cursor: the old cursor's unit parses plainly again and the new
   /// one's at the cursor (each a write). Logs "set_kibitz <debug form>".
   void set_kibitz(std::optional<Kibitz> cursor);
   bool parse_flag() const { return parse_flag_; }
   /// The parsers the database was built with.
-  const DatabaseParsers& parsers() const { return parsers_; }
+  const DatabaseParsers &parsers() const { return parsers_; }
   void clear_parse_flag() { parse_flag_ = false; }
-  const std::shared_ptr<SharedHandle>& shared_handle() const { return shared_; }
+  const std::shared_ptr<SharedHandle> &shared_handle() const { return shared_; }
   /// The `SourceFile` of an existing file: a registered path as is, else the path made
   /// absolute and normalised. Fails with the file system's error.
   Result<SourceFileId> source_file_for_path(std::string_view path);
@@ -155,12 +155,12 @@ public:
   void register_file_path(std::string_view path, SourceFileId file);
   void clear_file_paths();
   /// The path text of a source file.
-  const std::string& source_file_path(SourceFileId file) { return source_file_data(file).path; }
+  const std::string &source_file_path(SourceFileId file) { return source_file_data(file).path; }
   /// This handle's memo of `unit_find_in_used_units` searches (a snapshot starts with its own).
-  UsedUnitsCache& used_units_cache() { return *used_units_; }
+  UsedUnitsCache &used_units_cache() { return *used_units_; }
 
 private:
-  Database(Database& parent, incr::SnapshotTag);
+  Database(Database &parent, incr::SnapshotTag);
   Result<SourceFileId> intern_normalised(std::string path);
 
   std::optional<Kibitz> kibitz_;

@@ -20,24 +20,24 @@
 namespace kestrine::db {
 
 /// Attribute lines, kind keyword, name, constrained type parameters, the declaration
-/// suffix as written (`write_declaration_suffix`'s `as_written`) and the deprecation hint, as above.
-/// No qualifier.
-void write_declaration(Database& db, SymId sym, std::string& out);
-std::string declaration_text(Database& db, SymId sym);
+/// suffix as written (`write_declaration_suffix`'s `as_written`) and the deprecation hint, as
+/// above. No qualifier.
+void write_declaration(Database &db, SymId sym, std::string &out);
+std::string declaration_text(Database &db, SymId sym);
 
 /// "<K; V: class, constructor>": each type parameter with its constraints, keywords in
 /// the order class, record, interface, unmanaged, nonnull, then the types, then
 /// constructor. Parameters are joined by "; " when any has a constraint (a "," would
 /// hand the next one the constraints), else by ",". Nothing without type parameters.
-void write_constrained_type_params(Database& db, SymId sym, std::string& out);
+void write_constrained_type_params(Database &db, SymId sym, std::string &out);
 
 /// One line per attribute applied to `sym`, in source order: "[MVCNameAs('items')]\n".
 /// The name is that of the attribute's class without its "Attribute" suffix; an argument
 /// that is no constant is left out, an attribute whose class is unknown too.
-void write_attribute_lines(Database& db, SymId sym, std::string& out);
+void write_attribute_lines(Database &db, SymId sym, std::string &out);
 
 /// The message of the `deprecated 'message'` directive that marks `sym`; none for a
 /// symbol without one. The view lives as long as the unit's record.
-std::optional<std::string_view> deprecation_message(Database& db, SymId sym);
+std::optional<std::string_view> deprecation_message(Database &db, SymId sym);
 
 } // namespace kestrine::db

@@ -29,45 +29,46 @@ std::string_view documentation_id_prefix(SymKind::Tag kind);
 /// A symbol's documentation ID: its prefix and the symbol, written as prefix + body.
 class DocumentationId {
 public:
-  static DocumentationId make(Database& db, SymId sym);
+  static DocumentationId make(Database &db, SymId sym);
   std::string_view prefix() const { return prefix_; }
   SymId sym() const { return sym_; }
-  void write(std::string& out) const;
+  void write(std::string &out) const;
   std::string text() const;
 
 private:
-  DocumentationId(Database& db, std::string_view prefix, SymId sym) : db_(&db), prefix_(prefix), sym_(sym) {}
-  Database* db_;
+  DocumentationId(Database &db, std::string_view prefix, SymId sym)
+      : db_(&db), prefix_(prefix), sym_(sym) {}
+  Database *db_;
   std::string_view prefix_;
   SymId sym_;
 };
 
 /// Prefix + body: "M:U.TFoo.Put(Integer)".
-std::string documentation_id(Database& db, SymId sym);
+std::string documentation_id(Database &db, SymId sym);
 
 /// Qualifier, name and parameters: "U.TFoo.Put(Integer)".
-void write_documentation_id_body(Database& db, SymId sym, std::string& out);
+void write_documentation_id_body(Database &db, SymId sym, std::string &out);
 /// Every container from the outermost down to the parent, each by its name and ".";
 /// routines and units included.
-void write_documentation_id_qualifier(Database& db, SymId sym, std::string& out);
+void write_documentation_id_qualifier(Database &db, SymId sym, std::string &out);
 /// The stored name, then "`n" for a generic Type or "``n" for any other generic symbol.
-void write_documentation_id_name(Database& db, SymId sym, std::string& out);
+void write_documentation_id_name(Database &db, SymId sym, std::string &out);
 /// For an overload or a class operator with a procedural type: "(T1,T2)" of its
 /// parameter types ("Void" for an untyped one; nothing without parameters) and, for a
 /// conversion operator, "~" and the result type.
-void write_documentation_id_params(Database& db, SymId sym, std::string& out);
+void write_documentation_id_params(Database &db, SymId sym, std::string &out);
 
 /// The key before brackets are replaced: "U|TPair<K,V>.Add" spelled with "{" and "}"
 /// for type parameters, parameter types as displayed.
-void write_cref_key(Database& db, SymId sym, std::string& out);
+void write_cref_key(Database &db, SymId sym, std::string &out);
 /// The cross-reference key: "U|TFoo.Put(Integer)", every "<" and ">" made "{" and "}".
-std::string cref_key(Database& db, SymId sym);
+std::string cref_key(Database &db, SymId sym);
 
 } // namespace kestrine::db
 
 template <>
 struct fmt::formatter<kestrine::db::DocumentationId> : fmt::formatter<std::string_view> {
-  auto format(const kestrine::db::DocumentationId& d, fmt::format_context& ctx) const {
+  auto format(const kestrine::db::DocumentationId &d, fmt::format_context &ctx) const {
     return fmt::formatter<std::string_view>::format(d.text(), ctx);
   }
 };

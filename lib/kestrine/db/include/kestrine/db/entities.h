@@ -35,7 +35,14 @@ using namespace kestrine::types; // the ids and model types are this layer's voc
 /// Property sets and environment variables: keys compare without regard to ASCII case.
 using StrMap = CaseBlindTextMap;
 
-enum class FrameworkType : uint8_t { None = 0, Vcl = 1, Fmx = 2, Fmi = 3, DotNet = 4, NotRecognised = 5 };
+enum class FrameworkType : uint8_t {
+  None = 0,
+  Vcl = 1,
+  Fmx = 2,
+  Fmi = 3,
+  DotNet = 4,
+  NotRecognised = 5
+};
 /// "none", "vcl", "fmx", "fmi", "dotnet" in any ASCII case; anything else NotRecognised.
 FrameworkType framework_type_parse(std::string_view text);
 
@@ -44,7 +51,7 @@ struct BuildConfiguration {
   CompactText name;
   Platform platform = Platform::Win32;
   StrMap properties;
-  friend bool operator==(const BuildConfiguration&, const BuildConfiguration&) = default;
+  friend bool operator==(const BuildConfiguration &, const BuildConfiguration &) = default;
 };
 
 /// The `Project` input.
@@ -54,13 +61,13 @@ struct Project {
   SourceFileId main_source; ///< the .dpr, .dpk or .dpkw
   FrameworkType framework_type = FrameworkType::None;
   std::vector<BuildConfiguration> configurations;
-  friend bool operator==(const Project&, const Project&) = default;
+  friend bool operator==(const Project &, const Project &) = default;
 };
 
 /// The `ProjectGroup` singleton: the open group's projects in order.
 struct ProjectGroup {
   std::vector<ProjectId> projects;
-  friend bool operator==(const ProjectGroup&, const ProjectGroup&) = default;
+  friend bool operator==(const ProjectGroup &, const ProjectGroup &) = default;
 };
 
 /// The installation's library settings for the target platform (twelve path fields).
@@ -72,13 +79,13 @@ struct EnvOptions {
   Platform platform = Platform::Win32;
   StrMap env_vars;
   LibraryPaths library_paths;
-  friend bool operator==(const EnvOptions&, const EnvOptions&) = default;
+  friend bool operator==(const EnvOptions &, const EnvOptions &) = default;
 };
 
 /// The `OpenFiles` singleton: the documents open in the client.
 struct OpenFiles {
   absl::flat_hash_set<SourceFileId> files;
-  friend bool operator==(const OpenFiles&, const OpenFiles&) = default;
+  friend bool operator==(const OpenFiles &, const OpenFiles &) = default;
 };
 
 /// 0 unit, 1 program, 2 library, 3 package.
@@ -99,14 +106,14 @@ struct PackageSource {
   Tag tag = Tag::Error;
   bool is_program = false;  ///< Project: a program or library rather than a package
   SourceFileId main_source; ///< Project
-  friend bool operator==(const PackageSource&, const PackageSource&) = default;
+  friend bool operator==(const PackageSource &, const PackageSource &) = default;
 };
 
 /// The tracked record of one package.
 struct Package {
   CompactText name;
   PackageSource source;
-  friend bool operator==(const Package&, const Package&) = default;
+  friend bool operator==(const Package &, const Package &) = default;
 };
 
 /// Where a unit's text comes from.
@@ -116,12 +123,13 @@ struct UnitSource {
   MainSourceKind kind = MainSourceKind::Unit; ///< File
   SourceFileId file;                          ///< File
 
-  static UnitSource from_file(MainSourceKind kind, SourceFileId file) { return {Tag::File, kind, file}; }
+  static UnitSource from_file(MainSourceKind kind, SourceFileId file) {
+    return {Tag::File, kind, file};
+  }
   static UnitSource compiled() { return {Tag::Compiled, MainSourceKind::Unit, {}}; }
   static UnitSource missing() { return {Tag::Missing, MainSourceKind::Unit, {}}; }
-  friend bool operator==(const UnitSource&, const UnitSource&) = default;
-  template <class H>
-  friend H AbslHashValue(H h, const UnitSource& s) {
+  friend bool operator==(const UnitSource &, const UnitSource &) = default;
+  template <class H> friend H AbslHashValue(H h, const UnitSource &s) {
     return H::combine(std::move(h), s.tag, s.kind, s.file);
   }
 };
@@ -132,9 +140,8 @@ struct UnitInfo {
   UnitSource source;
   PackageId package;
   bool is_main_source = false;
-  friend bool operator==(const UnitInfo&, const UnitInfo&) = default;
-  template <class H>
-  friend H AbslHashValue(H h, const UnitInfo& u) {
+  friend bool operator==(const UnitInfo &, const UnitInfo &) = default;
+  template <class H> friend H AbslHashValue(H h, const UnitInfo &u) {
     return H::combine(std::move(h), u.name, u.source, u.package, u.is_main_source);
   }
 };
@@ -143,9 +150,8 @@ struct UnitInfo {
 struct UnitRef {
   CompactText name;
   PackageId package;
-  friend bool operator==(const UnitRef&, const UnitRef&) = default;
-  template <class H>
-  friend H AbslHashValue(H h, const UnitRef& u) {
+  friend bool operator==(const UnitRef &, const UnitRef &) = default;
+  template <class H> friend H AbslHashValue(H h, const UnitRef &u) {
     return H::combine(std::move(h), u.name, u.package);
   }
 };
@@ -154,9 +160,8 @@ struct UnitRef {
 struct NameEntry {
   CompactText name;
   PackageId package;
-  friend bool operator==(const NameEntry&, const NameEntry&) = default;
-  template <class H>
-  friend H AbslHashValue(H h, const NameEntry& u) {
+  friend bool operator==(const NameEntry &, const NameEntry &) = default;
+  template <class H> friend H AbslHashValue(H h, const NameEntry &u) {
     return H::combine(std::move(h), u.name, u.package);
   }
 };
@@ -164,9 +169,8 @@ struct NameEntry {
 /// A source file by its (normalised) file-system path; interning compares exactly.
 struct SourceFilePath {
   std::string path;
-  friend bool operator==(const SourceFilePath&, const SourceFilePath&) = default;
-  template <class H>
-  friend H AbslHashValue(H h, const SourceFilePath& p) {
+  friend bool operator==(const SourceFilePath &, const SourceFilePath &) = default;
+  template <class H> friend H AbslHashValue(H h, const SourceFilePath &p) {
     return H::combine(std::move(h), p.path);
   }
 };
@@ -174,9 +178,8 @@ struct SourceFilePath {
 /// A directory searched for units.
 struct DirPath {
   std::string path;
-  friend bool operator==(const DirPath&, const DirPath&) = default;
-  template <class H>
-  friend H AbslHashValue(H h, const DirPath& p) {
+  friend bool operator==(const DirPath &, const DirPath &) = default;
+  template <class H> friend H AbslHashValue(H h, const DirPath &p) {
     return H::combine(std::move(h), p.path);
   }
 };
@@ -195,13 +198,13 @@ struct Unit {
   absl::flat_hash_map<SymId, std::string> deprecation_messages;
   LocTable decl_locations;
   SymTable namespaces = {}; ///< the tree of used-unit names: first name parts -> Namespace symbols
-  friend bool operator==(const Unit&, const Unit&) = default;
+  friend bool operator==(const Unit &, const Unit &) = default;
 };
 
 /// The tracked record of a whole unit.
 struct UnitModule {
   UnitId unit;
-  friend bool operator==(const UnitModule&, const UnitModule&) = default;
+  friend bool operator==(const UnitModule &, const UnitModule &) = default;
 };
 
 /// Whether a unit name is "System" / "SysInit", ignoring ASCII case.

@@ -22,7 +22,12 @@
 namespace kestrine::db {
 
 enum class KibitzMode : uint8_t {
-  Hover = 0, Definition = 1, TypeDefinition = 2, Implementation = 3, TypeHierarchy = 4, Completion = 5,
+  Hover = 0,
+  Definition = 1,
+  TypeDefinition = 2,
+  Implementation = 3,
+  TypeHierarchy = 4,
+  Completion = 5,
   Signature = 6,
 };
 /// The mode byte that stands for no cursor.
@@ -33,7 +38,7 @@ struct Kibitz {
   KibitzMode mode = KibitzMode::Hover;
   types::UnitInfoId unit;
   FileOffset pos;
-  friend bool operator==(const Kibitz&, const Kibitz&) = default;
+  friend bool operator==(const Kibitz &, const Kibitz &) = default;
 };
 
 class Database;
@@ -43,13 +48,13 @@ class Database;
 /// request's snapshot inside the scope and drop it first.
 class KibitzScope {
 public:
-  KibitzScope(Database& db, const Kibitz& cursor);
-  KibitzScope(const KibitzScope&) = delete;
-  KibitzScope& operator=(const KibitzScope&) = delete;
+  KibitzScope(Database &db, const Kibitz &cursor);
+  KibitzScope(const KibitzScope &) = delete;
+  KibitzScope &operator=(const KibitzScope &) = delete;
   ~KibitzScope();
 
 private:
-  Database& db_;
+  Database &db_;
   std::optional<Kibitz> outer_;
 };
 
@@ -57,9 +62,9 @@ private:
 struct ParseMode {
   enum class Tag : uint8_t { Plain = 0, Cursor = 1 };
   Tag tag = Tag::Plain;
-  bool build_tree = false;  ///< Plain
-  bool parse_bodies = true; ///< Plain
-  bool parse_flag = true;   ///< Plain
+  bool build_tree = false;             ///< Plain
+  bool parse_bodies = true;            ///< Plain
+  bool parse_flag = true;              ///< Plain
   KibitzMode mode = KibitzMode::Hover; ///< Cursor
   uint32_t pos = 0;                    ///< Cursor: offset in the unit's main file
   kestrine::SourceFile pos_file;       ///< Cursor
@@ -70,23 +75,22 @@ struct ParseMode {
   static ParseMode cursor(KibitzMode mode, FileOffset pos) {
     return {Tag::Cursor, false, true, true, mode, pos.offset, pos.file};
   }
-  friend bool operator==(const ParseMode&, const ParseMode&) = default;
+  friend bool operator==(const ParseMode &, const ParseMode &) = default;
 };
 
 } // namespace kestrine::db
 
-template <>
-struct fmt::formatter<kestrine::db::KibitzMode> : fmt::formatter<std::string_view> {
-  auto format(kestrine::db::KibitzMode m, fmt::format_context& ctx) const {
+template <> struct fmt::formatter<kestrine::db::KibitzMode> : fmt::formatter<std::string_view> {
+  auto format(kestrine::db::KibitzMode m, fmt::format_context &ctx) const {
     return fmt::formatter<std::string_view>::format(kestrine::db::kibitz_mode_name(m), ctx);
   }
 };
-template <>
-struct fmt::formatter<kestrine::db::Kibitz> : fmt::formatter<std::string_view> {
-  auto format(const kestrine::db::Kibitz& k, fmt::format_context& ctx) const {
-    return fmt::format_to(ctx.out(),
-                          "Kibitz {{ mode: {}, unit: {}, pos: FileOffset {{ file: SourceFile(Id {{ value: {} }}), "
-                          "offset: {} }} }}",
-                          k.mode, k.unit, k.pos.file.id, k.pos.offset);
+template <> struct fmt::formatter<kestrine::db::Kibitz> : fmt::formatter<std::string_view> {
+  auto format(const kestrine::db::Kibitz &k, fmt::format_context &ctx) const {
+    return fmt::format_to(
+        ctx.out(),
+        "Kibitz {{ mode: {}, unit: {}, pos: FileOffset {{ file: SourceFile(Id {{ value: {} }}), "
+        "offset: {} }} }}",
+        k.mode, k.unit, k.pos.file.id, k.pos.offset);
   }
 };

@@ -20,16 +20,18 @@ namespace kestrine::db {
 
 /// One unit a main source lists with its file.
 struct ListedUnit {
-  CompactText name;                // as listed
-  std::string path;                // the file on this machine, or the listed path joined to the main source's folder
-  std::optional<UnitInfoId> info;  // the package's unit; none when the file cannot be read
-  std::string unreadable;          // why not ("No such file or directory", "Is a directory", ...); empty when readable
+  CompactText name; // as listed
+  std::string
+      path; // the file on this machine, or the listed path joined to the main source's folder
+  std::optional<UnitInfoId> info; // the package's unit; none when the file cannot be read
+  std::string unreadable; // why not ("No such file or directory", "Is a directory", ...); empty
+                          // when readable
 };
 
 /// The units the main source of `package` lists with their files, in listed order; none
 /// for a package without a main source. Whether each file can be read is asked of the
 /// disk at every call (not tracked): it must be a regular file that this process may open.
 /// Never waits on a pipe or device.
-std::vector<ListedUnit> listed_units(Database& db, PackageId package);
+std::vector<ListedUnit> listed_units(Database &db, PackageId package);
 
 } // namespace kestrine::db

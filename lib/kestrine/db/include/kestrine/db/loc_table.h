@@ -31,12 +31,12 @@ enum class MainSourceKind : uint8_t;
 
 /// One location: five 32-bit values.
 struct LocEntry {
-  SourcePos start = 0;      ///< of the whole declaration
+  SourcePos start = 0; ///< of the whole declaration
   SourcePos end = 0;
   SourcePos name_start = 0; ///< of the declared name
   uint32_t name_length = 0;
-  types::SymId sym;         ///< null for a named region
-  friend bool operator==(const LocEntry&, const LocEntry&) = default;
+  types::SymId sym; ///< null for a named region
+  friend bool operator==(const LocEntry &, const LocEntry &) = default;
 };
 
 /// An entry's number: its position + 1.
@@ -48,17 +48,25 @@ inline constexpr size_t kMaxLocEntries = 0xFFFFFF01u;
 struct LocRef {
   LocEntryId latest = 0;
   LocEntryId first = 0;
-  friend bool operator==(const LocRef&, const LocRef&) = default;
+  friend bool operator==(const LocRef &, const LocRef &) = default;
 };
 
 /// The name of an unkeyed region.
 struct LocName {
   enum class Tag : uint8_t {
-    Header = 0, Requires, CompactName, OwnedName, PlainName, InterfaceSection, ImplementationSection,
-    InitializationSection, FinalizationSection, FinalEnd,
+    Header = 0,
+    Requires,
+    CompactName,
+    OwnedName,
+    PlainName,
+    InterfaceSection,
+    ImplementationSection,
+    InitializationSection,
+    FinalizationSection,
+    FinalEnd,
   };
   Tag tag = Tag::FinalEnd;
-  MainSourceKind kind{};        ///< Header
+  MainSourceKind kind{};          ///< Header
   compact_text::CompactText name; ///< Header and the three text variants
   std::string owned;              ///< OwnedName
 
@@ -72,7 +80,7 @@ struct LocName {
   }
   /// "program Demo", "requires", the text, "interface section", ..., "end".
   std::string display() const;
-  friend bool operator==(const LocName&, const LocName&) = default;
+  friend bool operator==(const LocName &, const LocName &) = default;
 };
 
 /// A resolved location: zero-based lines and byte columns.
@@ -80,7 +88,7 @@ struct ResolvedLoc {
   types::SourceFileId file;
   LineColRange range;
   LineColRange selection_range;
-  friend bool operator==(const ResolvedLoc&, const ResolvedLoc&) = default;
+  friend bool operator==(const ResolvedLoc &, const ResolvedLoc &) = default;
 };
 
 class LocTable {
@@ -88,24 +96,26 @@ public:
   struct Named {
     LocName name;
     LocEntryId entry;
-    friend bool operator==(const Named&, const Named&) = default;
+    friend bool operator==(const Named &, const Named &) = default;
   };
 
   /// Records a declaration of `sym`.
-  void push_keyed(types::SymId sym, SourcePos start, SourcePos end, SourcePos name_start, uint32_t name_length);
+  void push_keyed(types::SymId sym, SourcePos start, SourcePos end, SourcePos name_start,
+                  uint32_t name_length);
   /// Records a named region.
-  void push_named(LocName name, SourcePos start, SourcePos end, SourcePos name_start, uint32_t name_length);
+  void push_named(LocName name, SourcePos start, SourcePos end, SourcePos name_start,
+                  uint32_t name_length);
   /// Gives `b` the locations of `a`; nothing when `a` has none.
   void link_forward(types::SymId a, types::SymId b);
   std::optional<LocRef> find(types::SymId sym) const;
   /// The entry `id`; 0 or past the end stops the program.
-  const LocEntry& get(LocEntryId id) const;
+  const LocEntry &get(LocEntryId id) const;
   /// The ids 1 .. size().
   size_t size() const { return entries_.size(); }
-  const std::vector<Named>& named_items() const { return named_; }
+  const std::vector<Named> &named_items() const { return named_; }
   bool is_linked(types::SymId sym) const { return linked_.contains(sym); }
 
-  friend bool operator==(const LocTable&, const LocTable&) = default;
+  friend bool operator==(const LocTable &, const LocTable &) = default;
 
 private:
   LocEntryId append(LocEntry e);
@@ -120,11 +130,11 @@ private:
 /// The file of a source-map file id, and its line map; supplied by the database.
 struct LineMapSource {
   virtual ~LineMapSource() = default;
-  virtual const LineMap& line_map(kestrine::SourceFile file) = 0;
+  virtual const LineMap &line_map(kestrine::SourceFile file) = 0;
 };
 
 /// The file and line/column ranges of `entry`: the whole declaration with the name as the
 /// selection when both lie in one file, else the name's range for both.
-ResolvedLoc resolve_loc(const LocEntry& entry, const SourceMap& map, LineMapSource& lines);
+ResolvedLoc resolve_loc(const LocEntry &entry, const SourceMap &map, LineMapSource &lines);
 
 } // namespace kestrine::db

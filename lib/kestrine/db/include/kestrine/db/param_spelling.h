@@ -15,7 +15,7 @@ namespace kestrine::db {
 
 struct ParamSpelling {
   std::string default_text; ///< the default, comments dropped, spaces collapsed
-  friend bool operator==(const ParamSpelling&, const ParamSpelling&) = default;
+  friend bool operator==(const ParamSpelling &, const ParamSpelling &) = default;
 };
 
 } // namespace kestrine::db

@@ -27,8 +27,7 @@ struct SyntaxTree;
 
 namespace kestrine::db {
 
-template <class T>
-using Shared = std::shared_ptr<const T>;
+template <class T> using Shared = std::shared_ptr<const T>;
 
 // Completed by the layers that produce them.
 struct ParseState;
@@ -45,7 +44,7 @@ using SpecialTypes = std::array<TyId, kSpecialTypeCount>;
 /// The built-in types of the System unit, in the order the constant evaluator fixes.
 struct BuiltinTypes {
   std::vector<TyId> types;
-  friend bool operator==(const BuiltinTypes&, const BuiltinTypes&) = default;
+  friend bool operator==(const BuiltinTypes &, const BuiltinTypes &) = default;
 };
 
 /// The generic type parameters of a symbol, in order; none when it has none.
@@ -54,7 +53,7 @@ using TypeParams = std::optional<absl::InlinedVector<SymId, 2>>;
 /// A line map compared by its line starts.
 struct LineMapValue {
   LineMap map;
-  friend bool operator==(const LineMapValue& a, const LineMapValue& b) {
+  friend bool operator==(const LineMapValue &a, const LineMapValue &b) {
     auto x = a.map.line_starts(), y = b.map.line_starts();
     return std::equal(x.begin(), x.end(), y.begin(), y.end());
   }
@@ -67,7 +66,7 @@ using SourceMapValue = Shared<SourceMap>;
 struct MainUse {
   CompactText name;
   std::optional<std::string> path; ///< as the semantic context stores it
-  friend bool operator==(const MainUse&, const MainUse&) = default;
+  friend bool operator==(const MainUse &, const MainUse &) = default;
 };
 
 /// The packages a main source requires and the units it lists, in source order.
@@ -79,9 +78,9 @@ struct ProjectInfo {
   /// Adds a listed unit; an equal name (ASCII case ignored) keeps its place and first
   /// spelling and takes the new path.
   void add_main_use(CompactText name, std::optional<std::string> path);
-  const MainUse* find_main_use(std::string_view name) const;
+  const MainUse *find_main_use(std::string_view name) const;
   /// `required` equal in order; `main_uses` equal as maps (order ignored).
-  friend bool operator==(const ProjectInfo& a, const ProjectInfo& b);
+  friend bool operator==(const ProjectInfo &a, const ProjectInfo &b);
 };
 
 /// One directory of a package's unit search path; units found in a `global` one belong
@@ -89,7 +88,7 @@ struct ProjectInfo {
 struct SearchPathEntry {
   DirPathId dir;
   bool global = false;
-  friend bool operator==(const SearchPathEntry&, const SearchPathEntry&) = default;
+  friend bool operator==(const SearchPathEntry &, const SearchPathEntry &) = default;
 };
 
 /// One member relation of a unit: two symbols and a flag.
@@ -97,7 +96,7 @@ struct MemberRelation {
   SymId from;
   SymId to;
   bool flag = false;
-  friend bool operator==(const MemberRelation&, const MemberRelation&) = default;
+  friend bool operator==(const MemberRelation &, const MemberRelation &) = default;
 };
 
 /// The units of a package by name (ASCII case-blind).
@@ -113,7 +112,7 @@ struct PackageProjects {
   void insert(CompactText name, ProjectId project);
   /// The project, or null.
   ProjectId find(std::string_view name) const;
-  friend bool operator==(const PackageProjects&, const PackageProjects&) = default;
+  friend bool operator==(const PackageProjects &, const PackageProjects &) = default;
 };
 /// The symbols of a unit by their key.
 using SymKeyMap = absl::flat_hash_map<SymKeyId, SymId>;

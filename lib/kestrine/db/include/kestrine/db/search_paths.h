@@ -20,7 +20,7 @@ namespace kestrine::db {
 /// ignore ASCII case; unknown names give ""). Replacements are not scanned again; a text
 /// without references is returned as it is (moved, no copy). Malformed references such as
 /// "$()" or "$( A )" stay as written.
-std::string expand_env(std::string text, const StrMap& vars);
+std::string expand_env(std::string text, const StrMap &vars);
 
 /// The lexical normal form of a Windows path: a prefix ("C:", a share) and root kept,
 /// "." dropped, ".." removing the component before it (nothing when there is none left),
@@ -29,10 +29,10 @@ std::string normalize_path(std::string_view path);
 
 /// Each path expanded with `vars` and normalised, in order; logs each expansion at trace
 /// level on `target`.
-std::vector<std::string> expand_search_path(const std::vector<std::string>& paths, const StrMap& vars,
-                                            std::string_view target);
+std::vector<std::string> expand_search_path(const std::vector<std::string> &paths,
+                                            const StrMap &vars, std::string_view target);
 
 /// A copy of `env_vars` with "Platform" and "Config" set (replacing same-named entries).
-StrMap package_variables(const StrMap& env_vars, Platform platform, std::string_view config);
+StrMap package_variables(const StrMap &env_vars, Platform platform, std::string_view config);
 
 } // namespace kestrine::db

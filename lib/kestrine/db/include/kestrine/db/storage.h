@@ -20,12 +20,8 @@ namespace kestrine::db {
 namespace detail {
 inline incr::Id key_id(incr::NoKey) { return incr::Id::singleton(); }
 inline incr::Id key_id(OrdRepr r) { return ord_repr_to_id(r); }
-template <class Tag>
-incr::Id key_id(EntityId<Tag> id) {
-  return id.as_id();
-}
-template <class K>
-K key_from_id(incr::Id id) {
+template <class Tag> incr::Id key_id(EntityId<Tag> id) { return id.as_id(); }
+template <class K> K key_from_id(incr::Id id) {
   if constexpr (std::is_same_v<K, incr::NoKey>) {
     incr::Id::assert_singleton(id);
     return incr::NoKey{};
@@ -36,29 +32,31 @@ K key_from_id(incr::Id id) {
   }
 }
 /// The tracked entity that a key of a specified query names.
-incr::DatabaseKeyIndex entity_key(Database& db, UnitId k);
-incr::DatabaseKeyIndex entity_key(Database& db, PackageId k);
-incr::DatabaseKeyIndex entity_key(Database& db, SymId k);
-incr::DatabaseKeyIndex entity_key(Database& db, UnitModuleId k);
+incr::DatabaseKeyIndex entity_key(Database &db, UnitId k);
+incr::DatabaseKeyIndex entity_key(Database &db, PackageId k);
+incr::DatabaseKeyIndex entity_key(Database &db, SymId k);
+incr::DatabaseKeyIndex entity_key(Database &db, UnitModuleId k);
 } // namespace detail
 
 /// The traits of each derived query; `execute` is its body.
 namespace queries {
-#define KESTRINE_ENTITY_Present(key)                                                             \
-  static incr::DatabaseKeyIndex specify_entity(Database& db, const key& k) { return detail::entity_key(db, k); }
+#define KESTRINE_ENTITY_Present(key)                                                               \
+  static incr::DatabaseKeyIndex specify_entity(Database &db, const key &k) {                       \
+    return detail::entity_key(db, k);                                                              \
+  }
 #define KESTRINE_ENTITY_Stub(key)
 #define KESTRINE_ENTITY_Absent(key)
-#define KESTRINE_QUERY(number, name, stem, key, value, specify)                                  \
-  struct stem {                                                                                  \
-    using Db = Database;                                                                         \
-    using Key = key;                                                                             \
-    using Value = value;                                                                         \
-    static constexpr std::string_view kName = #name;                                             \
-    static constexpr uint16_t kNumber = number;                                                  \
-    static Value execute(Database& db, Key k);                                                   \
-    static incr::Id key_to_id(const Key& k) { return detail::key_id(k); }                        \
-    static Key id_to_key(incr::Id id) { return detail::key_from_id<Key>(id); }                   \
-    KESTRINE_ENTITY_##specify(key)                                                               \
+#define KESTRINE_QUERY(number, name, stem, key, value, specify)                                    \
+  struct stem {                                                                                    \
+    using Db = Database;                                                                           \
+    using Key = key;                                                                               \
+    using Value = value;                                                                           \
+    static constexpr std::string_view kName = #name;                                               \
+    static constexpr uint16_t kNumber = number;                                                    \
+    static Value execute(Database &db, Key k);                                                     \
+    static incr::Id key_to_id(const Key &k) { return detail::key_id(k); }                          \
+    static Key id_to_key(incr::Id id) { return detail::key_from_id<Key>(id); }                     \
+    KESTRINE_ENTITY_##specify(key)                                                                 \
   };
 #include "kestrine/db/ingredients.def"
 #undef KESTRINE_ENTITY_Present
@@ -67,17 +65,21 @@ namespace queries {
 } // namespace queries
 
 struct Storage : incr::DatabaseStorage {
-#define KESTRINE_INTERNED(name, stem, value) incr::InternedIngredient<value, name##Id> stem##_table{*this, #name};
-#define KESTRINE_INPUT(name, stem, value) incr::InputIngredient<value, name##Id> stem##_table{*this, #name};
-#define KESTRINE_SINGLETON(name, stem, value) incr::SingletonIngredient<value> stem##_table{*this, #name};
-#define KESTRINE_TRACKED(name, stem, record)                                                     \
+#define KESTRINE_INTERNED(name, stem, value)                                                       \
+  incr::InternedIngredient<value, name##Id> stem##_table{*this, #name};
+#define KESTRINE_INPUT(name, stem, value)                                                          \
+  incr::InputIngredient<value, name##Id> stem##_table{*this, #name};
+#define KESTRINE_SINGLETON(name, stem, value)                                                      \
+  incr::SingletonIngredient<value> stem##_table{*this, #name};
+#define KESTRINE_TRACKED(name, stem, record)                                                       \
   incr::TrackedStructIngredient<record, name##Id> stem##_table{*this, #name};
-#define KESTRINE_QUERY(number, name, stem, key, value, specify) incr::DerivedIngredient<queries::stem> stem##_query{*this};
+#define KESTRINE_QUERY(number, name, stem, key, value, specify)                                    \
+  incr::DerivedIngredient<queries::stem> stem##_query{*this};
 #include "kestrine/db/ingredients.def"
 };
 
 } // namespace kestrine::db
 
-#define KESTRINE_QUERY(number, name, stem, key, value, specify)                                  \
+#define KESTRINE_QUERY(number, name, stem, key, value, specify)                                    \
   extern template class kestrine::incr::DerivedIngredient<kestrine::db::queries::stem>;
 #include "kestrine/db/ingredients.def"

@@ -20,7 +20,7 @@ namespace kestrine::db {
 struct AttributeArg {
   types::ConstValue value; ///< `Error` when the argument is no constant
   types::TyId ty;          ///< the argument's type; null when it has none
-  friend bool operator==(const AttributeArg& a, const AttributeArg& b) {
+  friend bool operator==(const AttributeArg &a, const AttributeArg &b) {
     return identical(a.value, b.value) && a.ty == b.ty;
   }
 };
@@ -29,13 +29,13 @@ struct AttributeArg {
 struct AttributeUse {
   std::vector<AttributeArg> args;
   types::TyId target; ///< the attribute's type as the name resolved; null when unresolved
-  friend bool operator==(const AttributeUse&, const AttributeUse&) = default;
+  friend bool operator==(const AttributeUse &, const AttributeUse &) = default;
 };
 
 /// The attributes of one symbol, in source order.
 struct SymAttributes {
   std::vector<AttributeUse> list;
-  friend bool operator==(const SymAttributes&, const SymAttributes&) = default;
+  friend bool operator==(const SymAttributes &, const SymAttributes &) = default;
 };
 
 } // namespace kestrine::db

@@ -43,7 +43,7 @@ struct SymbolItem {
 };
 
 /// "container.name" (or the name alone), A-Z folded to a-z, other bytes unchanged.
-std::string symbol_item_key(const SymbolItem& item);
+std::string symbol_item_key(const SymbolItem &item);
 
 struct SymbolIndex {
   /// Sorted by key, equal keys adjacent in their original order.
@@ -59,7 +59,7 @@ struct SymbolIndex {
 
   /// Same length and pairwise: names, details and containers equal ignoring ASCII case,
   /// equal kinds, visibilities and locations, forward locations both absent or equal.
-  friend bool operator==(const SymbolIndex& a, const SymbolIndex& b);
+  friend bool operator==(const SymbolIndex &a, const SymbolIndex &b);
 };
 
 /// The outline kind code of a symbol: 0-8 the method kind of a method of a type, 9 a
@@ -68,18 +68,19 @@ struct SymbolIndex {
 /// procedural type, 20 another type, 21 a variable, 22 a constant, 23 a resource
 /// string, 24 a unit-level routine, 25 an enumeration element, 26 a field, 28 a
 /// property, 30 a label, 31 a type parameter, 32 a parameter.
-uint8_t sym_outline_kind(Database& db, SymId sym);
+uint8_t sym_outline_kind(Database &db, SymId sym);
 
 /// The items of a unit (the unit of a module): empty without a source map.
-std::vector<SymbolItem> collect_unit_symbols(Database& db, UnitId unit);
+std::vector<SymbolItem> collect_unit_symbols(Database &db, UnitId unit);
 /// Appends the items of `sym` and of what it declares (earlier overloads first);
 /// locations are resolved against `table` and `map`.
-void collect_symbol_items(Database& db, SymId sym, const std::optional<CompactText>& container, const LocTable& table,
-                          const SourceMap& map, LineMapSource& lines, std::vector<SymbolItem>& out);
+void collect_symbol_items(Database &db, SymId sym, const std::optional<CompactText> &container,
+                          const LocTable &table, const SourceMap &map, LineMapSource &lines,
+                          std::vector<SymbolItem> &out);
 
 /// The indexes of every unit of the project's package and of the units they use, each
 /// source file once; none when `stop` was set before a unit.
-std::optional<std::vector<Shared<SymbolIndex>>> project_symbol_indexes(Database& db, ProjectId project,
-                                                                       const std::atomic<bool>& stop);
+std::optional<std::vector<Shared<SymbolIndex>>>
+project_symbol_indexes(Database &db, ProjectId project, const std::atomic<bool> &stop);
 
 } // namespace kestrine::db

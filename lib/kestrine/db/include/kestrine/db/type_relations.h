@@ -31,16 +31,15 @@ struct TypeRelation {
   SymId source;
   SymId target;
   uint8_t kind = 0;
-  friend bool operator==(const TypeRelation&, const TypeRelation&) = default;
+  friend bool operator==(const TypeRelation &, const TypeRelation &) = default;
 };
 
 /// A (source, kind) pair of the downward map.
 struct RelatedSym {
   SymId sym;
   uint8_t kind = 0;
-  friend bool operator==(const RelatedSym&, const RelatedSym&) = default;
-  template <class H>
-  friend H AbslHashValue(H h, const RelatedSym& r) {
+  friend bool operator==(const RelatedSym &, const RelatedSym &) = default;
+  template <class H> friend H AbslHashValue(H h, const RelatedSym &r) {
     return H::combine(std::move(h), r.sym, r.kind);
   }
 };
@@ -76,30 +75,32 @@ struct TypeRelations {
   /// Adds every edge to both maps.
   void add_edges(std::span<const TypeRelation> list);
   /// The set stored for `sym`, or an empty one.
-  static const RelatedSet& get(const RelationsByTarget& map, SymId sym);
-  static const OrderedSymSet& get(const RelationsBySource& map, SymId sym);
+  static const RelatedSet &get(const RelationsByTarget &map, SymId sym);
+  static const OrderedSymSet &get(const RelationsBySource &map, SymId sym);
 };
 
 /// The upward type edges of a unit (the unit of a module): its symbol, the declarations
 /// of its interface part, then its own, each with its overloads and members.
-std::vector<TypeRelation> collect_unit_type_relations(Database& db, UnitId unit);
+std::vector<TypeRelation> collect_unit_type_relations(Database &db, UnitId unit);
 /// The upward member edges of a unit, in the same walk order.
-std::vector<TypeRelation> collect_unit_member_relations(Database& db, UnitId unit);
+std::vector<TypeRelation> collect_unit_member_relations(Database &db, UnitId unit);
 /// The modules of every unit a package reaches: its own units in map order, each
 /// followed depth first by the units its interface part and then its whole unit use,
 /// each unit once.
-std::vector<UnitModuleId> package_relation_modules(Database& db, PackageId package);
+std::vector<UnitModuleId> package_relation_modules(Database &db, PackageId package);
 
 namespace type_hierarchy {
 /// `start` (unless it is an interface type) and every type below it, breadth first,
 /// each once; interface types are walked through but not listed.
-std::vector<SymId> collect_descendants(const RelationsByTarget& by_target, Database& db, SymId start);
+std::vector<SymId> collect_descendants(const RelationsByTarget &by_target, Database &db,
+                                       SymId start);
 } // namespace type_hierarchy
 
 namespace member_hierarchy {
 /// Every member below `start`, breadth first, each once, `start` never; members whose
 /// signature is flagged abstract are walked through but not listed.
-std::vector<SymId> collect_descendants(const RelationsByTarget& by_target, Database& db, SymId start);
+std::vector<SymId> collect_descendants(const RelationsByTarget &by_target, Database &db,
+                                       SymId start);
 } // namespace member_hierarchy
 
 /// The signature flag of an abstract method, which keeps it out of member descendants.

@@ -31,7 +31,7 @@ struct UnitMap {
   /// Does not allocate.
   std::optional<std::string_view> find(std::string_view name) const;
   bool empty() const { return names.empty(); }
-  friend bool operator==(const UnitMap& a, const UnitMap& b) { return a.names == b.names; }
+  friend bool operator==(const UnitMap &a, const UnitMap &b) { return a.names == b.names; }
 };
 
 /// Lists `path` (one level) and builds its map; the error of opening the listing.

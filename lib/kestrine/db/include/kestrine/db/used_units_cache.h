@@ -56,7 +56,7 @@ public:
   /// The used unit at which the search of `key` stopped under `run` when the unit had
   /// `uses` used units (a null id when it found nothing); none when it was not stored so.
   /// Drops the entries of any other run. Never hits for run 0 (no running query).
-  std::optional<types::UnitId> find(uint64_t run, const Key& key, size_t uses) {
+  std::optional<types::UnitId> find(uint64_t run, const Key &key, size_t uses) {
     enter(run);
     if (run == 0)
       return std::nullopt;
@@ -67,7 +67,8 @@ public:
   }
   /// Stores where the search of `key` stopped under `run` with `uses` used units (`stop`,
   /// null for nowhere), after reading the units `read`; nothing for run 0.
-  void store(uint64_t run, const Key& key, size_t uses, types::UnitId stop, std::span<const types::UnitId> read) {
+  void store(uint64_t run, const Key &key, size_t uses, types::UnitId stop,
+             std::span<const types::UnitId> read) {
     enter(run);
     if (run == 0)
       return;
@@ -87,8 +88,8 @@ public:
   /// stopped; a search stored earlier in the run calls `found` only on the unit it stopped
   /// at. Whether a unit was found.
   template <class UnitOf, class Found>
-  bool search(uint64_t run, const Key& key, std::span<const types::UnitInfoId> uses, UnitOf&& unit_of,
-              Found&& found) {
+  bool search(uint64_t run, const Key &key, std::span<const types::UnitInfoId> uses,
+              UnitOf &&unit_of, Found &&found) {
     if (std::optional<types::UnitId> stop = find(run, key, uses.size()))
       return *stop && found(*stop);
     absl::InlinedVector<types::UnitId, 16> read;
@@ -112,20 +113,21 @@ public:
   /// has the length of uses it had then (`uses_length(unit)` tells the length now); none
   /// otherwise, and never for run 0.
   template <class UsesLengthOf>
-  std::optional<types::TyId> find_root(uint64_t run, types::TyId ty, UsesLengthOf&& uses_length) {
+  std::optional<types::TyId> find_root(uint64_t run, types::TyId ty, UsesLengthOf &&uses_length) {
     enter(run);
     if (run == 0)
       return std::nullopt;
     auto it = roots_.find(ty);
     if (it == roots_.end())
       return std::nullopt;
-    for (const UsesLength& u : it->second.searched)
+    for (const UsesLength &u : it->second.searched)
       if (uses_length(u.unit) != u.uses)
         return std::nullopt;
     return it->second.root;
   }
   /// Stores what `ty` resolved to under `run`, after searching the uses of `searched`.
-  void store_root(uint64_t run, types::TyId ty, types::TyId root, std::span<const UsesLength> searched) {
+  void store_root(uint64_t run, types::TyId ty, types::TyId root,
+                  std::span<const UsesLength> searched) {
     enter(run);
     if (run == 0)
       return;
@@ -144,19 +146,18 @@ private:
     uint64_t hash;
     uint8_t arity;
     uint32_t question;
-    friend bool operator==(const Slot&, const Slot&) = default;
-    template <class H>
-    friend H AbslHashValue(H h, const Slot& s) {
+    friend bool operator==(const Slot &, const Slot &) = default;
+    template <class H> friend H AbslHashValue(H h, const Slot &s) {
       return H::combine(std::move(h), s.unit, s.hash, s.arity, s.question);
     }
   };
   struct Entry {
-    std::string name; // as searched: two names of one hash take turns in the slot
-    size_t uses;      // the length of the unit's uses then
+    std::string name;   // as searched: two names of one hash take turns in the slot
+    size_t uses;        // the length of the unit's uses then
     types::UnitId stop; // the used unit where the search stopped; null for nowhere
   };
   struct Root {
-    types::TyId root;                              // null for a failed or circular resolution
+    types::TyId root;                            // null for a failed or circular resolution
     absl::InlinedVector<UsesLength, 2> searched; // the uses lists its searches read
   };
   void enter(uint64_t run) {

@@ -24,7 +24,7 @@ public:
   /// Sets `name`; an existing variable keeps its first spelling and place.
   void insert(std::string_view name, std::string value);
   /// The value of `name`, or null; valid until the map changes.
-  const std::string* get(std::string_view name) const;
+  const std::string *get(std::string_view name) const;
   bool contains(std::string_view name) const { return get(name) != nullptr; }
   /// Removes `name`; returns whether it was there. Costs O(size).
   bool erase(std::string_view name);
@@ -32,12 +32,12 @@ public:
   size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   /// The variables in order of first insertion.
-  const std::vector<Entry>& entries() const { return entries_; }
+  const std::vector<Entry> &entries() const { return entries_; }
   auto begin() const { return entries_.begin(); }
   auto end() const { return entries_.end(); }
 
   /// A map of the pairs in order; a later pair replaces an earlier one of the same name.
-  static EnvVarMap from_pairs(const std::vector<Entry>& pairs);
+  static EnvVarMap from_pairs(const std::vector<Entry> &pairs);
 
 private:
   std::vector<Entry> entries_;

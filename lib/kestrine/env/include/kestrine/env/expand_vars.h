@@ -14,6 +14,6 @@
 namespace kestrine::env {
 
 /// `text` with every reference replaced; returns `text` itself (moved) when it holds none.
-std::string expand_vars(std::string text, const EnvVarMap& vars);
+std::string expand_vars(std::string text, const EnvVarMap &vars);
 
 } // namespace kestrine::env

@@ -39,16 +39,16 @@ std::string set_command_line(std::string_view script_path);
 /// of `set` parsed back. Fails with "Failed to execute the cmd. <command line>" when the
 /// script cannot be read and "Failed to convert the output to UTF-8." for bad text.
 Result<EnvVarMap> capture_script_variables(std::string_view script_path,
-                                           const platform::EnvPairs& process_env);
+                                           const platform::EnvPairs &process_env);
 
 namespace fs {
 
 /// The IDE environment of `installation` for a process with `process_env`.
-Result<EnvVarMap> read_ide_environment(const Installation& installation,
-                                       const platform::EnvPairs& process_env);
+Result<EnvVarMap> read_ide_environment(const Installation &installation,
+                                       const platform::EnvPairs &process_env);
 
 /// The same for this process.
-Result<EnvVarMap> read_ide_environment(const Installation& installation);
+Result<EnvVarMap> read_ide_environment(const Installation &installation);
 
 } // namespace fs
 } // namespace kestrine::env

@@ -37,7 +37,7 @@ struct Installation {
   /// Opens `key_path` under HKEY_CURRENT_USER, else with "Software" rewritten to
   /// "Software\WOW6432Node" under HKEY_LOCAL_MACHINE; one leading "\" is dropped. When
   /// both fail the error is the second one.
-  static Result<Installation> open(const platform::Registry& registry, std::string_view key_path,
+  static Result<Installation> open(const platform::Registry &registry, std::string_view key_path,
                                    CompilerVersion version);
 
   /// String values "RootDir", "App" and "App x64"; the registry's error when missing or
@@ -61,20 +61,20 @@ struct Installation {
 struct ScannedInstallation {
   std::optional<std::string> reg_key; // product key name unless it is the default
   CompilerVersion version;
-  friend bool operator==(const ScannedInstallation&, const ScannedInstallation&) = default;
+  friend bool operator==(const ScannedInstallation &, const ScannedInstallation &) = default;
 };
 
 namespace reg {
 
 /// `Installation::open` of `registry_key_path(version, product)`.
-Result<Installation> open_installation_key(const platform::Registry& registry,
+Result<Installation> open_installation_key(const platform::Registry &registry,
                                            CompilerVersion version,
                                            std::optional<std::string_view> product);
 
 /// Every installation under HKEY_CURRENT_USER\Software whose "App" exists on disk, newest
 /// version first; within a version the default product first, then by `reg_key` bytes.
 /// Never fails: unreadable keys are left out.
-std::vector<ScannedInstallation> scan_installations(const platform::Registry& registry);
+std::vector<ScannedInstallation> scan_installations(const platform::Registry &registry);
 
 } // namespace reg
 } // namespace kestrine::env

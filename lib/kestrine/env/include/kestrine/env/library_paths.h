@@ -36,9 +36,9 @@ struct LibraryPaths {
   /// handle stays open. Fields the key lacks stay empty. Fails when a field's value is
   /// not a string, a field's name is a subkey, or a skipped value (here or in a skipped
   /// subkey) has a type other than string, binary or number.
-  static Result<LibraryPaths> read(const platform::RegistryKey& key);
+  static Result<LibraryPaths> read(const platform::RegistryKey &key);
 
-  friend bool operator==(const LibraryPaths&, const LibraryPaths&) = default;
+  friend bool operator==(const LibraryPaths &, const LibraryPaths &) = default;
 };
 
 /// One field of the record: its registry value name and where it lives.

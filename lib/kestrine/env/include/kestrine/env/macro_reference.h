@@ -23,6 +23,6 @@ inline constexpr std::string_view kMacroReferencePattern = R"(\$\(([\w\.-]+)\))"
 
 /// The process-wide compiled expression: compiled by the first call (callers that arrive
 /// meanwhile wait), then read without locking by every thread.
-const Regex& macro_reference_pattern();
+const Regex &macro_reference_pattern();
 
 } // namespace kestrine

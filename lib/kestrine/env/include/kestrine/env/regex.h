@@ -42,10 +42,10 @@ public:
   /// message and the offset of the fault.
   static Result<Regex> compile(std::string_view pattern);
 
-  Regex(Regex&& other) noexcept;
-  Regex& operator=(Regex&& other) noexcept;
-  Regex(const Regex&) = delete;
-  Regex& operator=(const Regex&) = delete;
+  Regex(Regex &&other) noexcept;
+  Regex &operator=(Regex &&other) noexcept;
+  Regex(const Regex &) = delete;
+  Regex &operator=(const Regex &) = delete;
   ~Regex();
 
   /// The leftmost match starting at or after byte `start`, or none.
@@ -56,8 +56,8 @@ public:
   uint32_t capture_count() const;
 
 private:
-  explicit Regex(pcre2_real_code_8* code) : code_(code) {}
-  pcre2_real_code_8* code_ = nullptr;
+  explicit Regex(pcre2_real_code_8 *code) : code_(code) {}
+  pcre2_real_code_8 *code_ = nullptr;
 };
 
 } // namespace kestrine

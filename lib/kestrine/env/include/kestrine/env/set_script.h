@@ -21,10 +21,10 @@ namespace kestrine::env {
 
 /// Applies the script's SET lines to `vars` in order. `%NAME%` expands ignoring ASCII
 /// case (undefined names give ""), "%%" gives "%", `SET "NAME=VALUE"` strips the quotes.
-void run_set_script(std::string_view script, EnvVarMap& vars);
+void run_set_script(std::string_view script, EnvVarMap &vars);
 
 /// The listing `set` prints for `vars`: "NAME=VALUE\r\n" lines sorted by upper-cased name.
-std::string format_set_listing(const EnvVarMap& vars);
+std::string format_set_listing(const EnvVarMap &vars);
 
 /// The variables of a `set` listing: lines split at "\n" (a "\r" before it dropped), each
 /// at its first "="; lines without "=" are skipped; later lines replace earlier ones.

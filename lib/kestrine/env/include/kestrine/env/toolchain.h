@@ -21,14 +21,44 @@
 namespace kestrine::env {
 
 enum class CompilerVersion : uint8_t {
-  Delphi7, Delphi2005, Delphi2006, Delphi2007, Delphi2009, Delphi2010, DelphiXE, DelphiXE2,
-  DelphiXE3, DelphiXE4, DelphiXE5, DelphiXE6, DelphiXE7, DelphiXE8, Delphi10, Delphi101,
-  Delphi102, Delphi103, Delphi104, Delphi11, Delphi12, Delphi13,
+  Delphi7,
+  Delphi2005,
+  Delphi2006,
+  Delphi2007,
+  Delphi2009,
+  Delphi2010,
+  DelphiXE,
+  DelphiXE2,
+  DelphiXE3,
+  DelphiXE4,
+  DelphiXE5,
+  DelphiXE6,
+  DelphiXE7,
+  DelphiXE8,
+  Delphi10,
+  Delphi101,
+  Delphi102,
+  Delphi103,
+  Delphi104,
+  Delphi11,
+  Delphi12,
+  Delphi13,
 };
 
 enum class Platform : uint8_t {
-  Win32, Win64, Win64x, OSX32, OSX64, OSXArm64, iOSDevice32, iOSDevice64, iOSSimulator32,
-  iOSSimulatorArm64, Android32, Android64, Linux64,
+  Win32,
+  Win64,
+  Win64x,
+  OSX32,
+  OSX64,
+  OSXArm64,
+  iOSDevice32,
+  iOSDevice64,
+  iOSSimulator32,
+  iOSSimulatorArm64,
+  Android32,
+  Android64,
+  Linux64,
 };
 
 struct CompilerVersionInfo {
@@ -93,10 +123,10 @@ inline constexpr PlatformInfo kPlatforms[] = {
 };
 inline constexpr size_t kPlatformCount = std::size(kPlatforms);
 
-constexpr const CompilerVersionInfo& info(CompilerVersion v) {
+constexpr const CompilerVersionInfo &info(CompilerVersion v) {
   return kCompilerVersions[static_cast<size_t>(v)];
 }
-constexpr const PlatformInfo& info(Platform p) { return kPlatforms[static_cast<size_t>(p)]; }
+constexpr const PlatformInfo &info(Platform p) { return kPlatforms[static_cast<size_t>(p)]; }
 
 constexpr std::string_view name(CompilerVersion v) { return info(v).name; }
 constexpr std::string_view display_name(CompilerVersion v) { return info(v).display_name; }
@@ -104,7 +134,8 @@ constexpr std::string_view name(Platform p) { return info(p).name; }
 
 /// The BDS registry version; none for Delphi7.
 constexpr std::optional<int> bds_version(CompilerVersion v) {
-  if (info(v).bds_version == 0) return std::nullopt;
+  if (info(v).bds_version == 0)
+    return std::nullopt;
   return info(v).bds_version;
 }
 
@@ -116,21 +147,24 @@ constexpr bool available_in(CompilerVersion v, Platform p) {
 
 /// The name of the platform's subkey under "Library" in that version.
 constexpr std::string_view library_key_name(Platform p, CompilerVersion v) {
-  if (p == Platform::iOSDevice32 && v < CompilerVersion::DelphiXE8) return "iOSDevice";
+  if (p == Platform::iOSDevice32 && v < CompilerVersion::DelphiXE8)
+    return "iOSDevice";
   return info(p).library_key_name;
 }
 
 /// The version whose identifier form is `text`, ignoring ASCII case.
 constexpr std::optional<CompilerVersion> compiler_version_from_name(std::string_view text) {
   for (size_t i = 0; i < kCompilerVersionCount; ++i)
-    if (ascii_iequals(kCompilerVersions[i].name, text)) return static_cast<CompilerVersion>(i);
+    if (ascii_iequals(kCompilerVersions[i].name, text))
+      return static_cast<CompilerVersion>(i);
   return std::nullopt;
 }
 
 /// The platform whose text form is `text`, ignoring ASCII case.
 constexpr std::optional<Platform> platform_from_name(std::string_view text) {
   for (size_t i = 0; i < kPlatformCount; ++i)
-    if (ascii_iequals(kPlatforms[i].name, text)) return static_cast<Platform>(i);
+    if (ascii_iequals(kPlatforms[i].name, text))
+      return static_cast<Platform>(i);
   return std::nullopt;
 }
 

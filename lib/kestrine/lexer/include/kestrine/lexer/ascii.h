@@ -27,7 +27,8 @@ constexpr uint8_t fold_ascii(uint8_t c) {
 }
 /// Equal lengths and equal bytes after `fold_ascii`.
 constexpr bool equals_folded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size())
+    return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (fold_ascii(static_cast<uint8_t>(a[i])) != fold_ascii(static_cast<uint8_t>(b[i])))
       return false;

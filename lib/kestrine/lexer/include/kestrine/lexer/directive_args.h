@@ -30,24 +30,24 @@ struct SwitchArg {
   uint8_t letter = 0; ///< upper-cased ASCII; with state None the unexpected byte, or 0
   SwitchState state = SwitchState::None;
   uint8_t number = 0; ///< with state Number: the value, 0 when it exceeds 255
-  friend bool operator==(const SwitchArg&, const SwitchArg&) = default;
+  friend bool operator==(const SwitchArg &, const SwitchArg &) = default;
 };
 
 /// "R+" or "r-" (Plus, Minus) and "A8" (Number) are consumed; anything else is state None
 /// and consumes nothing.
-SwitchArg read_switch(Lexer& lexer);
+SwitchArg read_switch(Lexer &lexer);
 
 enum class OnOffKind : uint8_t { Off = 0, On = 1, Number = 2, Invalid = 3 };
 
 struct OnOff {
   OnOffKind kind = OnOffKind::Invalid;
   uint8_t number = 0; ///< with kind Number: the value, 0 when it exceeds 255
-  friend bool operator==(const OnOff&, const OnOff&) = default;
+  friend bool operator==(const OnOff &, const OnOff &) = default;
 };
 
 /// "ON", "OFF" (any case) or a number. A word starting with "o" is consumed even when it
 /// is neither ("ONE" is Invalid); any other byte is Invalid and consumes nothing.
-OnOff read_on_off(Lexer& lexer);
+OnOff read_on_off(Lexer &lexer);
 
 struct IdentOrNumber {
   enum class Kind : uint8_t { None, Ident, Number };
@@ -58,17 +58,17 @@ struct IdentOrNumber {
 
 /// A run of digits (a number) or of identifier characters (an identifier); none, with
 /// nothing consumed, at any other byte.
-IdentOrNumber read_ident_or_number(Lexer& lexer);
+IdentOrNumber read_ident_or_number(Lexer &lexer);
 
 /// The run of identifier characters at the cursor, possibly empty, as a slice of the text.
-std::string_view read_ident(Lexer& lexer);
+std::string_view read_ident(Lexer &lexer);
 /// The same run, copied.
-std::string read_ident_owned(Lexer& lexer);
+std::string read_ident_owned(Lexer &lexer);
 
 /// The text between a quote at the cursor and its closing quote, doubled quotes kept
 /// doubled. A line break or the window end ends the text early (nothing more is
 /// consumed); no quote at the cursor gives the empty text and consumes nothing.
-std::string read_quoted_text(Lexer& lexer);
+std::string read_quoted_text(Lexer &lexer);
 
 enum class FileNameForm : uint8_t {
   Bare = 0,     ///< a run of bytes above 0x20
@@ -80,15 +80,15 @@ struct FileNameArg {
   std::string name;
   FileNameForm form = FileNameForm::Bare;
   FileKind file_kind = FileKind::Include; ///< passed through from the caller
-  friend bool operator==(const FileNameArg&, const FileNameArg&) = default;
+  friend bool operator==(const FileNameArg &, const FileNameArg &) = default;
 };
 
 /// The file name at the cursor; none for a quoted name without its closing quote. At a
 /// byte at or below 0x20 (or the window end) an empty bare name.
-std::optional<FileNameArg> read_file_name(Lexer& lexer, FileKind file_kind);
+std::optional<FileNameArg> read_file_name(Lexer &lexer, FileKind file_kind);
 
 /// Consumes every byte at or below 0x20, line breaks included, and gives them.
-std::string_view skip_directive_whitespace(Lexer& lexer);
+std::string_view skip_directive_whitespace(Lexer &lexer);
 
 constexpr bool is_directive_mode(LexMode mode) { return mode == LexMode::Directive; }
 

@@ -56,7 +56,7 @@ public:
   uint32_t window_end() const { return static_cast<uint32_t>(end_ - text_); }
   bool at_end() const { return cur_ == end_; }
   uint32_t text_len() const { return text_len_; }
-  std::string_view text() const { return {reinterpret_cast<const char*>(text_), text_len_}; }
+  std::string_view text() const { return {reinterpret_cast<const char *>(text_), text_len_}; }
 
   /// Scans one token from the cursor and leaves the cursor after it. At the window end
   /// it gives `kNoToken` and does not move.
@@ -64,21 +64,21 @@ public:
 
   /// The bytes from the cursor to the window end; for the directive-argument readers.
   std::string_view remaining() const {
-    return {reinterpret_cast<const char*>(cur_), static_cast<size_t>(end_ - cur_)};
+    return {reinterpret_cast<const char *>(cur_), static_cast<size_t>(end_ - cur_)};
   }
   /// Moves the cursor `n` bytes on; requires n <= remaining().size().
   void skip(size_t n);
 
 private:
-  const uint8_t* text_;
-  const uint8_t* cur_;
-  const uint8_t* end_;
+  const uint8_t *text_;
+  const uint8_t *cur_;
+  const uint8_t *end_;
   uint32_t text_len_;
 };
 
 namespace lexer_detail {
 /// Stops the program on a broken precondition of the lexer.
-[[noreturn]] void precondition_failed(const char* what);
+[[noreturn]] void precondition_failed(const char *what);
 } // namespace lexer_detail
 
 } // namespace kestrine

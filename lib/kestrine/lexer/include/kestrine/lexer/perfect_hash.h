@@ -21,14 +21,13 @@
 
 namespace kestrine {
 
-template <class Value>
-struct PerfectHashEntry {
+template <class Value> struct PerfectHashEntry {
   std::string_view key;
   Value value;
 };
 
 namespace perfect_hash_detail {
-constexpr uint64_t load4(const char* p) {
+constexpr uint64_t load4(const char *p) {
   return uint64_t{static_cast<uint8_t>(p[0])} | uint64_t{static_cast<uint8_t>(p[1])} << 8 |
          uint64_t{static_cast<uint8_t>(p[2])} << 16 | uint64_t{static_cast<uint8_t>(p[3])} << 24;
 }
@@ -46,7 +45,8 @@ constexpr uint32_t perfect_hash_word(std::string_view text, uint32_t seed) {
     head = load4(text.data());
     tail = load4(text.data() + n - 4);
   } else if (n > 0) {
-    head = uint64_t{static_cast<uint8_t>(text[0])} | uint64_t{static_cast<uint8_t>(text[n / 2])} << 8 |
+    head = uint64_t{static_cast<uint8_t>(text[0])} |
+           uint64_t{static_cast<uint8_t>(text[n / 2])} << 8 |
            uint64_t{static_cast<uint8_t>(text[n - 1])} << 16;
     tail = 0;
   } else {
@@ -61,26 +61,27 @@ constexpr uint32_t perfect_hash_word(std::string_view text, uint32_t seed) {
 /// Limit of the seed search; a table that needs more wants more slots.
 inline constexpr uint32_t kPerfectHashMaxSeeds = 2000;
 
-template <class Value, size_t N, size_t Slots>
-class PerfectHashMap {
+template <class Value, size_t N, size_t Slots> class PerfectHashMap {
   static_assert((Slots & (Slots - 1)) == 0, "slot count must be a power of two");
   static_assert(N < 255, "slots hold one-byte entry numbers");
 
 public:
   /// The entry whose key equals `text` ignoring ASCII case, or null. Does not allocate.
-  constexpr const PerfectHashEntry<Value>* find(std::string_view text) const {
-    if (text.size() < min_len_ || text.size() > max_len_) return nullptr;
+  constexpr const PerfectHashEntry<Value> *find(std::string_view text) const {
+    if (text.size() < min_len_ || text.size() > max_len_)
+      return nullptr;
     uint8_t slot = slots_[perfect_hash_word(text, seed_) & (Slots - 1)];
-    if (slot == 0) return nullptr;
-    const PerfectHashEntry<Value>& e = entries_[slot - 1];
+    if (slot == 0)
+      return nullptr;
+    const PerfectHashEntry<Value> &e = entries_[slot - 1];
     return equals_folded(e.key, text) ? &e : nullptr;
   }
   /// False when no seed separated the keys (duplicate keys, or too few slots).
   constexpr bool valid() const { return valid_; }
-  constexpr const std::array<PerfectHashEntry<Value>, N>& entries() const { return entries_; }
+  constexpr const std::array<PerfectHashEntry<Value>, N> &entries() const { return entries_; }
 
   /// Searches seeds until no two keys share a slot; see `valid`.
-  static constexpr PerfectHashMap build(const std::array<PerfectHashEntry<Value>, N>& entries);
+  static constexpr PerfectHashMap build(const std::array<PerfectHashEntry<Value>, N> &entries);
 
 private:
   std::array<PerfectHashEntry<Value>, N> entries_{};
@@ -92,12 +93,12 @@ private:
 };
 
 template <class Value, size_t N, size_t Slots>
-constexpr PerfectHashMap<Value, N, Slots> PerfectHashMap<Value, N, Slots>::build(
-    const std::array<PerfectHashEntry<Value>, N>& entries) {
+constexpr PerfectHashMap<Value, N, Slots>
+PerfectHashMap<Value, N, Slots>::build(const std::array<PerfectHashEntry<Value>, N> &entries) {
   PerfectHashMap map;
   map.entries_ = entries;
   map.min_len_ = SIZE_MAX;
-  for (const auto& e : entries) {
+  for (const auto &e : entries) {
     map.min_len_ = e.key.size() < map.min_len_ ? e.key.size() : map.min_len_;
     map.max_len_ = e.key.size() > map.max_len_ ? e.key.size() : map.max_len_;
   }
@@ -105,7 +106,7 @@ constexpr PerfectHashMap<Value, N, Slots> PerfectHashMap<Value, N, Slots>::build
     map.slots_ = {};
     bool clash = false;
     for (size_t i = 0; i < N && !clash; ++i) {
-      uint8_t& slot = map.slots_[perfect_hash_word(entries[i].key, seed) & (Slots - 1)];
+      uint8_t &slot = map.slots_[perfect_hash_word(entries[i].key, seed) & (Slots - 1)];
       clash = slot != 0;
       slot = static_cast<uint8_t>(i + 1);
     }
@@ -119,23 +120,25 @@ constexpr PerfectHashMap<Value, N, Slots> PerfectHashMap<Value, N, Slots>::build
 }
 
 template <size_t Slots, class Value, size_t N>
-constexpr PerfectHashMap<Value, N, Slots> build_perfect_hash_map(
-    const std::array<PerfectHashEntry<Value>, N>& entries) {
+constexpr PerfectHashMap<Value, N, Slots>
+build_perfect_hash_map(const std::array<PerfectHashEntry<Value>, N> &entries) {
   return PerfectHashMap<Value, N, Slots>::build(entries);
 }
 
 /// Whether every key of `map` is found as itself and in upper case; for static_assert.
-template <class Map>
-constexpr bool finds_every_key(const Map& map) {
-  for (const auto& e : map.entries()) {
-    if (map.find(e.key) != &e) return false;
+template <class Map> constexpr bool finds_every_key(const Map &map) {
+  for (const auto &e : map.entries()) {
+    if (map.find(e.key) != &e)
+      return false;
     char upper[64] = {};
-    if (e.key.size() > sizeof upper) return false;
+    if (e.key.size() > sizeof upper)
+      return false;
     for (size_t i = 0; i < e.key.size(); ++i) {
       char c = e.key[i];
       upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
     }
-    if (map.find(std::string_view(upper, e.key.size())) != &e) return false;
+    if (map.find(std::string_view(upper, e.key.size())) != &e)
+      return false;
   }
   return true;
 }

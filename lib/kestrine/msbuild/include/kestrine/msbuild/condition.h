@@ -19,8 +19,23 @@
 namespace kestrine::msbuild {
 
 enum class ConditionTokenKind : unsigned char {
-  Ident, Property, Str, Number, Not, And, Or, Eq, NotEq, Greater, GreaterEq, Less, LessEq,
-  LParen, RParen, Comma, Other,
+  Ident,
+  Property,
+  Str,
+  Number,
+  Not,
+  And,
+  Or,
+  Eq,
+  NotEq,
+  Greater,
+  GreaterEq,
+  Less,
+  LessEq,
+  LParen,
+  RParen,
+  Comma,
+  Other,
 };
 
 struct ConditionToken {
@@ -28,8 +43,8 @@ struct ConditionToken {
   /// Ident: the word; Property: the name, trimmed; Str: the text between the quotes;
   /// Number: the digits as written; Other: the character(s). Views into the condition.
   std::string_view text;
-  bool closed = true;                // Str: whether the closing quote was there
-  std::optional<int64_t> number;     // Number: the value, none when it does not fit or is "-"
+  bool closed = true;            // Str: whether the closing quote was there
+  std::optional<int64_t> number; // Number: the value, none when it does not fit or is "-"
 };
 
 enum class InfixOp : unsigned char { Eq, NotEq, Less, LessEq, Greater, GreaterEq, And, Or };
@@ -38,9 +53,9 @@ enum class InfixOp : unsigned char { Eq, NotEq, Less, LessEq, Greater, GreaterEq
 struct MsbuildCondition {
   enum class Kind : unsigned char { String, Number, Property, Infix, Not, Call };
   Kind kind;
-  std::string text;   // String: the quoted text; Property: the name; Call: the function name
-  int64_t number = 0; // Number
-  InfixOp op = InfixOp::Eq;               // Infix
+  std::string text;         // String: the quoted text; Property: the name; Call: the function name
+  int64_t number = 0;       // Number
+  InfixOp op = InfixOp::Eq; // Infix
   std::vector<MsbuildCondition> operands; // Infix: left, right; Not: one; Call: arguments
 };
 
@@ -59,7 +74,8 @@ std::vector<ConditionToken> tokenize(std::string_view text, size_t max_tokens = 
 
 namespace condition::parse {
 /// Parses a whole condition; an empty text, a missing operand or closing parenthesis, a
-/// bad number, too deep nesting or too many tokens, and tokens left over after a complete expression all fail.
+/// bad number, too deep nesting or too many tokens, and tokens left over after a complete
+/// expression all fail.
 std::expected<MsbuildCondition, ConditionParseError> parse_condition(std::string_view text);
 } // namespace condition::parse
 

@@ -26,12 +26,12 @@ struct ConditionEvalError {
 
 namespace property::eval {
 
-std::expected<bool, ConditionEvalError> eval_bool(const MsbuildCondition& condition,
-                                                  const PropertyEvaluator& evaluator);
-std::expected<std::string, ConditionEvalError> eval_scalar(const MsbuildCondition& condition,
-                                                           const PropertyEvaluator& evaluator);
+std::expected<bool, ConditionEvalError> eval_bool(const MsbuildCondition &condition,
+                                                  const PropertyEvaluator &evaluator);
+std::expected<std::string, ConditionEvalError> eval_scalar(const MsbuildCondition &condition,
+                                                           const PropertyEvaluator &evaluator);
 /// Parses and evaluates; false (with a warning) on any failure.
-bool eval_condition(std::string_view text, const PropertyEvaluator& evaluator);
+bool eval_condition(std::string_view text, const PropertyEvaluator &evaluator);
 
 } // namespace property::eval
 } // namespace kestrine::msbuild

@@ -16,34 +16,36 @@
 
 namespace kestrine::msbuild {
 
-template <class N, class E>
-class GraphMap {
+template <class N, class E> class GraphMap {
 public:
   struct Edge {
     N from;
     N to;
     E weight;
-    friend bool operator==(const Edge&, const Edge&) = default;
+    friend bool operator==(const Edge &, const Edge &) = default;
   };
 
   /// Adds `node` unless present; returns its index.
-  size_t add_node(const N& node) {
+  size_t add_node(const N &node) {
     auto [it, inserted] = node_index_.try_emplace(node, nodes_.size());
-    if (inserted) nodes_.push_back(node);
+    if (inserted)
+      nodes_.push_back(node);
     return it->second;
   }
 
   /// Adds both ends and the edge; an existing edge keeps its place and takes `weight`.
-  void add_edge(const N& from, const N& to, E weight) {
+  void add_edge(const N &from, const N &to, E weight) {
     add_node(from);
     add_node(to);
     auto [it, inserted] = edge_index_.try_emplace(std::pair{from, to}, edges_.size());
-    if (inserted) edges_.push_back(Edge{from, to, std::move(weight)});
-    else edges_[it->second].weight = std::move(weight);
+    if (inserted)
+      edges_.push_back(Edge{from, to, std::move(weight)});
+    else
+      edges_[it->second].weight = std::move(weight);
   }
 
-  const std::vector<N>& nodes() const { return nodes_; }
-  const std::vector<Edge>& edges() const { return edges_; }
+  const std::vector<N> &nodes() const { return nodes_; }
+  const std::vector<Edge> &edges() const { return edges_; }
 
 private:
   std::vector<N> nodes_;

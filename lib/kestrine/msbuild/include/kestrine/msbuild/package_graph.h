@@ -24,15 +24,13 @@ bool is_package_main_source(std::string_view path);
 
 struct PackageEdge {
   bool dependent_not_package = false;
-  friend bool operator==(const PackageEdge&, const PackageEdge&) = default;
+  friend bool operator==(const PackageEdge &, const PackageEdge &) = default;
 };
 
-template <class Package>
-using PackageDepGraph = GraphMap<Package, PackageEdge>;
+template <class Package> using PackageDepGraph = GraphMap<Package, PackageEdge>;
 
 /// What the graph needs of one project of the group.
-template <class Package>
-struct GroupProjectPackages {
+template <class Package> struct GroupProjectPackages {
   Package package;
   std::string_view main_source_path;
   std::vector<Package> dependencies; // in order
@@ -40,12 +38,13 @@ struct GroupProjectPackages {
 
 /// The graph of the projects in group order.
 template <class Package>
-PackageDepGraph<Package> build_package_dep_graph(std::span<const GroupProjectPackages<Package>> projects) {
+PackageDepGraph<Package>
+build_package_dep_graph(std::span<const GroupProjectPackages<Package>> projects) {
   PackageDepGraph<Package> graph;
-  for (const auto& project : projects) {
+  for (const auto &project : projects) {
     PackageEdge edge{!is_package_main_source(project.main_source_path)};
     graph.add_node(project.package);
-    for (const Package& dep : project.dependencies) {
+    for (const Package &dep : project.dependencies) {
       graph.add_node(dep);
       graph.add_edge(project.package, dep, edge);
     }

@@ -27,7 +27,7 @@ std::string_view extension(ProjectFileKind kind);
 struct GroupProject {
   std::string path;                      // the Include attribute; "" when missing
   std::vector<std::string> dependencies; // in order, as written
-  friend bool operator==(const GroupProject&, const GroupProject&) = default;
+  friend bool operator==(const GroupProject &, const GroupProject &) = default;
 };
 
 struct ProjectGroupModel {
@@ -36,27 +36,27 @@ struct ProjectGroupModel {
 
 struct ProjectModel {
   std::string project_guid;
-  std::string main_source;                  // "\" turned into "/"
-  std::string name;                         // file stem of main_source
+  std::string main_source; // "\" turned into "/"
+  std::string name;        // file stem of main_source
   std::string app_type;
   std::optional<std::string> framework_type;
-  std::string config;                       // default configuration, trimmed
-  std::string platform = "Win32";           // default platform
-  std::vector<std::string> platforms;       // every declared platform
-  std::vector<std::string> configurations;  // build configurations but "Base"
-  friend bool operator==(const ProjectModel&, const ProjectModel&) = default;
+  std::string config;                      // default configuration, trimmed
+  std::string platform = "Win32";          // default platform
+  std::vector<std::string> platforms;      // every declared platform
+  std::vector<std::string> configurations; // build configurations but "Base"
+  friend bool operator==(const ProjectModel &, const ProjectModel &) = default;
 };
 
 namespace project_model {
 
 /// Parses a `.groupproj` text and reads its root element; fails only on bad XML.
 Result<ProjectGroupModel> parse_project_group(std::string_view text);
-ProjectGroupModel read_project_group(const XmlElement& root);
+ProjectGroupModel read_project_group(const XmlElement &root);
 
 /// Parses a `.dproj` text and reads its root element.
 Result<ProjectModel> parse_project(std::string_view text);
 /// Fails with "No PropertyGroup found" when the root has no PropertyGroup child.
-Result<ProjectModel> read_project(const XmlElement& root);
+Result<ProjectModel> read_project(const XmlElement &root);
 
 } // namespace project_model
 } // namespace kestrine::msbuild

@@ -32,46 +32,47 @@ inline constexpr size_t kMaxImports = 1000;
 inline constexpr size_t kMaxExpandedBytes = 64u << 20;
 
 struct PropertyEvalInput {
-  std::string project_path;              // the project file, Windows syntax
-  const ProjectFileSystem& file_system;  // imports and Exists()
-  env::EnvVarMap global_properties;      // set by the caller, over the environment
-  const env::EnvVarMap& environment;     // the toolchain's variables
+  std::string project_path;             // the project file, Windows syntax
+  const ProjectFileSystem &file_system; // imports and Exists()
+  env::EnvVarMap global_properties;     // set by the caller, over the environment
+  const env::EnvVarMap &environment;    // the toolchain's variables
 };
 
 /// The state a walk carries; conditions read it.
 class PropertyEvaluator {
 public:
-  PropertyEvaluator(std::string current_file, PropertyMap& properties,
-                    const ProjectFileSystem& file_system)
-      : current_file_(std::move(current_file)), properties_(properties), file_system_(file_system) {}
+  PropertyEvaluator(std::string current_file, PropertyMap &properties,
+                    const ProjectFileSystem &file_system)
+      : current_file_(std::move(current_file)), properties_(properties), file_system_(file_system) {
+  }
 
   /// `text` with every "$(Name)" replaced by the property's value (name trimmed, ASCII
   /// case ignored, "" when unset); returns `text` itself when it holds no reference, or
   /// when the expansion would pass the evaluation's `kMaxExpandedBytes`.
   std::string expand(std::string text) const;
   /// The value of a property, or null.
-  const std::string* lookup(std::string_view name) const { return properties_.get(name); }
+  const std::string *lookup(std::string_view name) const { return properties_.get(name); }
   /// `text` joined onto the directory of the current file.
   std::string resolve_path(std::string_view text) const;
 
   /// The file whose elements are being evaluated: the project or an import.
-  const std::string& current_file() const { return current_file_; }
+  const std::string &current_file() const { return current_file_; }
   void set_current_file(std::string file) { current_file_ = std::move(file); }
-  PropertyMap& properties() const { return properties_; }
-  const ProjectFileSystem& file_system() const { return file_system_; }
+  PropertyMap &properties() const { return properties_; }
+  const ProjectFileSystem &file_system() const { return file_system_; }
 
 private:
   /// `text` unexpanded, once the expansion budget is spent; warns the first time.
   std::string over_limit(std::string text) const;
 
   std::string current_file_;
-  PropertyMap& properties_;
-  const ProjectFileSystem& file_system_;
+  PropertyMap &properties_;
+  const ProjectFileSystem &file_system_;
   mutable size_t expanded_bytes_ = 0; // produced by `expand` so far
 };
 
 /// The properties of `document` (consumed) in the order they were first set. Never
 /// fails: bad conditions are logged and count as false.
-PropertyMap evaluate_properties(XmlDocument document, const PropertyEvalInput& input);
+PropertyMap evaluate_properties(XmlDocument document, const PropertyEvalInput &input);
 
 } // namespace kestrine::msbuild

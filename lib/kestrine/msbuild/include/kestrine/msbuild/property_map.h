@@ -25,10 +25,10 @@ public:
 
   void insert(std::string_view name, std::string value);
   /// The value of `name`, or null; valid until the map changes. Does not allocate.
-  const std::string* get(std::string_view name) const;
+  const std::string *get(std::string_view name) const;
   size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
-  const std::vector<Entry>& entries() const { return entries_; }
+  const std::vector<Entry> &entries() const { return entries_; }
   auto begin() const { return entries_.begin(); }
   auto end() const { return entries_.end(); }
 
@@ -43,7 +43,6 @@ private:
   };
   std::vector<Entry> entries_;
   absl::flat_hash_map<std::string, uint32_t, Hash, Eq> index_; // name -> entry
-
 };
 
 } // namespace kestrine::msbuild

@@ -26,7 +26,7 @@ namespace kestrine::msbuild {
 /// A view of one element; valid while its document lives.
 class XmlElement {
 public:
-  explicit XmlElement(_xmlNode* node) : node_(node) {}
+  explicit XmlElement(_xmlNode *node) : node_(node) {}
 
   std::string_view local_name() const;
   /// The value of the attribute without namespace prefix named exactly `name`.
@@ -39,23 +39,23 @@ public:
   /// Iterates over the child elements in document order.
   class ChildIterator {
   public:
-    explicit ChildIterator(_xmlNode* node) : node_(node) {}
+    explicit ChildIterator(_xmlNode *node) : node_(node) {}
     XmlElement operator*() const { return XmlElement(node_); }
-    ChildIterator& operator++();
-    bool operator!=(const ChildIterator& other) const { return node_ != other.node_; }
+    ChildIterator &operator++();
+    bool operator!=(const ChildIterator &other) const { return node_ != other.node_; }
 
   private:
-    _xmlNode* node_;
+    _xmlNode *node_;
   };
   struct Children {
-    _xmlNode* first;
+    _xmlNode *first;
     ChildIterator begin() const { return ChildIterator(first); }
     ChildIterator end() const { return ChildIterator(nullptr); }
   };
   Children children() const;
 
 private:
-  _xmlNode* node_;
+  _xmlNode *node_;
 };
 
 class XmlDocument {
@@ -68,9 +68,9 @@ public:
 
 private:
   struct Free {
-    void operator()(_xmlDoc* doc) const;
+    void operator()(_xmlDoc *doc) const;
   };
-  explicit XmlDocument(_xmlDoc* doc) : doc_(doc) {}
+  explicit XmlDocument(_xmlDoc *doc) : doc_(doc) {}
   std::unique_ptr<_xmlDoc, Free> doc_;
 };
 

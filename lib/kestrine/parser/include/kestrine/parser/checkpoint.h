@@ -18,12 +18,15 @@ public:
   static constexpr uint32_t kNone = UINT32_MAX;
 
   explicit Checkpoint(uint32_t index) : index_(index) {}
-  Checkpoint(Checkpoint&& other) noexcept : index_(other.index_), armed_(other.armed_) { other.armed_ = false; }
-  Checkpoint(const Checkpoint&) = delete;
-  Checkpoint& operator=(const Checkpoint&) = delete;
-  Checkpoint& operator=(Checkpoint&&) = delete;
+  Checkpoint(Checkpoint &&other) noexcept : index_(other.index_), armed_(other.armed_) {
+    other.armed_ = false;
+  }
+  Checkpoint(const Checkpoint &) = delete;
+  Checkpoint &operator=(const Checkpoint &) = delete;
+  Checkpoint &operator=(Checkpoint &&) = delete;
   ~Checkpoint() {
-    if (armed_ && std::uncaught_exceptions() == 0) fatal("Checkpoint has not been defused");
+    if (armed_ && std::uncaught_exceptions() == 0)
+      fatal("Checkpoint has not been defused");
   }
 
   /// The node's builder handle; `kNone` without a tree.

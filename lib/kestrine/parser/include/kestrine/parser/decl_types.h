@@ -45,15 +45,24 @@ constexpr DeclContext member_decl(ObjectKind kind) { return static_cast<DeclCont
 constexpr bool is_member_decl(DeclContext c) { return static_cast<uint8_t>(c) <= 6; }
 /// The routine bodies of these contexts are implementations.
 constexpr bool is_implementation_context(DeclContext c) {
-  return c == DeclContext::ProgramBlock || c == DeclContext::Implementation || c == DeclContext::LocalDecl;
+  return c == DeclContext::ProgramBlock || c == DeclContext::Implementation ||
+         c == DeclContext::LocalDecl;
 }
 
 enum class BaseKind : uint8_t { Class = 0, Object = 1, Interface = 2, ClassHelper = 3 };
 
 struct TypeRefContext {
   enum class Tag : uint8_t {
-    Unspecified = 0, Pointer = 1, ClassRef = 2, BaseType = 3, Class = 4, Interface = 5, Attribute = 6,
-    TypeConstraint = 7, Exception = 8, Record = 9,
+    Unspecified = 0,
+    Pointer = 1,
+    ClassRef = 2,
+    BaseType = 3,
+    Class = 4,
+    Interface = 5,
+    Attribute = 6,
+    TypeConstraint = 7,
+    Exception = 8,
+    Record = 9,
   };
   Tag tag = Tag::Unspecified;
   uint32_t payload = 0; ///< Pointer, ClassRef: the symbol; BaseType: the `BaseKind`
@@ -63,15 +72,26 @@ struct TypeRefContext {
 };
 
 struct TypeCompletion {
-  enum class Tag : uint8_t { TypeDecl = 0, Type = 1, OrdinalType = 2, TypeArg = 3, ParamType = 4, TypeRef = 5 };
+  enum class Tag : uint8_t {
+    TypeDecl = 0,
+    Type = 1,
+    OrdinalType = 2,
+    TypeArg = 3,
+    ParamType = 4,
+    TypeRef = 5
+  };
   Tag tag = Tag::Type;
   DeclContext context = DeclContext::Interface; ///< TypeDecl
   Sym sym = 0;                                  ///< TypeDecl: the type being declared
   TypeRefContext ref;                           ///< TypeRef
 
-  static TypeCompletion type_decl(DeclContext context, Sym sym) { return {Tag::TypeDecl, context, sym, {}}; }
+  static TypeCompletion type_decl(DeclContext context, Sym sym) {
+    return {Tag::TypeDecl, context, sym, {}};
+  }
   static TypeCompletion of(Tag tag) { return {tag, DeclContext::Interface, 0, {}}; }
-  static TypeCompletion type_ref(TypeRefContext ref) { return {Tag::TypeRef, DeclContext::Interface, 0, ref}; }
+  static TypeCompletion type_ref(TypeRefContext ref) {
+    return {Tag::TypeRef, DeclContext::Interface, 0, ref};
+  }
   bool is_type_decl() const { return tag == Tag::TypeDecl; }
   Sym decl_sym() const { return tag == Tag::TypeDecl ? sym : 0; }
 };

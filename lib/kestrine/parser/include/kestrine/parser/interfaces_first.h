@@ -42,7 +42,8 @@ ScannedUses scan_unit_uses(std::string_view text);
 /// cycle are left to be reached from the cycle's first unit, as the parse reaches them,
 /// so where a circular reference is reported does not change. Only units read from files
 /// are asked for. Unwinds as the queries do (cancellation).
-void parse_interfaces_first(db::Database& db, std::span<const db::UnitInfoId> roots, bool implementations);
+void parse_interfaces_first(db::Database &db, std::span<const db::UnitInfoId> roots,
+                            bool implementations);
 
 /// One unit whose interface the walk asks for, and the earlier steps whose units its
 /// parse imports (directly, or through the other members of its uses cycle).
@@ -55,7 +56,8 @@ struct InterfaceStep {
 /// after the steps it names in `after`. Parses nothing; reads the texts and resolves the
 /// names of the uses clauses. Workers that start a step only once its `after` steps are
 /// done never nest an import deeper than the sequential walk does.
-std::vector<InterfaceStep> interfaces_first_order(db::Database& db, std::span<const db::UnitInfoId> roots,
-                                                 bool implementations);
+std::vector<InterfaceStep> interfaces_first_order(db::Database &db,
+                                                  std::span<const db::UnitInfoId> roots,
+                                                  bool implementations);
 
 } // namespace kestrine

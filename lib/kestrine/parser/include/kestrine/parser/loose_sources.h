@@ -27,8 +27,8 @@ class LooseSources {
 public:
   /// A database with the default environment and one package for the files.
   LooseSources();
-  LooseSources(const LooseSources&) = delete;
-  LooseSources& operator=(const LooseSources&) = delete;
+  LooseSources(const LooseSources &) = delete;
+  LooseSources &operator=(const LooseSources &) = delete;
 
   /// A file held in memory, at "/mem/" + `path`. Only before the first `make_sema`.
   SourceFile add(std::string path, std::string text);
@@ -48,8 +48,9 @@ public:
   /// A context for a fresh unit record of `file` (interface part) under `options`; an
   /// include file not found beside the including file is looked for in `include_dirs`.
   /// The files cannot change afterwards.
-  Sema make_sema(SourceFile file, const types::CompilerOptions& options, std::vector<std::string> include_dirs = {});
-  db::Database& database() { return db_; }
+  Sema make_sema(SourceFile file, const types::CompilerOptions &options,
+                 std::vector<std::string> include_dirs = {});
+  db::Database &database() { return db_; }
   /// The number of symbol records made so far: their ids are 1 to this.
   uint32_t sym_count();
   db::PackageId package() const { return package_; }

@@ -42,10 +42,10 @@ struct KibitzResult {
 /// unit's parsed module is asked): the stop there, or none when the parse finished
 /// without meeting the cursor. Any other unwind (cancellation included) passes on
 /// unchanged.
-std::optional<KibitzResult> parse_to_cursor(db::Database& db, db::UnitInfoId info);
+std::optional<KibitzResult> parse_to_cursor(db::Database &db, db::UnitInfoId info);
 
 /// The parser's conversion of a database parse mode.
-ParseMode parser_mode(const db::ParseMode& mode);
+ParseMode parser_mode(const db::ParseMode &mode);
 
 /// The parse-query hooks and the main-source parser of `parse_project_info`, to build a
 /// database with (`db::Database db{unit_parsers()}`).
@@ -53,7 +53,7 @@ db::DatabaseParsers unit_parsers();
 
 /// Called with the results of every stage the parse queries run (after the stage, on the
 /// thread that ran it); for probes that count diagnostics. Null removes it.
-using StageObserver = void (*)(db::Database& db, db::UnitId unit, const SemaResults& results);
+using StageObserver = void (*)(db::Database &db, db::UnitId unit, const SemaResults &results);
 void set_stage_observer(StageObserver observer);
 
 } // namespace kestrine

@@ -43,7 +43,8 @@ struct Token {
   }
   /// Ident, EscapedIdent or Directive.
   bool is_ident_like() const {
-    return kind == TokenKind::Ident || kind == TokenKind::EscapedIdent || kind == TokenKind::Directive;
+    return kind == TokenKind::Ident || kind == TokenKind::EscapedIdent ||
+           kind == TokenKind::Directive;
   }
 };
 

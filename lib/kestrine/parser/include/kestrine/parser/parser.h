@@ -70,7 +70,7 @@ inline constexpr uint64_t kMaxIncludedBytesPerUnit = uint64_t{64} << 20;
 using CancelCheck = std::function<void()>;
 
 /// A visibility specifier (`private`, `strict`, ...) opening a member section.
-bool is_visibility_directive(const Token& t);
+bool is_visibility_directive(const Token &t);
 
 class Parser {
 public:
@@ -104,13 +104,13 @@ public:
   };
   Completion finish_completion(KibitzMode mode) &&;
 
-  Sema& sema() { return sema_; }
-  const DefineSet& defines() const { return defines_; }
+  Sema &sema() { return sema_; }
+  const DefineSet &defines() const { return defines_; }
 
   // Token stream.
-  const Token& current() const { return current_; }
+  const Token &current() const { return current_; }
   bool at(TokenKind kind) const { return current_.kind == kind; }
-  const Token& peek();
+  const Token &peek();
   void bump();
   /// Consumes the current token when it has `kind` (payload not compared); otherwise
   /// reports E2029 and consumes nothing.
@@ -137,8 +137,8 @@ public:
 
   // Tree helpers; no effect on the tree without one, but the checkpoints are armed.
   Checkpoint start_node(NodeKind kind);
-  uint32_t finish_node(Checkpoint& checkpoint);
-  void finish_node_as(Checkpoint& checkpoint, NodeKind kind);
+  uint32_t finish_node(Checkpoint &checkpoint);
+  void finish_node_as(Checkpoint &checkpoint, NodeKind kind);
   /// Where the next entry will go; `Checkpoint::kNone` without a tree.
   uint32_t tree_checkpoint() const;
   Checkpoint start_node_at(uint32_t index, NodeKind kind);
@@ -157,7 +157,7 @@ public:
   /// heading: before its ";", or after it on the same line.
   void complete_routine_directive(bool after_semicolon);
   [[noreturn]] void kibitz_abort();
-  void finish_declared_name(Checkpoint& checkpoint, Sym sym, SourcePos start, SourcePos last,
+  void finish_declared_name(Checkpoint &checkpoint, Sym sym, SourcePos start, SourcePos last,
                             SourcePos name_start, uint32_t name_length);
 
   // Lists.
@@ -166,10 +166,11 @@ public:
   /// at the cursor) and answers false.
   bool list_continues(TokenKind separator, TokenKind close);
   void unwind_if_cancelled() {
-    if (cancel_check_) cancel_check_();
+    if (cancel_check_)
+      cancel_check_();
   }
   /// Calls `item` while it returns true; returns how often it did.
-  size_t repeat(const std::function<bool()>& item);
+  size_t repeat(const std::function<bool()> &item);
   std::vector<ParsedIdent> ident_list(TokenKind separator, TokenKind terminator);
 
   // Lookahead over raw tokens; the parser's own state is not touched.
@@ -202,7 +203,8 @@ public:
   /// The value of an {$IF} or {$ELSEIF} condition: true only for a Boolean true.
   bool eval_if_condition();
   ParsedExpr argument(uint8_t index);
-  void expression_list(TokenKind separator, TokenKind terminator, std::vector<sema::ExprValue>& list);
+  void expression_list(TokenKind separator, TokenKind terminator,
+                       std::vector<sema::ExprValue> &list);
 
   // Declarations and statements as far as a unit needs them to parse to its end.
   void declarations(DeclContext context);
@@ -210,7 +212,7 @@ public:
   void compound_statement();
   void asm_statement();
   /// `<` type {, type} `>` after a name in an expression.
-  void type_argument_list(std::vector<Ty>& args);
+  void type_argument_list(std::vector<Ty> &args);
 
   // ---- Statements (statements.cpp, inline_declarations.cpp, body_skip.cpp) ----
   /// A routine's block: `asm ... end` or `begin ... end`, the latter skip-scanned unless
@@ -220,15 +222,16 @@ public:
   void statement_list();
 
   // ---- Declarations (declaration_sections.cpp ... typed_constants.cpp) ----------
-  void declaration_prelude(DeclPrelude& prelude);
+  void declaration_prelude(DeclPrelude &prelude);
   /// A node of `kind` opened at the prelude's marker (which is taken), else at the
   /// current position.
-  Checkpoint node_at_marker(DeclPrelude& prelude, NodeKind kind);
+  Checkpoint node_at_marker(DeclPrelude &prelude, NodeKind kind);
   std::vector<ParsedIdent> declared_names();
-  void const_section(DeclContext context, DeclPrelude& prelude);
-  void type_section(DeclContext context, DeclPrelude& prelude);
+  void const_section(DeclContext context, DeclPrelude &prelude);
+  void type_section(DeclContext context, DeclPrelude &prelude);
   using DeclItem = std::function<void(DeclAttributes, Checkpoint)>;
-  void declaration_list(DeclContext context, Checkpoint section, DeclPrelude& prelude, const DeclItem& item);
+  void declaration_list(DeclContext context, Checkpoint section, DeclPrelude &prelude,
+                        const DeclItem &item);
   void label_decl();
   void exports_entry();
   // Data declarations.
@@ -240,14 +243,14 @@ public:
   sema::ExprValue const_initializer();
   void typed_const_initializer();
   // Routines.
-  void routine_decl(DeclContext context, DeclPrelude& prelude);
+  void routine_decl(DeclContext context, DeclPrelude &prelude);
   void method_decl(ObjectKind kind, DeclAttributes prelude, Checkpoint item, SourcePos class_pos);
   void method_resolution(ParsedIdent interface_name, Checkpoint item);
   /// heading kind: 0 declaration part, 1 method, 2 procedural type, 3 method reference,
   /// 4 anonymous method.
   RoutineSignature routine_signature(uint8_t heading_kind, bool is_function);
   Ty result_type();
-  bool routine_directive(uint8_t heading_kind, RoutineSignature& signature);
+  bool routine_directive(uint8_t heading_kind, RoutineSignature &signature);
   void external_clause();
   void index_clause();
   void name_clause();
@@ -258,7 +261,7 @@ public:
   void property_decl(DeclAttributes prelude, Checkpoint item, SourcePos class_pos);
   bool property_specifier(Sym property);
   void property_accessor(Sym property);
-  void attribute_list(DeclAttributes& prelude);
+  void attribute_list(DeclAttributes &prelude);
   AttributeValue attribute();
   std::vector<AttributeArg> attribute_args();
   AttributeArg attribute_arg(uint8_t index);
@@ -281,7 +284,7 @@ public:
   /// it is one (dotted) name (`TCallback`, `Spring.TProc`); 0 for `array of T`, `^T`,
   /// `TList<T>` or a name that found no type.
   Sym written_type_name(TextMark mark) const;
-  void parameter_group(std::vector<ParamDecl>& params, TokenKind closing);
+  void parameter_group(std::vector<ParamDecl> &params, TokenKind closing);
   // Types.
   Ty type_annotation(TypeCompletion context);
   Ty type_reference(TypeRefContext ref);
@@ -289,7 +292,8 @@ public:
   /// `node` is a started placeholder, or none.
   Ty named_type(TypeRefContext ref, std::optional<Checkpoint> node);
   Ty type_arguments();
-  void type_list(TypeCompletion item, TokenKind separator, TokenKind terminator, std::vector<Ty>& into);
+  void type_list(TypeCompletion item, TokenKind separator, TokenKind terminator,
+                 std::vector<Ty> &into);
   // Structured types, member sections and variant parts.
   Ty class_type(Sym sym, Checkpoint node, SourcePos packed);
   Ty object_type(Sym sym, Checkpoint node);
@@ -310,7 +314,7 @@ public:
   static_assert(types::ExpectedItem::CommaOrColon == kTokenKindCount);
 
 private:
-  Parser(Sema sema, ParseMode mode, ParseState* state);
+  Parser(Sema sema, ParseMode mode, ParseState *state);
 
   // Token stream internals.
   /// Scans one token in the current lex mode: the window end becomes EndOfDirective,
@@ -328,17 +332,18 @@ private:
   void process_directive(Token token);
   /// The work of one named directive, its name read; `text` is the whole directive and
   /// the window to return to is `saved_offset`..`saved_end` (an include replaces it).
-  void run_directive(CompilerDirectiveId id, const Token& directive, bool taken, std::string_view text,
-                     uint32_t saved_offset, uint32_t saved_end);
+  void run_directive(CompilerDirectiveId id, const Token &directive, bool taken,
+                     std::string_view text, uint32_t saved_offset, uint32_t saved_end);
   void handle_switches(bool taken);
   uint8_t eval_ifopt();
   void set_size_switch(CompilerDirectiveId id, uint8_t state, uint8_t number);
   void push_options();
   void pop_options();
-  std::optional<types::DiagnosticKind> include_file(const FileNameArg& name, const Token& directive,
-                                                    uint32_t resume_offset, uint32_t resume_window_end);
+  std::optional<types::DiagnosticKind> include_file(const FileNameArg &name, const Token &directive,
+                                                    uint32_t resume_offset,
+                                                    uint32_t resume_window_end);
   void end_include();
-  void trace_directive(const Token& directive, std::string_view what);
+  void trace_directive(const Token &directive, std::string_view what);
 
   // Expression internals.
   ParsedExpr primary();
@@ -346,7 +351,8 @@ private:
   ParsedExpr selector_chain(ParsedExpr value);
   /// A name with optional type arguments and call; `member` is the open MemberAccess of a
   /// name after a dot, `outer` the handle later wraps use (the operand's).
-  ParsedExpr designator(const sema::ExprValue* prefix, bool inherited, Checkpoint* member, uint32_t outer);
+  ParsedExpr designator(const sema::ExprValue *prefix, bool inherited, Checkpoint *member,
+                        uint32_t outer);
   ParsedExpr call(ParsedExpr callee);
   ParsedExpr set_constructor();
   ParsedExpr conditional_expression();
@@ -372,10 +378,10 @@ private:
   void ancestor_list(ObjectKind kind);
   void interface_guid();
   size_t read_members(ObjectKind kind);
-  void class_member(ObjectKind kind, DeclPrelude& prelude);
+  void class_member(ObjectKind kind, DeclPrelude &prelude);
   GenericParamGroupDecl type_param_group();
   GenericConstraintSet type_param_constraints();
-  void type_param_constraint(GenericConstraintSet& set);
+  void type_param_constraint(GenericConstraintSet &set);
   void record_constant_field();
   /// Semicolon after a declaration: its position, 0 when missing (E2029).
   SourcePos decl_semicolon();
@@ -416,18 +422,19 @@ private:
   /// One level of expression nesting, counted while it lives.
   class ExprDepth {
   public:
-    explicit ExprDepth(Parser& p) : p_(p) { ++p_.expr_depth_; }
-    ExprDepth(const ExprDepth&) = delete;
-    ExprDepth& operator=(const ExprDepth&) = delete;
+    explicit ExprDepth(Parser &p) : p_(p) { ++p_.expr_depth_; }
+    ExprDepth(const ExprDepth &) = delete;
+    ExprDepth &operator=(const ExprDepth &) = delete;
     ~ExprDepth() {
-      if (--p_.expr_depth_ == 0) p_.nesting_overflow_ = false;
+      if (--p_.expr_depth_ == 0)
+        p_.nesting_overflow_ = false;
     }
     /// Past the nesting limit: reported once, at the deepest level; the enclosing levels
     /// report nothing more.
     bool too_deep();
 
   private:
-    Parser& p_;
+    Parser &p_;
   };
   uint32_t expr_depth_ = 0;       ///< nesting of `expression` calls
   bool nesting_overflow_ = false; ///< the limit was hit; errors of the enclosing levels are dropped
@@ -458,7 +465,7 @@ private:
     size_t include_regions = 0;
   };
   BodySnapshot save_body_snapshot();
-  void restore_body_snapshot(BodySnapshot&& snapshot);
+  void restore_body_snapshot(BodySnapshot &&snapshot);
   /// At the token after the `begin` at `begin`: consumes the body up to its `end` (left
   /// current) and returns true, or returns false with no trace when no matching `end`
   /// comes first.
@@ -486,13 +493,13 @@ private:
   Ty inline_type();
   /// The documentation comment and attributes before an inline declaration's name;
   /// returns the declaration start.
-  SourcePos inline_prelude(DeclAttributes& prelude);
+  SourcePos inline_prelude(DeclAttributes &prelude);
   /// Statements up to `stop` (or end of file), separated by `;`.
   void statements_until(TokenKind stop);
   /// Passes over a statement nested too deep, counting blocks, without recursion.
   void skip_too_deep_statement();
 
-  std::vector<TriviaEntry>* scan_sink_ = nullptr; ///< tokens of a running skip scan
+  std::vector<TriviaEntry> *scan_sink_ = nullptr; ///< tokens of a running skip scan
   std::vector<TriviaEntry> scan_tokens_;          ///< reused buffer behind `scan_sink_`
   struct ScanBlock {
     SourcePos begin = 0; ///< a `begin`'s position; 0 for other blocks
@@ -507,7 +514,9 @@ private:
 };
 
 inline Token Parser::scan_classified() {
-  static_assert(static_cast<int>(TokenKind::CompilerDirective) - static_cast<int>(TokenKind::LineComment) == 3,
+  static_assert(static_cast<int>(TokenKind::CompilerDirective) -
+                        static_cast<int>(TokenKind::LineComment) ==
+                    3,
                 "the comment and directive kinds that stay visible in disabled text are adjacent");
   uint32_t offset = lexer_.offset();
   ScannedToken t = lexer_.scan_token(lex_mode_);

@@ -41,13 +41,13 @@ enum class ChildStream : uint8_t {
 
 /// How to start a child.
 struct ChildSpec {
-  std::string program{};         ///< path of the program file, used as given (see `search_path`)
+  std::string program{};           ///< path of the program file, used as given (see `search_path`)
   std::vector<std::string> args{}; ///< the arguments after argv[0] (which is `program`)
   ChildStream stdin_mode = ChildStream::Inherit;
   ChildStream stdout_mode = ChildStream::Inherit;
   ChildStream stderr_mode = ChildStream::Inherit; ///< Inherit or Null
-  bool own_process_group = true; ///< the child leads a new process group
-  bool search_path = false;      ///< a `program` without "/" is looked up on PATH
+  bool own_process_group = true;                  ///< the child leads a new process group
+  bool search_path = false;                       ///< a `program` without "/" is looked up on PATH
 };
 
 /// How a child ended: an exit code, or the signal that ended it.
@@ -57,7 +57,7 @@ struct ExitStatus {
 
   /// "exit code 3" or "signal 9 (Killed)".
   std::string describe() const;
-  friend bool operator==(const ExitStatus&, const ExitStatus&) = default;
+  friend bool operator==(const ExitStatus &, const ExitStatus &) = default;
 };
 
 /// A started child. Move-only. Dropping one that was not waited for kills its process
@@ -67,12 +67,12 @@ class ChildProcess {
 public:
   /// Starts `spec.program`. Fails with "Failed to start <program>" caused by the
   /// system's error (a missing file, a file that is no program, no permission).
-  static Result<ChildProcess> spawn(const ChildSpec& spec);
+  static Result<ChildProcess> spawn(const ChildSpec &spec);
 
-  ChildProcess(ChildProcess&& other) noexcept;
-  ChildProcess& operator=(ChildProcess&& other) noexcept;
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
+  ChildProcess(ChildProcess &&other) noexcept;
+  ChildProcess &operator=(ChildProcess &&other) noexcept;
+  ChildProcess(const ChildProcess &) = delete;
+  ChildProcess &operator=(const ChildProcess &) = delete;
   ~ChildProcess();
 
   pid_t pid() const { return pid_; }
@@ -98,7 +98,7 @@ private:
   std::string program_; // for messages
   pid_t pid_ = -1;      // -1 once waited for (or moved from)
   int stdout_fd_ = -1;
-  bool group_ = false;  // the child leads its own process group
+  bool group_ = false; // the child leads its own process group
 };
 
 /// Size of one read of `read_lines`.
@@ -115,7 +115,7 @@ inline constexpr int kStopPollMillis = 50;
 /// `stop` (may be null) is seen set, after passing what it has read; or with "Failed to
 /// read the output of a child process" caused by the system's error when a read fails.
 /// Does not close `fd`.
-Result<void> read_lines(int fd, const std::function<void(std::string_view)>& on_line,
-                        const std::atomic<bool>* stop = nullptr);
+Result<void> read_lines(int fd, const std::function<void(std::string_view)> &on_line,
+                        const std::atomic<bool> *stop = nullptr);
 
 } // namespace kestrine::platform

@@ -18,7 +18,7 @@ using EnvPairs = std::vector<std::pair<std::string, std::string>>;
 Result<std::string> get_env_var(std::string_view name);
 
 /// The same lookup in a list of variables (names compared exactly, first entry wins).
-Result<std::string> get_env_var(const EnvPairs& vars, std::string_view name);
+Result<std::string> get_env_var(const EnvPairs &vars, std::string_view name);
 
 /// Every variable of this process in the order the C library keeps them; entries without
 /// "=" are dropped.

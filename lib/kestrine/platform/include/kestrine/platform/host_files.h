@@ -40,17 +40,17 @@ Result<std::string> read_host_file(std::string_view windows_path,
 /// read, or "" when it can: "not a regular file" for a folder, pipe, device or socket,
 /// the system's reason ("No such file or directory", "Permission denied") otherwise.
 /// Never waits: see `read_regular_host_file`.
-std::string regular_host_file_problem(const std::string& host);
+std::string regular_host_file_problem(const std::string &host);
 
 /// The bytes of the regular file at the host path `host`, at most `max_bytes`. Fails with
 /// the reason alone, as `regular_host_file_problem` words it, or "the file has N bytes,
 /// more than the limit of M". Never waits for a writer: anything but a regular file is
 /// refused by `stat` before it is opened, and the open itself does not block, so a pipe
 /// put there between the two is refused as well.
-Result<std::string> read_regular_host_file(const std::string& host, uint64_t max_bytes);
+Result<std::string> read_regular_host_file(const std::string &host, uint64_t max_bytes);
 
 /// The first `bytes` bytes of the regular file at the host path `host` (all of it when
 /// shorter). Fails and never waits as `read_regular_host_file` does.
-Result<std::string> read_regular_host_file_head(const std::string& host, size_t bytes);
+Result<std::string> read_regular_host_file_head(const std::string &host, size_t bytes);
 
 } // namespace kestrine::platform

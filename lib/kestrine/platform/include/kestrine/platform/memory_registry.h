@@ -19,8 +19,8 @@ class MemoryRegistry final : public Registry {
 public:
   MemoryRegistry();
   ~MemoryRegistry() override;
-  MemoryRegistry(MemoryRegistry&&) noexcept;
-  MemoryRegistry& operator=(MemoryRegistry&&) noexcept;
+  MemoryRegistry(MemoryRegistry &&) noexcept;
+  MemoryRegistry &operator=(MemoryRegistry &&) noexcept;
 
   Result<RegKeyHandle> open_key(RegRoot root, std::string_view path) const override;
 
@@ -34,10 +34,10 @@ public:
   void delete_value(RegRoot root, std::string_view path, std::string_view name);
 
   /// Shorthands that encode the data as Windows does.
-  void set_string(RegRoot root, std::string_view path, std::string_view name,
-                  std::string_view text, RegType type = RegType::Sz);
+  void set_string(RegRoot root, std::string_view path, std::string_view name, std::string_view text,
+                  RegType type = RegType::Sz);
   void set_multi_string(RegRoot root, std::string_view path, std::string_view name,
-                        const std::vector<std::string>& texts);
+                        const std::vector<std::string> &texts);
   void set_dword(RegRoot root, std::string_view path, std::string_view name, uint32_t value);
 
   struct Node;

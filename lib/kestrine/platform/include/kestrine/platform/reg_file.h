@@ -25,7 +25,7 @@ namespace kestrine::platform {
 
 /// Applies the export in `bytes` (the raw file contents) to `registry`. Fails with
 /// "line N: ..." on the first malformed line; `registry` then holds the lines before it.
-Result<void> apply_reg_file(std::string_view bytes, MemoryRegistry& registry);
+Result<void> apply_reg_file(std::string_view bytes, MemoryRegistry &registry);
 
 /// A fresh registry holding the export file at `path` (a Windows-syntax path).
 Result<MemoryRegistry> load_reg_file(std::string_view path);

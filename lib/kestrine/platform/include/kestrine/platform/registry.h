@@ -47,7 +47,7 @@ enum class RegType : uint32_t {
 std::string reg_type_name(RegType type);
 
 struct RegValue {
-  std::string name;          // as spelled; "" is the default value
+  std::string name; // as spelled; "" is the default value
   RegType type = RegType::None;
   std::vector<uint8_t> data; // raw bytes
 };
@@ -60,7 +60,7 @@ class RegistryKey {
 public:
   virtual ~RegistryKey() = default;
   /// The full display path ("HKEY_CURRENT_USER\Software\X") for messages.
-  virtual const std::string& path() const = 0;
+  virtual const std::string &path() const = 0;
   /// Opens `subpath` ("A\B") below this key; "" opens a second handle to this key.
   virtual Result<RegKeyHandle> open_subkey(std::string_view subpath) const = 0;
   /// Names of the direct subkeys in registry order.
@@ -79,12 +79,12 @@ public:
 };
 
 /// The registry of this process: empty here, so every open fails as for a missing key.
-const Registry& process_registry();
+const Registry &process_registry();
 
 /// Text of a string value (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ): decoded from UTF-16LE,
 /// trailing NULs removed, environment references not expanded; in REG_MULTI_SZ values
 /// every NUL between two strings becomes "\n". Other types are an error.
-Result<std::string> read_string_value(const RegValue& value);
+Result<std::string> read_string_value(const RegValue &value);
 
 /// Whether `read_string_value` accepts the type.
 bool is_string_type(RegType type);

@@ -30,9 +30,9 @@ enum class PathPrefixKind : unsigned char {
 /// A path split into its parts; the views point into the parsed text.
 struct WindowsPathParts {
   PathPrefixKind prefix_kind = PathPrefixKind::None;
-  std::string_view prefix;  // the prefix text, empty when none
-  bool has_root = false;    // a separator follows the prefix (or starts the path)
-  size_t root_end = 0;      // offset just after prefix and root separator
+  std::string_view prefix; // the prefix text, empty when none
+  bool has_root = false;   // a separator follows the prefix (or starts the path)
+  size_t root_end = 0;     // offset just after prefix and root separator
   /// Components in order; "." components are dropped, ".." kept.
   std::vector<std::string_view> components;
 };

@@ -30,13 +30,15 @@ namespace kestrine::sema {
 /// unit's symbol; other namespace nodes give null, so that the package form may read
 /// them as unit names. A cref with a parameter list names the overload whose parameter
 /// types it writes (`pick_overload`), and null when no overload has them.
-types::SymId resolve_cref(db::Database& db, types::UnitId unit, types::SymId sym, const xmldoc::Cref& cref);
+types::SymId resolve_cref(db::Database &db, types::UnitId unit, types::SymId sym,
+                          const xmldoc::Cref &cref);
 
 /// Reads the longest dotted prefix of the cref's path (up to the first segment with type
 /// parameters) that names a unit of `package` or of the project group, then the rest as
 /// members from that unit. The first prefix that names a unit decides; prefixes longer
 /// than any unit name are not tried, so the cost is linear in the cref. Null for a cref
 /// with a unit qualifier. A parameter list picks the overload as in `resolve_cref`.
-types::SymId resolve_cref_in_package(db::Database& db, types::PackageId package, const xmldoc::Cref& cref);
+types::SymId resolve_cref_in_package(db::Database &db, types::PackageId package,
+                                     const xmldoc::Cref &cref);
 
 } // namespace kestrine::sema

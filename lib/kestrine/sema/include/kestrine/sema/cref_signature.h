@@ -22,6 +22,7 @@ namespace kestrine::sema {
 /// types (and result type, when the signature writes one) are those of `signature`; null
 /// when none is. A symbol that is not a method is returned unchanged. Only reads the
 /// database.
-types::SymId pick_overload(db::Database& db, types::SymId found, const xmldoc::Signature& signature);
+types::SymId pick_overload(db::Database &db, types::SymId found,
+                           const xmldoc::Signature &signature);
 
 } // namespace kestrine::sema

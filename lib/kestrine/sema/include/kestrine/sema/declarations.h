@@ -20,28 +20,61 @@ namespace kestrine {
 
 /// The declaration kind passed to `Sema::declare`.
 enum class DeclKind : uint8_t {
-  Var = 0, ThreadVar = 1, Const = 2, TypedConst = 3, ResourceString = 4, Type = 5, EnumMember = 6,
-  Field = 7, Method = 8, Property = 9, Param = 10, TypeParam = 11, Label = 12,
+  Var = 0,
+  ThreadVar = 1,
+  Const = 2,
+  TypedConst = 3,
+  ResourceString = 4,
+  Type = 5,
+  EnumMember = 6,
+  Field = 7,
+  Method = 8,
+  Property = 9,
+  Param = 10,
+  TypeParam = 11,
+  Label = 12,
 };
 
 /// The kind of a structured type's definition.
 enum class ObjectKind : uint8_t {
-  Class = 0, Object = 1, Record = 2, Interface = 3, DispInterface = 4, ClassHelper = 5, RecordHelper = 6,
+  Class = 0,
+  Object = 1,
+  Record = 2,
+  Interface = 3,
+  DispInterface = 4,
+  ClassHelper = 5,
+  RecordHelper = 6,
 };
-constexpr bool is_interface(ObjectKind k) { return k == ObjectKind::Interface || k == ObjectKind::DispInterface; }
+constexpr bool is_interface(ObjectKind k) {
+  return k == ObjectKind::Interface || k == ObjectKind::DispInterface;
+}
 
 enum class MethodKind : uint8_t {
-  Procedure = 0, Function = 1, Constructor = 2, Destructor = 3, ClassProcedure = 4, ClassFunction = 5,
-  ClassConstructor = 6, ClassDestructor = 7, ClassOperator = 8,
+  Procedure = 0,
+  Function = 1,
+  Constructor = 2,
+  Destructor = 3,
+  ClassProcedure = 4,
+  ClassFunction = 5,
+  ClassConstructor = 6,
+  ClassDestructor = 7,
+  ClassOperator = 8,
 };
 /// ClassConstructor, ClassDestructor and ClassOperator are stored under other names.
 constexpr bool is_special(MethodKind k) { return k >= MethodKind::ClassConstructor; }
 constexpr bool is_function(MethodKind k) {
-  return k == MethodKind::Function || k == MethodKind::ClassFunction || k == MethodKind::ClassOperator;
+  return k == MethodKind::Function || k == MethodKind::ClassFunction ||
+         k == MethodKind::ClassOperator;
 }
 
 enum class Visibility : uint8_t {
-  StrictPrivate = 0, Private = 1, StrictProtected = 2, Protected = 3, Public = 4, Published = 5, Automated = 6,
+  StrictPrivate = 0,
+  Private = 1,
+  StrictProtected = 2,
+  Protected = 3,
+  Public = 4,
+  Published = 5,
+  Automated = 6,
 };
 
 enum class ParamModifier : uint8_t { None = 0, Const = 1, Var = 2, Out = 3 };
@@ -82,8 +115,8 @@ struct RoutineSignature {
   std::optional<std::vector<ParamDecl>> params; ///< none when no `(` was written
   Ty result = 0;
   Sym result_type_name = 0; ///< the type symbol the result was written as, when it was one name
-  uint16_t proc_flags = 0; ///< bit 0 of object, 1 overload, 2 virtual, 3 dynamic/message, 4 varargs,
-                           ///< 5 abstract, 6 final, 7 override, 10 noreturn
+  uint16_t proc_flags = 0;  ///< bit 0 of object, 1 overload, 2 virtual, 3 dynamic/message, 4
+                            ///< varargs, 5 abstract, 6 final, 7 override, 10 noreturn
   uint16_t hint_flags = 0;
   uint8_t call_conv = 0;   ///< 0 register, 1 cdecl, 2 pascal, 3 stdcall, 4 safecall
   uint8_t parse_flags = 0; ///< bit 0 no body follows, bit 1 a directive came after a `;`
@@ -92,8 +125,8 @@ struct RoutineSignature {
 /// Positions of the constraint keywords of one group (0 = not written) and its types.
 struct GenericConstraintSet {
   std::vector<Ty> types;
-  SourcePos class_pos = 0, constructor_pos = 0, record_pos = 0, interface_pos = 0, unmanaged_pos = 0,
-            nonnull_pos = 0;
+  SourcePos class_pos = 0, constructor_pos = 0, record_pos = 0, interface_pos = 0,
+            unmanaged_pos = 0, nonnull_pos = 0;
 };
 
 struct GenericParamDecl {
@@ -107,9 +140,10 @@ struct GenericParamGroupDecl {
 };
 
 /// The number of parameter names of all groups.
-inline uint32_t generic_arity(const std::vector<GenericParamGroupDecl>& groups) {
+inline uint32_t generic_arity(const std::vector<GenericParamGroupDecl> &groups) {
   uint32_t n = 0;
-  for (const auto& g : groups) n += static_cast<uint32_t>(g.params.size());
+  for (const auto &g : groups)
+    n += static_cast<uint32_t>(g.params.size());
   return n;
 }
 

@@ -36,7 +36,7 @@ private:
   // Names of up to 23 bytes (nearly all) are held inside the set's slots.
   using Set = absl::flat_hash_set<compact_text::CompactText, Hash, Eq>;
   /// The names, copied first while another set shares them.
-  Set& own();
+  Set &own();
   std::shared_ptr<Set> names_;
 };
 

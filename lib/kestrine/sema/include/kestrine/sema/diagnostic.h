@@ -1,7 +1,8 @@
 // The diagnostics of one unit as analysis reports them: an entry of the types library's
 // catalogue at a range of the unit's position space, and who found it.
 //
-//   ReportedDiagnostic{pos, 1, types::DiagnosticKind::UnterminatedString(), DiagnosticOrigin::Syntax}
+//   ReportedDiagnostic{pos, 1, types::DiagnosticKind::UnterminatedString(),
+//   DiagnosticOrigin::Syntax}
 //       .diagnostic.message() == "E2052 Unterminated string"
 #pragma once
 

@@ -32,11 +32,11 @@ std::optional<std::string> doc_comment_text(std::string_view slice);
 /// when the range ends before it starts or beyond the text ("out of range", with the
 /// range as start - 1 and length), or when the slice is not valid UTF-8. The view lives
 /// as long as the file's text in this revision.
-Result<std::string_view> source_range_text(db::Database& db, TextSpan range, const SourceMap& map);
+Result<std::string_view> source_range_text(db::Database &db, TextSpan range, const SourceMap &map);
 
 /// The documentation of `sym`: its entry in its unit's documentation-comment map, read
 /// with `source_range_text` and cleaned with `doc_comment_text`. None when the symbol has
 /// no unit, no entry, the unit no source map, or the text cannot be read or checked.
-std::optional<std::string> compute_sym_doc(db::Database& db, types::SymId sym);
+std::optional<std::string> compute_sym_doc(db::Database &db, types::SymId sym);
 
 } // namespace kestrine::sema

@@ -15,8 +15,29 @@ enum class ExprForm : uint8_t { Defined = 0, Declared = 1, SizeOf = 2, Value = 3
 
 /// The binary operators; `None` ends an operator chain.
 enum class BinaryOp : uint8_t {
-  Add, Subtract, Multiply, Divide, Div, Mod, Equal, NotEqual, Less, LessOrEqual, Greater,
-  GreaterOrEqual, Is, IsNot, As, In, NotIn, And, Or, Xor, Shl, Shr, None,
+  Add,
+  Subtract,
+  Multiply,
+  Divide,
+  Div,
+  Mod,
+  Equal,
+  NotEqual,
+  Less,
+  LessOrEqual,
+  Greater,
+  GreaterOrEqual,
+  Is,
+  IsNot,
+  As,
+  In,
+  NotIn,
+  And,
+  Or,
+  Xor,
+  Shl,
+  Shr,
+  None,
 };
 
 enum class UnaryOp : uint8_t { Plus = 0, Minus = 1, AddressOf = 2, Not = 3, None = 4 };

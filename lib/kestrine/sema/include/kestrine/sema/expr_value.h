@@ -28,7 +28,7 @@ struct ExprValue {
   ExprForm form = ExprForm::Value;
 
   /// The value when present, else null.
-  const ConstValue* const_value() const { return value ? &*value : nullptr; }
+  const ConstValue *const_value() const { return value ? &*value : nullptr; }
 };
 
 } // namespace kestrine::sema

@@ -30,15 +30,15 @@ namespace kestrine::sema {
 /// The 16-bit flag set of a lookup.
 enum class LookupFlags : uint16_t {
   None = 0,
-  TypesOnly = 0x1,       ///< only Type, TypeParam, Unit and Namespace symbols are found
-  Attribute = 0x2,       ///< a custom attribute name: "<name>Attribute" first, then the name
-  InstanceMembers = 0x4, ///< completion: only symbols that are not class members
-  ClassMembers = 0x8,    ///< completion: only class members; set through a class reference
-  InheritedOnly = 0x10,  ///< searching a type: skip its own members
-  NoHelpers = 0x20,      ///< do not consult helpers
+  TypesOnly = 0x1,        ///< only Type, TypeParam, Unit and Namespace symbols are found
+  Attribute = 0x2,        ///< a custom attribute name: "<name>Attribute" first, then the name
+  InstanceMembers = 0x4,  ///< completion: only symbols that are not class members
+  ClassMembers = 0x8,     ///< completion: only class members; set through a class reference
+  InheritedOnly = 0x10,   ///< searching a type: skip its own members
+  NoHelpers = 0x20,       ///< do not consult helpers
   AttributeSuffix = 0x40, ///< tables are asked for "<name>attribute" (arity 0 only)
-  SearchUses = 0x100,    ///< the full search: imports, used units, their helpers, instance roots
-  ViaUses = 0x200,       ///< set while the used units are searched
+  SearchUses = 0x100,     ///< the full search: imports, used units, their helpers, instance roots
+  ViaUses = 0x200,        ///< set while the used units are searched
 };
 constexpr LookupFlags operator|(LookupFlags a, LookupFlags b) {
   return static_cast<LookupFlags>(static_cast<uint16_t>(a) | static_cast<uint16_t>(b));
@@ -46,8 +46,10 @@ constexpr LookupFlags operator|(LookupFlags a, LookupFlags b) {
 constexpr LookupFlags operator&(LookupFlags a, LookupFlags b) {
   return static_cast<LookupFlags>(static_cast<uint16_t>(a) & static_cast<uint16_t>(b));
 }
-constexpr LookupFlags operator~(LookupFlags a) { return static_cast<LookupFlags>(~static_cast<uint16_t>(a)); }
-constexpr LookupFlags& operator|=(LookupFlags& a, LookupFlags b) { return a = a | b; }
+constexpr LookupFlags operator~(LookupFlags a) {
+  return static_cast<LookupFlags>(~static_cast<uint16_t>(a));
+}
+constexpr LookupFlags &operator|=(LookupFlags &a, LookupFlags b) { return a = a | b; }
 /// Whether every flag of `f` is set in `flags`.
 constexpr bool has(LookupFlags flags, LookupFlags f) { return (flags & f) == f; }
 
@@ -60,7 +62,7 @@ struct LookupResult {
   SymId sym;
   bool found = false;
   bool via_uses = false; ///< found in the table of a used unit
-  friend bool operator==(const LookupResult&, const LookupResult&) = default;
+  friend bool operator==(const LookupResult &, const LookupResult &) = default;
 };
 
 /// One named lookup over `scopes` (the whole stack; element 0 the unit record).
@@ -68,17 +70,18 @@ class NameLookup {
 public:
   /// `start` names the first record to search (the innermost for an ordinary lookup).
   /// `scopes` must outlive the request.
-  NameLookup(db::Database& db, std::span<SemaScope> scopes, std::string_view name, uint8_t arity, ScopeIndex start);
+  NameLookup(db::Database &db, std::span<SemaScope> scopes, std::string_view name, uint8_t arity,
+             ScopeIndex start);
 
   /// Searches `start_ty`'s members, helpers and ancestors when it is not null, else the
   /// scope stack from `start` down to the unit. True on a hit, left in `result()`.
   /// Terminates on cyclic inheritance, helper and type-parameter constraint chains.
   bool run(TyId start_ty, LookupFlags flags);
-  const LookupResult& result() const { return result_; }
+  const LookupResult &result() const { return result_; }
 
 private:
-  bool walk_scope(SemaScope& scope, LookupFlags flags);
-  bool try_table(const SymTable& table, TyId container, LookupFlags flags);
+  bool walk_scope(SemaScope &scope, LookupFlags flags);
+  bool try_table(const SymTable &table, TyId container, LookupFlags flags);
   /// `try_table` of a unit's symbol table, with the unit's type as the container; the
   /// type is read only when the name is found.
   bool try_unit_table(UnitId unit, LookupFlags flags);
@@ -88,16 +91,16 @@ private:
   bool object_scope(TyId ty, LookupFlags flags);
   bool lookup_in_type(TyId ty, LookupFlags flags);
   bool type_members(TyId ty, LookupFlags flags);
-  bool unit_scope(UnitScope& scope, LookupFlags flags);
+  bool unit_scope(UnitScope &scope, LookupFlags flags);
 
-  db::Database* db_;
+  db::Database *db_;
   std::span<SemaScope> scopes_;
   std::string_view name_;
   uint8_t arity_;
   uint64_t hash_; // name_key_hash of (name_, arity_): one hash for every table tried
   ScopeIndex start_;
   LookupResult result_;
-  uint32_t type_depth_ = 0; // nesting of type searches; bounds helper chains
+  uint32_t type_depth_ = 0;                   // nesting of type searches; bounds helper chains
   absl::flat_hash_set<TyId> expanded_params_; // type parameters whose constraints were searched
 };
 
@@ -107,8 +110,8 @@ private:
 /// is entered into the imports table of `scopes[0]` under the key the hit had in its
 /// table ("SerializableAttribute" for an attribute found by its suffix), so the next
 /// lookup of the name finds it there. Stops the program when `scopes[0]` is no unit record.
-LookupResult lookup_name(db::Database& db, std::span<SemaScope> scopes, TyId start_ty, std::string_view name,
-                         uint8_t arity, LookupFlags flags);
+LookupResult lookup_name(db::Database &db, std::span<SemaScope> scopes, TyId start_ty,
+                         std::string_view name, uint8_t arity, LookupFlags flags);
 
 /// The enumerating form of the walk for code completion: every symbol visible from
 /// `start`, appended in visiting order (innermost first, duplicates kept), filtered by
@@ -116,23 +119,23 @@ LookupResult lookup_name(db::Database& db, std::span<SemaScope> scopes, TyId sta
 /// touches the imports cache.
 class CompletionWalk {
 public:
-  CompletionWalk(db::Database& db, std::span<SemaScope> scopes, ScopeIndex start);
+  CompletionWalk(db::Database &db, std::span<SemaScope> scopes, ScopeIndex start);
 
   void run(TyId start_ty, LookupFlags flags);
-  const std::vector<SymId>& symbols() const { return symbols_; }
+  const std::vector<SymId> &symbols() const { return symbols_; }
   std::vector<SymId> take_symbols() && { return std::move(symbols_); }
 
 private:
-  void walk_scope(SemaScope& scope, LookupFlags flags);
-  void add_table(const SymTable& table, LookupFlags flags);
+  void walk_scope(SemaScope &scope, LookupFlags flags);
+  void add_table(const SymTable &table, LookupFlags flags);
   void add_type_params(SymId owner, LookupFlags flags);
   void add_sym(SymId sym, LookupFlags flags);
   void object_scope(TyId ty, LookupFlags flags);
   void lookup_in_type(TyId ty, LookupFlags flags);
   void type_members(TyId ty, LookupFlags flags);
-  void unit_scope(UnitScope& scope, LookupFlags flags);
+  void unit_scope(UnitScope &scope, LookupFlags flags);
 
-  db::Database* db_;
+  db::Database *db_;
   std::span<SemaScope> scopes_;
   ScopeIndex start_;
   std::vector<SymId> symbols_;

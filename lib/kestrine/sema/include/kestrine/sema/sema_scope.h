@@ -53,23 +53,23 @@ struct HelperMap {
   /// the units the analysed unit uses (its interface part's uses list, then its own, each
   /// in uses order; a later helper of the same type wins); a helper found there is copied
   /// into `map`. Reads the used units through the database (`unit` queries).
-  TyId find(db::Database& db, TyId ty, bool search_external);
+  TyId find(db::Database &db, TyId ty, bool search_external);
 };
 
 /// A `with` target: the type of its expression and the block depth its statement opened.
 struct WithScope {
   TyId ty;
   uint32_t depth = 0;
-  friend bool operator==(const WithScope&, const WithScope&) = default;
+  friend bool operator==(const WithScope &, const WithScope &) = default;
 };
 
 /// The scope of one routine body (or of an initialization or finalization section).
 struct LocalScope {
-  TyId proc_ty = {};           ///< the routine's procedural type
+  TyId proc_ty = {};                ///< the routine's procedural type
   std::optional<TyId> self_ty = {}; ///< what `Self` denotes; none outside methods
-  uint32_t depth = 0;          ///< nested blocks and `with` statements open; 0 at the body's level
+  uint32_t depth = 0; ///< nested blocks and `with` statements open; 0 at the body's level
   std::vector<WithScope> with_scopes = {}; ///< open `with` targets, innermost last
-  SymTable symbols = {};              ///< Self, Result, parameters and locals, in insertion order
+  SymTable symbols = {}; ///< Self, Result, parameters and locals, in insertion order
   std::vector<uint32_t> symbol_depths = {}; ///< parallel to `symbols`: the depth of each entry
 
   /// Enters `sym` under `name` (arity 0) at the current depth; a symbol of an equal name
@@ -111,8 +111,8 @@ struct WithContainerScope {
 };
 
 /// One record of the scope stack; the variant index is the record's kind number.
-using SemaScope =
-    std::variant<UnitScope, ObjectScope, EnumScope, WithTypeParamsScope, WithContainerScope, LocalScope>;
+using SemaScope = std::variant<UnitScope, ObjectScope, EnumScope, WithTypeParamsScope,
+                               WithContainerScope, LocalScope>;
 
 /// A position in the scope stack kept as the 0-based position plus one (0 names no
 /// record). Displays as its 0-based value.
@@ -141,9 +141,8 @@ private:
 
 } // namespace kestrine::sema
 
-template <>
-struct fmt::formatter<kestrine::sema::ScopeIndex> : fmt::formatter<uint32_t> {
-  auto format(kestrine::sema::ScopeIndex i, fmt::format_context& ctx) const {
+template <> struct fmt::formatter<kestrine::sema::ScopeIndex> : fmt::formatter<uint32_t> {
+  auto format(kestrine::sema::ScopeIndex i, fmt::format_context &ctx) const {
     return fmt::formatter<uint32_t>::format(i.raw() - 1, ctx);
   }
 };

@@ -19,7 +19,17 @@
 
 namespace kestrine {
 
-enum class BuiltinTyKind : uint8_t { Ordinal, Float, String, Variant, File, Text, Pointer, Routine, Untyped };
+enum class BuiltinTyKind : uint8_t {
+  Ordinal,
+  Float,
+  String,
+  Variant,
+  File,
+  Text,
+  Pointer,
+  Routine,
+  Untyped
+};
 
 /// The data of one built-in type. Ordinal: `ord_repr` 0..3 signed 8..64-bit, 4..7
 /// unsigned; `ordinal_kind` 0 Boolean (with `bool_kind` 0 Boolean, 1 ByteBool, 2 WordBool,
@@ -40,7 +50,7 @@ struct BuiltinTyData {
   uint16_t code_page = 0;
   Ty element = 0; ///< File and Text: the element; Pointer: the target; Routine: the result
   Sym sym = 0;    ///< the declaring symbol; 0 for an unnamed type
-  friend bool operator==(const BuiltinTyData&, const BuiltinTyData&) = default;
+  friend bool operator==(const BuiltinTyData &, const BuiltinTyData &) = default;
 };
 
 enum class BuiltinSymKind : uint8_t { Type, Constant, Method };
@@ -50,7 +60,7 @@ struct BuiltinSym {
   static constexpr uint16_t kFlags = 0x81;
   compact_text::CompactText name;
   BuiltinSymKind kind = BuiltinSymKind::Type;
-  Ty ty = 0;                       ///< a type's type, a constant's type, a routine's procedural type
+  Ty ty = 0; ///< a type's type, a constant's type, a routine's procedural type
   std::optional<ConstValue> value; ///< Constant
   bool is_function = false;        ///< Method: a result type was given
   uint16_t flags = kFlags;
@@ -58,14 +68,49 @@ struct BuiltinSym {
 
 /// The entries of `BuiltinTypes`, in their fixed order.
 enum BuiltinTypeEntry : uint8_t {
-  kBuiltinUntyped, kBuiltinAbsent, kBuiltinNativeInt, kBuiltinNativeUInt, kBuiltinLongInt,
-  kBuiltinLongWord, kBuiltinShortInt, kBuiltinSmallInt, kBuiltinInteger, kBuiltinInt64,
-  kBuiltinByte, kBuiltinWord, kBuiltinCardinal, kBuiltinUInt64, kBuiltinBoolean, kBuiltinByteBool,
-  kBuiltinWordBool, kBuiltinLongBool, kBuiltinReal48, kBuiltinSingle, kBuiltinDouble, kBuiltinReal,
-  kBuiltinExtended, kBuiltinComp, kBuiltinCurrency, kBuiltinAnsiChar, kBuiltinWideChar, kBuiltinChar,
-  kBuiltinShortString, kBuiltinAnsiString, kBuiltinWideString, kBuiltinUnicodeString, kBuiltinString,
-  kBuiltinOpenString, kBuiltinVariant, kBuiltinOleVariant, kBuiltinFile, kBuiltinText,
-  kBuiltinTextFile, kBuiltinPointer, kBuiltinPAnsiChar, kBuiltinPWideChar, kBuiltinPChar,
+  kBuiltinUntyped,
+  kBuiltinAbsent,
+  kBuiltinNativeInt,
+  kBuiltinNativeUInt,
+  kBuiltinLongInt,
+  kBuiltinLongWord,
+  kBuiltinShortInt,
+  kBuiltinSmallInt,
+  kBuiltinInteger,
+  kBuiltinInt64,
+  kBuiltinByte,
+  kBuiltinWord,
+  kBuiltinCardinal,
+  kBuiltinUInt64,
+  kBuiltinBoolean,
+  kBuiltinByteBool,
+  kBuiltinWordBool,
+  kBuiltinLongBool,
+  kBuiltinReal48,
+  kBuiltinSingle,
+  kBuiltinDouble,
+  kBuiltinReal,
+  kBuiltinExtended,
+  kBuiltinComp,
+  kBuiltinCurrency,
+  kBuiltinAnsiChar,
+  kBuiltinWideChar,
+  kBuiltinChar,
+  kBuiltinShortString,
+  kBuiltinAnsiString,
+  kBuiltinWideString,
+  kBuiltinUnicodeString,
+  kBuiltinString,
+  kBuiltinOpenString,
+  kBuiltinVariant,
+  kBuiltinOleVariant,
+  kBuiltinFile,
+  kBuiltinText,
+  kBuiltinTextFile,
+  kBuiltinPointer,
+  kBuiltinPAnsiChar,
+  kBuiltinPWideChar,
+  kBuiltinPChar,
   kBuiltinTypeCount,
 };
 using BuiltinTypes = std::array<Ty, kBuiltinTypeCount>;
@@ -75,7 +120,8 @@ using BuiltinTypes = std::array<Ty, kBuiltinTypeCount>;
 /// symbol in lookups; both stay in `syms`.
 class UnitDeclContext {
 public:
-  UnitDeclContext(CompilerVersion version, TargetPlatform platform) : version_(version), platform_(platform) {}
+  UnitDeclContext(CompilerVersion version, TargetPlatform platform)
+      : version_(version), platform_(platform) {}
 
   /// A Type symbol with a new type of that data.
   Ty declare_type(std::string_view name, BuiltinTyData data);
@@ -103,11 +149,11 @@ struct SystemBuiltins {
   BuiltinTypes builtin_types{};
 
   /// The symbol a name finds (ASCII case ignored): the last one declared with it.
-  const BuiltinSym* find(std::string_view name) const;
+  const BuiltinSym *find(std::string_view name) const;
   /// Every symbol declared with the name, in declaration order.
-  std::vector<const BuiltinSym*> find_all(std::string_view name) const;
+  std::vector<const BuiltinSym *> find_all(std::string_view name) const;
   /// The data of a type of this record; `ty` must be one of them.
-  const BuiltinTyData& type(Ty ty) const { return types.at(ty - 1); }
+  const BuiltinTyData &type(Ty ty) const { return types.at(ty - 1); }
 };
 
 /// Declares everything the compiler provides in the System unit for the version and

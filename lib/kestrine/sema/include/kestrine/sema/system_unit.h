@@ -26,8 +26,9 @@ namespace kestrine {
 /// `placeholders`, declares the special types as Placeholder types and specifies
 /// `Unit_special_types`. Must run inside the query that created `unit`. Returns the
 /// built-in types in `BuiltinTypeEntry` order.
-std::vector<types::TyId> declare_system_unit(db::Database& db, types::UnitId unit, CompilerVersion version,
-                                          TargetPlatform platform, bool placeholders);
+std::vector<types::TyId> declare_system_unit(db::Database &db, types::UnitId unit,
+                                             CompilerVersion version, TargetPlatform platform,
+                                             bool placeholders);
 
 /// How many special types a compiler version has: 7 up to 18.0, 8 up to 20.0, else 9.
 uint8_t special_type_count(CompilerVersion version);

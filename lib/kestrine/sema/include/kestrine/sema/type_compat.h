@@ -31,12 +31,12 @@ std::string_view conversion_name(Conversion c);
 
 /// The fit of a value of type `source` where `target` is expected. A null id counts as
 /// the unknown type. Reads the types (and resolves generic instances) through `db`.
-Conversion ty_conversion(db::Database& db, types::TyId target, types::TyId source);
+Conversion ty_conversion(db::Database &db, types::TyId target, types::TyId source);
 
 /// Whether the signatures agree: same method kind, call byte and parameter count, and
 /// the same result and parameter types after generic resolution and substitution of each
 /// side's arguments (null args: none). Parameter names, modifiers and defaults are ignored.
-bool proc_def_compatible(db::Database& db, types::ProcDefId a, types::TypeArgsId a_args, types::ProcDefId b,
-                         types::TypeArgsId b_args);
+bool proc_def_compatible(db::Database &db, types::ProcDefId a, types::TypeArgsId a_args,
+                         types::ProcDefId b, types::TypeArgsId b_args);
 
 } // namespace kestrine::sema

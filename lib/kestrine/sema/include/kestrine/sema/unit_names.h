@@ -23,13 +23,13 @@ namespace kestrine::sema {
 /// last part with `info` (replacing an earlier unit there). Existing nodes are reused
 /// whatever their letter case; new nodes are `Namespace` symbols spelt as written, with
 /// flag bit 0 unless `module_flag`.
-void register_unit_name(db::Database& db, types::UnitId unit, std::string_view name, types::UnitInfoId info,
-                        bool module_flag);
+void register_unit_name(db::Database &db, types::UnitId unit, std::string_view name,
+                        types::UnitInfoId info, bool module_flag);
 
 /// Records that `unit` uses `info`, written as `written`: registers the unit's declared
 /// name when it differs from `written` (ASCII case ignored), then `written`, and appends
 /// `info` to the unit's uses list (duplicates are kept).
-void add_used_unit(db::Database& db, types::UnitId unit, std::string_view written, types::UnitInfoId info,
-                   bool module_flag);
+void add_used_unit(db::Database &db, types::UnitId unit, std::string_view written,
+                   types::UnitInfoId info, bool module_flag);
 
 } // namespace kestrine::sema

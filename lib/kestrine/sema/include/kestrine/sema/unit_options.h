@@ -35,15 +35,15 @@ public:
   /// The state a unit starts in under the package's `options`: each recorded switch as
   /// the options' field of the same name, their target, alignment, minimum enum size and
   /// conditional defines. Unit search paths, aliases and scopes are not kept.
-  explicit UnitOptions(const types::CompilerOptions& options);
+  explicit UnitOptions(const types::CompilerOptions &options);
 
   std::array<uint8_t, kSwitchCount> switches{}; ///< 0 off, 1 on
   uint8_t old_obj_warn = 0;                     ///< read by {$IFOPT E+}
   env::Platform platform = env::Platform::Win32;
   env::CompilerVersion compiler_version = env::CompilerVersion::Delphi12;
-  uint8_t align = 8;                            ///< 1, 2, 4, 8 or 16
-  uint8_t min_enum_size = 1;                    ///< 1, 2 or 4
-  std::vector<std::string> defines;             ///< the project's conditional symbols
+  uint8_t align = 8;                ///< 1, 2, 4, 8 or 16
+  uint8_t min_enum_size = 1;        ///< 1, 2 or 4
+  std::vector<std::string> defines; ///< the project's conditional symbols
 
   /// 0 or 1; 0 for a directive without a slot.
   uint8_t switch_state(CompilerDirectiveId id) const;
@@ -57,8 +57,8 @@ struct OptionSnapshot {
   uint8_t align = 8;
   uint8_t min_enum_size = 1;
 
-  static OptionSnapshot save(const UnitOptions& options);
-  void restore(UnitOptions& options) const;
+  static OptionSnapshot save(const UnitOptions &options);
+  void restore(UnitOptions &options) const;
 };
 
 } // namespace kestrine

@@ -4,7 +4,8 @@
 //
 //   ValidType::forms({TyKind::Instance}).accepts(db, tcircle)   == true   (a class)
 //   ValidType::forms({TyKind::Instance}).accepts(db, tgeopoint) == false  (a record)
-//   ValidType::assignable(integer).accepts(db, double_ty)       == true   (Integer converts to Double)
+//   ValidType::assignable(integer).accepts(db, double_ty)       == true   (Integer converts to
+//   Double)
 #pragma once
 
 #include <cstdint>
@@ -33,8 +34,8 @@ struct ValidType {
   static ValidType forms(types::TyKindSet kinds) { return {Tag::Forms, {}, kinds}; }
 
   /// Whether `ty` is valid; a null type passes `Any` only. Reads the database only.
-  bool accepts(db::Database& db, types::TyId ty) const;
-  friend bool operator==(const ValidType&, const ValidType&) = default;
+  bool accepts(db::Database &db, types::TyId ty) const;
+  friend bool operator==(const ValidType &, const ValidType &) = default;
 };
 
 } // namespace kestrine

@@ -46,7 +46,7 @@ int symbol_kind(uint8_t code);
 int completion_item_kind(uint8_t code);
 
 /// The range unchanged, as a protocol range (byte columns).
-Range lsp_range_copy(const LineColRange& range);
+Range lsp_range_copy(const LineColRange &range);
 
 /// The `file:` URI of an absolute path; none for a path that has none (a relative one).
 std::optional<whatwg_url::Url> file_uri_from_path(std::string_view path);
@@ -63,15 +63,15 @@ struct SymbolLocation {
 /// The location with its file's URI and both ranges unchanged (byte columns). A file
 /// without a location or whose path has no URI is a broken invariant (every path the
 /// database holds is absolute).
-SymbolLocation to_symbol_location(analysis::Analysis& analysis, const RangeLocation& location);
+SymbolLocation to_symbol_location(analysis::Analysis &analysis, const RangeLocation &location);
 /// The same conversion, for the editor service's structure nodes.
-SymbolLocation to_node_location(analysis::Analysis& analysis, const RangeLocation& location);
+SymbolLocation to_node_location(analysis::Analysis &analysis, const RangeLocation &location);
 
 /// The offset moved to the start of the identifier that ends there (`utils::identifier_start`
 /// on the file's text); the file is unchanged.
-FileOffset identifier_start(db::Database& db, FileOffset at);
+FileOffset identifier_start(db::Database &db, FileOffset at);
 /// The offset moved to the end of the identifier that begins at or runs through it.
-FileOffset identifier_end(db::Database& db, FileOffset at);
+FileOffset identifier_end(db::Database &db, FileOffset at);
 
 /// The places of one snapshot's files in the protocol's form: their file URIs, and columns
 /// between the client's position encoding and byte columns. Keeps the URIs it made and the
@@ -79,14 +79,15 @@ FileOffset identifier_end(db::Database& db, FileOffset at);
 class Locations {
 public:
   /// `log_target` names the target of the warnings of `uri`.
-  Locations(db::Database& db, PositionEncoding encoding, std::string_view log_target = "kestrine_server::server")
+  Locations(db::Database &db, PositionEncoding encoding,
+            std::string_view log_target = "kestrine_server::server")
       : db_(db), encoding_(encoding), log_target_(log_target) {}
 
-  db::Database& db() { return db_; }
+  db::Database &db() { return db_; }
   PositionEncoding encoding() const { return encoding_; }
   /// The file URI of the file's path; none (with a warning event, once per file) for no
   /// file or a path without one. The reference is valid until the next call.
-  const std::optional<whatwg_url::Url>& uri(types::SourceFileId file);
+  const std::optional<whatwg_url::Url> &uri(types::SourceFileId file);
   /// The byte column of the request's `character` on `line` of `file`. A character past
   /// the line's end stays past it by as much; a line the file does not have keeps the
   /// character as it is (the offset computation then fails).
@@ -94,31 +95,32 @@ public:
   /// A position of `file` in the client's encoding.
   Position position(types::SourceFileId file, LineCol at);
   /// A range of `file` in the client's encoding.
-  Range range(types::SourceFileId file, const LineColRange& range);
+  Range range(types::SourceFileId file, const LineColRange &range);
 
 private:
   /// The text of `line` without its line break; none when the file has no such line.
   std::optional<std::string_view> line_text(types::SourceFileId file, uint32_t line);
 
-  db::Database& db_;
+  db::Database &db_;
   PositionEncoding encoding_;
   std::string_view log_target_;
   absl::flat_hash_map<uint32_t, std::optional<whatwg_url::Url>> uris_;
   types::SourceFileId cached_file_;
-  const std::string* text_ = nullptr;
-  const LineMap* lines_ = nullptr;
+  const std::string *text_ = nullptr;
+  const LineMap *lines_ = nullptr;
 };
 
 /// The link of a navigation target's location: its file's URI and both ranges, no
 /// origin range. None, with a warning event, when the location has no file or its path
 /// no URI.
-std::optional<LocationLink> to_location_link(Locations& locations, const RangeLocation& location);
+std::optional<LocationLink> to_location_link(Locations &locations, const RangeLocation &location);
 
 /// The item of a completion candidate: label, kind, detail and sort text when present.
-CompletionItem to_completion_item(const completion::CompletionEntry& entry);
+CompletionItem to_completion_item(const completion::CompletionEntry &entry);
 
 /// A symbol-search item as a WorkspaceSymbol located at its name (`location`'s selection
 /// range); none, with a warning event, when its file has no URI.
-std::optional<WorkspaceSymbol> to_workspace_symbol(Locations& locations, const db::SymbolItem& item);
+std::optional<WorkspaceSymbol> to_workspace_symbol(Locations &locations,
+                                                   const db::SymbolItem &item);
 
 } // namespace kestrine::server::convert

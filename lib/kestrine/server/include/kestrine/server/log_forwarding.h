@@ -31,13 +31,13 @@ struct LogTraceParams {
   std::optional<std::string> verbose; ///< left out of the JSON when absent
 };
 
-json write(const LogTraceParams& params);
+json write(const LogTraceParams &params);
 
 /// The loop's sending end as another thread may use it: open while the loop runs. Once
 /// closed, `send` never touches the connection again, so the connection may go.
 class OutgoingGate {
 public:
-  explicit OutgoingGate(lsp_transport::Connection& connection) : connection_(&connection) {}
+  explicit OutgoingGate(lsp_transport::Connection &connection) : connection_(&connection) {}
   /// Hands `message` to the transport; false once the gate or the writer has closed.
   bool send(lsp_transport::Message message);
   /// Idempotent; waits for a `send` that is under way.
@@ -45,10 +45,11 @@ public:
 
 private:
   std::mutex mu_;
-  lsp_transport::Connection* connection_; ///< null once closed
+  lsp_transport::Connection *connection_; ///< null once closed
 };
 
 /// Starts the detached forwarding thread; it owns `records` and shares `out`.
-void start_log_forwarding(channel::Receiver<LogTraceParams> records, std::shared_ptr<OutgoingGate> out);
+void start_log_forwarding(channel::Receiver<LogTraceParams> records,
+                          std::shared_ptr<OutgoingGate> out);
 
 } // namespace kestrine::server

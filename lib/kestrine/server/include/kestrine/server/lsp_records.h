@@ -1,6 +1,6 @@
 // The standard LSP records that the server core reads: the `initialize` params, trace
-// settings, text document identifiers (plain and versioned) and positions, and the params of the standard
-// requests (lsp_results.h holds what they answer).
+// settings, text document identifiers (plain and versioned) and positions, and the params of the
+// standard requests (lsp_results.h holds what they answer).
 //
 //   read_initialize_params(json::parse(R"({"capabilities":{},"clientInfo":{"name":"Neovim"}})"))
 //   read_text_document_identifier(json::parse(R"({"uri":"Unit1.pas"})")).error()
@@ -104,33 +104,33 @@ struct WorkspaceEdit {
   std::vector<TextDocumentEdit> document_changes;
 };
 
-ReadResult<TraceValue> read_trace_value(const json& v);
-ReadResult<InitializeParams> read_initialize_params(const json& v);
-ReadResult<SetTraceParams> read_set_trace_params(const json& v);
-ReadResult<TextDocumentIdentifier> read_text_document_identifier(const json& v);
-ReadResult<VersionedTextDocumentIdentifier> read_versioned_text_document_identifier(const json& v);
-ReadResult<Position> read_position(const json& v);
+ReadResult<TraceValue> read_trace_value(const json &v);
+ReadResult<InitializeParams> read_initialize_params(const json &v);
+ReadResult<SetTraceParams> read_set_trace_params(const json &v);
+ReadResult<TextDocumentIdentifier> read_text_document_identifier(const json &v);
+ReadResult<VersionedTextDocumentIdentifier> read_versioned_text_document_identifier(const json &v);
+ReadResult<Position> read_position(const json &v);
 /// Also the reader of HoverParams, CompletionParams and TypeHierarchyPrepareParams: the
 /// work-done and partial-result tokens and the completion `context` are skipped unread.
-ReadResult<TextDocumentPositionParams> read_text_document_position_params(const json& v);
-ReadResult<DocumentSymbolParams> read_document_symbol_params(const json& v);
-ReadResult<WorkspaceSymbolParams> read_workspace_symbol_params(const json& v);
+ReadResult<TextDocumentPositionParams> read_text_document_position_params(const json &v);
+ReadResult<DocumentSymbolParams> read_document_symbol_params(const json &v);
+ReadResult<WorkspaceSymbolParams> read_workspace_symbol_params(const json &v);
 /// `item` must be an object ("struct TypeHierarchyItem"); its members are not checked.
-ReadResult<TypeHierarchyItemParams> read_type_hierarchy_item_params(const json& v);
+ReadResult<TypeHierarchyItemParams> read_type_hierarchy_item_params(const json &v);
 
 /// The published JSON forms, members in the protocol's order: {"line","character"},
 /// {"start","end"}, {"range","newText"}, {"uri","version"} (version null when absent),
 /// {"textDocument","edits"}, {"documentChanges"}.
-json write(const Position& r);
-json write(const Range& r);
-json write(const TextEdit& r);
-json write(const OptionalVersionedTextDocumentIdentifier& r);
-json write(const TextDocumentEdit& r);
-json write(const WorkspaceEdit& r);
+json write(const Position &r);
+json write(const Range &r);
+json write(const TextEdit &r);
+json write(const OptionalVersionedTextDocumentIdentifier &r);
+json write(const TextDocumentEdit &r);
+json write(const WorkspaceEdit &r);
 
 /// `capabilities.general.positionEncodings` holds the exact text "utf-8".
-bool offers_utf8_positions(const json& capabilities);
+bool offers_utf8_positions(const json &capabilities);
 /// `capabilities.textDocument.documentSymbol.dynamicRegistration` is true.
-bool dynamic_document_symbols(const json& capabilities);
+bool dynamic_document_symbols(const json &capabilities);
 
 } // namespace kestrine::server

@@ -4,7 +4,8 @@
 //   write(LocationLink{"file:///p/A.pas", {{3, 2}, {9, 6}}, {{3, 2}, {3, 8}}})
 //     -> {"targetUri":"file:///p/A.pas","targetRange":{"start":{"line":3,"character":2},...},
 //         "targetSelectionRange":{...}}                      // never "originSelectionRange"
-//   write(CompletionItem{"begin", 14, std::nullopt, "0"})  -> {"label":"begin","kind":14,"sortText":"0"}
+//   write(CompletionItem{"begin", 14, std::nullopt, "0"})  ->
+//   {"label":"begin","kind":14,"sortText":"0"}
 //
 // URIs are held as their serialised text. Positions and ranges (lsp_records.h) are those
 // of the client's encoding (convert.h makes them); nothing here looks at them.
@@ -24,16 +25,16 @@ struct LocationLink {
   Range target_range;
   Range target_selection_range;
 };
-json write(const LocationLink& link);
-json write(const std::vector<LocationLink>& links);
+json write(const LocationLink &link);
+json write(const std::vector<LocationLink> &links);
 
 /// A hover of Markdown text: {"contents": {"kind": "markdown", "value": ...}}, no range.
 struct Hover {
   std::string markdown;
 };
-json write(const Hover& hover);
+json write(const Hover &hover);
 /// The hover, or null.
-json write(const std::optional<Hover>& hover);
+json write(const std::optional<Hover> &hover);
 
 struct CompletionItem {
   std::string label;
@@ -42,9 +43,9 @@ struct CompletionItem {
   std::optional<std::string> sort_text;
 };
 /// {"label", "kind", "detail"?, "sortText"?}.
-json write(const CompletionItem& item);
+json write(const CompletionItem &item);
 /// The plain array form of the completion response.
-json write(const std::vector<CompletionItem>& items);
+json write(const std::vector<CompletionItem> &items);
 
 struct DocumentSymbol {
   std::string name;
@@ -55,8 +56,8 @@ struct DocumentSymbol {
   std::vector<DocumentSymbol> children; ///< written only when not empty
 };
 /// {"name", "detail"?, "kind", "range", "selectionRange", "children"?}.
-json write(const DocumentSymbol& symbol);
-json write(const std::vector<DocumentSymbol>& symbols);
+json write(const DocumentSymbol &symbol);
+json write(const std::vector<DocumentSymbol> &symbols);
 
 struct WorkspaceSymbol {
   std::string name;
@@ -66,8 +67,8 @@ struct WorkspaceSymbol {
   Range range;     ///< of `location`: the symbol's name
 };
 /// {"name", "kind", "containerName"?, "location": {"uri", "range"}}.
-json write(const WorkspaceSymbol& symbol);
-json write(const std::vector<WorkspaceSymbol>& symbols);
+json write(const WorkspaceSymbol &symbol);
+json write(const std::vector<WorkspaceSymbol> &symbols);
 
 struct TypeHierarchyItem {
   std::string name;
@@ -79,7 +80,7 @@ struct TypeHierarchyItem {
   std::optional<std::string> data; ///< the symbol reference text; written as a JSON string
 };
 /// {"name", "kind", "detail"?, "uri", "range", "selectionRange", "data"?}; never "tags".
-json write(const TypeHierarchyItem& item);
-json write(const std::vector<TypeHierarchyItem>& items);
+json write(const TypeHierarchyItem &item);
+json write(const std::vector<TypeHierarchyItem> &items);
 
 } // namespace kestrine::server

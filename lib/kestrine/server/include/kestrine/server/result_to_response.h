@@ -26,15 +26,15 @@ inline constexpr std::string_view kRequestCanceledMessage = "Request canceled";
 /// The error a handler returns when its queries stopped with the engine's cancellation.
 Error canceled_error();
 /// `error` is a cancellation, or directly wraps one.
-bool is_canceled(const Error& error);
+bool is_canceled(const Error &error);
 
 /// The payload of an error outcome.
-Payload error_payload(const Error& error);
+Payload error_payload(const Error &error);
 
 /// The payload of `outcome`: its JSON through `write`, or the error object.
-template <class T, class Write>
-Payload result_to_response(Result<T> outcome, Write&& write) {
-  if (!outcome) return error_payload(outcome.error());
+template <class T, class Write> Payload result_to_response(Result<T> outcome, Write &&write) {
+  if (!outcome)
+    return error_payload(outcome.error());
   return lsp_transport::json(write(std::move(*outcome)));
 }
 

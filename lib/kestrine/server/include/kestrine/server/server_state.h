@@ -48,26 +48,26 @@ class ServerState {
 public:
   /// A state with a fresh, empty database; the settings are moved in.
   explicit ServerState(ServerSettings settings);
-  ServerState(const ServerState&) = delete;
-  ServerState& operator=(const ServerState&) = delete;
+  ServerState(const ServerState &) = delete;
+  ServerState &operator=(const ServerState &) = delete;
 
-  const ServerSettings& settings() const { return settings_; }
+  const ServerSettings &settings() const { return settings_; }
   /// The host of the project database, for set-up before the loop and for writes.
-  analysis::AnalysisHost& analysis_host() { return *host_; }
+  analysis::AnalysisHost &analysis_host() { return *host_; }
   /// A fresh read snapshot for one request; drop it before any write.
   analysis::Analysis analysis() { return host_->snapshot(); }
 
   /// The whole conversation (see the file comment); returns when it ends. Errors: the
   /// handshake's, the shutdown's, a framing fault of the input, a stopped writer, and
   /// "exit" without "shutdown".
-  Result<void> run(lsp_transport::Connection& connection, Router router);
+  Result<void> run(lsp_transport::Connection &connection, Router router);
 
   // ---- Documents and projects of a request ----
 
   /// The database file of a document URI: from the URI cache, else through its path
   /// (only "file" URLs with an empty or "localhost" host have one). Errors: "Failed to
   /// convert url to file path: `<uri>`", or the database's.
-  Result<types::SourceFileId> file_id_for_uri(const whatwg_url::Url& uri);
+  Result<types::SourceFileId> file_id_for_uri(const whatwg_url::Url &uri);
   /// The same for callers that hand the URI over; its error reads "Failed to convert uri
   /// to file path. `<uri>`".
   Result<types::SourceFileId> file_id_for_owned_uri(whatwg_url::Url uri);
@@ -75,7 +75,7 @@ public:
   /// the file, else the first project of the group that does, else the active project;
   /// "No active project." when there is none. Takes and drops a snapshot.
   Result<FileRef> project_for_file(types::SourceFileId file);
-  Result<FileRef> project_file_for_uri(const TextDocumentIdentifier& document);
+  Result<FileRef> project_file_for_uri(const TextDocumentIdentifier &document);
 
   // ---- Initialization ----
 
@@ -83,8 +83,8 @@ public:
   /// up the toolchain environment and empties the workspace; answers InitializeResult.
   json initialize(InitializeParams params);
   /// Loads the environment of the toolchain for `platform` into the database.
-  void set_toolchain(const protocol::ToolchainOptions& toolchain, std::optional<protocol::TextMap> env_vars,
-                     env::Platform platform);
+  void set_toolchain(const protocol::ToolchainOptions &toolchain,
+                     std::optional<protocol::TextMap> env_vars, env::Platform platform);
 
   /// The encoding of the standard requests' columns: UTF-8 when the client offered it.
   PositionEncoding position_encoding() const {
@@ -101,15 +101,15 @@ public:
   bool utf16_positions = true;
   /// What the program's own requests keep between calls, which the server itself never
   /// reads: one object of each type `T`, value-initialised on first use and owned here.
-  template <class T>
-  T& program_state() {
-    std::any& slot = program_states_[std::type_index(typeid(T))];
-    if (!slot.has_value()) slot.emplace<T>();
+  template <class T> T &program_state() {
+    std::any &slot = program_states_[std::type_index(typeid(T))];
+    if (!slot.has_value())
+      slot.emplace<T>();
     return *std::any_cast<T>(&slot);
   }
   /// Whether the client has cancelled the request of this id (`$/cancelRequest`); set
   /// by the loop, safe to call while a request runs.
-  std::function<bool(const lsp_transport::RequestId&)> cancel_requested;
+  std::function<bool(const lsp_transport::RequestId &)> cancel_requested;
   /// Hands a notification to the client; set by the loop while it runs, null otherwise.
   std::function<void(lsp_transport::Notification)> notify_client;
   /// `window/showMessage` of `message` through `notify_client`; dropped while it is null.
@@ -117,10 +117,11 @@ public:
   /// Test seam: called with every snapshot that a standard request takes, right after it
   /// is taken (and after the request's cursor is set). A test raises the engine's
   /// cancellation or a fault through it; null in the program.
-  std::function<void(analysis::Analysis&)> on_request_snapshot;
+  std::function<void(analysis::Analysis &)> on_request_snapshot;
 
 private:
-  Result<types::SourceFileId> file_for_path_of(const whatwg_url::Url& uri, std::string_view error_prefix);
+  Result<types::SourceFileId> file_for_path_of(const whatwg_url::Url &uri,
+                                               std::string_view error_prefix);
 
   ServerSettings settings_;
   std::unique_ptr<analysis::AnalysisHost> host_;
@@ -129,7 +130,7 @@ private:
 
 /// Registers the core's methods (those whose handlers exist) in `router`, taking the
 /// capability-dependent ones only when `capabilities` holds their provider.
-void register_core_methods(Router& router, const json& capabilities);
+void register_core_methods(Router &router, const json &capabilities);
 
 /// The short name of a Delphi version as clients send it ("12", "10.4", "XE7").
 std::string_view compiler_short_name(env::CompilerVersion version);

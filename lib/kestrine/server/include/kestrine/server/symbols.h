@@ -3,9 +3,10 @@
 //
 //   type TShape = class FName: string; procedure Draw; virtual; procedure Hidden; end;
 //   implementation procedure TShape.Draw; ... procedure TShape.Hidden; ...
-//   document_symbol(state, {doc})   -> [..., "TShape" [children "FName"], "\u2060TShape" [children "Draw", "Hidden"]]
-//   merged_document_symbol(...)     -> [..., "TShape" {uri} [children "FName" {uri}, "Draw" {uri}, "Hidden" {uri}]]
-//   workspace_symbol(state, {"tsh"}) -> TShape, TShapeList, ... (at most 256, best first)
+//   document_symbol(state, {doc})   -> [..., "TShape" [children "FName"], "\u2060TShape" [children
+//   "Draw", "Hidden"]] merged_document_symbol(...)     -> [..., "TShape" {uri} [children "FName"
+//   {uri}, "Draw" {uri}, "Hidden" {uri}]] workspace_symbol(state, {"tsh"}) -> TShape, TShapeList,
+//   ... (at most 256, best first)
 //
 // The standard form lists only symbols of the requested file and takes the routines that
 // a type declares and the unit implements out of their type, into group nodes (kind 3,
@@ -39,13 +40,15 @@ inline constexpr std::string_view kGroupNamePrefix = "\u2060";
 
 /// `textDocument/documentSymbol`: the nested DocumentSymbol list. Errors: the document's
 /// resolution, the cancellation error.
-Result<std::vector<DocumentSymbol>> document_symbol(ServerState& state, DocumentSymbolParams params);
+Result<std::vector<DocumentSymbol>> document_symbol(ServerState &state,
+                                                    DocumentSymbolParams params);
 /// `corvane/textDocument/mergedDocumentSymbol`. Errors as above.
-Result<std::vector<protocol::MergedDocumentSymbol>> merged_document_symbol(ServerState& state,
-                                                                            DocumentSymbolParams params);
+Result<std::vector<protocol::MergedDocumentSymbol>>
+merged_document_symbol(ServerState &state, DocumentSymbolParams params);
 /// `workspace/symbol` over the active project; [] without one (a debug event). Error: the
 /// cancellation error.
-Result<std::vector<WorkspaceSymbol>> workspace_symbol(ServerState& state, WorkspaceSymbolParams params);
+Result<std::vector<WorkspaceSymbol>> workspace_symbol(ServerState &state,
+                                                      WorkspaceSymbolParams params);
 
 /// A routine taken out of its type, with its dotted name ("TOuter.TInner.Run").
 using GroupList = std::vector<DocumentSymbol>;
@@ -53,15 +56,16 @@ using GroupList = std::vector<DocumentSymbol>;
 /// One outline item of `file` in the standard form: none when it lies in another file
 /// (with its children) or is a group member, which goes to `groups` instead. `container`
 /// is the dotted name of the enclosing class, record, object or helper.
-std::optional<DocumentSymbol> to_document_symbol(const analysis::OutlineItem& item, types::SourceFileId file,
-                                                 const std::optional<std::string>& container, GroupList& groups,
-                                                 convert::Locations& locations);
+std::optional<DocumentSymbol> to_document_symbol(const analysis::OutlineItem &item,
+                                                 types::SourceFileId file,
+                                                 const std::optional<std::string> &container,
+                                                 GroupList &groups, convert::Locations &locations);
 /// The group nodes of `groups` (sorted by position): one per run of equal keys (the name
 /// before its last dot), members named after their last dot.
 std::vector<DocumentSymbol> group_by_container(GroupList groups);
 /// One outline item in the merged form; none, with a warning event, when its file's path
 /// has no URI.
-std::optional<protocol::MergedDocumentSymbol> to_merged_document_symbol(const analysis::OutlineItem& item,
-                                                                         convert::Locations& locations);
+std::optional<protocol::MergedDocumentSymbol>
+to_merged_document_symbol(const analysis::OutlineItem &item, convert::Locations &locations);
 
 } // namespace kestrine::server::symbols

@@ -27,18 +27,23 @@ class ServerState;
 
 namespace kestrine::server::type_hierarchy {
 
-inline constexpr std::string_view kTypeHierarchyLogTarget = "kestrine_server::server::type_hierarchy";
+inline constexpr std::string_view kTypeHierarchyLogTarget =
+    "kestrine_server::server::type_hierarchy";
 
 /// `textDocument/prepareTypeHierarchy`: zero or one item. Errors: the document's
 /// resolution, a line past the end, the cancellation error.
-Result<std::vector<TypeHierarchyItem>> prepare(ServerState& state, TextDocumentPositionParams params);
+Result<std::vector<TypeHierarchyItem>> prepare(ServerState &state,
+                                               TextDocumentPositionParams params);
 /// `typeHierarchy/supertypes`. Error: the cancellation error.
-Result<std::vector<TypeHierarchyItem>> supertypes(ServerState& state, TypeHierarchyItemParams params);
+Result<std::vector<TypeHierarchyItem>> supertypes(ServerState &state,
+                                                  TypeHierarchyItemParams params);
 /// `typeHierarchy/subtypes`. Error: the cancellation error.
-Result<std::vector<TypeHierarchyItem>> subtypes(ServerState& state, TypeHierarchyItemParams params);
+Result<std::vector<TypeHierarchyItem>> subtypes(ServerState &state, TypeHierarchyItemParams params);
 
 /// The protocol item of a navigation item (the database of `locations` writes its
-/// reference text); `data` is that text when it has a unit. None, with a warning event, when its location's file has no URI.
-std::optional<TypeHierarchyItem> to_item(convert::Locations& locations, const analysis::NavigationItem& item);
+/// reference text); `data` is that text when it has a unit. None, with a warning event, when its
+/// location's file has no URI.
+std::optional<TypeHierarchyItem> to_item(convert::Locations &locations,
+                                         const analysis::NavigationItem &item);
 
 } // namespace kestrine::server::type_hierarchy

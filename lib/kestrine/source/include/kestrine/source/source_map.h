@@ -22,13 +22,13 @@ namespace kestrine {
 
 /// One include: the directive that pulled a file in and the positions its text got.
 struct IncludeRegion {
-  SourcePos directive_pos = 0;  ///< the including directive, in the including file's space
+  SourcePos directive_pos = 0; ///< the including directive, in the including file's space
   uint32_t directive_length = 0;
-  uint64_t length = 0;          ///< the included text's length in bytes
+  uint64_t length = 0; ///< the included text's length in bytes
   SourceFile file;
-  SourcePos start = 0;          ///< the first position of the region
-  SourcePos end = 0;            ///< start + length: the position just past the text
-  uint8_t flags = 0;            ///< kEndExcluded or 0 (as added)
+  SourcePos start = 0; ///< the first position of the region
+  SourcePos end = 0;   ///< start + length: the position just past the text
+  uint8_t flags = 0;   ///< kEndExcluded or 0 (as added)
 
   /// With this flag the region's end position does not belong to it.
   static constexpr uint8_t kEndExcluded = 1;

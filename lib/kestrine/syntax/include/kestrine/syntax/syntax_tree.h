@@ -29,11 +29,11 @@ struct SyntaxEntry {
   enum class Tag : uint8_t { Node = 0, Token = 1 };
 
   Tag tag = Tag::Node;
-  uint8_t kind = 0;          ///< `NodeKind` for a node, `TokenKind` for a token
-  uint8_t sub_kind = 0;      ///< token payload byte; 0 for nodes
+  uint8_t kind = 0;           ///< `NodeKind` for a node, `TokenKind` for a token
+  uint8_t sub_kind = 0;       ///< token payload byte; 0 for nodes
   uint32_t parent_offset = 0; ///< this index minus the parent's index; 0 for the root
-  uint32_t a = 0;            ///< node: subtree length (0 while open); token: start position
-  uint32_t b = 0;            ///< token: length in bytes
+  uint32_t a = 0;             ///< node: subtree length (0 while open); token: start position
+  uint32_t b = 0;             ///< token: length in bytes
 
   bool is_node() const { return tag == Tag::Node; }
   bool is_token() const { return tag == Tag::Token; }
@@ -45,11 +45,11 @@ struct SyntaxEntry {
   static SyntaxEntry node(NodeKind kind, uint32_t parent_offset, uint32_t subtree_len) {
     return {Tag::Node, static_cast<uint8_t>(kind), 0, parent_offset, subtree_len, 0};
   }
-  static SyntaxEntry token(uint8_t kind, uint8_t sub_kind, uint32_t parent_offset,
-                           uint32_t start, uint32_t len) {
+  static SyntaxEntry token(uint8_t kind, uint8_t sub_kind, uint32_t parent_offset, uint32_t start,
+                           uint32_t len) {
     return {Tag::Token, kind, sub_kind, parent_offset, start, len};
   }
-  friend bool operator==(const SyntaxEntry&, const SyntaxEntry&) = default;
+  friend bool operator==(const SyntaxEntry &, const SyntaxEntry &) = default;
 };
 static_assert(sizeof(SyntaxEntry) == 16);
 
@@ -64,7 +64,7 @@ struct SyntaxTree {
 /// entries, every subtree lies inside its parent's, and every parent offset points at
 /// the innermost node enclosing the entry. Returns the first fault found as one line
 /// ("entry 7: parent offset 2, expected 5"), none when the tree is sound. Linear.
-std::optional<std::string> verify_syntax_tree(const SyntaxTree& tree);
+std::optional<std::string> verify_syntax_tree(const SyntaxTree &tree);
 
 /// Source text of a token range, for `dump_syntax_tree`.
 using TokenTextFn = std::function<std::string_view(uint32_t start, uint32_t len)>;
@@ -76,7 +76,7 @@ struct DumpOptions {
 /// An indented listing, one entry a line: nodes by kind name, tokens as
 /// `Kind 'text'` (payload in parentheses when it has one). For golden tests and the
 /// probe's --tree output.
-std::string dump_syntax_tree(const SyntaxTree& tree, const TokenTextFn& text,
+std::string dump_syntax_tree(const SyntaxTree &tree, const TokenTextFn &text,
                              DumpOptions options = {});
 
 } // namespace kestrine

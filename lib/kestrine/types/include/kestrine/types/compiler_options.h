@@ -37,8 +37,8 @@ struct CaseBlindEq {
 };
 
 /// A map from a case-blind name to a text.
-using CaseBlindTextMap =
-    absl::flat_hash_map<compact_text::CompactText, compact_text::CompactText, CaseBlindHash, CaseBlindEq>;
+using CaseBlindTextMap = absl::flat_hash_map<compact_text::CompactText, compact_text::CompactText,
+                                             CaseBlindHash, CaseBlindEq>;
 
 struct CompilerOptions {
   CompilerOptions(CompilerVersion v, Platform p) : version(v), platform(p) {}
@@ -62,7 +62,7 @@ struct CompilerOptions {
 
   /// The debug text: every field by name, in declared order.
   std::string debug() const;
-  friend bool operator==(const CompilerOptions&, const CompilerOptions&) = default;
+  friend bool operator==(const CompilerOptions &, const CompilerOptions &) = default;
 };
 
 inline constexpr size_t kCompilerSwitchCount = 50;

@@ -28,8 +28,8 @@ namespace kestrine::types {
 class ExpectedItem {
 public:
   enum Fixed : uint8_t {
-    CommaOrColon = 105,            ///< "',' or ':'"
-    CommaOrColonOrAssign = 106,    ///< "',' or ':' or ':='"
+    CommaOrColon = 105,         ///< "',' or ':'"
+    CommaOrColonOrAssign = 106, ///< "',' or ':' or ':='"
     StringConstant = 107,
     Identifier = 108,
     IdentifierOrNumber = 109,
@@ -53,7 +53,8 @@ public:
   friend constexpr bool operator==(ExpectedItem, ExpectedItem) = default;
 
 private:
-  constexpr explicit ExpectedItem(uint8_t raw, uint8_t payload = 0) : raw_(raw), payload_(payload) {}
+  constexpr explicit ExpectedItem(uint8_t raw, uint8_t payload = 0)
+      : raw_(raw), payload_(payload) {}
   uint8_t raw_;
   uint8_t payload_;
 };
@@ -65,7 +66,7 @@ enum class MessageSeverity : uint8_t { Hint = 0, Warn = 1, Error = 2, Fatal = 3 
 struct UserMessage {
   std::string text;
   MessageSeverity severity = MessageSeverity::Hint;
-  friend bool operator==(const UserMessage&, const UserMessage&) = default;
+  friend bool operator==(const UserMessage &, const UserMessage &) = default;
 };
 
 /// One entry of the catalogue with its payload. Small and flat: which payload fields
@@ -86,13 +87,14 @@ public:
 #define KESTRINE_DIAG_ARGS_Limit() uint64_t limit
 #define KESTRINE_DIAG_ARGS_Expected() ExpectedItem expected, std::string found
 #define KESTRINE_DIAG_ARGS_UserMessage() kestrine::types::UserMessage message
-#define KESTRINE_DIAGNOSTIC(name, shape, before, after) static DiagnosticKind name(KESTRINE_DIAG_ARGS_##shape());
+#define KESTRINE_DIAGNOSTIC(name, shape, before, after)                                            \
+  static DiagnosticKind name(KESTRINE_DIAG_ARGS_##shape());
 #include "kestrine/types/diagnostic_kinds.def"
 #undef KESTRINE_DIAGNOSTIC
 
   Tag tag() const { return tag_; }
   /// The text, path or found text of the payload; the message text of a UserMessage.
-  const std::string& text() const { return text_; }
+  const std::string &text() const { return text_; }
   uint32_t line() const { return line_; }
   uint64_t limit() const { return limit_; }
   ExpectedItem expected() const { return expected_; }
@@ -104,10 +106,11 @@ public:
   std::string_view name() const;
   /// False only for a hint or warning of {$MESSAGE}.
   bool is_error() const {
-    return tag_ != Tag::UserMessage || severity_ == MessageSeverity::Error || severity_ == MessageSeverity::Fatal;
+    return tag_ != Tag::UserMessage || severity_ == MessageSeverity::Error ||
+           severity_ == MessageSeverity::Fatal;
   }
 
-  friend bool operator==(const DiagnosticKind&, const DiagnosticKind&) = default;
+  friend bool operator==(const DiagnosticKind &, const DiagnosticKind &) = default;
 
 private:
   explicit DiagnosticKind(Tag tag) : tag_(tag) {}
@@ -129,7 +132,7 @@ std::string_view severity_name(Severity s);
 struct LineCol {
   uint32_t line = 0;
   uint32_t column = 0;
-  friend bool operator==(const LineCol&, const LineCol&) = default;
+  friend bool operator==(const LineCol &, const LineCol &) = default;
 };
 
 /// A reported source range in one file.
@@ -137,7 +140,7 @@ struct DiagnosticRange {
   SourceFileId file;
   LineCol start;
   LineCol end;
-  friend bool operator==(const DiagnosticRange&, const DiagnosticRange&) = default;
+  friend bool operator==(const DiagnosticRange &, const DiagnosticRange &) = default;
 };
 
 /// One reported problem.
@@ -150,21 +153,21 @@ struct Diagnostic {
     return {severity, std::move(message), range};
   }
   /// The message of `kind`, with severity Error (every catalogue entry is an error).
-  static Diagnostic from_kind(const DiagnosticKind& kind, DiagnosticRange range) {
+  static Diagnostic from_kind(const DiagnosticKind &kind, DiagnosticRange range) {
     return {Severity::Error, kind.message(), range};
   }
   /// "[Error] a.pas:1:5: <message>": `path` is the text of `range.file`'s path; the
   /// position is the start, one-based.
   std::string log_line(std::string_view path) const;
 
-  friend bool operator==(const Diagnostic&, const Diagnostic&) = default;
+  friend bool operator==(const Diagnostic &, const Diagnostic &) = default;
 };
 
 } // namespace kestrine::types
 
 template <>
 struct fmt::formatter<kestrine::types::DiagnosticKind> : fmt::formatter<std::string_view> {
-  auto format(const kestrine::types::DiagnosticKind& k, fmt::format_context& ctx) const {
+  auto format(const kestrine::types::DiagnosticKind &k, fmt::format_context &ctx) const {
     return fmt::formatter<std::string_view>::format(k.message(), ctx);
   }
 };

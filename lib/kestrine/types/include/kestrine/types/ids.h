@@ -23,13 +23,13 @@
 namespace kestrine::types {
 
 /// The id of one entity of the table named by `Tag` (`Tag::kName` is its debug name).
-template <class Tag>
-class EntityId {
+template <class Tag> class EntityId {
 public:
   constexpr EntityId() = default;
   /// The id of slot `index`; stops with "assertion failed: x < Self::MAX_U32" for an
   /// index of 0xFFFFFF00 or more.
-  static EntityId from_index(uint32_t index, std::source_location where = std::source_location::current()) {
+  static EntityId from_index(uint32_t index,
+                             std::source_location where = std::source_location::current()) {
     return EntityId(incr::Id::from_index(index, where).as_u32());
   }
   static constexpr EntityId from_id(incr::Id id) { return EntityId(id.as_u32()); }
@@ -45,8 +45,7 @@ public:
 
   friend constexpr bool operator==(EntityId, EntityId) = default;
   friend constexpr auto operator<=>(EntityId, EntityId) = default;
-  template <class H>
-  friend H AbslHashValue(H h, EntityId id) {
+  template <class H> friend H AbslHashValue(H h, EntityId id) {
     return H::combine(std::move(h), id.raw_);
   }
 
@@ -55,15 +54,32 @@ private:
   uint32_t raw_ = 0;
 };
 
-#define KESTRINE_ENTITY_IDS(X)                                                                   \
-  X(SymName) X(SourceFile) X(NameEntry) X(UnitRef) X(UnitInfo) X(TypeArgs) X(SymKey) X(DirPath)  \
-  X(GenericInstance) X(Project) X(Package) X(Unit) X(UnitModule) X(Sym) X(Ty) X(ObjectDef)       \
-  X(ProcDef) X(EnumDef)
+// clang-format off
+#define KESTRINE_ENTITY_IDS(X) \
+  X(SymName) \
+  X(SourceFile) \
+  X(NameEntry) \
+  X(UnitRef) \
+  X(UnitInfo) \
+  X(TypeArgs) \
+  X(SymKey) \
+  X(DirPath) \
+  X(GenericInstance) \
+  X(Project) \
+  X(Package) \
+  X(Unit) \
+  X(UnitModule) \
+  X(Sym) \
+  X(Ty) \
+  X(ObjectDef) \
+  X(ProcDef) \
+  X(EnumDef)
+// clang-format on
 
-#define KESTRINE_DECLARE_ENTITY_ID(Name)                                                         \
-  struct Name##Tag {                                                                             \
-    static constexpr std::string_view kName = #Name;                                             \
-  };                                                                                             \
+#define KESTRINE_DECLARE_ENTITY_ID(Name)                                                           \
+  struct Name##Tag {                                                                               \
+    static constexpr std::string_view kName = #Name;                                               \
+  };                                                                                               \
   using Name##Id = EntityId<Name##Tag>;
 KESTRINE_ENTITY_IDS(KESTRINE_DECLARE_ENTITY_ID)
 #undef KESTRINE_DECLARE_ENTITY_ID
@@ -73,7 +89,7 @@ KESTRINE_ENTITY_IDS(KESTRINE_DECLARE_ENTITY_ID)
 /// Debug form: the entity type's name around the engine id, "Sym(Id { value: 12 })".
 template <class Tag>
 struct fmt::formatter<kestrine::types::EntityId<Tag>> : fmt::formatter<std::string_view> {
-  auto format(kestrine::types::EntityId<Tag> id, fmt::format_context& ctx) const {
+  auto format(kestrine::types::EntityId<Tag> id, fmt::format_context &ctx) const {
     return fmt::format_to(ctx.out(), "{}(Id {{ value: {} }})", Tag::kName, id.as_u32());
   }
 };

@@ -27,8 +27,15 @@
 namespace kestrine::types {
 
 enum class MethodKind : uint8_t {
-  Procedure = 0, Function = 1, Constructor = 2, Destructor = 3, ClassProcedure = 4,
-  ClassFunction = 5, ClassConstructor = 6, ClassDestructor = 7, ClassOperator = 8,
+  Procedure = 0,
+  Function = 1,
+  Constructor = 2,
+  Destructor = 3,
+  ClassProcedure = 4,
+  ClassFunction = 5,
+  ClassConstructor = 6,
+  ClassDestructor = 7,
+  ClassOperator = 8,
 };
 
 /// The method kinds whose stored name differs from the declared one.
@@ -46,7 +53,12 @@ enum class ParamModifier : uint8_t { None = 0, Const = 1, Var = 2, Out = 3 };
 
 /// In ascending order; comparisons use it.
 enum class Visibility : uint8_t {
-  StrictPrivate = 0, Private = 1, StrictProtected = 2, Protected = 3, Public = 4, Published = 5,
+  StrictPrivate = 0,
+  Private = 1,
+  StrictProtected = 2,
+  Protected = 3,
+  Public = 4,
+  Published = 5,
   Automated = 6,
 };
 std::string_view visibility_name(Visibility v);
@@ -69,18 +81,19 @@ public:
   BoxedConstValue() = default;
   BoxedConstValue(std::optional<ConstValue> v) // NOLINT: implicit by design
       : p_(v ? std::make_unique<ConstValue>(std::move(*v)) : nullptr) {}
-  BoxedConstValue(const BoxedConstValue& o) : p_(o.p_ ? std::make_unique<ConstValue>(*o.p_) : nullptr) {}
-  BoxedConstValue(BoxedConstValue&&) noexcept = default;
-  BoxedConstValue& operator=(const BoxedConstValue& o) {
+  BoxedConstValue(const BoxedConstValue &o)
+      : p_(o.p_ ? std::make_unique<ConstValue>(*o.p_) : nullptr) {}
+  BoxedConstValue(BoxedConstValue &&) noexcept = default;
+  BoxedConstValue &operator=(const BoxedConstValue &o) {
     p_ = o.p_ ? std::make_unique<ConstValue>(*o.p_) : nullptr;
     return *this;
   }
-  BoxedConstValue& operator=(BoxedConstValue&&) noexcept = default;
+  BoxedConstValue &operator=(BoxedConstValue &&) noexcept = default;
 
   bool has_value() const { return p_ != nullptr; }
   /// The value, or null.
-  const ConstValue* get() const { return p_.get(); }
-  friend bool operator==(const BoxedConstValue& a, const BoxedConstValue& b) {
+  const ConstValue *get() const { return p_.get(); }
+  friend bool operator==(const BoxedConstValue &a, const BoxedConstValue &b) {
     return a.p_ && b.p_ ? identical(*a.p_, *b.p_) : a.p_ == b.p_;
   }
 
@@ -92,19 +105,31 @@ private:
 /// depends on the tag (see each factory).
 struct SymKind {
   enum class Tag : uint8_t {
-    Var = 0, Constant = 1, TypedConstant = 2, Field = 3, Method = 4, Property = 5, Type = 6,
-    Param = 7, TypeParam = 8, ThreadVar = 9, ResourceString = 10, Label = 11, Unit = 12,
-    Namespace = 13, Error = 14,
+    Var = 0,
+    Constant = 1,
+    TypedConstant = 2,
+    Field = 3,
+    Method = 4,
+    Property = 5,
+    Type = 6,
+    Param = 7,
+    TypeParam = 8,
+    ThreadVar = 9,
+    ResourceString = 10,
+    Label = 11,
+    Unit = 12,
+    Namespace = 13,
+    Error = 14,
   };
   static constexpr uint8_t kCount = 15;
 
   Tag tag = Tag::Error;
-  bool is_class = false;                           ///< Field, Property: `class var`, class property
-  MethodKind method_kind = MethodKind::Procedure;  ///< Method
-  ParamModifier modifier = ParamModifier::None;    ///< Param
-  uint8_t ordinal = 0;                             ///< TypeParam: position in its list
-  SymId next_overload;                             ///< Method, Property: 0 at the chain's end
-  BoxedConstValue value;                           ///< Constant, ResourceString; Param default
+  bool is_class = false;                          ///< Field, Property: `class var`, class property
+  MethodKind method_kind = MethodKind::Procedure; ///< Method
+  ParamModifier modifier = ParamModifier::None;   ///< Param
+  uint8_t ordinal = 0;                            ///< TypeParam: position in its list
+  SymId next_overload;                            ///< Method, Property: 0 at the chain's end
+  BoxedConstValue value;                          ///< Constant, ResourceString; Param default
 
   static SymKind simple(Tag t) {
     SymKind k;
@@ -112,7 +137,9 @@ struct SymKind {
     return k;
   }
   static SymKind constant(ConstValue v) { return with_value(Tag::Constant, std::move(v)); }
-  static SymKind resource_string(ConstValue v) { return with_value(Tag::ResourceString, std::move(v)); }
+  static SymKind resource_string(ConstValue v) {
+    return with_value(Tag::ResourceString, std::move(v));
+  }
   static SymKind field(bool is_class) {
     SymKind k = simple(Tag::Field);
     k.is_class = is_class;
@@ -149,7 +176,9 @@ struct SymKind {
   bool is_type_like() const {
     return tag == Tag::Type || tag == Tag::TypeParam || tag == Tag::Unit || tag == Tag::Namespace;
   }
-  bool is_constructor() const { return tag == Tag::Method && method_kind == MethodKind::Constructor; }
+  bool is_constructor() const {
+    return tag == Tag::Method && method_kind == MethodKind::Constructor;
+  }
   /// The next overload of a Method or Property; null otherwise.
   SymId overload_next() const {
     return tag == Tag::Method || tag == Tag::Property ? next_overload : SymId();
@@ -160,11 +189,12 @@ struct SymKind {
            (tag == Tag::Method && method_kind >= MethodKind::ClassProcedure);
   }
   /// The value of a Constant or ResourceString, the default of a Param; null otherwise.
-  const ConstValue* const_value() const {
-    return tag == Tag::Constant || tag == Tag::ResourceString || tag == Tag::Param ? value.get() : nullptr;
+  const ConstValue *const_value() const {
+    return tag == Tag::Constant || tag == Tag::ResourceString || tag == Tag::Param ? value.get()
+                                                                                   : nullptr;
   }
 
-  friend bool operator==(const SymKind&, const SymKind&) = default;
+  friend bool operator==(const SymKind &, const SymKind &) = default;
 
 private:
   static SymKind with_value(Tag t, ConstValue v) {
@@ -186,7 +216,7 @@ struct Sym {
   SymId parent; ///< the declaring class, record, routine, unit or namespace; 0 at the top
 
   bool is_overload() const { return (flags & kSymOverload) != 0; }
-  friend bool operator==(const Sym&, const Sym&) = default;
+  friend bool operator==(const Sym &, const Sym &) = default;
 };
 
 /// The stored name of a method of kind `special` declared as `declared`: "Create@" for a
@@ -195,13 +225,12 @@ struct Sym {
 std::optional<std::string> stored_name(SpecialMethod special, std::string_view declared);
 /// The name shown for a symbol stored as `stored`: one trailing "@" dropped for class
 /// constructors and destructors, a class operator's source name; otherwise as stored.
-std::string display_name(const SymKind& kind, std::string_view stored);
+std::string display_name(const SymKind &kind, std::string_view stored);
 
 } // namespace kestrine::types
 
-template <>
-struct fmt::formatter<kestrine::types::Visibility> : fmt::formatter<std::string_view> {
-  auto format(kestrine::types::Visibility v, fmt::format_context& ctx) const {
+template <> struct fmt::formatter<kestrine::types::Visibility> : fmt::formatter<std::string_view> {
+  auto format(kestrine::types::Visibility v, fmt::format_context &ctx) const {
     return fmt::formatter<std::string_view>::format(kestrine::types::visibility_name(v), ctx);
   }
 };

@@ -39,11 +39,10 @@ uint64_t name_key_hash(std::string_view name, std::string_view suffix, uint8_t a
 struct NameKey {
   compact_text::CompactText name;
   uint8_t arity = 0;
-  friend bool operator==(const NameKey& a, const NameKey& b) {
+  friend bool operator==(const NameKey &a, const NameKey &b) {
     return a.arity == b.arity && ascii_iequals(a.name, b.name);
   }
-  template <class H>
-  friend H AbslHashValue(H h, const NameKey& k) {
+  template <class H> friend H AbslHashValue(H h, const NameKey &k) {
     return H::combine(std::move(h), name_key_hash(k.name, {}, k.arity));
   }
 };
@@ -85,7 +84,7 @@ public:
   bool empty() const { return entries_.empty(); }
 
   /// Same entries in the same order, keys spelt alike.
-  friend bool operator==(const SymTable& a, const SymTable& b);
+  friend bool operator==(const SymTable &a, const SymTable &b);
 
 private:
   struct Slot {
@@ -97,7 +96,7 @@ private:
     std::string_view name;
     std::string_view suffix;
     uint8_t arity;
-    const std::vector<Entry>* entries;
+    const std::vector<Entry> *entries;
   };
   /// Finds the slot of the entry at a known position.
   struct PositionProbe {
@@ -106,23 +105,27 @@ private:
   };
   struct SlotHash {
     using is_transparent = void;
-    size_t operator()(const Slot& s) const { return s.hash; }
-    size_t operator()(const Probe& p) const { return p.hash; }
-    size_t operator()(const PositionProbe& p) const { return p.hash; }
+    size_t operator()(const Slot &s) const { return s.hash; }
+    size_t operator()(const Probe &p) const { return p.hash; }
+    size_t operator()(const PositionProbe &p) const { return p.hash; }
   };
   struct SlotEq {
     using is_transparent = void;
-    bool operator()(const Slot& a, const Slot& b) const { return a.position == b.position; }
-    bool operator()(const Slot& a, const Probe& p) const;
-    bool operator()(const Probe& p, const Slot& a) const { return (*this)(a, p); }
-    bool operator()(const Slot& a, const PositionProbe& p) const { return a.position == p.position; }
-    bool operator()(const PositionProbe& p, const Slot& a) const { return a.position == p.position; }
+    bool operator()(const Slot &a, const Slot &b) const { return a.position == b.position; }
+    bool operator()(const Slot &a, const Probe &p) const;
+    bool operator()(const Probe &p, const Slot &a) const { return (*this)(a, p); }
+    bool operator()(const Slot &a, const PositionProbe &p) const {
+      return a.position == p.position;
+    }
+    bool operator()(const PositionProbe &p, const Slot &a) const {
+      return a.position == p.position;
+    }
   };
   Probe probe(std::string_view name, std::string_view suffix, uint8_t arity) const {
     return {name_key_hash(name, suffix, arity), name, suffix, arity, &entries_};
   }
   /// The position of the probed key's entry.
-  std::optional<uint32_t> find(const Probe& p) const;
+  std::optional<uint32_t> find(const Probe &p) const;
   /// Appends an entry for a new key, indexing it once the table is past `kLinearEntries`.
   void append(NameKey key, uint64_t hash, SymId sym);
 
@@ -131,25 +134,23 @@ private:
   static constexpr size_t kLinearEntries = 8;
 
   std::vector<Entry> entries_;
-  std::vector<uint64_t> hashes_; // of entries_, position by position
+  std::vector<uint64_t> hashes_;                      // of entries_, position by position
   absl::flat_hash_set<Slot, SlotHash, SlotEq> index_; // empty while the table is small
 };
 
 } // namespace kestrine::types
 
 // Debug forms: NameKey { name: "TList", arity: 1 } and SymTable { map: {key: Sym(..), ...} }.
-template <>
-struct fmt::formatter<kestrine::types::NameKey> : fmt::formatter<std::string_view> {
-  auto format(const kestrine::types::NameKey& k, fmt::format_context& ctx) const {
+template <> struct fmt::formatter<kestrine::types::NameKey> : fmt::formatter<std::string_view> {
+  auto format(const kestrine::types::NameKey &k, fmt::format_context &ctx) const {
     return fmt::format_to(ctx.out(), "NameKey {{ name: {:?}, arity: {} }}", k.name.view(), k.arity);
   }
 };
-template <>
-struct fmt::formatter<kestrine::types::SymTable> : fmt::formatter<std::string_view> {
-  auto format(const kestrine::types::SymTable& t, fmt::format_context& ctx) const {
+template <> struct fmt::formatter<kestrine::types::SymTable> : fmt::formatter<std::string_view> {
+  auto format(const kestrine::types::SymTable &t, fmt::format_context &ctx) const {
     auto out = fmt::format_to(ctx.out(), "SymTable {{ map: {{");
     bool first = true;
-    for (const auto& e : t) {
+    for (const auto &e : t) {
       out = fmt::format_to(out, "{}{}: {}", first ? "" : ", ", e.key, e.sym);
       first = false;
     }

@@ -39,23 +39,64 @@ inline constexpr uint8_t kOrdReprCount = 8;
 /// Size in bytes: 1, 2, 4, 8, 1, 2, 4, 8.
 constexpr uint32_t ord_repr_size(OrdRepr r) { return 1u << (static_cast<uint8_t>(r) & 3); }
 /// The key id of `r` (its ordinal + 1).
-constexpr incr::Id ord_repr_to_id(OrdRepr r) { return incr::Id::from_u32(static_cast<uint32_t>(r) + 1); }
+constexpr incr::Id ord_repr_to_id(OrdRepr r) {
+  return incr::Id::from_u32(static_cast<uint32_t>(r) + 1);
+}
 /// The representation of a key id; stops with "Invalid OrdRepr id" past the eighth.
 OrdRepr ord_repr_from_id(incr::Id id);
 
 /// The four built-in Boolean types (the `sub` byte of an Ordinal of kind Boolean).
 enum class BoolKind : uint8_t { Boolean = 0, ByteBool = 1, WordBool = 2, LongBool = 3 };
-enum class FloatKind : uint8_t { Single = 0, Double = 1, Extended = 2, Currency = 3, Real48 = 4, Comp = 5 };
-enum class StringKind : uint8_t { ShortString = 0, AnsiString = 1, WideString = 2, UnicodeString = 3 };
+enum class FloatKind : uint8_t {
+  Single = 0,
+  Double = 1,
+  Extended = 2,
+  Currency = 3,
+  Real48 = 4,
+  Comp = 5
+};
+enum class StringKind : uint8_t {
+  ShortString = 0,
+  AnsiString = 1,
+  WideString = 2,
+  UnicodeString = 3
+};
 /// The index in the System unit's built-in types record of a string kind's element type:
 /// one entry serves ShortString and AnsiString, the next WideString and UnicodeString.
-constexpr uint8_t string_char_type_slot(StringKind k) { return static_cast<uint8_t>(k) < 2 ? 0 : 1; }
+constexpr uint8_t string_char_type_slot(StringKind k) {
+  return static_cast<uint8_t>(k) < 2 ? 0 : 1;
+}
 
 /// A flat classification of types, used as bit positions of a `TyKindSet`.
 enum class TyKind : uint8_t {
-  Void, Bool, Char, WChar, Enum, Int, Pointer, DynArray, Instance, ClassRef, Procedure, Long,
-  Real, Set, String, LString, WString, UString, Interface, Array, Record, Object, Variant, File,
-  Text, Helper, GenParam, GenInst,
+  Void,
+  Bool,
+  Char,
+  WChar,
+  Enum,
+  Int,
+  Pointer,
+  DynArray,
+  Instance,
+  ClassRef,
+  Procedure,
+  Long,
+  Real,
+  Set,
+  String,
+  LString,
+  WString,
+  UString,
+  Interface,
+  Array,
+  Record,
+  Object,
+  Variant,
+  File,
+  Text,
+  Helper,
+  GenParam,
+  GenInst,
 };
 inline constexpr uint8_t kTyKindCount = 28;
 std::string_view ty_kind_name(TyKind k);
@@ -74,7 +115,7 @@ public:
     return s;
   }
   constexpr bool contains(TyKind k) const { return (bits_ & bit(k)) != 0; }
-  constexpr TyKindSet& insert(TyKind k) {
+  constexpr TyKindSet &insert(TyKind k) {
     bits_ |= bit(k);
     return *this;
   }
@@ -87,11 +128,21 @@ private:
 };
 
 enum class ObjectKind : uint8_t {
-  Class = 0, Object = 1, Record = 2, Interface = 3, DispInterface = 4, ClassHelper = 5, RecordHelper = 6,
+  Class = 0,
+  Object = 1,
+  Record = 2,
+  Interface = 3,
+  DispInterface = 4,
+  ClassHelper = 5,
+  RecordHelper = 6,
 };
 std::string_view object_kind_name(ObjectKind k);
-constexpr bool is_interface(ObjectKind k) { return k == ObjectKind::Interface || k == ObjectKind::DispInterface; }
-constexpr bool is_helper(ObjectKind k) { return k == ObjectKind::ClassHelper || k == ObjectKind::RecordHelper; }
+constexpr bool is_interface(ObjectKind k) {
+  return k == ObjectKind::Interface || k == ObjectKind::DispInterface;
+}
+constexpr bool is_helper(ObjectKind k) {
+  return k == ObjectKind::ClassHelper || k == ObjectKind::RecordHelper;
+}
 
 /// The implicit ancestors of types written without a heritage list.
 enum class HeritageKind : uint8_t { Class = 0, Object = 1, Interface = 2, ClassHelper = 3 };
@@ -99,7 +150,15 @@ std::optional<HeritageKind> implicit_base(ObjectKind k);
 
 /// The types of the System unit the analysis finds by name.
 enum class SpecialType : uint8_t {
-  TGUID = 0, TMethod, TVarRec, TVarData, TObject, IInterface, IDispatch, TClassHelperBase, TCustomAttribute,
+  TGUID = 0,
+  TMethod,
+  TVarRec,
+  TVarData,
+  TObject,
+  IInterface,
+  IDispatch,
+  TClassHelperBase,
+  TCustomAttribute,
 };
 inline constexpr uint8_t kSpecialTypeCount = 9;
 std::string_view special_type_name(SpecialType t);
@@ -107,9 +166,8 @@ std::string_view special_type_name(SpecialType t);
 /// An interned list of type arguments.
 struct TypeArgs {
   absl::InlinedVector<TyId, 2> types;
-  friend bool operator==(const TypeArgs&, const TypeArgs&) = default;
-  template <class H>
-  friend H AbslHashValue(H h, const TypeArgs& a) {
+  friend bool operator==(const TypeArgs &, const TypeArgs &) = default;
+  template <class H> friend H AbslHashValue(H h, const TypeArgs &a) {
     return H::combine(std::move(h), a.types);
   }
 };
@@ -118,9 +176,8 @@ struct TypeArgs {
 struct GenericInstance {
   TyId generic;
   TypeArgsId args;
-  friend bool operator==(const GenericInstance&, const GenericInstance&) = default;
-  template <class H>
-  friend H AbslHashValue(H h, const GenericInstance& g) {
+  friend bool operator==(const GenericInstance &, const GenericInstance &) = default;
+  template <class H> friend H AbslHashValue(H h, const GenericInstance &g) {
     return H::combine(std::move(h), g.generic, g.args);
   }
 };
@@ -128,59 +185,60 @@ struct GenericInstance {
 /// The variant of a type record; the index of `payload` is the tag (0 to 17).
 struct TyData {
   struct Ordinal {
-    int64_t low = 0;  ///< read as unsigned for UInt64
+    int64_t low = 0; ///< read as unsigned for UInt64
     int64_t high = 0;
     EnumDefId enum_def;
     OrdRepr repr = OrdRepr::Int32;
     OrdKind kind = OrdKind::Integer;
-    uint8_t sub = 0;  ///< Boolean: its BoolKind; Enum: 1 for the enumeration itself, 0 for a subrange
-    friend bool operator==(const Ordinal&, const Ordinal&) = default;
+    uint8_t sub =
+        0; ///< Boolean: its BoolKind; Enum: 1 for the enumeration itself, 0 for a subrange
+    friend bool operator==(const Ordinal &, const Ordinal &) = default;
   };
   struct Float {
     FloatKind kind = FloatKind::Double;
-    friend bool operator==(const Float&, const Float&) = default;
+    friend bool operator==(const Float &, const Float &) = default;
   };
   struct Set {
     TyId element;
-    friend bool operator==(const Set&, const Set&) = default;
+    friend bool operator==(const Set &, const Set &) = default;
   };
   struct Array {
     TyId index; ///< null for a dynamic array
     TyId element;
-    friend bool operator==(const Array&, const Array&) = default;
+    friend bool operator==(const Array &, const Array &) = default;
   };
   struct String {
     StringKind kind = StringKind::UnicodeString;
     uint16_t extra = 0; ///< ShortString: maximum length; AnsiString: code page (0 default)
-    friend bool operator==(const String&, const String&) = default;
+    friend bool operator==(const String &, const String &) = default;
   };
   struct Object {
     TypeArgsId args; ///< null when not generic
     ObjectDefId def;
-    friend bool operator==(const Object&, const Object&) = default;
+    friend bool operator==(const Object &, const Object &) = default;
   };
   struct ClassRef {
     TyId class_ty;
-    friend bool operator==(const ClassRef&, const ClassRef&) = default;
+    friend bool operator==(const ClassRef &, const ClassRef &) = default;
   };
   struct Pointer {
     TyId target;
-    friend bool operator==(const Pointer&, const Pointer&) = default;
+    friend bool operator==(const Pointer &, const Pointer &) = default;
   };
   struct Proc {
     TypeArgsId args;
     ProcDefId def;
-    friend bool operator==(const Proc&, const Proc&) = default;
+    friend bool operator==(const Proc &, const Proc &) = default;
   };
   struct File {
     TyId element; ///< the error type for an untyped file
-    friend bool operator==(const File&, const File&) = default;
+    friend bool operator==(const File &, const File &) = default;
   };
   struct Text {
-    friend bool operator==(const Text&, const Text&) = default;
+    friend bool operator==(const Text &, const Text &) = default;
   };
   struct Variant {
-    friend bool operator==(const Variant&, const Variant&) = default;
+    friend bool operator==(const Variant &, const Variant &) = default;
   };
   struct TypeParam {
     /// The keyword constraints, as bits of `keywords`.
@@ -196,58 +254,73 @@ struct TyData {
     /// The constraint types in order; null when none. Shared by copies, compared by value.
     std::shared_ptr<const std::vector<TyId>> constraints = {};
     uint8_t keywords = 0; ///< the keyword constraints written (`class`, `constructor`, ...)
-    friend bool operator==(const TypeParam& a, const TypeParam& b) {
+    friend bool operator==(const TypeParam &a, const TypeParam &b) {
       return a.ordinal == b.ordinal && a.keywords == b.keywords &&
-             (a.constraints && b.constraints ? *a.constraints == *b.constraints : a.constraints == b.constraints);
+             (a.constraints && b.constraints ? *a.constraints == *b.constraints
+                                             : a.constraints == b.constraints);
     }
   };
   /// A further (name, arguments) pair written with a generic instance's name.
   struct Qualifier {
     SymNameId name;
     TypeArgsId args;
-    friend bool operator==(const Qualifier&, const Qualifier&) = default;
+    friend bool operator==(const Qualifier &, const Qualifier &) = default;
   };
   struct GenericInstance {
     SymNameId name;
     TypeArgsId args;
     /// Null when none; shared by copies, compared pair by pair.
     std::shared_ptr<const std::vector<Qualifier>> qualifiers;
-    friend bool operator==(const GenericInstance& a, const GenericInstance& b) {
+    friend bool operator==(const GenericInstance &a, const GenericInstance &b) {
       return a.name == b.name && a.args == b.args &&
-             (a.qualifiers && b.qualifiers ? *a.qualifiers == *b.qualifiers : a.qualifiers == b.qualifiers);
+             (a.qualifiers && b.qualifiers ? *a.qualifiers == *b.qualifiers
+                                           : a.qualifiers == b.qualifiers);
     }
   };
   struct Error {
-    friend bool operator==(const Error&, const Error&) = default;
+    friend bool operator==(const Error &, const Error &) = default;
   };
   struct Placeholder {
-    friend bool operator==(const Placeholder&, const Placeholder&) = default;
+    friend bool operator==(const Placeholder &, const Placeholder &) = default;
   };
   struct Unit {
     UnitId unit;
-    friend bool operator==(const Unit&, const Unit&) = default;
+    friend bool operator==(const Unit &, const Unit &) = default;
   };
   /// A scope (namespace) type with a member table of its own, shared by its copies.
   struct Scope {
     std::shared_ptr<SymTable> table;
     UnitInfoId unit = {}; ///< a namespace node: the unit whose full name ends here; null when none
-    friend bool operator==(const Scope&, const Scope&) = default;
+    friend bool operator==(const Scope &, const Scope &) = default;
   };
 
   enum class Tag : uint8_t {
-    Ordinal, Float, Set, Array, String, Object, ClassRef, Pointer, Proc, File, Text, Variant,
-    TypeParam, GenericInstance, Error, Placeholder, Unit, Scope,
+    Ordinal,
+    Float,
+    Set,
+    Array,
+    String,
+    Object,
+    ClassRef,
+    Pointer,
+    Proc,
+    File,
+    Text,
+    Variant,
+    TypeParam,
+    GenericInstance,
+    Error,
+    Placeholder,
+    Unit,
+    Scope,
   };
 
-  std::variant<Ordinal, Float, Set, Array, String, Object, ClassRef, Pointer, Proc, File, Text, Variant,
-               TypeParam, GenericInstance, Error, Placeholder, Unit, Scope>
+  std::variant<Ordinal, Float, Set, Array, String, Object, ClassRef, Pointer, Proc, File, Text,
+               Variant, TypeParam, GenericInstance, Error, Placeholder, Unit, Scope>
       payload{Error{}};
 
   Tag tag() const { return static_cast<Tag>(payload.index()); }
-  template <class P>
-  const P* get() const {
-    return std::get_if<P>(&payload);
-  }
+  template <class P> const P *get() const { return std::get_if<P>(&payload); }
 
   static TyData ordinal(OrdRepr repr, int64_t low, int64_t high, OrdKind kind, uint8_t sub = 0,
                         EnumDefId def = {}) {
@@ -257,7 +330,7 @@ struct TyData {
   static TyData boolean(BoolKind k);
   static TyData error() { return TyData{Error{}}; }
 
-  friend bool operator==(const TyData&, const TyData&) = default;
+  friend bool operator==(const TyData &, const TyData &) = default;
 };
 
 /// The tracked record of one type.
@@ -265,12 +338,12 @@ struct Ty {
   TyData data;
   SymId sym;  ///< the declaring symbol; null for an anonymous type
   TyId scope; ///< the type of the scope the type was written in (the chain ends at a Unit type)
-  friend bool operator==(const Ty&, const Ty&) = default;
+  friend bool operator==(const Ty &, const Ty &) = default;
 };
 
 /// The kind of a type with the given data, where it does not depend on other records:
 /// none for Object and GenericInstance types (see `object_ty_kind` and the database).
-std::optional<TyKind> shallow_ty_kind(const TyData& data);
+std::optional<TyKind> shallow_ty_kind(const TyData &data);
 TyKind object_ty_kind(ObjectKind k);
 
 /// A method resolution clause of a class body.
@@ -279,7 +352,7 @@ struct MethodResolution {
   compact_text::CompactText interface_method;
   compact_text::CompactText implementing_method;
   /// Same interface, both names equal without regard to ASCII case.
-  friend bool operator==(const MethodResolution& a, const MethodResolution& b) {
+  friend bool operator==(const MethodResolution &a, const MethodResolution &b) {
     return a.interface == b.interface && ascii_iequals(a.interface_method, b.interface_method) &&
            ascii_iequals(a.implementing_method, b.implementing_method);
   }
@@ -303,7 +376,7 @@ struct ObjectDef {
   uint8_t outer_arg_count = 0; ///< leading type arguments that belong to enclosing generic types
 
   bool is_method_reference() const { return (flags & kMethodReference) != 0; }
-  friend bool operator==(const ObjectDef&, const ObjectDef&) = default;
+  friend bool operator==(const ObjectDef &, const ObjectDef &) = default;
 };
 
 /// How many arguments a call may pass: [start, end], plus an exhausted flag.
@@ -311,7 +384,7 @@ struct ArgCount {
   uint8_t start = 0;
   uint8_t end = 0;
   bool exhausted = false;
-  friend bool operator==(const ArgCount&, const ArgCount&) = default;
+  friend bool operator==(const ArgCount &, const ArgCount &) = default;
 };
 
 /// A routine signature or procedural type.
@@ -326,34 +399,31 @@ struct ProcDef {
   uint16_t flags = 0;
   uint8_t outer_arg_count = 0;
   ArgCount arg_count;
-  friend bool operator==(const ProcDef&, const ProcDef&) = default;
+  friend bool operator==(const ProcDef &, const ProcDef &) = default;
 };
 
 /// An enumeration: its values (Constant symbols typed by the enumeration) in order.
 struct EnumDef {
   SymTable members;
   std::optional<bool> scoped; ///< unset is its own state
-  friend bool operator==(const EnumDef&, const EnumDef&) = default;
+  friend bool operator==(const EnumDef &, const EnumDef &) = default;
 };
 
 } // namespace kestrine::types
 
 // Debug forms of the enumerations and of kind sets.
-template <>
-struct fmt::formatter<kestrine::types::TyKind> : fmt::formatter<std::string_view> {
-  auto format(kestrine::types::TyKind k, fmt::format_context& ctx) const {
+template <> struct fmt::formatter<kestrine::types::TyKind> : fmt::formatter<std::string_view> {
+  auto format(kestrine::types::TyKind k, fmt::format_context &ctx) const {
     return fmt::formatter<std::string_view>::format(kestrine::types::ty_kind_name(k), ctx);
   }
 };
-template <>
-struct fmt::formatter<kestrine::types::ObjectKind> : fmt::formatter<std::string_view> {
-  auto format(kestrine::types::ObjectKind k, fmt::format_context& ctx) const {
+template <> struct fmt::formatter<kestrine::types::ObjectKind> : fmt::formatter<std::string_view> {
+  auto format(kestrine::types::ObjectKind k, fmt::format_context &ctx) const {
     return fmt::formatter<std::string_view>::format(kestrine::types::object_kind_name(k), ctx);
   }
 };
-template <>
-struct fmt::formatter<kestrine::types::TyKindSet> : fmt::formatter<std::string_view> {
-  auto format(kestrine::types::TyKindSet s, fmt::format_context& ctx) const {
+template <> struct fmt::formatter<kestrine::types::TyKindSet> : fmt::formatter<std::string_view> {
+  auto format(kestrine::types::TyKindSet s, fmt::format_context &ctx) const {
     auto out = fmt::format_to(ctx.out(), "EnumSet(");
     bool first = true;
     for (uint8_t i = 0; i < kestrine::types::kTyKindCount; ++i) {

@@ -64,8 +64,8 @@ class OperatorNameTable {
 public:
   OperatorNameTable();
   ~OperatorNameTable();
-  OperatorNameTable(const OperatorNameTable&) = delete;
-  OperatorNameTable& operator=(const OperatorNameTable&) = delete;
+  OperatorNameTable(const OperatorNameTable &) = delete;
+  OperatorNameTable &operator=(const OperatorNameTable &) = delete;
 
   /// The kind named `name`, or OperatorKind::None. Does not allocate.
   OperatorKind find(std::string_view name) const;
@@ -79,9 +79,9 @@ private:
 };
 
 /// Declared names ("Implicit" ... "Assign") to kinds.
-const OperatorNameTable& operator_names();
+const OperatorNameTable &operator_names();
 /// Internal names ("&op_Implicit" ... "&op_Assign") to kinds.
-const OperatorNameTable& operator_internal_names();
+const OperatorNameTable &operator_internal_names();
 
 /// The declared and the internal name of `kind` (not None), as in the tables.
 std::string_view operator_declared_name(OperatorKind kind);

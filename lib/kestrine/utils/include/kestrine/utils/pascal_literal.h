@@ -17,7 +17,7 @@ namespace kestrine {
 
 /// Appends `text` (UTF-8) to `out` as a Pascal string literal. Bytes that are not valid
 /// UTF-8 are written as their "#$XX" codes.
-void write_pascal_string_literal(std::string_view text, std::string& out);
+void write_pascal_string_literal(std::string_view text, std::string &out);
 
 /// Whether `c` may stand between the quotes: U+0020 to U+007E, and non-ASCII
 /// characters that are Alphabetic or numeric (Nd, Nl, No).

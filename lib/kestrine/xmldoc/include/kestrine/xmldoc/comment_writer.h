@@ -42,7 +42,7 @@ public:
   size_t column() const { return column_; }
   uint16_t level() const { return indentation_.level; }
   void set_level(uint16_t level) { indentation_.level = level; }
-  const std::string& out() const { return out_; }
+  const std::string &out() const { return out_; }
   std::string take() && { return std::move(out_); }
 
 private:

@@ -27,52 +27,52 @@ enum class TypeParamStyle : uint8_t { Angle = 0, Brace = 1 };
 struct TypeParamList {
   TypeParamStyle style = TypeParamStyle::Angle;
   std::vector<CompactText> type_params; // one or more; their count is the generic arity
-  friend bool operator==(const TypeParamList&, const TypeParamList&) = default;
+  friend bool operator==(const TypeParamList &, const TypeParamList &) = default;
 };
 
 struct SimpleName {
   CompactText ident;
   std::optional<TypeParamList> type_param_list;
-  friend bool operator==(const SimpleName&, const SimpleName&) = default;
+  friend bool operator==(const SimpleName &, const SimpleName &) = default;
 };
 
 /// One name, or two or more dotted names.
 struct CrefName {
   struct Simple {
     SimpleName name;
-    friend bool operator==(const Simple&, const Simple&) = default;
+    friend bool operator==(const Simple &, const Simple &) = default;
   };
   struct Qualified {
     std::vector<SimpleName> names;
-    friend bool operator==(const Qualified&, const Qualified&) = default;
+    friend bool operator==(const Qualified &, const Qualified &) = default;
   };
   std::variant<Simple, Qualified> value;
-  friend bool operator==(const CrefName&, const CrefName&) = default;
+  friend bool operator==(const CrefName &, const CrefName &) = default;
 };
 
 struct CrefParamType {
   struct Void {
-    friend bool operator==(const Void&, const Void&) = default;
+    friend bool operator==(const Void &, const Void &) = default;
   };
   struct Variant { // array of const
-    friend bool operator==(const Variant&, const Variant&) = default;
+    friend bool operator==(const Variant &, const Variant &) = default;
   };
   struct OpenArray { // array of T
     CrefName element;
-    friend bool operator==(const OpenArray&, const OpenArray&) = default;
+    friend bool operator==(const OpenArray &, const OpenArray &) = default;
   };
   struct Type {
     CrefName name;
-    friend bool operator==(const Type&, const Type&) = default;
+    friend bool operator==(const Type &, const Type &) = default;
   };
   std::variant<Void, Variant, OpenArray, Type> value;
-  friend bool operator==(const CrefParamType&, const CrefParamType&) = default;
+  friend bool operator==(const CrefParamType &, const CrefParamType &) = default;
 };
 
 struct Signature {
   std::vector<CrefParamType> param_types;
   std::optional<CrefName> result_type;
-  friend bool operator==(const Signature&, const Signature&) = default;
+  friend bool operator==(const Signature &, const Signature &) = default;
 };
 
 struct Cref {
@@ -83,16 +83,16 @@ struct Cref {
   /// Tokenizes and parses `text`; the message of the first fault on failure.
   static Result<Cref> parse(std::string_view text);
 
-  friend bool operator==(const Cref&, const Cref&) = default;
+  friend bool operator==(const Cref &, const Cref &) = default;
 };
 
 /// Debug display, e.g. Cref { path: [SimpleName { ident: "TObject", type_param_list:
 /// None }] }; `unit_qualifier` and `signature` are left out when absent.
-std::string display(const Cref& cref);
-std::string display(const SimpleName& name);
-std::string display(const TypeParamList& list);
-std::string display(const CrefName& name);
-std::string display(const CrefParamType& type);
-std::string display(const Signature& signature);
+std::string display(const Cref &cref);
+std::string display(const SimpleName &name);
+std::string display(const TypeParamList &list);
+std::string display(const CrefName &name);
+std::string display(const CrefParamType &type);
+std::string display(const Signature &signature);
 
 } // namespace kestrine::xmldoc

@@ -25,14 +25,14 @@ public:
 
   /// Takes the current token when it equals `token`; otherwise fails with
   /// "Expected <token>, got <current>".
-  Result<CrefToken> expect(const CrefToken& token);
+  Result<CrefToken> expect(const CrefToken &token);
   Result<SimpleName> parse_simple_name();
   Result<std::vector<CompactText>> parse_type_param_names();
   Result<CrefName> parse_type_name();
   Result<CrefParamType> parse_param_type();
 
 private:
-  const CrefToken& current() const;
+  const CrefToken &current() const;
   void advance();
   Result<CompactText> expect_ident();
 

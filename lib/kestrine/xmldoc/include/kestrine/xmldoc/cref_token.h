@@ -41,7 +41,7 @@ struct CrefToken {
   std::string_view text; // Ident only: a view into the cref text, without leading '&'
 
   /// Kinds equal and, for Ident, texts equal byte for byte.
-  friend bool operator==(const CrefToken& a, const CrefToken& b) {
+  friend bool operator==(const CrefToken &a, const CrefToken &b) {
     return a.kind == b.kind && (a.kind != CrefTokenKind::Ident || a.text == b.text);
   }
 };
@@ -53,7 +53,7 @@ struct CrefToken {
 Result<std::vector<CrefToken>> tokenize_cref(std::string_view text);
 
 /// "Dot", ..., "Eof"; an identifier as Ident("name").
-std::string display(const CrefToken& token);
+std::string display(const CrefToken &token);
 std::string_view token_kind_name(CrefTokenKind kind);
 
 } // namespace kestrine::xmldoc

@@ -33,7 +33,7 @@ struct FormatContext {
 /// The formatted text, or the first fault of the XML as a one-line message. Pure; no
 /// partial output on failure. Empty or blank input gives the empty text. Elements may
 /// nest 1024 deep.
-Result<std::string> format_xml_doc(std::string_view xml, const FormatContext& context,
-                                   const FormatterOptions& options);
+Result<std::string> format_xml_doc(std::string_view xml, const FormatContext &context,
+                                   const FormatterOptions &options);
 
 } // namespace kestrine::xmldoc

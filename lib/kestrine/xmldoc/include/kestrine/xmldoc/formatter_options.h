@@ -24,7 +24,7 @@ namespace kestrine::xmldoc {
 struct BlockStyle {
   enum class Kind : uint8_t { Compact, Expanded, Preformatted } kind = Kind::Expanded;
   bool indent = true; // Expanded only
-  friend bool operator==(const BlockStyle&, const BlockStyle&) = default;
+  friend bool operator==(const BlockStyle &, const BlockStyle &) = default;
 };
 
 /// `Block { style }` or `Inline`.
@@ -41,7 +41,7 @@ struct TagFormat {
 
   bool is_inline() const { return kind == Kind::Inline; }
   bool is(BlockStyle::Kind k) const { return kind == Kind::Block && style.kind == k; }
-  friend bool operator==(const TagFormat&, const TagFormat&) = default;
+  friend bool operator==(const TagFormat &, const TagFormat &) = default;
 };
 
 using TagFormatTable = std::map<compact_text::CompactText, TagFormat, std::less<>>;
@@ -62,8 +62,8 @@ struct FormatterOptions {
 };
 
 /// "Inline", "Block { style: Compact }", "Block { style: Expanded { indent: true } }", ...
-std::string display(const TagFormat& format);
+std::string display(const TagFormat &format);
 /// The options on one line, for the debug log.
-std::string display(const FormatterOptions& options);
+std::string display(const FormatterOptions &options);
 
 } // namespace kestrine::xmldoc

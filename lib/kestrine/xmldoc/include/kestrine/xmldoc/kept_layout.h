@@ -31,7 +31,8 @@ struct OldComment {
 /// line ending.
 /// When the old text does not read as XML, or its lines and text do not correspond, this
 /// is `format_xml_doc` of `xml`. Fails as `format_xml_doc` does.
-Result<std::string> format_keeping_layout(std::string_view xml, const OldComment& old, const FormatContext& context,
-                                          const FormatterOptions& options);
+Result<std::string> format_keeping_layout(std::string_view xml, const OldComment &old,
+                                          const FormatContext &context,
+                                          const FormatterOptions &options);
 
 } // namespace kestrine::xmldoc

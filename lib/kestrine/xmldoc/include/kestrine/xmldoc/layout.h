@@ -18,7 +18,7 @@ struct Indent {
   static Indent tab() { return {Kind::Tab, 1}; }
   /// `n` must be from 1 to 255.
   static Indent space(uint8_t n) { return {Kind::Space, n}; }
-  friend bool operator==(const Indent&, const Indent&) = default;
+  friend bool operator==(const Indent &, const Indent &) = default;
 };
 
 enum class LineEnding : uint8_t { Lf, CrLf, Cr };
@@ -36,7 +36,7 @@ struct Indentation {
 };
 
 /// Debug forms: "Tab", "Space(2)"; "Lf", "CrLf", "Cr".
-std::string display(const Indent& indent);
+std::string display(const Indent &indent);
 std::string_view display(LineEnding ending);
 
 } // namespace kestrine::xmldoc

@@ -30,7 +30,7 @@ using LogLevel = kestrine::Level;
 struct LogOptions {
   std::optional<std::string> log_file;
   std::optional<LogLevel> log_level;
-  friend bool operator==(const LogOptions&, const LogOptions&) = default;
+  friend bool operator==(const LogOptions &, const LogOptions &) = default;
 };
 
 struct BuildCmd {
@@ -45,7 +45,7 @@ struct BuildCmd {
   bool quiet = false;
   uint8_t verbose = 0;
   std::optional<LogOptions> log;
-  friend bool operator==(const BuildCmd&, const BuildCmd&) = default;
+  friend bool operator==(const BuildCmd &, const BuildCmd &) = default;
 };
 
 struct CheckCmd {
@@ -55,29 +55,29 @@ struct CheckCmd {
   bool quiet = false;
   uint8_t verbose = 0;
   std::optional<LogOptions> log;
-  friend bool operator==(const CheckCmd&, const CheckCmd&) = default;
+  friend bool operator==(const CheckCmd &, const CheckCmd &) = default;
 };
 
 struct OpenCmd {
   std::optional<std::string> manifest_path;
   OutputFormat output_format = OutputFormat::Html;
-  friend bool operator==(const OpenCmd&, const OpenCmd&) = default;
+  friend bool operator==(const OpenCmd &, const OpenCmd &) = default;
 };
 
 struct ServerCmd {
   std::optional<LogOptions> log;
   uint8_t verbose = 0;
-  friend bool operator==(const ServerCmd&, const ServerCmd&) = default;
+  friend bool operator==(const ServerCmd &, const ServerCmd &) = default;
 };
 
 using Command = std::variant<BuildCmd, CheckCmd, OpenCmd, ServerCmd>;
 
 struct Args {
   Command command;
-  friend bool operator==(const Args&, const Args&) = default;
+  friend bool operator==(const Args &, const Args &) = default;
 };
 
 /// Debug form: `Args { command: Build(BuildCmd { manifest_path: Some("a.qsproj"), ... }) }`.
-std::string describe(const Args& args);
+std::string describe(const Args &args);
 
 } // namespace quillstone::cli

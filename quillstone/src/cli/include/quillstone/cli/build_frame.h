@@ -44,28 +44,28 @@ struct BuildJob {
 /// The reporter's total: the budgets of the stages that will run (analysis, then HTML
 /// topics, then CHM compilation), from `-f` alone when given, else from the active
 /// outputs of `project`.
-uint64_t progress_total(const manifest::DocProject& project, std::optional<OutputFormat> format);
+uint64_t progress_total(const manifest::DocProject &project, std::optional<OutputFormat> format);
 
 /// The format `--open` shows: its own value, else the `-f` format, else HTML; none
 /// without `--open` or in a dry run.
-std::optional<OutputFormat> format_to_open(const BuildCmd& cmd);
+std::optional<OutputFormat> format_to_open(const BuildCmd &cmd);
 
 /// The worker: the start line, the workspace, the installation root, the generator, and
 /// then (while the reporter still shows events) the produced file opened when `job.open`
 /// asks for it; a failure to open is a warning, "Failed to open <path>" and the reason.
 /// Releases `events` first on success and last on failure.
-kestrine::Result<docgen::BuildStats> work(BuildJob job, const docgen::RendererFactory& renderers);
+kestrine::Result<docgen::BuildStats> work(BuildJob job, const docgen::RendererFactory &renderers);
 
 /// Runs `work` on a worker thread beside a "Building" reporter over `total` ticks.
-kestrine::Result<docgen::BuildStats> run_with_reporter(BuildJob job, channel::Receiver<docgen::DocgenEvent> events,
-                                                       uint64_t total, bool show_bar,
-                                                       const docgen::RendererFactory& renderers,
-                                                       ReporterConsole console = ReporterConsole::detect());
+kestrine::Result<docgen::BuildStats>
+run_with_reporter(BuildJob job, channel::Receiver<docgen::DocgenEvent> events, uint64_t total,
+                  bool show_bar, const docgen::RendererFactory &renderers,
+                  ReporterConsole console = ReporterConsole::detect());
 
 /// The whole subcommand with its renderers: loads the project (failing before anything
 /// is shown), installs the interrupt handler, runs the worker and fails with the first
 /// failed output's error, HTML's before CHM's.
-kestrine::Result<void> run_with_renderers(BuildCmd cmd, const docgen::RendererFactory& renderers,
+kestrine::Result<void> run_with_renderers(BuildCmd cmd, const docgen::RendererFactory &renderers,
                                           ReporterConsole console = ReporterConsole::detect());
 
 } // namespace quillstone::cli::build

@@ -13,6 +13,6 @@
 
 namespace quillstone::cli {
 
-std::string format_error_report(const kestrine::Error& error);
+std::string format_error_report(const kestrine::Error &error);
 
 } // namespace quillstone::cli

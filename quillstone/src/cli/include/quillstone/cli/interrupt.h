@@ -16,7 +16,7 @@ namespace quillstone::cli {
 /// The flag the handler sets (shared with the generator, which reads it).
 using docgen::InterruptFlag;
 
-inline constexpr const char* kInterruptLogTarget = "quillstone::cli";
+inline constexpr const char *kInterruptLogTarget = "quillstone::cli";
 
 /// Installs the handler for the life of the process; later signals set `flag`. When the
 /// handler cannot be installed (already installed in this process, or the system refuses)

@@ -15,10 +15,10 @@
 namespace quillstone::cli {
 
 /// Level, message and fields; with `color` the level is coloured by severity.
-std::string format_console_line(const kestrine::LogEvent& event, bool color);
+std::string format_console_line(const kestrine::LogEvent &event, bool color);
 
 /// Time of day, level, target, message and fields; never coloured.
-std::string format_file_line(const kestrine::LogEvent& event, const std::string& time_of_day);
+std::string format_file_line(const kestrine::LogEvent &event, const std::string &time_of_day);
 
 /// The local time of day of `when` as "HH:MM:SS", or "<unknown time>" when the local
 /// time cannot be determined.

@@ -34,9 +34,9 @@ inline constexpr std::string_view kHandlebarsTarget = "handlebars";
 inline constexpr std::string_view kStdioTransportTarget = "lsp_transport::stdio";
 
 /// The console level of a command: none means no console output at all.
-std::optional<LogLevel> console_level(const Args& args);
+std::optional<LogLevel> console_level(const Args &args);
 /// The command's logging options (`build`, `check`, `server`), or null.
-const LogOptions* log_options(const Args& args);
+const LogOptions *log_options(const Args &args);
 
 /// The directives of each output's filter.
 std::vector<std::string> console_directives(LogLevel level);
@@ -58,7 +58,7 @@ public:
 
   kestrine::Level max_level() const override;
   bool enabled(kestrine::Level level, std::string_view target) const override;
-  void write(const kestrine::LogEvent& event) override;
+  void write(const kestrine::LogEvent &event) override;
   /// Waits (briefly) until the queued file lines are written.
   void flush() override;
 
@@ -71,8 +71,8 @@ private:
 class LogGuard {
 public:
   explicit LogGuard(std::shared_ptr<NonBlockingFileWriter> writer) : writer_(std::move(writer)) {}
-  LogGuard(LogGuard&&) = default;
-  LogGuard& operator=(LogGuard&&) = default;
+  LogGuard(LogGuard &&) = default;
+  LogGuard &operator=(LogGuard &&) = default;
   ~LogGuard() { release(); }
 
   /// Stops the file output: at most 100 ms to queue the stop request (else a message on
@@ -86,6 +86,6 @@ private:
 /// Builds the outputs for `args` and installs the subscriber. Gives the guard when a log
 /// file is written. Fails, before any subcommand runs, with "initializing rolling file
 /// appender failed: ..." when the log folder or file cannot be created.
-kestrine::Result<std::optional<LogGuard>> init_logging(const Args& args);
+kestrine::Result<std::optional<LogGuard>> init_logging(const Args &args);
 
 } // namespace quillstone::cli

@@ -25,9 +25,9 @@ inline constexpr std::string_view kProductVersion = QS_PRODUCT_VERSION;
 
 /// The parse ended the run: print `out` to stdout and `err` to stderr, exit with `status`.
 struct ParseExit {
-  int status = 0;   // 0 for help and version, 2 for errors
-  std::string out;  // help or version text
-  std::string err;  // error message, or the help shown as an error
+  int status = 0;  // 0 for help and version, 2 for errors
+  std::string out; // help or version text
+  std::string err; // error message, or the help shown as an error
 };
 
 /// Whether help (on stdout) and error (on stderr) texts are styled with colours.

@@ -23,6 +23,6 @@ void set_process_ends_with_command(bool ends);
 /// Empties `workspace`: freed at once, or, when the process ends with the command, kept
 /// reachable to the end of the process (so a leak checker does not count it) and never
 /// freed.
-void release_workspace(std::optional<workspace::Workspace>& workspace);
+void release_workspace(std::optional<workspace::Workspace> &workspace);
 
 } // namespace quillstone::cli

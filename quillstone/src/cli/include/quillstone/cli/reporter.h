@@ -74,18 +74,18 @@ public:
            ReporterConsole console = ReporterConsole::detect());
   /// A bar never finished is completed and left on the terminal.
   ~Reporter();
-  Reporter(const Reporter&) = delete;
-  Reporter& operator=(const Reporter&) = delete;
+  Reporter(const Reporter &) = delete;
+  Reporter &operator=(const Reporter &) = delete;
 
   /// Shows one event. Only the owning thread calls it.
   void report(docgen::DocgenEvent event);
 
 private:
-  void report_with_bar(const docgen::DocgenEvent& event);
-  void report_without_bar(const docgen::DocgenEvent& event);
-  void print_status(const docgen::DocgenEvent& event, const progress::Style& style);
-  void print_diagnostic(const docgen::ReportLine& line);
-  void advance(std::optional<ProgressPhase>& phase);
+  void report_with_bar(const docgen::DocgenEvent &event);
+  void report_without_bar(const docgen::DocgenEvent &event);
+  void print_status(const docgen::DocgenEvent &event, const progress::Style &style);
+  void print_diagnostic(const docgen::ReportLine &line);
+  void advance(std::optional<ProgressPhase> &phase);
 
   ReporterConsole console_;
   std::optional<ProgressPhase> analysis_phase_;

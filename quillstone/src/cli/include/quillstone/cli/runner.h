@@ -43,27 +43,26 @@ struct ReporterSettings {
 };
 
 /// Hands every event to `reporter` until every sender is gone.
-void report_events(channel::Receiver<docgen::DocgenEvent>& events, Reporter& reporter);
+void report_events(channel::Receiver<docgen::DocgenEvent> &events, Reporter &reporter);
 
 /// What ended a thread by the exception `fault` (whose text is `text`) when it is a
 /// fault: "query cycle: <cycle>", "<type>: <what()>" or `text`; none for the engine's
 /// cancellation, which is no fault.
-std::optional<std::string> fault_identity(const std::exception_ptr& fault, std::string_view text);
+std::optional<std::string> fault_identity(const std::exception_ptr &fault, std::string_view text);
 
 /// The error of a worker ended by `panic` when it was cancelled: "The operation was
 /// canceled". Any other fault stops the program ("internal error: <identity>", status 2).
-kestrine::Error worker_fault(const channel::ThreadPanic& panic);
+kestrine::Error worker_fault(const channel::ThreadPanic &panic);
 
 /// Runs `work` (a callable returning a `kestrine::Result<T>`, moved to the worker
 /// thread) beside a reporter fed from `events`; returns the work's result. The reporter
 /// is made after the worker starts and released after the join; `events` goes last.
 template <class Work>
-std::invoke_result_t<Work&> run_with_reporter(Work work,
-                                              channel::Receiver<docgen::DocgenEvent> events,
-                                              ReporterSettings settings,
-                                              ReporterConsole console = ReporterConsole::detect()) {
+std::invoke_result_t<Work &>
+run_with_reporter(Work work, channel::Receiver<docgen::DocgenEvent> events,
+                  ReporterSettings settings, ReporterConsole console = ReporterConsole::detect()) {
   std::unique_ptr<Reporter> reporter;
-  auto outcome = channel::scope([&](channel::Scope& scope) {
+  auto outcome = channel::scope([&](channel::Scope &scope) {
     auto worker = scope.spawn(std::move(work));
     reporter = std::make_unique<Reporter>(std::move(settings.prefix), settings.length,
                                           settings.show_bar, settings.dry_run, std::move(console));
@@ -71,7 +70,8 @@ std::invoke_result_t<Work&> run_with_reporter(Work work,
     return worker.join();
   });
   reporter.reset();
-  if (!outcome) return std::unexpected(worker_fault(outcome.error()));
+  if (!outcome)
+    return std::unexpected(worker_fault(outcome.error()));
   return std::move(*outcome);
 }
 

@@ -28,7 +28,15 @@ using Uid = std::string;
 
 /// The value is the tag's bit in a `TagSet`.
 enum class SymbolTag : uint8_t {
-  Deprecated, Experimental, Overload, Abstract, Virtual, Override, Final, ReadOnly, Inherited,
+  Deprecated,
+  Experimental,
+  Overload,
+  Abstract,
+  Virtual,
+  Override,
+  Final,
+  ReadOnly,
+  Inherited,
 };
 inline constexpr uint8_t kSymbolTagCount = 9;
 /// "deprecated", ..., "read_only", "inherited".
@@ -95,7 +103,8 @@ struct MemberSummary {
 struct MemberGroup {
   std::string id;    ///< the title in lower case
   std::string title; ///< "Properties"
-  std::variant<std::vector<MemberDetails>, std::vector<MemberSummary>> members; ///< "full" or "summary"
+  std::variant<std::vector<MemberDetails>, std::vector<MemberSummary>>
+      members; ///< "full" or "summary"
 };
 
 /// The content of a reference page.

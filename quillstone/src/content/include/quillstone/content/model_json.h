@@ -24,23 +24,23 @@ namespace quillstone::render {
 
 using nlohmann::ordered_json;
 
-ordered_json json_of(const Inline& inline_);
-ordered_json json_of(const Inlines& inlines);
-ordered_json json_of(const Block& block);
-ordered_json json_of(const Blocks& blocks);
-ordered_json json_of(const LinkTarget& target);
-ordered_json json_of(const DocSection& section);
-ordered_json json_of(const DocContent& doc);
-ordered_json json_of(const PageContent& content);
+ordered_json json_of(const Inline &inline_);
+ordered_json json_of(const Inlines &inlines);
+ordered_json json_of(const Block &block);
+ordered_json json_of(const Blocks &blocks);
+ordered_json json_of(const LinkTarget &target);
+ordered_json json_of(const DocSection &section);
+ordered_json json_of(const DocContent &doc);
+ordered_json json_of(const PageContent &content);
 /// The page's ten members, as they lead a page context.
-ordered_json json_of(const Page& page);
-ordered_json json_of(const Site& site);
+ordered_json json_of(const Page &page);
+ordered_json json_of(const Site &site);
 /// The page's members, then toc_path, toc_key, search_index_path (none when unset), site.
-ordered_json json_of(const PageContext& context);
+ordered_json json_of(const PageContext &context);
 /// {title, uid?, slug?, href?, children?}.
-ordered_json json_of(const TocItem& item);
+ordered_json json_of(const TocItem &item);
 /// {toc_key, path, items}, all three always.
-ordered_json json_of(const TocScriptContext& context);
+ordered_json json_of(const TocScriptContext &context);
 
 } // namespace quillstone::render
 
@@ -48,13 +48,13 @@ namespace quillstone::api {
 
 using nlohmann::ordered_json;
 
-ordered_json json_of(const TypeRef& ref);
-ordered_json json_of(const Symbol& symbol);
-ordered_json json_of(const Relationships& relationships);
-ordered_json json_of(const MemberDetails& details);
-ordered_json json_of(const MemberSummary& summary);
-ordered_json json_of(const MemberGroup& group);
+ordered_json json_of(const TypeRef &ref);
+ordered_json json_of(const Symbol &symbol);
+ordered_json json_of(const Relationships &relationships);
+ordered_json json_of(const MemberDetails &details);
+ordered_json json_of(const MemberSummary &summary);
+ordered_json json_of(const MemberGroup &group);
 /// One flat record: the details' members, then overloads and member_groups.
-ordered_json json_of(const Reference& reference);
+ordered_json json_of(const Reference &reference);
 
 } // namespace quillstone::api

@@ -7,7 +7,8 @@
 //
 // `J` needs what the bodies use of ordered_json: `J()` (null), `J::object()`,
 // `J::array()`, a J from a scalar, a text, a list of texts or a braced list of
-// {key, value} pairs, `out[key] = value` and `push_back`. Used by the content and render libraries only.
+// {key, value} pairs, `out[key] = value` and `push_back`. Used by the content and render libraries
+// only.
 #pragma once
 
 #include <string>
@@ -17,42 +18,36 @@
 
 namespace quillstone::render::detail {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+template <class... F> struct Overloaded : F... { using F::operator()...; };
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
 using namespace ::quillstone::api;
 
-template <class J>
-struct ModelWriter {
+template <class J> struct ModelWriter {
   using ordered_json = J;
 
-  static ordered_json optional_text(const std::optional<std::string>& text) {
+  static ordered_json optional_text(const std::optional<std::string> &text) {
     return text ? ordered_json(*text) : ordered_json();
   }
 
-  template <class T>
-  static ordered_json list_of(const std::vector<T>& items) {
+  template <class T> static ordered_json list_of(const std::vector<T> &items) {
     ordered_json out = ordered_json::array();
-    for (const T& item : items)
+    for (const T &item : items)
       out.push_back(json_of(item));
     return out;
   }
 
-  static void put_attrs(ordered_json& out, const AttrMap& attrs) {
+  static void put_attrs(ordered_json &out, const AttrMap &attrs) {
     if (attrs.empty())
       return;
     ordered_json map = ordered_json::object();
-    for (const auto& [name, value] : attrs)
+    for (const auto &[name, value] : attrs)
       map[name] = value;
     out["attrs"] = std::move(map);
   }
 
   // Members of an image after its tag: src, alt, title, attrs.
-  static void put_image(ordered_json& out, const Image& image) {
+  static void put_image(ordered_json &out, const Image &image) {
     out["src"] = image.src;
     if (image.alt)
       out["alt"] = *image.alt;
@@ -61,14 +56,14 @@ struct ModelWriter {
     put_attrs(out, image.attrs);
   }
 
-  static ordered_json json_of(const ListItem& item) {
+  static ordered_json json_of(const ListItem &item) {
     ordered_json out = ordered_json::object();
     out["content"] = json_of(item.content);
     if (!item.children.empty())
       out["children"] = json_of(item.children);
     return out;
   }
-  static ordered_json json_of(const TaskItem& item) {
+  static ordered_json json_of(const TaskItem &item) {
     ordered_json out = ordered_json::object();
     out["checked"] = item.checked;
     out["content"] = json_of(item.content);
@@ -76,35 +71,39 @@ struct ModelWriter {
       out["children"] = json_of(item.children);
     return out;
   }
-  static ordered_json json_of(const Term& term) { return {{"content", json_of(term.content)}}; }
-  static ordered_json json_of(const Definition& definition) { return {{"content", json_of(definition.content)}}; }
-  static ordered_json json_of(const DefinitionGroup& group) {
+  static ordered_json json_of(const Term &term) { return {{"content", json_of(term.content)}}; }
+  static ordered_json json_of(const Definition &definition) {
+    return {{"content", json_of(definition.content)}};
+  }
+  static ordered_json json_of(const DefinitionGroup &group) {
     ordered_json out = ordered_json::object();
     out["terms"] = list_of(group.terms);
     out["definitions"] = list_of(group.definitions);
     return out;
   }
-  static ordered_json json_of(const TableCell& cell) { return {{"content", json_of(cell.content)}}; }
-  static ordered_json json_of(const TableRow& row) { return {{"cells", list_of(row.cells)}}; }
+  static ordered_json json_of(const TableCell &cell) {
+    return {{"content", json_of(cell.content)}};
+  }
+  static ordered_json json_of(const TableRow &row) { return {{"cells", list_of(row.cells)}}; }
 
-  static void put_section(ordered_json& out, const DocSection& section) {
+  static void put_section(ordered_json &out, const DocSection &section) {
     if (!section.content.empty())
       out["content"] = json_of(section.content);
   }
-  static ordered_json optional_type(const std::optional<api::TypeRef>& type) {
+  static ordered_json optional_type(const std::optional<api::TypeRef> &type) {
     return type ? json_of(*type) : ordered_json();
   }
-  static ordered_json optional_target(const std::optional<LinkTarget>& target) {
+  static ordered_json optional_target(const std::optional<LinkTarget> &target) {
     return target ? json_of(*target) : ordered_json();
   }
 
-  static ordered_json json_of(const TypeParameterDoc& doc) {
+  static ordered_json json_of(const TypeParameterDoc &doc) {
     ordered_json out = ordered_json::object();
     out["name"] = doc.name;
     put_section(out, doc.section);
     return out;
   }
-  static ordered_json json_of(const ParameterDoc& doc) {
+  static ordered_json json_of(const ParameterDoc &doc) {
     ordered_json out = ordered_json::object();
     out["name"] = doc.name;
     out["type"] = optional_type(doc.type);
@@ -115,32 +114,31 @@ struct ModelWriter {
     put_section(out, doc.section);
     return out;
   }
-  template <class Doc>
-  static ordered_json typed_section(const Doc& doc) {
+  template <class Doc> static ordered_json typed_section(const Doc &doc) {
     ordered_json out = ordered_json::object();
     out["type"] = optional_type(doc.type);
     put_section(out, doc.section);
     return out;
   }
-  static ordered_json json_of(const ExceptionDoc& doc) {
+  static ordered_json json_of(const ExceptionDoc &doc) {
     ordered_json out = ordered_json::object();
     out["type"] = optional_target(doc.type);
     put_section(out, doc.section);
     return out;
   }
-  static ordered_json json_of(const ExampleDoc& doc) {
+  static ordered_json json_of(const ExampleDoc &doc) {
     ordered_json out = ordered_json::object();
     put_section(out, doc.section);
     return out;
   }
-  static ordered_json json_of(const SeeAlsoDoc& doc) {
+  static ordered_json json_of(const SeeAlsoDoc &doc) {
     ordered_json out = ordered_json::object();
     out["target"] = optional_target(doc.target);
     put_section(out, doc.section);
     return out;
   }
 
-  static ordered_json json_of(const BreadcrumbItem& item) {
+  static ordered_json json_of(const BreadcrumbItem &item) {
     ordered_json out = ordered_json::object();
     out["title"] = item.title;
     if (item.uid)
@@ -149,7 +147,7 @@ struct ModelWriter {
       out["href"] = *item.href;
     return out;
   }
-  static ordered_json json_of(const OutlineItem& item) {
+  static ordered_json json_of(const OutlineItem &item) {
     ordered_json out = ordered_json::object();
     out["id"] = item.id;
     out["title"] = item.title;
@@ -158,41 +156,55 @@ struct ModelWriter {
       out["children"] = list_of(item.children);
     return out;
   }
-  static ordered_json json_of(const LinkTarget& target) {
+  static ordered_json json_of(const LinkTarget &target) {
     ordered_json out = ordered_json::object();
     out["type"] = link_target_tag(target);
     std::visit(Overloaded{
-                   [&](const LinkTarget::Href& t) { out["href"] = t.href; },
-                   [&](const LinkTarget::Cref& t) {
+                   [&](const LinkTarget::Href &t) { out["href"] = t.href; },
+                   [&](const LinkTarget::Cref &t) {
                      out["cref"] = t.cref;
                      if (t.resolved)
                        out["resolved"] = *t.resolved;
                    },
-                   [&](const LinkTarget::Xref& t) { out["uid"] = t.uid; },
-                   [&](const LinkTarget::Langword& t) { out["keyword"] = t.keyword; },
+                   [&](const LinkTarget::Xref &t) { out["uid"] = t.uid; },
+                   [&](const LinkTarget::Langword &t) { out["keyword"] = t.keyword; },
                },
                target.value);
     return out;
   }
 
-  static ordered_json json_of(const Inline& in) {
+  static ordered_json json_of(const Inline &in) {
     ordered_json out = ordered_json::object();
     std::visit(Overloaded{
-                   [&](const Inline::Text& t) { out = {{"type", "text"}, {"text", t.text}}; },
-                   [&](const Inline::CData& t) { out = {{"type", "c_data"}, {"text", t.text}}; },
-                   [&](const Inline::HardBreak&) { out = {{"type", "hard_break"}}; },
-                   [&](const Inline::Code& t) { out = {{"type", "code"}, {"code", t.code}}; },
-                   [&](const Inline::Math& t) { out = {{"type", "math"}, {"expression", t.expression}}; },
-                   [&](const Inline::ParamRef& t) { out = {{"type", "param_ref"}, {"name", t.name}}; },
-                   [&](const Inline::TypeParamRef& t) { out = {{"type", "type_param_ref"}, {"name", t.name}}; },
-                   [&](const Link& link) {
+                   [&](const Inline::Text &t) {
+                     out = {{"type", "text"}, {"text", t.text}};
+                   },
+                   [&](const Inline::CData &t) {
+                     out = {{"type", "c_data"}, {"text", t.text}};
+                   },
+                   [&](const Inline::HardBreak &) {
+                     out = {{"type", "hard_break"}};
+                   },
+                   [&](const Inline::Code &t) {
+                     out = {{"type", "code"}, {"code", t.code}};
+                   },
+                   [&](const Inline::Math &t) {
+                     out = {{"type", "math"}, {"expression", t.expression}};
+                   },
+                   [&](const Inline::ParamRef &t) {
+                     out = {{"type", "param_ref"}, {"name", t.name}};
+                   },
+                   [&](const Inline::TypeParamRef &t) {
+                     out = {{"type", "type_param_ref"}, {"name", t.name}};
+                   },
+                   [&](const Link &link) {
                      out["type"] = "link";
                      out["target"] = optional_target(link.target);
                      if (!link.content.empty())
                        out["content"] = json_of(link.content);
                      put_attrs(out, link.attrs);
                    },
-                   [&](const Image& image) {
+                   [&](const Image &image) {
                      out["type"] = "image";
                      put_image(out, image);
                    },
@@ -208,54 +220,54 @@ struct ModelWriter {
     return out;
   }
 
-  static ordered_json json_of(const Inlines& inlines) { return list_of(inlines); }
-  static ordered_json json_of(const Blocks& blocks) { return list_of(blocks); }
+  static ordered_json json_of(const Inlines &inlines) { return list_of(inlines); }
+  static ordered_json json_of(const Blocks &blocks) { return list_of(blocks); }
 
-  static ordered_json json_of(const Block& block) {
+  static ordered_json json_of(const Block &block) {
     ordered_json out = ordered_json::object();
     std::visit(Overloaded{
-                   [&](const Block::Heading& b) {
+                   [&](const Block::Heading &b) {
                      out["type"] = "heading";
                      out["level"] = int(b.level);
                      out["title"] = json_of(b.title);
                    },
-                   [&](const Block::Paragraph& b) {
+                   [&](const Block::Paragraph &b) {
                      out["type"] = "paragraph";
                      out["content"] = json_of(b.content);
                    },
-                   [&](const Block::OrderedList& b) {
+                   [&](const Block::OrderedList &b) {
                      out["type"] = "ordered_list";
                      out["items"] = list_of(b.items);
                    },
-                   [&](const Block::UnorderedList& b) {
+                   [&](const Block::UnorderedList &b) {
                      out["type"] = "unordered_list";
                      out["items"] = list_of(b.items);
                    },
-                   [&](const Block::TaskList& b) {
+                   [&](const Block::TaskList &b) {
                      out["type"] = "task_list";
                      out["items"] = list_of(b.items);
                    },
-                   [&](const Block::DefinitionList& b) {
+                   [&](const Block::DefinitionList &b) {
                      out["type"] = "definition_list";
                      out["items"] = list_of(b.items);
                    },
-                   [&](const Block::Alert& b) {
+                   [&](const Block::Alert &b) {
                      out["type"] = "alert";
                      out["alert_type"] = alert_type_name(b.alert_type);
                      if (!b.title.empty())
                        out["title"] = json_of(b.title);
                      out["content"] = json_of(b.content);
                    },
-                   [&](const Block::Code& b) {
+                   [&](const Block::Code &b) {
                      out["type"] = "code";
                      out["language"] = optional_text(b.language);
                      out["code"] = b.code;
                    },
-                   [&](const Block::Quote& b) {
+                   [&](const Block::Quote &b) {
                      out["type"] = "quote";
                      out["content"] = json_of(b.content);
                    },
-                   [&](const Block::Figure& b) {
+                   [&](const Block::Figure &b) {
                      out["type"] = "figure";
                      ordered_json image = ordered_json::object();
                      put_image(image, b.image);
@@ -263,32 +275,32 @@ struct ModelWriter {
                      if (!b.caption.empty())
                        out["caption"] = json_of(b.caption);
                    },
-                   [&](const Block::Table& b) {
+                   [&](const Block::Table &b) {
                      out["type"] = "table";
                      out["header"] = b.header ? json_of(*b.header) : ordered_json();
                      if (!b.rows.empty())
                        out["rows"] = list_of(b.rows);
                    },
-                   [&](const Block::Details& b) {
+                   [&](const Block::Details &b) {
                      out["type"] = "details";
                      out["open"] = b.open;
                      out["summary"] = json_of(b.summary);
                      out["content"] = json_of(b.content);
                    },
-                   [&](const Block::Divider&) { out["type"] = "divider"; },
+                   [&](const Block::Divider &) { out["type"] = "divider"; },
                },
                block.kind);
     put_attrs(out, block.attrs);
     return out;
   }
 
-  static ordered_json json_of(const DocSection& section) {
+  static ordered_json json_of(const DocSection &section) {
     ordered_json out = ordered_json::object();
     put_section(out, section);
     return out;
   }
 
-  static ordered_json json_of(const DocContent& doc) {
+  static ordered_json json_of(const DocContent &doc) {
     ordered_json out = ordered_json::object();
     if (doc.summary)
       out["summary"] = json_of(*doc.summary);
@@ -319,8 +331,8 @@ struct ModelWriter {
     return out;
   }
 
-  static ordered_json json_of(const PageContent& content) {
-    if (const auto* conceptual = std::get_if<Conceptual>(&content))
+  static ordered_json json_of(const PageContent &content) {
+    if (const auto *conceptual = std::get_if<Conceptual>(&content))
       return {{"template", "Conceptual"}, {"content", json_of(conceptual->content)}};
     ordered_json out = ordered_json::object();
     out["template"] = "Reference";
@@ -328,7 +340,7 @@ struct ModelWriter {
     return out;
   }
 
-  static ordered_json json_of(const Page& page) {
+  static ordered_json json_of(const Page &page) {
     ordered_json out = ordered_json::object();
     out["uid"] = page.uid;
     out["slug"] = page.slug;
@@ -351,16 +363,17 @@ struct ModelWriter {
     return out;
   }
 
-  static ordered_json json_of(const Site& site) {
+  static ordered_json json_of(const Site &site) {
     ordered_json out = ordered_json::object();
     out["title"] = site.title;
     out["url"] = optional_text(site.url);
     out["footer"] =
-        site.footer ? ordered_json{{"class", site.footer->css_class}, {"html", site.footer->html}} : ordered_json();
+        site.footer ? ordered_json{{"class", site.footer->css_class}, {"html", site.footer->html}}
+                    : ordered_json();
     return out;
   }
 
-  static ordered_json json_of(const PageContext& context) {
+  static ordered_json json_of(const PageContext &context) {
     ordered_json out = json_of(*context.page);
     out["toc_path"] = optional_text(context.toc_path);
     out["toc_key"] = optional_text(context.toc_key);
@@ -369,7 +382,7 @@ struct ModelWriter {
     return out;
   }
 
-  static ordered_json json_of(const TocItem& item) {
+  static ordered_json json_of(const TocItem &item) {
     ordered_json out = ordered_json::object();
     out["title"] = item.title;
     if (item.uid)
@@ -383,21 +396,21 @@ struct ModelWriter {
     return out;
   }
 
-  static ordered_json json_of(const TocScriptContext& context) {
+  static ordered_json json_of(const TocScriptContext &context) {
     ordered_json out = ordered_json::object();
     out["toc_key"] = context.toc_key;
     out["path"] = context.path;
     out["items"] = list_of(context.items);
     return out;
   }
-  static ordered_json refs(const std::vector<TypeRef>& list) {
+  static ordered_json refs(const std::vector<TypeRef> &list) {
     ordered_json out = ordered_json::array();
-    for (const TypeRef& r : list)
+    for (const TypeRef &r : list)
       out.push_back(json_of(r));
     return out;
   }
 
-  static void put_symbol(ordered_json& out, const Symbol& s) {
+  static void put_symbol(ordered_json &out, const Symbol &s) {
     out["uid"] = s.uid;
     out["slug"] = s.slug;
     out["name"] = s.name;
@@ -413,17 +426,17 @@ struct ModelWriter {
       out["attributes"] = refs(s.attributes);
   }
 
-  static void put_details(ordered_json& out, const MemberDetails& d) {
+  static void put_details(ordered_json &out, const MemberDetails &d) {
     put_symbol(out, d.symbol);
     if (!d.metadata.empty()) {
       ordered_json list = ordered_json::array();
-      for (const Meta& m : d.metadata)
+      for (const Meta &m : d.metadata)
         list.push_back({{"name", m.name}, {"value", json_of(m.value)}});
       out["metadata"] = std::move(list);
     }
     if (!d.declarations.empty()) {
       ordered_json list = ordered_json::array();
-      for (const Declaration& decl : d.declarations)
+      for (const Declaration &decl : d.declarations)
         list.push_back({{"language", decl.language}, {"code", decl.code}});
       out["declarations"] = std::move(list);
     }
@@ -431,7 +444,7 @@ struct ModelWriter {
     if (d.documentation)
       out["documentation"] = json_of(*d.documentation);
   }
-  static ordered_json json_of(const TypeRef& ref) {
+  static ordered_json json_of(const TypeRef &ref) {
     ordered_json out = ordered_json::object();
     out["name"] = ref.name;
     out["uid"] = ref.uid ? ordered_json(*ref.uid) : ordered_json();
@@ -441,13 +454,13 @@ struct ModelWriter {
     return out;
   }
 
-  static ordered_json json_of(const Symbol& symbol) {
+  static ordered_json json_of(const Symbol &symbol) {
     ordered_json out = ordered_json::object();
     put_symbol(out, symbol);
     return out;
   }
 
-  static ordered_json json_of(const Relationships& r) {
+  static ordered_json json_of(const Relationships &r) {
     ordered_json out = ordered_json::object();
     if (r.containing_type)
       out["containing_type"] = json_of(*r.containing_type);
@@ -466,13 +479,13 @@ struct ModelWriter {
     return out;
   }
 
-  static ordered_json json_of(const MemberDetails& details) {
+  static ordered_json json_of(const MemberDetails &details) {
     ordered_json out = ordered_json::object();
     put_details(out, details);
     return out;
   }
 
-  static ordered_json json_of(const MemberSummary& summary) {
+  static ordered_json json_of(const MemberSummary &summary) {
     ordered_json out = ordered_json::object();
     put_symbol(out, summary.symbol);
     if (summary.inherited_type)
@@ -481,41 +494,41 @@ struct ModelWriter {
     return out;
   }
 
-  static ordered_json json_of(const MemberGroup& group) {
+  static ordered_json json_of(const MemberGroup &group) {
     ordered_json out = ordered_json::object();
     out["id"] = group.id;
     out["title"] = group.title;
     ordered_json members = ordered_json::array();
-    if (const auto* full = std::get_if<std::vector<MemberDetails>>(&group.members)) {
+    if (const auto *full = std::get_if<std::vector<MemberDetails>>(&group.members)) {
       out["type"] = "full";
-      for (const MemberDetails& d : *full)
+      for (const MemberDetails &d : *full)
         members.push_back(json_of(d));
     } else {
       out["type"] = "summary";
-      for (const MemberSummary& s : std::get<std::vector<MemberSummary>>(group.members))
+      for (const MemberSummary &s : std::get<std::vector<MemberSummary>>(group.members))
         members.push_back(json_of(s));
     }
     out["members"] = std::move(members);
     return out;
   }
 
-  static ordered_json json_of(const Reference& reference) {
+  static ordered_json json_of(const Reference &reference) {
     ordered_json out = ordered_json::object();
     write_reference(out, reference);
     return out;
   }
 
-  static void write_reference(ordered_json& out, const Reference& reference) {
+  static void write_reference(ordered_json &out, const Reference &reference) {
     put_details(out, reference.details);
     if (!reference.overloads.empty()) {
       ordered_json list = ordered_json::array();
-      for (const MemberDetails& d : reference.overloads)
+      for (const MemberDetails &d : reference.overloads)
         list.push_back(json_of(d));
       out["overloads"] = std::move(list);
     }
     if (!reference.member_groups.empty()) {
       ordered_json list = ordered_json::array();
-      for (const MemberGroup& g : reference.member_groups)
+      for (const MemberGroup &g : reference.member_groups)
         list.push_back(json_of(g));
       out["member_groups"] = std::move(list);
     }

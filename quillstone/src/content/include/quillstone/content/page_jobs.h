@@ -20,7 +20,7 @@ namespace quillstone::render {
 struct PageTarget {
   enum class Kind : uint8_t { Index, Package, Unit, Symbol };
   Kind kind = Kind::Index;
-  uint32_t id = 0;                        ///< Package, Unit: their id
+  uint32_t id = 0;                           ///< Package, Unit: their id
   std::optional<kestrine::types::SymId> sym; ///< Package, Unit, Symbol: the symbol documented
 };
 
@@ -36,6 +36,6 @@ struct PageJob {
 };
 
 /// The project's visibility options as the metadata builder's word.
-uint16_t page_options_word(const manifest::DocProject& project);
+uint16_t page_options_word(const manifest::DocProject &project);
 
 } // namespace quillstone::render

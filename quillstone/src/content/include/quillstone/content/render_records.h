@@ -46,11 +46,11 @@ struct TocScriptContext {
 };
 
 struct PageContext {
-  const Page* page = nullptr; ///< never null when converted
+  const Page *page = nullptr; ///< never null when converted
   std::optional<std::string> toc_path;
   std::optional<std::string> toc_key;
   std::optional<std::string> search_index_path;
-  const Site* site = nullptr; ///< never null when converted
+  const Site *site = nullptr; ///< never null when converted
 };
 
 } // namespace quillstone::render

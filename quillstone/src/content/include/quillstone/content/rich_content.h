@@ -24,7 +24,15 @@ namespace quillstone::render {
 using AttrMap = std::map<std::string, std::string>;
 
 /// A mark on an inline; the value is its bit in a `MarkSet`.
-enum class TextMark : uint8_t { Bold, Italic, Underline, Strikethrough, Highlight, Superscript, Subscript };
+enum class TextMark : uint8_t {
+  Bold,
+  Italic,
+  Underline,
+  Strikethrough,
+  Highlight,
+  Superscript,
+  Subscript
+};
 inline constexpr uint8_t kTextMarkCount = 7;
 /// "bold", "italic", ...
 std::string_view text_mark_name(TextMark mark);
@@ -67,7 +75,7 @@ struct LinkTarget {
   std::variant<Href, Cref, Xref, Langword> value;
 };
 /// "href", "cref", "xref", "langword".
-std::string_view link_target_tag(const LinkTarget& target);
+std::string_view link_target_tag(const LinkTarget &target);
 
 struct Inline;
 
@@ -104,7 +112,8 @@ struct Inline {
   struct TypeParamRef {
     std::string name;
   };
-  using Kind = std::variant<Text, CData, HardBreak, Code, Math, ParamRef, TypeParamRef, Link, Image>;
+  using Kind =
+      std::variant<Text, CData, HardBreak, Code, Math, ParamRef, TypeParamRef, Link, Image>;
   Kind kind;
   MarkSet marks;
 };
@@ -185,8 +194,8 @@ struct Block {
     Blocks content;
   };
   struct Divider {};
-  using Kind = std::variant<Heading, Paragraph, OrderedList, UnorderedList, TaskList, DefinitionList, Alert, Code,
-                            Quote, Figure, Table, Details, Divider>;
+  using Kind = std::variant<Heading, Paragraph, OrderedList, UnorderedList, TaskList,
+                            DefinitionList, Alert, Code, Quote, Figure, Table, Details, Divider>;
   Kind kind;
   AttrMap attrs;
 };

@@ -22,7 +22,7 @@ namespace quillstone::docgen {
 /// every source file its database has read (units and include files; call it after the
 /// analysis) and the sources of `images`, each once, in that order. Reads no disk; runs
 /// on the thread that owns the workspace.
-std::vector<std::string> build_inputs(const workspace::Workspace& workspace,
+std::vector<std::string> build_inputs(const workspace::Workspace &workspace,
                                       std::span<const kestrine::analysis::ImageRef> images);
 
 } // namespace quillstone::docgen

@@ -25,10 +25,10 @@ struct BuildStats {
   /// none when that output was not built or failed.
   std::optional<std::string> output_path(bool chm) const;
   /// The first failure, HTML's before CHM's; null when none failed.
-  const kestrine::Error* failure() const;
+  const kestrine::Error *failure() const;
 };
 
 /// Debug form, the members in the order html, chm; durations in whole milliseconds.
-std::string describe(const BuildStats& stats);
+std::string describe(const BuildStats &stats);
 
 } // namespace quillstone::docgen

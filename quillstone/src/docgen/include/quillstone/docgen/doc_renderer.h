@@ -49,17 +49,19 @@ struct HtmlStat {
 /// Everything a build hands its renderers; valid and unchanged for the whole render and
 /// read from several threads at once.
 struct RenderInput {
-  const Toc& toc;                                 ///< titled "Table of Contents"
-  const std::vector<SearchIndexEntry>& search_index; ///< empty for the legacy theme
-  const workspace::Workspace& workspace;          ///< the project, its folder, its analysis host
-  std::shared_ptr<const kestrine::analysis::DocRenderOptions> options; ///< learn flag set for the learn theme
+  const Toc &toc;                                    ///< titled "Table of Contents"
+  const std::vector<SearchIndexEntry> &search_index; ///< empty for the legacy theme
+  const workspace::Workspace &workspace;             ///< the project, its folder, its analysis host
+  std::shared_ptr<const kestrine::analysis::DocRenderOptions>
+      options; ///< learn flag set for the learn theme
   std::shared_ptr<const SymUrls> sym_urls;
   std::shared_ptr<const kestrine::db::MemberMap> base_types;
   std::shared_ptr<const kestrine::db::MemberMap> member_impls;
-  const OutputFs& fs;          ///< rooted at the HTML output folder; writes nothing in a dry run
-  const EventCallback& events; ///< callable from any thread
+  const OutputFs &fs;          ///< rooted at the HTML output folder; writes nothing in a dry run
+  const EventCallback &events; ///< callable from any thread
   size_t jobs = 1;             ///< page worker threads
-  const InterruptFlag* interrupt = nullptr; ///< may be null; a set flag ends the render with `canceled()`
+  const InterruptFlag *interrupt =
+      nullptr; ///< may be null; a set flag ends the render with `canceled()`
   bool dry_run = false;
   /// The parent of the folder that holds the program: the base folder of the program's
   /// own files (the transform engine's stylesheets).
@@ -75,9 +77,9 @@ public:
   virtual ~DocRenderer() = default;
   /// Writes the whole site through `input.fs`; the error that stopped it otherwise.
   /// Sends CompilingHtml first, CreatedTopic per page written and CreatedHtml at the end.
-  virtual kestrine::Result<HtmlStat> render(const RenderInput& input) = 0;
+  virtual kestrine::Result<HtmlStat> render(const RenderInput &input) = 0;
   /// The absolute output folder given at construction.
-  virtual const std::string& output_dir() const = 0;
+  virtual const std::string &output_dir() const = 0;
 };
 
 /// The interface of the CHM renderer: compiles the pages an HTML renderer wrote.
@@ -87,7 +89,8 @@ public:
   /// `files` are the HTML renderer's extra files (empty when it failed). Sends
   /// CompilingChm, CreatedChmProject, CreatedChmContents, one Message per line of the
   /// help compiler and CreatedChm; in a dry run the compiler is not run (size 0).
-  virtual kestrine::Result<ChmStat> render(std::span<const std::string> files, const RenderInput& input) = 0;
+  virtual kestrine::Result<ChmStat> render(std::span<const std::string> files,
+                                           const RenderInput &input) = 0;
   /// Fails when the output file could not be replaced without losing something: it is
   /// one of `inputs` (absolute paths of the files the build reads) or no earlier output
   /// of this kind. Called before anything is written; changes nothing.
@@ -102,9 +105,13 @@ public:
 /// is rendered.
 struct RendererFactory {
   /// The renderer of `theme` writing below the absolute folder `output_dir`.
-  std::function<kestrine::Result<std::unique_ptr<DocRenderer>>(manifest::Theme theme, std::string output_dir)> html;
+  std::function<kestrine::Result<std::unique_ptr<DocRenderer>>(manifest::Theme theme,
+                                                               std::string output_dir)>
+      html;
   /// The renderer compiling `output_file` (absolute) from the pages in `page_folder`.
-  std::function<kestrine::Result<std::unique_ptr<HelpRenderer>>(std::string output_file, std::string page_folder)> chm;
+  std::function<kestrine::Result<std::unique_ptr<HelpRenderer>>(std::string output_file,
+                                                                std::string page_folder)>
+      chm;
 };
 
 } // namespace quillstone::docgen

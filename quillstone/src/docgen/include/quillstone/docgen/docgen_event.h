@@ -36,38 +36,80 @@ struct ReportLine {
 
   /// "Info:", "Warning:" or "Error:" for the diagnostics, else the status word as stored.
   std::string_view label() const;
-  friend bool operator==(const ReportLine&, const ReportLine&) = default;
+  friend bool operator==(const ReportLine &, const ReportLine &) = default;
 };
 
 struct DocgenEvent {
   // The variants in their fixed order (the index is `value.index()`).
-  struct Start { std::string word; std::string path; };                      // 0
-  struct Finished { std::string word; std::string title; Duration elapsed{}; }; // 1
-  struct Analyzing { uint64_t projects = 0; };                               // 2
-  struct Parsing { std::string name; std::string path; };                    // 3
-  struct Analyzed { uint64_t projects = 0; uint64_t units = 0; Duration elapsed{}; }; // 4
-  struct Preparing { uint32_t topics = 0; bool html = false; bool chm = false; }; // 5
-  struct CompilingHtml {};                                                   // 6
-  struct CreatedTopic { std::string title; std::string path; };              // 7
-  struct CreatedHtml { std::string path; Duration elapsed{}; uint64_t topics = 0; }; // 8
-  struct CompilingChm {};                                                    // 9
-  struct CreatedChmProject { std::string path; };                            // 10
-  struct CreatedChmContents { std::string path; };                           // 11
-  struct Message { std::string text; };                                      // 12
-  struct CreatedChm { std::string compiler; std::string help_project; ChmStat stat; }; // 13
-  struct Info { std::string text; };                                         // 14
-  struct Warning { std::string text; };                                      // 15
-  struct Error { std::string text; };                                        // 16
+  struct Start {
+    std::string word;
+    std::string path;
+  }; // 0
+  struct Finished {
+    std::string word;
+    std::string title;
+    Duration elapsed{};
+  }; // 1
+  struct Analyzing {
+    uint64_t projects = 0;
+  }; // 2
+  struct Parsing {
+    std::string name;
+    std::string path;
+  }; // 3
+  struct Analyzed {
+    uint64_t projects = 0;
+    uint64_t units = 0;
+    Duration elapsed{};
+  }; // 4
+  struct Preparing {
+    uint32_t topics = 0;
+    bool html = false;
+    bool chm = false;
+  };                       // 5
+  struct CompilingHtml {}; // 6
+  struct CreatedTopic {
+    std::string title;
+    std::string path;
+  }; // 7
+  struct CreatedHtml {
+    std::string path;
+    Duration elapsed{};
+    uint64_t topics = 0;
+  };                      // 8
+  struct CompilingChm {}; // 9
+  struct CreatedChmProject {
+    std::string path;
+  }; // 10
+  struct CreatedChmContents {
+    std::string path;
+  }; // 11
+  struct Message {
+    std::string text;
+  }; // 12
+  struct CreatedChm {
+    std::string compiler;
+    std::string help_project;
+    ChmStat stat;
+  }; // 13
+  struct Info {
+    std::string text;
+  }; // 14
+  struct Warning {
+    std::string text;
+  }; // 15
+  struct Error {
+    std::string text;
+  }; // 16
 
-  using Value = std::variant<Start, Finished, Analyzing, Parsing, Analyzed, Preparing,
-                             CompilingHtml, CreatedTopic, CreatedHtml, CompilingChm,
-                             CreatedChmProject, CreatedChmContents, Message, CreatedChm, Info,
-                             Warning, Error>;
+  using Value =
+      std::variant<Start, Finished, Analyzing, Parsing, Analyzed, Preparing, CompilingHtml,
+                   CreatedTopic, CreatedHtml, CompilingChm, CreatedChmProject, CreatedChmContents,
+                   Message, CreatedChm, Info, Warning, Error>;
   Value value;
 
   template <class E>
-    requires std::is_constructible_v<Value, E&&>
-  DocgenEvent(E&& e) : value(std::forward<E>(e)) {}
+  requires std::is_constructible_v<Value, E &&> DocgenEvent(E &&e) : value(std::forward<E>(e)) {}
 
   /// The event's line. With `colors` the path of a "Parsing" line is grey (palette
   /// colour 242); without, the line holds no escape sequences. Does not change the event.

@@ -10,8 +10,8 @@
 //   stats->output_path(false) -> "/work/docs/Output/Html/index.html"
 //
 // Outputs are chosen first: a build that would build nothing fails before the analysis.
-// Errors of the analysis and of making the renderers end the build; a renderer's failure is kept in its member of `BuildStats`, the other output
-// still runs, and no "Finished" event is sent.
+// Errors of the analysis and of making the renderers end the build; a renderer's failure is kept in
+// its member of `BuildStats`, the other output still runs, and no "Finished" event is sent.
 #pragma once
 
 #include <cstddef>
@@ -36,21 +36,22 @@ OutputFsFactory output_fs_factory(bool dry_run);
 struct GenerateOptions {
   std::optional<manifest::OutputFormat> output_format; ///< `-f`; none: the active outputs
   manifest::Theme theme = manifest::Theme::Legacy;
-  size_t jobs = 1;                                     ///< threads of the analysis and page workers of the renderers
+  size_t jobs = 1; ///< threads of the analysis and page workers of the renderers
   bool dry_run = false;
   bool allow_cref_unresolved = false;
-  const InterruptFlag* interrupt = nullptr; ///< may be null
+  const InterruptFlag *interrupt = nullptr; ///< may be null
   std::string installation_root;            ///< handed to the renderers
 };
 
 /// Builds the documentation of `workspace` (see the file comment); every event goes to
 /// `events`, from this thread and from the renderers' threads. Fails with the error of
 /// `select_outputs` (before anything is sent), of `analyze_projects` (`canceled()` after
-/// an interrupt), of making a renderer, or with `canceled()` when the flag is set before rendering starts. A
-/// renderer that returns a result but reported Error events fails with "Rendering the
+/// an interrupt), of making a renderer, or with `canceled()` when the flag is set before rendering
+/// starts. A renderer that returns a result but reported Error events fails with "Rendering the
 /// HTML documentation reported N errors" ("Compiling the CHM documentation ...").
-kestrine::Result<BuildStats> generate(const workspace::Workspace& workspace, const GenerateOptions& options,
-                                      const RendererFactory& renderers, const OutputFsFactory& make_fs,
-                                      const EventCallback& events);
+kestrine::Result<BuildStats> generate(const workspace::Workspace &workspace,
+                                      const GenerateOptions &options,
+                                      const RendererFactory &renderers,
+                                      const OutputFsFactory &make_fs, const EventCallback &events);
 
 } // namespace quillstone::docgen

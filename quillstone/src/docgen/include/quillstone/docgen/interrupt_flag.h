@@ -20,13 +20,15 @@ public:
   /// A new flag that reads as set when `parent` (may be null) is set, and that can also
   /// be set on its own without setting `parent`: one part of a run stopping early.
   /// `parent` is read as a flag of its own: the flags it is made within are not watched.
-  static InterruptFlag within(const InterruptFlag* parent) {
+  static InterruptFlag within(const InterruptFlag *parent) {
     InterruptFlag child;
-    if (parent) child.parent_ = parent->flag_;
+    if (parent)
+      child.parent_ = parent->flag_;
     return child;
   }
   bool is_set() const {
-    return flag_->load(std::memory_order_relaxed) || (parent_ && parent_->load(std::memory_order_relaxed));
+    return flag_->load(std::memory_order_relaxed) ||
+           (parent_ && parent_->load(std::memory_order_relaxed));
   }
   void set() const { flag_->store(true, std::memory_order_relaxed); }
 
@@ -36,6 +38,6 @@ private:
 };
 
 /// Whether `interrupt` is set; never when it is null (work that cannot be interrupted).
-inline bool interrupted(const InterruptFlag* interrupt) { return interrupt && interrupt->is_set(); }
+inline bool interrupted(const InterruptFlag *interrupt) { return interrupt && interrupt->is_set(); }
 
 } // namespace quillstone::docgen

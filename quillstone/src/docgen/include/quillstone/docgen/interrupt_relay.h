@@ -32,16 +32,16 @@ public:
   /// and cancels the work on the handle `database` once it is set. `database` must
   /// outlive the relay. When no thread can be started the interrupt is only seen where
   /// the caller looks at the flag itself (logged).
-  InterruptRelay(const InterruptFlag* interrupt, kestrine::incr::Database& database);
+  InterruptRelay(const InterruptFlag *interrupt, kestrine::incr::Database &database);
   /// As above for every handle of `databases` (each must outlive the relay).
-  InterruptRelay(const InterruptFlag* interrupt, std::vector<kestrine::incr::Database*> databases);
+  InterruptRelay(const InterruptFlag *interrupt, std::vector<kestrine::incr::Database *> databases);
   /// Stops watching and joins the thread; does not wait for the poll interval.
   ~InterruptRelay();
-  InterruptRelay(const InterruptRelay&) = delete;
-  InterruptRelay& operator=(const InterruptRelay&) = delete;
+  InterruptRelay(const InterruptRelay &) = delete;
+  InterruptRelay &operator=(const InterruptRelay &) = delete;
 
 private:
-  void watch(InterruptFlag interrupt, const std::vector<kestrine::incr::Database*>& databases);
+  void watch(InterruptFlag interrupt, const std::vector<kestrine::incr::Database *> &databases);
 
   std::mutex mutex_;
   std::condition_variable wake_;

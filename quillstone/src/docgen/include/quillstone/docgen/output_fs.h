@@ -50,13 +50,14 @@ kestrine::Result<void> validate_output_path(std::string_view path);
 /// with "Output path leaves the output folder: P" when `relative` is absolute (a leading
 /// separator or a drive letter) or has a ".." component, and with "Output path is empty"
 /// when nothing is left. Does not touch the disk.
-kestrine::Result<std::string> confined_output_path(std::string_view root, std::string_view relative);
+kestrine::Result<std::string> confined_output_path(std::string_view root,
+                                                   std::string_view relative);
 
 class OutputFs {
 public:
   virtual ~OutputFs() = default;
   /// The folder every path is relative to.
-  virtual const std::string& root() const = 0;
+  virtual const std::string &root() const = 0;
   /// Afterwards the folder `path` (relative to the root; "" or "." for the root) and its
   /// parents exist.
   virtual kestrine::Result<void> create_dir_all(std::string_view path) const = 0;
@@ -89,7 +90,7 @@ class DiskFs final : public OutputFs {
 public:
   /// `root` need not exist yet; `create_dir_all("")` makes it.
   explicit DiskFs(std::string root) : root_(std::move(root)) {}
-  const std::string& root() const override { return root_; }
+  const std::string &root() const override { return root_; }
   kestrine::Result<void> create_dir_all(std::string_view path) const override;
   kestrine::Result<void> copy(std::string_view from, std::string_view to) const override;
   kestrine::Result<void> write(std::string_view path, std::string_view bytes) const override;
@@ -116,7 +117,7 @@ private:
 class DryRunFs final : public OutputFs {
 public:
   explicit DryRunFs(std::string root) : root_(std::move(root)) {}
-  const std::string& root() const override { return root_; }
+  const std::string &root() const override { return root_; }
   kestrine::Result<void> create_dir_all(std::string_view path) const override;
   kestrine::Result<void> copy(std::string_view from, std::string_view to) const override;
   kestrine::Result<void> write(std::string_view path, std::string_view bytes) const override;

@@ -25,7 +25,7 @@ namespace quillstone::docgen {
 struct OutputSelection {
   std::string html_dir;                ///< absolute folder of the HTML output
   std::optional<std::string> chm_file; ///< absolute path of the CHM file
-  friend bool operator==(const OutputSelection&, const OutputSelection&) = default;
+  friend bool operator==(const OutputSelection &, const OutputSelection &) = default;
 };
 
 /// The path `written` in a project file (Windows syntax) taken against the project
@@ -33,12 +33,13 @@ struct OutputSelection {
 /// read. An empty `written` is the folder itself. Fails when the result is no absolute
 /// path of this machine ("C:\Docs" here): "Output path C:\Docs is not a folder of this
 /// machine".
-kestrine::Result<std::string> resolve_output_dir(std::string_view base_dir, std::string_view written);
+kestrine::Result<std::string> resolve_output_dir(std::string_view base_dir,
+                                                 std::string_view written);
 
 /// The path the project file writes for the output of `format` that `build -f <format>`
 /// produces (the first active output of that kind, else the first): an HTML output's
 /// folder or a CHM output's file; none when the project has no output of that kind.
-std::optional<std::string_view> written_output_path(const manifest::DocProject& project,
+std::optional<std::string_view> written_output_path(const manifest::DocProject &project,
                                                     manifest::OutputFormat format);
 
 /// The outputs of `project` (loaded from the absolute `manifest_path`) that a build with
@@ -50,7 +51,8 @@ std::optional<std::string_view> written_output_path(const manifest::DocProject& 
 /// CHM file is wanted and there is no HTML output to compile it from), "Missing CHM
 /// output in the manifest <path>" (with `-f chm`), "No active HTML or CHM output in the
 /// manifest <path>" (no `-f`), or the error of `resolve_output_dir`.
-kestrine::Result<OutputSelection> select_outputs(const manifest::DocProject& project, std::string_view manifest_path,
+kestrine::Result<OutputSelection> select_outputs(const manifest::DocProject &project,
+                                                 std::string_view manifest_path,
                                                  std::optional<manifest::OutputFormat> format);
 
 } // namespace quillstone::docgen

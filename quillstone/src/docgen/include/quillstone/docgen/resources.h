@@ -28,7 +28,7 @@ namespace quillstone::docgen {
 struct Resource {
   std::string source; ///< absolute path of the file to copy
   std::string path;   ///< its destination, relative to the output folder ("resources/a.png")
-  friend bool operator==(const Resource&, const Resource&) = default;
+  friend bool operator==(const Resource &, const Resource &) = default;
 };
 
 /// The resources of a run from the images its comments named (`DocRenderOptions::images`,

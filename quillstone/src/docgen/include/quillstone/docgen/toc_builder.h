@@ -36,14 +36,15 @@ inline constexpr std::string_view kContentsFile = "toc.html";
 /// empty and so are `slugs`. Cannot fail.
 /// `listed`, when given, holds the listed units of every project as the analysis found
 /// them (`ProjectAnalysis::listed_units`); otherwise the main sources are read again.
-TocBuild build(kestrine::analysis::Analysis& snapshot, const manifest::DocProject& project,
-               const kestrine::analysis::DocRenderOptions& options, const ListedUnitInfos* listed = nullptr);
+TocBuild build(kestrine::analysis::Analysis &snapshot, const manifest::DocProject &project,
+               const kestrine::analysis::DocRenderOptions &options,
+               const ListedUnitInfos *listed = nullptr);
 
 /// The legacy sanitiser: "<" "(", ">" ")", "&" removed, " " "-", "@" "_", then the safety
 /// rules of `sanitize_file_stem`.
 std::string sanitize_file_name(std::string_view text);
 
 /// Entries with a url other than Group and Overloads entries, over the whole tree.
-uint32_t count_topics(const std::vector<TocNode>& nodes);
+uint32_t count_topics(const std::vector<TocNode> &nodes);
 
 } // namespace quillstone::docgen::toc_builder

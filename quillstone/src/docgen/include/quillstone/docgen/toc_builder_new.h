@@ -7,8 +7,9 @@
 //   toc.nodes[0].url                                         -> "index.html"
 //   toc.sym_urls.urls["M:Acme.Geometry.Shapes.TShape.Create(string)"]
 //                              -> "Acme.Geometry.Shapes.TShape.Create.html#Create(string)"
-//   toc.sym_urls.urls["T:Acme.Geometry.Transforms.TMatrix2D"] ... "op-Multiply.html", "op-Multiply-2.html"
-//   search_index_json(toc.search_index) -> [{"title":"Acme.Geometry.Collections","url":...},...]
+//   toc.sym_urls.urls["T:Acme.Geometry.Transforms.TMatrix2D"] ... "op-Multiply.html",
+//   "op-Multiply-2.html" search_index_json(toc.search_index) ->
+//   [{"title":"Acme.Geometry.Collections","url":...},...]
 //
 // An overload's anchor is its signature name; file names are unique in the build
 // ignoring case and anchors unique in their page ("-2", "-3" for later claims in the
@@ -36,8 +37,9 @@ inline constexpr std::string_view kIndexFile = "index.html";
 /// group. The options must carry the learn flag (else the program stops). Cannot fail.
 /// `listed`, when given, holds the listed units of every project as the analysis found
 /// them (`ProjectAnalysis::listed_units`); otherwise the main sources are read again.
-TocBuild build(kestrine::analysis::Analysis& snapshot, const manifest::DocProject& project,
-               const kestrine::analysis::DocRenderOptions& options, const ListedUnitInfos* listed = nullptr);
+TocBuild build(kestrine::analysis::Analysis &snapshot, const manifest::DocProject &project,
+               const kestrine::analysis::DocRenderOptions &options,
+               const ListedUnitInfos *listed = nullptr);
 
 /// The learn sanitiser: "<" "(", ">" ")", "&" removed, " " and "~" "-", then the safety
 /// rules of `sanitize_file_stem`.
@@ -45,6 +47,6 @@ std::string sanitize_file_name(std::string_view text);
 
 /// Entries with a url other than Group entries (the start entry and Overloads entries
 /// count), over the whole tree.
-uint32_t count_topics(const std::vector<TocNode>& nodes);
+uint32_t count_topics(const std::vector<TocNode> &nodes);
 
 } // namespace quillstone::docgen::toc_builder_new

@@ -32,28 +32,33 @@ using kestrine::analysis::MetadataItemKind;
 struct TocNodeKind {
   enum class Tag : uint8_t { Root, Package, Unit, Group, Symbol, Overloads };
   Tag tag = Tag::Root;
-  uint32_t id = 0;                                    ///< Package, Unit: their id; Symbol, Overloads: the symbol (the chain's head)
+  uint32_t id = 0; ///< Package, Unit: their id; Symbol, Overloads: the symbol (the chain's head)
   MetadataItemKind item_kind = 0;                     ///< Symbol, Overloads
   MetadataItemGroup group = MetadataItemGroup::Types; ///< Group
 
   static TocNodeKind root() { return {}; }
-  static TocNodeKind package(kestrine::types::PackageId p) { return {Tag::Package, p.as_u32(), 0, {}}; }
+  static TocNodeKind package(kestrine::types::PackageId p) {
+    return {Tag::Package, p.as_u32(), 0, {}};
+  }
   static TocNodeKind unit(kestrine::types::UnitId u) { return {Tag::Unit, u.as_u32(), 0, {}}; }
   static TocNodeKind member_group(MetadataItemGroup g) { return {Tag::Group, 0, 0, g}; }
-  static TocNodeKind symbol(MetadataItemKind k, kestrine::types::SymId s) { return {Tag::Symbol, s.as_u32(), k, {}}; }
+  static TocNodeKind symbol(MetadataItemKind k, kestrine::types::SymId s) {
+    return {Tag::Symbol, s.as_u32(), k, {}};
+  }
   static TocNodeKind overloads(MetadataItemKind k, kestrine::types::SymId head) {
     return {Tag::Overloads, head.as_u32(), k, {}};
   }
-  friend bool operator==(const TocNodeKind&, const TocNodeKind&) = default;
+  friend bool operator==(const TocNodeKind &, const TocNodeKind &) = default;
 };
 
 /// One entry of the table of contents.
 struct TocNode {
-  std::string title;              ///< shown in the tree
-  std::string id;                 ///< key of the entry
-  std::optional<std::string> url; ///< file name below the output root, maybe with "#anchor"; none without a page
-  std::vector<TocNode> children;  ///< in display order
-  TocNodeKind kind;               ///< never serialised
+  std::string title; ///< shown in the tree
+  std::string id;    ///< key of the entry
+  std::optional<std::string>
+      url; ///< file name below the output root, maybe with "#anchor"; none without a page
+  std::vector<TocNode> children; ///< in display order
+  TocNodeKind kind;              ///< never serialised
 
   /// The item kind of a Symbol or Overloads entry; none for the others.
   std::optional<MetadataItemKind> item_kind() const;
@@ -69,7 +74,7 @@ struct Toc {
 struct SearchIndexEntry {
   std::string title;
   std::string url;
-  friend bool operator==(const SearchIndexEntry&, const SearchIndexEntry&) = default;
+  friend bool operator==(const SearchIndexEntry &, const SearchIndexEntry &) = default;
 };
 
 /// Documentation ID -> URL, and (learn) documentation ID of an overload -> its anchor.
@@ -88,9 +93,9 @@ struct TocBuild {
 };
 
 /// {"title", "id", "url"?, "children"?}: url left out when absent, children when empty.
-nlohmann::ordered_json toc_node_json(const TocNode& node);
+nlohmann::ordered_json toc_node_json(const TocNode &node);
 /// {"title", "nodes"}.
-nlohmann::ordered_json toc_json(const Toc& toc);
+nlohmann::ordered_json toc_json(const Toc &toc);
 /// Appends `text` as a JSON string that can stand inside a script element (see
 /// template_jinja/escape.h).
 using template_jinja::append_script_string;
@@ -98,6 +103,6 @@ using template_jinja::append_script_string;
 /// The compact array "[{"title":..,"url":..},...]" without spaces or line breaks; "<",
 /// ">", "&", U+2028 and U+2029 are written as \u escapes so the text can stand inside a
 /// script element.
-std::string search_index_json(const std::vector<SearchIndexEntry>& entries);
+std::string search_index_json(const std::vector<SearchIndexEntry> &entries);
 
 } // namespace quillstone::docgen

@@ -73,10 +73,12 @@ public:
   size_t size() const { return files_.size(); }
 
 private:
-  absl::flat_hash_set<std::string> files_;                ///< case-folded file names
-  absl::flat_hash_map<std::string, uint32_t> next_suffix_; ///< case-folded stem -> next number to try
-  absl::flat_hash_set<std::string> anchors_;              ///< page + "#" + anchor
-  absl::flat_hash_map<std::string, uint32_t> next_anchor_suffix_; ///< page + "#" + anchor -> next number to try
+  absl::flat_hash_set<std::string> files_; ///< case-folded file names
+  absl::flat_hash_map<std::string, uint32_t>
+      next_suffix_;                          ///< case-folded stem -> next number to try
+  absl::flat_hash_set<std::string> anchors_; ///< page + "#" + anchor
+  absl::flat_hash_map<std::string, uint32_t>
+      next_anchor_suffix_; ///< page + "#" + anchor -> next number to try
 };
 
 } // namespace quillstone::docgen

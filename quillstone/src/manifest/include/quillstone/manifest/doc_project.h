@@ -28,17 +28,53 @@ enum class FileNamePolicy : uint8_t { Auto, Signature, UniqueId };
 
 /// Delphi releases as the project file numbers them (there is no 2008 release).
 enum class ProjectCompilerVersion : uint8_t {
-  Delphi1, Delphi2, Delphi3, Delphi4, Delphi5, Delphi6, Delphi7, Delphi8, Delphi2005,
-  Delphi2006, Delphi2007, Delphi2009, Delphi2010, DelphiXE, DelphiXE2, DelphiXE3, DelphiXE4,
-  DelphiXE5, DelphiXE6, DelphiXE7, DelphiXE8, Delphi10, Delphi101, Delphi102, Delphi103,
-  Delphi104, Delphi11, Delphi12, Delphi13,
+  Delphi1,
+  Delphi2,
+  Delphi3,
+  Delphi4,
+  Delphi5,
+  Delphi6,
+  Delphi7,
+  Delphi8,
+  Delphi2005,
+  Delphi2006,
+  Delphi2007,
+  Delphi2009,
+  Delphi2010,
+  DelphiXE,
+  DelphiXE2,
+  DelphiXE3,
+  DelphiXE4,
+  DelphiXE5,
+  DelphiXE6,
+  DelphiXE7,
+  DelphiXE8,
+  Delphi10,
+  Delphi101,
+  Delphi102,
+  Delphi103,
+  Delphi104,
+  Delphi11,
+  Delphi12,
+  Delphi13,
 };
 inline constexpr unsigned kProjectCompilerVersionCount = 29;
 
 /// Target platforms in the project file's order (not the toolchain's).
 enum class TargetPlatform : uint8_t {
-  Win32, Win64, OSX32, OSX64, OSXArm64, iOSDevice32, iOSDevice64, iOSSimulator32, Android32,
-  Android64, Linux64, iOSSimulatorArm64, Win64x,
+  Win32,
+  Win64,
+  OSX32,
+  OSX64,
+  OSXArm64,
+  iOSDevice32,
+  iOSDevice64,
+  iOSSimulator32,
+  Android32,
+  Android64,
+  Linux64,
+  iOSSimulatorArm64,
+  Win64x,
 };
 inline constexpr unsigned kTargetPlatformCount = 13;
 inline constexpr unsigned kFileNamePolicyCount = 3;
@@ -53,24 +89,24 @@ std::string_view name(TargetPlatform v);         // "Win32", ...
 struct HtmlOutput {
   bool active = false;
   std::string output_directory;
-  friend bool operator==(const HtmlOutput&, const HtmlOutput&) = default;
+  friend bool operator==(const HtmlOutput &, const HtmlOutput &) = default;
 };
 struct ChmOutput {
   bool active = false;
   std::string output_file_name;
-  friend bool operator==(const ChmOutput&, const ChmOutput&) = default;
+  friend bool operator==(const ChmOutput &, const ChmOutput &) = default;
 };
 struct MsHelp2Output {
   bool active = false;
   std::string output_file_name;
   std::string namespace_;
   std::string title_id;
-  friend bool operator==(const MsHelp2Output&, const MsHelp2Output&) = default;
+  friend bool operator==(const MsHelp2Output &, const MsHelp2Output &) = default;
 };
 struct HelpAndManualOutput {
   bool active = false;
   std::string output_file_name;
-  friend bool operator==(const HelpAndManualOutput&, const HelpAndManualOutput&) = default;
+  friend bool operator==(const HelpAndManualOutput &, const HelpAndManualOutput &) = default;
 };
 
 /// One output of the file. Only `Html` and `Chm` are ever produced; the other two are
@@ -78,15 +114,15 @@ struct HelpAndManualOutput {
 using Output = std::variant<HtmlOutput, ChmOutput, MsHelp2Output, HelpAndManualOutput>;
 
 /// Whether the output is switched on, whatever its kind.
-bool is_active(const Output& output);
+bool is_active(const Output &output);
 
 struct Sources {
   std::vector<std::string> source; // main source paths as written, in file order
-  friend bool operator==(const Sources&, const Sources&) = default;
+  friend bool operator==(const Sources &, const Sources &) = default;
 };
 struct Outputs {
   std::vector<Output> output; // in file order
-  friend bool operator==(const Outputs&, const Outputs&) = default;
+  friend bool operator==(const Outputs &, const Outputs &) = default;
 };
 
 struct DocProject {
@@ -116,7 +152,7 @@ struct DocProject {
   Sources sources;
   Outputs outputs;
 
-  friend bool operator==(const DocProject&, const DocProject&) = default;
+  friend bool operator==(const DocProject &, const DocProject &) = default;
 };
 
 /// `text` (HTML the project's owner wrote) with "<%Author%>", "<%Email%>", "<%Summary%>",
@@ -124,10 +160,10 @@ struct DocProject {
 /// The values are texts, not markup: each is inserted HTML-escaped (quotes and
 /// apostrophes included), so "<script>" in an author shows as text. A later step sees
 /// what an earlier one inserted; other "<%...%>" texts stay.
-std::string expand_placeholders(const DocProject& project, std::string_view text);
+std::string expand_placeholders(const DocProject &project, std::string_view text);
 
 /// Diagnostic form: `DocProject { title: "X", ..., outputs: Outputs { output: [...] } }`.
-std::string describe(const DocProject& project);
-std::string describe(const Output& output);
+std::string describe(const DocProject &project);
+std::string describe(const Output &output);
 
 } // namespace quillstone::manifest

@@ -17,9 +17,10 @@ namespace quillstone::render {
 
 /// The debug text of a page context: the record's name and each member with its value,
 /// the page as its written form.
-std::string debug_text(const PageContext& context);
+std::string debug_text(const PageContext &context);
 
 /// "Failed to render page '<name>' to html.\n" + the context's debug text, caused by `cause`.
-kestrine::Error with_render_page_context(kestrine::Error cause, std::string_view name, const PageContext& context);
+kestrine::Error with_render_page_context(kestrine::Error cause, std::string_view name,
+                                         const PageContext &context);
 
 } // namespace quillstone::render

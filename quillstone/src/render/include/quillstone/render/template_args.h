@@ -24,13 +24,14 @@
 namespace quillstone::render {
 
 /// Text of a string; else "invalid type: <kind>, expected a string".
-kestrine::Result<std::string> template_value_deserialize_string(const template_jinja::Value& value);
+kestrine::Result<std::string> template_value_deserialize_string(const template_jinja::Value &value);
 /// A list of type references, in order.
-kestrine::Result<std::vector<api::TypeRef>> template_value_deserialize_type_refs(const template_jinja::Value& value);
+kestrine::Result<std::vector<api::TypeRef>>
+template_value_deserialize_type_refs(const template_jinja::Value &value);
 /// One type reference: `name` required, `uid` and `url` absent when none or undefined,
 /// `type_args` empty when missing; a list needs at least three elements.
-kestrine::Result<api::TypeRef> read_type_ref(const template_jinja::Value& value);
+kestrine::Result<api::TypeRef> read_type_ref(const template_jinja::Value &value);
 /// A link target tagged by "type" (a text or the ordinal 0 to 3).
-kestrine::Result<LinkTarget> read_link_target(const template_jinja::Value& value);
+kestrine::Result<LinkTarget> read_link_target(const template_jinja::Value &value);
 
 } // namespace quillstone::render

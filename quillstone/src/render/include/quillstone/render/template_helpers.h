@@ -24,6 +24,6 @@ inline constexpr std::string_view kGeneratorName = "Quillstone";
 /// ("parameter 'path' not found"), without `rel_path` ("variable 'rel_path' not found"),
 /// or when `rel_path` is not a text. Both helpers keep no state, so the registry stays
 /// safe to render from many threads.
-void add_shared_helpers(template_handlebars::Environment& env);
+void add_shared_helpers(template_handlebars::Environment &env);
 
 } // namespace quillstone::render

@@ -18,19 +18,19 @@
 
 namespace quillstone::render {
 
-template_jinja::Value to_template_value(const PageContext& context);
-template_jinja::Value to_template_value(const Page& page);
-template_jinja::Value to_template_value(const TocScriptContext& context);
-template_jinja::Value to_template_value(const Block& block);
-template_jinja::Value to_template_value(const Inline& inline_);
-template_jinja::Value to_template_value(const LinkTarget& target);
-template_jinja::Value to_template_value(const DocContent& doc);
-template_jinja::Value to_template_value(const api::TypeRef& ref);
-template_jinja::Value to_template_value(const api::Reference& reference);
-template_jinja::Value to_template_value(const api::MemberGroup& group);
+template_jinja::Value to_template_value(const PageContext &context);
+template_jinja::Value to_template_value(const Page &page);
+template_jinja::Value to_template_value(const TocScriptContext &context);
+template_jinja::Value to_template_value(const Block &block);
+template_jinja::Value to_template_value(const Inline &inline_);
+template_jinja::Value to_template_value(const LinkTarget &target);
+template_jinja::Value to_template_value(const DocContent &doc);
+template_jinja::Value to_template_value(const api::TypeRef &ref);
+template_jinja::Value to_template_value(const api::Reference &reference);
+template_jinja::Value to_template_value(const api::MemberGroup &group);
 
 /// A written form as a template value: null to none, integers to integers, floats to
 /// floats, objects to maps, arrays to lists.
-template_jinja::Value template_value_of_json(const nlohmann::ordered_json& json);
+template_jinja::Value template_value_of_json(const nlohmann::ordered_json &json);
 
 } // namespace quillstone::render

@@ -4,9 +4,11 @@
 // page stylesheet calls.
 //
 //   auto page = editor::generate_page(snapshot, project, file, "Acme.Geometry.Shapes.TShape",
-//                                     {DocEditorMode::Kind::Design, true}, DocEditorLayout::Compact);
+//                                     {DocEditorMode::Kind::Design, true},
+//                                     DocEditorLayout::Compact);
 //     // <!DOCTYPE html>... <div id="summaryContent" ... contenteditable="true">...
-//   auto edits = editor::doc_comment_edit(db, unit, sym, "<summary>Draws.</summary>", false, 0, CrLf);
+//   auto edits = editor::doc_comment_edit(db, unit, sym, "<summary>Draws.</summary>", false, 0,
+//   CrLf);
 //     // [{(12,0)-(15,0), "  /// <summary>\r\n  ///   Draws.\r\n  /// </summary>\r\n"}]
 //
 // An `Editor` (transform engine, processors, XML writer, Tidy) is made for each load and
@@ -69,9 +71,11 @@ struct Editor {
 /// The page of `element_id` (a key of the file's unit). Errors: "Failed to resolve element
 /// id `<id>`.", "XML document comment has badly formed XML.\n<first problem>", the
 /// transform's.
-kestrine::Result<std::string> generate_page(kestrine::analysis::Analysis& snapshot, kestrine::types::ProjectId project,
-                                            kestrine::types::SourceFileId file, std::string_view element_id,
-                                            DocEditorMode mode, DocEditorLayout layout);
+kestrine::Result<std::string> generate_page(kestrine::analysis::Analysis &snapshot,
+                                            kestrine::types::ProjectId project,
+                                            kestrine::types::SourceFileId file,
+                                            std::string_view element_id, DocEditorMode mode,
+                                            DocEditorLayout layout);
 
 /// What a save writes: the edits and the project and file of the unit they belong to
 /// (the unit's own file when `file` is a program's or package's main source).
@@ -86,14 +90,16 @@ struct SaveEdits {
 /// element without one, when it says nothing). Errors: "Cannot resolve element `<id>`",
 /// "nul byte found in provided data at position: <n>", "Failed to tidy html:\n<what Tidy
 /// reported>", the stylesheet's, `doc_comment_edit`'s.
-kestrine::Result<SaveEdits> build_save_edits(kestrine::analysis::Analysis& snapshot, kestrine::types::ProjectId project,
-                                             kestrine::types::SourceFileId file, std::string_view element_id,
-                                             std::string html, bool is_summary, uint64_t max_width,
+kestrine::Result<SaveEdits> build_save_edits(kestrine::analysis::Analysis &snapshot,
+                                             kestrine::types::ProjectId project,
+                                             kestrine::types::SourceFileId file,
+                                             std::string_view element_id, std::string html,
+                                             bool is_summary, uint64_t max_width,
                                              std::optional<DocCommentLineEnding> line_ending);
 
 /// The documentation XML that `html` (the page, or one summary when `is_summary`) stands
 /// for, through the editor's Tidy and xml stylesheet.
-kestrine::Result<std::string> html_to_doc_xml(Editor& editor, std::string html, bool is_summary);
+kestrine::Result<std::string> html_to_doc_xml(Editor &editor, std::string html, bool is_summary);
 
 /// How `doc_comment_edit` rewrites a comment that exists: formatted afresh as a whole, or
 /// keeping the lines of each element that the new documentation says as it was said (a
@@ -106,26 +112,28 @@ DocCommentLineEnding line_ending_of(std::string_view text);
 /// The edits that make `xml` the comment of `sym` in `unit` (a whole unit): a replacement
 /// of the existing comment's lines, or an insertion above the declaration (which moves to
 /// a line of its own when something stands before it). Code before the `///` of the
-/// comment's first line stays: the replacement starts at that `///`. With `is_summary` the XML is a new
-/// summary, merged into the existing documentation. Without `line_ending` the new lines
-/// end as the file's lines do. No edits when nothing changes: blank documentation for a
-/// symbol without a comment, or, with `KeepUnedited`, documentation that says what the
-/// comment says. Errors: "Missing decl locations for the symbol <name>", the merge's and
-/// the formatter's.
-kestrine::Result<std::vector<kestrine::server::TextEdit>> doc_comment_edit(
-    kestrine::db::Database& db, kestrine::types::UnitId unit, kestrine::types::SymId sym, std::string_view xml,
-    bool is_summary, uint64_t max_width, std::optional<DocCommentLineEnding> line_ending,
-    CommentRewrite rewrite = CommentRewrite::Reformat);
+/// comment's first line stays: the replacement starts at that `///`. With `is_summary` the XML is a
+/// new summary, merged into the existing documentation. Without `line_ending` the new lines end as
+/// the file's lines do. No edits when nothing changes: blank documentation for a symbol without a
+/// comment, or, with `KeepUnedited`, documentation that says what the comment says. Errors:
+/// "Missing decl locations for the symbol <name>", the merge's and the formatter's.
+kestrine::Result<std::vector<kestrine::server::TextEdit>>
+doc_comment_edit(kestrine::db::Database &db, kestrine::types::UnitId unit,
+                 kestrine::types::SymId sym, std::string_view xml, bool is_summary,
+                 uint64_t max_width, std::optional<DocCommentLineEnding> line_ending,
+                 CommentRewrite rewrite = CommentRewrite::Reformat);
 
 /// The text of `file` between two positions (lines and byte columns); none when a
 /// position lies outside it.
-std::optional<std::string_view> text_in_range(kestrine::db::Database& db, kestrine::types::SourceFileId file,
-                                              const kestrine::server::Range& range);
+std::optional<std::string_view> text_in_range(kestrine::db::Database &db,
+                                              kestrine::types::SourceFileId file,
+                                              const kestrine::server::Range &range);
 
 /// The whole unit of a file seen from a project; null when the file is no unit there.
-kestrine::types::UnitId whole_unit(kestrine::db::Database& db, kestrine::types::ProjectId project,
+kestrine::types::UnitId whole_unit(kestrine::db::Database &db, kestrine::types::ProjectId project,
                                    kestrine::types::SourceFileId file);
 /// The symbol of an element id in a whole unit; null when the unit has no such key.
-kestrine::types::SymId resolve_element(kestrine::db::Database& db, kestrine::types::UnitId unit, std::string_view id);
+kestrine::types::SymId resolve_element(kestrine::db::Database &db, kestrine::types::UnitId unit,
+                                       std::string_view id);
 
 } // namespace quillstone::server::editor

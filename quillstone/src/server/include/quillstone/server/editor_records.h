@@ -60,7 +60,7 @@ struct LoadDocumentationParams {
 enum class DocCommentLineEnding : uint8_t { Lf, CrLf };
 
 struct DocCommentFormat {
-  uint64_t max_width = 0; ///< 0: no limit
+  uint64_t max_width = 0;                          ///< 0: no limit
   std::optional<DocCommentLineEnding> line_ending; ///< none: as the document's lines end
 };
 
@@ -73,7 +73,8 @@ struct SaveDocumentationParams {
 };
 
 /// The projects or the documents a check or format covers.
-using Scope = std::variant<std::vector<kestrine::server::protocol::ProjectIdentifier>, std::vector<TextDocumentIdentifier>>;
+using Scope = std::variant<std::vector<kestrine::server::protocol::ProjectIdentifier>,
+                           std::vector<TextDocumentIdentifier>>;
 
 struct CheckDocParams {
   Scope scope;
@@ -129,24 +130,24 @@ struct DocumentDiagnostic {
 
 /// name, kind, visibility, detail (when present), location, elementId, cref (when
 /// present), isOverload, tags (when present, `[]` too), children (when not empty).
-json write(const StructureNode& node);
-json write(const std::vector<StructureNode>& nodes);
+json write(const StructureNode &node);
+json write(const std::vector<StructureNode> &nodes);
 /// elementId, location.
-json write(const ElementInfo& info);
+json write(const ElementInfo &info);
 /// element (null when absent), range.
-json write(const EnclosingElementResponse& response);
+json write(const EnclosingElementResponse &response);
 /// textDocument, diagnostics (`[]` when empty); each diagnostic range, message.
-json write(const DocumentDiagnostic& document);
-json write(const std::vector<DocumentDiagnostic>& documents);
+json write(const DocumentDiagnostic &document);
+json write(const std::vector<DocumentDiagnostic> &documents);
 
-ReadResult<DocumentStructureParams> read_document_structure_params(const json& v);
-ReadResult<DocCommentFoldingRangeParams> read_doc_comment_folding_range_params(const json& v);
-ReadResult<ResolveElementParams> read_resolve_element_params(const json& v);
-ReadResult<LoadDocumentationParams> read_load_documentation_params(const json& v);
-ReadResult<SaveDocumentationParams> read_save_documentation_params(const json& v);
-ReadResult<DocCommentFormat> read_doc_comment_format(const json& v);
-ReadResult<Scope> read_scope(const json& v);
-ReadResult<CheckDocParams> read_check_doc_params(const json& v);
-ReadResult<FormatDocParams> read_format_doc_params(const json& v);
+ReadResult<DocumentStructureParams> read_document_structure_params(const json &v);
+ReadResult<DocCommentFoldingRangeParams> read_doc_comment_folding_range_params(const json &v);
+ReadResult<ResolveElementParams> read_resolve_element_params(const json &v);
+ReadResult<LoadDocumentationParams> read_load_documentation_params(const json &v);
+ReadResult<SaveDocumentationParams> read_save_documentation_params(const json &v);
+ReadResult<DocCommentFormat> read_doc_comment_format(const json &v);
+ReadResult<Scope> read_scope(const json &v);
+ReadResult<CheckDocParams> read_check_doc_params(const json &v);
+ReadResult<FormatDocParams> read_format_doc_params(const json &v);
 
 } // namespace quillstone::server

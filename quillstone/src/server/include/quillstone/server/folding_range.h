@@ -20,8 +20,8 @@ namespace quillstone::server {
 /// The ranges of the comments of `file`'s unit (as `project` reads it) that lie in
 /// `file`, each range once; empty when there are none. No failure besides the
 /// engine's cancellation.
-std::vector<kestrine::server::Range> doc_comment_folding_ranges(kestrine::analysis::Analysis& analysis,
-                                                                kestrine::types::ProjectId project,
-                                                                kestrine::types::SourceFileId file);
+std::vector<kestrine::server::Range>
+doc_comment_folding_ranges(kestrine::analysis::Analysis &analysis,
+                           kestrine::types::ProjectId project, kestrine::types::SourceFileId file);
 
 } // namespace quillstone::server

@@ -24,12 +24,12 @@ namespace quillstone::server {
 kestrine::server::ServerSettings server_settings(std::string version);
 
 /// Inserts the eight editor requests, in their order.
-void register_editor_requests(kestrine::server::Router& router);
+void register_editor_requests(kestrine::server::Router &router);
 
 /// Serves the client on `connection` until it asks the server to exit or the input
 /// ends; the loop's outcome. Update settings that `QUILLSTONE_UPDATE_SETTINGS` names but
 /// that cannot be used do not stop it: their error is logged once and answers both
 /// update requests.
-kestrine::Result<void> run(lsp_transport::Connection& connection, std::string version);
+kestrine::Result<void> run(lsp_transport::Connection &connection, std::string version);
 
 } // namespace quillstone::server

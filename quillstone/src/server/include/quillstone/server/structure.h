@@ -26,11 +26,12 @@ uint8_t structure_visibility(uint8_t visibility);
 /// The node of one structure item and its whole subtree; the item is taken apart. The
 /// location is the declaration's entry recorded last (the implementation when there is
 /// one), under the URI of the file that holds it.
-StructureNode to_structure_node(kestrine::analysis::Analysis& analysis, kestrine::analysis::StructureItem item);
+StructureNode to_structure_node(kestrine::analysis::Analysis &analysis,
+                                kestrine::analysis::StructureItem item);
 
 /// The top-level nodes of `file` read as a unit of `project`; as many as the outline has
 /// items. Fails only with the cancellation error.
-kestrine::Result<std::vector<StructureNode>> structure_nodes(kestrine::analysis::Analysis& analysis,
+kestrine::Result<std::vector<StructureNode>> structure_nodes(kestrine::analysis::Analysis &analysis,
                                                              kestrine::types::ProjectId project,
                                                              kestrine::types::SourceFileId file);
 

@@ -34,26 +34,31 @@ struct UpdateSession {
 };
 
 /// The update session of `state`, made with the default settings on first use.
-UpdateSession& update_session(kestrine::server::ServerState& state);
+UpdateSession &update_session(kestrine::server::ServerState &state);
 
 /// The check with the server's settings and client; on success its offers replace the
 /// session's. Errors: the error of unreadable update settings, those of
 /// `quillstone::update::check_for_updates`, and "Failed to parse product version `<text>`".
-kestrine::Result<update::UpdateCheckResponse> check_for_updates(kestrine::server::ServerState& state,
-                                                                const update::UpdateCheckRequestParams& params,
-                                                                std::function<bool()> stop_requested = {});
+kestrine::Result<update::UpdateCheckResponse>
+check_for_updates(kestrine::server::ServerState &state,
+                  const update::UpdateCheckRequestParams &params,
+                  std::function<bool()> stop_requested = {});
 
 /// The download request: the path of the verified installer in `updatesDir`. Errors:
-/// the error of unreadable update settings, "Updates directory `<dir>` is not an absolute path", "Invalid update file name
+/// the error of unreadable update settings, "Updates directory `<dir>` is not an absolute path",
+/// "Invalid update file name
 /// `<name>`", "The update was not offered by the last update check", "Failed to create
 /// updates directory `<dir>`", the download's errors.
-kestrine::Result<std::string> handle_download(kestrine::server::ServerState& state, const UpdateDownloadParams& params,
+kestrine::Result<std::string> handle_download(kestrine::server::ServerState &state,
+                                              const UpdateDownloadParams &params,
                                               std::function<bool()> stop_requested = {});
 
-lsp_transport::Response update_check_request(kestrine::server::ServerState& state, lsp_transport::Request&& request);
-lsp_transport::Response update_download_request(kestrine::server::ServerState& state, lsp_transport::Request&& request);
+lsp_transport::Response update_check_request(kestrine::server::ServerState &state,
+                                             lsp_transport::Request &&request);
+lsp_transport::Response update_download_request(kestrine::server::ServerState &state,
+                                                lsp_transport::Request &&request);
 
 /// Inserts both update requests.
-void register_update_requests(kestrine::server::Router& router);
+void register_update_requests(kestrine::server::Router &router);
 
 } // namespace quillstone::server

@@ -34,16 +34,18 @@ struct UpdateDownloadParams {
   std::optional<ProgressToken> work_done_token;
 };
 
-ReadResult<quillstone::update::UpdateCheckMode> read_update_check_mode(const json& v);
-ReadResult<quillstone::update::UpdateCheckRequestParams> read_update_check_request_params(const json& v);
-ReadResult<quillstone::update::UpdateInfo> read_update_info(const json& v);
+ReadResult<quillstone::update::UpdateCheckMode> read_update_check_mode(const json &v);
+ReadResult<quillstone::update::UpdateCheckRequestParams>
+read_update_check_request_params(const json &v);
+ReadResult<quillstone::update::UpdateInfo> read_update_info(const json &v);
 /// An object only; no positional form.
-ReadResult<UpdateDownloadParams> read_update_download_params(const json& v);
+ReadResult<UpdateDownloadParams> read_update_download_params(const json &v);
 
 /// The six members in order, absent values as null. Fails with "path contains invalid
 /// UTF-8 characters" for such a path.
-ReadResult<json> write_update_check_response(const quillstone::update::UpdateCheckResponse& response);
+ReadResult<json>
+write_update_check_response(const quillstone::update::UpdateCheckResponse &response);
 /// {"verifiedInstallerPath": path}; the same failure.
-ReadResult<json> write_update_download_response(const std::string& verified_installer_path);
+ReadResult<json> write_update_download_response(const std::string &verified_installer_path);
 
 } // namespace quillstone::server

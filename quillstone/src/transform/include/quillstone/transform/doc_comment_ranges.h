@@ -35,17 +35,17 @@ public:
 
     iterator() = default;
     Range operator*() const { return current_; }
-    iterator& operator++() {
+    iterator &operator++() {
       owner_->advance(*this);
       return *this;
     }
     void operator++(int) { ++*this; }
-    friend bool operator==(const iterator& a, std::default_sentinel_t) { return a.done_; }
+    friend bool operator==(const iterator &a, std::default_sentinel_t) { return a.done_; }
 
   private:
     friend class DocCommentRanges;
     using MapIter = decltype(kestrine::db::Unit::doc_comments)::const_iterator;
-    const DocCommentRanges* owner_ = nullptr;
+    const DocCommentRanges *owner_ = nullptr;
     size_t unit_ = 0; ///< index into the owner's units
     MapIter entry_{};
     bool started_ = false;
@@ -53,27 +53,30 @@ public:
     Range current_{};
   };
 
-  DocCommentRanges(kestrine::db::Database& db, const kestrine::db::Unit* intf, const kestrine::db::Unit* unit,
-                   const kestrine::SourceMap& map, kestrine::db::SourceFileId file)
+  DocCommentRanges(kestrine::db::Database &db, const kestrine::db::Unit *intf,
+                   const kestrine::db::Unit *unit, const kestrine::SourceMap &map,
+                   kestrine::db::SourceFileId file)
       : db_(&db), units_{intf, unit}, map_(&map), file_(file) {}
 
   iterator begin() const;
   std::default_sentinel_t end() const { return {}; }
 
 private:
-  void advance(iterator& it) const;
+  void advance(iterator &it) const;
 
-  kestrine::db::Database* db_;
-  const kestrine::db::Unit* units_[2];
-  const kestrine::SourceMap* map_;
+  kestrine::db::Database *db_;
+  const kestrine::db::Unit *units_[2];
+  const kestrine::SourceMap *map_;
   kestrine::db::SourceFileId file_;
 };
 
 /// The ranges of the comments of `intf` (the interface part, may be absent) and `unit`
 /// (the full parse, may be absent) that lie in `file`, both resolved through `map`, the
 /// full parse's source map. Costs nothing until iterated; one entry per step.
-DocCommentRanges doc_comment_ranges(kestrine::db::Database& db, std::optional<kestrine::db::UnitId> intf,
-                                    std::optional<kestrine::db::UnitId> unit, const kestrine::SourceMap& map,
+DocCommentRanges doc_comment_ranges(kestrine::db::Database &db,
+                                    std::optional<kestrine::db::UnitId> intf,
+                                    std::optional<kestrine::db::UnitId> unit,
+                                    const kestrine::SourceMap &map,
                                     kestrine::db::SourceFileId file);
 
 } // namespace quillstone::range

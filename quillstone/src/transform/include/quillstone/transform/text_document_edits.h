@@ -29,7 +29,7 @@ struct FileEdits {
 /// gives its record). A file whose path has no `file:` URL (relative, drive-relative,
 /// device path, a UNC server that is no URL host) is left out and logged as a warning;
 /// it never fails the call. Consumes `files`; only reads the database.
-std::vector<kestrine::server::TextDocumentEdit> text_document_edits(kestrine::db::Database& db,
+std::vector<kestrine::server::TextDocumentEdit> text_document_edits(kestrine::db::Database &db,
                                                                     std::vector<FileEdits> files);
 
 /// The `file:` URL of an absolute path as above; none for any other path.

@@ -32,10 +32,12 @@ public:
     edits_.push_back(TextEdit{Range{{line, character}, {line, character}}, std::move(text)});
   }
   /// Appends a replacement of the text in `range` by `text`.
-  void replace(Range range, std::string text) { edits_.push_back(TextEdit{range, std::move(text)}); }
+  void replace(Range range, std::string text) {
+    edits_.push_back(TextEdit{range, std::move(text)});
+  }
 
   /// The edits so far, in call order. Order and overlaps are the caller's business.
-  const std::vector<TextEdit>& edits() const { return edits_; }
+  const std::vector<TextEdit> &edits() const { return edits_; }
   bool empty() const { return edits_.empty(); }
   /// Hands the whole list over; the builder is left empty.
   std::vector<TextEdit> take() && { return std::exchange(edits_, {}); }

@@ -27,29 +27,31 @@ namespace quillstone::transform::delphi {
 using SlugMap = absl::flat_hash_map<std::string, std::string>;
 
 /// The page of `metadata`.
-render::Page build_page(kestrine::analysis::SymbolMetadata metadata, const SlugMap& slugs);
+render::Page build_page(kestrine::analysis::SymbolMetadata metadata, const SlugMap &slugs);
 
 /// "Create(TComponent)", "Free", "Items[Integer]": the name with its type parameters, and
 /// for a routine or property with parameters their types ("Void" when untyped).
-std::string signature_title(const kestrine::analysis::ItemMetadata& item);
+std::string signature_title(const kestrine::analysis::ItemMetadata &item);
 
 /// {id, title, "#" + id, no children}.
 render::OutlineItem outline_item(std::string id, std::string title);
 
 /// A metadata line ("Unit", "Package") linking to `link` by cref.
-api::Meta meta_link(std::string label, const kestrine::analysis::MetadataRef& link);
+api::Meta meta_link(std::string label, const kestrine::analysis::MetadataRef &link);
 
 /// One Delphi declaration for every kind above Unit; none for the index, packages and units.
-std::vector<api::Declaration> declarations(const kestrine::analysis::ItemMetadata& item);
+std::vector<api::Declaration> declarations(const kestrine::analysis::ItemMetadata &item);
 
 /// Base types outermost first, derived types by name, the rest as stored.
-api::Relationships relationships(const kestrine::analysis::MetadataRelations& relations);
+api::Relationships relationships(const kestrine::analysis::MetadataRelations &relations);
 
 /// The full record of one overload; appends its outline item to `outline`.
-api::MemberDetails overload_details(const kestrine::analysis::OverloadMetadata& overload, const SlugMap& slugs,
-                                    std::vector<render::OutlineItem>& outline);
+api::MemberDetails overload_details(const kestrine::analysis::OverloadMetadata &overload,
+                                    const SlugMap &slugs,
+                                    std::vector<render::OutlineItem> &outline);
 
 /// The row of one member in its group's table.
-api::MemberSummary member_summary(const kestrine::analysis::MemberMetadata& member, const SlugMap& slugs);
+api::MemberSummary member_summary(const kestrine::analysis::MemberMetadata &member,
+                                  const SlugMap &slugs);
 
 } // namespace quillstone::transform::delphi

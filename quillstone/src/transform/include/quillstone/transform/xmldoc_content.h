@@ -28,7 +28,7 @@ namespace quillstone::transform::xmldoc {
 
 /// The blocks of `element`'s children; its own name and attributes are not looked at.
 /// Never fails: an error inside gives an empty list.
-render::Blocks transform(const xml_tree::Element& element);
+render::Blocks transform(const xml_tree::Element &element);
 
 /// The block conversion of `nodes`. Fails with "Expect attribute 'type' for list node"
 /// or "Unknown list type '<type>'" for a malformed list, wherever it is nested.
@@ -36,18 +36,19 @@ kestrine::Result<render::Blocks> blocks(std::span<const xml_tree::XmlNode> nodes
 
 /// The inline conversion of `element`'s children under `marks`. Block elements are
 /// unwrapped here, so this cannot fail.
-render::Inlines inlines(const xml_tree::Element& element, render::MarkSet marks);
+render::Inlines inlines(const xml_tree::Element &element, render::MarkSet marks);
 
 /// The target of a `see` (and of `seealso` and `exception`), by the first attribute
 /// present: cref (with data-cref: cref is the written text, resolved the cref value),
 /// href (a safe address only, else the next), xref, langword; none without any.
-std::optional<render::LinkTarget> see_target(const xml_tree::Element& element);
+std::optional<render::LinkTarget> see_target(const xml_tree::Element &element);
 
 /// The only text or CDATA child's text; else the direct text and CDATA children joined.
-std::string element_text(const xml_tree::Element& element);
+std::string element_text(const xml_tree::Element &element);
 
 /// The element's allowed attributes without `names`.
-render::AttrMap attrs_except(const xml_tree::Element& element, std::initializer_list<std::string_view> names);
+render::AttrMap attrs_except(const xml_tree::Element &element,
+                             std::initializer_list<std::string_view> names);
 
 /// Whether attribute `name` may reach a page: a short allow-list of presentational and
 /// identifying attributes ("class", "id", "title", "width", "data-cref", ...).

@@ -45,7 +45,7 @@ struct UpdateClientInfo {
 
   /// Signs `info` with `client_key`; fails only when the block cannot be written as JSON
   /// (a name or version that is not valid UTF-8).
-  static kestrine::Result<UpdateClientInfo> sign(const UnsignedClientInfo& info,
+  static kestrine::Result<UpdateClientInfo> sign(const UnsignedClientInfo &info,
                                                  std::span<const uint8_t> client_key);
 
   /// The block as sent: name, version, user_id, device_id, timestamp, signature.

@@ -16,6 +16,6 @@
 
 namespace quillstone::update {
 
-kestrine::Result<std::string> write_compact_json(const nlohmann::ordered_json& value);
+kestrine::Result<std::string> write_compact_json(const nlohmann::ordered_json &value);
 
 } // namespace quillstone::update

@@ -27,24 +27,25 @@ class DeviceId {
 public:
   /// The identifier derived from `facts` with `salt` in front, or "Failed to generate
   /// device id." when neither fact could be read.
-  static kestrine::Result<DeviceId> generate(const MachineFacts& facts, std::span<const uint8_t> salt);
+  static kestrine::Result<DeviceId> generate(const MachineFacts &facts,
+                                             std::span<const uint8_t> salt);
 
   /// Six bytes of the system's cryptographic random source with the kind bit set; fails
   /// only when that source fails.
   static kestrine::Result<DeviceId> random();
 
   /// An identifier of these bytes, as stored.
-  static DeviceId from_bytes(const IdentifierBytes& bytes) { return DeviceId(bytes); }
+  static DeviceId from_bytes(const IdentifierBytes &bytes) { return DeviceId(bytes); }
 
   bool is_random() const { return (bytes_[0] & kRandomKindBit) != 0; }
-  const IdentifierBytes& bytes() const { return bytes_; }
+  const IdentifierBytes &bytes() const { return bytes_; }
   /// "S_" for a derived identifier, "G_" for a random one, then 8 base62 digits.
   std::string to_text() const;
 
-  friend bool operator==(const DeviceId&, const DeviceId&) = default;
+  friend bool operator==(const DeviceId &, const DeviceId &) = default;
 
 private:
-  explicit DeviceId(const IdentifierBytes& bytes) : bytes_(bytes) {}
+  explicit DeviceId(const IdentifierBytes &bytes) : bytes_(bytes) {}
   IdentifierBytes bytes_;
 };
 

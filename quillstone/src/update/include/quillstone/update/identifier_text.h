@@ -23,7 +23,7 @@ inline constexpr uint8_t kRandomKindBit = 0x80;
 using IdentifierBytes = std::array<uint8_t, kIdentifierBytes>;
 
 /// The 47-bit value of six identifier bytes (the kind bit left out), big-endian.
-uint64_t identifier_value(const IdentifierBytes& bytes);
+uint64_t identifier_value(const IdentifierBytes &bytes);
 
 /// `prefix` followed by the 8 base62 digits of `value` (below 2^47).
 std::string identifier_text(std::string_view prefix, uint64_t value);

@@ -53,14 +53,14 @@ private:
 
 /// The machine id in the file at `path`, trimmed; an empty id is an error (an image
 /// whose id was never set must not share one identifier with every copy of itself).
-kestrine::Result<std::string> read_machine_id_file(const std::string& path);
+kestrine::Result<std::string> read_machine_id_file(const std::string &path);
 
 /// The SMBIOS table file at `path`; at most `kMaxSmbiosTableBytes`.
-kestrine::Result<std::vector<uint8_t>> read_smbios_table_file(const std::string& path);
+kestrine::Result<std::vector<uint8_t>> read_smbios_table_file(const std::string &path);
 
 /// The string value "MachineGuid" of HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Cryptography,
 /// trimmed of Unicode white space; the registry's error when the key or the value is
 /// missing or the value is not REG_SZ or REG_EXPAND_SZ.
-kestrine::Result<std::string> read_machine_guid(const kestrine::platform::Registry& registry);
+kestrine::Result<std::string> read_machine_guid(const kestrine::platform::Registry &registry);
 
 } // namespace quillstone::update

@@ -45,7 +45,7 @@ SmbiosTable parse_smbios_table(std::span<const uint8_t> bytes);
 /// String `number` of `s`: "" for 0; an error for a number beyond the string set ("The
 /// given string number was outside the range of the SMBIOS structure's string-set") or a
 /// string that is not valid UTF-8 ("The SMBIOS string was not valid UTF-8").
-kestrine::Result<std::string> smbios_string(const SmbiosStructure& s, uint8_t number);
+kestrine::Result<std::string> smbios_string(const SmbiosStructure &s, uint8_t number);
 
 /// The hardware text of the first System Information structure with a UUID field, in
 /// table order: the UUID as 36 lower-case hexadecimal characters (first three groups

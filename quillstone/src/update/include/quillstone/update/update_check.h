@@ -70,10 +70,10 @@ struct UpdateCheckContext {
   std::string app_name;
   quillstone::Version version;
   UpdateChannel channel = UpdateChannel::Stable;
-  std::string client_name;                   ///< "" when the client sent no information
-  std::optional<std::string> client_version; ///< none when the client sent none
-  const UpdateServiceSettings* settings = nullptr; ///< never null
-  const MachineFacts* machine = nullptr;           ///< null: this machine's facts
+  std::string client_name;                         ///< "" when the client sent no information
+  std::optional<std::string> client_version;       ///< none when the client sent none
+  const UpdateServiceSettings *settings = nullptr; ///< never null
+  const MachineFacts *machine = nullptr;           ///< null: this machine's facts
   std::function<bool()> stop_requested;            ///< polled by an automatic download
 };
 
@@ -83,14 +83,15 @@ struct UpdateCheckContext {
 /// <status>", "Failed to parse update response: <text>", "Failed to verify minor update
 /// signature" or "... major ..." (with the verifier's error as cause). A failed check
 /// writes nothing.
-kestrine::Result<UpdateCheckResponse> check_for_updates(const UpdateCheckContext& context,
-                                                        const UpdateCheckRequestParams& params);
+kestrine::Result<UpdateCheckResponse> check_for_updates(const UpdateCheckContext &context,
+                                                        const UpdateCheckRequestParams &params);
 
 /// The path of a verified installer of `update` in `dir`: the file already there, or,
 /// for an automatic check with automatic download, a fresh download. None otherwise;
 /// errors end here unreported. A `fileName` that is not a plain file name has none.
-std::optional<std::filesystem::path> installer_for_update(const std::filesystem::path& dir, const UpdateInfo& update,
-                                                          const UpdateCheckRequestParams& params,
-                                                          const DownloadOptions& options);
+std::optional<std::filesystem::path> installer_for_update(const std::filesystem::path &dir,
+                                                          const UpdateInfo &update,
+                                                          const UpdateCheckRequestParams &params,
+                                                          const DownloadOptions &options);
 
 } // namespace quillstone::update

@@ -43,7 +43,7 @@ struct DownloadOptions {
 
 /// The installer path with its extension replaced by "~exe" ("Setup.exe" ->
 /// "Setup.~exe", "Setup" -> "Setup.~exe").
-std::filesystem::path temporary_download_path(const std::filesystem::path& installer);
+std::filesystem::path temporary_download_path(const std::filesystem::path &installer);
 
 /// Whether `name` names a file inside a folder and nothing else: not empty, not "." or
 /// "..", and without "/", "\\", ":" or NUL.
@@ -54,7 +54,8 @@ bool is_plain_file_name(std::string_view name);
 /// mismatch: expected N, got M", "Failed to read file `<path>`", "Failed to decode
 /// checksum `<checksum>`", "Downloaded file checksum mismatch". The size is compared
 /// before any content is read.
-kestrine::Result<void> verify_update_file(const std::filesystem::path& path, const UpdateInfo& update);
+kestrine::Result<void> verify_update_file(const std::filesystem::path &path,
+                                          const UpdateInfo &update);
 
 /// Fetches the offer's `downloadUrl` (https only, also across redirects; 300 seconds at
 /// most) into the temporary path, verifies it and renames it to `installer`, replacing a
@@ -63,14 +64,15 @@ kestrine::Result<void> verify_update_file(const std::filesystem::path& path, con
 /// save update file", the verification errors, "Failed to rename update file to
 /// `<installer>`.". A failure leaves an existing installer untouched and removes the
 /// temporary file, so no unverified bytes stay in the folder.
-kestrine::Result<void> download_update(const std::filesystem::path& installer, const UpdateInfo& update,
-                                       const DownloadOptions& options);
+kestrine::Result<void> download_update(const std::filesystem::path &installer,
+                                       const UpdateInfo &update, const DownloadOptions &options);
 
 /// Creates `dir` and its missing parents (an existing folder is fine).
-kestrine::Result<void> create_updates_dir(const std::filesystem::path& dir);
+kestrine::Result<void> create_updates_dir(const std::filesystem::path &dir);
 
 /// Passes a success through; wraps a failure as "Failed to create updates directory
 /// `<dir>`" with the failure as its cause.
-kestrine::Result<void> with_create_updates_dir_context(kestrine::Result<void> created, const std::filesystem::path& dir);
+kestrine::Result<void> with_create_updates_dir_context(kestrine::Result<void> created,
+                                                       const std::filesystem::path &dir);
 
 } // namespace quillstone::update

@@ -18,9 +18,9 @@ enum class UpdatePlatform : uint8_t { WinX64 = 0, WinArm64 = 1 };
 /// How a check was started: 0 on the client's schedule, 1 on the user's command.
 enum class UpdateCheckMode : uint8_t { Auto = 0, Manual = 1 };
 
-std::string_view channel_text(UpdateChannel channel);   // "stable", "tessaly"
-std::string_view status_text(UpdateStatus status);      // "up-to-date", "available"
+std::string_view channel_text(UpdateChannel channel);    // "stable", "tessaly"
+std::string_view status_text(UpdateStatus status);       // "up-to-date", "available"
 std::string_view platform_text(UpdatePlatform platform); // "win-x64", "win-arm64"
-std::string_view mode_text(UpdateCheckMode mode);       // "auto", "manual"
+std::string_view mode_text(UpdateCheckMode mode);        // "auto", "manual"
 
 } // namespace quillstone::update

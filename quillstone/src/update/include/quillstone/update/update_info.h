@@ -15,9 +15,9 @@
 namespace quillstone::update {
 
 struct UpdateInfo {
-  std::string version;                        // four parts
-  std::string release_date;                   // YYYY-MM-DD
-  std::optional<std::string> release_notes;   // Markdown
+  std::string version;                      // four parts
+  std::string release_date;                 // YYYY-MM-DD
+  std::optional<std::string> release_notes; // Markdown
   std::optional<std::string> release_notes_url;
   std::string download_url;
   std::string file_name;
@@ -28,7 +28,7 @@ struct UpdateInfo {
   /// content of kind "markdown".
   nlohmann::ordered_json to_json() const;
 
-  friend bool operator==(const UpdateInfo&, const UpdateInfo&) = default;
+  friend bool operator==(const UpdateInfo &, const UpdateInfo &) = default;
 };
 
 } // namespace quillstone::update

@@ -40,7 +40,7 @@ struct Sha256Hash {
   static kestrine::Result<Sha256Hash> parse(std::string_view text);
   std::string to_text() const;
 
-  friend bool operator==(const Sha256Hash&, const Sha256Hash&) = default;
+  friend bool operator==(const Sha256Hash &, const Sha256Hash &) = default;
 };
 
 /// The IDE versions a release supports, as the service listed them: order and repeats
@@ -92,7 +92,7 @@ struct SignedUpdate {
   /// Success when `signature` is canonical base64 of 64 bytes ("Invalid signature
   /// format" otherwise) that verifies over `release.signed_text()` with `key`; else the
   /// decoder's, the writer's or the checker's error.
-  kestrine::Result<void> verify(const crypto::Ed25519PublicKey& key) const;
+  kestrine::Result<void> verify(const crypto::Ed25519PublicKey &key) const;
 };
 
 } // namespace quillstone::update

@@ -30,7 +30,8 @@ inline constexpr size_t kSigningKeyTextLength = 44;
 inline constexpr std::string_view kDefaultClientKey = "2ElqP8VvAfQrswUyTZfFGgWT";
 inline constexpr std::string_view kDefaultDeviceSalt = "ng5wJAWulz1UIOJwPHKEuc/N";
 inline constexpr std::string_view kDefaultUserSalt = "fcMG1YGVoBvp6rrQ7fkrKaC7";
-inline constexpr std::string_view kDefaultSigningPublicKey = "oqYHdZGbp8sCHWeOBRqoRiWdMUT1pwvPLeuqcpOm+pk=";
+inline constexpr std::string_view kDefaultSigningPublicKey =
+    "oqYHdZGbp8sCHWeOBRqoRiWdMUT1pwvPLeuqcpOm+pk=";
 
 struct UpdateSecrets {
   std::string client_key = std::string(kDefaultClientKey);

@@ -29,7 +29,7 @@ kestrine::Result<UpdateServiceSettings> parse_update_settings(std::string_view t
 
 /// The settings of the file at `path`: "Failed to read update settings `<path>`" with
 /// the reason as its cause.
-kestrine::Result<UpdateServiceSettings> read_update_settings_file(const std::string& path);
+kestrine::Result<UpdateServiceSettings> read_update_settings_file(const std::string &path);
 
 /// The settings of the file that `QUILLSTONE_UPDATE_SETTINGS` names, or the product's
 /// when the variable is unset or empty.

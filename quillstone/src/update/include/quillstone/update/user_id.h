@@ -22,16 +22,17 @@ public:
   /// The first six bytes of SHA-256(salt, ASCII-lower-cased text), kind bit cleared.
   static UserId from_text(std::string_view text, std::span<const uint8_t> salt);
   /// Carries `device` unchanged.
-  static UserId from_device(const DeviceId& device) { return UserId(device.bytes(), true); }
+  static UserId from_device(const DeviceId &device) { return UserId(device.bytes(), true); }
 
   bool is_from_device() const { return from_device_; }
   /// "U_" and the digits; the device's own text for one carried from the device.
   std::string to_text() const;
 
-  friend bool operator==(const UserId&, const UserId&) = default;
+  friend bool operator==(const UserId &, const UserId &) = default;
 
 private:
-  UserId(const IdentifierBytes& bytes, bool from_device) : bytes_(bytes), from_device_(from_device) {}
+  UserId(const IdentifierBytes &bytes, bool from_device)
+      : bytes_(bytes), from_device_(from_device) {}
   IdentifierBytes bytes_;
   bool from_device_;
 };

@@ -30,10 +30,10 @@ struct Version {
   /// Two, three or four "."-separated parts, each decimal digits with an optional "+".
   static std::expected<Version, VersionError> parse(std::string_view text);
 
-  friend bool operator==(const Version&, const Version&) = default;
+  friend bool operator==(const Version &, const Version &) = default;
 };
 
 /// The four numbers joined by "."; `Version::parse` of it gives the same version.
-std::string format(const Version& version);
+std::string format(const Version &version);
 
 } // namespace quillstone

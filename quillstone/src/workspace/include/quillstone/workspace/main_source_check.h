@@ -33,6 +33,6 @@ inline constexpr size_t kMaxQuotedHeadingBytes = 40;
 /// or is larger than the database reads. Never waits on a pipe. A heading that may come
 /// from an include file (a `{$I}` before the first word) is not judged. Reads the file
 /// once, decoded as the database decodes sources; touches no database.
-kestrine::Result<void> check_main_source(const std::string& host_path, std::string_view shown_path);
+kestrine::Result<void> check_main_source(const std::string &host_path, std::string_view shown_path);
 
 } // namespace quillstone::workspace

@@ -79,23 +79,24 @@ public:
   /// absolute path of this machine). Fails with "File not found: <path>" naming the
   /// first source that does not exist, or with the error of `check_main_source` for the
   /// first that is no readable program, package or library file; nothing is kept then. A
-  /// missing `.dproj` is no error. The installation is looked up in `registry`. The database is filled here.
-  /// The project files are evaluated on up to `jobs` threads.
-  static kestrine::Result<Workspace> create(
-      manifest::DocProject project, std::string manifest_path,
-      const kestrine::platform::Registry& registry = kestrine::platform::process_registry(), size_t jobs = 1);
+  /// missing `.dproj` is no error. The installation is looked up in `registry`. The database is
+  /// filled here. The project files are evaluated on up to `jobs` threads.
+  static kestrine::Result<Workspace>
+  create(manifest::DocProject project, std::string manifest_path,
+         const kestrine::platform::Registry &registry = kestrine::platform::process_registry(),
+         size_t jobs = 1);
 
-  const manifest::DocProject& project() const { return project_; }
-  const std::string& manifest_path() const { return manifest_path_; }
+  const manifest::DocProject &project() const { return project_; }
+  const std::string &manifest_path() const { return manifest_path_; }
   /// The folder of the project file; relative sources and outputs are taken against it.
-  const std::string& base_dir() const { return base_dir_; }
-  const ToolchainSettings& toolchain() const { return toolchain_; }
+  const std::string &base_dir() const { return base_dir_; }
+  const ToolchainSettings &toolchain() const { return toolchain_; }
   /// One entry per `Source`, in file order.
   std::span<const ResolvedProject> projects() const { return projects_; }
 
   /// The project database of the analysis host, filled from `projects()`. Queries on it
   /// run on the thread that owns the workspace.
-  kestrine::db::Database& database() const { return host_->db(); }
+  kestrine::db::Database &database() const { return host_->db(); }
   /// The database's `Project` input of each entry of `projects()`, in the same order.
   /// Entries with the same main source share one input; the project group lists each
   /// input once, where it first appears.

@@ -1,9 +1,9 @@
 // The stylesheets and the configuration that ship inside the program, embedded from
 // quillstone/stylesheets/ at build time:
 //
-//   page_stylesheet()     -> "<?xml version=\"1.0\"?>\n<xsl:stylesheet ..."   (topic XML -> HTML page)
-//   comment_stylesheet()  -> editor XHTML -> documentation-comment XML
-//   configurations_xml()  -> the labels the page stylesheet reads with document()
+//   page_stylesheet()     -> "<?xml version=\"1.0\"?>\n<xsl:stylesheet ..."   (topic XML -> HTML
+//   page) comment_stylesheet()  -> editor XHTML -> documentation-comment XML configurations_xml()
+//   -> the labels the page stylesheet reads with document()
 //
 // The views refer to static storage and never change.
 #pragma once

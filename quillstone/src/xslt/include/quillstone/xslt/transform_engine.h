@@ -8,11 +8,12 @@
 //   page->transform("<topic><title>TShape</title>...</topic>", html);  // appends the page
 //
 // Each transform makes its own libxslt transform context; the engine's lock is held only
-// while contexts are created (several in one turn by `transform_all`). The configuration is parsed once per engine and read by
-// every transform; each processor keeps one XML parser for its inputs. Inputs are parsed
-// without network access, without DTD loading and without expanding entities;
-// characters that XML forbids are replaced first. A stylesheet may read with document() only the configuration that ships with
-// the program, and may write no file, make no folder and reach no network.
+// while contexts are created (several in one turn by `transform_all`). The configuration is parsed
+// once per engine and read by every transform; each processor keeps one XML parser for its inputs.
+// Inputs are parsed without network access, without DTD loading and without expanding entities;
+// characters that XML forbids are replaced first. A stylesheet may read with document() only the
+// configuration that ships with the program, and may write no file, make no folder and reach no
+// network.
 #pragma once
 
 #include <memory>
@@ -43,16 +44,18 @@ inline constexpr std::string_view kPageNamespace = "urn:quillstone:page";
 struct StylesheetParam {
   std::string name;
   std::variant<std::monostate, bool, std::string> value;
-  friend bool operator==(const StylesheetParam&, const StylesheetParam&) = default;
+  friend bool operator==(const StylesheetParam &, const StylesheetParam &) = default;
 };
 
 /// The parameters a transform with `options` passes, in order: nine for a page, ten
 /// (with `baseUri`) for the editor modes.
-std::vector<StylesheetParam> stylesheet_parameters(std::string_view base_path, const TransformOptions& options);
+std::vector<StylesheetParam> stylesheet_parameters(std::string_view base_path,
+                                                   const TransformOptions &options);
 
 /// "Error 0x<CODE>: " + reason + source line + "\n" + marker, where the marker is
 /// (column - 1) spaces and "^" for a column of 3 or more, else empty.
-std::string parse_error_message(unsigned code, std::string_view reason, std::string_view source_line, int column);
+std::string parse_error_message(unsigned code, std::string_view reason,
+                                std::string_view source_line, int column);
 
 class TransformProcessor;
 
@@ -61,22 +64,21 @@ public:
   /// Compiles the program's own stylesheets; `base_path` is the installation root.
   static kestrine::Result<std::shared_ptr<TransformEngine>> create(std::string base_path);
   /// As `create` over the given texts (the configuration served for document()).
-  static kestrine::Result<std::shared_ptr<TransformEngine>> from_texts(std::string base_path,
-                                                                      std::string_view html_stylesheet,
-                                                                      std::string_view xml_stylesheet,
-                                                                      std::string_view configuration);
+  static kestrine::Result<std::shared_ptr<TransformEngine>>
+  from_texts(std::string base_path, std::string_view html_stylesheet,
+             std::string_view xml_stylesheet, std::string_view configuration);
   ~TransformEngine();
-  TransformEngine(const TransformEngine&) = delete;
-  TransformEngine& operator=(const TransformEngine&) = delete;
+  TransformEngine(const TransformEngine &) = delete;
+  TransformEngine &operator=(const TransformEngine &) = delete;
 
   /// A processor of the page stylesheet; cheap, callable from any thread.
   kestrine::Result<TransformProcessor> html_processor();
   /// A processor of the stylesheet that turns editor XHTML into comment XML.
   kestrine::Result<TransformProcessor> xml_processor();
 
-  const std::string& base_path() const { return base_path_; }
+  const std::string &base_path() const { return base_path_; }
   /// `base_path` joined with "Configurations.xml".
-  const std::string& configuration_path() const { return configuration_path_; }
+  const std::string &configuration_path() const { return configuration_path_; }
   std::string_view configuration() const { return configuration_; }
 
   struct Stylesheet; ///< a compiled stylesheet (libxslt), read-only once built
@@ -91,7 +93,8 @@ private:
   std::string configuration_;
   std::unique_ptr<Stylesheet> html_;
   std::unique_ptr<Stylesheet> xml_;
-  std::unique_ptr<Document> configuration_doc_; ///< what document() reads; null if it does not parse
+  std::unique_ptr<Document>
+      configuration_doc_;   ///< what document() reads; null if it does not parse
   std::mutex context_lock_; ///< held while transform contexts are created
 };
 
@@ -99,22 +102,22 @@ private:
 class TransformProcessor {
 public:
   ~TransformProcessor();
-  TransformProcessor(TransformProcessor&&) noexcept;
-  TransformProcessor& operator=(TransformProcessor&&) noexcept;
+  TransformProcessor(TransformProcessor &&) noexcept;
+  TransformProcessor &operator=(TransformProcessor &&) noexcept;
 
   /// Replaces the parameters and the hyperlink generator of the next transforms. Does
   /// not fail on this platform; the result type is kept for callers.
-  kestrine::Result<void> set_parameters(const TransformOptions& options);
+  kestrine::Result<void> set_parameters(const TransformOptions &options);
   /// Runs the stylesheet over the UTF-8 `xml` and appends its output to `out`. Fails with
   /// the parse error of the input, or "Failed to transform data" with what the stylesheet
   /// reported as cause; output already appended stays.
-  kestrine::Result<void> transform(std::string_view xml, std::string& out);
+  kestrine::Result<void> transform(std::string_view xml, std::string &out);
 
   /// One transform of `transform_all`: its input, its parameters, where its output goes.
   struct Request {
     std::string_view xml;
-    const TransformOptions* options; ///< not null
-    std::string* out;                ///< not null; output is appended
+    const TransformOptions *options; ///< not null
+    std::string *out;                ///< not null; output is appended
   };
   /// As `set_parameters` then `transform` for each request in turn, one result each;
   /// their transform contexts are made in one turn of the engine's lock. The parameters
@@ -128,15 +131,16 @@ public:
 private:
   friend class TransformEngine;
   struct Parser; ///< the XML parser of the inputs, made on first use
-  TransformProcessor(std::shared_ptr<TransformEngine> engine, const TransformEngine::Stylesheet* style);
+  TransformProcessor(std::shared_ptr<TransformEngine> engine,
+                     const TransformEngine::Stylesheet *style);
   /// Parses `xml` into `doc` with this processor's parser.
-  kestrine::Result<void> parse_input(std::string_view xml, _xmlDoc*& doc);
+  kestrine::Result<void> parse_input(std::string_view xml, _xmlDoc *&doc);
   /// Runs the stylesheet with `ctxt` (made for `doc`; null when that failed) and the set
   /// parameters, appends the output to `out`, and frees `ctxt` and `doc`.
-  kestrine::Result<void> run(_xsltTransformContext* ctxt, _xmlDoc* doc, std::string& out);
+  kestrine::Result<void> run(_xsltTransformContext *ctxt, _xmlDoc *doc, std::string &out);
 
   std::shared_ptr<TransformEngine> engine_;
-  const TransformEngine::Stylesheet* style_;
+  const TransformEngine::Stylesheet *style_;
   std::unique_ptr<Parser> parser_;
   std::vector<StylesheetParam> params_;
   std::shared_ptr<const HyperlinkGenerator> generator_;

@@ -37,15 +37,16 @@ public:
   virtual std::string debug_text() const = 0;
   /// The HTML of the link to `cref`. `mode` is the stylesheet's link mode; the other
   /// three are the texts it proposes. An error fails the transform.
-  virtual kestrine::Result<std::string> generate_hyperlink(std::string_view mode, std::string_view cref,
+  virtual kestrine::Result<std::string> generate_hyperlink(std::string_view mode,
+                                                           std::string_view cref,
                                                            std::string_view display_name,
                                                            std::string_view title) const = 0;
 };
 
 struct TransformOptions {
-  std::optional<std::string> header_script{};///< markup placed in the head
-  std::optional<std::string> header{};      ///< markup placed before the topic
-  std::optional<std::string> footer{};      ///< markup placed after the topic
+  std::optional<std::string> header_script{}; ///< markup placed in the head
+  std::optional<std::string> header{};        ///< markup placed before the topic
+  std::optional<std::string> footer{};        ///< markup placed after the topic
   std::shared_ptr<const HyperlinkGenerator> hyperlink_generator{}; ///< none: links stay plain text
   bool compact = false;
   bool show_syntax_definition = false;

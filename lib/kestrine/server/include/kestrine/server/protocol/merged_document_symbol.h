@@ -2,8 +2,10 @@
 // DocumentSymbol without its deprecated flag, with the URI of the file that holds each
 // symbol, so that symbols of include files keep their own file.
 //
-//   write(MergedDocumentSymbol{"TShape", std::nullopt, 5, std::nullopt, url, range, name_range, std::nullopt})
-//     -> {"name":"TShape","kind":5,"uri":"file:///p/Shapes.pas","range":{...},"selectionRange":{...}}
+//   write(MergedDocumentSymbol{"TShape", std::nullopt, 5, std::nullopt, url, range, name_range,
+//   std::nullopt})
+//     ->
+//     {"name":"TShape","kind":5,"uri":"file:///p/Shapes.pas","range":{...},"selectionRange":{...}}
 //
 // Written only (the server never reads it); "detail", "tags" and "children" are left out,
 // never null, when absent.
@@ -31,7 +33,7 @@ struct MergedDocumentSymbol {
 };
 
 /// {"name", "detail"?, "kind", "tags"?, "uri", "range", "selectionRange", "children"?}.
-json write(const MergedDocumentSymbol& symbol);
-json write(const std::vector<MergedDocumentSymbol>& symbols);
+json write(const MergedDocumentSymbol &symbol);
+json write(const std::vector<MergedDocumentSymbol> &symbols);
 
 } // namespace kestrine::server::protocol

@@ -51,8 +51,8 @@ struct ProjectInfo {
   Url uri;
   std::string name;
   std::string application_type;
-  std::optional<std::string> framework_type;           ///< written as null when absent
-  std::optional<Url> main_source; ///< read from "" and written as "" when absent
+  std::optional<std::string> framework_type; ///< written as null when absent
+  std::optional<Url> main_source;            ///< read from "" and written as "" when absent
   std::optional<TextDocumentItem> main_source_document; ///< left out when absent
   std::vector<std::string> configurations;
   std::vector<std::string> platforms;
@@ -95,23 +95,23 @@ struct LoadWorkspaceResponse {
   std::vector<ProjectLoadFailure> failures; ///< written as [] when empty
 };
 
-ReadResult<TextDocumentItem> read_text_document_item(const json& v);
-ReadResult<ProjectIdentifier> read_project_identifier(const json& v);
-ReadResult<ProjectGroupIdentifier> read_project_group_identifier(const json& v);
-ReadResult<BuildConfiguration> read_build_configuration(const json& v);
-ReadResult<ProjectInfo> read_project_info(const json& v);
-ReadResult<ProjectDependencyList> read_project_dependency_list(const json& v);
-ReadResult<ProjectGroupInfo> read_project_group_info(const json& v);
-ReadResult<LoadWorkspaceParams> read_load_workspace_params(const json& v);
+ReadResult<TextDocumentItem> read_text_document_item(const json &v);
+ReadResult<ProjectIdentifier> read_project_identifier(const json &v);
+ReadResult<ProjectGroupIdentifier> read_project_group_identifier(const json &v);
+ReadResult<BuildConfiguration> read_build_configuration(const json &v);
+ReadResult<ProjectInfo> read_project_info(const json &v);
+ReadResult<ProjectDependencyList> read_project_dependency_list(const json &v);
+ReadResult<ProjectGroupInfo> read_project_group_info(const json &v);
+ReadResult<LoadWorkspaceParams> read_load_workspace_params(const json &v);
 
-json write(const TextDocumentItem& r);
-json write(const ProjectIdentifier& r);
-json write(const BuildConfiguration& r);
-json write(const ProjectInfo& r);
-json write(const ProjectDependencyList& r);
-json write(const WorkspaceItem& r);
-json write(const WorkspaceInfo& r);
-json write(const ProjectLoadFailure& r);
-json write(const LoadWorkspaceResponse& r);
+json write(const TextDocumentItem &r);
+json write(const ProjectIdentifier &r);
+json write(const BuildConfiguration &r);
+json write(const ProjectInfo &r);
+json write(const ProjectDependencyList &r);
+json write(const WorkspaceItem &r);
+json write(const WorkspaceInfo &r);
+json write(const ProjectLoadFailure &r);
+json write(const LoadWorkspaceResponse &r);
 
 } // namespace kestrine::server::protocol

@@ -25,26 +25,27 @@ struct Toolchain {
   ToolchainKind kind = ToolchainKind::Delphi;
   std::string version; ///< the short version name ("12", "XE8")
   std::optional<ToolchainArch> arch;
-  std::optional<std::string> reg_key; ///< the installation's own product key; none for the standard key
-  std::optional<Url> app;             ///< the IDE program
-  std::optional<Url> root_dir;        ///< the installation folder
-  std::optional<Url> rsvars;          ///< the environment script
+  std::optional<std::string>
+      reg_key;                 ///< the installation's own product key; none for the standard key
+  std::optional<Url> app;      ///< the IDE program
+  std::optional<Url> root_dir; ///< the installation folder
+  std::optional<Url> rsvars;   ///< the environment script
 };
 
 struct DidChangeToolchainParams {
   Toolchain toolchain;
 };
 
-ReadResult<Toolchain> read_toolchain(const json& v);
+ReadResult<Toolchain> read_toolchain(const json &v);
 /// "toolchain" is required and may not be null.
-ReadResult<DidChangeToolchainParams> read_did_change_toolchain_params(const json& v);
+ReadResult<DidChangeToolchainParams> read_did_change_toolchain_params(const json &v);
 
 /// "delphi", "fpc"; "x86", "x64", "arm64".
 json write(ToolchainKind kind);
 json write(ToolchainArch arch);
-json write(const Toolchain& toolchain);
+json write(const Toolchain &toolchain);
 
 /// The options the environment is built from: kind, version, arch and regKey.
-ToolchainOptions toolchain_options(const Toolchain& toolchain);
+ToolchainOptions toolchain_options(const Toolchain &toolchain);
 
 } // namespace kestrine::server::protocol

@@ -32,10 +32,11 @@ struct DidChangeProjectConfigurationParams {
   BuildConfiguration configuration;
 };
 
-ReadResult<DidOpenProjectGroupParams> read_did_open_project_group_params(const json& v);
-ReadResult<DidCloseProjectGroupParams> read_did_close_project_group_params(const json& v);
-ReadResult<DidChangeActiveProjectParams> read_did_change_active_project_params(const json& v);
-ReadResult<DidChangeProjectGroupParams> read_did_change_project_group_params(const json& v);
-ReadResult<DidChangeProjectConfigurationParams> read_did_change_project_configuration_params(const json& v);
+ReadResult<DidOpenProjectGroupParams> read_did_open_project_group_params(const json &v);
+ReadResult<DidCloseProjectGroupParams> read_did_close_project_group_params(const json &v);
+ReadResult<DidChangeActiveProjectParams> read_did_change_active_project_params(const json &v);
+ReadResult<DidChangeProjectGroupParams> read_did_change_project_group_params(const json &v);
+ReadResult<DidChangeProjectConfigurationParams>
+read_did_change_project_configuration_params(const json &v);
 
 } // namespace kestrine::server::protocol

@@ -32,19 +32,23 @@ env::Platform platform_or_win32(std::string_view name);
 /// database holds it: the editor's text while the file is open, else the disk's. Errors:
 /// the file system's for a path that names nothing, "Failed to read directory as file:
 /// <path>", "Failed to convert text to utf8".
-Result<std::string> read_project_text(db::Database& db, std::string_view path);
+Result<std::string> read_project_text(db::Database &db, std::string_view path);
 
 /// The file access of the evaluator: existence and joins by the host's rules, texts
 /// through `read_project_text`. Borrows the database.
 class DatabaseProjectFiles final : public msbuild::ProjectFileSystem {
 public:
-  explicit DatabaseProjectFiles(db::Database& db) : db_(db) {}
+  explicit DatabaseProjectFiles(db::Database &db) : db_(db) {}
   bool exists(std::string_view path) const override { return host_.exists(path); }
-  std::string join(std::string_view directory, std::string_view text) const override { return host_.join(directory, text); }
-  Result<std::string> read_text(std::string_view path) const override { return read_project_text(db_, path); }
+  std::string join(std::string_view directory, std::string_view text) const override {
+    return host_.join(directory, text);
+  }
+  Result<std::string> read_text(std::string_view path) const override {
+    return read_project_text(db_, path);
+  }
 
 private:
-  db::Database& db_;
+  db::Database &db_;
   msbuild::HostProjectFileSystem host_;
 };
 
@@ -53,7 +57,9 @@ private:
 /// Never fails: a file that cannot be read or parsed gives no properties, after the
 /// warning "Failed to evaluate project file <path>: <why>". Logs the result at debug
 /// level without the environment's variables (their values may be secrets).
-db::BuildConfiguration evaluate_build_configuration(db::Database& db, types::SourceFileId project_file,
-                                                    std::string_view configuration, std::string_view platform_name);
+db::BuildConfiguration evaluate_build_configuration(db::Database &db,
+                                                    types::SourceFileId project_file,
+                                                    std::string_view configuration,
+                                                    std::string_view platform_name);
 
 } // namespace kestrine::server::workspace

@@ -45,23 +45,23 @@ struct DidCloseTextDocumentParams {
   TextDocumentIdentifier text_document;
 };
 
-ReadResult<DidOpenTextDocumentParams> read_did_open_text_document_params(const json& v);
-ReadResult<DidChangeTextDocumentParams> read_did_change_text_document_params(const json& v);
-ReadResult<DidCloseTextDocumentParams> read_did_close_text_document_params(const json& v);
+ReadResult<DidOpenTextDocumentParams> read_did_open_text_document_params(const json &v);
+ReadResult<DidChangeTextDocumentParams> read_did_change_text_document_params(const json &v);
+ReadResult<DidCloseTextDocumentParams> read_did_close_text_document_params(const json &v);
 
 /// Sets the file's text; adds the file to `OpenFiles` when a project can be chosen for
 /// it. A URI without a file path is the warning "Failed to convert text document uri to
 /// file path." and changes nothing.
-void did_open_text_document(ServerState& state, DidOpenTextDocumentParams params);
+void did_open_text_document(ServerState &state, DidOpenTextDocumentParams params);
 /// Takes the one change's text as the whole document. Any other number of changes is a
 /// warning and leaves the text as it was; so does a URI without a file path, silently.
-void did_change_text_document(ServerState& state, DidChangeTextDocumentParams params);
+void did_change_text_document(ServerState &state, DidChangeTextDocumentParams params);
 /// Removes the file from `OpenFiles` (when a project can be chosen for it) and gives it
 /// the text on disk again.
-void did_close_text_document(ServerState& state, DidCloseTextDocumentParams params);
+void did_close_text_document(ServerState &state, DidCloseTextDocumentParams params);
 
 /// Gives `file` the text on disk again, dropping what an editor buffer gave it; writes
 /// only when the two differ.
-void restore_saved_text(db::Database& db, types::SourceFileId file);
+void restore_saved_text(db::Database &db, types::SourceFileId file);
 
 } // namespace kestrine::server

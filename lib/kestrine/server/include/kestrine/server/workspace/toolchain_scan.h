@@ -31,19 +31,21 @@ struct ToolchainVariant {
   std::optional<std::string> reg_key; ///< the product key name; none for the standard key
   env::CompilerVersion version;
   protocol::ToolchainArch arch;
-  friend bool operator==(const ToolchainVariant&, const ToolchainVariant&) = default;
+  friend bool operator==(const ToolchainVariant &, const ToolchainVariant &) = default;
 };
 
 /// Zero, one (x86) or two (x86, x64) variants of an installation.
-std::vector<ToolchainVariant> installation_variants(const env::ScannedInstallation& installation);
+std::vector<ToolchainVariant> installation_variants(const env::ScannedInstallation &installation);
 
 /// The toolchain of one variant, or none when its key or IDE program cannot be read or
 /// the architecture has no environment script (arm64).
-std::optional<protocol::Toolchain> toolchain_from_installation(const platform::Registry& registry,
-                                                               env::CompilerVersion version, protocol::ToolchainArch arch,
-                                                               const std::optional<std::string>& reg_key);
+std::optional<protocol::Toolchain>
+toolchain_from_installation(const platform::Registry &registry, env::CompilerVersion version,
+                            protocol::ToolchainArch arch,
+                            const std::optional<std::string> &reg_key);
 
 /// Every toolchain of the registry's installations, in the scan's order, x86 first.
-std::vector<protocol::Toolchain> scan_toolchains(const platform::Registry& registry = platform::process_registry());
+std::vector<protocol::Toolchain>
+scan_toolchains(const platform::Registry &registry = platform::process_registry());
 
 } // namespace kestrine::server::workspace

@@ -28,7 +28,8 @@ inline constexpr std::string_view kHtmlHelpSignature = "ITSF";
 /// followed; a file that cannot be looked at is not one of them). Otherwise "Refusing to
 /// write the CHM file over P: it is an input of the build" (or "... : it is a folder",
 /// "...: it is not a CHM file"). Reads at most four bytes; changes nothing.
-kestrine::Result<void> check_output_file(std::string_view output_file, std::span<const std::string> inputs);
+kestrine::Result<void> check_output_file(std::string_view output_file,
+                                         std::span<const std::string> inputs);
 
 /// Whether the compiler wrote an HTML Help file at `path`: "hhc.exe wrote no CHM file:
 /// P (N B) does not start with the HTML Help signature" otherwise, or the system's error
@@ -44,8 +45,8 @@ public:
   /// move the earlier CHM file P aside" caused by the system's error.
   static kestrine::Result<PreviousOutput> set_aside(std::string output_file);
 
-  PreviousOutput(PreviousOutput&& other) noexcept;
-  PreviousOutput& operator=(PreviousOutput&&) = delete;
+  PreviousOutput(PreviousOutput &&other) noexcept;
+  PreviousOutput &operator=(PreviousOutput &&) = delete;
   /// Restores unless `discard` or `restore` ran.
   ~PreviousOutput();
 

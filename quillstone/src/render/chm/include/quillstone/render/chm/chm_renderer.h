@@ -28,17 +28,17 @@ namespace quillstone::render::chm {
 
 /// What the CHM output uses of a build: `RenderInput` without the workspace.
 struct ChmInput {
-  const docgen::Toc& toc;
-  std::string_view title;             ///< the documentation project's title
-  const docgen::OutputFs& fs;         ///< the build's output layer (rooted at the page folder)
-  const docgen::EventCallback& events;
-  const docgen::InterruptFlag* interrupt = nullptr;
+  const docgen::Toc &toc;
+  std::string_view title;     ///< the documentation project's title
+  const docgen::OutputFs &fs; ///< the build's output layer (rooted at the page folder)
+  const docgen::EventCallback &events;
+  const docgen::InterruptFlag *interrupt = nullptr;
   bool dry_run = false;
   std::string_view installation_root; ///< where the bundled compiler is looked for
   /// The value of `QUILLSTONE_HHC_TOOL`; `render` reads it from the environment.
   std::optional<std::string> hhc_tool;
   /// Where HTML Help Workshop is looked up; null for the process registry.
-  const kestrine::platform::Registry* registry = nullptr;
+  const kestrine::platform::Registry *registry = nullptr;
 };
 
 class ChmRenderer final : public docgen::HelpRenderer {
@@ -50,18 +50,19 @@ public:
   /// The whole CHM output of a build over `input`'s table of
   /// contents, project title, output layer, events, interrupt flag and dry-run flag.
   kestrine::Result<docgen::ChmStat> render(std::span<const std::string> files,
-                                           const docgen::RenderInput& input) override;
+                                           const docgen::RenderInput &input) override;
   /// Refuses an output file that is one of `inputs` (the files the build reads), a
   /// folder, or a file that is not a CHM file (`check_output_file`); reads only.
   kestrine::Result<void> check_output(std::span<const std::string> inputs) const override;
   /// The same over the parts of a build it uses. The compiled file replaces an earlier
   /// one only when the compiler succeeded and wrote an HTML Help file; on any failure
   /// the earlier file (or none) is left at the output's name.
-  kestrine::Result<docgen::ChmStat> render(std::span<const std::string> files, const ChmInput& input) const;
+  kestrine::Result<docgen::ChmStat> render(std::span<const std::string> files,
+                                           const ChmInput &input) const;
 
-  const std::string& output_file() const { return output_file_; }
-  const std::string& page_folder() const { return page_folder_; }
-  const HelpTemplates& templates() const { return templates_; }
+  const std::string &output_file() const { return output_file_; }
+  const std::string &page_folder() const { return page_folder_; }
+  const HelpTemplates &templates() const { return templates_; }
 
 private:
   std::string output_file_;

@@ -39,7 +39,8 @@ inline constexpr std::string_view kHelpWorkshopValue = "InstallDir";
 inline constexpr std::string_view kBundledCompiler = "libexec/quillstone/hhc";
 /// The help page named by the not-found error.
 inline constexpr std::string_view kHelpCompilerUrl =
-    "https://learn.microsoft.com/en-us/previous-versions/windows/desktop/htmlhelp/microsoft-html-help-downloads";
+    "https://learn.microsoft.com/en-us/previous-versions/windows/desktop/htmlhelp/"
+    "microsoft-html-help-downloads";
 
 /// The compiler's exit code for a compiled file.
 inline constexpr int kHhcSuccess = 1;
@@ -51,7 +52,7 @@ inline constexpr std::chrono::milliseconds kTerminateGrace{2000};
 
 /// "<InstallDir>/hhc.exe" from HKEY_CURRENT_USER\Software\Microsoft\HTML Help Workshop,
 /// or the registry's error (key or value missing, value not a text).
-kestrine::Result<std::string> hhc_path_from_registry(const kestrine::platform::Registry& registry);
+kestrine::Result<std::string> hhc_path_from_registry(const kestrine::platform::Registry &registry);
 
 /// `lookup` unchanged when it holds a path; otherwise "CHM Compiler (hhc.exe) not
 /// found.\n\nHTML Help Workshop is required to build CHM output. See:\n<kHelpCompilerUrl>"
@@ -63,8 +64,8 @@ kestrine::Result<std::string> with_hhc_not_found_context(kestrine::Result<std::s
 /// the bundled compiler below it if that file exists; else the not-found error, caused
 /// by the registry's error and the missing bundled path. Reads the disk only for the
 /// bundled compiler.
-kestrine::Result<std::string> find_help_compiler(const std::optional<std::string>& tool_variable,
-                                                 const kestrine::platform::Registry& registry,
+kestrine::Result<std::string> find_help_compiler(const std::optional<std::string> &tool_variable,
+                                                 const kestrine::platform::Registry &registry,
                                                  std::string_view installation_root);
 
 /// Runs `compiler` on `project_file` and judges its exit: success for code 1;
@@ -76,8 +77,9 @@ kestrine::Result<std::string> find_help_compiler(const std::optional<std::string
 /// blank, and without one "hhc.exe exited with code <code>" alone; the system's error when it
 /// cannot be started or waited for. Every output line goes to `on_line`, from the
 /// reading thread; invalid UTF-8 is replaced and the output is read to its end.
-kestrine::Result<void> run_help_compiler(const std::string& compiler, const std::string& project_file,
-                                         const std::function<void(std::string_view)>& on_line,
-                                         const docgen::InterruptFlag* interrupt);
+kestrine::Result<void> run_help_compiler(const std::string &compiler,
+                                         const std::string &project_file,
+                                         const std::function<void(std::string_view)> &on_line,
+                                         const docgen::InterruptFlag *interrupt);
 
 } // namespace quillstone::render::chm

@@ -54,7 +54,7 @@ ProjectFileNames project_file_names(std::string_view output_file, std::string_vi
 /// The first node with a url, depth first in document order (a node before its
 /// children, its children before its next sibling); null when none has one. An empty
 /// url counts as none.
-const docgen::TocNode* find_first_toc_node_with_url(std::span<const docgen::TocNode> nodes);
+const docgen::TocNode *find_first_toc_node_with_url(std::span<const docgen::TocNode> nodes);
 
 /// The data of the project file: title, compiledFile, contentsFile, defaultTopic,
 /// defaultFont, language and files, in this order, then windowTitle: the title with each
@@ -62,10 +62,9 @@ const docgen::TocNode* find_first_toc_node_with_url(std::span<const docgen::TocN
 /// [WINDOWS] line, which the compilers split at every double quote). Fails with "The
 /// CHM project file cannot hold a line break (<what> <value, quoted>)" when the title, a
 /// path or a file holds CR or LF.
-kestrine::Result<template_handlebars::Json> project_data(std::string_view title, std::string_view compiled_file,
-                                                         std::string_view contents_file,
-                                                         std::string_view default_topic,
-                                                         std::span<const std::string> files);
+kestrine::Result<template_handlebars::Json>
+project_data(std::string_view title, std::string_view compiled_file, std::string_view contents_file,
+             std::string_view default_topic, std::span<const std::string> files);
 
 /// The template registry of the CHM output: "hhp", "hhc", "toc" and the shared helpers
 /// `generator` and `relative_path`. Built once; rendering is const and thread-safe.
@@ -75,12 +74,12 @@ public:
   HelpTemplates();
 
   /// The project file for `data` (from `project_data`); the engine's render error.
-  kestrine::Result<std::string> project(const template_handlebars::Json& data) const;
+  kestrine::Result<std::string> project(const template_handlebars::Json &data) const;
   /// The contents file of `toc` (its nodes; the title is not shown); the engine's
   /// render error.
-  kestrine::Result<std::string> contents(const docgen::Toc& toc) const;
+  kestrine::Result<std::string> contents(const docgen::Toc &toc) const;
 
-  const template_handlebars::Environment& environment() const { return env_; }
+  const template_handlebars::Environment &environment() const { return env_; }
 
 private:
   template_handlebars::Environment env_;

@@ -31,7 +31,7 @@ inline constexpr size_t kTocScriptBufferBytes = 4096;
 
 struct HtmlRendererOptions {
   /// Called before each page is rendered (tests raise faults here).
-  std::function<void(const PageJob&)> before_page;
+  std::function<void(const PageJob &)> before_page;
   /// The page stylesheet's text instead of the program's (tests make transforms fail).
   std::optional<std::string> page_stylesheet;
 };
@@ -40,10 +40,10 @@ class HtmlRenderer final : public docgen::DocRenderer {
 public:
   /// `output_dir` is absolute; it need not exist yet.
   explicit HtmlRenderer(std::string output_dir, HtmlRendererOptions options = {});
-  kestrine::Result<docgen::HtmlStat> render(const docgen::RenderInput& input) override;
-  const std::string& output_dir() const override { return output_dir_; }
+  kestrine::Result<docgen::HtmlStat> render(const docgen::RenderInput &input) override;
+  const std::string &output_dir() const override { return output_dir_; }
   /// The theme files, relative to "themes/legacy", in table order.
-  const std::vector<std::string>& assets() const { return assets_; }
+  const std::vector<std::string> &assets() const { return assets_; }
 
 private:
   std::vector<std::string> assets_;
@@ -56,6 +56,7 @@ private:
 /// node, packages (their main unit's symbol), units and symbols. A group node (kind 3)
 /// hides itself and all below it; member entries (kind 5), nodes without a url, urls with
 /// an anchor and urls another job already claimed make no job but are descended into.
-std::vector<PageJob> legacy_page_jobs(const std::vector<docgen::TocNode>& nodes, kestrine::db::Database& db);
+std::vector<PageJob> legacy_page_jobs(const std::vector<docgen::TocNode> &nodes,
+                                      kestrine::db::Database &db);
 
 } // namespace quillstone::render::html

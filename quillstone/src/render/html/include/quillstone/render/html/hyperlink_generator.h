@@ -19,11 +19,13 @@
 namespace quillstone::render::html {
 
 /// The log target of the generator's trace events.
-inline constexpr std::string_view kHyperlinkLogTarget = "quillstone::render::html::hyperlink_generator";
+inline constexpr std::string_view kHyperlinkLogTarget =
+    "quillstone::render::html::hyperlink_generator";
 
 class HtmlHyperlinkGenerator : public transform::HyperlinkGenerator {
 public:
-  explicit HtmlHyperlinkGenerator(std::shared_ptr<const docgen::SymUrls> urls) : urls_(std::move(urls)) {}
+  explicit HtmlHyperlinkGenerator(std::shared_ptr<const docgen::SymUrls> urls)
+      : urls_(std::move(urls)) {}
 
   std::string debug_text() const override;
   /// Never fails; `mode` is ignored.

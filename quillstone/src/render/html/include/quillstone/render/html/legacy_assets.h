@@ -28,7 +28,7 @@ inline constexpr size_t kLegacyAssetCount = 173;
 inline constexpr std::string_view kLegacyThemeFolder = "themes/legacy";
 
 /// The theme's paths in table (byte) order; the writer and the site's file list iterate it.
-const std::array<std::string_view, kLegacyAssetCount>& legacy_asset_paths();
+const std::array<std::string_view, kLegacyAssetCount> &legacy_asset_paths();
 
 namespace LegacyAssets {
 /// The entry at `path`, with "\" read as "/", or none. Does not allocate but for the
@@ -42,12 +42,14 @@ std::string_view legacy_licence_notices();
 /// Makes a folder and its missing parents.
 using CreateDirAll = std::function<kestrine::Result<void>(std::string_view path)>;
 /// Writes a whole file.
-using WriteFile = std::function<kestrine::Result<void>(std::string_view path, std::string_view bytes)>;
+using WriteFile =
+    std::function<kestrine::Result<void>(std::string_view path, std::string_view bytes)>;
 
 /// Writes every theme file below `base` ("<base>/<path>"), in table order: the parent
 /// folder first, then the bytes. Stops at the first error and returns it unchanged, or
 /// with `canceled()` when `interrupt` is set before a file; files written stay.
-kestrine::Result<void> write_theme_assets(std::string_view base, const CreateDirAll& create_dir_all,
-                                          const WriteFile& write, const docgen::InterruptFlag* interrupt);
+kestrine::Result<void> write_theme_assets(std::string_view base, const CreateDirAll &create_dir_all,
+                                          const WriteFile &write,
+                                          const docgen::InterruptFlag *interrupt);
 
 } // namespace quillstone::render::html

@@ -4,7 +4,8 @@
 //
 //   std::string js = "var tocData = ";
 //   write_toc_data(js, toc.nodes);
-//     -> var tocData = [{"title":"TList\u003cT\u003e","key":"Col.TList`1","href":"Col.TList(T).html",
+//     -> var tocData =
+//     [{"title":"TList\u003cT\u003e","key":"Col.TList`1","href":"Col.TList(T).html",
 //        "children":[...]\r\n}]\r\n
 //   render_index_page(env, "Acme", "Acme.html")   -> "\xEF\xBB\xBF<!DOCTYPE html>..." (CR LF)
 //   replace_topic_title("<b><%TopicTitle%></b>", "TList<T> Class")
@@ -39,19 +40,20 @@ template_handlebars::Environment legacy_template_registry();
 /// Appends the array of `nodes`: per node {"title","key"} then "href" when the url is
 /// present and not empty, then "children" when there are any; each array is followed by
 /// CR LF. Texts are JSON strings that can stand inside a script element.
-void write_toc_data(std::string& out, const std::vector<docgen::TocNode>& nodes);
+void write_toc_data(std::string &out, const std::vector<docgen::TocNode> &nodes);
 
 /// The url of the first node, depth first and a node before its children, that has one;
 /// "" when none has.
-std::string default_topic(const std::vector<docgen::TocNode>& nodes);
+std::string default_topic(const std::vector<docgen::TocNode> &nodes);
 
 /// "index.html" with the project's title (HTML-escaped) and the default topic, which the
 /// page opens unless its address asks for another page of the site.
-kestrine::Result<std::string> render_index_page(const template_handlebars::Environment& env, std::string_view title,
+kestrine::Result<std::string> render_index_page(const template_handlebars::Environment &env,
+                                                std::string_view title,
                                                 std::string_view default_topic);
 
 /// The script placed in the head of the page whose TOC key is `topic_id`.
-kestrine::Result<std::string> render_header_script(const template_handlebars::Environment& env,
+kestrine::Result<std::string> render_header_script(const template_handlebars::Environment &env,
                                                    std::string_view topic_id);
 
 /// `header` with every "<%TopicTitle%>" replaced by `title`, HTML-escaped: left to

@@ -4,7 +4,8 @@
 //   <topic>
 //       <title>Acme<wbr />.Geometry<wbr />.Shapes<wbr />.TShape Class</title>
 //   ...
-//       <api name="TShape" fullName="Acme.Geometry.Shapes.TShape" id="T:Acme.Geometry.Shapes.TShape" type="Class">
+//       <api name="TShape" fullName="Acme.Geometry.Shapes.TShape"
+//       id="T:Acme.Geometry.Shapes.TShape" type="Class">
 //   ...
 //       <groups> <group name="Methods"> <member name="Area" type="method" ...> ...
 //       <doc><summary>...</summary>...</doc>
@@ -27,9 +28,9 @@ namespace quillstone::render::html {
 
 /// What the metadata builder needs for one page, and the index page's title.
 struct TopicBuilderContext {
-  const kestrine::analysis::MetadataOptions& options; ///< its `extended` flag is page option bit 8
-  kestrine::db::Database& db;                          ///< the worker's snapshot
-  std::optional<std::string> title;                    ///< of the index page; "API Documentation" when none
+  const kestrine::analysis::MetadataOptions &options; ///< its `extended` flag is page option bit 8
+  kestrine::db::Database &db;                         ///< the worker's snapshot
+  std::optional<std::string> title; ///< of the index page; "API Documentation" when none
 };
 
 /// The documentation's index page.
@@ -42,15 +43,16 @@ inline constexpr std::string_view kDefaultIndexTitle = "API Documentation";
 
 /// Builds the subject's metadata with `page_options` (the builder's options word) and
 /// writes its topic document.
-void write_topic_xml(XmlWriter& writer, const TopicBuilderContext& context, const PageSubject& subject,
-                     uint16_t page_options);
+void write_topic_xml(XmlWriter &writer, const TopicBuilderContext &context,
+                     const PageSubject &subject, uint16_t page_options);
 
 /// The "topic" element of `metadata`; the inheritance sections only with page option bit 1.
-void write_topic_body(XmlWriter& writer, const kestrine::analysis::SymbolMetadata& metadata, uint16_t page_options);
+void write_topic_body(XmlWriter &writer, const kestrine::analysis::SymbolMetadata &metadata,
+                      uint16_t page_options);
 
 /// A type: a "see" element (or the text of an unresolved cref) with its generic arguments
 /// as text "<", "," and ">".
-void write_type_ref(XmlWriter& writer, const kestrine::analysis::MetadataTypeRef& type);
+void write_type_ref(XmlWriter &writer, const kestrine::analysis::MetadataTypeRef &type);
 
 /// The title escaped, with "<wbr />" before every "." and between a lower-case letter and
 /// an upper-case one: "Classes.TStringList" -> "Classes<wbr />.TString<wbr />List".

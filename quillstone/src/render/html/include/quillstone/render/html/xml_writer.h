@@ -53,10 +53,10 @@ public:
   void end_element();
   void element_with_text(std::string_view name, std::string_view text);
   /// Closes every open element and gives the text; the writer stays usable after `clear`.
-  const std::string& finish();
+  const std::string &finish();
 
   State state() const { return state_; }
-  const std::string& buffer() const { return buffer_; }
+  const std::string &buffer() const { return buffer_; }
 
 private:
   void write_indent();

@@ -39,17 +39,17 @@ struct LearnRendererOptions {
   /// The text of a stored page template by name; tests put their own templates here.
   std::function<kestrine::Result<std::string>(std::string_view name)> template_text;
   /// Called before each page is built (tests raise faults here).
-  std::function<void(const PageJob&)> before_page;
+  std::function<void(const PageJob &)> before_page;
 };
 
 class HtmlNewRenderer final : public docgen::DocRenderer {
 public:
   /// `output_dir` is absolute; it need not exist yet.
   HtmlNewRenderer(std::string output_dir, LearnRendererOptions options);
-  kestrine::Result<docgen::HtmlStat> render(const docgen::RenderInput& input) override;
-  const std::string& output_dir() const override { return output_dir_; }
+  kestrine::Result<docgen::HtmlStat> render(const docgen::RenderInput &input) override;
+  const std::string &output_dir() const override { return output_dir_; }
   /// The theme files, relative to the static folder, in table order.
-  const std::vector<std::string>& assets() const { return assets_; }
+  const std::vector<std::string> &assets() const { return assets_; }
 
 private:
   std::vector<std::string> assets_;

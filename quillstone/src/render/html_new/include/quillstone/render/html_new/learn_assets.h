@@ -23,7 +23,8 @@ namespace quillstone::render::html_new {
 using render::EmbeddedFile;
 
 /// The theme files below "static", in table (path) order.
-inline constexpr std::array<std::string_view, 2> kLearnAssetPaths = {"css/learn.css", "js/index-learn.js"};
+inline constexpr std::array<std::string_view, 2> kLearnAssetPaths = {"css/learn.css",
+                                                                     "js/index-learn.js"};
 
 namespace LearnAssets {
 /// The file at `path` ("/" or "\" as separators), or none.

@@ -35,19 +35,19 @@ namespace quillstone::render::html_new {
 
 /// What the workers share; read-only but for the counter.
 struct PageRenderState {
-  const docgen::RenderInput& input;
-  const template_jinja::Template& layout;
-  const Site& site;
-  std::atomic<uint64_t>& written; ///< pages written
+  const docgen::RenderInput &input;
+  const template_jinja::Template &layout;
+  const Site &site;
+  std::atomic<uint64_t> &written; ///< pages written
   /// Called before each page is built; a fault it raises counts as a fault of the page.
-  std::function<void(const PageJob&)> before_page;
+  std::function<void(const PageJob &)> before_page;
 };
 
 /// Sends one job per page, depth-first, a node before its children. Group nodes and all
 /// below them make no page; nodes without a URL send nothing but are descended into.
 /// Each job carries the TOC script key of the unit above it, or "toc-packages".
-void produce_page_jobs(const std::vector<docgen::TocNode>& nodes, kestrine::db::Database& db,
-                       channel::Sender<PageJob>& sender);
+void produce_page_jobs(const std::vector<docgen::TocNode> &nodes, kestrine::db::Database &db,
+                       channel::Sender<PageJob> &sender);
 
 /// A built page and the key of its TOC script (the job's).
 struct BuiltPage {
@@ -57,11 +57,13 @@ struct BuiltPage {
 
 /// The page of `job`: its metadata with the project's options, made into the page model.
 /// `options` is built once per render and shared by the workers (it is only read).
-BuiltPage build_learn_page(const PageJob& job, const PageRenderState& state, kestrine::db::Database& db,
-                           const kestrine::analysis::MetadataOptions& options, uint16_t word);
+BuiltPage build_learn_page(const PageJob &job, const PageRenderState &state,
+                           kestrine::db::Database &db,
+                           const kestrine::analysis::MetadataOptions &options, uint16_t word);
 
 /// Runs the producer on this thread and `input.jobs` workers, each on its own snapshot,
 /// until every job is done or a worker met cancellation (`canceled()`, the result).
-kestrine::Result<void> run_page_workers(const PageRenderState& state, const std::vector<docgen::TocNode>& nodes);
+kestrine::Result<void> run_page_workers(const PageRenderState &state,
+                                        const std::vector<docgen::TocNode> &nodes);
 
 } // namespace quillstone::render::html_new

@@ -21,7 +21,8 @@ namespace quillstone::render::html_new {
 inline constexpr std::string_view kLayoutTemplate = "layout.html";
 inline constexpr std::string_view kBlocksTemplate = "blocks.html.jinja";
 /// The stored templates, in the order they are added to the environment.
-inline constexpr std::array<std::string_view, 2> kStoredTemplates = {kLayoutTemplate, kBlocksTemplate};
+inline constexpr std::array<std::string_view, 2> kStoredTemplates = {kLayoutTemplate,
+                                                                     kBlocksTemplate};
 
 /// The deciphered text of a stored template. Fails for another name, or when the text
 /// does not decipher into UTF-8 ("Stored template layout.html is not UTF-8").
