@@ -320,7 +320,7 @@ ItemMetadata item(const MetadataOptions &o, db::Database &db, SymId sym, uint16_
       m.parameters.push_back(metadata::parameter(o, db, p));
     m.returns = metadata::declared_type_ref(o, db, sym, d.result);
   }
-  m.declaration = db::declaration_text(db, sym);
+  m.declaration = db::declaration_text(db, sym, (word & metadata_bits::kPropertyAccessors) != 0);
   if (std::optional<std::string_view> message = db::deprecation_message(db, sym))
     m.deprecation_message = std::string(*message);
   if (auto it = o.doc_options.docs.find(sym); it != o.doc_options.docs.end())

@@ -1,6 +1,7 @@
 // The declarations that documentation pages show, over a small package the parser reads:
 // tests/fixtures/declarations (enumerations with and without values, a subrange, plain,
-// indexed, generic and republished properties, and defaults of every spelling).
+// indexed, generic and republished properties, and defaults of every spelling, one of them
+// conditional).
 #include <string>
 #include <string_view>
 
@@ -80,6 +81,8 @@ TEST_F(DeclarationText, PagesShowTheDeclarationAsWritten) {
        "procedure Show(Kind: TLazyKind = lkRecord; Styles: TStyles = []; const Caption: string = "
        "'Say ''hi'' (* "
        "twice *)'; Count: Integer = 2 * 3)"},
+      // A default holding a compiler directive shows its value, never the branch left out.
+      {"Pick", "", "procedure Pick(Count: Integer = 2)"},
   };
   for (const Case &c : cases) {
     SymId sym = find(db, c.name, c.member);

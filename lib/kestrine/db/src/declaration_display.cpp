@@ -108,18 +108,46 @@ void write_attribute_lines(Database &db, SymId sym, std::string &out) {
   }
 }
 
-std::optional<std::string_view> deprecation_message(Database &db, SymId sym) {
+namespace {
+// The text that `table` of the unit record declaring `sym` keeps for it.
+std::optional<std::string_view> unit_text(Database &db, SymId sym,
+                                          absl::flat_hash_map<SymId, std::string> Unit::*table) {
   UnitId unit = sym_unit(db, sym);
   if (!unit)
     return std::nullopt;
-  const Unit &record = db.unit_data(unit);
-  auto it = record.deprecation_messages.find(sym);
-  if (it == record.deprecation_messages.end())
+  const auto &texts = db.unit_data(unit).*table;
+  auto it = texts.find(sym);
+  if (it == texts.end())
     return std::nullopt;
   return std::string_view(it->second);
 }
 
-void write_declaration(Database &db, SymId sym, std::string &out) {
+// Whether `property` is the default array property of the type that declares it.
+bool is_default_property(Database &db, SymId property) {
+  SymId parent = db.sym_data(property).parent;
+  ObjectDefId def = parent ? sym_object_def(db, parent) : ObjectDefId();
+  return def && db.object_def_data(def).default_property == property;
+}
+
+void write_property_accessors(Database &db, SymId property, std::string &out) {
+  if (std::optional<std::string_view> specifiers = property_specifiers(db, property)) {
+    out += ' ';
+    out += *specifiers;
+  }
+  if (is_default_property(db, property))
+    out += "; default";
+}
+} // namespace
+
+std::optional<std::string_view> deprecation_message(Database &db, SymId sym) {
+  return unit_text(db, sym, &Unit::deprecation_messages);
+}
+
+std::optional<std::string_view> property_specifiers(Database &db, SymId sym) {
+  return unit_text(db, sym, &Unit::property_specifiers);
+}
+
+void write_declaration(Database &db, SymId sym, std::string &out, bool property_accessors) {
   write_attribute_lines(db, sym, out);
   write_kind_keyword(db, sym, out);
   out += ' ';
@@ -132,6 +160,8 @@ void write_declaration(Database &db, SymId sym, std::string &out) {
   } else {
     write_declaration_suffix(db, sym, ty, out, /*as_written=*/true);
   }
+  if (property_accessors && db.sym_data(sym).kind.tag == Tag::Property)
+    write_property_accessors(db, sym, out);
   if (db.sym_data(sym).flags & types::kSymDeprecated) {
     out += "; deprecated";
     if (std::optional<std::string_view> message = deprecation_message(db, sym)) {
@@ -141,9 +171,9 @@ void write_declaration(Database &db, SymId sym, std::string &out) {
   }
 }
 
-std::string declaration_text(Database &db, SymId sym) {
+std::string declaration_text(Database &db, SymId sym, bool property_accessors) {
   std::string out;
-  write_declaration(db, sym, out);
+  write_declaration(db, sym, out, property_accessors);
   return out;
 }
 

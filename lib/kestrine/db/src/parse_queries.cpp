@@ -83,6 +83,7 @@ UnitModuleId unit_module::execute(Database &db, UnitId unit) {
   record.symbol_table = intf.symbol_table;
   record.doc_comments = intf.doc_comments;
   record.deprecation_messages = intf.deprecation_messages;
+  record.property_specifiers = intf.property_specifiers;
   record.decl_locations = intf.decl_locations;
   UnitId impl = db.new_unit(std::move(record));
   db.specify_unit_intf(impl, unit);

@@ -1,5 +1,6 @@
-// Property declarations in structured types: index parameters, type, specifiers and the
-// default-array-property marker; redeclarations without a type.
+// Property declarations in structured types: index parameters, type, specifiers (kept as
+// written for the documentation) and the default-array-property marker; redeclarations
+// without a type.
 #include "kestrine/parser/parser.h"
 
 namespace kestrine {
@@ -51,9 +52,11 @@ void Parser::property_decl(DeclAttributes prelude, Checkpoint item, SourcePos cl
   else
     sema_.set_sym_ty(sym, ty);
   sema_.keep_type_alias(sym, type_name, ty);
+  TextMark specifiers = mark_current_token();
   if (current_.is_directive(DirectiveKeyword::Index))
     index_clause();
   repeat([&] { return property_specifier(sym); });
+  sema_.keep_property_specifiers(sym, written_since(specifiers));
   SourcePos semicolon = at(TokenKind::Semicolon) ? current_.start : 0;
   expect(TokenKind::Semicolon);
   if (current_.is_directive(DirectiveKeyword::Default)) {

@@ -1,8 +1,10 @@
 // The text a declaration wrote, read back from the source between two tokens: the
-// spelling of a parameter's default, and the type symbol a type annotation was written
-// as when it is one name.
+// spelling of a parameter's default and of a property's specifiers, and the type symbol a
+// type annotation was written as when it is one name.
 //   "Styles: TStyles = [ssA,  { none }\n ssB]"  ->  default "[ssA, ssB]", type name TStyles
+//   "property Width: Double index 0\n  read GetSide;"  ->  "index 0 read GetSide"
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,10 +13,12 @@
 namespace kestrine {
 
 namespace {
-// Source text as a declaration shows it: comments (and directives) dropped, each run of
-// white space one space, none at either end; quoted strings kept as they are.
+// Source text as a declaration shows it: comments dropped, each run of white space one
+// space, none at either end; quoted strings kept as they are.
 //   "[ssA,  { none }\n ssB] // set"  ->  "[ssA, ssB]"
-std::string written_default_text(std::string_view text) {
+// None for text holding a compiler directive: the text of a branch that a conditional
+// left out would show as if it counted.
+std::optional<std::string> written_default_text(std::string_view text) {
   std::string out;
   bool space = false;
   auto put = [&](char c) {
@@ -34,7 +38,10 @@ std::string written_default_text(std::string_view text) {
     } else if (c == '{' || (c == '(' && i + 1 < text.size() && text[i + 1] == '*') ||
                (c == '/' && i + 1 < text.size() && text[i + 1] == '/')) {
       std::string_view close = c == '{' ? "}" : c == '(' ? "*)" : "\n";
-      size_t end = text.find(close, i + (c == '{' ? 1 : 2));
+      size_t open = i + (c == '{' ? 1 : 2);
+      if (c != '/' && open < text.size() && text[open] == '$')
+        return std::nullopt;
+      size_t end = text.find(close, open);
       i = end == std::string_view::npos ? text.size() : end + close.size();
       space = true;
     } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
@@ -61,6 +68,10 @@ Parser::TextMark Parser::text_mark() const {
   return {current_.offset + current_.len, include_stack_.size()};
 }
 
+Parser::TextMark Parser::mark_current_token() const {
+  return {current_.offset, include_stack_.size()};
+}
+
 Parser::TextMark Parser::mark_type_name() {
   sema_.forget_named_type();
   return text_mark();
@@ -69,9 +80,10 @@ Parser::TextMark Parser::mark_type_name() {
 std::string Parser::written_since(TextMark mark) const {
   bool one_file = include_stack_.size() == mark.files && current_.offset >= mark.from &&
                   current_.offset <= lexer_.text().size();
-  return one_file
-             ? written_default_text(lexer_.text().substr(mark.from, current_.offset - mark.from))
-             : std::string();
+  if (!one_file)
+    return {};
+  return written_default_text(lexer_.text().substr(mark.from, current_.offset - mark.from))
+      .value_or(std::string());
 }
 
 Sym Parser::written_type_name(TextMark mark) const {

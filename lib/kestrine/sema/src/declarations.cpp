@@ -929,6 +929,13 @@ void Sema::set_default_property(Sym property) {
   db_->object_def_data_for_update(def).default_property = sid(property);
 }
 
+void Sema::keep_property_specifiers(Sym property, std::string text) {
+  if (property == 0 || text.empty())
+    return;
+  db_->unit_data_for_update(unit_).property_specifiers.insert_or_assign(sid(property),
+                                                                        std::move(text));
+}
+
 void Sema::add_method_resolution(Ty interface_ty, std::string_view interface_method,
                                  std::string_view method) {
   db::ObjectDefId def = current_def(*db_, current_type());

@@ -16,6 +16,8 @@ uint16_t page_options_word(const manifest::DocProject &project) {
     word &= ~analysis::metadata_bits::kImplementation;
   if (!project.show_inherited_members)
     word &= ~analysis::metadata_bits::kInherited;
+  if (project.show_property_accessors)
+    word |= analysis::metadata_bits::kPropertyAccessors;
   return word;
 }
 

@@ -1,7 +1,8 @@
-// What the pages of both themes say about declarations, over one small unit
+// What the pages of both themes say about declarations, over two small units
 // (tests/fixtures/declarations): the syntax line with attributes, constraints, interfaces
-// and deprecations, the learn page's title and "Deprecated" note, and which members a
-// type lists under which group with and without ShowInheritedMembers.
+// and deprecations, a property's line with and without ShowPropertyAccessors, the learn
+// page's title and "Deprecated" note, and which members a type lists under which group
+// with and without ShowInheritedMembers.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -32,10 +33,17 @@ struct Project {
   docgen::ProjectAnalysis analyzed;
   docgen::TocBuild toc;
 
-  static quillstone::workspace::Workspace open(bool show_inherited) {
+  // The project settings a test varies.
+  struct Settings {
+    bool show_inherited = false;
+    bool show_accessors = false;
+  };
+
+  static quillstone::workspace::Workspace open(Settings settings) {
     quillstone::manifest::DocProject project;
     project.title = "Docs";
-    project.show_inherited_members = show_inherited;
+    project.show_inherited_members = settings.show_inherited;
+    project.show_property_accessors = settings.show_accessors;
     project.sources.source = {"Lib.dpk"};
     auto ws = quillstone::workspace::Workspace::create(
         std::move(project),
@@ -45,16 +53,21 @@ struct Project {
     return std::move(*ws);
   }
 
-  explicit Project(bool show_inherited)
-      : workspace(open(show_inherited)), snapshot(workspace.analysis()),
+  explicit Project(Settings settings)
+      : workspace(open(settings)), snapshot(workspace.analysis()),
         analyzed(*docgen::analyze_projects(
             snapshot, workspace, false, [](docgen::DocgenEvent) {}, nullptr)),
         toc(docgen::toc_builder::build(snapshot, workspace.project(), analyzed.options)) {}
 
   static Project &get(bool show_inherited) {
-    static Project *with = new Project(true);
-    static Project *without = new Project(false);
+    static Project *with = new Project({.show_inherited = true});
+    static Project *without = new Project({});
     return show_inherited ? *with : *without;
+  }
+
+  static Project &with_accessors() {
+    static Project *project = new Project({.show_accessors = true});
+    return *project;
   }
 
   // The symbol of the page whose qualified display is `name` ("TPool<K,V>.Clear").
@@ -150,6 +163,45 @@ TEST(DeclarationPages, TheSyntaxLineIsTheDeclarationAsWritten) {
       continue;
     EXPECT_EQ(prototype(p.topic_xml(sym)), c.declaration);
     EXPECT_EQ(learn_declaration(p.learn_page(sym)), c.declaration);
+  }
+}
+
+TEST(DeclarationPages, PropertyLinesShowTheAccessorsOnlyWithShowPropertyAccessors) {
+  struct Case {
+    const char *symbol;
+    const char *with_accessors; ///< ShowPropertyAccessors on
+    const char *without;        ///< off: name, parameters and type
+  };
+  const Case cases[] = {
+      {"TCells.Count", "property Count: Integer read FCount", "property Count: Integer"},
+      {"TCells.Name", "property Name: string read FName write FName stored IsNameStored",
+       "property Name: string"},
+      {"TCells.Cells", "property Cells[Index: Integer]: string read GetCell write SetCell; default",
+       "property Cells[Index: Integer]: string"},
+      {"TCells.Width", "property Width: Double index 0 read GetSide write SetSide",
+       "property Width: Double"},
+      // Comments and line breaks are not part of the line.
+      {"TCells.Height", "property Height: Double index 1 read GetSide", "property Height: Double"},
+      // A branch that a conditional leaves out must never show: specifiers holding a
+      // compiler directive are left out.
+      {"TCells.Depth", "property Depth: Double", "property Depth: Double"},
+      // A republished property shows what it wrote, and the type it republishes.
+      {"TGrid.Count", "property Count: Integer default 4", "property Count: Integer"},
+      {"TGrid.Name", "property Name: string", "property Name: string"},
+      {"TShapeHolder.Shape", "property Shape: IShape read FShape implements IShape",
+       "property Shape: IShape"},
+  };
+  for (bool accessors : {true, false}) {
+    Project &p = accessors ? Project::with_accessors() : Project::get(false);
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.symbol) + (accessors ? " with accessors" : " without"));
+      SymId sym = p.symbol(c.symbol);
+      if (!sym)
+        continue;
+      const char *expected = accessors ? c.with_accessors : c.without;
+      EXPECT_EQ(prototype(p.topic_xml(sym)), expected);
+      EXPECT_EQ(learn_declaration(p.learn_page(sym)), expected);
+    }
   }
 }
 

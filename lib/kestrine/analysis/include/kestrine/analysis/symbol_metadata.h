@@ -39,7 +39,12 @@ inline constexpr uint16_t kImplementation = 1u << 6;
 inline constexpr uint16_t kInheritedDoc = 1u << 7;
 inline constexpr uint16_t kOverrides = 1u << 8;
 inline constexpr uint16_t kOverloads = 1u << 9;
+/// Bits 0 to 9, what every documentation build asks for.
 inline constexpr uint16_t kAll = 0x3ff;
+/// A property's declaration shows the specifiers it wrote ("read GetValue write SetValue")
+/// and the default-array-property marker; not in `kAll`, a project asks for it with its
+/// ShowPropertyAccessors setting.
+inline constexpr uint16_t kPropertyAccessors = 1u << 10;
 } // namespace metadata_bits
 
 struct MetadataOptions {

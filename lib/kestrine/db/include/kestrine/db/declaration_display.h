@@ -7,6 +7,7 @@
 //   function ReadBuffer<T: record>(const Count: Integer): T; deprecated 'Use Read'
 //   type IRepository<T: TEntity, constructor> = interface(IInterface)
 //   type TLazy<T> = class(TLazy, ILazy<T>, TFunc<T>)
+//   property Items[Index: Integer]: T read GetItem; default      (with the accessors)
 //
 // Like the rest of the display, everything is appended to a caller's `std::string`.
 #pragma once
@@ -21,9 +22,13 @@ namespace kestrine::db {
 
 /// Attribute lines, kind keyword, name, constrained type parameters, the declaration
 /// suffix as written (`write_declaration_suffix`'s `as_written`) and the deprecation hint, as
-/// above. No qualifier.
-void write_declaration(Database &db, SymId sym, std::string &out);
-std::string declaration_text(Database &db, SymId sym);
+/// above. No qualifier. With `property_accessors` a property goes on with the specifiers
+/// its declaration wrote and the default-array-property marker:
+///
+///   property Value: T read GetValue write SetValue
+///   property Items[Index: Integer]: T read GetItem; default
+void write_declaration(Database &db, SymId sym, std::string &out, bool property_accessors = false);
+std::string declaration_text(Database &db, SymId sym, bool property_accessors = false);
 
 /// "<K; V: class, constructor>": each type parameter with its constraints, keywords in
 /// the order class, record, interface, unmanaged, nonnull, then the types, then
@@ -39,5 +44,11 @@ void write_attribute_lines(Database &db, SymId sym, std::string &out);
 /// The message of the `deprecated 'message'` directive that marks `sym`; none for a
 /// symbol without one. The view lives as long as the unit's record.
 std::optional<std::string_view> deprecation_message(Database &db, SymId sym);
+
+/// The specifiers that the declaration of the property `sym` wrote after its type, comments
+/// dropped and white space collapsed: "index 3 read GetSide write SetSide stored False";
+/// none for a property that wrote none (`property Align;`) or whose specifiers hold a
+/// compiler directive. The view lives as long as the unit's record.
+std::optional<std::string_view> property_specifiers(Database &db, SymId sym);
 
 } // namespace kestrine::db

@@ -196,6 +196,9 @@ struct Unit {
   absl::flat_hash_map<SymId, SourceRange> doc_comments;
   /// The message of each `deprecated 'message'` directive, by the symbol it marks.
   absl::flat_hash_map<SymId, std::string> deprecation_messages;
+  /// The specifiers each property's declaration wrote after its type, as written
+  /// ("index 3 read GetSide write SetSide"), by the property; none for a property without.
+  absl::flat_hash_map<SymId, std::string> property_specifiers;
   LocTable decl_locations;
   SymTable namespaces = {}; ///< the tree of used-unit names: first name parts -> Namespace symbols
   friend bool operator==(const Unit &, const Unit &) = default;

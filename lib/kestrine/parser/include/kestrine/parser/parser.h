@@ -274,11 +274,14 @@ public:
     size_t files = 0;  ///< include depth, so text that crossed into another file is not read
   };
   TextMark text_mark() const;
+  /// A mark at the start of the current token, so that the text read back begins with it.
+  TextMark mark_current_token() const;
   /// `text_mark` before a type annotation (at its `:`), forgetting the type last named,
   /// so that `written_type_name` answers for this annotation only.
   TextMark mark_type_name();
   /// The text from `mark` to the current token, comments dropped and each run of white
-  /// space one space; empty when it crossed into another file.
+  /// space one space; empty when it crossed into another file or holds a compiler
+  /// directive.
   std::string written_since(TextMark mark) const;
   /// The type symbol that the annotation parsed since `mark_type_name` was written as when
   /// it is one (dotted) name (`TCallback`, `Spring.TProc`); 0 for `array of T`, `^T`,

@@ -356,6 +356,9 @@ public:
   void set_visibility(Visibility visibility);
   void set_property_signature(Sym property, const std::vector<ParamDecl> &params, Ty ty);
   void set_default_property(Sym property);
+  /// Keeps the specifiers that the declaration of `property` wrote after its type, as
+  /// written ("read GetValue write SetValue"); nothing for an empty text.
+  void keep_property_specifiers(Sym property, std::string text);
   void add_method_resolution(Ty interface_ty, std::string_view interface_method,
                              std::string_view method);
   Sym lookup_in_current_type(std::string_view name) const;

@@ -35,7 +35,8 @@ struct PageJob {
   std::optional<std::string> toc_key;
 };
 
-/// The project's visibility options as the metadata builder's word.
+/// The project's visibility options and its ShowPropertyAccessors setting as the metadata
+/// builder's word.
 uint16_t page_options_word(const manifest::DocProject &project);
 
 } // namespace quillstone::render
