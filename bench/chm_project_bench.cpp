@@ -1,9 +1,9 @@
 // The CHM output's own work over the Spring4D documentation project
 // (quillstone/src/cli/tests/corpus/Spring4D.qsproj), the help compiler excluded: the
-// project file and the contents file of the classic and the learn tables of contents,
-// rendered from the templates and written to disk through the output layer. Each
-// benchmark reports the table's nodes and the two files' sizes. The compiler's own wall
-// time is measured by bench/chm_build.sh.
+// project file (listing every file of the site) and the contents file of the classic and
+// the learn tables of contents, rendered from the templates and written to disk through
+// the output layer. Each benchmark reports the table's nodes and the two files' sizes.
+// The compiler's own wall time is measured by bench/chm_build.sh.
 //
 //   build/bin/chm_project_bench [--benchmark_filter=Learn]
 //   QS_SPRING4D_QSPROJ=/path/Spring4D.qsproj overrides the project file.
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,22 @@ const Tables &tables() {
   return *t;
 }
 
+// The files a site of `toc` writes, as the build lists them in the project: one page per
+// url (its anchor dropped), and `others` (the theme's files and scripts), each once, in
+// byte order.
+std::vector<std::string> site_files(const docgen::Toc &toc, std::vector<std::string> others) {
+  std::set<std::string> files(others.begin(), others.end());
+  std::function<void(const std::vector<docgen::TocNode> &)> walk = [&](const auto &nodes) {
+    for (const docgen::TocNode &node : nodes) {
+      if (node.url && !node.url->empty())
+        files.insert(node.url->substr(0, node.url->find('#')));
+      walk(node.children);
+    }
+  };
+  walk(toc.nodes);
+  return {files.begin(), files.end()};
+}
+
 // Renders and writes both files of `toc` into a scratch folder, as the renderer does.
 void run(benchmark::State &state, const docgen::Toc &toc, std::vector<std::string> files) {
   std::filesystem::path dir =
@@ -112,16 +129,21 @@ void run(benchmark::State &state, const docgen::Toc &toc, std::vector<std::strin
 }
 
 void BM_ChmProjectLegacy(benchmark::State &state) {
-  // The classic theme lists its 173 theme files in the project.
-  std::vector<std::string> files;
+  // The classic theme's pages, its 173 theme files and its frame set.
+  std::vector<std::string> others = {"index.html", "toc.html", "toc.js",
+                                     "THIRD-PARTY-LICENSES.txt"};
   for (int i = 0; i < 173; ++i)
-    files.push_back("themes/legacy/file" + std::to_string(i) + ".css");
-  run(state, tables().legacy, std::move(files));
+    others.push_back("themes/legacy/file" + std::to_string(i) + ".css");
+  run(state, tables().legacy, site_files(tables().legacy, std::move(others)));
 }
 
 void BM_ChmProjectLearn(benchmark::State &state) {
+  // The learn theme's pages, its theme files and scripts (of the scripts per unit, a few
+  // dozen lines beside the pages, none).
   run(state, tables().learn,
-      {"static/css/learn.css", "static/js/index-learn.js", "THIRD-PARTY-LICENSES.txt"});
+      site_files(tables().learn,
+                 {"static/css/learn.css", "static/js/index-learn.js", "THIRD-PARTY-LICENSES.txt",
+                  "toc/search-index.js", "toc/toc-packages.js"}));
 }
 
 BENCHMARK(BM_ChmProjectLegacy)->Unit(benchmark::kMillisecond);

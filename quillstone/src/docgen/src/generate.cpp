@@ -8,6 +8,7 @@
 #include "support/log.h"
 #include "quillstone/docgen/build_inputs.h"
 #include "quillstone/docgen/canceled.h"
+#include "quillstone/docgen/listing_fs.h"
 #include "quillstone/docgen/output_selection.h"
 #include "quillstone/docgen/resources.h"
 #include "quillstone/docgen/toc_builder.h"
@@ -147,9 +148,12 @@ kestrine::Result<BuildStats> generate(const workspace::Workspace &workspace,
 
   Toc toc{std::string(kTocTitle), std::move(toc_build.nodes)};
   const std::vector<Resource> resources = collect_resources(render_options->images);
-  std::unique_ptr<OutputFs> fs = make_fs((*html)->output_dir());
+  std::unique_ptr<OutputFs> disk = make_fs((*html)->output_dir());
+  // What this build writes is listed as it goes: the CHM holds that and nothing else the
+  // folder may hold.
+  ListingFs fs(*disk);
   InterruptFlag stop = InterruptFlag::within(options.interrupt);
-  CountingEvents counted(events, *fs, stop);
+  CountingEvents counted(events, fs, stop);
   RenderInput input{
       .toc = toc,
       .search_index = toc_build.search_index,
@@ -160,7 +164,7 @@ kestrine::Result<BuildStats> generate(const workspace::Workspace &workspace,
           std::make_shared<const kestrine::db::MemberMap>(std::move(analysis->base_types)),
       .member_impls =
           std::make_shared<const kestrine::db::MemberMap>(std::move(analysis->member_impls)),
-      .fs = *fs,
+      .fs = fs,
       .events = counted.callback(),
       .jobs = options.jobs,
       .interrupt = &stop,
@@ -171,10 +175,11 @@ kestrine::Result<BuildStats> generate(const workspace::Workspace &workspace,
 
   BuildStats stats;
   auto site = (*html)->render(input);
-  std::vector<std::string> files = site ? site->files : std::vector<std::string>();
+  if (site)
+    site->files = fs.files();
   stats.html =
       judged(std::move(site), counted.take(), logged.take(), "Rendering the HTML documentation");
-  if (auto failure = fs->storage_failure())
+  if (auto failure = fs.storage_failure())
     stats.html = std::unexpected(one_line(*failure));
   html->reset();
 
@@ -184,10 +189,10 @@ kestrine::Result<BuildStats> generate(const workspace::Workspace &workspace,
     if (interrupted(options.interrupt)) {
       stats.chm = std::unexpected(canceled());
     } else {
-      auto compiled = chm->render(files, input);
+      auto compiled = chm->render((**stats.html).files, input);
       stats.chm = judged(std::move(compiled), counted.take(), logged.take(),
                          "Compiling the CHM documentation");
-      if (auto failure = fs->storage_failure())
+      if (auto failure = fs.storage_failure())
         stats.chm = std::unexpected(one_line(*failure));
     }
   }

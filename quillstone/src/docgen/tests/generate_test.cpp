@@ -111,8 +111,9 @@ public:
   kestrine::Result<HtmlStat> render(const RenderInput &input) override {
     journal_.html_input = &input;
     input.events(DocgenEvent::CompilingHtml{});
-    if (auto written = input.fs.write("index.html", "<html/>"); !written)
-      return std::unexpected(written.error());
+    for (const char *file : {"static/css/learn.css", "index.html"})
+      if (auto written = input.fs.write(file, "<html/>"); !written)
+        return std::unexpected(written.error());
     input.events(DocgenEvent::CreatedTopic{"Index", dir_ + "/index.html"});
     for (int i = 0; i < script_.html_errors; ++i)
       input.events(DocgenEvent::Error{"Failed to write to file x."});
@@ -123,7 +124,7 @@ public:
     if (script_.html_fails)
       return kestrine::fail("template exploded");
     input.events(DocgenEvent::CreatedHtml{dir_ + "/index.html", {}, 1});
-    return HtmlStat{dir_ + "/index.html", {}, {"static/css/learn.css"}};
+    return HtmlStat{dir_ + "/index.html", {}, {}};
   }
   const std::string &output_dir() const override { return dir_; }
 
@@ -248,8 +249,13 @@ TEST(Generate, BuildsBothActiveOutputsInOrderAndFinishes) {
                                 }));
   EXPECT_EQ(journal.made,
             (std::vector<std::string>{"Learn " + html, "CHM " + chm + " from " + html}));
-  EXPECT_EQ(journal.writes, std::vector<std::string>{html + "/index.html"});
-  EXPECT_EQ(journal.chm_files, std::vector<std::string>{"static/css/learn.css"});
+  EXPECT_EQ(journal.writes,
+            (std::vector<std::string>{html + "/static/css/learn.css", html + "/index.html"}));
+  // The CHM gets every file the site wrote, in byte order, from the build's output layer.
+  const std::vector<std::string> written = {"index.html", "static/css/learn.css"};
+  EXPECT_EQ(journal.chm_files, written);
+  ASSERT_TRUE(stats->html && *stats->html);
+  EXPECT_EQ((**stats->html).files, written);
   // Both renderers get the one input of the build.
   ASSERT_NE(journal.html_input, nullptr);
   EXPECT_EQ(journal.html_input, journal.chm_input);

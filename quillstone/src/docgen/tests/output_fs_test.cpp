@@ -1,5 +1,6 @@
 #include "quillstone/docgen/output_fs.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,8 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include "quillstone/docgen/listing_fs.h"
 
 namespace quillstone::docgen {
 namespace {
@@ -190,6 +193,14 @@ bool make_read_only(const fs::path &folder) {
   return std::system(command.c_str()) == 0;
 }
 
+// Undoes `make_read_only`.
+void release_read_only(const fs::path &folder) {
+  std::string command = "chattr -i '" + folder.string() + "' 2>/dev/null";
+  if (::geteuid() == 0)
+    (void)std::system(command.c_str());
+  fs::permissions(folder, fs::perms::owner_all);
+}
+
 TEST_F(OutputFsTest, AReadOnlyFolderFailsTheFirstWriteAndEveryLaterOneAtOnce) {
   fs::create_directories(fs::path(root_) / "sub");
   fs::path folder = fs::path(root_) / "sub";
@@ -200,10 +211,7 @@ TEST_F(OutputFsTest, AReadOnlyFolderFailsTheFirstWriteAndEveryLaterOneAtOnce) {
   auto failure = disk.storage_failure();
   auto later = disk.write("b.html", "x"); // the root itself is writable: the layer no longer tries
   auto copy = disk.copy((base_ / "nothing").string(), "c.png");
-  std::string command = "chattr -i '" + folder.string() + "' 2>/dev/null";
-  if (::geteuid() == 0)
-    (void)std::system(command.c_str());
-  fs::permissions(folder, fs::perms::owner_all);
+  release_read_only(folder);
   ASSERT_FALSE(first);
   EXPECT_EQ(first.error().display(), "Failed to write to file " + root_ + "/sub/a.html.");
   ASSERT_TRUE(failure);
@@ -322,6 +330,75 @@ TEST_F(OutputFsTest, CopyReplacesTheTarget) {
   ASSERT_TRUE(disk.copy((base_ / "logo.png").string(), "logo.png"));
   EXPECT_EQ(read(fs::path(root_) / "logo.png"), "image");
   EXPECT_EQ(entries(), std::vector<std::string>{"logo.png"});
+}
+
+// ---- the list of what a build wrote ----
+
+TEST_F(OutputFsTest, TheListingHoldsWhatWasWrittenAndNothingElseOfTheFolder) {
+  // Files of an earlier build and of the user, which no write of this one names.
+  fs::create_directories(fs::path(root_) / "old");
+  std::ofstream(fs::path(root_) / "notes-private.txt") << "mine";
+  std::ofstream(fs::path(root_) / "old/old-page.html") << "stale";
+  std::ofstream(base_ / "logo.png") << "image";
+  DiskFs disk(root_);
+  ListingFs listing(disk);
+  EXPECT_EQ(listing.root(), root_);
+  ASSERT_TRUE(listing.create_dir_all("api/deep"));
+  ASSERT_TRUE(listing.write("index.html", "x"));
+  ASSERT_TRUE(listing.write("api\\A.html", "x"));   // one name however it is spelt
+  ASSERT_TRUE(listing.write("./api//A.html", "y")); // and once when written again
+  ASSERT_TRUE(listing.copy((base_ / "logo.png").string(), "api/deep/logo.png"));
+  EXPECT_FALSE(listing.write("missing/B.html", "x")); // no folder: not written, not listed
+  EXPECT_FALSE(listing.write("../outside.html", "x"));
+  EXPECT_FALSE(listing.copy((base_ / "no-such.png").string(), "gone.png"));
+  EXPECT_FALSE(listing.write("a?b.html", "x"));
+  EXPECT_EQ(listing.files(),
+            (std::vector<std::string>{"api/A.html", "api/deep/logo.png", "index.html"}));
+  EXPECT_EQ(read(fs::path(root_) / "api/A.html"), "y");
+  EXPECT_FALSE(listing.storage_failure());
+
+  // A dry run lists what it would write, and writes nothing.
+  DryRunFs dry((base_ / "dry").string());
+  ListingFs dry_listing(dry);
+  ASSERT_TRUE(dry_listing.write("index.html", "x"));
+  ASSERT_TRUE(dry_listing.copy((base_ / "logo.png").string(), "images/logo.png"));
+  EXPECT_EQ(dry_listing.files(), (std::vector<std::string>{"images/logo.png", "index.html"}));
+  EXPECT_FALSE(fs::exists(base_ / "dry"));
+}
+
+TEST_F(OutputFsTest, TheListingKeepsTheStoragesFailure) {
+  fs::create_directories(fs::path(root_) / "sub");
+  if (!make_read_only(fs::path(root_) / "sub"))
+    GTEST_SKIP() << "no read-only folder can be made here";
+  DiskFs disk(root_);
+  ListingFs listing(disk);
+  EXPECT_FALSE(listing.write("sub/a.html", "x"));
+  auto failure = listing.storage_failure();
+  release_read_only(fs::path(root_) / "sub");
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->display(), "Failed to write to file " + root_ + "/sub/a.html.");
+  EXPECT_FALSE(listing.write("b.html", "x"));
+  EXPECT_TRUE(listing.files().empty());
+}
+
+TEST_F(OutputFsTest, ManyThreadsFillOneListing) {
+  DiskFs disk(root_);
+  ListingFs listing(disk);
+  ASSERT_TRUE(listing.create_dir_all("pages"));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i) {
+        EXPECT_TRUE(listing.write(fmt::format("pages/{}.html", i), "x")); // from every thread
+        EXPECT_TRUE(listing.write(fmt::format("pages/t{}-{}.html", t, i), "x"));
+      }
+    });
+  for (std::thread &thread : threads)
+    thread.join();
+  std::vector<std::string> files = listing.files();
+  EXPECT_EQ(files.size(), 50u + 8u * 50u);
+  EXPECT_TRUE(std::is_sorted(files.begin(), files.end()));
+  EXPECT_EQ(std::adjacent_find(files.begin(), files.end()), files.end());
 }
 
 } // namespace

@@ -3,12 +3,15 @@
 # outputs active, as a user runs it, with the compiler the program finds by itself (our
 # libexec/quillstone/hhc around chmcmd): exit 0, the project and contents lines, the
 # compiler's lines, "Created <abs>/Output/Chm/AcmeGeometry.chm (<size>) in ...". Then the
-# CHM is opened by an independent reader (extract_chmLib of libchm-bin, else 7z): every
+# CHM is opened by an independent reader (extract_chmLib of libchm-bin, else 7-Zip): every
 # page of the site, every file the project lists (the theme's licence notices among them)
 # and the contents file are inside, byte-equal, and the contents file lists every topic;
 # with the learn theme also every
 # TOC script and the search index, and the compiler finds every file the pages name (no
-# "Error: Anchor" line). Last,
+# "Error: Anchor" line). Files that were in the output folder before the build (an
+# earlier build's page, the user's notes) are neither listed nor inside, by either reader
+# (7-Zip's listing too, when 7zz is installed): the project lists exactly the files the
+# build wrote, and the CHM holds exactly those and the contents file. Last,
 # Ctrl-C while a (fake) compiler runs: "The operation was canceled", exit 1, the
 # compiler's process group gone.
 #   chm_build_test.sh <quillstone> <sample folder> <theme> <fake compilers folder> <work folder>
@@ -21,6 +24,11 @@ cd "$work/sample"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 command -v chmcmd >/dev/null || { echo "chmcmd (fp-utils) is not installed: skipped"; exit 77; }
 unset QUILLSTONE_HHC_TOOL
+site="$work/sample/Output/Html"
+# Not written by this build: they stay in the folder and out of the CHM.
+strays=(notes-private.txt old-page.html old/stale.css)
+mkdir -p "$site/old"
+for f in "${strays[@]}"; do echo "not of this build: $f" >"$site/$f"; done
 
 set +e
 "$exe" build --theme "$theme" -v >"$work/out.txt" 2>"$work/err.txt"
@@ -31,7 +39,6 @@ if grep -q "renderer of the $theme theme is not available" "$work/err.txt"; then
   exit 77
 fi
 [ $status -eq 0 ] || { cat "$work/err.txt" >&2; fail "exit status $status"; }
-site="$work/sample/Output/Html"
 chm="$work/sample/Output/Chm/AcmeGeometry.chm"
 err="$work/err.txt"
 grep -Fxq " INFO Created CHM project file $site/AcmeGeometry.hhp" "$err" || fail "no project line"
@@ -53,19 +60,27 @@ leftovers=$(find "$site" "$(dirname "$chm")" -name '.qs-*' | wc -l)
 topics=$(sed -n "s|.*Created $site/index.html (\\([0-9,]*\\) topics) in .*|\\1|p" "$err" | tr -d ,)
 [ -n "$topics" ] || fail "no Created line for the site"
 
-# The independent reader.
+# The independent readers: the files of the CHM as the first extracts them and as 7-Zip
+# lists them, when it is installed.
 x="$work/extracted"
+sevenzip=$(command -v 7zz || command -v 7z || true)
 if command -v extract_chmLib >/dev/null; then
   extract_chmLib "$chm" "$x" >/dev/null || fail "extract_chmLib cannot read the CHM"
-elif command -v 7z >/dev/null; then
-  7z x -o"$x" "$chm" >/dev/null || fail "7z cannot read the CHM"
+elif [ -n "$sevenzip" ]; then
+  "$sevenzip" x -o"$x" "$chm" >/dev/null || fail "7-Zip cannot read the CHM"
 else
-  echo "neither extract_chmLib (libchm-bin) nor 7z (p7zip-full) is installed: skipped"
+  echo "neither extract_chmLib (libchm-bin) nor 7-Zip (7zip) is installed: skipped"
   exit 77
 fi
-python3 - "$site" "$x" "$topics" "$theme" <<'PY' || fail "the CHM does not hold the site"
+listing="$work/7zip-listing.txt"
+: >"$listing"
+if [ -n "$sevenzip" ]; then
+  "$sevenzip" l -ba "$chm" >"$listing" || fail "7-Zip cannot list the CHM"
+fi
+python3 - "$site" "$x" "$topics" "$theme" "$listing" "${strays[@]}" <<'PY' || fail "the CHM does not hold the site"
 import html.parser, os, sys
-site, extracted, topics, theme = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+site, extracted, topics, theme, listing = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
+strays = set(sys.argv[6:])
 problems = []
 # Every page, the contents file, and what the project's [Files] section lists. The
 # classic theme's frame set (index.html, toc.html) is the browser's navigation, which a
@@ -75,6 +90,8 @@ files = ['AcmeGeometry.hhc']
 for folder, _, names in os.walk(site):
     for name in names:
         rel = os.path.relpath(os.path.join(folder, name), site)
+        if rel in strays:
+            continue
         if name.endswith('.html') and rel not in frame_set:
             files.append(rel)
         elif theme == 'learn' and rel.startswith('toc' + os.sep) and name.endswith('.js'):
@@ -87,6 +104,45 @@ if not listed:
     problems.append('the project lists no files')
 if 'THIRD-PARTY-LICENSES.txt' not in listed:
     problems.append('the project does not list the licence notices of the theme')
+# Exactly what the build wrote: every file of the folder but the strays, the project and
+# the contents file; the CHM holds those, the contents file and nothing else, as each
+# reader sees it (the compiler's own files, "#...", "$...", "::..." and its read-me
+# "_#_README_#_", left out).
+written = set()
+for folder, _, names in os.walk(site):
+    for name in names:
+        written.add(os.path.relpath(os.path.join(folder, name), site))
+written -= strays | {'AcmeGeometry.hhp', 'AcmeGeometry.hhc'}
+if sorted(listed) != sorted(written):
+    problems.append('the project does not list exactly the files the build wrote: %s more, %s missing'
+                    % (sorted(set(listed) - written)[:5], sorted(written - set(listed))[:5]))
+if len(set(listed)) != len(listed):
+    problems.append('the project lists a file twice')
+if listed != sorted(listed):
+    problems.append('the project does not list its files in byte order')
+own = lambda name: name[0] in '#$:' or name == '_#_README_#_'
+extracted_names = set()
+for folder, _, names in os.walk(extracted):
+    for name in names:
+        rel = os.path.relpath(os.path.join(folder, name), extracted)
+        if not own(rel):
+            extracted_names.add(rel)
+views = {'the extracting reader': extracted_names}
+# 7-Zip's lines: attributes ("D" first for a folder), size, name (a CHM gives no dates).
+paths = set()
+for line in open(listing, encoding='utf-8', errors='replace'):
+    fields = line.rstrip('\n').split(None, 2)
+    if len(fields) == 3 and not fields[0].startswith('D') and not own(fields[2]):
+        paths.add(fields[2])
+if paths:
+    views['7-Zip'] = paths
+expected = written | {'AcmeGeometry.hhc'}
+for reader, names in views.items():
+    for stray in sorted(strays & names):
+        problems.append('%s finds a file the build did not write: %s' % (reader, stray))
+    if names != expected:
+        problems.append('%s finds other files than the build wrote: %s more, %s missing'
+                        % (reader, sorted(names - expected)[:5], sorted(expected - names)[:5]))
 files += listed
 for rel in files:
     inside = os.path.join(extracted, rel)

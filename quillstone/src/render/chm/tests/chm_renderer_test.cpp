@@ -115,7 +115,8 @@ protected:
   std::string pages() const { return (dir_ / "pages").string(); }
   std::string chm_file() const { return (dir_ / "out/Chm/Help.chm").string(); }
 
-  // One render of `chm_file()` over the pages with the compiler variable `tool`.
+  // One render of `chm_file()` over the pages (the site wrote `files_`) with the
+  // compiler variable `tool`.
   kestrine::Result<docgen::ChmStat> render(std::optional<std::string> tool, bool dry_run = false,
                                            std::string installation_root = "",
                                            const kestrine::platform::Registry *registry = nullptr) {
@@ -136,11 +137,11 @@ protected:
         .registry = registry ? registry : &empty,
     };
     ChmRenderer renderer(chm_file(), pages());
-    std::vector<std::string> files = {"site.css"};
-    return renderer.render(files, input);
+    return renderer.render(files_, input);
   }
 
   fs::path dir_;
+  std::vector<std::string> files_ = {"api/A.html", "index.html", "site.css"};
   docgen::Toc toc_;
   std::string title_ = "R&D <Guide>";
   docgen::InterruptFlag interrupt_;
@@ -179,7 +180,10 @@ TEST_F(ChmRender, CrLfLinesReachTheReporterWithoutTheirCr) {
   EXPECT_NE(project.find("\r\nCompiled File=" + chm_file() + "\r\n"), std::string::npos);
   EXPECT_NE(project.find("\r\nContents File=Help.hhc\r\n"), std::string::npos);
   EXPECT_NE(project.find("\r\nDefault Topic=index.html\r\n"), std::string::npos);
-  EXPECT_NE(project.find("\r\n[Files]\r\nsite.css\r\n\r\n[INFOTYPES]\r\n"), std::string::npos);
+  // The files the site wrote, as they were given.
+  EXPECT_NE(
+      project.find("\r\n[Files]\r\napi/A.html\r\nindex.html\r\nsite.css\r\n\r\n[INFOTYPES]\r\n"),
+      std::string::npos);
   EXPECT_NE(read_file(hhc).find("<param name=\"Name\" value=\"R&amp;D &lt;Guide&gt;\">"),
             std::string::npos);
   // Nothing else was left in the page folder.
@@ -506,16 +510,28 @@ TEST_F(BundledCompiler, AChmcmdThatFailsLeavesNoFile) {
                                                            "chmcmd ended with exit status 217"}));
   EXPECT_FALSE(fs::exists(chm_file()));
   EXPECT_EQ(leftovers(), 0u);
+
+  // An earlier CHM file stays as it was, and nothing is left beside it.
+  const std::string earlier = "ITSF\x03 the earlier help file";
+  std::ofstream(chm_file(), std::ios::binary) << earlier;
+  ASSERT_FALSE(render_bundled());
+  EXPECT_EQ(read_file(chm_file()), earlier);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out/Chm"), fs::directory_iterator()), 1);
+  EXPECT_EQ(leftovers(), 0u);
 }
 
-TEST_F(BundledCompiler, ChmcmdIsGivenEveryFileOfTheFolderInsteadOfScanningPages) {
+TEST_F(BundledCompiler, ChmcmdIsGivenTheProjectsFilesInsteadOfScanningPages) {
+  // Files of the folder that the site did not write: none of them is given.
   fs::create_directories(dir_ / "pages/images");
   fs::create_directories(dir_ / "pages/.git");
   fs::create_directories(dir_ / "out/Chm");
-  for (const char *file : {"images/logo.png", "api/B.html", "api/C#1.html", "a b.txt",
-                           ".git/config", ".notes.html", "Old.chm", "Other.hhp", "Help.HHP"})
+  for (const char *file :
+       {"images/logo.png", "images/old.png", "api/B.html", "api/C#1.html", "a b.txt",
+        "notes-private.txt", ".git/config", ".notes.html", "Old.chm", "Other.hhp", "Help.HHP"})
     std::ofstream(dir_ / "pages" / file) << "x";
   std::ofstream(chm_file()) << "ITSF the previous help file";
+  // The contents name index.html and api/A.html; the project lists the default topic too.
+  files_ = {"api/C#1.html", "images/logo.png", "index.html", "site.css"};
   ::setenv("QUILLSTONE_CHMCMD", fake("chmcmd_records").c_str(), 1);
   ::setenv("FAKE_RECORD", (dir_ / "record").c_str(), 1);
   auto stat = render_bundled();
@@ -534,11 +550,88 @@ TEST_F(BundledCompiler, ChmcmdIsGivenEveryFileOfTheFolderInsteadOfScanningPages)
   ASSERT_EQ(args.size(), 2u);
   EXPECT_EQ(args[0], "--no-html-scan");
   EXPECT_TRUE(args[1].starts_with(pages() + "/.qs-hhc-")) << args[1];
-  // Each file once; no hidden file, help project, compiled file or contents file.
+  // The project's files, each once, then a page that only the contents name.
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"a b.txt", "api/A.html", "api/B.html", "api/C#1.html",
-                                             "images/logo.png", "index.html", "site.css"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"api/A.html", "api/C#1.html", "images/logo.png",
+                                             "index.html", "site.css"}));
   EXPECT_EQ(leftovers(), 0u);
+}
+
+// Whether a name inside a CHM is the compiler's own: "#SYSTEM", "$FIftiMain",
+// "::DataSpace/...", chmcmd's read-me "_#_README_#_".
+bool compilers_own(std::string_view name) {
+  return name.empty() || name[0] == '#' || name[0] == '$' || name[0] == ':' ||
+         name == "_#_README_#_";
+}
+
+// The files of a CHM as extract_chmLib extracts them into `out`, the compiler's own
+// left out, in byte order.
+std::vector<std::string> chm_files_by_libchm(const std::string &chm, const fs::path &out) {
+  std::string command = "extract_chmLib '" + chm + "' '" + out.string() + "' >/dev/null";
+  EXPECT_EQ(::system(command.c_str()), 0) << command;
+  std::vector<std::string> names;
+  for (const auto &e : fs::recursive_directory_iterator(out)) {
+    std::string name = fs::relative(e.path(), out).string();
+    if (e.is_regular_file() && !compilers_own(name))
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The same as 7-Zip lists them ("7zz l -ba": attributes, "D" first for a folder, size and
+// name; a CHM gives no dates), `listing` the file its lines go to.
+std::vector<std::string> chm_files_by_7zip(const std::string &chm, const fs::path &listing) {
+  std::string command = "7zz l -ba '" + chm + "' >'" + listing.string() + "'";
+  EXPECT_EQ(::system(command.c_str()), 0) << command;
+  std::vector<std::string> names;
+  std::istringstream lines(read_file(listing));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string attributes, size, name;
+    fields >> attributes >> size >> std::ws;
+    std::getline(fields, name);
+    if (!name.empty() && !attributes.starts_with("D") && !compilers_own(name))
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(BundledCompiler, TheChmHoldsTheProjectsFilesAndNoOtherFileOfTheFolder) {
+  if (::system("command -v chmcmd >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "chmcmd (fp-utils) is not installed";
+  // A project of its own: two files listed, a third beside them, the contents naming the
+  // default topic only.
+  const fs::path folder = dir_ / "project";
+  fs::create_directories(folder / "old");
+  std::ofstream(folder / "index.html") << "<html><body><a href=\"stray.html\">x</a></body></html>";
+  std::ofstream(folder / "style.css") << "body { margin: 0 }";
+  std::ofstream(folder / "stray.html") << "<html><body>not this build's</body></html>";
+  std::ofstream(folder / "old/notes-private.txt") << "the user's";
+  std::ofstream(folder / "Help.hhc", std::ios::binary)
+      << "<HTML><BODY><UL><LI> <OBJECT type=\"text/sitemap\">\r\n"
+         "<param name=\"Name\" value=\"Index\">\r\n<param name=\"Local\" value=\"index.html\">\r\n"
+         "</OBJECT>\r\n</UL></BODY></HTML>\r\n";
+  const std::string chm = (dir_ / "Help.chm").string();
+  std::ofstream(folder / "Help.hhp", std::ios::binary)
+      << "[OPTIONS]\r\nCompiled File=" << chm
+      << "\r\nContents File=Help.hhc\r\nDefault Topic=index.html\r\nTitle=T\r\n\r\n"
+         "[FILES]\r\nindex.html\r\nstyle.css\r\n\r\n";
+  std::vector<std::string> lines;
+  auto ran = run_help_compiler((dir_ / "root/libexec/quillstone/hhc").string(),
+                               (folder / "Help.hhp").string(),
+                               [&](std::string_view line) { lines.emplace_back(line); }, nullptr);
+  ASSERT_TRUE(ran) << ran.error().display();
+  const std::vector<std::string> expected = {"Help.hhc", "index.html", "style.css"};
+  if (::system("command -v extract_chmLib >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(chm_files_by_libchm(chm, dir_ / "by-libchm"), expected);
+    EXPECT_EQ(read_file(dir_ / "by-libchm/style.css"), read_file(folder / "style.css"));
+  }
+  if (::system("command -v 7zz >/dev/null 2>&1") == 0)
+    EXPECT_EQ(chm_files_by_7zip(chm, dir_ / "by-7zip.txt"), expected);
+  for (const auto &e : fs::directory_iterator(folder))
+    EXPECT_FALSE(e.path().filename().string().starts_with(".qs-hhc-")) << e.path();
 }
 
 TEST_F(BundledCompiler, AMissingChmcmdIsNamed) {
@@ -564,6 +657,7 @@ TEST_F(BundledCompiler, RealChmcmdCompilesEveryPage) {
       << std::string("GIF89a\1\0\1\0\0\0\0;", 13);
   std::ofstream(dir_ / "pages/index.html")
       << "<html><body><img src=\"images/logo.gif\"><a href=\"api/A.html\">A</a></body></html>";
+  files_.push_back("images/logo.gif");
   auto stat = render_bundled();
   ASSERT_TRUE(stat) << stat.error().display_chain();
   EXPECT_EQ(stat->output_file_size, fs::file_size(chm_file()));

@@ -374,11 +374,6 @@ kestrine::Result<docgen::HtmlStat> HtmlRenderer::render(const docgen::RenderInpu
   docgen::HtmlStat stat;
   stat.index_path = index_path;
   stat.elapsed = std::chrono::steady_clock::now() - start;
-  for (const std::string &asset : assets_)
-    stat.files.push_back(kestrine::join_path(kLegacyThemeFolder, asset));
-  stat.files.emplace_back(kLicencesFile);
-  for (const docgen::Resource &resource : input.resources)
-    stat.files.push_back(resource.path);
   input.events(docgen::DocgenEvent::CreatedHtml{stat.index_path, stat.elapsed, written.load()});
   return stat;
 }

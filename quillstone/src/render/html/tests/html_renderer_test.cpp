@@ -369,11 +369,18 @@ TEST(HtmlRenderer, WritesTheWholeSiteOncePerFile) {
   EXPECT_TRUE(j.errors.empty()) << j.errors.front();
   const docgen::HtmlStat &site = **run.site;
   EXPECT_EQ(site.index_path, kSite + "/index.html");
-  ASSERT_EQ(site.files.size(), 174u);
-  EXPECT_EQ(site.files.front(), "themes/legacy/css/compact.css");
-  EXPECT_EQ(site.files.back(), "THIRD-PARTY-LICENSES.txt");
-  for (const std::string &f : site.files)
-    EXPECT_EQ(j.writes[f], 1) << f;
+  // Every file written, in byte order: the 173 theme files, the licence notices, the
+  // frame set, toc.js and the pages.
+  std::vector<std::string> written;
+  for (const auto &[path, times] : j.writes)
+    written.push_back(path);
+  EXPECT_EQ(site.files, written);
+  EXPECT_EQ(std::count_if(site.files.begin(), site.files.end(),
+                          [](const std::string &f) { return f.starts_with("themes/legacy/"); }),
+            173);
+  for (const char *file : {"THIRD-PARTY-LICENSES.txt", "index.html", "toc.html", "toc.js",
+                           "themes/legacy/css/compact.css", "Acme.Geometry.Shapes.TShape.html"})
+    EXPECT_TRUE(std::binary_search(site.files.begin(), site.files.end(), file)) << file;
   for (const auto &[path, times] : j.writes)
     EXPECT_EQ(times, 1) << path;
 

@@ -62,34 +62,30 @@ bool names_a_file(std::string_view path) {
   return false;
 }
 
-// Copies one resource to its path below the output folder and says whether the copy
-// was made. A path that names no file is reported as having no parent folder, one that
-// would leave the output folder as a failed copy naming it; a folder that cannot be made
-// is reported and the copy still tried.
-bool copy_resource(const docgen::RenderInput &input, const std::string &output_dir,
+// Copies one resource to its path below the output folder. A path that names no file is
+// reported as having no parent folder, one that would leave the output folder as a failed
+// copy naming it; a folder that cannot be made is reported and the copy still tried.
+void copy_resource(const docgen::RenderInput &input, const std::string &output_dir,
                    const docgen::Resource &resource) {
   std::string_view relative = resource.path;
   if (!names_a_file(relative)) {
     input.events(
         docgen::DocgenEvent::Error{fmt::format("Expect parent dir for the resource path '{}'.",
                                                kestrine::join_path(output_dir, resource.path))});
-    return false;
+    return;
   }
   if (auto destination = docgen::confined_output_path(output_dir, relative); !destination) {
     report(input, kestrine::Error::format("Failed to copy file from {} to {}.", resource.source,
                                           kestrine::join_path(output_dir, resource.path))
                       .caused_by(std::move(destination.error())));
-    return false;
+    return;
   }
   size_t slash = relative.find_last_of("/\\");
   if (slash != std::string_view::npos)
     if (auto made = input.fs.create_dir_all(relative.substr(0, slash)); !made)
       report(input, made.error());
-  if (auto copied = input.fs.copy(resource.source, resource.path); !copied) {
+  if (auto copied = input.fs.copy(resource.source, resource.path); !copied)
     report(input, copied.error());
-    return false;
-  }
-  return true;
 }
 
 } // namespace
@@ -128,13 +124,8 @@ kestrine::Result<docgen::HtmlStat> HtmlNewRenderer::render(const docgen::RenderI
 
   // Table-of-contents scripts and the search index, made on a thread of their own beside
   // the theme files, the resources and the pages, none of which reads them. A failed
-  // render is reported, and what it made is written. The pages load them, so the written
-  // ones are listed with the theme files (a help file compiled from the site needs them).
+  // render is reported, and what it made is written.
   (void)fs.create_dir_all(kTocFolder); // a failure shows at the writes below
-  std::vector<std::string> scripts_written;
-  std::vector<std::string>
-      resources_copied; // only these are listed: a refused one may name a file outside
-  bool licences_written = false;
   auto write_scripts = [&] {
     std::map<std::string, TocScriptContext> scripts = toc_script_table(input.toc.nodes);
     std::string buffer;
@@ -145,13 +136,9 @@ kestrine::Result<docgen::HtmlStat> HtmlNewRenderer::render(const docgen::RenderI
         report(input, rendered.error());
       if (auto wrote = fs.write(script.path, buffer); !wrote)
         report(input, wrote.error());
-      else
-        scripts_written.push_back(script.path);
     }
     if (auto wrote = fs.write(kSearchIndexPath, search_index_script(input.search_index)); !wrote)
       report(input, wrote.error());
-    else
-      scripts_written.emplace_back(kSearchIndexPath);
   };
 
   auto rest = [&]() -> kestrine::Result<void> {
@@ -170,14 +157,11 @@ kestrine::Result<docgen::HtmlStat> HtmlNewRenderer::render(const docgen::RenderI
     for (const docgen::Resource &resource : input.resources) {
       if (interrupted(input))
         return std::unexpected(docgen::canceled());
-      if (copy_resource(input, output_dir_, resource))
-        resources_copied.push_back(resource.path);
+      copy_resource(input, output_dir_, resource);
     }
 
     if (auto wrote = fs.write(kLicencesFile, learn_licence_notices()); !wrote)
       report(input, wrote.error());
-    else
-      licences_written = true;
 
     PageRenderState state{input, *layout, site, written, options_.before_page};
     return run_page_workers(state, input.toc.nodes);
@@ -196,12 +180,6 @@ kestrine::Result<docgen::HtmlStat> HtmlNewRenderer::render(const docgen::RenderI
   docgen::HtmlStat stat;
   stat.index_path = kestrine::join_path(output_dir_, kIndexPage);
   stat.elapsed = std::chrono::steady_clock::now() - start;
-  for (const std::string &asset : assets_)
-    stat.files.push_back(kestrine::join_path(kStaticFolder, asset));
-  stat.files.insert(stat.files.end(), scripts_written.begin(), scripts_written.end());
-  if (licences_written)
-    stat.files.emplace_back(kLicencesFile);
-  stat.files.insert(stat.files.end(), resources_copied.begin(), resources_copied.end());
   input.events(docgen::DocgenEvent::CreatedHtml{stat.index_path, stat.elapsed, written.load()});
   return stat;
 }

@@ -12,6 +12,7 @@
 
 #include "kestrine/parser/parse_queries.h"
 #include "quillstone/docgen/generate.h"
+#include "quillstone/docgen/listing_fs.h"
 #include "quillstone/manifest/load.h"
 #include "quillstone/render/html_new/learn_assets.h"
 #include "quillstone/render/html_new/stored_templates.h"
@@ -92,7 +93,7 @@ workspace::Workspace sample() {
 struct BuildRun {
   kestrine::Result<docgen::BuildStats> stats;
   std::optional<docgen::HtmlStat> site;
-  std::vector<std::string> listed; // the renderer's own list of non-page files, errors or not
+  std::vector<std::string> listed; // what the build's output layer lists, errors or not
 };
 
 // The learn renderer handed the build's input with `resources` in place of the build's.
@@ -105,8 +106,8 @@ public:
     docgen::RenderInput with = input;
     with.resources = resources_;
     auto stat = inner_->render(with);
-    if (stat)
-      listed_ = stat->files;
+    if (auto *listing = dynamic_cast<const docgen::ListingFs *>(&input.fs))
+      listed_ = listing->files();
     return stat;
   }
   const std::string &output_dir() const override { return inner_->output_dir(); }
@@ -171,14 +172,21 @@ TEST(LearnRenderer, WritesTheWholeSiteOncePerFile) {
   EXPECT_TRUE(j.compiling);
 
   EXPECT_EQ(run.site->index_path, kSite + "/index.html");
-  // Every file besides the pages, the scripts in the order of their keys.
-  EXPECT_EQ(run.site->files,
+  // Every file written, in byte order: the pages and, besides them, these.
+  std::vector<std::string> written, besides_pages;
+  for (const auto &[path, bytes] : j.files)
+    written.push_back(path);
+  EXPECT_EQ(run.site->files, written);
+  for (const std::string &path : run.site->files)
+    if (!path.ends_with(".html"))
+      besides_pages.push_back(path);
+  EXPECT_EQ(besides_pages,
             (std::vector<std::string>{
-                "static/css/learn.css", "static/js/index-learn.js",
+                "THIRD-PARTY-LICENSES.txt", "static/css/learn.css", "static/js/index-learn.js",
                 "toc/Acme.Geometry.Collections.js", "toc/Acme.Geometry.Formatting.js",
                 "toc/Acme.Geometry.Polygons.js", "toc/Acme.Geometry.Shapes.js",
                 "toc/Acme.Geometry.Transforms.js", "toc/Acme.Geometry.Types.js",
-                "toc/toc-packages.js", "toc/search-index.js", "THIRD-PARTY-LICENSES.txt"}));
+                "toc/search-index.js", "toc/toc-packages.js"}));
   EXPECT_EQ(j.folders, (std::set<std::string>{"", "toc", "static/css", "static/js"}));
 
   const std::vector<std::string> units = {"Acme.Geometry.Collections", "Acme.Geometry.Formatting",
@@ -264,29 +272,29 @@ TEST(LearnRenderer, CopiesTheResourcesAndRefusesPathsThatLeaveTheOutputFolder) {
                           "Expect parent dir for the resource path '" + kSite + "/./'.",
                       }));
   EXPECT_EQ(pages(j), 232u); // the pages are still written
-  // A help file compiled from the site takes the listed files: only the copies made.
+  // A help file compiled from the site takes the listed files: only the copies made,
+  // each under the name the layer gave it.
   std::vector<std::string> resources_listed;
   for (const std::string &path : run.listed)
     if (path.ends_with(".png") || path.find("passwd") != std::string::npos ||
         path.find("hosts") != std::string::npos)
       resources_listed.push_back(path);
   EXPECT_EQ(resources_listed,
-            (std::vector<std::string>{"resources/a.png", "resources\\deep\\b.png", "c.png"}));
+            (std::vector<std::string>{"c.png", "resources/a.png", "resources/deep/b.png"}));
 }
 
-TEST(LearnRenderer, ListsTheResourcesAfterTheThemeFiles) {
+TEST(LearnRenderer, ListsTheResourcesWithTheFilesItWrote) {
   Journal j;
   BuildRun run = build(j, {}, 2, nullptr, false,
                        std::vector<docgen::Resource>{{"/src/b.png", "resources/b.png"},
                                                      {"/src/a.png", "resources/a.png"}});
   ASSERT_TRUE(run.site) << (run.stats && run.stats->html ? run.stats->html->error().display_chain()
                                                          : "not built");
-  const std::vector<std::string> &files = run.site->files;
-  ASSERT_GE(files.size(), 4u);
-  EXPECT_EQ((std::vector<std::string>(files.begin(), files.begin() + 2)),
-            (std::vector<std::string>{"static/css/learn.css", "static/js/index-learn.js"}));
-  EXPECT_EQ((std::vector<std::string>(files.end() - 2, files.end())),
-            (std::vector<std::string>{"resources/b.png", "resources/a.png"}));
+  std::set<std::string> expected = {"resources/a.png", "resources/b.png"};
+  for (const auto &[path, bytes] : j.files)
+    expected.insert(path);
+  EXPECT_EQ(run.site->files, std::vector<std::string>(expected.begin(), expected.end()));
+  EXPECT_EQ(run.site->files, run.listed);
   EXPECT_EQ(j.folders, (std::set<std::string>{"", "toc", "static/css", "static/js", "resources"}));
 }
 

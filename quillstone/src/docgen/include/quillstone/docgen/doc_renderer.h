@@ -41,8 +41,11 @@ namespace quillstone::docgen {
 struct HtmlStat {
   std::string index_path; ///< absolute path of the start page
   Duration elapsed{};
-  /// Every file written besides the pages (theme files, then resources), relative to the
-  /// output folder; the CHM project lists them.
+  /// Every file the render put in the output folder (pages, theme files, scripts,
+  /// resources, the licence notices), relative to it, each once, in byte order; the CHM
+  /// project lists them. The build fills it from its output layer (`ListingFs`), so a
+  /// file of an earlier build or of the user is never among them; a renderer leaves it
+  /// empty.
   std::vector<std::string> files;
 };
 
@@ -67,7 +70,7 @@ struct RenderInput {
   /// own files (the transform engine's stylesheets).
   std::string installation_root;
   /// The files to copy into the site, in order (`collect_resources`); both HTML renderers
-  /// copy each with `fs.copy(source, path)` and list its `path` in `HtmlStat::files`.
+  /// copy each with `fs.copy(source, path)`.
   std::span<const Resource> resources{};
 };
 
@@ -86,7 +89,7 @@ public:
 class HelpRenderer {
 public:
   virtual ~HelpRenderer() = default;
-  /// `files` are the HTML renderer's extra files (empty when it failed). Sends
+  /// `files` are the files the HTML renderer wrote (`HtmlStat::files`). Sends
   /// CompilingChm, CreatedChmProject, CreatedChmContents, one Message per line of the
   /// help compiler and CreatedChm; in a dry run the compiler is not run (size 0).
   virtual kestrine::Result<ChmStat> render(std::span<const std::string> files,

@@ -1,6 +1,7 @@
 // The CHM output: writes the HTML Help project and contents files beside the pages that
 // the HTML renderer of the same build wrote, runs the help compiler on them and reports
-// the compiled file.
+// the compiled file. The project's [Files] section lists the files that build wrote
+// (`HtmlStat::files`), so the CHM holds them and no other file of the page folder.
 //
 //   ChmRenderer chm("/docs/Output/Chm/Help.chm", "/docs/Output/Html");
 //   chm.render(site.files, input)
@@ -47,8 +48,9 @@ public:
   /// the HTML pages, where the project and contents files go. Compiles the templates.
   ChmRenderer(std::string output_file, std::string page_folder);
 
-  /// The whole CHM output of a build over `input`'s table of
-  /// contents, project title, output layer, events, interrupt flag and dry-run flag.
+  /// The whole CHM output of a build over `files` (every file of the site, relative to
+  /// the page folder) and `input`'s table of contents, project title, output layer,
+  /// events, interrupt flag and dry-run flag.
   kestrine::Result<docgen::ChmStat> render(std::span<const std::string> files,
                                            const docgen::RenderInput &input) override;
   /// Refuses an output file that is one of `inputs` (the files the build reads), a

@@ -5,9 +5,9 @@
 //   // writes index.html (the frame set), toc.html (the navigation frame), toc.js (the
 //   // tree as tocData), the 173 files below themes/legacy/, the resources, and one page
 //   // per TOC node with a page of its own: its topic XML through the page stylesheet
-//   site->files -> {"themes/legacy/css/compact.css", ..., "resources/shape.png"}
 //
-// Everything goes through `input.fs` and every report through `input.events`; the files
+// Everything goes through `input.fs` (the build lists what was written: `HtmlStat::files`)
+// and every report through `input.events`; the files
 // besides the pages are written while the pages are made. A page
 // that fails is one Error line and is passed over; the render fails when the output
 // folder, toc.js, toc.html, index.html, a theme file or a resource cannot be written,

@@ -6,13 +6,12 @@
 //   // toc/<unit>.js, toc/search-index.js, static/css/learn.css,
 //   // static/js/index-learn.js, a copy of each of `input.resources` at its path
 //   // (resources/shape.png) and THIRD-PARTY-LICENSES.txt
-//   site->files -> {"static/css/learn.css", "static/js/index-learn.js", "resources/shape.png"}
 //
 // Everything goes through `input.fs` (nothing is written in a dry run) and every report
-// through `input.events`. A file or page that fails is reported as an Error event and
-// passed over; the render fails only when the templates cannot be set up, the output
-// folder cannot be made, a theme file's folder cannot be made, or on cancellation. A
-// resource whose path would leave the output folder is not copied and is reported
+// through `input.events`; the build lists what was written (`HtmlStat::files`). A file or page that
+// fails is reported as an Error event and passed over; the render fails only when the templates
+// cannot be set up, the output folder cannot be made, a theme file's folder cannot be made, or on
+// cancellation. A resource whose path would leave the output folder is not copied and is reported
 // ("Failed to copy file from <source> to <destination>." caused by "Output path leaves
 // the output folder: ../x.png"). The TOC scripts and the search index are written on a
 // thread of their own while the theme files, the resources and the pages are written.
