@@ -64,8 +64,8 @@ TEST_F(ConnectionTest, CloseGivesUpAWriteToAPeerThatDoesNotRead) {
   connection->Start();
   // More than the pipe holds: the write waits for the peer, which never reads.
   TEnvironment big{std::string(1 << 20, 'x'), {}};
-  auto sent = connection->SendNotificationAsync(MessageType<TEnvironmentNotification>(),
-                                                Value::From(big));
+  auto sent =
+      connection->SendNotificationAsync(MessageType<TEnvironmentNotification>(), Value::From(big));
   int client_write = peer.client_write_fd();
   int pipe_size = fcntl(client_write, F_GETPIPE_SZ);
   ASSERT_GT(pipe_size, 0);
@@ -84,7 +84,8 @@ TEST_F(ConnectionTest, ClearingAHookWaitsForItsCallOnAnotherThread) {
   for (bool destroy : {false, true}) {
     SCOPED_TRACE(destroy ? "the connection destroyed" : "the hook cleared");
     ScriptedPeer other;
-    auto conn = std::make_unique<TJsonRpcConnection>(other.client_read_fd(), other.client_write_fd());
+    auto conn =
+        std::make_unique<TJsonRpcConnection>(other.client_read_fd(), other.client_write_fd());
     conn->RegisterProtocol(MessageType<TEchoRequest>());
     TManualResetEvent entered(false), release(false);
     std::atomic<bool> finished{false};
