@@ -34,7 +34,7 @@ TEST(JsonWriter, EscapesAsTheServerReadsIt) {
     w.WriteEndArray();
     EXPECT_EQ(w.ToString(), std::string("[") + c.expected + "]");
     // The server's reader takes every text the writer makes.
-    EXPECT_NO_THROW((void)nlohmann::json::parse(w.ToString())) << c.expected;
+    EXPECT_TRUE(nlohmann::json::accept(w.ToString())) << c.expected;
   }
 }
 
