@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "corvane/exceptions.h"
+#include "corvane/log/log.h"
 #include "fennick/host/ui.h"
 
 namespace fennick::host {
@@ -13,10 +15,25 @@ std::atomic<Host *> g_host{nullptr};
 Host *IdeServices() { return g_host.load(); }
 void SetIdeServices(Host *host) { g_host.store(host); }
 
+void ReportException(const std::exception_ptr &error) noexcept {
+  try {
+    corvane::log::LogError(corvane::log::category::FennickUtils, "Unhandled exception: {}",
+                           corvane::ExceptionText(error));
+    if (Host *host = IdeServices())
+      host->handle_exception(error);
+  } catch (...) {
+    // Reporting failed too; the host must still not see the exception.
+  }
+}
+
 bool Action::execute() const {
   if (!enabled || !on_execute)
     return false;
-  on_execute();
+  try {
+    on_execute();
+  } catch (...) {
+    ReportException(std::current_exception());
+  }
   return true;
 }
 

@@ -101,8 +101,13 @@ void THostKeyboardBinding::bind_keyboard(host::KeyBindingServices &services) {
   for (ShortCut shortcut : provider->GetShortCuts()) {
     try {
       services.add_key_binding(shortcut, [provider](ShortCut key) {
-        return provider->HandleShortCut(key) ? host::KeyBindingResult::Handled
-                                             : host::KeyBindingResult::Unhandled;
+        try {
+          return provider->HandleShortCut(key) ? host::KeyBindingResult::Handled
+                                               : host::KeyBindingResult::Unhandled;
+        } catch (...) {
+          host::ReportException(std::current_exception());
+          return host::KeyBindingResult::Handled; // the key was ours
+        }
       });
     } catch (const std::exception &) {
       // The IDE refused this key (it may belong to another binding); the others still bind.

@@ -136,22 +136,37 @@ DisposableRef AddKeyboardBinding(const std::string &name, const std::string &dis
 
 IOptionsPage *THostAddinOptions::page() const { return dynamic_cast<IOptionsPage *>(frame_); }
 
+// The page's callbacks are called by the options dialog: an exception of the page ends at
+// `ReportException`, never in the dialog.
 void THostAddinOptions::frame_created(host::OptionsFrame *frame) {
   frame_ = frame;
-  if (IOptionsPage *options = page())
-    options->LoadOptions();
+  try {
+    if (IOptionsPage *options = page())
+      options->LoadOptions();
+  } catch (...) {
+    host::ReportException(std::current_exception());
+  }
 }
 
 bool THostAddinOptions::validate_contents() {
-  IOptionsPage *options = page();
-  return options && options->ValidateOptions();
+  try {
+    IOptionsPage *options = page();
+    return options && options->ValidateOptions();
+  } catch (...) {
+    host::ReportException(std::current_exception());
+    return false;
+  }
 }
 
 void THostAddinOptions::dialog_closed(bool accepted) {
   IOptionsPage *options = page();
   frame_ = nullptr; // the dialog frees the frame when it closes
-  if (accepted && options)
-    options->SaveOptions();
+  try {
+    if (accepted && options)
+      options->SaveOptions();
+  } catch (...) {
+    host::ReportException(std::current_exception());
+  }
 }
 
 int THostAddinOptions::help_context() const { return frame_ ? frame_->help_context() : 0; }

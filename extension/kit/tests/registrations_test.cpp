@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "corvane/exceptions.h"
+#include "fennick/key_binding.h"
 #include "fennick/registrations.h"
 #include "fennick/testing/fake_ide.h"
 
@@ -166,6 +167,47 @@ TEST(AddInOptions, AFrameWithoutTheOptionsPageInterfaceNeverValidates) {
   EXPECT_FALSE(options.validate_contents());
   EXPECT_NO_THROW(options.dialog_closed(true));
   EXPECT_EQ(options.help_context(), 0);
+}
+
+// A page whose every call raises, as a page that cannot write its settings does.
+class RaisingPage : public host::OptionsFrame, public IOptionsPage {
+public:
+  void LoadOptions() override { throw corvane::EInOutError("cannot load"); }
+  void SaveOptions() override { throw corvane::EInOutError("cannot save"); }
+  bool ValidateOptions() override { throw corvane::EInOutError("cannot validate"); }
+};
+
+class RaisingKeys final : public keybinding::IKeyBindingProvider {
+public:
+  keybinding::TShortCutArray GetShortCuts() override { return {keybinding::kCtrl | 'Q'}; }
+  bool HandleShortCut(host::ShortCut) override { throw 7; } // not even a std::exception
+  void Dispose() override {}
+};
+
+TEST(HostCallbacks, WhatTheyRaiseGoesToTheIdesHandlerAndNeverIntoTheHost) {
+  FakeIde ide;
+  host::Action action;
+  action.on_execute = [] { throw corvane::EInvalidOpException("command failed"); };
+  bool ran = false;
+  EXPECT_NO_THROW(ran = action.execute());
+  EXPECT_TRUE(ran);
+
+  auto keys = AddKeyboardBinding("k", "K", std::make_shared<RaisingKeys>());
+  bool handled = false;
+  EXPECT_NO_THROW(handled = ide.press_key(keybinding::kCtrl | 'Q'));
+  EXPECT_TRUE(handled); // the key was the extension's
+
+  THostAddinOptions options("Quillstone.Raising", [] { return std::make_unique<RaisingPage>(); });
+  auto frame = options.frame_factory()();
+  EXPECT_NO_THROW(options.frame_created(frame.get()));
+  bool valid = true;
+  EXPECT_NO_THROW(valid = options.validate_contents());
+  EXPECT_FALSE(valid);
+  EXPECT_NO_THROW(options.dialog_closed(true));
+
+  EXPECT_EQ(ide.exceptions,
+            (std::vector<std::string>{"command failed", "Unknown exception", "cannot load",
+                                      "cannot validate", "cannot save"}));
 }
 
 } // namespace

@@ -6,18 +6,57 @@
 namespace corvane::threading {
 
 namespace detail {
+
 // One thread in `WaitForAny`: every event it waits on wakes it when set.
 struct AnyWaiter {
   std::mutex mu;
   std::condition_variable cv;
   bool woken = false;
+  const std::function<void()> *wake = nullptr; // instead of `cv`, for a serving wait
   void Wake() {
+    if (wake) {
+      (*wake)();
+      return;
+    }
     std::lock_guard lock(mu);
     woken = true;
     cv.notify_one();
   }
 };
+
+struct EventAccess {
+  // Makes `waiter` one that each of `events` wakes when set.
+  static void Add(std::span<TEvent *const> events, AnyWaiter &waiter) {
+    for (TEvent *event : events) {
+      std::lock_guard lock(event->mu_);
+      event->any_waiters_.push_back(&waiter);
+    }
+  }
+  static void Remove(std::span<TEvent *const> events, AnyWaiter &waiter) {
+    for (TEvent *event : events) {
+      std::lock_guard lock(event->mu_);
+      auto &list = event->any_waiters_;
+      list.erase(std::find(list.begin(), list.end(), &waiter));
+    }
+  }
+  // The index of the first of `events` found set (an auto-reset one is cleared), or -1.
+  static int TakeFirstSet(std::span<TEvent *const> events) {
+    for (size_t i = 0; i < events.size(); ++i) {
+      TEvent &event = *events[i];
+      std::lock_guard lock(event.mu_);
+      if (event.set_) {
+        if (!event.manual_)
+          event.set_ = false;
+        return static_cast<int>(i);
+      }
+    }
+    return -1;
+  }
+};
+
 } // namespace detail
+
+using detail::EventAccess;
 
 // Notifies under the lock: a waiter that returns may free the event at once, and must not
 // find this call still inside it.
@@ -56,21 +95,11 @@ bool TEvent::WaitFor(uint32_t timeout_ms) {
 
 int WaitForAny(std::span<TEvent *const> events, uint32_t timeout_ms) {
   detail::AnyWaiter waiter;
-  for (TEvent *event : events) {
-    std::lock_guard lock(event->mu_);
-    event->any_waiters_.push_back(&waiter);
-  }
+  EventAccess::Add(events, waiter);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   int found = -1;
   for (;;) {
-    for (size_t i = 0; i < events.size() && found < 0; ++i) {
-      std::lock_guard lock(events[i]->mu_);
-      if (events[i]->set_) {
-        if (!events[i]->manual_)
-          events[i]->set_ = false;
-        found = static_cast<int>(i);
-      }
-    }
+    found = EventAccess::TakeFirstSet(events);
     if (found >= 0)
       break;
     // An event set since the look above has woken the waiter already, so no wake is lost.
@@ -82,11 +111,29 @@ int WaitForAny(std::span<TEvent *const> events, uint32_t timeout_ms) {
     }
     waiter.woken = false;
   }
-  for (TEvent *event : events) {
-    std::lock_guard lock(event->mu_);
-    auto &list = event->any_waiters_;
-    list.erase(std::find(list.begin(), list.end(), &waiter));
+  EventAccess::Remove(events, waiter);
+  return found;
+}
+
+int WaitForAny(std::span<TEvent *const> events, uint32_t timeout_ms, const TServingWait &wait) {
+  detail::AnyWaiter waiter;
+  waiter.wake = &wait.wake;
+  EventAccess::Add(events, waiter);
+  int found = -1;
+  try {
+    // Registered before the first look: an event set after it wakes the loop.
+    wait.serve(
+        [&] {
+          if (found < 0)
+            found = EventAccess::TakeFirstSet(events);
+          return found >= 0;
+        },
+        timeout_ms);
+  } catch (...) {
+    EventAccess::Remove(events, waiter);
+    throw;
   }
+  EventAccess::Remove(events, waiter);
   return found;
 }
 

@@ -111,6 +111,22 @@ void WakeMainThread() {
     main->wake();
 }
 
+bool IsMainThread() {
+  MainThreadService *main = g_main_thread.load();
+  return main && main->is_current();
+}
+
+int WaitForAnyServing(std::span<TEvent *const> events, uint32_t timeout_ms) {
+  MainThreadService *main = g_main_thread.load();
+  if (!main || !main->is_current())
+    return WaitForAny(events, timeout_ms);
+  TServingWait serving{[main](const std::function<bool()> &done, uint32_t timeout) {
+                         return main->wait_until(done, timeout);
+                       },
+                       [main] { main->wake(); }};
+  return WaitForAny(events, timeout_ms, serving);
+}
+
 bool WaitForTask(const ITaskRef &task, uint32_t timeout_ms) {
   AssertMainThread();
   if (!task)

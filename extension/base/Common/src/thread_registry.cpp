@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <cxxabi.h>
+
 #include <condition_variable>
 #include <list>
 #include <mutex>
@@ -10,6 +12,7 @@
 #include <thread>
 
 #include "corvane/exceptions.h"
+#include "corvane/log/log.h"
 
 namespace corvane::threading {
 
@@ -22,6 +25,14 @@ struct ThreadRegistry::Impl {
   mutable std::mutex mu;
   std::condition_variable ended;
   std::list<Entry> entries;
+  bool orphaned = false; // the registry has gone; the last thread to end frees this
+
+  bool all_ended() const {
+    for (const auto &e : entries)
+      if (!e.ended)
+        return false;
+    return true;
+  }
 
   // Joins the threads whose bodies have returned; the caller holds `mu`.
   void reap(std::unique_lock<std::mutex> &lock) {
@@ -44,8 +55,17 @@ ThreadRegistry::ThreadRegistry() : impl_(std::make_unique<Impl>()) {}
 ThreadRegistry::~ThreadRegistry() {
   std::unique_lock lock(impl_->mu);
   impl_->reap(lock);
+  while (!impl_->entries.empty() && impl_->all_ended()) // ended while others were joined
+    impl_->reap(lock);
+  if (impl_->entries.empty())
+    return;
   for (auto &e : impl_->entries)
     e.thread.detach();
+  // The threads still running mark their entries when they end: the entries and the lock
+  // outlive the registry, and the last of those threads frees them.
+  impl_->orphaned = true;
+  lock.unlock();
+  (void)impl_.release();
 }
 
 ThreadRegistry &ThreadRegistry::Instance() {
@@ -59,18 +79,34 @@ void ThreadRegistry::Start(std::string name, std::function<void()> body) {
   impl_->entries.push_back(Impl::Entry{std::move(name), {}, false});
   auto entry = std::prev(impl_->entries.end());
   try {
-    entry->thread = std::thread([this, entry, body = std::move(body)]() mutable {
+    // The thread reaches the registry's state only, never the registry object, which
+    // may be gone when it ends (see the destructor).
+    entry->thread = std::thread([impl = impl_.get(), entry, body = std::move(body)]() mutable {
       // A write to a pipe whose reader is gone fails with EPIPE here instead of ending
       // the host process.
       sigset_t pipe_signal;
       sigemptyset(&pipe_signal);
       sigaddset(&pipe_signal, SIGPIPE);
       pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-      body();
+      try {
+        body();
+      } catch (abi::__forced_unwind &) {
+        throw; // a cancelled thread must unwind all the way
+      } catch (...) {
+        // An exception leaving a thread would end the host process.
+        log::LogError(log::category::Main, "Thread \"{}\" ended by an exception: {}", entry->name,
+                      ExceptionText(std::current_exception()));
+      }
       body = nullptr; // the closure's captures go before the thread counts as ended
-      std::lock_guard done(impl_->mu);
-      entry->ended = true;
-      impl_->ended.notify_all();
+      bool last_of_orphaned = false;
+      {
+        std::lock_guard done(impl->mu);
+        entry->ended = true;
+        impl->ended.notify_all();
+        last_of_orphaned = impl->orphaned && impl->all_ended();
+      }
+      if (last_of_orphaned)
+        delete impl;
     });
   } catch (const std::system_error &e) {
     impl_->entries.erase(entry);
@@ -88,13 +124,7 @@ size_t ThreadRegistry::LiveCount() const {
 
 std::vector<std::string> ThreadRegistry::JoinAll(std::chrono::milliseconds timeout) {
   std::unique_lock lock(impl_->mu);
-  auto all_ended = [&] {
-    for (const auto &e : impl_->entries)
-      if (!e.ended)
-        return false;
-    return true;
-  };
-  impl_->ended.wait_for(lock, timeout, all_ended);
+  impl_->ended.wait_for(lock, timeout, [&] { return impl_->all_ended(); });
   impl_->reap(lock);
   std::vector<std::string> running;
   for (const auto &e : impl_->entries)

@@ -1,10 +1,12 @@
 // The main thread keeps serving its queue while it waits for a task.
 #include "corvane/threading/main_thread.h"
+#include "corvane/threading/guarded_callback.h"
 #include "corvane/threading/thread_registry.h"
 
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +90,49 @@ TEST_F(MainThreadTest, ProgressWaitShowsTheBusyCursorAndRestoresIt) {
   EXPECT_EQ(main_.cursor(), Cursor::Default);
   hold.SetEvent();
   slow->Wait();
+}
+
+TEST_F(MainThreadTest, ClearingACallbackWaitsForItsCallAndServesTheMainThread) {
+  TGuardedCallback<int(int)> callback;
+  TManualResetEvent entered(false);
+  std::atomic<bool> finished{false}, served_on_main{false};
+  callback = [&](int n) {
+    entered.SetEvent();
+    // The call needs the main thread while the main thread clears the callback.
+    MainThread().invoke([&] { served_on_main = main_.is_current(); });
+    finished = true;
+    return n + 1;
+  };
+  int answer = 0;
+  ITaskRef task = TTask<>::Run([&] { answer = callback(1); });
+  ASSERT_TRUE(entered.WaitFor(5000));
+  // A watchdog: a clear that stopped serving would wait for ever; it then serves itself.
+  TManualResetEvent cleared(false);
+  std::thread watchdog([&] {
+    if (!cleared.WaitFor(5000))
+      main_.run_pending();
+  });
+  callback = nullptr;
+  cleared.SetEvent();
+  watchdog.join();
+  EXPECT_TRUE(finished.load()); // the call had ended when the clear returned
+  EXPECT_TRUE(served_on_main.load());
+  EXPECT_EQ(callback(1), 0); // none now
+  task->Wait();
+  EXPECT_EQ(answer, 2);
+}
+
+TEST_F(MainThreadTest, ACallbackThatClearsItselfDoesNotWaitForItself) {
+  TGuardedCallback<void()> callback;
+  int calls = 0;
+  callback = [&] {
+    ++calls;
+    callback = nullptr;
+  };
+  callback();
+  callback();
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(static_cast<bool>(callback));
 }
 
 } // namespace

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "corvane/exceptions.h"
 #include "corvane/threading/events.h"
+#include "support/log.h"
 
 namespace corvane::threading {
 namespace {
@@ -25,6 +28,34 @@ TEST(ThreadRegistry, JoinAllJoinsEndedThreadsAndReportsABlockedOne) {
   release.SetEvent();
   EXPECT_TRUE(registry.JoinAll(std::chrono::seconds(5)).empty());
   EXPECT_EQ(registry.LiveCount(), 0u);
+}
+
+TEST(ThreadRegistry, ABodyThatRaisesEndsItsThreadAndNotTheProcess) {
+  auto sink = std::make_shared<kestrine::TestLogSink>();
+  kestrine::set_log_sink(sink);
+  ThreadRegistry registry;
+  registry.Start("raising", [] { throw 42; });
+  registry.Start("failing", [] { throw EInvalidOpException("no way"); });
+  EXPECT_TRUE(registry.JoinAll(std::chrono::seconds(5)).empty());
+  kestrine::set_log_sink(nullptr);
+  EXPECT_EQ(sink->count_containing("Thread \"raising\" ended by an exception: Unknown exception"),
+            1u);
+  EXPECT_EQ(sink->count_containing("Thread \"failing\" ended by an exception: no way"), 1u);
+}
+
+TEST(ThreadRegistry, AThreadThatEndsAfterTheRegistryWentTouchesNothingFreed) {
+  // As at the end of the process, when the registry goes while a thread still runs.
+  auto *registry = new ThreadRegistry;
+  TManualResetEvent release(false), ended(false);
+  registry->Start("late", [&] {
+    release.WaitFor();
+    ended.SetEvent();
+  });
+  delete registry;
+  release.SetEvent();
+  ASSERT_TRUE(ended.WaitFor(5000));
+  // The thread marks itself ended after its body; under ASan a freed registry shows here.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 TEST(ThreadRegistry, AWriteToAPipeWithoutReaderFailsInsteadOfEndingTheProcess) {

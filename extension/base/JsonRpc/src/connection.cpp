@@ -11,6 +11,7 @@
 #include "corvane/jsonrpc/message_serializer.h"
 #include "corvane/jsonrpc/message_writer.h"
 #include "corvane/log/log.h"
+#include "corvane/threading/main_thread.h"
 #include "corvane/threading/thread_registry.h"
 
 namespace corvane::jsonrpc {
@@ -23,17 +24,26 @@ using threading::TTask;
 
 namespace detail {
 
-// One request waiting for its response.
+// One request waiting for its response. Whoever takes it out of the pending table sets
+// its outcome, once.
 struct PendingRequest {
   TManualResetEvent done{false};
   std::unique_ptr<TResponseMessage> response; // set before `done`
   std::exception_ptr error;                   // or this: its response could not be read
 };
 
+// What the reader hands the dispatcher: a message, or a response of `failed_id` that could
+// not be read (`message` null).
+struct Incoming {
+  std::unique_ptr<TJsonRpcMessage> message;
+  TRequestId failed_id;
+  std::exception_ptr error;
+};
+
 struct ConnectionState {
   ConnectionState(int read_fd, int write_fd)
       : codec(methods), reader(read_fd), writer(write_fd, codec) {
-    auto [tx, rx] = channel::unbounded<std::unique_ptr<TJsonRpcMessage>>();
+    auto [tx, rx] = channel::unbounded<Incoming>();
     incoming_tx.emplace(std::move(tx));
     incoming_rx.emplace(std::move(rx));
   }
@@ -45,8 +55,8 @@ struct ConnectionState {
   TMessageReader reader;
   TMessageWriter writer;
   // The incoming queue: the reader sends, the dispatcher receives.
-  std::optional<channel::Sender<std::unique_ptr<TJsonRpcMessage>>> incoming_tx;
-  std::optional<channel::Receiver<std::unique_ptr<TJsonRpcMessage>>> incoming_rx;
+  std::optional<channel::Sender<Incoming>> incoming_tx;
+  std::optional<channel::Receiver<Incoming>> incoming_rx;
 
   std::mutex mu; // guards `pending` and `incoming_cancels`
   std::unordered_map<TRequestId, std::shared_ptr<PendingRequest>> pending;
@@ -63,15 +73,17 @@ struct ConnectionState {
   std::atomic<TJsonRpcConnection *> owner{nullptr};
 
   TCancelRequestEvent on_cancel_request;
-  std::function<void(TJsonRpcConnection &)> on_before_send;
+  TBeforeSendEvent on_before_send;
   TIsCancelRequestMessageEvent on_is_cancel_request_message;
 
   void Listen();
   void Dispatch();
+  void Handle(Incoming &item);
   void HandleRequest(const TRequestMessage &request);
   void HandleNotification(const TNotificationMessage &notification);
   void StoreResponse(std::unique_ptr<TResponseMessage> response);
   void FailPending(const TRequestId &id, std::exception_ptr error);
+  std::shared_ptr<PendingRequest> TakePending(const TRequestId &id);
   void ReplyParseError();
   void Close();
 };
@@ -98,6 +110,12 @@ std::string ShortClassName(const std::exception &e) {
   return ShortName(json::serialization::detail::ReadableTypeName(typeid(e)));
 }
 
+// Waits for `event`; on the main thread serving its calls.
+void WaitServing(TEvent &event) {
+  TEvent *events[] = {&event};
+  threading::WaitForAnyServing(events);
+}
+
 } // namespace
 
 void ConnectionState::ReplyParseError() {
@@ -108,15 +126,20 @@ void ConnectionState::ReplyParseError() {
   }
 }
 
+std::shared_ptr<PendingRequest> ConnectionState::TakePending(const TRequestId &id) {
+  std::lock_guard lock(mu);
+  auto found = pending.find(id);
+  if (found == pending.end())
+    return nullptr;
+  std::shared_ptr<PendingRequest> waiting = std::move(found->second);
+  pending.erase(found);
+  return waiting;
+}
+
 void ConnectionState::FailPending(const TRequestId &id, std::exception_ptr error) {
-  std::shared_ptr<PendingRequest> waiting;
-  {
-    std::lock_guard lock(mu);
-    auto found = pending.find(id);
-    if (found == pending.end())
-      return;
-    waiting = found->second;
-  }
+  std::shared_ptr<PendingRequest> waiting = TakePending(id);
+  if (!waiting)
+    return; // answered already: this was a second response
   waiting->error = std::move(error);
   waiting->done.SetEvent();
 }
@@ -147,15 +170,17 @@ void ConnectionState::Listen() {
         message = codec.Read(&json);
       } catch (const Exception &) {
         log::LogErrorEx(JsonRpc, std::current_exception(), "Deserialize message error.");
-        // A response that was ours and could not be read ends its request.
+        // A response that was ours and could not be read ends its request, in turn after
+        // the responses before it: a second response to a request answered by one of them
+        // is dropped there.
         auto id = json.find("id");
         if (id != json.end() && !json.contains("method"))
           if (auto usable = TJsonRpcMessageSerializer::UsableId(*id))
-            FailPending(*usable, std::current_exception());
+            incoming_tx->send(Incoming{nullptr, *usable, std::current_exception()});
         continue;
       }
       TRequestId cancel_id;
-      if (on_is_cancel_request_message && on_is_cancel_request_message(*message, cancel_id)) {
+      if (on_is_cancel_request_message(*message, cancel_id)) {
         log::LogDebug(JsonRpc, "Received cancel request. id: {}", cancel_id);
         std::shared_ptr<threading::ICancellationTokenSource> source;
         {
@@ -168,7 +193,7 @@ void ConnectionState::Listen() {
           source->Cancel();
         continue;
       }
-      incoming_tx->send(std::move(message));
+      incoming_tx->send(Incoming{std::move(message), {}, nullptr});
     } catch (const EOSError &e) {
       if (IsPipeClosedError(e.ErrorCode())) {
         closed.SetEvent();
@@ -177,23 +202,37 @@ void ConnectionState::Listen() {
       log::LogError(JsonRpc, "Listen error: {}", e.Message());
     } catch (const std::exception &e) {
       log::LogError(JsonRpc, "Listen error: {}", e.what());
+    } catch (...) {
+      log::LogError(JsonRpc, "Listen error: {}", ExceptionText(std::current_exception()));
     }
   }
 }
 
 void ConnectionState::Dispatch() {
-  while (auto message = incoming_rx->receive()) {
+  while (auto item = incoming_rx->receive()) {
     if (!open.load())
       break;
-    log::LogTrace(JsonRpc, "Handle Message {}", (*message)->ClassName());
-    if (auto *request = dynamic_cast<TRequestMessage *>(message->get()))
-      HandleRequest(*request);
-    else if (auto *notification = dynamic_cast<TNotificationMessage *>(message->get()))
-      HandleNotification(*notification);
-    else
-      StoreResponse(
-          std::unique_ptr<TResponseMessage>(static_cast<TResponseMessage *>(message->release())));
+    try {
+      Handle(*item);
+    } catch (...) {
+      log::LogErrorEx(JsonRpc, std::current_exception(), "Dispatch error.");
+    }
   }
+}
+
+void ConnectionState::Handle(Incoming &item) {
+  if (!item.message) {
+    FailPending(item.failed_id, std::move(item.error));
+    return;
+  }
+  log::LogTrace(JsonRpc, "Handle Message {}", item.message->ClassName());
+  if (auto *request = dynamic_cast<TRequestMessage *>(item.message.get()))
+    HandleRequest(*request);
+  else if (auto *notification = dynamic_cast<TNotificationMessage *>(item.message.get()))
+    HandleNotification(*notification);
+  else
+    StoreResponse(
+        std::unique_ptr<TResponseMessage>(static_cast<TResponseMessage *>(item.message.release())));
 }
 
 void ConnectionState::HandleRequest(const TRequestMessage &request) {
@@ -225,14 +264,20 @@ void ConnectionState::HandleRequest(const TRequestMessage &request) {
                       request.Method);
       response = CreateErrorResponse(request.Id, kInternalErrorCode,
                                      fmt::format("{}: {}", ShortClassName(e), e.what()));
+    } catch (...) {
+      log::LogErrorEx(JsonRpc, std::current_exception(), "Request handler \"{}\" exception.",
+                      request.Method);
+      response = CreateErrorResponse(request.Id, kInternalErrorCode,
+                                     ExceptionText(std::current_exception()));
     }
     std::lock_guard lock(mu);
     incoming_cancels.erase(request.Id);
   }
   try {
     writer.Write(response);
-  } catch (const std::exception &e) {
-    log::LogErrorEx(JsonRpc, std::current_exception(), "Listen error: {}", e.what());
+  } catch (...) {
+    log::LogErrorEx(JsonRpc, std::current_exception(), "Listen error: {}",
+                    ExceptionText(std::current_exception()));
   }
 }
 
@@ -244,7 +289,7 @@ void ConnectionState::HandleNotification(const TNotificationMessage &notificatio
   }
   try {
     (*handler)(notification.Params, TCancellationToken());
-  } catch (const std::exception &) {
+  } catch (...) {
     log::LogErrorEx(JsonRpc, std::current_exception(), "Notification \"{}\" handler error",
                     notification.Method);
   }
@@ -261,13 +306,7 @@ void ConnectionState::StoreResponse(std::unique_ptr<TResponseMessage> response) 
       log::LogError(JsonRpc, "Response without an id dropped.");
     return;
   }
-  std::shared_ptr<PendingRequest> waiting;
-  {
-    std::lock_guard lock(mu);
-    auto found = pending.find(*response->Id);
-    if (found != pending.end())
-      waiting = found->second;
-  }
+  std::shared_ptr<PendingRequest> waiting = TakePending(*response->Id);
   if (!waiting) {
     log::LogDebug(JsonRpc, "Dropped the response for the request {}: nobody waits for it",
                   *response->Id);
@@ -281,21 +320,24 @@ void ConnectionState::Close() {
   if (!open.exchange(false))
     return;
   log::LogDebug(JsonRpc, "Closing connection...");
+  // Waiting requests end first, and with them a handler that waits for one.
+  closed.SetEvent();
   try {
+    writer.Interrupt(); // a write to a peer that does not read gives up
     writer.Close();
     reader.Interrupt();
     bool on_reader = reader_thread.load() == std::this_thread::get_id();
     bool on_dispatcher = dispatcher_thread.load() == std::this_thread::get_id();
+    // On the main thread the waits serve it: a handler may be invoking it.
     if (started.load() && !on_reader)
-      reader_ended.WaitFor();
+      WaitServing(reader_ended);
     if (!on_reader)
       reader.Close();
     if (started.load() && !on_dispatcher && !on_reader)
-      dispatcher_ended.WaitFor();
+      WaitServing(dispatcher_ended);
   } catch (const std::exception &e) {
     log::LogError(JsonRpc, "Close: {}", e.what());
   }
-  closed.SetEvent();
 }
 
 } // namespace detail
@@ -311,6 +353,10 @@ TJsonRpcConnection::TJsonRpcConnection(int read_fd, int write_fd)
 
 TJsonRpcConnection::~TJsonRpcConnection() {
   state_->owner.store(nullptr);
+  // Tasks may outlive the connection; from here on they call no hook of its owner.
+  state_->on_before_send = nullptr;
+  state_->on_cancel_request = nullptr;
+  state_->on_is_cancel_request_message = nullptr;
   Close();
 }
 
@@ -353,8 +399,8 @@ void TJsonRpcConnection::RegisterNotificationHandler(std::string_view method,
 }
 
 void TJsonRpcConnection::BeforeSend(ConnectionState &state) {
-  if (!state.on_before_send)
-    return;
+  // Once the connection is going, its destructor has cleared the hook, so a call that
+  // read the owner before that finds no hook to call with it.
   if (TJsonRpcConnection *owner = state.owner.load())
     state.on_before_send(*owner);
 }
@@ -441,8 +487,7 @@ TJsonRpcConnection::SendRequest(const std::shared_ptr<ConnectionState> &state,
       if (which == 1)
         throw EJsonRpcException("Pipe closed.");
       log::LogDebug(JsonRpc, "Canceling Request Id {}", id);
-      if (state->on_cancel_request)
-        state->on_cancel_request(id);
+      state->on_cancel_request(id);
       events.pop_back(); // from now on only the answer or the close ends the wait
     }
     if (waiting->error)

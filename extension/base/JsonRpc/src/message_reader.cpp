@@ -107,7 +107,8 @@ void TMessageReader::ReadHeaders(THeaderList &headers) {
       ++matched;
     else
       matched = c == '\r' ? 1 : 0;
-    if (matched == 0 && block.size() > kMaxHeaderBytes)
+    // Checked whatever has matched: a stream of CRs never matches nothing.
+    if (matched < 4 && block.size() > kMaxHeaderBytes)
       throw Exception("Bad message format - header size limit");
   }
   headers.clear();

@@ -1,5 +1,8 @@
 #include "corvane/jsonrpc/message_writer.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,15 +11,51 @@
 #include <fmt/format.h>
 
 #include "corvane/log/log.h"
-#include "support/write_all.h"
 
 namespace corvane::jsonrpc {
 
 using log::category::JsonRpc;
 
-TMessageWriter::TMessageWriter(int fd, TJsonRpcMessageSerializer &codec) : fd_(fd), codec_(codec) {}
+TMessageWriter::TMessageWriter(int fd, TJsonRpcMessageSerializer &codec)
+    : fd_(fd), wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), codec_(codec) {
+  if (wake_fd_ < 0)
+    throw EOSError(std::strerror(errno), errno);
+  int flags = fcntl(fd_, F_GETFL);
+  if (flags >= 0)
+    fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+}
 
-TMessageWriter::~TMessageWriter() { Close(); }
+TMessageWriter::~TMessageWriter() {
+  Close();
+  close(wake_fd_);
+}
+
+void TMessageWriter::Interrupt() {
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
+}
+
+int TMessageWriter::WriteAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd fds[2] = {{fd_, POLLOUT, 0}, {wake_fd_, POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0 && errno != EINTR)
+        return errno;
+      if (fds[1].revents & POLLIN)
+        return EBADF; // interrupted: the connection is closing
+      continue;       // room, or an error the next write reports
+    }
+    return n < 0 ? errno : EIO;
+  }
+  return 0;
+}
 
 void TMessageWriter::Write(const TJsonRpcMessage &message) {
   std::lock_guard lock(mu_);
@@ -43,7 +82,7 @@ void TMessageWriter::SendFrame(std::string_view body) {
   buffer_.clear();
   fmt::format_to(std::back_inserter(buffer_), "Content-Length: {}\r\n\r\n", body.size());
   buffer_.append(body);
-  if (int error = kestrine::write_all(fd_, buffer_); error != 0)
+  if (int error = WriteAll(buffer_); error != 0)
     throw EOSError(std::strerror(error), error);
 }
 

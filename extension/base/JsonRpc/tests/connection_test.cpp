@@ -287,6 +287,35 @@ TEST_F(ConnectionTest, AResponseThatCannotBeReadEndsItsRequest) {
   EXPECT_EQ(sink->count_containing("Deserialize message error."), 1u);
 }
 
+TEST_F(ConnectionTest, ASecondResponseToARequestIsLoggedAndDropped) {
+  threading::TManualResetEvent holding(false), release(false);
+  connection->RegisterNotificationHandler("test/ping",
+                                          [&](const Value &, const TCancellationToken &) {
+                                            holding.SetEvent();
+                                            release.WaitFor();
+                                          });
+  connection->Start();
+  auto task = connection->SendRequestAsync(MessageType<TEchoRequest>(), Value::From(TNumber{1}));
+  auto request = peer.ReadMessage();
+  // With the dispatcher held, both answers are read before the first is handed over.
+  peer.Send(R"({"jsonrpc":"2.0","method":"test/ping"})");
+  ASSERT_TRUE(holding.WaitFor(kPatienceMs));
+  peer.Send(Answer(request, 1));
+  peer.Send(Answer(request, 2));
+  ASSERT_TRUE(Logged("Deserialize message error."));
+  release.SetEvent();
+  try {
+    task->Wait();
+  } catch (const EAggregateException &) {
+  }
+  ASSERT_EQ(task->GetStatus(), TTaskStatus::RanToCompletion) << ErrorText(*task);
+  EXPECT_EQ(task->GetResult().As<TNumber>().N, 1);
+  // The connection reads on.
+  auto next = connection->SendRequestAsync(MessageType<TEchoRequest>(), Value::From(TNumber{2}));
+  peer.Send(Answer(peer.ReadMessage(), 3));
+  EXPECT_EQ(next->GetResult().As<TNumber>().N, 3);
+}
+
 TEST_F(ConnectionTest, WaitingRequestsEndWithPipeClosed) {
   for (bool peer_ends : {false, true}) {
     SCOPED_TRACE(peer_ends ? "the peer closes its output" : "Close");

@@ -25,6 +25,8 @@ TEST_F(FrameTable, ABadFrameIsLoggedAndTheNextGoodFrameIsRead) {
        "Notification method \"\" not found."},
       {"16385 header bytes", std::string(16385, 'a'),
        "Listen error: Bad message format - header size limit"},
+      {"16385 CRs", std::string(16385, '\r'),
+       "Listen error: Bad message format - header size limit"},
       {"abc", "Content-Length: abc\r\n\r\n" + junk,
        "Received invalid Content-Length \"abc\". Discarded buffers."},
       {"0", "Content-Length: 0\r\n\r\n" + junk,

@@ -5,6 +5,7 @@
 #include <set>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace corvane::json::serialization {
 namespace {
@@ -22,6 +23,8 @@ TEST(JsonWriter, EscapesAsTheServerReadsIt) {
       {"\b\f\x1f", R"("\b\f\u001F")"},
       {"caf\xC3\xA9 \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xF0\x9F\x98\x80\""}, // UTF-8 kept as is
       {"bad \xE9 byte", "\"bad \xEF\xBF\xBD byte\""},                       // never raw
+      // A lone surrogate in the 3-byte form a lax UTF-16 conversion makes: U+FFFD per byte.
+      {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
       {"", R"("")"},
   };
   for (const auto &c : cases) {
@@ -30,6 +33,8 @@ TEST(JsonWriter, EscapesAsTheServerReadsIt) {
     w.WriteString(c.text);
     w.WriteEndArray();
     EXPECT_EQ(w.ToString(), std::string("[") + c.expected + "]");
+    // The server's reader takes every text the writer makes.
+    EXPECT_TRUE(nlohmann::json::accept(w.ToString())) << c.expected;
   }
 }
 

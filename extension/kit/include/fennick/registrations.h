@@ -79,9 +79,11 @@ public:
   bool include_in_ide_insight() const override { return true; }
   /// Keeps the frame and loads it when it is an `IOptionsPage`.
   void frame_created(host::OptionsFrame *frame) override;
-  /// The page's validation; false for a frame that is no `IOptionsPage`.
+  /// The page's validation; false for a frame that is no `IOptionsPage`, and when the
+  /// validation raises.
   bool validate_contents() override;
-  /// Saves when accepted and the frame is an `IOptionsPage`; forgets the frame.
+  /// Saves when accepted and the frame is an `IOptionsPage`; forgets the frame. What the
+  /// page raises in these calls goes to `host::ReportException`.
   void dialog_closed(bool accepted) override;
   /// The frame's help context; asked only after `frame_created`.
   int help_context() const override;

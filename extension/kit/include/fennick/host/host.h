@@ -61,4 +61,9 @@ Host *IdeServices();
 /// Installs the services root (null removes it); the caller keeps it alive.
 void SetIdeServices(Host *host);
 
+/// Where an exception ends that reached a callback the kit hands the host (an action, a
+/// key, an options page): it is logged ("Fennick.Utils") and shown through the host's
+/// exception handler, so it never unwinds into the host. Never raises.
+void ReportException(const std::exception_ptr &error) noexcept;
+
 } // namespace fennick::host

@@ -44,7 +44,8 @@ public:
   bool visible = true;
   bool checked = false;
   std::function<void()> on_execute;
-  /// Runs `on_execute` when set and the action is enabled; whether it ran.
+  /// Runs `on_execute` when set and the action is enabled; whether it ran. An exception
+  /// of it goes to `ReportException`.
   bool execute() const;
 };
 

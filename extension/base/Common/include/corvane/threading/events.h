@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -21,13 +22,27 @@ inline constexpr uint32_t INFINITE = 0xFFFFFFFFu;
 
 namespace detail {
 struct AnyWaiter;
-}
+struct EventAccess;
+} // namespace detail
 class TEvent;
 
 /// Waits up to `timeout_ms` (INFINITE: no limit) until one of `events` is set; the index
 /// of the first one found set (an auto-reset one is cleared), or -1 on time-out. Wakes
 /// only when one of them is set.
 int WaitForAny(std::span<TEvent *const> events, uint32_t timeout_ms = INFINITE);
+
+/// The wait of a thread that keeps running a loop of its own meanwhile.
+struct TServingWait {
+  /// Runs the loop until `done()` holds or `timeout_ms` passed (INFINITE: no limit);
+  /// checks `done()` again whenever `wake` has been called.
+  std::function<bool(const std::function<bool()> &done, uint32_t timeout_ms)> serve;
+  /// Any thread.
+  std::function<void()> wake;
+};
+
+/// As `WaitForAny`, with `wait.serve` as the wait: setting one of `events` calls
+/// `wait.wake`.
+int WaitForAny(std::span<TEvent *const> events, uint32_t timeout_ms, const TServingWait &wait);
 
 class TEvent {
 public:
@@ -43,7 +58,7 @@ public:
   bool IsSet() const;
 
 private:
-  friend int WaitForAny(std::span<TEvent *const> events, uint32_t timeout_ms);
+  friend struct detail::EventAccess;
   const bool manual_;
   mutable std::mutex mu_;
   std::condition_variable cv_;

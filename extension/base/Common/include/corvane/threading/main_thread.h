@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <thread>
 
 #include "corvane/threading/task.h"
@@ -72,6 +73,12 @@ void SetMainThread(MainThreadService *main_thread);
 MainThreadService &MainThread();
 /// Wakes the installed main thread's wait, if any.
 void WakeMainThread();
+/// Whether a main thread is installed and the calling thread is it.
+bool IsMainThread();
+
+/// As `WaitForAny`; on the main thread the wait serves the main thread's calls, so that a
+/// thread it waits for can `invoke` the main thread and go on. Any thread.
+int WaitForAnyServing(std::span<TEvent *const> events, uint32_t timeout_ms = INFINITE);
 
 /// Main thread only ("MainThread" otherwise). Serves the main thread's calls until
 /// `task` completes or `timeout_ms` passed; whether it completed. A null task raises

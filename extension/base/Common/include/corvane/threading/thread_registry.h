@@ -21,8 +21,9 @@ public:
   static ThreadRegistry &Instance();
 
   /// Runs `body` on a new thread of its own, with SIGPIPE blocked (a write to a closed
-  /// pipe fails with EPIPE); an exception leaving `body` ends the process (bodies catch
-  /// their own). Failing to create a thread raises `EOSError`.
+  /// pipe fails with EPIPE). Bodies catch their own exceptions; one that leaves `body`
+  /// all the same is logged at Error ("Main") and the thread ends as if `body` had
+  /// returned. Failing to create a thread raises `EOSError`.
   void Start(std::string name, std::function<void()> body);
 
   /// Threads started and not yet ended.
@@ -35,7 +36,8 @@ public:
   ThreadRegistry();
   ThreadRegistry(const ThreadRegistry &) = delete;
   ThreadRegistry &operator=(const ThreadRegistry &) = delete;
-  /// Detaches threads that still run (the process is ending).
+  /// Detaches threads that still run (the process is ending); what they need to end
+  /// stays allocated until the last of them has ended, so none touches anything freed.
   ~ThreadRegistry();
 
 private:

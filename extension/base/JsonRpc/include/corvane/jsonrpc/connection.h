@@ -13,8 +13,11 @@
 // is no time-out: a request ends with its response or "Pipe closed.". A reader thread
 // unframes, parses and decodes what the peer sends (a framing fault is logged and reading
 // goes on; a body that is not a JSON object gets the parse-error reply), and a dispatcher
-// thread runs the handlers of the peer's requests and notifications one at a time.
-// Writing to a peer that is gone fails the request; it never ends the process.
+// thread runs the handlers of the peer's requests and notifications one at a time, and
+// hands each response to its request in the order the peer sent them (so a handler must
+// not wait for a response of this connection: it would wait behind itself). Writing to a
+// peer that is gone fails the request; it never ends the process, and `Close` gives up a
+// write that a peer who does not read keeps waiting.
 #pragma once
 
 #include <atomic>
@@ -26,6 +29,7 @@
 #include "corvane/jsonrpc/messages.h"
 #include "corvane/jsonrpc/protocols.h"
 #include "corvane/threading/cancellation.h"
+#include "corvane/threading/guarded_callback.h"
 #include "corvane/threading/task.h"
 
 namespace corvane::jsonrpc {
@@ -37,10 +41,14 @@ using TRequestHandler =
     std::function<void(Value &result, const Value &params, const TCancellationToken &token)>;
 using TNotificationHandler =
     std::function<void(const Value &params, const TCancellationToken &token)>;
-using TCancelRequestEvent = std::function<void(const TRequestId &id)>;
+class TJsonRpcConnection;
+/// The connection's hooks: callbacks the owner may set, replace or clear at any time
+/// (`threading::TGuardedCallback`).
+using TCancelRequestEvent = threading::TGuardedCallback<void(const TRequestId &id)>;
+using TBeforeSendEvent = threading::TGuardedCallback<void(TJsonRpcConnection &sender)>;
 /// True, with the id, when `message` is the peer's cancellation notice.
 using TIsCancelRequestMessageEvent =
-    std::function<bool(const TJsonRpcMessage &message, TRequestId &id)>;
+    threading::TGuardedCallback<bool(const TJsonRpcMessage &message, TRequestId &id)>;
 
 namespace detail {
 struct ConnectionState;
@@ -51,7 +59,8 @@ public:
   /// Over the read end and the write end of two pipes, which the connection owns and
   /// closes. Open; the threads start with `Start`.
   TJsonRpcConnection(int read_fd, int write_fd);
-  /// Closes the connection; tasks still running end with "Pipe closed.".
+  /// Clears the hooks (waiting for their calls on other threads to end) and closes the
+  /// connection; tasks still running end with "Pipe closed." and call no hook.
   ~TJsonRpcConnection();
   TJsonRpcConnection(const TJsonRpcConnection &) = delete;
   TJsonRpcConnection &operator=(const TJsonRpcConnection &) = delete;
@@ -86,8 +95,11 @@ public:
     auto task = threading::TTask<R>::Create(
         [state = state_, type, wrapped, token]() -> R {
           Value result;
+          // Held until the error is copied: the inner task's thread, which may free the
+          // error last, then follows this thread's reading of it.
+          std::shared_ptr<ITask<Value>> inner = SendRequest(state, type, wrapped, token);
           try {
-            result = SendRequest(state, type, wrapped, token)->GetResult();
+            result = inner->GetResult();
           } catch (const threading::EAggregateException &e) {
             RethrowInner(e); // the caller's aggregate holds the peer's error itself
           }
@@ -107,8 +119,9 @@ public:
   std::shared_ptr<ITask<Value>> SendNotificationAsync(TRequestOrNotificationClass type,
                                                       Value params);
 
-  /// Closes the pipes and stops the threads; waiting and later requests end with "Pipe
-  /// closed.". A second call does nothing.
+  /// Ends waiting and later requests with "Pipe closed.", closes the pipes and waits for
+  /// the threads to end (on the main thread serving its calls, so a handler that invokes
+  /// the main thread ends). A second call does nothing.
   void Close();
 
 private:
@@ -122,10 +135,12 @@ private:
   std::shared_ptr<detail::ConnectionState> state_;
 
 public:
-  /// Hooks set by the owner before `Start` (they live as long as the connection's tasks).
-  /// `OnBeforeSend` is called on the sending thread before every send.
+  /// Hooks of the owner. `OnBeforeSend` is called on the sending thread before every
+  /// send, `OnCancelRequest` on the request's task thread, `OnIsCancelRequestMessage` on
+  /// the reader thread. Clearing one (`= nullptr`) returns once its calls on other threads
+  /// have ended, so the owner may go away after it.
   TCancelRequestEvent &OnCancelRequest;
-  std::function<void(TJsonRpcConnection &sender)> &OnBeforeSend;
+  TBeforeSendEvent &OnBeforeSend;
   TIsCancelRequestMessageEvent &OnIsCancelRequestMessage;
 };
 

@@ -5,7 +5,8 @@
 //
 // Each frame, header and body, is one uninterrupted write among the writers of any
 // thread. A failed write raises `EOSError` with its errno (EPIPE for a peer that is gone,
-// EBADF once closed); what was written before stays written.
+// EBADF once closed or interrupted); what was written before stays written. A write that
+// waits for a peer who does not read can be stopped from another thread (`Interrupt`).
 #pragma once
 
 #include <mutex>
@@ -18,7 +19,8 @@ namespace corvane::jsonrpc {
 
 class TMessageWriter {
 public:
-  /// Over `fd`, which the writer owns from now on; `codec` is shared and outlives it.
+  /// Over `fd`, which the writer owns from now on (and makes non-blocking: writes wait
+  /// in `poll`); `codec` is shared and outlives it.
   TMessageWriter(int fd, TJsonRpcMessageSerializer &codec);
   ~TMessageWriter();
   TMessageWriter(const TMessageWriter &) = delete;
@@ -29,14 +31,21 @@ public:
   void Write(const TJsonRpcMessage &message);
   /// Frames and sends `bytes`, which are JSON already.
   void WriteRaw(std::string_view bytes);
-  /// Closes the handle and marks it closed; a second call does nothing.
+  /// Makes a write that waits for room in the pipe, and every later one that would wait,
+  /// raise EBADF at once. Safe from any thread.
+  void Interrupt();
+  /// Closes the handle and marks it closed; a second call does nothing. Waits for a write
+  /// in progress (`Interrupt` first ends one that waits for the peer).
   void Close();
 
 private:
   void SendFrame(std::string_view body);
+  // 0, or the errno of the write that failed.
+  int WriteAll(std::string_view bytes);
 
   std::mutex mu_;
   int fd_;
+  int wake_fd_; // eventfd written by `Interrupt`
   TJsonRpcMessageSerializer &codec_;
   std::string buffer_; // the frame being sent, reused
 };
