@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <list>
 #include <mutex>
@@ -22,6 +23,7 @@ struct ThreadRegistry::Impl {
   mutable std::mutex mu;
   std::condition_variable ended;
   std::list<Entry> entries;
+  void *next_outlived = nullptr; // the one kept before it, see g_outlived
 
   // Joins the threads whose bodies have returned; the caller holds `mu`.
   void reap(std::unique_lock<std::mutex> &lock) {
@@ -39,13 +41,28 @@ struct ThreadRegistry::Impl {
   }
 };
 
+namespace {
+// The states of registries that went while threads still ran, kept for those threads
+// (and known to a leak checker as kept on purpose).
+std::atomic<void *> g_outlived{nullptr};
+} // namespace
+
 ThreadRegistry::ThreadRegistry() : impl_(std::make_unique<Impl>()) {}
 
 ThreadRegistry::~ThreadRegistry() {
   std::unique_lock lock(impl_->mu);
   impl_->reap(lock);
+  if (impl_->entries.empty())
+    return;
+  // The process is ending with threads that still run: they keep the state they mark
+  // their end in, which is left to the process's end.
   for (auto &e : impl_->entries)
     e.thread.detach();
+  lock.unlock();
+  Impl *kept = impl_.release();
+  kept->next_outlived = g_outlived.load();
+  while (!g_outlived.compare_exchange_weak(kept->next_outlived, kept)) {
+  }
 }
 
 ThreadRegistry &ThreadRegistry::Instance() {
@@ -59,7 +76,8 @@ void ThreadRegistry::Start(std::string name, std::function<void()> body) {
   impl_->entries.push_back(Impl::Entry{std::move(name), {}, false});
   auto entry = std::prev(impl_->entries.end());
   try {
-    entry->thread = std::thread([this, entry, body = std::move(body)]() mutable {
+    // The thread reaches the state only, which outlives the registry while it runs.
+    entry->thread = std::thread([impl = impl_.get(), entry, body = std::move(body)]() mutable {
       // A write to a pipe whose reader is gone fails with EPIPE here instead of ending
       // the host process.
       sigset_t pipe_signal;
@@ -68,9 +86,9 @@ void ThreadRegistry::Start(std::string name, std::function<void()> body) {
       pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
       body();
       body = nullptr; // the closure's captures go before the thread counts as ended
-      std::lock_guard done(impl_->mu);
+      std::lock_guard done(impl->mu);
       entry->ended = true;
-      impl_->ended.notify_all();
+      impl->ended.notify_all();
     });
   } catch (const std::system_error &e) {
     impl_->entries.erase(entry);

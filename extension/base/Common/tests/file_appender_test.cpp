@@ -83,16 +83,19 @@ protected:
 TEST_F(FileAppenderTest, ABurstOfTwentyLinesIsOneWrite) {
   std::map<std::string, long> before = WriteCallsByThread();
   // The delay never passes, so only the count wakes the writer.
-  TNonBlockingFileAppender appender(file_.string(),
-                                    std::make_shared<file_writer::ManualWakeClock>());
+  auto wake = std::make_shared<file_writer::ManualWakeClock>();
+  TNonBlockingFileAppender appender(file_.string(), wake);
+  ASSERT_TRUE(wake->wait_for_sleeper(std::chrono::seconds(5)));
+  // The writer is the thread the appender started: the one not there before. Its own
+  // start is behind it now (a sanitizer writes there too).
+  std::map<std::string, long> asleep = WriteCallsByThread();
   for (int i = 0; i < 20; ++i)
     LogError(category::JsonRpc, "line {} é", i);
   ASSERT_TRUE(WaitForLines(file_, 20, std::chrono::seconds(5)));
-  // The writer is the thread the appender started: the one not there before.
   long writer_calls = 0;
   for (const auto &[thread, calls] : WriteCallsByThread())
     if (!before.count(thread))
-      writer_calls += calls;
+      writer_calls += calls - asleep[thread];
   EXPECT_EQ(writer_calls, 1);
   std::string text = ReadAll(file_);
   EXPECT_EQ(text.substr(0, text.find('\n') + 1), "14:03:27 Error JsonRpc: line 0 é\n");

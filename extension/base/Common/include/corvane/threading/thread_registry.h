@@ -35,7 +35,7 @@ public:
   ThreadRegistry();
   ThreadRegistry(const ThreadRegistry &) = delete;
   ThreadRegistry &operator=(const ThreadRegistry &) = delete;
-  /// Detaches threads that still run (the process is ending).
+  /// Detaches threads that still run (the process is ending); they end safely later.
   ~ThreadRegistry();
 
 private:
