@@ -85,20 +85,40 @@ void TExtensionLoader::Execute() {
   extension_->Activate(context_);
 }
 
+namespace {
+
+/// Logs an exception that the entry point stops, after `what` ("" for an assertion of
+/// its own, whose text names the entry point).
+void LogEntryFailure(std::string_view what, const std::exception_ptr &error) {
+  corvane::log::LogErrorEx(corvane::log::category::Main, error, "{}{}", what,
+                           corvane::ExceptionText(error));
+}
+
+} // namespace
+
 bool InitWizard(host::Host *services, host::WizardRegisterProc register_proc,
                 host::WizardTerminateProc *, const TExtensionClass &cls) {
-  host::Host *installed = host::IdeServices();
-  if (services == nullptr || services->signature() != host::Host::kSignature ||
-      (installed != nullptr && installed != services))
-    throw corvane::EAssertionFailed(
-        "INITWIZARD0001: the services are not the IDE services of the kit");
-  host::SetIdeServices(services);
-  // A library has its own copy of the runtime's seams: they follow the host's.
-  if (auto *main_thread = services->main_thread())
-    corvane::threading::SetMainThread(main_thread);
-  if (auto *clock = services->clock())
-    corvane::SetCurrentClock(clock);
+  // An exception must not leave this function: the host is C and would end. The checks
+  // come first, and what fails them is only logged (those services are not ours to call).
   try {
+    host::Host *installed = host::IdeServices();
+    if (services == nullptr || services->signature() != host::Host::kSignature ||
+        (installed != nullptr && installed != services))
+      throw corvane::EAssertionFailed(
+          "INITWIZARD0001: the services are not the IDE services of the kit");
+    if (register_proc == nullptr)
+      throw corvane::EAssertionFailed("INITWIZARD0001: the register procedure must not be nil");
+  } catch (...) {
+    LogEntryFailure("", std::current_exception());
+    return false;
+  }
+  try {
+    host::SetIdeServices(services);
+    // A library has its own copy of the runtime's seams: they follow the host's.
+    if (auto *main_thread = services->main_thread())
+      corvane::threading::SetMainThread(main_thread);
+    if (auto *clock = services->clock())
+      corvane::SetCurrentClock(clock);
     std::unique_ptr<host::Wizard> loader = cls.CreateLoader();
     host::Wizard *wizard = loader.get();
     bool registered = register_proc(wizard);
@@ -108,7 +128,14 @@ bool InitWizard(host::Host *services, host::WizardRegisterProc register_proc,
     wizard->Execute();
     return true;
   } catch (...) {
-    services->handle_exception(std::current_exception());
+    std::exception_ptr error = std::current_exception();
+    LogEntryFailure("INITWIZARD0001: the extension did not start: ", error);
+    try {
+      services->handle_exception(error);
+    } catch (...) {
+      LogEntryFailure("INITWIZARD0001: the host's exception handler failed: ",
+                      std::current_exception());
+    }
     return false;
   }
 }

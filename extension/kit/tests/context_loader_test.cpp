@@ -10,6 +10,7 @@
 #include "fennick/disposing.h"
 #include "fennick/extension.h"
 #include "fennick/testing/fake_ide.h"
+#include "support/log.h"
 
 namespace fennick::extension {
 namespace {
@@ -176,17 +177,52 @@ TEST(InitWizard, AFailedActivationGoesToTheHostAndAnswersFalse) {
   g_counts = {};
 }
 
-TEST(InitWizard, ServicesOtherThanTheKitsAreAnAssertion) {
+// An exception must not leave the entry point: it is logged and the answer is false.
+TEST(InitWizard, ServicesOtherThanTheKitsAreALoggedAssertionAndAnswerFalse) {
+  auto sink = std::make_shared<kestrine::TestLogSink>();
+  kestrine::set_log_sink(sink);
+  g_counts = {};
   testing::FakeIde ide;
-  EXPECT_THROW(InitWizard(nullptr, &Register, nullptr, ExtensionClassOf<CountingExtension>()),
-               corvane::EAssertionFailed);
+  host::Host *null_services = nullptr;
+  EXPECT_FALSE(
+      InitWizard(null_services, &Register, nullptr, ExtensionClassOf<CountingExtension>()));
   {
     testing::FakeIde other; // installed over `ide` for its lifetime
     host::SetIdeServices(&ide);
-    EXPECT_THROW(InitWizard(&other, &Register, nullptr, ExtensionClassOf<CountingExtension>()),
-                 corvane::EAssertionFailed);
+    EXPECT_FALSE(InitWizard(&other, &Register, nullptr, ExtensionClassOf<CountingExtension>()));
+    EXPECT_TRUE(other.exceptions.empty()); // not services of ours: they are not called
   }
+  EXPECT_FALSE(InitWizard(&ide, nullptr, nullptr, ExtensionClassOf<CountingExtension>()));
+  kestrine::set_log_sink(nullptr);
+  EXPECT_EQ(sink->count_containing("the services are not the IDE services of the kit"), 2u);
+  EXPECT_EQ(sink->count_containing("the register procedure must not be nil"), 1u);
+  EXPECT_TRUE(ide.exceptions.empty());
   EXPECT_TRUE(g_registered.empty());
+  EXPECT_EQ(g_counts.created, 0);
+}
+
+TEST(InitWizard, AHostHandlerThatThrowsStillAnswersFalse) {
+  struct ThrowingHost final : host::Host {
+    void handle_exception(const std::exception_ptr &) override {
+      throw std::runtime_error("the handler failed too");
+    }
+  } host;
+  auto sink = std::make_shared<kestrine::TestLogSink>();
+  struct Installed {
+    Installed(host::Host *host, std::shared_ptr<kestrine::LogSink> sink) {
+      host::SetIdeServices(host);
+      kestrine::set_log_sink(std::move(sink));
+    }
+    ~Installed() {
+      kestrine::set_log_sink(nullptr);
+      host::SetIdeServices(nullptr);
+      g_registered.clear(); // the loader goes while its library's runtime is there
+      g_counts = {};
+    }
+  } installed(&host, sink);
+  g_counts = {.fail_activate = true};
+  EXPECT_FALSE(InitWizard(&host, &Register, nullptr, ExtensionClassOf<CountingExtension>()));
+  EXPECT_EQ(sink->count_containing("cannot activate"), 1u);
 }
 
 } // namespace

@@ -46,8 +46,11 @@ struct NonBlockingFileWriter::State {
     std::unique_lock lock(mu);
     for (;;) {
       if (batching.max_delay.count() > 0) {
-        has_work.wait_for(lock, batching.max_delay,
-                          [&] { return queue.size() >= batching.wake_lines || stop_requested; });
+        auto ready = [&] { return queue.size() >= batching.wake_lines || stop_requested; };
+        if (batching.clock)
+          batching.clock->wait(lock, has_work, batching.max_delay, ready);
+        else
+          has_work.wait_for(lock, batching.max_delay, ready);
         if (queue.empty() && !stop_requested)
           continue;
       } else {
@@ -107,13 +110,20 @@ NonBlockingFileWriter::~NonBlockingFileWriter() {
   }
 }
 
-void NonBlockingFileWriter::start() {
+void NonBlockingFileWriter::start(const ThreadStarter &starter) {
   std::lock_guard lock(state_->mu);
   if (state_->started)
     return;
+  // The body keeps the state alive, so a worker left behind by `stop` stays valid. It
+  // takes the lock first thing, so it waits until `start` has returned.
+  auto body = [state = state_] { state->run(); };
+  if (starter) {
+    starter(body);
+    state_->started = true;
+    return;
+  }
   try {
-    // The thread keeps the state alive, so a worker left behind by `stop` stays valid.
-    state_->worker = std::thread([state = state_] { state->run(); });
+    state_->worker = std::thread(body);
   } catch (const std::system_error &e) {
     kestrine::fatal(std::string("failed to start the log writer thread: ") + e.what());
   }
@@ -176,6 +186,41 @@ NonBlockingFileWriter::StopResult NonBlockingFileWriter::stop() {
       worker.detach();
   }
   return confirmed ? StopResult::Confirmed : StopResult::ConfirmTimedOut;
+}
+
+void ManualWakeClock::wait(std::unique_lock<std::mutex> &lock, std::condition_variable &cv,
+                           std::chrono::milliseconds delay, const std::function<bool()> &ready) {
+  int64_t deadline = now_ms_.load() + delay.count();
+  Sleeper me{lock.mutex(), &cv};
+  {
+    std::lock_guard guard(mu_);
+    sleepers_.push_back(&me);
+  }
+  sleepers_changed_.notify_all();
+  cv.wait(lock, [&] { return ready() || now_ms_.load() >= deadline; });
+  std::lock_guard guard(mu_);
+  sleepers_.erase(std::find(sleepers_.begin(), sleepers_.end(), &me));
+}
+
+void ManualWakeClock::advance(std::chrono::milliseconds span) {
+  now_ms_.fetch_add(span.count());
+  std::vector<Sleeper> sleepers;
+  {
+    std::lock_guard guard(mu_);
+    for (Sleeper *s : sleepers_)
+      sleepers.push_back(*s);
+  }
+  // Under the sleeper's own mutex: it is either before its check of the time, which then
+  // sees the new time, or asleep and woken here.
+  for (const Sleeper &s : sleepers) {
+    std::lock_guard guard(*s.mu);
+    s.cv->notify_all();
+  }
+}
+
+bool ManualWakeClock::wait_for_sleeper(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mu_);
+  return sleepers_changed_.wait_for(lock, timeout, [&] { return !sleepers_.empty(); });
 }
 
 } // namespace file_writer

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "corvane/exceptions.h"
+#include "corvane/threading/thread_registry.h"
 #include "file_writer/non_blocking_file_writer.h"
 #include "support/log.h"
 
@@ -41,15 +42,21 @@ private:
   std::shared_ptr<file_writer::NonBlockingFileWriter> writer_;
 };
 
-TNonBlockingFileAppender::TNonBlockingFileAppender(const std::string &file_name) {
+TNonBlockingFileAppender::TNonBlockingFileAppender(
+    const std::string &file_name, std::shared_ptr<file_writer::WakeClock> wake_clock) {
   auto slash = file_name.rfind('/');
   std::string folder = slash == std::string::npos ? "." : file_name.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? file_name : file_name.substr(slash + 1);
   auto writer = file_writer::NonBlockingFileWriter::open(
-      folder, name, file_writer::NonBlockingFileWriter::kQueueCapacity, true,
-      file_writer::Batching{kWakeLines, kMaxDelay});
+      folder, name, file_writer::NonBlockingFileWriter::kQueueCapacity, false,
+      file_writer::Batching{kWakeLines, kMaxDelay, std::move(wake_clock)});
   if (!writer)
     throw EOSError(writer.error().display_line());
+  // A thread of the registry: unloading the library waits for it and keeps the library
+  // mapped while it still runs.
+  (*writer)->start([](std::function<void()> body) {
+    threading::ThreadRegistry::Instance().Start("log writer", std::move(body));
+  });
   writer_ = std::move(*writer);
   sink_ = std::make_shared<Sink>(writer_);
   kestrine::set_log_sink(sink_);

@@ -1,6 +1,7 @@
 #include "corvane/ini_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -208,10 +209,18 @@ void TMemIniFile::UpdateFile() const {
     ::unlink(temp.c_str());
     throw EInOutError(fmt::format("Cannot write \"{}\": {}", path_, std::strerror(error)));
   };
+  // The new file takes the mode of the one it replaces (the user may have narrowed it);
+  // a file made for the first time gets the default.
+  struct stat existing {};
+  bool replaces = ::stat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0)
     throw EInOutError(fmt::format("Cannot write \"{}\": {}", path_, std::strerror(errno)));
-  int error = kestrine::write_all(fd, ToText());
+  int error = 0;
+  if (replaces && ::fchmod(fd, existing.st_mode & 0777) != 0)
+    error = errno;
+  if (error == 0)
+    error = kestrine::write_all(fd, ToText());
   if (error == 0 && ::fsync(fd) != 0)
     error = errno;
   if (::close(fd) != 0 && error == 0)

@@ -1,6 +1,7 @@
 // The client log reaches the disk in whole lines, in bursts of one write, and at the end.
 #include "corvane/log/file_appender.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "corvane/exceptions.h"
+#include "corvane/threading/thread_registry.h"
+#include "file_writer/non_blocking_file_writer.h"
 
 namespace corvane::log {
 namespace {
@@ -79,15 +82,20 @@ protected:
 
 TEST_F(FileAppenderTest, ABurstOfTwentyLinesIsOneWrite) {
   std::map<std::string, long> before = WriteCallsByThread();
-  TNonBlockingFileAppender appender(file_.string());
+  // The delay never passes, so only the count wakes the writer.
+  auto wake = std::make_shared<file_writer::ManualWakeClock>();
+  TNonBlockingFileAppender appender(file_.string(), wake);
+  ASSERT_TRUE(wake->wait_for_sleeper(std::chrono::seconds(5)));
+  // The writer is the thread the appender started: the one not there before. Its own
+  // start is behind it now (a sanitizer writes there too).
+  std::map<std::string, long> asleep = WriteCallsByThread();
   for (int i = 0; i < 20; ++i)
     LogError(category::JsonRpc, "line {} é", i);
   ASSERT_TRUE(WaitForLines(file_, 20, std::chrono::seconds(5)));
-  // The writer is the thread the appender started: the one not there before.
   long writer_calls = 0;
   for (const auto &[thread, calls] : WriteCallsByThread())
     if (!before.count(thread))
-      writer_calls += calls;
+      writer_calls += calls - asleep[thread];
   EXPECT_EQ(writer_calls, 1);
   std::string text = ReadAll(file_);
   EXPECT_EQ(text.substr(0, text.find('\n') + 1), "14:03:27 Error JsonRpc: line 0 é\n");
@@ -95,16 +103,48 @@ TEST_F(FileAppenderTest, ABurstOfTwentyLinesIsOneWrite) {
 }
 
 TEST_F(FileAppenderTest, ASingleLineArrivesAfterTheDelayAndTheRestAtDestroy) {
+  using std::chrono::milliseconds;
+  static_assert(TNonBlockingFileAppender::kMaxDelay == milliseconds(500));
+  auto wake = std::make_shared<file_writer::ManualWakeClock>();
   {
-    TNonBlockingFileAppender appender(file_.string());
+    TNonBlockingFileAppender appender(file_.string(), wake);
+    ASSERT_TRUE(wake->wait_for_sleeper(std::chrono::seconds(5)));
     LogError(category::Main, "alone");
-    EXPECT_TRUE(WaitForLines(file_, 1, std::chrono::milliseconds(1500)));
+    // The writer's time: 499 ms after it lay down the line is still queued, at 500 ms it
+    // is written (the limits below are watchdogs, not measurements).
+    wake->advance(TNonBlockingFileAppender::kMaxDelay - milliseconds(1));
+    std::this_thread::sleep_for(milliseconds(20));
+    EXPECT_EQ(LineCount(file_), 0u);
+    wake->advance(milliseconds(1));
+    EXPECT_TRUE(WaitForLines(file_, 1, std::chrono::seconds(5)));
     for (int i = 0; i < 5; ++i)
       LogError(category::Main, "just before the end {}", i);
   }
   EXPECT_EQ(LineCount(file_), 6u);
   LogError(category::Main, "after the end"); // no handler: nothing, no crash
   EXPECT_EQ(LineCount(file_), 6u);
+}
+
+// Unloading the library waits for the registry's threads and keeps the library mapped
+// while one still runs: the writer is one of them, and a blocked one is reported.
+TEST_F(FileAppenderTest, TheWriterIsARegisteredThreadAndABlockedOneIsReported) {
+  auto &registry = threading::ThreadRegistry::Instance();
+  ASSERT_TRUE(registry.JoinAll(std::chrono::seconds(5)).empty());
+  // A pipe nobody reads: the writer blocks in its write once the pipe is full.
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+  ::fcntl(pipe_fds[1], F_SETPIPE_SZ, 4096);
+  {
+    TNonBlockingFileAppender appender("/proc/self/fd/" + std::to_string(pipe_fds[1]));
+    ASSERT_EQ(registry.LiveCount(), 1u);
+    for (size_t i = 0; i < TNonBlockingFileAppender::kWakeLines; ++i)
+      LogError(category::Main, "{}", std::string(8000, 'x'));
+  } // stop is not confirmed: the writer still runs
+  std::vector<std::string> running = registry.JoinAll(std::chrono::milliseconds(50));
+  EXPECT_EQ(running, std::vector<std::string>{"log writer"});
+  ::close(pipe_fds[0]); // its write now fails (EPIPE, no signal) and it ends
+  EXPECT_TRUE(registry.JoinAll(std::chrono::seconds(5)).empty());
+  ::close(pipe_fds[1]);
 }
 
 TEST_F(FileAppenderTest, AFailedWriteIsCountedNotSilent) {

@@ -1,6 +1,7 @@
 // INI files: reading without case, keeping what nobody owns, replacing the file whole.
 #include "corvane/ini_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -87,6 +88,27 @@ TEST(IniFile, UpdateFileReplacesTheFileWhole) {
   EXPECT_EQ(ReadAll(dir.path / "before.ini"), "[Log]\r\nLevel=Off\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()),
             2); // no temporary left
+}
+
+TEST(IniFile, UpdateFileKeepsTheModeOfTheFileItReplaces) {
+  TempDir dir;
+  mode_t old_umask = ::umask(022);
+  for (mode_t mode : {0600, 0640, 0444, 0664}) {
+    std::string path = dir.Write("Settings.ini", "[Log]\r\nLevel=Off\r\n");
+    fs::permissions(path, static_cast<fs::perms>(mode));
+    TMemIniFile ini(path);
+    ini.WriteString("Log", "Level", "Debug");
+    ini.UpdateFile();
+    EXPECT_EQ(static_cast<mode_t>(fs::status(path).permissions()), mode) << std::oct << mode;
+    EXPECT_EQ(ReadAll(path), "[Log]\r\nLevel=Debug\r\n");
+    fs::remove(path);
+  }
+  // A new file gets the default mode, less the umask.
+  TMemIniFile fresh((dir.path / "LastRun.ini").string());
+  fresh.WriteInteger("LastRun", "Build", 1);
+  fresh.UpdateFile();
+  EXPECT_EQ(static_cast<mode_t>(fs::status(dir.path / "LastRun.ini").permissions()), 0644u);
+  ::umask(old_umask);
 }
 
 TEST(IniFile, MissingFileAndFailures) {

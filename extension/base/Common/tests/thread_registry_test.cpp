@@ -4,7 +4,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -73,6 +77,28 @@ TEST(ThreadRegistry, AWriteToAPipeWithoutReaderFailsInsteadOfEndingTheProcess) {
   close(fds[1]);
   EXPECT_EQ(written, -1);
   EXPECT_EQ(error, EPIPE);
+}
+
+// At the process's end the registry goes while a thread may still run: that thread ends
+// without touching what the registry freed (the sanitizer builds see it).
+TEST(ThreadRegistry, AThreadThatOutlivesTheRegistryEndsSafely) {
+  auto release = std::make_shared<TManualResetEvent>(false);
+  std::atomic<pid_t> tid{0};
+  auto registry = std::make_unique<ThreadRegistry>();
+  registry->Start("outliving", [release, &tid] {
+    tid = ::gettid();
+    release->WaitFor();
+  });
+  while (tid == 0)
+    std::this_thread::yield();
+  registry.reset();
+  release->SetEvent();
+  // Gone from the process, the thread has left the registry's code.
+  std::string task = "/proc/self/task/" + std::to_string(tid.load());
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (::access(task.c_str(), F_OK) == 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_NE(::access(task.c_str(), F_OK), 0);
 }
 
 } // namespace

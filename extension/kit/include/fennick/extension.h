@@ -95,9 +95,11 @@ private:
 };
 
 /// The body of the exported entry point: checks that `services` is the kit's services
-/// root (`EAssertionFailed` otherwise) and installs it, creates the loader, registers
-/// it and, when the host took it, executes it. An exception on the way goes to the
-/// host's exception handler and the answer is false. The terminate slot is left alone.
+/// root and `register_proc` is given, installs the root, creates the loader, registers
+/// it and, when the host took it, executes it. No exception leaves it: each is logged
+/// and the answer is false. A failed check (`EAssertionFailed`) is only logged; a later
+/// exception also goes to the host's exception handler. The terminate slot is left
+/// alone.
 bool InitWizard(host::Host *services, host::WizardRegisterProc register_proc,
                 host::WizardTerminateProc *terminate, const TExtensionClass &cls);
 

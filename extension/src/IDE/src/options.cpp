@@ -108,20 +108,25 @@ void TQuillstoneOptionsProvider::Save() const {
 void TQuillstoneOptionsProvider::Notify(TOptionSection section) {
   if (!listeners_)
     return;
-  auto it = listeners_->find(section);
-  if (it == listeners_->end())
-    return;
-  // A handler may register or dispose listeners while the others wait their turn.
-  std::vector<TNotifyEvent> handlers = it->second;
-  for (const TNotifyEvent &handler : handlers)
-    handler(this);
+  // A handler may add or remove listeners while the others wait their turn: those there
+  // when the notification began are called, each only while it is still there (a removed
+  // one's object may be gone).
+  std::shared_ptr<Listeners> listeners = listeners_;
+  std::vector<Listener> &current = listeners->sections[section];
+  std::vector<Listener> snapshot = current;
+  for (const Listener &listener : snapshot) {
+    bool present = std::any_of(current.begin(), current.end(),
+                               [&](const Listener &l) { return l.id == listener.id; });
+    if (present)
+      listener.handler(this);
+  }
 }
 
 fennick::host::DisposableRef TQuillstoneOptionsProvider::OnChanged(TOptionSection section,
                                                                    TNotifyEvent handler) {
   if (!listeners_)
     listeners_ = std::make_shared<Listeners>();
-  (*listeners_)[section].push_back(handler);
+  listeners_->sections[section].push_back({listeners_->next_id++, handler});
   std::weak_ptr<Listeners> weak = listeners_;
   // Disposed again, the registration must not take another registration's entry.
   return std::make_shared<fennick::disposing::TDelegatedDisposable>(
@@ -130,8 +135,9 @@ fennick::host::DisposableRef TQuillstoneOptionsProvider::OnChanged(TOptionSectio
         if (done || !listeners)
           return;
         done = true;
-        std::vector<TNotifyEvent> &list = (*listeners)[section];
-        auto it = std::find(list.begin(), list.end(), handler);
+        std::vector<Listener> &list = listeners->sections[section];
+        auto it = std::find_if(list.begin(), list.end(),
+                               [&](const Listener &l) { return l.handler == handler; });
         if (it != list.end())
           list.erase(it);
       });

@@ -212,6 +212,38 @@ TEST(QuillstoneOptions, ListenersRunInTheOrderTheyRegistered) {
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
+TEST(QuillstoneOptions, AListenerRemovedDuringANotificationIsNotCalled) {
+  testing::ScopedDataHome home;
+  TQuillstoneOptionsProvider options(home.base() + "Settings.ini");
+  // The first listener removes the second (whose object may then be gone) and adds a
+  // third.
+  Listener removed, added;
+  fennick::host::DisposableRef removed_sub, added_sub;
+  struct Remover {
+    void Changed(IOptionsProvider *sender) {
+      ++calls;
+      (*removed_sub)->Dispose();
+      *added_sub =
+          sender->OnChanged(TOptionSection::osLog, TNotifyEvent::Of(added, &Listener::Changed));
+    }
+    fennick::host::DisposableRef *removed_sub, *added_sub;
+    Listener *added;
+    int calls = 0;
+  } remover{&removed_sub, &added_sub, &added};
+  auto remover_sub =
+      options.OnChanged(TOptionSection::osLog, TNotifyEvent::Of(&remover, &Remover::Changed));
+  removed_sub =
+      options.OnChanged(TOptionSection::osLog, TNotifyEvent::Of(&removed, &Listener::Changed));
+  options.SetLogLevel(TLogLevel::Error);
+  EXPECT_EQ(remover.calls, 1);
+  EXPECT_EQ(removed.calls, 0);
+  EXPECT_EQ(added.calls, 0); // added during the notification: it hears the next one
+  remover_sub->Dispose();
+  options.SetLogLevel(TLogLevel::Warn);
+  EXPECT_EQ(removed.calls, 0);
+  EXPECT_EQ(added.calls, 1);
+}
+
 TEST(ParseLogLevel, KnowsTheSixNames) {
   EXPECT_EQ(ParseLogLevel("Off"), TLogLevel::Off);
   EXPECT_EQ(ParseLogLevel("Error"), TLogLevel::Error);

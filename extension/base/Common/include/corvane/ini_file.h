@@ -47,8 +47,9 @@ public:
   void WriteInteger(std::string_view section, std::string_view key, int32_t value);
 
   /// Writes the content to a temporary file beside the file and renames it over the file,
-  /// so the file is never half-written. The folder must exist. `EInOutError` on failure,
-  /// the file then as it was.
+  /// so the file is never half-written; the new file keeps the permissions of the file it
+  /// replaces (a first file gets the default ones). The folder must exist. `EInOutError`
+  /// on failure, the file then as it was.
   void UpdateFile() const;
 
   /// The file's text as `UpdateFile` writes it.

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -102,7 +103,8 @@ public:
   virtual void SetUpdateOptions(const TUpdateOptions &value) = 0;
   virtual void SetLogLevel(TLogLevel value) = 0;
   /// Adds `handler` at the end of the section's listeners (twice gives two entries);
-  /// disposing removes the first equal entry.
+  /// disposing removes the first equal entry. A listener added during a notification
+  /// hears the next one; one removed during it is not called after its removal.
   virtual fennick::host::DisposableRef OnChanged(TOptionSection section, TNotifyEvent handler) = 0;
 };
 
@@ -119,7 +121,14 @@ public:
   fennick::host::DisposableRef OnChanged(TOptionSection section, TNotifyEvent handler) override;
 
 private:
-  using Listeners = std::map<TOptionSection, std::vector<TNotifyEvent>>;
+  struct Listener {
+    uint64_t id; // tells two equal handlers apart
+    TNotifyEvent handler;
+  };
+  struct Listeners {
+    std::map<TOptionSection, std::vector<Listener>> sections;
+    uint64_t next_id = 0;
+  };
   void Save() const;
   void Notify(TOptionSection section);
 

@@ -6,7 +6,8 @@
 // A caller pays one format, one copy and a short lock; a burst of 20 lines wakes the
 // writer at once, and each pass is one write of whole lines (LF), so two processes
 // appending to one file keep their lines whole. Destroying the appender writes what is
-// still queued and removes it as the handler.
+// still queued and removes it as the handler. The writer is a thread of `ThreadRegistry`
+// ("log writer"), so unloading waits for it, and knows when it still runs.
 #pragma once
 
 #include <memory>
@@ -16,7 +17,8 @@
 
 namespace file_writer {
 class NonBlockingFileWriter;
-}
+class WakeClock;
+} // namespace file_writer
 
 namespace corvane::log {
 
@@ -27,9 +29,11 @@ public:
   static constexpr std::chrono::milliseconds kMaxDelay{500};
 
   /// Opens `file_name` for appending (created when missing) and installs the appender
-  /// as the log handler. A file that cannot be opened raises `EOSError`; nothing is
-  /// installed then.
-  explicit TNonBlockingFileAppender(const std::string &file_name);
+  /// as the log handler. A file that cannot be opened, or a writer thread that cannot be
+  /// started, raises `EOSError`; nothing is installed then. `wake_clock` measures the
+  /// delay (null: the steady clock; tests pass a manual one).
+  explicit TNonBlockingFileAppender(const std::string &file_name,
+                                    std::shared_ptr<file_writer::WakeClock> wake_clock = nullptr);
   ~TNonBlockingFileAppender();
   TNonBlockingFileAppender(const TNonBlockingFileAppender &) = delete;
   TNonBlockingFileAppender &operator=(const TNonBlockingFileAppender &) = delete;
