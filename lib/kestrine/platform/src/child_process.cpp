@@ -349,14 +349,22 @@ void ChildProcess::signal_group(int sig) const {
   ::kill(pid_, sig);
 }
 
+std::unexpected<Error> ChildProcess::wait_failed(int err) {
+  // ECHILD: the child is no longer ours to wait for (a SIGCHLD set to be ignored reaps it
+  // at once); its number may soon name another process, which must never get our signals.
+  if (err == ECHILD)
+    pid_ = -1;
+  return std::unexpected(
+      Error::format("Failed to wait for {}", program_).caused_by(system_error(err)));
+}
+
 Result<ExitStatus> ChildProcess::wait() {
   if (pid_ <= 0)
     return fail("Failed to wait for {}: it was already waited for", program_);
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0) {
     if (errno != EINTR)
-      return std::unexpected(
-          Error::format("Failed to wait for {}", program_).caused_by(system_error(errno)));
+      return wait_failed(errno);
   }
   pid_ = -1;
   return exit_status_of(status);
@@ -369,8 +377,7 @@ Result<std::optional<ExitStatus>> ChildProcess::try_wait() {
   pid_t got;
   while ((got = ::waitpid(pid_, &status, WNOHANG)) < 0) {
     if (errno != EINTR)
-      return std::unexpected(
-          Error::format("Failed to wait for {}", program_).caused_by(system_error(errno)));
+      return wait_failed(errno);
   }
   if (got == 0)
     return std::optional<ExitStatus>();

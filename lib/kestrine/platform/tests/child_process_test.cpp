@@ -405,5 +405,22 @@ TEST_F(ChildProcessTest, WaitForSeesTheEndOrGivesUp) {
   EXPECT_EQ(**seven, (ExitStatus{7, 0}));
 }
 
+// With SIGCHLD ignored the system reaps children itself: the handle forgets its child
+// rather than signal a number that may name another process by then.
+TEST_F(ChildProcessTest, AChildTheSystemReapedIsForgotten) {
+  struct sigaction ignore {
+  }, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGCHLD, &ignore, &old);
+  auto child = ChildProcess::spawn({.program = script("brief", "exit 0\n")});
+  ASSERT_TRUE(child);
+  auto status = child->wait();
+  ::sigaction(SIGCHLD, &old, nullptr);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().cause()->display(), "No child processes");
+  EXPECT_EQ(child->pid(), -1);
+}
+
 } // namespace
 } // namespace kestrine::platform

@@ -42,6 +42,8 @@ using TCancelRequestEvent = std::function<void(const TRequestId &id)>;
 using TIsCancelRequestMessageEvent =
     std::function<bool(const TJsonRpcMessage &message, TRequestId &id)>;
 
+class TServerProcess;
+
 namespace detail {
 struct ConnectionState;
 }
@@ -111,6 +113,11 @@ public:
   /// closed.". A second call does nothing.
   void Close();
 
+  /// The process at the other end of the pipes when a connection factory started one;
+  /// null for any other peer. Its owner may bound waits for it and end it.
+  const std::shared_ptr<TServerProcess> &Process() const { return process_; }
+  void SetProcess(std::shared_ptr<TServerProcess> process) { process_ = std::move(process); }
+
 private:
   static void BeforeSend(detail::ConnectionState &state);
   static std::shared_ptr<ITask<Value>>
@@ -120,6 +127,7 @@ private:
   static void CheckResultType(const Value &result, const json::serialization::TypeInfo &type);
 
   std::shared_ptr<detail::ConnectionState> state_;
+  std::shared_ptr<TServerProcess> process_;
 
 public:
   /// Hooks set by the owner before `Start` (they live as long as the connection's tasks).

@@ -107,7 +107,8 @@ public:
   /// Does nothing once the child has been waited for; never fails.
   void signal_group(int sig) const;
   /// Blocks until the child ends (interrupted waits are resumed). Fails with "Failed to
-  /// wait for <program>" caused by the system's error.
+  /// wait for <program>" caused by the system's error; a child that is no longer ours to
+  /// wait for (reaped by the system) is then forgotten and never signalled again.
   Result<ExitStatus> wait();
   /// The status when the child has ended, none while it runs; does not block.
   Result<std::optional<ExitStatus>> try_wait();
@@ -120,6 +121,7 @@ private:
       : program_(std::move(program)), pid_(pid), stdin_fd_(stdin_fd), stdout_fd_(stdout_fd),
         group_(group) {}
   void release();
+  std::unexpected<Error> wait_failed(int err);
 
   std::string program_; // for messages
   pid_t pid_ = -1;      // -1 once waited for (or moved from)
