@@ -45,8 +45,8 @@ ExitStatus TServerProcess::EndWithin(std::chrono::milliseconds timeout) {
     status_ = **ended;
   } else {
     log::LogDebug(JsonRpc,
-                  "The server process {} still runs after {} ms: its process group is killed",
-                  pid_, timeout.count());
+                  "The server process {} still runs after {} ms: its process group is killed", pid_,
+                  timeout.count());
     child_.signal_group(SIGKILL);
     auto killed = child_.wait();
     if (!killed)

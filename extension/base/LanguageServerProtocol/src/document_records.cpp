@@ -30,7 +30,8 @@ RecordFields DescribeJson(TVersionedTextDocumentIdentifier *) {
 }
 
 RecordFields DescribeJson(TTextDocumentItem *) {
-  return {Field("Uri", &TTextDocumentItem::Uri), Field("LanguageId", &TTextDocumentItem::LanguageId),
+  return {Field("Uri", &TTextDocumentItem::Uri),
+          Field("LanguageId", &TTextDocumentItem::LanguageId),
           Field("Version", &TTextDocumentItem::Version), Field("Text", &TTextDocumentItem::Text)};
 }
 

@@ -18,11 +18,11 @@ std::array<std::string_view, 7> DescribeJsonEnum(TSymbolVisibility *) {
 std::array<std::string_view, 2> DescribeJsonEnum(TUpdateCheckMode *) { return {"Auto", "Manual"}; }
 
 std::array<std::string_view, 27> DescribeJsonEnum(TSymbolKind *) {
-  return {"skUnknown",  "skFile",      "skModule",   "skNamespace",    "skPackage",
-          "skClass",    "skMethod",    "skProperty", "skField",        "skConstructor",
-          "skEnum",     "skInterface", "skFunction", "skVariable",     "skConstant",
-          "skString",   "skNumber",    "skBoolean",  "skArray",        "skObject",
-          "skKey",      "skNull",      "skEnumMember", "skStruct",     "skEvent",
+  return {"skUnknown",  "skFile",         "skModule",     "skNamespace", "skPackage",
+          "skClass",    "skMethod",       "skProperty",   "skField",     "skConstructor",
+          "skEnum",     "skInterface",    "skFunction",   "skVariable",  "skConstant",
+          "skString",   "skNumber",       "skBoolean",    "skArray",     "skObject",
+          "skKey",      "skNull",         "skEnumMember", "skStruct",    "skEvent",
           "skOperator", "skTypeParameter"};
 }
 

@@ -13,9 +13,10 @@ RecordFields DescribeJson(TProjectGroupIdentifier *) {
 }
 
 RecordFields DescribeJson(TBuildConfigurationInfo *) {
-  return {Field("Name", &TBuildConfigurationInfo::Name),
-          Field("Platform", &TBuildConfigurationInfo::Platform),
-          Field("Properties", &TBuildConfigurationInfo::Properties, JsonConverter<TMapConverter>())};
+  return {
+      Field("Name", &TBuildConfigurationInfo::Name),
+      Field("Platform", &TBuildConfigurationInfo::Platform),
+      Field("Properties", &TBuildConfigurationInfo::Properties, JsonConverter<TMapConverter>())};
 }
 
 RecordFields DescribeJson(TProjectInfo *) {

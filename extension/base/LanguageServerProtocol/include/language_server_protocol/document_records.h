@@ -63,7 +63,7 @@ struct TTextDocumentIdentifier {
 };
 
 struct TVersionedTextDocumentIdentifier {
-  TDocumentUri Uri;              ///< "uri"
+  TDocumentUri Uri;               ///< "uri"
   std::optional<int64_t> Version; ///< "version"; the buffer's time in Unix seconds, or null
 
   static TVersionedTextDocumentIdentifier Create(TDocumentUri uri, int64_t version) {
@@ -94,9 +94,9 @@ struct TWorkspaceEdit {
 
 /// One change of a document; the extension sends the whole text without a range.
 struct TTextDocumentContentChangeEvent {
-  std::optional<TRange> Range;          ///< "range"; null for the whole text
-  std::optional<int32_t> RangeLength;   ///< "rangeLength"
-  std::string Text;                     ///< "text", UTF-8
+  std::optional<TRange> Range;        ///< "range"; null for the whole text
+  std::optional<int32_t> RangeLength; ///< "rangeLength"
+  std::string Text;                   ///< "text", UTF-8
 };
 
 RecordFields DescribeJson(TPosition *);

@@ -36,19 +36,19 @@ struct TBuildConfigurationInfo {
 };
 
 struct TProjectInfo {
-  std::string Name;                                      ///< "name"
-  TDocumentUri Uri;                                      ///< "uri"
-  std::string Personality;                               ///< "personality"
-  std::string ProjectGuid;                               ///< "projectGuid"
-  std::string ProjectType;                               ///< "projectType"
-  std::string ApplicationType;                           ///< "applicationType"
-  std::string FrameworkType;                             ///< "frameworkType"
-  TDocumentUri MainSource;                               ///< "mainSource"; "" for none
-  std::optional<TTextDocumentItem> MainSourceDocument;   ///< "mainSourceDocument"
-  std::vector<std::string> Configurations;               ///< "configurations"
-  std::vector<std::string> Platforms;                    ///< "platforms"
-  std::string CurrentConfig;                             ///< "currentConfig"
-  std::string CurrentPlatform;                           ///< "currentPlatform"
+  std::string Name;                                           ///< "name"
+  TDocumentUri Uri;                                           ///< "uri"
+  std::string Personality;                                    ///< "personality"
+  std::string ProjectGuid;                                    ///< "projectGuid"
+  std::string ProjectType;                                    ///< "projectType"
+  std::string ApplicationType;                                ///< "applicationType"
+  std::string FrameworkType;                                  ///< "frameworkType"
+  TDocumentUri MainSource;                                    ///< "mainSource"; "" for none
+  std::optional<TTextDocumentItem> MainSourceDocument;        ///< "mainSourceDocument"
+  std::vector<std::string> Configurations;                    ///< "configurations"
+  std::vector<std::string> Platforms;                         ///< "platforms"
+  std::string CurrentConfig;                                  ///< "currentConfig"
+  std::string CurrentPlatform;                                ///< "currentPlatform"
   std::optional<TBuildConfigurationInfo> ActiveConfiguration; ///< "activeConfiguration"
 };
 

@@ -24,11 +24,11 @@ struct TDiagnosticRelatedInformation {
 };
 
 struct TDiagnostic {
-  TRange Range;                                                ///< "range"
-  TDiagnosticSeverity Severity = TDiagnosticSeverity::None;    ///< "severity"
-  std::string Code;                                            ///< "code"
-  std::string Source;                                          ///< "source"
-  std::string Message;                                         ///< "message"
+  TRange Range;                                                  ///< "range"
+  TDiagnosticSeverity Severity = TDiagnosticSeverity::None;      ///< "severity"
+  std::string Code;                                              ///< "code"
+  std::string Source;                                            ///< "source"
+  std::string Message;                                           ///< "message"
   std::vector<TDiagnosticRelatedInformation> RelatedInformation; ///< "relatedInformation"
 };
 
@@ -56,29 +56,29 @@ struct TSymbolLocation {
 };
 
 struct TSymbolInfo {
-  std::string Name;                             ///< "name"
-  std::string Detail;                           ///< "detail"
-  TSymbolKind Kind = TSymbolKind::skUnknown;    ///< "kind"
-  std::optional<TSymbolVisibility> Visibility;  ///< "visibility"
-  std::vector<uint8_t> Tags;                    ///< "tags"
-  TSymbolLocation Location;                     ///< "location"
-  std::optional<TMarkupContent> Documentation;  ///< "documentation"
-  std::string ContainerName;                    ///< "containerName"
+  std::string Name;                            ///< "name"
+  std::string Detail;                          ///< "detail"
+  TSymbolKind Kind = TSymbolKind::skUnknown;   ///< "kind"
+  std::optional<TSymbolVisibility> Visibility; ///< "visibility"
+  std::vector<uint8_t> Tags;                   ///< "tags"
+  TSymbolLocation Location;                    ///< "location"
+  std::optional<TMarkupContent> Documentation; ///< "documentation"
+  std::string ContainerName;                   ///< "containerName"
 };
 
 struct TMergedDocumentSymbol {
-  std::string Name;                          ///< "name"
-  std::string Detail;                        ///< "detail"
-  TSymbolKind Kind = TSymbolKind::skUnknown; ///< "kind"
-  std::vector<uint8_t> Tags;                 ///< "tags"
-  TDocumentUri Uri;                          ///< "uri": the file that holds the symbol
-  TRange Range;                              ///< "range"
-  TRange SelectionRange;                     ///< "selectionRange"
+  std::string Name;                            ///< "name"
+  std::string Detail;                          ///< "detail"
+  TSymbolKind Kind = TSymbolKind::skUnknown;   ///< "kind"
+  std::vector<uint8_t> Tags;                   ///< "tags"
+  TDocumentUri Uri;                            ///< "uri": the file that holds the symbol
+  TRange Range;                                ///< "range"
+  TRange SelectionRange;                       ///< "selectionRange"
   std::vector<TMergedDocumentSymbol> Children; ///< "children"
 };
 
 struct TSymbolNode {
-  TSymbolInfo Symbol;                ///< "symbol"
+  TSymbolInfo Symbol;                  ///< "symbol"
   std::vector<TSymbolNode> ChildNodes; ///< "childNodes"
 };
 

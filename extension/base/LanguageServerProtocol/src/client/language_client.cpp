@@ -79,8 +79,8 @@ TInitializeResult TLanguageClient::Initialize(const TInitializeParams &params,
 }
 
 void TLanguageClient::Initialized() {
-  connection_->SendNotificationAsync(MessageType<TInitializedNotificationType>(),
-                                     Value::From(TVoid{}))
+  connection_
+      ->SendNotificationAsync(MessageType<TInitializedNotificationType>(), Value::From(TVoid{}))
       ->Wait();
 }
 
@@ -89,7 +89,8 @@ void TLanguageClient::Shutdown() {
                                                           TVoid{}, TCancellationToken());
   if (WaitForTask(task, Milliseconds(timeouts_.Shutdown)))
     return; // an error answer or a closed pipe ends the wait too; neither is raised
-  corvane::log::LogError(Main, "The language server did not answer shutdown within {} and is stopped.",
+  corvane::log::LogError(Main,
+                         "The language server did not answer shutdown within {} and is stopped.",
                          DescribeSpan(timeouts_.Shutdown));
   EndServer();
   WaitForTask(task, Milliseconds(timeouts_.Shutdown));
@@ -101,8 +102,9 @@ void TLanguageClient::Exit() {
   if (WaitForTask(task, Milliseconds(timeouts_.Shutdown))) {
     MainThread().wait_until([] { return false; }, Milliseconds(kExitGrace));
   } else {
-    corvane::log::LogError(Main, "The exit notification was not written within {}; the language server is stopped.",
-                           DescribeSpan(timeouts_.Shutdown));
+    corvane::log::LogError(
+        Main, "The exit notification was not written within {}; the language server is stopped.",
+        DescribeSpan(timeouts_.Shutdown));
     EndServer();
   }
   connection_->Close();

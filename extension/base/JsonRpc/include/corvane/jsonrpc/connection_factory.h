@@ -24,7 +24,8 @@ public:
   virtual ~TJsonRpcConnectionFactory() = default;
   /// A new connection, not yet started, to a process started with `command_line`; the
   /// caller owns it. A process that cannot be started raises and leaves nothing behind.
-  virtual std::unique_ptr<TJsonRpcConnection> CreateConnection(const TCommandLine &command_line) = 0;
+  virtual std::unique_ptr<TJsonRpcConnection>
+  CreateConnection(const TCommandLine &command_line) = 0;
 };
 
 } // namespace corvane::jsonrpc

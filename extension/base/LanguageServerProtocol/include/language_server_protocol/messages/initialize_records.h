@@ -53,11 +53,11 @@ struct TInitializationOptions {
 };
 
 struct TInitializeParams {
-  std::optional<TClientInfo> ClientInfo;           ///< "clientInfo"
-  std::optional<std::string> RootPath;             ///< "rootPath"; null
-  std::optional<TDocumentUri> RootUri;             ///< "rootUri"; null
-  TClientCapabilities Capabilities;                ///< "capabilities"
-  TInitializationOptions InitializationOptions;    ///< "initializationOptions"
+  std::optional<TClientInfo> ClientInfo;        ///< "clientInfo"
+  std::optional<std::string> RootPath;          ///< "rootPath"; null
+  std::optional<TDocumentUri> RootUri;          ///< "rootUri"; null
+  TClientCapabilities Capabilities;             ///< "capabilities"
+  TInitializationOptions InitializationOptions; ///< "initializationOptions"
 };
 
 struct TServerCapabilities {

@@ -16,7 +16,8 @@ public:
   /// implementation, containingDeclaration, didOpenProjectGroup, didCloseProjectGroup,
   /// didChangeActiveProject, didChangeProject, didOpen, didClose, didChange, update/check,
   /// update/download, prepareTypeHierarchy, supertypes, subtypes.
-  void RegisterProtocols(const corvane::jsonrpc::TRegisterProtocolProc &register_proc) const override;
+  void
+  RegisterProtocols(const corvane::jsonrpc::TRegisterProtocolProc &register_proc) const override;
 };
 
 } // namespace language_server_protocol::messages
