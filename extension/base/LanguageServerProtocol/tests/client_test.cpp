@@ -67,8 +67,7 @@ TEST_F(LanguageClientTest, TheHandshakeIsWrittenAsTheServerReadsIt) {
     json request = peer.ReadMessage();
     EXPECT_EQ(request["id"], "1");
     EXPECT_EQ(request["method"], "initialize");
-    EXPECT_EQ(request["params"].dump(),
-              json::parse(ReadGolden("initialize_params.json")).dump());
+    EXPECT_EQ(request["params"].dump(), json::parse(ReadGolden("initialize_params.json")).dump());
     peer.Send(R"({"jsonrpc":"2.0","id":"1","result":{"capabilities":{"textDocumentSync":1}}})");
     EXPECT_EQ(peer.ReadMessage().dump(), R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
   });
@@ -78,9 +77,9 @@ TEST_F(LanguageClientTest, TheHandshakeIsWrittenAsTheServerReadsIt) {
   server.join();
   // The types of the protocol are registered: a request the extension never sends itself
   // can be sent by any caller.
-  auto base = client->Connection().SendRequestAsync(MessageType<TBaseSymbolsRequestType>(),
-                                                    corvane::json::serialization::Value::From(
-                                                        TTextDocumentPositionParams{}));
+  auto base = client->Connection().SendRequestAsync(
+      MessageType<TBaseSymbolsRequestType>(),
+      corvane::json::serialization::Value::From(TTextDocumentPositionParams{}));
   EXPECT_EQ(peer.ReadMessage()["method"], "corvane/textDocument/base");
   peer.Send(R"({"jsonrpc":"2.0","id":"2","error":{"code":-32601,"message":"Method not found"}})");
   EXPECT_THROW(base->GetResult(), EAggregateException);
@@ -90,7 +89,8 @@ TEST_F(LanguageClientTest, AnErrorAnswerToInitializeIsRaised) {
   auto client = MakeClient();
   std::thread server([&] {
     peer.ReadMessage();
-    peer.Send(R"({"jsonrpc":"2.0","id":"1","error":{"code":-32603,"message":"no toolchain","data":{"retry":true}}})");
+    peer.Send(
+        R"({"jsonrpc":"2.0","id":"1","error":{"code":-32603,"message":"no toolchain","data":{"retry":true}}})");
   });
   try {
     client->Initialize(InitializeParams(), TCancellationToken());
@@ -247,8 +247,11 @@ TEST_F(LanguageClientTest, TheLogNeverHoldsEnvironmentValues) {
   });
   client->Initialize(params, TCancellationToken());
   server.join();
-  EXPECT_TRUE(corvane::jsonrpc::testing::Eventually(
-      [&] { return sink->count_containing("window\\/logMessage") + sink->count_containing("window/logMessage") > 0; }));
+  EXPECT_TRUE(corvane::jsonrpc::testing::Eventually([&] {
+    return sink->count_containing("window\\/logMessage") +
+               sink->count_containing("window/logMessage") >
+           0;
+  }));
   EXPECT_GT(sink->count_containing("initialize"), 0u);
   EXPECT_EQ(sink->count_containing(secret), 0u);
 }

@@ -59,7 +59,8 @@ inline TDidOpenProjectGroupParams DidOpenProjectGroup() {
   TProjectInfo app = ProjectInfo("SampleApp", "SampleApp.dpr");
   app.MainSourceDocument = TTextDocumentItem{app.MainSource, "pascal", kLateVersion,
                                              "program SampleApp;\r\nbegin\r\nend.\r\n"};
-  app.ActiveConfiguration = TBuildConfigurationInfo{"Debug", "Win64", {{"DCC_Define", "DEBUG;ONLY64"}}};
+  app.ActiveConfiguration =
+      TBuildConfigurationInfo{"Debug", "Win64", {{"DCC_Define", "DEBUG;ONLY64"}}};
   TProjectInfo core = ProjectInfo("AcmeCore", ""); // no main source known
   core.ProjectType = "Package";
   core.ApplicationType = "Package";
@@ -77,7 +78,8 @@ inline TDidOpenTextDocumentParams DidOpenTextDocument() {
 
 inline TDidChangeTextDocumentParams DidChangeTextDocument() {
   TDidChangeTextDocumentParams p;
-  p.TextDocument = TVersionedTextDocumentIdentifier::Create(FilePathToUri(kUnitPath), kLateVersion + 1);
+  p.TextDocument =
+      TVersionedTextDocumentIdentifier::Create(FilePathToUri(kUnitPath), kLateVersion + 1);
   TTextDocumentContentChangeEvent whole;
   whole.Text = "unit Acme;\ninterface\nimplementation\nend.\n";
   p.ContentChanges = {whole};
@@ -87,8 +89,9 @@ inline TDidChangeTextDocumentParams DidChangeTextDocument() {
 inline TUpdateDownloadParams UpdateDownload() {
   TUpdateDownloadParams p;
   p.UpdatesDir = "/home/u/.local/share/Corvane/Quillstone/6.0/Updates";
-  p.Update = {"6.2.1.0", "2025-03-01", "", "https://updates.example.com/Setup.exe", "Setup.exe",
-              1048576, std::string(64, 'a')};
+  p.Update = {
+      "6.2.1.0", "2025-03-01",        "", "https://updates.example.com/Setup.exe", "Setup.exe",
+      1048576,   std::string(64, 'a')};
   return p;
 }
 
@@ -107,9 +110,8 @@ struct Golden {
 };
 
 template <class T> Golden MakeGolden(std::string file, T value) {
-  return {std::move(file), [value](corvane::json::serialization::TJsonSerializer &s) {
-            return s.Serialize(value);
-          }};
+  return {std::move(file),
+          [value](corvane::json::serialization::TJsonSerializer &s) { return s.Serialize(value); }};
 }
 
 inline std::vector<Golden> Goldens() {
@@ -123,11 +125,13 @@ inline std::vector<Golden> Goldens() {
                      TProjectIdentifier::Create(FilePathToUri("/home/u/Sample/AcmeCore.dproj"))}),
       MakeGolden("did_open_text_document.json", DidOpenTextDocument()),
       MakeGolden("did_change_text_document.json", DidChangeTextDocument()),
-      MakeGolden("did_close_text_document.json",
-                 TDidCloseTextDocumentParams{TTextDocumentIdentifier::Create(FilePathToUri(kUnitPath))}),
-      MakeGolden("text_document_position.json",
-                 TTextDocumentPositionParams{TTextDocumentIdentifier::Create(FilePathToUri(kUnitPath)),
-                                             TPosition::Create(1, 0)}),
+      MakeGolden(
+          "did_close_text_document.json",
+          TDidCloseTextDocumentParams{TTextDocumentIdentifier::Create(FilePathToUri(kUnitPath))}),
+      MakeGolden(
+          "text_document_position.json",
+          TTextDocumentPositionParams{TTextDocumentIdentifier::Create(FilePathToUri(kUnitPath)),
+                                      TPosition::Create(1, 0)}),
       MakeGolden("cancel_params.json", TCancelParams{"7"}),
       MakeGolden("update_check_request.json",
                  TUpdateCheckRequestParams{TUpdateCheckMode::Manual, false,

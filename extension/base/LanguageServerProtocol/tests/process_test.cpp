@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -111,6 +112,29 @@ TEST_F(ServerProcessTest, TheServerHoldsOnlyItsThreeStreams) {
   EXPECT_EQ(ReadLink(fds / "1").rfind("pipe:", 0), 0u) << ReadLink(fds / "1");
   EXPECT_EQ(ReadLink(fds / "2"), "/dev/null");
   EXPECT_NE(ReadLink(fds / "0"), ReadLink(fds / "1"));
+}
+
+// The server's command line is an argument vector: no shell reads it, nothing in it is
+// quoted or split.
+TEST_F(ServerProcessTest, TheArgumentVectorReachesTheServerUnchanged) {
+  fs::path seen = dir / "seen";
+  std::string server =
+      Script("server", "printf '%s\\n' \"$@\" > " + seen.string() + "\nexec cat\n");
+  std::vector<std::string> args = {
+      "server", "-v", "--log-file", "/tmp/a b/\"q\" $(x);|&.log", "--log-level", "debug"};
+  TPipeJsonRpcConnectionFactory factory;
+  corvane::jsonrpc::TCommandLine command_line{server};
+  command_line.insert(command_line.end(), args.begin(), args.end());
+  auto connection = factory.CreateConnection(command_line);
+  ASSERT_TRUE(corvane::jsonrpc::testing::Eventually([&] {
+    std::ifstream in(seen);
+    return std::count(std::istreambuf_iterator<char>(in), {}, '\n') == 6;
+  }));
+  std::ifstream in(seen);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  EXPECT_EQ(lines, args);
 }
 
 TEST_F(ServerProcessTest, AProgramThatCannotStartFailsAndLeavesNoChild) {

@@ -85,7 +85,7 @@ TEST(Positions, LinesAreOneBasedInsideAndZeroBasedOnTheWire) {
   } cases[] = {
       {R"({"line":4,"character":7})", {5, 7}},
       {R"({"line":0,"character":0})", {1, 0}},
-      {R"({"character":3})", {0, 3}},               // absent: the default stays
+      {R"({"character":3})", {0, 3}},             // absent: the default stays
       {R"({"line":null,"character":3})", {0, 3}}, // null: the same
       {R"({"line":2147483646,"character":0})", {2147483647, 0}},
   };
@@ -93,8 +93,9 @@ TEST(Positions, LinesAreOneBasedInsideAndZeroBasedOnTheWire) {
     EXPECT_EQ(s.Deserialize<TPosition>(ParseJson(c.json)), c.read) << c.json;
   EXPECT_EQ(Raised([&] { s.Deserialize<TPosition>(ParseJson(R"({"line":"4"})")); }),
             "Deserialize error.\r\nmember \"line\": a JSON string cannot be read as a line number");
-  EXPECT_EQ(Raised([&] { s.Deserialize<TPosition>(ParseJson(R"({"line":2147483647})")); }),
-            "Deserialize error.\r\nmember \"line\": 2147483647 is out of the range of a line number");
+  EXPECT_EQ(
+      Raised([&] { s.Deserialize<TPosition>(ParseJson(R"({"line":2147483647})")); }),
+      "Deserialize error.\r\nmember \"line\": 2147483647 is out of the range of a line number");
   EXPECT_TRUE(TPosition::Create(2, 3) == TPosition::Create(2, 3));
   EXPECT_FALSE(TPosition::Create(2, 3) == TPosition::Create(2, 4));
 }
@@ -106,9 +107,9 @@ TEST(Enumerations, TravelAsTheirOrdinals) {
   TDiagnostic warning;
   warning.Severity = TDiagnosticSeverity::Warning;
   EXPECT_NE(s.Serialize(warning).find(R"("severity":2)"), std::string::npos);
-  auto read = s.Deserialize<TDiagnostic>(ParseJson(
-      R"({"range":{"start":{"line":0,"character":0},"end":{"line":0,"character":4}},)"
-      R"("severity":3,"code":"W1002","source":"quillstone","message":"m","extra":1})"));
+  auto read = s.Deserialize<TDiagnostic>(
+      ParseJson(R"({"range":{"start":{"line":0,"character":0},"end":{"line":0,"character":4}},)"
+                R"("severity":3,"code":"W1002","source":"quillstone","message":"m","extra":1})"));
   EXPECT_EQ(read.Severity, TDiagnosticSeverity::Information);
   EXPECT_EQ(read.Code, "W1002");
   EXPECT_EQ(read.Range.End, TPosition::Create(1, 4));
@@ -129,11 +130,13 @@ TEST(Enumerations, TravelAsTheirOrdinals) {
     EXPECT_EQ(symbol.Kind, c.kind) << c.json;
     EXPECT_EQ(symbol.Visibility, c.visibility) << c.json;
   }
-  EXPECT_NE(Raised([&] { s.Deserialize<TSymbolInfo>(ParseJson(R"({"kind":27})")); })
-                .find("member \"kind\": 27 is not a value of"),
+  EXPECT_NE(Raised([&] {
+              s.Deserialize<TSymbolInfo>(ParseJson(R"({"kind":27})"));
+            }).find("member \"kind\": 27 is not a value of"),
             std::string::npos);
-  EXPECT_NE(Raised([&] { s.Deserialize<TSymbolInfo>(ParseJson(R"({"visibility":7})")); })
-                .find("member \"visibility\": 7 is not a value of"),
+  EXPECT_NE(Raised([&] {
+              s.Deserialize<TSymbolInfo>(ParseJson(R"({"visibility":7})"));
+            }).find("member \"visibility\": 7 is not a value of"),
             std::string::npos);
 }
 
@@ -169,9 +172,9 @@ TEST(Answers, TheServersAnswersAreRead) {
       R"({"version":"6.2.1.0","releaseDate":"2025-03-01","releaseNotes":{"kind":"markdown","value":"# x"},)"
       R"("releaseNotesUrl":null,"downloadUrl":"https://u.example.com/S.exe","fileName":"S.exe",)"
       R"("fileSize":5000000000,"checksum":"ab"})";
-  auto response = s.Deserialize<TUpdateCheckResponse>(
-      ParseJson(R"({"appName":"Quillstone","currentVersion":"6.2.0.1027","minorUpdate":)" + info +
-                R"(,"majorUpdate":null,"releaseNotesHtmlPath":"/u/ReleaseNotes.html","verifiedInstallerPath":null})"));
+  auto response = s.Deserialize<TUpdateCheckResponse>(ParseJson(
+      R"({"appName":"Quillstone","currentVersion":"6.2.0.1027","minorUpdate":)" + info +
+      R"(,"majorUpdate":null,"releaseNotesHtmlPath":"/u/ReleaseNotes.html","verifiedInstallerPath":null})"));
   TUpdateInfo update;
   update.FileName = "left over";
   ASSERT_TRUE(response.TryGetMinorUpdate(update));
@@ -208,13 +211,15 @@ TEST(Answers, TheServersSymbolGoldensAreRead) {
         EXPECT_EQ(symbol.Range.End.Character, json["range"]["end"]["character"].get<int>());
         EXPECT_EQ(symbol.SelectionRange.Start.Line,
                   json["selectionRange"]["start"]["line"].get<int>() + 1);
-        const ordered_json &children = json.contains("children") ? json["children"] : ordered_json::array();
+        const ordered_json &children =
+            json.contains("children") ? json["children"] : ordered_json::array();
         ASSERT_EQ(symbol.Children.size(), children.size()) << symbol.Name;
         for (size_t i = 0; i < children.size(); ++i)
           same(symbol.Children[i], children[i]);
       };
   size_t with_children = 0;
-  for (const char *name : {"merged_document_symbols_GeoShapes.json", "merged_document_symbols_GeoNested.json"}) {
+  for (const char *name :
+       {"merged_document_symbols_GeoShapes.json", "merged_document_symbols_GeoNested.json"}) {
     auto json = ParseJson(ReadFile(fs::path(QS_SERVER_GOLDEN_DIR) / name));
     auto symbols = s.Deserialize<std::vector<TMergedDocumentSymbol>>(json);
     ASSERT_EQ(symbols.size(), json.size()) << name;
@@ -229,7 +234,9 @@ TEST(Answers, TheServersSymbolGoldensAreRead) {
 TEST(Protocols, TheTwentySevenMessageTypesAreRegisteredInOrder) {
   std::vector<std::string> methods;
   messages::TLanguageServerProtocols().RegisterProtocols(
-      [&](corvane::jsonrpc::TRequestOrNotificationClass type) { methods.emplace_back(type->Method()); });
+      [&](corvane::jsonrpc::TRequestOrNotificationClass type) {
+        methods.emplace_back(type->Method());
+      });
   EXPECT_EQ(methods, (std::vector<std::string>{
                          "initialize",
                          "initialized",

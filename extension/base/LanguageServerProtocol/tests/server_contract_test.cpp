@@ -40,8 +40,7 @@ TEST(ServerContract, TheHandshakeIsReadWithItsToolchainAndEnvironment) {
   EXPECT_EQ(options->toolchain->arch, protocol::ToolchainArch::X64);
   EXPECT_EQ(options->toolchain->reg_key, "Software\\Embarcadero\\BDS\\23.0");
   ASSERT_TRUE(options->env_vars);
-  EXPECT_EQ(*options->env_vars,
-            (protocol::TextMap{{"PATH", "C:\\x"}, {"BDS", "C:\\y"}}));
+  EXPECT_EQ(*options->env_vars, (protocol::TextMap{{"PATH", "C:\\x"}, {"BDS", "C:\\y"}}));
 }
 
 TEST(ServerContract, TheWorkspaceNotificationsAreRead) {
@@ -70,7 +69,8 @@ TEST(ServerContract, TheWorkspaceNotificationsAreRead) {
   ASSERT_TRUE(open->active_project);
   EXPECT_EQ(open->active_project->uri.href(), app.uri.href());
 
-  auto close = protocol::read_did_close_project_group_params(Golden("did_close_project_group.json"));
+  auto close =
+      protocol::read_did_close_project_group_params(Golden("did_close_project_group.json"));
   ASSERT_TRUE(close) << close.error();
   EXPECT_EQ(close->project_group.uri.href(), FilePathToUri(kGroupPath));
   auto active =
@@ -101,15 +101,15 @@ TEST(ServerContract, TheTextDocumentNotificationsAreRead) {
   EXPECT_EQ(close->text_document.uri.to_file_path(), kUnitPath);
 
   // Line 1 of the extension is line 0 of the server.
-  auto position =
-      server::read_text_document_position_params(Golden("text_document_position.json"));
+  auto position = server::read_text_document_position_params(Golden("text_document_position.json"));
   ASSERT_TRUE(position) << position.error();
   EXPECT_EQ(position->position.line, 0u);
   EXPECT_EQ(position->position.character, 0u);
 }
 
 TEST(ServerContract, TheUpdateRequestsAreRead) {
-  auto check = quillstone::server::read_update_check_request_params(Golden("update_check_request.json"));
+  auto check =
+      quillstone::server::read_update_check_request_params(Golden("update_check_request.json"));
   ASSERT_TRUE(check) << check.error();
   EXPECT_EQ(check->mode, quillstone::update::UpdateCheckMode::Manual);
   EXPECT_FALSE(check->auto_download);
@@ -131,8 +131,8 @@ TEST(ServerContract, WhatTheServerAnswersOnUpdatesIsRead) {
                                       "Setup.exe",
                                       uint64_t{5} << 32,
                                       std::string(64, 'b')};
-  quillstone::update::UpdateCheckResponse response{"Quillstone", "6.2.0.1027", info, std::nullopt,
-                                                   "/u/ReleaseNotes.html", std::nullopt};
+  quillstone::update::UpdateCheckResponse response{
+      "Quillstone", "6.2.0.1027", info, std::nullopt, "/u/ReleaseNotes.html", std::nullopt};
   auto written = quillstone::server::write_update_check_response(response);
   ASSERT_TRUE(written) << written.error();
   TJsonSerializer s(TJsonNamingMode::LowerFirstLetter);
@@ -155,7 +155,8 @@ TEST(ServerContract, WhatTheServerAnswersOnUpdatesIsRead) {
   // What the client sends back for a download is what the server made.
   auto back = s.Deserialize<TUpdateInfo>(ParseJson(info.to_json().dump()));
   TUpdateDownloadParams params{"/u", back};
-  auto download = quillstone::server::read_update_download_params(SJson::parse(s.Serialize(params)));
+  auto download =
+      quillstone::server::read_update_download_params(SJson::parse(s.Serialize(params)));
   ASSERT_TRUE(download) << download.error();
   info.release_notes.reset(); // the extension does not carry the notes
   EXPECT_EQ(download->update, info);
