@@ -198,7 +198,8 @@ TEST_F(RealServerTest, AServerMuteOnShutdownIsEndedWithinTheBound) {
          "length=${header#Content-Length: }; length=${length%$'\\r'}\n"
          "IFS= read -r blank\n"
          "head -c \"$length\" > /dev/null\n"
-         "body='{\"jsonrpc\":\"2.0\",\"id\":\"1\",\"result\":{\"capabilities\":{\"textDocumentSync\":1}}}'\n"
+         "body='{\"jsonrpc\":\"2.0\",\"id\":\"1\",\"result\":{\"capabilities\":{"
+         "\"textDocumentSync\":1}}}'\n"
          "printf 'Content-Length: %d\\r\\n\\r\\n%s' \"${#body}\" \"$body\"\n"
          "while IFS= read -r line; do :; done\n";
   fs::permissions(mute, fs::perms::owner_all);
