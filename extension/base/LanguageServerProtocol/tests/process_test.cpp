@@ -104,10 +104,16 @@ TEST_F(ServerProcessTest, TheServerHoldsOnlyItsThreeStreams) {
   auto connection = factory.CreateConnection({"/bin/cat"});
   ASSERT_TRUE(connection->Process());
   fs::path fds = fs::path("/proc") / std::to_string(connection->Process()->Pid()) / "fd";
+  // The program's loader opens its libraries for a moment as it starts; anything inherited
+  // would stay open for good.
   std::set<std::string> open;
-  for (const auto &fd : fs::directory_iterator(fds))
-    open.insert(fd.path().filename().string());
-  EXPECT_EQ(open, (std::set<std::string>{"0", "1", "2"}));
+  bool only_three = corvane::jsonrpc::testing::Eventually([&] {
+    open.clear();
+    for (const auto &fd : fs::directory_iterator(fds))
+      open.insert(fd.path().filename().string());
+    return open == std::set<std::string>{"0", "1", "2"};
+  });
+  EXPECT_TRUE(only_three) << open.size() << " descriptors";
   EXPECT_EQ(ReadLink(fds / "0").rfind("pipe:", 0), 0u) << ReadLink(fds / "0");
   EXPECT_EQ(ReadLink(fds / "1").rfind("pipe:", 0), 0u) << ReadLink(fds / "1");
   EXPECT_EQ(ReadLink(fds / "2"), "/dev/null");

@@ -5,6 +5,7 @@
 #include "corvane/jsonrpc/server_process.h"
 #include "corvane/log/log.h"
 #include "corvane/threading/main_thread.h"
+#include "corvane/threading/task_exceptions.h"
 #include "language_server_protocol/messages/message_types.h"
 #include "language_server_protocol/messages/protocols.h"
 
@@ -27,6 +28,25 @@ std::string DescribeSpan(std::chrono::milliseconds span) {
   if (span.count() % 1000 == 0)
     return fmt::format("{} s", span.count() / 1000);
   return fmt::format("{} ms", span.count());
+}
+
+// A copy of an error of the connection's, made on this thread: the caller then shares no
+// exception object with the request's task, whose thread may be the one that lets go of
+// the task last.
+std::exception_ptr OwnCopy(const std::exception_ptr &error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const corvane::jsonrpc::EJsonRpcResponseError &e) {
+    return std::make_exception_ptr(corvane::jsonrpc::EJsonRpcResponseError(e));
+  } catch (const corvane::jsonrpc::EJsonRpcException &e) {
+    return std::make_exception_ptr(corvane::jsonrpc::EJsonRpcException(e));
+  } catch (const corvane::threading::ETaskCanceledException &) {
+    return std::make_exception_ptr(corvane::threading::ETaskCanceledException());
+  } catch (const corvane::threading::EOperationCanceled &e) {
+    return std::make_exception_ptr(corvane::threading::EOperationCanceled(e.Message()));
+  } catch (...) {
+    return error;
+  }
 }
 
 uint32_t Milliseconds(std::chrono::milliseconds span) {
@@ -67,15 +87,21 @@ TInitializeResult TLanguageClient::Initialize(const TInitializeParams &params,
                                               const TCancellationToken &token) {
   auto task = connection_->SendRequestAsync<TInitializeParams, TInitializeResult>(
       MessageType<TInitializeRequestType>(), params, token);
-  if (!task->Wait(Milliseconds(timeouts_.Initialize))) {
-    std::string text =
-        fmt::format("The language server did not answer initialize within {} and was stopped.",
-                    DescribeSpan(timeouts_.Initialize));
-    corvane::log::LogError(Main, "{}", text);
-    EndServer();
-    throw ELanguageServerNotResponding(text);
+  try {
+    if (task->Wait(Milliseconds(timeouts_.Initialize)))
+      return task->GetResult();
+  } catch (const corvane::threading::EAggregateException &e) {
+    std::vector<std::exception_ptr> copies;
+    for (const std::exception_ptr &inner : e.InnerExceptions())
+      copies.push_back(OwnCopy(inner));
+    throw corvane::threading::EAggregateException(std::move(copies));
   }
-  return task->GetResult();
+  std::string text =
+      fmt::format("The language server did not answer initialize within {} and was stopped.",
+                  DescribeSpan(timeouts_.Initialize));
+  corvane::log::LogError(Main, "{}", text);
+  EndServer();
+  throw ELanguageServerNotResponding(text);
 }
 
 void TLanguageClient::Initialized() {

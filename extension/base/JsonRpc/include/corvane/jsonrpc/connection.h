@@ -88,8 +88,11 @@ public:
     auto task = threading::TTask<R>::Create(
         [state = state_, type, wrapped, token]() -> R {
           Value result;
+          // Held while its error is copied: the inner task's thread may be the one that
+          // lets go of the task last, and frees the error with it.
+          std::shared_ptr<ITask<Value>> inner = SendRequest(state, type, wrapped, token);
           try {
-            result = SendRequest(state, type, wrapped, token)->GetResult();
+            result = inner->GetResult();
           } catch (const threading::EAggregateException &e) {
             RethrowInner(e); // the caller's aggregate holds the peer's error itself
           }
