@@ -2,13 +2,20 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
+#include <utility>
 
 #include "support/unicode.h"
 
@@ -36,6 +43,170 @@ struct SpawnSetup {
     posix_spawn_file_actions_destroy(&actions);
   }
 };
+
+// The descriptors of one start; those still held at the end are closed.
+struct OwnedFds {
+  int in[2] = {-1, -1};  // the child reads in[0]; we keep in[1]
+  int out[2] = {-1, -1}; // the child writes out[1]; we keep out[0]
+  int null = -1;
+  ~OwnedFds() {
+    for (int *fd : {&in[0], &in[1], &out[0], &out[1], &null})
+      if (*fd >= 0)
+        ::close(*fd);
+  }
+};
+
+// The first executable `name` in a folder of PATH (or of "/usr/bin:/bin" without one).
+std::optional<std::string> find_on_path(const std::string &name) {
+  const char *path = ::getenv("PATH");
+  std::string_view dirs = path && *path ? path : "/usr/bin:/bin";
+  for (size_t start = 0; start <= dirs.size();) {
+    size_t end = std::min(dirs.find(':', start), dirs.size());
+    std::string dir(dirs.substr(start, end - start));
+    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+// posix_spawn with `streams` (-1: inherited) at 0, 1 and 2; the system's error or 0.
+int spawn_posix(const ChildSpec &spec, char *const argv[], const int streams[3], pid_t &pid) {
+  SpawnSetup setup;
+  for (int target = 0; target < 3; ++target)
+    if (streams[target] >= 0)
+      posix_spawn_file_actions_adddup2(&setup.actions, streams[target], target);
+  // Nothing of this process but the three streams reaches the child, whatever another
+  // thread opened without close-on-exec.
+  posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (spec.own_process_group) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&setup.attr, 0);
+  }
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int sig : kDefaultSignals)
+    sigaddset(&defaults, sig);
+  posix_spawnattr_setsigmask(&setup.attr, &none);
+  posix_spawnattr_setsigdefault(&setup.attr, &defaults);
+  posix_spawnattr_setflags(&setup.attr, flags);
+
+  auto start = spec.search_path ? posix_spawnp : posix_spawn;
+  return start(&pid, spec.program.c_str(), &setup.actions, &setup.attr, argv, environ);
+}
+
+// Where the child keeps its copies of the descriptors it is given while it moves them.
+constexpr int kHighFd = 10;
+// The descriptor of the report pipe in the child from just before exec.
+constexpr int kReportFd = 3;
+
+// Closes every descriptor from `first` on.
+void close_from(int first) {
+  if (::close_range(static_cast<unsigned>(first), ~0U, 0) == 0)
+    return;
+  struct rlimit limit {};
+  rlim_t last = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+  if (last == RLIM_INFINITY || last > (1u << 20))
+    last = 1u << 20;
+  for (rlim_t fd = static_cast<rlim_t>(first); fd < last; ++fd)
+    ::close(static_cast<int>(fd));
+}
+
+// Writes `err` on `report` and ends the child.
+[[noreturn]] void report_and_exit(int report, int err) {
+  [[maybe_unused]] ssize_t n = ::write(report, &err, sizeof err);
+  ::_exit(127);
+}
+
+// The child's side of `fork_exec`; only async-signal-safe calls. Reports a failure as its
+// errno on `report` and ends.
+[[noreturn]] void exec_child(const char *path, char *const argv[], const int streams[3], bool group,
+                             pid_t parent, int report) {
+  // A signal this process catches must not run its handler here once the mask opens.
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig == SIGKILL || sig == SIGSTOP)
+      continue;
+    struct sigaction current {};
+    if (::sigaction(sig, nullptr, &current) != 0)
+      continue; // a number the C library keeps for itself
+    bool listed = false;
+    for (int s : kDefaultSignals)
+      listed = listed || s == sig;
+    if (listed || (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN)) {
+      struct sigaction fallback {};
+      fallback.sa_handler = SIG_DFL;
+      ::sigaction(sig, &fallback, nullptr);
+    }
+  }
+  if (group && ::setpgid(0, 0) != 0)
+    report_and_exit(report, errno);
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+    report_and_exit(report, errno);
+  if (::getppid() != parent)
+    ::_exit(127); // the parent ended before the signal was armed: nobody wants this child
+  // Copies above the standard streams first, so no move overwrites a source.
+  int sources[3];
+  for (int i = 0; i < 3; ++i) {
+    sources[i] = streams[i] >= 0 ? ::fcntl(streams[i], F_DUPFD_CLOEXEC, kHighFd) : -1;
+    if (streams[i] >= 0 && sources[i] < 0)
+      report_and_exit(report, errno);
+  }
+  report = ::fcntl(report, F_DUPFD_CLOEXEC, kHighFd);
+  if (report < 0)
+    ::_exit(127);
+  for (int target = 0; target < 3; ++target)
+    if (sources[target] >= 0 && ::dup2(sources[target], target) < 0)
+      report_and_exit(report, errno);
+  if (::dup3(report, kReportFd, O_CLOEXEC) < 0)
+    report_and_exit(report, errno);
+  report = kReportFd;
+  close_from(kReportFd + 1);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execve(path, argv, environ);
+  report_and_exit(report, errno);
+}
+
+// fork and exec for a child that dies with the calling thread (posix_spawn cannot set the
+// parent-death signal). Returns once the child runs the program, or with the error that
+// kept it from it (the child is then reaped); 0 on success.
+int fork_exec(const char *path, char *const argv[], const int streams[3], bool group, pid_t &pid) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0)
+    return errno;
+  // No handler of this process runs in the child before it resets them.
+  sigset_t all, old;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &old);
+  pid_t parent = ::getpid();
+  pid = ::fork();
+  if (pid == 0)
+    exec_child(path, argv, streams, group, parent, report[1]);
+  int fork_error = errno;
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  ::close(report[1]);
+  if (pid < 0) {
+    ::close(report[0]);
+    return fork_error;
+  }
+  int child_error = 0;
+  ssize_t n;
+  while ((n = ::read(report[0], &child_error, sizeof child_error)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  if (n == 0)
+    return 0; // closed by the exec
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid = -1;
+  return n == sizeof child_error && child_error != 0 ? child_error : ECHILD;
+}
 
 void close_fd(int &fd) {
   if (fd >= 0)
@@ -79,40 +250,25 @@ Result<ChildProcess> ChildProcess::spawn(const ChildSpec &spec) {
     return std::unexpected(
         Error::format("Failed to start {}", spec.program).caused_by(system_error(err)));
   };
-  if (spec.stdin_mode == ChildStream::Pipe || spec.stderr_mode == ChildStream::Pipe)
+  if (spec.stderr_mode == ChildStream::Pipe)
     return std::unexpected(Error::format("Failed to start {}", spec.program)
-                               .caused_by(Error("only standard output can be a pipe")));
+                               .caused_by(Error("standard error cannot be a pipe")));
 
-  int pipe_fds[2] = {-1, -1};
-  if (spec.stdout_mode == ChildStream::Pipe && ::pipe2(pipe_fds, O_CLOEXEC) != 0)
+  // Every descriptor made here is close-on-exec; the child gets copies at 0, 1 and 2.
+  OwnedFds fds;
+  if (spec.stdin_mode == ChildStream::Pipe && ::pipe2(fds.in, O_CLOEXEC) != 0)
     return failed(errno);
-
-  SpawnSetup setup;
-  if (spec.stdin_mode == ChildStream::Null)
-    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-  if (spec.stdout_mode == ChildStream::Null)
-    posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
-  if (spec.stdout_mode == ChildStream::Pipe)
-    posix_spawn_file_actions_adddup2(&setup.actions, pipe_fds[1], 1);
-  if (spec.stderr_mode == ChildStream::Null)
-    posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
-  // Nothing of this process but the three streams reaches the child, whatever another
-  // thread opened without close-on-exec.
-  posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
-
-  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  if (spec.own_process_group) {
-    flags |= POSIX_SPAWN_SETPGROUP;
-    posix_spawnattr_setpgroup(&setup.attr, 0);
-  }
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  for (int sig : kDefaultSignals)
-    sigaddset(&defaults, sig);
-  posix_spawnattr_setsigmask(&setup.attr, &none);
-  posix_spawnattr_setsigdefault(&setup.attr, &defaults);
-  posix_spawnattr_setflags(&setup.attr, flags);
+  if (spec.stdout_mode == ChildStream::Pipe && ::pipe2(fds.out, O_CLOEXEC) != 0)
+    return failed(errno);
+  bool any_null = spec.stdin_mode == ChildStream::Null || spec.stdout_mode == ChildStream::Null ||
+                  spec.stderr_mode == ChildStream::Null;
+  if (any_null && (fds.null = ::open("/dev/null", O_RDWR | O_CLOEXEC)) < 0)
+    return failed(errno);
+  auto child_end = [&](ChildStream mode, int pipe_end) {
+    return mode == ChildStream::Pipe ? pipe_end : mode == ChildStream::Null ? fds.null : -1;
+  };
+  const int streams[3] = {child_end(spec.stdin_mode, fds.in[0]),
+                          child_end(spec.stdout_mode, fds.out[1]), child_end(spec.stderr_mode, -1)};
 
   std::vector<std::string> words;
   words.reserve(spec.args.size() + 1);
@@ -124,33 +280,40 @@ Result<ChildProcess> ChildProcess::spawn(const ChildSpec &spec) {
   argv.push_back(nullptr);
 
   pid_t pid = -1;
-  auto start = spec.search_path ? posix_spawnp : posix_spawn;
-  int started =
-      start(&pid, spec.program.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
-  close_fd(pipe_fds[1]);
-  if (started != 0) {
-    close_fd(pipe_fds[0]);
-    return failed(started);
+  if (spec.die_with_parent) {
+    std::string path = spec.program;
+    if (spec.search_path && spec.program.find('/') == std::string::npos) {
+      std::optional<std::string> found = find_on_path(spec.program);
+      if (!found)
+        return failed(ENOENT);
+      path = std::move(*found);
+    }
+    int err = fork_exec(path.c_str(), argv.data(), streams, spec.own_process_group, pid);
+    if (err != 0)
+      return failed(err);
+  } else {
+    int err = spawn_posix(spec, argv.data(), streams, pid);
+    if (err != 0)
+      return failed(err);
   }
-  return ChildProcess(spec.program, pid, pipe_fds[0], spec.own_process_group);
+  int stdin_fd = std::exchange(fds.in[1], -1);
+  int stdout_fd = std::exchange(fds.out[0], -1);
+  return ChildProcess(spec.program, pid, stdin_fd, stdout_fd, spec.own_process_group);
 }
 
 ChildProcess::ChildProcess(ChildProcess &&other) noexcept
-    : program_(std::move(other.program_)), pid_(other.pid_), stdout_fd_(other.stdout_fd_),
-      group_(other.group_) {
-  other.pid_ = -1;
-  other.stdout_fd_ = -1;
-}
+    : program_(std::move(other.program_)), pid_(std::exchange(other.pid_, -1)),
+      stdin_fd_(std::exchange(other.stdin_fd_, -1)),
+      stdout_fd_(std::exchange(other.stdout_fd_, -1)), group_(other.group_) {}
 
 ChildProcess &ChildProcess::operator=(ChildProcess &&other) noexcept {
   if (this != &other) {
     release();
     program_ = std::move(other.program_);
-    pid_ = other.pid_;
-    stdout_fd_ = other.stdout_fd_;
+    pid_ = std::exchange(other.pid_, -1);
+    stdin_fd_ = std::exchange(other.stdin_fd_, -1);
+    stdout_fd_ = std::exchange(other.stdout_fd_, -1);
     group_ = other.group_;
-    other.pid_ = -1;
-    other.stdout_fd_ = -1;
   }
   return *this;
 }
@@ -158,6 +321,7 @@ ChildProcess &ChildProcess::operator=(ChildProcess &&other) noexcept {
 ChildProcess::~ChildProcess() { release(); }
 
 void ChildProcess::release() {
+  close_stdin();
   close_stdout();
   if (pid_ > 0) {
     signal_group(SIGKILL);
@@ -170,6 +334,12 @@ void ChildProcess::release() {
 
 void ChildProcess::close_stdout() { close_fd(stdout_fd_); }
 
+void ChildProcess::close_stdin() { close_fd(stdin_fd_); }
+
+int ChildProcess::take_stdout_fd() { return std::exchange(stdout_fd_, -1); }
+
+int ChildProcess::take_stdin_fd() { return std::exchange(stdin_fd_, -1); }
+
 void ChildProcess::signal_group(int sig) const {
   if (pid_ <= 0)
     return;
@@ -179,14 +349,22 @@ void ChildProcess::signal_group(int sig) const {
   ::kill(pid_, sig);
 }
 
+std::unexpected<Error> ChildProcess::wait_failed(int err) {
+  // ECHILD: the child is no longer ours to wait for (a SIGCHLD set to be ignored reaps it
+  // at once); its number may soon name another process, which must never get our signals.
+  if (err == ECHILD)
+    pid_ = -1;
+  return std::unexpected(
+      Error::format("Failed to wait for {}", program_).caused_by(system_error(err)));
+}
+
 Result<ExitStatus> ChildProcess::wait() {
   if (pid_ <= 0)
     return fail("Failed to wait for {}: it was already waited for", program_);
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0) {
     if (errno != EINTR)
-      return std::unexpected(
-          Error::format("Failed to wait for {}", program_).caused_by(system_error(errno)));
+      return wait_failed(errno);
   }
   pid_ = -1;
   return exit_status_of(status);
@@ -199,13 +377,41 @@ Result<std::optional<ExitStatus>> ChildProcess::try_wait() {
   pid_t got;
   while ((got = ::waitpid(pid_, &status, WNOHANG)) < 0) {
     if (errno != EINTR)
-      return std::unexpected(
-          Error::format("Failed to wait for {}", program_).caused_by(system_error(errno)));
+      return wait_failed(errno);
   }
   if (got == 0)
     return std::optional<ExitStatus>();
   pid_ = -1;
   return std::optional<ExitStatus>(exit_status_of(status));
+}
+
+Result<std::optional<ExitStatus>> ChildProcess::wait_for(std::chrono::milliseconds timeout) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + timeout;
+  // A pidfd becomes readable when the child ends; without one (an old kernel) the wait
+  // looks again every few milliseconds.
+  int pidfd = pid_ > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)) : -1;
+  struct ClosePidfd {
+    int fd;
+    ~ClosePidfd() {
+      if (fd >= 0)
+        ::close(fd);
+    }
+  } close_pidfd{pidfd};
+  for (;;) {
+    auto status = try_wait();
+    if (!status || *status)
+      return status;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0)
+      return std::optional<ExitStatus>();
+    if (pidfd >= 0) {
+      pollfd p{pidfd, POLLIN, 0};
+      ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), INT32_MAX)));
+    } else {
+      std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(2)));
+    }
+  }
 }
 
 Result<void> read_lines(int fd, const std::function<void(std::string_view)> &on_line,

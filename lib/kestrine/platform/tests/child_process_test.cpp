@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -263,6 +264,162 @@ TEST_F(ChildProcessTest, TryWaitSeesTheEnd) {
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, (ExitStatus{7, 0}));
   EXPECT_FALSE(child->wait()); // already waited for
+}
+
+// The fork road of a child that dies with its parent keeps every promise of the spawn
+// road: the argument vector, the three streams only, its own group, default signals, the
+// error of a program that cannot start, and no child left behind by a failed start.
+TEST_F(ChildProcessTest, AChildThatDiesWithItsParentStartsLikeAnyOther) {
+  std::string args_child = script("args", "printf '%s\\n' \"$@\"\n");
+  std::vector<std::string> args = {"two words", "$(touch pwned)", "'\"\\", ""};
+  Run r = run({.program = args_child, .args = args, .die_with_parent = true});
+  EXPECT_EQ(r.lines, args);
+  EXPECT_EQ(r.status, (ExitStatus{0, 0}));
+
+  int leaked = ::open("/dev/null", O_RDONLY); // no close-on-exec
+  std::string fds = script("fds", "ls /proc/$$/fd | sort -n | tr '\\n' ' '; echo\n");
+  // The shell keeps its script open on a high descriptor of its own; nothing of ours.
+  Run listed = run({.program = fds, .die_with_parent = true});
+  ::close(leaked);
+  ASSERT_EQ(listed.lines.size(), 1u);
+  EXPECT_EQ(listed.lines[0].find(" " + std::to_string(leaked) + " "), std::string::npos)
+      << listed.lines[0];
+  EXPECT_EQ(listed.lines[0].rfind("0 1 2 ", 0), 0u) << listed.lines[0];
+
+  std::string group = script("group", "read -r -a f < /proc/$$/stat; echo \"$$ ${f[4]}\"\n");
+  Run own = run({.program = group, .die_with_parent = true});
+  ASSERT_EQ(own.lines.size(), 1u);
+  std::istringstream words(own.lines[0]);
+  std::string pid, pgrp;
+  words >> pid >> pgrp;
+  EXPECT_EQ(pid, pgrp);
+
+  struct sigaction ignore {
+  }, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGTERM, &ignore, &old);
+  auto waits =
+      ChildProcess::spawn({.program = script("waits", "sleep 60\n"), .die_with_parent = true});
+  ::sigaction(SIGTERM, &old, nullptr);
+  ASSERT_TRUE(waits);
+  waits->signal_group(SIGTERM);
+  EXPECT_EQ(waits->wait()->signal, SIGTERM);
+
+  auto missing =
+      ChildProcess::spawn({.program = (dir_ / "none").string(), .die_with_parent = true});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().display(), "Failed to start " + (dir_ / "none").string());
+  EXPECT_EQ(missing.error().cause()->display(), "No such file or directory");
+  auto data =
+      ChildProcess::spawn({.program = script("data", "echo hi\n", false), .die_with_parent = true});
+  ASSERT_FALSE(data);
+  EXPECT_EQ(data.error().cause()->display(), "Permission denied");
+  // The failed starts were reaped: this process has no child left.
+  std::ifstream children("/proc/self/task/" + std::to_string(::gettid()) + "/children");
+  std::string listed_children((std::istreambuf_iterator<char>(children)), {});
+  EXPECT_EQ(listed_children, "");
+
+  auto searched =
+      ChildProcess::spawn({.program = "true", .search_path = true, .die_with_parent = true});
+  ASSERT_TRUE(searched) << searched.error().display_chain();
+  EXPECT_EQ(searched->wait()->code, 0);
+}
+
+TEST_F(ChildProcessTest, StandardInputAndOutputCanBothBePipes) {
+  std::string child = script("echo", "while read -r l; do echo \"got $l\"; done; echo end\n");
+  for (bool dies : {false, true}) {
+    auto spawned = ChildProcess::spawn({.program = child,
+                                        .stdin_mode = ChildStream::Pipe,
+                                        .stdout_mode = ChildStream::Pipe,
+                                        .die_with_parent = dies});
+    ASSERT_TRUE(spawned) << spawned.error().display_chain();
+    ASSERT_GE(spawned->stdin_fd(), 0);
+    std::string input = "a\nb c\n";
+    ASSERT_EQ(::write(spawned->stdin_fd(), input.data(), input.size()),
+              static_cast<ssize_t>(input.size()));
+    spawned->close_stdin(); // the child reads the end of its input and ends
+    std::vector<std::string> lines;
+    ASSERT_TRUE(
+        read_lines(spawned->stdout_fd(), [&](std::string_view l) { lines.emplace_back(l); }));
+    EXPECT_EQ(lines, (std::vector<std::string>{"got a", "got b c", "end"})) << dies;
+    EXPECT_EQ(*spawned->wait(), (ExitStatus{0, 0}));
+  }
+}
+
+TEST_F(ChildProcessTest, TakenPipeEndsBelongToTheCaller) {
+  auto spawned = ChildProcess::spawn({.program = script("cat", "exec cat\n"),
+                                      .stdin_mode = ChildStream::Pipe,
+                                      .stdout_mode = ChildStream::Pipe,
+                                      .die_with_parent = true});
+  ASSERT_TRUE(spawned);
+  int to = spawned->take_stdin_fd(), from = spawned->take_stdout_fd();
+  EXPECT_EQ(spawned->stdin_fd(), -1);
+  EXPECT_EQ(spawned->stdout_fd(), -1);
+  EXPECT_EQ(spawned->take_stdin_fd(), -1);
+  ASSERT_EQ(::write(to, "x\n", 2), 2);
+  char echoed[2] = {};
+  ASSERT_EQ(::read(from, echoed, 2), 2);
+  EXPECT_EQ(std::string(echoed, 2), "x\n");
+  ::close(to); // our end, closed by us: cat ends
+  EXPECT_EQ(*spawned->wait(), (ExitStatus{0, 0}));
+  ::close(from);
+}
+
+// The system sends the signal when the thread that started the child ends, so such
+// children are started from a thread that lives as long as the process.
+TEST_F(ChildProcessTest, AChildDiesWithTheThreadThatStartedIt) {
+  std::optional<ChildProcess> child;
+  std::thread starter([&] {
+    auto spawned =
+        ChildProcess::spawn({.program = script("waits", "sleep 60\n"), .die_with_parent = true});
+    ASSERT_TRUE(spawned);
+    child.emplace(std::move(*spawned));
+  });
+  starter.join();
+  ASSERT_TRUE(child);
+  auto status = child->wait_for(10s);
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(*status) << "the child outlived the thread that started it";
+  EXPECT_EQ((*status)->signal, SIGKILL);
+}
+
+TEST_F(ChildProcessTest, WaitForSeesTheEndOrGivesUp) {
+  auto child = ChildProcess::spawn({.program = script("waits", "sleep 60\n")});
+  ASSERT_TRUE(child);
+  auto start = std::chrono::steady_clock::now();
+  auto running = child->wait_for(50ms);
+  ASSERT_TRUE(running);
+  EXPECT_FALSE(*running);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
+  child->signal_group(SIGTERM);
+  auto ended = child->wait_for(10s);
+  ASSERT_TRUE(ended && *ended);
+  EXPECT_EQ((*ended)->signal, SIGTERM);
+  EXPECT_FALSE(child->wait_for(1ms)); // already waited for
+
+  auto brief = ChildProcess::spawn({.program = script("brief", "exit 7\n")});
+  ASSERT_TRUE(brief);
+  auto seven = brief->wait_for(10s);
+  ASSERT_TRUE(seven && *seven);
+  EXPECT_EQ(**seven, (ExitStatus{7, 0}));
+}
+
+// With SIGCHLD ignored the system reaps children itself: the handle forgets its child
+// rather than signal a number that may name another process by then.
+TEST_F(ChildProcessTest, AChildTheSystemReapedIsForgotten) {
+  struct sigaction ignore {
+  }, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGCHLD, &ignore, &old);
+  auto child = ChildProcess::spawn({.program = script("brief", "exit 0\n")});
+  ASSERT_TRUE(child);
+  auto status = child->wait();
+  ::sigaction(SIGCHLD, &old, nullptr);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().cause()->display(), "No child processes");
+  EXPECT_EQ(child->pid(), -1);
 }
 
 } // namespace

@@ -50,6 +50,8 @@ using TBeforeSendEvent = threading::TGuardedCallback<void(TJsonRpcConnection &se
 using TIsCancelRequestMessageEvent =
     threading::TGuardedCallback<bool(const TJsonRpcMessage &message, TRequestId &id)>;
 
+class TServerProcess;
+
 namespace detail {
 struct ConnectionState;
 }
@@ -124,6 +126,11 @@ public:
   /// the main thread ends). A second call does nothing.
   void Close();
 
+  /// The process at the other end of the pipes when a connection factory started one;
+  /// null for any other peer. Its owner may bound waits for it and end it.
+  const std::shared_ptr<TServerProcess> &Process() const { return process_; }
+  void SetProcess(std::shared_ptr<TServerProcess> process) { process_ = std::move(process); }
+
 private:
   static void BeforeSend(detail::ConnectionState &state);
   static std::shared_ptr<ITask<Value>>
@@ -133,6 +140,7 @@ private:
   static void CheckResultType(const Value &result, const json::serialization::TypeInfo &type);
 
   std::shared_ptr<detail::ConnectionState> state_;
+  std::shared_ptr<TServerProcess> process_;
 
 public:
   /// Hooks of the owner. `OnBeforeSend` is called on the sending thread before every

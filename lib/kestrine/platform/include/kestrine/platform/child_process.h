@@ -1,6 +1,6 @@
 // Child processes: a program started with an argument vector (never through a shell),
 // optionally in a process group of its own, with its standard output on a pipe that is
-// read line by line.
+// read line by line, or with both standard input and output on pipes for a conversation.
 //
 //   auto child = ChildProcess::spawn({.program = "/opt/hhc/hhc", .args = {"/docs/Help.hhp"},
 //                                     .stdout_mode = ChildStream::Pipe});
@@ -15,11 +15,23 @@
 // standard streams, whatever another thread has open. A child in its own process group
 // does not see the terminal's Ctrl-C; its parent ends it (and whatever it started)
 // through `signal_group`.
+//
+// A child started with `die_with_parent` gets SIGKILL from the system when the thread that
+// started it ends (the process's main thread lives as long as the process): a language
+// server started by the IDE goes with the IDE, even when the IDE is killed.
+//
+//   auto server = ChildProcess::spawn({.program = quillstone, .args = {"server"},
+//                                      .stdin_mode = ChildStream::Pipe,
+//                                      .stdout_mode = ChildStream::Pipe,
+//                                      .stderr_mode = ChildStream::Null,
+//                                      .die_with_parent = true});
+//   int to_server = server->take_stdin_fd(), from_server = server->take_stdout_fd();
 #pragma once
 
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -36,7 +48,7 @@ namespace kestrine::platform {
 enum class ChildStream : uint8_t {
   Inherit, ///< the same file as this process's stream
   Null,    ///< /dev/null
-  Pipe,    ///< a pipe whose other end this process reads (standard output only)
+  Pipe,    ///< a pipe whose other end this process holds (standard input and output)
 };
 
 /// How to start a child.
@@ -48,6 +60,9 @@ struct ChildSpec {
   ChildStream stderr_mode = ChildStream::Inherit; ///< Inherit or Null
   bool own_process_group = true;                  ///< the child leads a new process group
   bool search_path = false;                       ///< a `program` without "/" is looked up on PATH
+  /// The child gets SIGKILL when the calling thread ends, and does not start when this
+  /// process is already gone. Start such a child from the process's main thread.
+  bool die_with_parent = false;
 };
 
 /// How a child ended: an exit code, or the signal that ended it.
@@ -77,26 +92,40 @@ public:
 
   pid_t pid() const { return pid_; }
   /// The read end of the output pipe (close-on-exec); -1 without a pipe or once closed.
-  /// Owned by this handle until `close_stdout`.
+  /// Owned by this handle until `close_stdout` or `take_stdout_fd`.
   int stdout_fd() const { return stdout_fd_; }
+  /// The write end of the input pipe (close-on-exec); -1 without a pipe or once closed.
+  int stdin_fd() const { return stdin_fd_; }
   /// Closes the read end of the output pipe; a child still writing gets EPIPE.
   void close_stdout();
+  /// Closes the write end of the input pipe; the child reads the end of its input.
+  void close_stdin();
+  /// Hands the pipe end over: the caller owns it from now on; -1 when there is none.
+  int take_stdout_fd();
+  int take_stdin_fd();
   /// Sends `sig` to the child's process group (to the child alone when it has none).
   /// Does nothing once the child has been waited for; never fails.
   void signal_group(int sig) const;
   /// Blocks until the child ends (interrupted waits are resumed). Fails with "Failed to
-  /// wait for <program>" caused by the system's error.
+  /// wait for <program>" caused by the system's error; a child that is no longer ours to
+  /// wait for (reaped by the system) is then forgotten and never signalled again.
   Result<ExitStatus> wait();
   /// The status when the child has ended, none while it runs; does not block.
   Result<std::optional<ExitStatus>> try_wait();
+  /// Waits up to `timeout` for the child to end: its status, or none when it still runs.
+  /// Woken by the child's end, not by polling. The same failures as `wait`.
+  Result<std::optional<ExitStatus>> wait_for(std::chrono::milliseconds timeout);
 
 private:
-  ChildProcess(std::string program, pid_t pid, int stdout_fd, bool group)
-      : program_(std::move(program)), pid_(pid), stdout_fd_(stdout_fd), group_(group) {}
+  ChildProcess(std::string program, pid_t pid, int stdin_fd, int stdout_fd, bool group)
+      : program_(std::move(program)), pid_(pid), stdin_fd_(stdin_fd), stdout_fd_(stdout_fd),
+        group_(group) {}
   void release();
+  std::unexpected<Error> wait_failed(int err);
 
   std::string program_; // for messages
   pid_t pid_ = -1;      // -1 once waited for (or moved from)
+  int stdin_fd_ = -1;
   int stdout_fd_ = -1;
   bool group_ = false; // the child leads its own process group
 };
