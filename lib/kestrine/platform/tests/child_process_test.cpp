@@ -371,8 +371,10 @@ TEST_F(ChildProcessTest, TakenPipeEndsBelongToTheCaller) {
 TEST_F(ChildProcessTest, AChildDiesWithTheThreadThatStartedIt) {
   std::optional<ChildProcess> child;
   std::thread starter([&] {
-    auto spawned =
-        ChildProcess::spawn({.program = script("waits", "sleep 60\n"), .die_with_parent = true});
+    // exec: the signal reaches the child alone, so no grandchild of it may keep this
+    // process's standard output open after the test.
+    auto spawned = ChildProcess::spawn(
+        {.program = script("waits", "exec sleep 60\n"), .die_with_parent = true});
     ASSERT_TRUE(spawned);
     child.emplace(std::move(*spawned));
   });
