@@ -55,14 +55,16 @@ TEST_F(SaveUtf8FileTest, WritesTheMarkAndTheTextIntoNewFolders) {
   } cases[] = {
       {"<p>x</p>", "\xEF\xBB\xBF<p>x</p>"},
       {"", "\xEF\xBB\xBF"},
-      {"caf\xC3\xA9\r\n\xE2\x80\xA8", "\xEF\xBB\xBF" "caf\xC3\xA9\r\n\xE2\x80\xA8"},
+      {"caf\xC3\xA9\r\n\xE2\x80\xA8", "\xEF\xBB\xBF"
+                                      "caf\xC3\xA9\r\n\xE2\x80\xA8"},
   };
   for (const auto &c : cases) {
     fs::path file = root_ / "Corvane/Quillstone/6.0/Start.html";
     fs::remove_all(root_ / "Corvane");
     SaveUtf8File(file.string(), c.text);
     EXPECT_EQ(ReadBytes(file), c.bytes) << c.text;
-    EXPECT_EQ(Names(file.parent_path()), std::vector<std::string>{"Start.html"}) << "no file left over";
+    EXPECT_EQ(Names(file.parent_path()), std::vector<std::string>{"Start.html"})
+        << "no file left over";
   }
 }
 
@@ -99,7 +101,8 @@ TEST_F(SaveUtf8FileTest, AFailedWriteLeavesTheOldFile) {
   ::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(message, "Cannot write the file: \"" + file.string() + "\": File too large");
   EXPECT_EQ(ReadBytes(file), "old page");
-  EXPECT_EQ(Names(root_), std::vector<std::string>{"Start.html"}) << "the temporary file is removed";
+  EXPECT_EQ(Names(root_), std::vector<std::string>{"Start.html"})
+      << "the temporary file is removed";
 }
 
 TEST_F(SaveUtf8FileTest, TargetsThatCannotBeWritten) {

@@ -29,7 +29,8 @@ constexpr int kMenuDepthLimit = 8;
 QString WebChannelScript() {
   QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
   if (!file.open(QIODevice::ReadOnly))
-    throw EInvalidOpException("The web channel script qrc:///qtwebchannel/qwebchannel.js is missing.");
+    throw EInvalidOpException(
+        "The web channel script qrc:///qtwebchannel/qwebchannel.js is missing.");
   return QString::fromUtf8(file.readAll());
 }
 
@@ -56,8 +57,7 @@ QKeySequence KeysOf(const QKeyEvent &event) {
   case Qt::Key_Alt:
   case Qt::Key_Meta:
   case Qt::Key_AltGr:
-  case Qt::Key_unknown:
-    return {};
+  case Qt::Key_unknown: return {};
   default:
     return QKeySequence(QKeyCombination(event.modifiers() & ~Qt::KeypadModifier,
                                         static_cast<Qt::Key>(event.key())));
@@ -93,8 +93,7 @@ TDocHostUIHandler::TDocHostUIHandler(TWebBrowserEx *browser, QObject *external)
   BlockedShortcuts = {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_L),
                       QKeySequence(Qt::CTRL | Qt::Key_N), QKeySequence(Qt::CTRL | Qt::Key_O),
                       QKeySequence(Qt::CTRL | Qt::Key_P)};
-  connect(browser, &QWidget::customContextMenuRequested, this,
-          &TDocHostUIHandler::ShowPopupMenu);
+  connect(browser, &QWidget::customContextMenuRequested, this, &TDocHostUIHandler::ShowPopupMenu);
   // The view's focus proxy, which gets its keys, comes and goes with the page's renderer.
   browser->installEventFilter(this);
   connect(browser, &QWebEngineView::loadStarted, this, &TDocHostUIHandler::FilterFocusProxy);
@@ -223,8 +222,7 @@ bool TDocHostUIHandler::eventFilter(QObject *watched, QEvent *event) {
     QKeySequence keys = KeysOf(*static_cast<QKeyEvent *>(event));
     return !keys.isEmpty() && BlockedShortcuts.contains(keys);
   }
-  default:
-    return false;
+  default: return false;
   }
 }
 

@@ -35,23 +35,12 @@ QString ScriptString(const QString &text) {
   out.reserve(literal.size());
   for (QChar c : literal) {
     switch (c.unicode()) {
-    case '<':
-      out += QLatin1String("\\u003c");
-      break;
-    case '>':
-      out += QLatin1String("\\u003e");
-      break;
-    case '&':
-      out += QLatin1String("\\u0026");
-      break;
-    case 0x2028:
-      out += QLatin1String("\\u2028");
-      break;
-    case 0x2029:
-      out += QLatin1String("\\u2029");
-      break;
-    default:
-      out += c;
+    case '<': out += QLatin1String("\\u003c"); break;
+    case '>': out += QLatin1String("\\u003e"); break;
+    case '&': out += QLatin1String("\\u0026"); break;
+    case 0x2028: out += QLatin1String("\\u2028"); break;
+    case 0x2029: out += QLatin1String("\\u2029"); break;
+    default: out += c;
     }
   }
   return out;
@@ -77,8 +66,8 @@ QString PasteHtmlScript(const QString &html) {
   var q = qsSelection();
   if (!q.complete || !q.range) return false;
   return document.execCommand("insertHTML", false, html);
-})()js") + ScriptString(html) +
-         QStringLiteral(")");
+})()js") +
+         ScriptString(html) + QStringLiteral(")");
 }
 
 QString ExternalStubScript(const QStringList &methods, const QString &object_name,
@@ -91,8 +80,8 @@ QString ExternalStubScript(const QStringList &methods, const QString &object_nam
   var queue = [];
   var target = null;
   var external = {};
-  [)js") + names.join(QLatin1Char(',')) +
-         QStringLiteral(R"js(].forEach(function (name) {
+  [)js") +
+         names.join(QLatin1Char(',')) + QStringLiteral(R"js(].forEach(function (name) {
     external[name] = function () {
       var args = Array.prototype.slice.call(arguments);
       if (target) target[name].apply(target, args);

@@ -40,7 +40,8 @@ bool TQtMainThread::wait_until(const std::function<bool()> &done, uint32_t timeo
 }
 
 void TQtMainThread::wake() {
-  QMetaObject::invokeMethod(&context_, [] {}, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &context_, [] {}, Qt::QueuedConnection);
 }
 
 void TQtMainThread::set_cursor(threading::Cursor cursor) {

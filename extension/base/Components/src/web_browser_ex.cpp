@@ -71,8 +71,7 @@ void TWebBrowserEx::PasteHtml(const QString &html, std::function<void(bool)> don
   });
 }
 
-void TWebBrowserEx::TryGetSelectionRange(
-    std::function<void(std::optional<TSelectionRange>)> done) {
+void TWebBrowserEx::TryGetSelectionRange(std::function<void(std::optional<TSelectionRange>)> done) {
   page()->runJavaScript(SelectionScript(), [done = std::move(done)](const QVariant &answer) {
     QVariantMap selection = answer.toMap();
     if (!selection.value("complete").toBool() || !selection.value("range").toBool()) {
@@ -89,11 +88,12 @@ bool TWebBrowserEx::TryGetDocument2(QWebEnginePage *&document) const {
 }
 
 void HasHtmlSelection(TWebBrowserEx &browser, std::function<void(bool)> done) {
-  browser.page()->runJavaScript(SelectionScript(), [done = std::move(done)](const QVariant &answer) {
-    QString kind = answer.toMap().value("kind").toString();
-    done(kind.compare("Control", Qt::CaseInsensitive) == 0 ||
-         kind.compare("Text", Qt::CaseInsensitive) == 0);
-  });
+  browser.page()->runJavaScript(SelectionScript(),
+                                [done = std::move(done)](const QVariant &answer) {
+                                  QString kind = answer.toMap().value("kind").toString();
+                                  done(kind.compare("Control", Qt::CaseInsensitive) == 0 ||
+                                       kind.compare("Text", Qt::CaseInsensitive) == 0);
+                                });
 }
 
 bool TryGetCommandTarget(TWebBrowserEx &browser, QWebEnginePage *&target) {

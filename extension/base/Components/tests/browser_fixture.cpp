@@ -38,12 +38,15 @@ bool WaitFor(const std::function<bool()> &done, uint32_t timeout_ms) {
   return threading::MainThread().wait_until(done, timeout_ms);
 }
 
-void Pump(uint32_t ms) { WaitFor([] { return false; }, ms); }
+void Pump(uint32_t ms) {
+  WaitFor([] { return false; }, ms);
+}
 
 QVariant Eval(TWebBrowserEx &browser, const QString &script) {
   auto value = std::make_shared<std::optional<QVariant>>();
   browser.ExecScript(script, [value](const QVariant &v) { *value = v; });
-  EXPECT_TRUE(WaitFor([&] { return value->has_value(); })) << "no answer to " << script.toStdString();
+  EXPECT_TRUE(WaitFor([&] { return value->has_value(); }))
+      << "no answer to " << script.toStdString();
   return value->value_or(QVariant());
 }
 

@@ -19,8 +19,8 @@ namespace {
 // The editor's page script (and the jQuery it runs on) on a page with an inline call at
 // load, a member summary and a link.
 QString DesignerPage() {
-  QFile file(QStringLiteral(QS_SOURCE_DIR
-                            "/extension/base/Components/tests/fixtures/designer_page.html"));
+  QFile file(
+      QStringLiteral(QS_SOURCE_DIR "/extension/base/Components/tests/fixtures/designer_page.html"));
   EXPECT_TRUE(file.open(QIODevice::ReadOnly));
   QString page = QString::fromUtf8(file.readAll());
   page.replace("{{jquery}}", SourceUrl("node_modules/jquery/dist/jquery.min.js").toString());
@@ -52,8 +52,7 @@ TEST(DocHostUIHandler, ThePagesExternalCallsArriveWithTheirArguments) {
     std::function<void()> act;
     QString call;
   } cases[] = {
-      {"a javascript: link",
-       [&] { Eval(browser, "document.getElementById('link').click()"); },
+      {"a javascript: link", [&] { Eval(browser, "document.getElementById('link').click()"); },
        "Navigate(T:Acme.Geometry.Shapes.TShape)"},
       {"a key in a member summary",
        [&] {
@@ -161,7 +160,8 @@ TEST(DocHostUIHandler, BlockedKeysNeverReachThePageAndTheWindowsShortcutsWin) {
   }
   EXPECT_EQ(bold, 1);
   EXPECT_EQ(italic, 0);
-  EXPECT_EQ(Eval(browser, "document.getElementById('e').innerHTML").toString().contains("<b>"), false)
+  EXPECT_EQ(Eval(browser, "document.getElementById('e').innerHTML").toString().contains("<b>"),
+            false)
       << "Ctrl+B did not bolden the page";
   EXPECT_EQ(Eval(browser, "window.marker").toString(), "kept") << "F5 did not reload";
   EXPECT_EQ(browser.completes, 1);

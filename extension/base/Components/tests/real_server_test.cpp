@@ -118,13 +118,12 @@ TEST(RealServer, TheDesignPageLoadsAndATypedKeyMarksItModified) {
   {
     Server server;
     ASSERT_TRUE(server.Started()) << "cannot start " << QS_QUILLSTONE;
-    server.Request("initialize",
-                   {{"processId", ::getpid()},
-                    {"rootUri", nullptr},
-                    {"capabilities", json::object()},
-                    {"initializationOptions",
-                     {{"toolchain", {{"kind", "delphi"}, {"version", "12"}}},
-                      {"envVars", {{"PATH", "/usr/bin"}}}}}});
+    server.Request("initialize", {{"processId", ::getpid()},
+                                  {"rootUri", nullptr},
+                                  {"capabilities", json::object()},
+                                  {"initializationOptions",
+                                   {{"toolchain", {{"kind", "delphi"}, {"version", "12"}}},
+                                    {"envVars", {{"PATH", "/usr/bin"}}}}}});
     server.Notify("initialized", json::object());
     json loaded = server.Request("corvane/workspace/load",
                                  {{"uris", {FileUri(sample + "/Sample.groupproj")}}});

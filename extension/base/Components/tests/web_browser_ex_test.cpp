@@ -92,7 +92,8 @@ TEST(WebBrowserEx, PasteHtmlIsOneUndoStepAndLeavesTheCaretAfterIt) {
   TWebBrowserEx &browser = *window.browser;
   ASSERT_TRUE(window.Show(kEditablePage));
   QString before = Eval(browser, "document.getElementById('e').innerHTML").toString();
-  ASSERT_TRUE(Eval(browser, Select("r.setStart(e.firstChild, 0); r.setEnd(e.firstChild, 5)")).toBool());
+  ASSERT_TRUE(
+      Eval(browser, Select("r.setStart(e.firstChild, 0); r.setEnd(e.firstChild, 5)")).toBool());
   auto pasted = std::make_shared<std::optional<bool>>();
   browser.PasteHtml("<i>Hi</i> &amp; \"bye\"", [pasted](bool done) { *pasted = done; });
   EXPECT_TRUE(Answer(pasted));
@@ -240,7 +241,8 @@ TEST(WebBrowserEx, MovingBetweenWindowsKeepsThePage) {
   browser->setHtml(kEditablePage);
   ASSERT_TRUE(WaitWhileBrowserBusy(*browser, kPageTimeoutMs));
   QString original = Eval(*browser, "document.getElementById('e').innerHTML").toString();
-  Eval(*browser, "window.counter = 1;" + Select("r.setStart(e.firstChild, 0); r.setEnd(e.firstChild, 5)"));
+  Eval(*browser,
+       "window.counter = 1;" + Select("r.setStart(e.firstChild, 0); r.setEnd(e.firstChild, 5)"));
   auto pasted = std::make_shared<std::optional<bool>>();
   browser->PasteHtml("<i>Pasted</i>", [pasted](bool done) { *pasted = done; });
   ASSERT_TRUE(Answer(pasted));

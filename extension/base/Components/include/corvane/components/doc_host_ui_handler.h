@@ -88,7 +88,7 @@ private:
   QPointer<TWebBrowserEx> browser_;
   QPointer<QObject> external_;
   QWebChannel *channel_ = nullptr;
-  QPointer<QObject> filtered_;  ///< the focus proxy whose keys we see
+  QPointer<QObject> filtered_; ///< the focus proxy whose keys we see
   QPointer<QMenu> popup_menu_;
   bool own_popup_menu_ = true;
   bool scroll_bars_ = true;
