@@ -63,8 +63,8 @@ TWebBrowserEx &Browser() {
 double LoadPage(benchmark::State &state, const QString &page) {
   TWebBrowserEx &browser = Browser();
   auto done = std::make_shared<std::optional<bool>>();
-  auto connection = QObject::connect(&browser, &QWebEngineView::loadFinished,
-                                     [done](bool ok) { *done = ok; });
+  auto connection =
+      QObject::connect(&browser, &QWebEngineView::loadFinished, [done](bool ok) { *done = ok; });
   auto start = std::chrono::steady_clock::now();
   browser.setHtml(page);
   MainThread().wait_until([&] { return done->has_value(); }, kTimeoutMs);

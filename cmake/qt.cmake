@@ -38,10 +38,17 @@ set(QS_QT_LIBRARIES Qt6::Widgets Qt6::WebEngineWidgets Qt6::WebChannel)
 
 # qs_qt_target(target): moc runs on the target's sources and the headers it lists, it
 # links the Qt libraries, and the precompiled headers of the Qt kind serve it
-# (cmake/build_speed.cmake).
+# (cmake/build_speed.cmake). The moc output of a class is compiled with the class's own
+# source, which ends with `#include "<include path>/moc_<header>.cpp"`: Qt headers are
+# heavy, and a translation unit of moc output alone would parse them once more. The file
+# that collects moc output not included so (mocs_compilation.cpp) is then empty and is
+# compiled without the precompiled header, which would take longer to load than it.
 function(qs_qt_target target)
   set_target_properties(${target} PROPERTIES AUTOMOC ON QS_QT ON)
   target_link_libraries(${target} PRIVATE ${QS_QT_LIBRARIES})
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
+    TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # The environment of every Qt test: no display (the offscreen platform), and WebEngine
