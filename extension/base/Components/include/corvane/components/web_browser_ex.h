@@ -9,7 +9,9 @@
 //   browser.PasteHtml("<b>new</b>");           // one undo step of the page
 //
 // Script runs asynchronously in the page: every answer arrives through a callback, on the
-// main thread, once the page has run the script (never when the view is gone first).
+// main thread, once the page has run the script; a callback must not outlive what it
+// captures.
+//
 // Host duty: `QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts)` before the
 // `QApplication` is made, else WebEngine cannot start. Main thread only.
 //
