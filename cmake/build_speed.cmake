@@ -41,6 +41,12 @@ set(QS_PCH_LIBRARY_HEADERS
   <memory> <optional> <span> <string> <string_view> <utility> <variant> <vector>
   <absl/container/flat_hash_map.h> <absl/container/flat_hash_set.h> <fmt/format.h> <nlohmann/json.hpp>)
 set(QS_PCH_TEST_HEADERS ${QS_PCH_LIBRARY_HEADERS} <gmock/gmock.h> <gtest/gtest.h>)
+# The Qt targets' own: the Qt headers their sources share, beside the library ones.
+set(QS_PCH_QT_HEADERS ${QS_PCH_LIBRARY_HEADERS}
+  <QtCore/QObject> <QtCore/QPointer> <QtCore/QString> <QtCore/QVariant> <QtCore/QTimer>
+  <QtGui/QAction> <QtGui/QKeyEvent> <QtGui/QKeySequence> <QtWidgets/QApplication> <QtWidgets/QMenu>
+  <QtWidgets/QWidget> <QtWebChannel/QWebChannel> <QtWebEngineCore/QWebEnginePage>
+  <QtWebEngineCore/QWebEngineScript> <QtWebEngineWidgets/QWebEngineView>)
 
 # The donors of the shared precompiled headers, made once the packages are found: one for
 # libraries and programs, one for test programs (the test frameworks' macros stay out of
@@ -68,6 +74,18 @@ macro(qs_precompiled_header_donors)
         nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)
       target_precompile_headers(qs_pch_test PRIVATE ${QS_PCH_TEST_HEADERS})
     endif()
+    # Qt code is position independent (Qt asks for -fPIC) and sees Qt's macros: one donor
+    # for every Qt target (cmake/qt.cmake), tests included. A header of this size takes
+    # longer to make than to parse once, so one donor serves them all; the test programs'
+    # own macros (QtTest's folders, GoogleTest's) are not named in it, so it stays valid
+    # for them.
+    if(QS_WITH_QT)
+      add_library(qs_pch_qt OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+      target_compile_options(qs_pch_qt PRIVATE -fno-gnu-unique)
+      target_link_libraries(qs_pch_qt PRIVATE fmt::fmt absl::flat_hash_map absl::flat_hash_set
+        nlohmann_json::nlohmann_json ${QS_QT_LIBRARIES})
+      target_precompile_headers(qs_pch_qt PRIVATE ${QS_PCH_QT_HEADERS})
+    endif()
   endif()
 endmacro()
 
@@ -92,9 +110,9 @@ function(qs_unity_skip target)
   set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
-# Each compiled target reuses the precompiled header of its kind: test programs (those that
-# link GoogleTest) the test one, every other target the library one. The sources that
-# cannot join a unity batch are set apart first.
+# Each compiled target reuses the precompiled header of its kind: Qt targets (qs_qt_target)
+# the Qt one, test programs (those that link GoogleTest) the test one, every other target
+# the library one. The sources that cannot join a unity batch are set apart first.
 function(qs_build_speed_targets)
   include(${PROJECT_SOURCE_DIR}/cmake/unity_skips.cmake OPTIONAL)
   if(NOT QS_PRECOMPILED_HEADERS)
@@ -118,7 +136,10 @@ function(qs_build_speed_targets)
     target_compile_definitions(${target} PRIVATE ${qs_fmt_definitions})
     get_target_property(links ${target} LINK_LIBRARIES)
     get_target_property(pic ${target} POSITION_INDEPENDENT_CODE)
-    if(QS_BUILD_TESTS AND links MATCHES "GTest::")
+    get_target_property(qt ${target} QS_QT)
+    if(qt)
+      target_precompile_headers(${target} REUSE_FROM qs_pch_qt)
+    elseif(QS_BUILD_TESTS AND links MATCHES "GTest::")
       target_precompile_headers(${target} REUSE_FROM qs_pch_test)
     elseif(pic AND NOT type STREQUAL "EXECUTABLE")
       target_precompile_headers(${target} REUSE_FROM qs_pch_library_pic)
