@@ -15,19 +15,24 @@ trap 'rm -rf "$work"' EXIT
 sed "s#<Source>[.\\\\]*shared\\\\corpus\\\\#<Source>$corpus/#" \
   "$root/quillstone/src/cli/tests/corpus/Spring4D.qsproj" >"$work/Spring4D.qsproj"
 
-# One timed run: prints "wall_seconds peak_kib exit_status".
+# One timed run: prints "wall_seconds peak_kib exit_status" (the wall to the millisecond,
+# which the builds of under a second need) and leaves the CPU seconds (user and system)
+# in $work/cpu; without GNU time the peak and the CPU seconds are "-".
 timed() {
-  local status=0
+  local status=0 start end peak=- cpu=-
+  start=$(date +%s%N)
   if [ -x /usr/bin/time ]; then
-    /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>"$work/err" || status=$?
-    echo "$(tail -n 1 "$work/time") $status"
+    /usr/bin/time -f '%M %U %S' -o "$work/time" "$@" >/dev/null 2>"$work/err" || status=$?
   else
-    local start end
-    start=$(date +%s%N)
     "$@" >/dev/null 2>"$work/err" || status=$?
-    end=$(date +%s%N)
-    echo "$(awk -v ns=$((end - start)) 'BEGIN { printf "%.2f", ns / 1e9 }') - $status"
   fi
+  end=$(date +%s%N)
+  if [ -x /usr/bin/time ]; then
+    read -r peak user system < <(tail -n 1 "$work/time")
+    cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
+  fi
+  echo "$cpu" >"$work/cpu"
+  echo "$(awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }') $peak $status"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

@@ -7,8 +7,12 @@
 # completely: every file of the site inside and byte-equal (pages, images, styles,
 # scripts), the contents file naming as many pages as the site has topics, and the
 # topic table, the URL and string tables, the system file and the full-text index there,
-# the topic table with an entry for every topic. $1 is the corpus folder. QUILLSTONE
-# names another build of the program.
+# the topic table with an entry for every topic. Each theme's site is also read as a
+# reader sees it (site_text.py, as classic_site.sh does for the classic site on its own):
+# no link text is a documentation id, and every property definition has its type but
+# those of the pages spring4d_untyped_properties.txt names (republished from TDataSet,
+# outside the corpus). $1 is the corpus folder. QUILLSTONE names another build of the
+# program.
 set -euo pipefail
 
 corpus=$(cd "${1:?usage: chm.sh CORPUS_DIR}" && pwd)
@@ -36,6 +40,9 @@ for theme in learn legacy; do
   fi
   site=$work/Output/Html chm=$work/Output/Chm/Spring4D.chm
   topics=$(sed -n "s|.*Created $site/index.html (\\([0-9,]*\\) topics) in .*|\\1|p" "$work/err" | tr -d ,)
+  text=$(python3 "$root/.ci/corpus-checks/site_text.py" "$site" "$root/.ci/corpus-checks/spring4d_untyped_properties.txt") ||
+    { echo "chm.sh: the text of the $theme site (above)" >&2; exit 1; }
+  echo "$theme site text: $text"
   extract_chmLib "$chm" "$work/by-libchm" >/dev/null || { echo "chm.sh: extract_chmLib cannot read $chm" >&2; exit 1; }
   7zz x -y -o"$work/by-7zip" "$chm" >/dev/null || { echo "chm.sh: 7zz cannot read $chm" >&2; exit 1; }
   python3 - "$theme" "$site" "$topics" "$work/by-libchm" "$work/by-7zip" <<'PY'

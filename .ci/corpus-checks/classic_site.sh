@@ -6,14 +6,14 @@
 # page per TOC url and a site our link checker finds whole. The site goes below a folder
 # of more than 200 characters, and no page name is longer than 110 bytes: the classic
 # file names of overloads carry their parameter lists (up to 237 bytes in spring4d), yet
-# neither they nor the output folder may fail the build. No link text is a documentation
-# id (``Spring.Lazy`1``), and every property's syntax line has its type but those of the
-# properties that republish one of an ancestor outside the corpus (TDataSet's: the figure
-# below). $1 is the corpus folder.
+# neither they nor the output folder may fail the build. site_text.py reads the pages'
+# text without markup: no link text is a documentation id (``Spring.Lazy`1``), every
+# property page shows its definition, and every property definition has its type but
+# those of the properties that republish one of an ancestor outside the corpus
+# (TDataSet's), which are exactly the pages spring4d_untyped_properties.txt names. $1 is
+# the corpus folder.
 # QUILLSTONE names another build.
 set -euo pipefail
-
-untyped_properties=51
 
 corpus=$(cd "${1:?usage: classic_site.sh CORPUS_DIR}" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -42,10 +42,9 @@ for f in index.html toc.html toc.js; do [ -s "$site/$f" ] || fail "missing or em
 [ "$(head -c 3 "$site/index.html" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "index.html has no byte-order mark"
 long=$(find "$site" -name '*.html' | awk -F/ 'length($NF) > 110 { n++ } END { print n + 0 }')
 [ "$long" -eq 0 ] || fail "$long page names longer than 110 bytes"
-id_links=$( (grep -rhoE '<a [^>]*>[^<]*`[0-9][^<]*</a>' "$site" || true) | wc -l)
-[ "$id_links" -eq 0 ] || fail "$id_links link texts are documentation ids, e.g. $(grep -rhoE -m1 '<a [^>]*>[^<]*`[0-9][^<]*</a>' "$site" | head -n 1)"
-untyped=$(grep -rhoE '<pre class="qs-syntax">property [^<]*</pre>' "$site" | grep -vc ':' || true)
-[ "$untyped" -le "$untyped_properties" ] || fail "$untyped property definitions without a type, not $untyped_properties"
+text=$(python3 "$root/.ci/corpus-checks/site_text.py" "$site" "$root/.ci/corpus-checks/spring4d_untyped_properties.txt") ||
+  fail "the pages' text (above)"
+echo "classic site text: $text"
 themes=$(find "$site/themes/legacy" -type f | wc -l)
 [ "$themes" -eq 173 ] || fail "$themes theme files, not 173"
 node "$root/tools/site-check/check_toc_pages.mjs" "$site" || fail "pages and TOC urls differ"
