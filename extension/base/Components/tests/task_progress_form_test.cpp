@@ -130,6 +130,7 @@ TEST_F(TaskProgressForm, ATaskThatEndsClosesItWithOkAtTheFirstTick) {
 struct CancelCase {
   const char *name;
   void (*press)(TfrmTaskProgress &);
+  friend void PrintTo(const CancelCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class TaskProgressFormCancel : public TaskProgressForm,

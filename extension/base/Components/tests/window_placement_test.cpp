@@ -16,6 +16,7 @@ struct PlaceCase {
   const char *name;
   QRect normal;
   bool maximized;
+  friend void PrintTo(const PlaceCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class WindowPlacementRoundTrip : public ::testing::TestWithParam<PlaceCase> {};
