@@ -16,14 +16,14 @@ flags=(-std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
   -I quillstone/src/version/include -I quillstone/src/update/include -I lib/kestrine/xmldoc/fuzz/compat
   -I quillstone/src/update/fuzz/compat)
 sources=(lib/compact-text/src/*.cpp lib/support/src/error.cpp lib/support/src/log.cpp
-  lib/support/src/fatal.cpp lib/support/src/ascii.cpp lib/support/src/unicode.cpp
+  lib/support/src/fatal.cpp lib/support/src/ascii.cpp lib/support/src/unicode.cpp lib/support/src/record_errors.cpp
   lib/kestrine/platform/src/registry.cpp lib/codec/src/*.cpp lib/crypto/src/*.cpp
   lib/datetime/src/*.cpp lib/whatwg-url/src/*.cpp quillstone/src/version/src/version.cpp
   quillstone/src/update/src/*.cpp)
 # The check, the download and the release-notes page speak HTTPS and Markdown, which
 # neither fuzzer reaches: they stay out of the fuzz build.
 for network in update_check update_download update_settings_file release_notes; do
-  sources=("${sources[@]/platform\/update\/src\/$network.cpp/}")
+  sources=("${sources[@]/quillstone\/src\/update\/src\/$network.cpp/}")
 done
 libs=(-lfmt -lcrypto)
 
