@@ -32,7 +32,9 @@ static void BM_WorkspaceEdit500Into1MB(benchmark::State &state) {
     int line = i * step + 1;
     switch (i % 3) {
     case 0: edits.push_back({TRange::Create(line, 2, line, 8), "Value"}); break;
-    case 1: edits.push_back({TRange::Create(line, 0, line, 0), "/// <summary>x</summary>\r\n"}); break;
+    case 1:
+      edits.push_back({TRange::Create(line, 0, line, 0), "/// <summary>x</summary>\r\n"});
+      break;
     default: edits.push_back({TRange::Create(line, 44, line, 47), ""}); break;
     }
   }

@@ -88,6 +88,23 @@ TEST(HostEdits, SortForOneForwardPassKeepingEqualOnesInOrder) {
   EXPECT_EQ(edits, expected);
 }
 
+TEST(HostEdits, ManyInsertionsAtOnePositionKeepTheirOrder) {
+  // Enough equal edits that an unstable sort would reorder them.
+  std::vector<TTextEdit> edits;
+  std::string inserted;
+  for (int i = 0; i < 64; ++i) {
+    std::string piece = std::to_string(i) + ",";
+    edits.push_back(Edit(1, 1, 1, 1, piece));
+    inserted += piece;
+    if (i % 8 == 0)
+      edits.push_back(Edit(1, 3, 1, 3, "|"));
+  }
+  testing::FakeIde ide;
+  auto *buffer = ide.open_file("/p/A.pas", "xyz");
+  ApplyTextEdits(*buffer, edits);
+  EXPECT_EQ(buffer->text(), "x" + inserted + "yz||||||||");
+}
+
 TEST(HostEdits, CrLfInNewTextFollowsTheBuffersBreaks) {
   struct Case {
     std::string buffer, result;
