@@ -161,14 +161,23 @@ TEST(HostEdits, EditsThatCannotBePlacedRefuseTheDocumentBeforeAnyWrite) {
   }
 }
 
+/// "/p/All.groupproj" with one project of these modules.
+testing::ProjectGroupSpec Group(std::vector<std::string> modules) {
+  testing::ProjectSpec project;
+  project.file_name = "/p/App.dproj";
+  project.modules = std::move(modules);
+  testing::ProjectGroupSpec group;
+  group.file_name = "/p/All.groupproj";
+  group.projects.push_back(std::move(project));
+  return group;
+}
+
 class WorkspaceEdits : public ::testing::Test {
 protected:
   void SetUp() override {
     kestrine::set_log_sink(sink);
     corvane::log::SetLogLevel(corvane::log::TLogLevel::Debug);
-    ide.open_project_group(
-        {.file_name = "/p/All.groupproj",
-         .projects = {{.file_name = "/p/App.dproj", .modules = {"/p/A.pas", "/p/B.pas"}}}});
+    ide.open_project_group(Group({"/p/A.pas", "/p/B.pas"}));
     a = ide.open_file("/p/A.pas", "unit A;\n");
     ide.disk_files["/p/B.pas"] = "unit B;\r\n";
     ide.disk_files["/q/Other.pas"] = "unit Other;\n";
@@ -233,8 +242,7 @@ TEST_F(WorkspaceEdits, FilesOutsideTheWorkspaceAndBadEditsAreRefusedUnopenableOn
   TWorkspaceEdit edit{{Document("/q/Other.pas", {Edit(1, 0, 1, 0, "x")}),
                        Document("/p/A.pas", {Edit(1, 0, 1, 3, "a"), Edit(1, 1, 1, 2, "b")}),
                        {{"untitled:Unit9", std::nullopt}, {Edit(1, 0, 1, 0, "x")}}}};
-  ide.open_project_group({.file_name = "/p/All.groupproj",
-                          .projects = {{.file_name = "/p/App.dproj", .modules = {"/p/Gone.pas"}}}});
+  ide.open_project_group(Group({"/p/Gone.pas"}));
   edit.DocumentChanges.push_back(Document("/p/Gone.pas", {Edit(1, 0, 1, 0, "x")}));
   auto refused = ApplyWorkspaceEdit(edit);
   EXPECT_EQ(refused, (std::vector<TRefusedDocument>{
