@@ -232,6 +232,10 @@ void FakeEditView::set_caret(host::CaretPosition position) {
   ide_.check_main_thread("EditView.set_caret");
   control_.move_caret(position);
 }
+void FakeEditView::set_top_line(int line) {
+  ide_.check_main_thread("EditView.set_top_line");
+  control_.scroll_to(line);
+}
 void FakeEditView::show() { ide_.set_top_view(this); }
 
 host::CaretPosition FakeEditControl::caret() const { return caret_; }
@@ -512,6 +516,16 @@ std::vector<host::Module *> FakeIde::modules() {
 host::Module *FakeIde::find_module(const std::string &file_name) {
   check_main_thread("ModuleServices.find_module");
   return buffer(file_name);
+}
+
+host::Module *FakeIde::open_module(const std::string &file_name) {
+  check_main_thread("ModuleServices.open_module");
+  if (FakeSourceEditor *existing = buffer(file_name))
+    return existing;
+  auto file = disk_files.find(file_name);
+  if (file == disk_files.end())
+    return nullptr;
+  return open_file(file_name, file->second);
 }
 
 std::vector<std::string> FakeIde::packages() const { return loaded_packages; }

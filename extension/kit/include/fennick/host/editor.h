@@ -108,7 +108,11 @@ public:
   virtual SourceEditor *source_editor() = 0;
   /// Null when the view has no editor control on screen.
   virtual EditControl *edit_control() = 0;
+  /// Moves the caret and scrolls the view so that the caret is in sight.
   virtual void set_caret(CaretPosition position) = 0;
+  /// Scrolls the view so that `line` is its first line on screen.
+  virtual void set_top_line(int line) = 0;
+  virtual void repaint() = 0;
   /// Brings the view to the front and focuses it.
   virtual void show() = 0;
 };

@@ -90,6 +90,9 @@ public:
   /// The open module of that file (compared as the host's file system does); null when
   /// it is not open.
   virtual Module *find_module(const std::string &file_name) = 0;
+  /// Opens the file in an editor, or answers its module when it is open already; null
+  /// when the file cannot be opened.
+  virtual Module *open_module(const std::string &file_name) = 0;
 };
 
 class PackageServices {

@@ -76,6 +76,11 @@ public:
 
   /// Moves the caret as the user would: the caret listeners hear it.
   void move_caret(host::CaretPosition position);
+  /// Scrolls so that `line` is on top, keeping the number of lines on screen.
+  void scroll_to(int line) {
+    bottom_ += line - top_;
+    top_ = line;
+  }
   void set_visible_lines(int top, int bottom) {
     top_ = top;
     bottom_ = bottom;
@@ -100,8 +105,11 @@ public:
   host::SourceEditor *source_editor() override;
   host::EditControl *edit_control() override;
   void set_caret(host::CaretPosition position) override;
+  void set_top_line(int line) override;
+  void repaint() override { ++repaints; }
   void show() override;
   FakeEditControl &control() { return control_; }
+  int repaints = 0;
 
 private:
   FakeIde &ide_;
@@ -318,6 +326,8 @@ public:
   std::vector<std::string> image_names;
   std::vector<std::shared_ptr<host::MenuItem>> menu_items; ///< the top level
   std::map<std::string, std::map<std::string, std::string>> desktop_values;
+  /// Files that `ModuleServices::open_module` can open that are not open: name -> text.
+  std::map<std::string, std::string> disk_files;
 
   corvane::FakeClock &fake_clock() { return clock_; }
   corvane::threading::QueuedMainThread &queued_main_thread() { return main_; }
@@ -378,6 +388,7 @@ private:
   host::ProjectGroup *project_group() override;
   std::vector<host::Module *> modules() override;
   host::Module *find_module(const std::string &file_name) override;
+  host::Module *open_module(const std::string &file_name) override;
   // PackageServices
   std::vector<std::string> packages() const override;
   // EditorServices
