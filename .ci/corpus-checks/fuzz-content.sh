@@ -12,7 +12,7 @@ cd "$(dirname "$0")/../.."
 out=build-fuzz-content
 mkdir -p "$out"
 
-flags=(-std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+flags=(-std=c++2b -O1 -gline-tables-only -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
   -I lib/compact-text/include -I lib/support/include -I lib/kestrine/utils/include -I lib/xml-tree/include
   -I lib/kestrine/platform/include -I lib/kestrine/analysis/include
   -I quillstone/src/content/include -I quillstone/src/markup/include -I quillstone/src/transform/include

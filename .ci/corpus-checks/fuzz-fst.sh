@@ -10,7 +10,7 @@ out=${FUZZ_OUT:-build-fuzz-fst}
 mkdir -p "$out/inputs" "$out/seeds"
 
 fst=lib/fst
-flags=(-std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+flags=(-std=c++2b -O1 -gline-tables-only -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
   -I "$fst/include" -I "$fst/src")
 source .ci/corpus-checks/fuzz_build.bash
 fuzz_archive "$out/libfst.a" "$fst"/src/*.cpp

@@ -10,7 +10,7 @@ mkdir -p "$out"
 
 # clang 14 cannot compile libstdc++ 12's <expected> nor its <source_location>: the stand-ins
 # of the xmldoc and update fuzz builds serve.
-flags=(-std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+flags=(-std=c++2b -O1 -gline-tables-only -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
   -I lib/support/include -I lib/kestrine/platform/include -I lib/lsp-transport/include
   -I extension/base/Common/include -I extension/base/Serialization/include -I lib/kestrine/xmldoc/fuzz/compat
   -I quillstone/src/update/fuzz/compat)

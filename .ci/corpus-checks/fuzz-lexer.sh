@@ -9,7 +9,7 @@ out=build-fuzz-lexer
 mkdir -p "$out/inputs"
 
 lexer=lib/kestrine/lexer
-flags=(-std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+flags=(-std=c++2b -O1 -gline-tables-only -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
   -I "$lexer/include" -I "$lexer/src" -I lib/compact-text/include)
 source .ci/corpus-checks/fuzz_build.bash
 fuzz_archive "$out/liblexer.a" "$lexer/fuzz/fuzz_support.cpp" \

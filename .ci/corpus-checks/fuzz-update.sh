@@ -10,7 +10,7 @@ mkdir -p "$out"
 
 # clang 14 cannot compile libstdc++ 12's <expected> nor its <source_location>: stand-ins
 # (the xmldoc fuzz build's and our own) serve.
-flags=(-std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+flags=(-std=c++2b -O1 -gline-tables-only -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
   -I lib/compact-text/include -I lib/support/include -I lib/kestrine/utils/include -I lib/kestrine/platform/include
   -I lib/codec/include -I lib/crypto/include -I lib/datetime/include -I lib/whatwg-url/include
   -I quillstone/src/version/include -I quillstone/src/update/include -I lib/kestrine/xmldoc/fuzz/compat

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/../.."
 out=build-fuzz-xmldoc
 mkdir -p "$out"
 
-flags=(-std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+flags=(-std=c++2b -O1 -gline-tables-only -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
   -I lib/compact-text/include -I lib/support/include -I lib/kestrine/utils/include -I lib/xml-tree/include
   -I lib/kestrine/xmldoc/include -I lib/kestrine/platform/include $(pkg-config --cflags libxml-2.0)
   -I lib/kestrine/xmldoc/fuzz/compat)
