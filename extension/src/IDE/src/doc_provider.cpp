@@ -47,8 +47,7 @@ TDocProvider::SaveDocumentation(const TSaveDocumentationParams &params,
 }
 
 std::shared_ptr<ITask<std::optional<TSymbolLocation>>>
-TDocProvider::ResolveElement(const TResolveElementParams &params,
-                             const TCancellationToken &token) {
+TDocProvider::ResolveElement(const TResolveElementParams &params, const TCancellationToken &token) {
   return Send<TResolveElementRequest>(params, token);
 }
 

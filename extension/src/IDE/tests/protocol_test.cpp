@@ -35,8 +35,7 @@ TEST(ProductJson, ParametersAreWrittenAsTheServerReadsThem) {
       {"empty scope", Serializer().Serialize(TCheckDocParams{}), R"({"scope":{}})"},
       {"one document", Serializer().Serialize(TCheckDocParams{documents}),
        R"({"scope":{"documents":[{"uri":"file:\/\/\/p\/U.pas"}]}})"},
-      {"format width 80, no line ending",
-       Serializer().Serialize(TFormatDocParams{documents, {80}}),
+      {"format width 80, no line ending", Serializer().Serialize(TFormatDocParams{documents, {80}}),
        R"({"scope":{"documents":[{"uri":"file:\/\/\/p\/U.pas"}]},"format":{"maxWidth":80}})"},
       {"position line 10 is 9 on the wire", Serializer().Serialize(at),
        R"({"textDocument":{"uri":"file:\/\/\/p\/U.pas"},"position":{"line":9,"character":4}})"},
@@ -51,14 +50,16 @@ TEST(ProductJson, ASaveCarriesItsVersionAndTheLoadItsPage) {
   save.ElementId = "T:U.TFoo";
   save.Html = "<p>x</p>";
   save.Format = {100};
-  EXPECT_EQ(Serializer().Serialize(save),
-            R"({"textDocument":{"uri":"file:\/\/\/p\/U.pas","version":3000000000},)"
-            R"("elementId":"T:U.TFoo","html":"<p>x<\/p>","isSummary":false,"format":{"maxWidth":100}})");
+  EXPECT_EQ(
+      Serializer().Serialize(save),
+      R"({"textDocument":{"uri":"file:\/\/\/p\/U.pas","version":3000000000},)"
+      R"("elementId":"T:U.TFoo","html":"<p>x<\/p>","isSummary":false,"format":{"maxWidth":100}})");
   TLoadDocumentationParams load{{"file:///p/U.pas"}, "T:U.TFoo", "design", "normal", true,
                                 "/tmp/page.html"};
-  EXPECT_EQ(Serializer().Serialize(load),
-            R"({"textDocument":{"uri":"file:\/\/\/p\/U.pas"},"elementId":"T:U.TFoo",)"
-            R"("mode":"design","layout":"normal","contentEditable":true,"outputPath":"\/tmp\/page.html"})");
+  EXPECT_EQ(
+      Serializer().Serialize(load),
+      R"({"textDocument":{"uri":"file:\/\/\/p\/U.pas"},"elementId":"T:U.TFoo",)"
+      R"("mode":"design","layout":"normal","contentEditable":true,"outputPath":"\/tmp\/page.html"})");
 }
 
 TEST(ProductJson, AStructureNodeKeepsDefaultsAndDropsUnknownMembers) {

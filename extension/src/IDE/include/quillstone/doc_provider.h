@@ -33,20 +33,19 @@ public:
   GetEnclosingElement(const TTextDocumentPositionParams &params,
                       const TCancellationToken &token) = 0;
   /// Completes once the page is written; the locations the server answers are not kept.
-  virtual std::shared_ptr<ITask<>>
-  LoadDocumentation(const TLoadDocumentationParams &params, const TCancellationToken &token) = 0;
+  virtual std::shared_ptr<ITask<>> LoadDocumentation(const TLoadDocumentationParams &params,
+                                                     const TCancellationToken &token) = 0;
   virtual std::shared_ptr<ITask<TWorkspaceEdit>>
   SaveDocumentation(const TSaveDocumentationParams &params, const TCancellationToken &token) = 0;
   virtual std::shared_ptr<ITask<std::optional<TSymbolLocation>>>
   ResolveElement(const TResolveElementParams &params, const TCancellationToken &token) = 0;
   virtual std::shared_ptr<ITask<std::vector<TRange>>>
-  GetDocCommentRanges(const TTextDocumentIdentifier &document,
-                      const TCancellationToken &token) = 0;
+  GetDocCommentRanges(const TTextDocumentIdentifier &document, const TCancellationToken &token) = 0;
   virtual std::shared_ptr<ITask<std::vector<TDocumentDiagnostics>>>
   CheckDoc(const TScope &scope, const TCancellationToken &token) = 0;
-  virtual std::shared_ptr<ITask<TWorkspaceEdit>>
-  FormatDoc(const TScope &scope, const TDocCommentFormat &format,
-            const TCancellationToken &token) = 0;
+  virtual std::shared_ptr<ITask<TWorkspaceEdit>> FormatDoc(const TScope &scope,
+                                                           const TDocCommentFormat &format,
+                                                           const TCancellationToken &token) = 0;
 };
 
 class TDocProvider final : public IDocProvider {
@@ -59,9 +58,8 @@ public:
   std::shared_ptr<ITask<TEnclosingElementResponse>>
   GetEnclosingElement(const TTextDocumentPositionParams &params,
                       const TCancellationToken &token) override;
-  std::shared_ptr<ITask<>>
-  LoadDocumentation(const TLoadDocumentationParams &params,
-                    const TCancellationToken &token) override;
+  std::shared_ptr<ITask<>> LoadDocumentation(const TLoadDocumentationParams &params,
+                                             const TCancellationToken &token) override;
   std::shared_ptr<ITask<TWorkspaceEdit>>
   SaveDocumentation(const TSaveDocumentationParams &params,
                     const TCancellationToken &token) override;

@@ -93,15 +93,15 @@ struct TFormatDocParams {
 // ---- Results ----
 
 struct TDocumentStructureNode {
-  std::string Name;                                                 ///< "name"
-  TSymbolKind Kind = TSymbolKind::skUnknown;                        ///< "kind"
+  std::string Name;                                                  ///< "name"
+  TSymbolKind Kind = TSymbolKind::skUnknown;                         ///< "kind"
   TSymbolVisibility Visibility = TSymbolVisibility::svStrictPrivate; ///< "visibility"
-  std::string Detail;                                               ///< "detail"
-  TSymbolLocation Location;                                         ///< "location"
-  std::string ElementId;                                            ///< "elementId"
-  std::string Cref;                                                 ///< "cref"
-  bool IsOverload = false;                                          ///< "isOverload"
-  std::vector<TDocumentStructureNode> Children;                     ///< "children"
+  std::string Detail;                                                ///< "detail"
+  TSymbolLocation Location;                                          ///< "location"
+  std::string ElementId;                                             ///< "elementId"
+  std::string Cref;                                                  ///< "cref"
+  bool IsOverload = false;                                           ///< "isOverload"
+  std::vector<TDocumentStructureNode> Children;                      ///< "children"
 };
 
 struct TElementInfo {
@@ -142,8 +142,8 @@ RecordFields DescribeJson(TDocumentDiagnostics *);
 
 // ---- Message types ----
 
-#define QS_PRODUCT_REQUEST(name, method, params, result)                                          \
-  struct name final : corvane::jsonrpc::TRequestType<params, result> {                            \
+#define QS_PRODUCT_REQUEST(name, method, params, result)                                           \
+  struct name final : corvane::jsonrpc::TRequestType<params, result> {                             \
     std::string_view Method() const override { return method; }                                    \
   };
 
