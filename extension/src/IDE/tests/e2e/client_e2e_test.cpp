@@ -131,15 +131,13 @@ protected:
           TProjectIdentifier::Create(FilePathToUri(group->active_project()->file_name()));
     client->LanguageClient()
         ->Connection()
-        .SendNotificationAsync(MessageType<TDidOpenProjectGroupNotification>(),
-                               Value::From(params))
+        .SendNotificationAsync(MessageType<TDidOpenProjectGroupNotification>(), Value::From(params))
         ->Wait();
   }
 
   std::vector<TDocumentStructureNode> Structure(const fs::path &unit) {
     try {
-      return docs->GetStructure({FilePathToUri(unit.string())}, TCancellationToken())
-          ->GetResult();
+      return docs->GetStructure({FilePathToUri(unit.string())}, TCancellationToken())->GetResult();
     } catch (const EAggregateException &e) {
       ADD_FAILURE() << unit << ": " << e.ToString();
       return {};
@@ -203,8 +201,8 @@ TEST_F(ProductClientTest, Spring4DFromStructureToPage) {
 
   // The server answers the load with null: the task completes all the same.
   fs::path page = dir / "page.html";
-  TLoadDocumentationParams load{{uri}, enclosing.Element->ElementId, "preview", "normal", false,
-                                page.string()};
+  TLoadDocumentationParams load{
+      {uri}, enclosing.Element->ElementId, "preview", "normal", false, page.string()};
   auto loaded = docs->LoadDocumentation(load, TCancellationToken());
   try {
     loaded->Wait();
@@ -258,7 +256,8 @@ TEST_F(ProductClientTest, Spring4DFromStructureToPage) {
   // Cancelled while pending (a check of every project, cancelled once it is written): one
   // cancellation notice; the task ends cancelled or answered.
   TScope projects;
-  for (const auto &project : workspace::CreateProjectGroupInfo(ide.module_services()->project_group()).Projects)
+  for (const auto &project :
+       workspace::CreateProjectGroupInfo(ide.module_services()->project_group()).Projects)
     projects.Projects.push_back({project.Uri});
   size_t checks = sink->count_containing("quillStone\\/check");
   auto source = TCancellationTokenSource::Create();
@@ -271,8 +270,8 @@ TEST_F(ProductClientTest, Spring4DFromStructureToPage) {
     EXPECT_TRUE(corvane::threading::IsCancellation(e.InnerExceptions().at(0))) << e.ToString();
   }
   EXPECT_NE(cancelled->GetStatus(), TTaskStatus::Faulted);
-  EXPECT_TRUE(Eventually(
-      [&] { return sink->count_containing("cancelRequest\",\"params\"") > notices; }));
+  EXPECT_TRUE(
+      Eventually([&] { return sink->count_containing("cancelRequest\",\"params\"") > notices; }));
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(sink->count_containing("cancelRequest\",\"params\""), notices + 1);
 

@@ -77,13 +77,12 @@ ProjectGroupSpec DescribeGroup(const std::string &group_file) {
     for (const std::string &config : project->configurations) {
       ConfigurationSpec configuration{config, "Base", {}, {}};
       for (const std::string &platform : spec.platforms)
-        configuration.platform_properties[platform] =
-            Evaluate(files, path, text, config, platform);
+        configuration.platform_properties[platform] = Evaluate(files, path, text, config, platform);
       spec.configurations.push_back(std::move(configuration));
     }
-    spec.active_configuration =
-        project->config.empty() && !project->configurations.empty() ? project->configurations[0]
-                                                                     : project->config;
+    spec.active_configuration = project->config.empty() && !project->configurations.empty()
+                                    ? project->configurations[0]
+                                    : project->config;
     group.projects.push_back(std::move(spec));
   }
   return group;
