@@ -58,7 +58,8 @@ protected:
     initialize = peer.ReadMessage();
     peer.Send(R"({"jsonrpc":"2.0","id":"s1","method":"workspace/configuration","params":{}})");
     unknown_answer = peer.ReadMessage();
-    peer.Send(R"({"jsonrpc":"2.0","method":"window/showMessage","params":{"type":1,"message":"x"}})");
+    peer.Send(
+        R"({"jsonrpc":"2.0","method":"window/showMessage","params":{"type":1,"message":"x"}})");
     peer.Send(R"({"jsonrpc":"2.0","id":"1","result":{"capabilities":{"textDocumentSync":1}}})");
     initialized = peer.ReadMessage();
   }
@@ -130,7 +131,8 @@ TEST_F(ProductClientScriptTest, AnEndOffTheMainThreadSendsNoExitAndFreesTheClien
   std::vector<std::string> sent;
   while (auto frame = peer.ReadFrame())
     sent.push_back(json::parse(*frame).value("method", ""));
-  EXPECT_EQ(std::count(sent.begin(), sent.end(), "exit"), 0) << fmt::format("{}", fmt::join(sent, ","));
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "exit"), 0)
+      << fmt::format("{}", fmt::join(sent, ","));
 }
 
 TEST_F(ProductClientScriptTest, AFailedInitializeRaisesOutOfStart) {

@@ -83,6 +83,15 @@ template <class T> T Get(const std::shared_ptr<corvane::threading::ITask<T>> &ta
   }
 }
 
+// The fake IDE's tables of a group on disk; a file that cannot be read fails the test.
+ProjectGroupSpec Group(const fs::path &group_file) {
+  std::vector<std::string> problems;
+  ProjectGroupSpec spec = DescribeGroup(group_file.string(), problems);
+  for (const std::string &problem : problems)
+    ADD_FAILURE() << problem;
+  return spec;
+}
+
 bool Eventually(const std::function<bool()> &holds) {
   for (int i = 0; i < 500 && !holds(); ++i)
     std::this_thread::sleep_for(10ms);
@@ -178,8 +187,7 @@ bool Contains(const std::vector<TDocumentStructureNode> &nodes, std::string_view
 TEST_F(ProductClientTest, Spring4DFromStructureToPage) {
   if (!fs::exists(kSpring))
     GTEST_SKIP() << "no corpus at " << kSpring;
-  ide.open_project_group(
-      DescribeGroup((kSpring / "Packages" / "Delphi11" / "Spring4D.groupproj").string()));
+  ide.open_project_group(Group(kSpring / "Packages" / "Delphi11" / "Spring4D.groupproj"));
   ASSERT_GE(ide.module_services()->project_group()->projects().size(), 2u);
   StartServer();
   AnnounceGroup();
@@ -285,8 +293,7 @@ TEST_F(ProductClientTest, Spring4DFromStructureToPage) {
 TEST_F(ProductClientTest, AProjectWithoutMainSourceLeavesTheOthersWorking) {
   if (!fs::exists(kSpring))
     GTEST_SKIP() << "no corpus at " << kSpring;
-  ProjectGroupSpec spec =
-      DescribeGroup((kSpring / "Packages" / "Delphi11" / "Spring4D.groupproj").string());
+  ProjectGroupSpec spec = Group(kSpring / "Packages" / "Delphi11" / "Spring4D.groupproj");
   ProjectSpec orphan = spec.projects.back();
   orphan.file_name = (dir / "Orphan.dproj").string();
   orphan.main_source.clear();
@@ -366,7 +373,7 @@ TEST_F(Win64FixtureTest, TheWin64DefinesTakeEffect) {
 }
 
 TEST_F(ProductClientTest, TheSampleGroupStartsAndAnswersItsStructure) {
-  ide.open_project_group(DescribeGroup((fs::path(QS_SAMPLE_DIR) / "Sample.groupproj").string()));
+  ide.open_project_group(Group(fs::path(QS_SAMPLE_DIR) / "Sample.groupproj"));
   StartServer();
   AnnounceGroup();
   std::vector<TDocumentStructureNode> nodes =

@@ -2,8 +2,6 @@
 
 #include <filesystem>
 
-#include <gtest/gtest.h>
-
 #include "kestrine/env/env_var_map.h"
 #include "kestrine/msbuild/project_file_system.h"
 #include "kestrine/msbuild/project_model.h"
@@ -20,20 +18,23 @@ namespace msbuild = kestrine::msbuild;
 
 namespace {
 
-std::string ReadText(const msbuild::HostProjectFileSystem &files, const std::string &path) {
+std::string ReadText(const msbuild::HostProjectFileSystem &files, const std::string &path,
+                     std::vector<std::string> &problems) {
   auto text = files.read_text(path);
-  EXPECT_TRUE(text) << path << ": " << (text ? "" : text.error().display());
+  if (!text)
+    problems.push_back(path + ": " + text.error().display());
   return text ? *text : std::string();
 }
 
 std::map<std::string, std::string> Evaluate(const msbuild::HostProjectFileSystem &files,
                                             const std::string &path, const std::string &text,
-                                            const std::string &config,
-                                            const std::string &platform) {
+                                            const std::string &config, const std::string &platform,
+                                            std::vector<std::string> &problems) {
   auto document = msbuild::XmlDocument::parse(text);
-  EXPECT_TRUE(document) << path;
-  if (!document)
+  if (!document) {
+    problems.push_back(path + ": " + document.error().display());
     return {};
+  }
   kestrine::env::EnvVarMap globals, environment;
   globals.insert("Config", config);
   globals.insert("Platform", platform);
@@ -46,22 +47,24 @@ std::map<std::string, std::string> Evaluate(const msbuild::HostProjectFileSystem
 
 } // namespace
 
-ProjectGroupSpec DescribeGroup(const std::string &group_file) {
+ProjectGroupSpec DescribeGroup(const std::string &group_file, std::vector<std::string> &problems) {
   msbuild::HostProjectFileSystem files;
   ProjectGroupSpec group;
   group.file_name = fs::weakly_canonical(group_file).string();
-  auto model = msbuild::project_model::parse_project_group(ReadText(files, group_file));
-  EXPECT_TRUE(model) << group_file;
-  if (!model)
+  auto model = msbuild::project_model::parse_project_group(ReadText(files, group_file, problems));
+  if (!model) {
+    problems.push_back(group_file + ": " + model.error().display());
     return group;
+  }
   fs::path dir = fs::path(group_file).parent_path();
   for (const msbuild::GroupProject &entry : model->projects) {
     std::string path = fs::weakly_canonical(dir / entry.path).string();
     if (!fs::exists(path))
       continue; // the IDE shows it as missing and has no project for it
-    std::string text = ReadText(files, path);
+    std::string text = ReadText(files, path, problems);
     auto project = msbuild::project_model::parse_project(text);
-    EXPECT_TRUE(project) << path;
+    if (!project)
+      problems.push_back(path + ": " + project.error().display());
     if (!project || project->main_source.empty())
       continue;
     ProjectSpec spec;
@@ -69,7 +72,7 @@ ProjectGroupSpec DescribeGroup(const std::string &group_file) {
     spec.guid = project->project_guid;
     spec.project_type = project->app_type;
     spec.main_source = fs::weakly_canonical(fs::path(path).parent_path() / project->main_source);
-    spec.main_source_text = ReadText(files, spec.main_source);
+    spec.main_source_text = ReadText(files, spec.main_source, problems);
     spec.platforms = project->platforms.empty() ? std::vector<std::string>{project->platform}
                                                 : project->platforms;
     spec.active_platform = project->platform;
@@ -77,7 +80,8 @@ ProjectGroupSpec DescribeGroup(const std::string &group_file) {
     for (const std::string &config : project->configurations) {
       ConfigurationSpec configuration{config, "Base", {}, {}};
       for (const std::string &platform : spec.platforms)
-        configuration.platform_properties[platform] = Evaluate(files, path, text, config, platform);
+        configuration.platform_properties[platform] =
+            Evaluate(files, path, text, config, platform, problems);
       spec.configurations.push_back(std::move(configuration));
     }
     spec.active_configuration = project->config.empty() && !project->configurations.empty()
