@@ -66,7 +66,8 @@ BENCHMARK(BM_ProductClientStart)->Iterations(20)->UseRealTime()->Unit(benchmark:
 static void BM_EnclosingElementRoundTrip(benchmark::State &state) {
   std::vector<std::string> problems;
   fennick::testing::FakeIde ide;
-  fennick::testing::ProjectGroupSpec spec = quillstone::testing::DescribeGroup(GroupFile(), problems);
+  fennick::testing::ProjectGroupSpec spec =
+      quillstone::testing::DescribeGroup(GroupFile(), problems);
   if (!problems.empty() || spec.projects.empty()) {
     state.SkipWithError(("cannot describe " + GroupFile()).c_str());
     return;
@@ -82,9 +83,10 @@ static void BM_EnclosingElementRoundTrip(benchmark::State &state) {
       language_server_protocol::FilePathToUri(group->active_project()->file_name()));
   client.LanguageClient()
       ->Connection()
-      .SendNotificationAsync(corvane::jsonrpc::MessageType<
-                                 language_server_protocol::messages::TDidOpenProjectGroupNotification>(),
-                             corvane::json::serialization::Value::From(params))
+      .SendNotificationAsync(
+          corvane::jsonrpc::MessageType<
+              language_server_protocol::messages::TDidOpenProjectGroupNotification>(),
+          corvane::json::serialization::Value::From(params))
       ->Wait();
   TDocProvider docs(&client);
   std::string unit = GroupFile().substr(0, GroupFile().rfind("/Packages/")) +
