@@ -46,7 +46,7 @@ TEST(ProductJson, ParametersAreWrittenAsTheServerReadsThem) {
 
 TEST(ProductJson, ASaveCarriesItsVersionAndTheLoadItsPage) {
   TSaveDocumentationParams save;
-  save.TextDocument = {"file:///p/U.pas", int64_t{3000000000}};
+  save.TextDocument = TVersionedTextDocumentIdentifier::Create("file:///p/U.pas", 3000000000);
   save.ElementId = "T:U.TFoo";
   save.Html = "<p>x</p>";
   save.Format = {100};

@@ -28,14 +28,15 @@ template <class T> T ReadBack(const SJson &json) {
 }
 
 TEST(ProductContract, TheServerReadsEveryParameterRecord) {
-  auto structure = server::read_document_structure_params(Written(TDocumentStructureParams{{kUnit}}));
+  auto structure =
+      server::read_document_structure_params(Written(TDocumentStructureParams{{kUnit}}));
   ASSERT_TRUE(structure) << structure.error();
   EXPECT_EQ(structure->text_document.uri.href(), kUnit);
   EXPECT_TRUE(server::read_doc_comment_folding_range_params(
       Written(TDocCommentFoldingRangeParams{{kUnit}})));
 
-  auto resolve = server::read_resolve_element_params(
-      Written(TResolveElementParams{{kUnit, int64_t{3000000000}}, "Spring.TFoo"}));
+  auto resolve = server::read_resolve_element_params(Written(TResolveElementParams{
+      TVersionedTextDocumentIdentifier::Create(kUnit, 3000000000), "Spring.TFoo"}));
   ASSERT_TRUE(resolve) << resolve.error();
   EXPECT_EQ(resolve->element_id, "Spring.TFoo");
 
@@ -47,7 +48,11 @@ TEST(ProductContract, TheServerReadsEveryParameterRecord) {
   EXPECT_EQ(load->layout, server::DocEditorLayout::Compact);
   EXPECT_EQ(load->output_path, "/tmp/p.html");
 
-  TSaveDocumentationParams save{{kUnit, int64_t{3000000000}}, "Spring.TFoo", "<p>x</p>", true, {100}};
+  TSaveDocumentationParams save{TVersionedTextDocumentIdentifier::Create(kUnit, 3000000000),
+                                "Spring.TFoo",
+                                "<p>x</p>",
+                                true,
+                                {100}};
   auto saved = server::read_save_documentation_params(Written(save));
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(saved->text_document.version, 3000000000);
@@ -116,7 +121,8 @@ TEST(ProductContract, TheExtensionReadsTheServersAnswers) {
   server::DocumentDiagnostic diagnostic;
   diagnostic.text_document.uri = *whatwg_url::Url::parse(kUnit);
   diagnostic.diagnostics = {{{{2, 0}, {2, 5}}, "Missing summary"}};
-  auto checked = ReadBack<std::vector<TDocumentDiagnostics>>(server::write(std::vector{diagnostic}));
+  auto checked =
+      ReadBack<std::vector<TDocumentDiagnostics>>(server::write(std::vector{diagnostic}));
   ASSERT_EQ(checked.size(), 1u);
   EXPECT_EQ(checked[0].TextDocument.Uri, kUnit);
   ASSERT_EQ(checked[0].Diagnostics.size(), 1u);

@@ -6,7 +6,9 @@
 
 #include "corvane/exceptions.h"
 #include "corvane/file_utils.h"
+#include "corvane/log/log.h"
 #include "fennick/testing/fake_ide.h"
+#include "support/log.h"
 
 namespace quillstone::workspace {
 namespace {
@@ -128,7 +130,16 @@ TEST(WorkspaceHost, AProjectGroupListsItsProjectsInOrder) {
   lib.platforms.clear();
   ide.open_project_group({"/p/Group.groupproj", {app, lib}, 0});
 
+  auto sink = std::make_shared<kestrine::TestLogSink>();
+  kestrine::set_log_sink(sink);
+  corvane::log::SetLogLevel(corvane::log::TLogLevel::Debug);
   TProjectGroupInfo group = CreateProjectGroupInfo(ide.module_services()->project_group());
+  kestrine::set_log_sink(nullptr);
+  corvane::log::SetLogLevel(corvane::log::TLogLevel::Info);
+  ASSERT_EQ(sink->records().size(), 1u);
+  EXPECT_EQ(sink->records()[0].target, "Workspace");
+  EXPECT_EQ(sink->records()[0].level, kestrine::Level::Debug);
+  EXPECT_EQ(sink->records()[0].message, "CreateProjectGroupInfo: /p/Group.groupproj");
   EXPECT_EQ(group.Name, "Group");
   EXPECT_EQ(group.Uri, "file:///p/Group.groupproj");
   EXPECT_TRUE(group.Dependencies.empty());

@@ -226,11 +226,13 @@ TEST_F(ProductClientTest, Spring4DFromStructureToPage) {
                                MessageType<TLoadDocumentationRequest>(), load));
   EXPECT_TRUE(locations.empty());
 
-  auto resolved = Get(docs->ResolveElement({{uri, 1}, "Spring.ValueConverters.TNoSuchThing"},
-                                           TCancellationToken()));
+  auto resolved = Get(docs->ResolveElement(
+      {TVersionedTextDocumentIdentifier::Create(uri, 1), "Spring.ValueConverters.TNoSuchThing"},
+      TCancellationToken()));
   EXPECT_FALSE(resolved.has_value());
-  auto found = Get(docs->ResolveElement({{uri, 1}, "Spring.ValueConverters.TValueConverter"},
-                                        TCancellationToken()));
+  auto found = Get(docs->ResolveElement(
+      {TVersionedTextDocumentIdentifier::Create(uri, 1), "Spring.ValueConverters.TValueConverter"},
+      TCancellationToken()));
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->Uri, uri);
 
