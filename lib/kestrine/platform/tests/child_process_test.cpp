@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -277,14 +278,22 @@ TEST_F(ChildProcessTest, AChildThatDiesWithItsParentStartsLikeAnyOther) {
   EXPECT_EQ(r.status, (ExitStatus{0, 0}));
 
   int leaked = ::open("/dev/null", O_RDONLY); // no close-on-exec
-  std::string fds = script("fds", "ls /proc/$$/fd | sort -n | tr '\\n' ' '; echo\n");
-  // The shell keeps its script open on a high descriptor of its own; nothing of ours.
+  // ls lists the shell's descriptors, one a line; a pipeline would have the shell hold
+  // its pipes while ls reads them. The shell keeps its script open on a high descriptor
+  // of its own; nothing of ours.
+  std::string fds = script("fds", "ls /proc/$$/fd\n");
   Run listed = run({.program = fds, .die_with_parent = true});
   ::close(leaked);
-  ASSERT_EQ(listed.lines.size(), 1u);
-  EXPECT_EQ(listed.lines[0].find(" " + std::to_string(leaked) + " "), std::string::npos)
-      << listed.lines[0];
-  EXPECT_EQ(listed.lines[0].rfind("0 1 2 ", 0), 0u) << listed.lines[0];
+  std::vector<int> open_fds;
+  for (const auto &line : listed.lines)
+    open_fds.push_back(std::stoi(line));
+  std::sort(open_fds.begin(), open_fds.end());
+  ASSERT_GE(open_fds.size(), 3u);
+  EXPECT_EQ(std::vector<int>(open_fds.begin(), open_fds.begin() + 3), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(std::count(open_fds.begin(), open_fds.end(), leaked), 0)
+      << ::testing::PrintToString(open_fds);
+  EXPECT_TRUE(std::all_of(open_fds.begin() + 3, open_fds.end(), [](int fd) { return fd >= 10; }))
+      << ::testing::PrintToString(open_fds);
 
   std::string group = script("group", "read -r -a f < /proc/$$/stat; echo \"$$ ${f[4]}\"\n");
   Run own = run({.program = group, .die_with_parent = true});
