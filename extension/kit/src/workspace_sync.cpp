@@ -41,12 +41,21 @@ host::Host &Ide() {
 
 // The Open Tools API's names of the file notification codes.
 std::string CodeName(host::FileNotification code) {
-  static constexpr std::array<std::string_view, 15> kNames = {
-      "ofnFileOpening",           "ofnFileOpened",          "ofnFileClosing",
-      "ofnDefaultDesktopLoad",    "ofnDefaultDesktopSave",  "ofnProjectDesktopLoad",
-      "ofnProjectDesktopSave",    "ofnPackageInstalled",    "ofnPackageUninstalled",
-      "ofnActiveProjectChanged",  "ofnProjectOpenedFromTemplate", "ofnBeginProjectGroupOpen",
-      "ofnEndProjectGroupOpen",   "ofnBeginProjectGroupClose",    "ofnEndProjectGroupClose"};
+  static constexpr std::array<std::string_view, 15> kNames = {"ofnFileOpening",
+                                                              "ofnFileOpened",
+                                                              "ofnFileClosing",
+                                                              "ofnDefaultDesktopLoad",
+                                                              "ofnDefaultDesktopSave",
+                                                              "ofnProjectDesktopLoad",
+                                                              "ofnProjectDesktopSave",
+                                                              "ofnPackageInstalled",
+                                                              "ofnPackageUninstalled",
+                                                              "ofnActiveProjectChanged",
+                                                              "ofnProjectOpenedFromTemplate",
+                                                              "ofnBeginProjectGroupOpen",
+                                                              "ofnEndProjectGroupOpen",
+                                                              "ofnBeginProjectGroupClose",
+                                                              "ofnEndProjectGroupClose"};
   int n = static_cast<int>(code);
   if (n >= 0 && n < static_cast<int>(kNames.size()))
     return std::string(kNames[n]);
@@ -371,7 +380,8 @@ void TWorkspaceSync::Flush() {
     TDidChangeTextDocumentParams params;
     params.TextDocument = TVersionedTextDocumentIdentifier::Create(
         FilePathToUri(file_name), corvane::utils::DateTimeToUnixUtc(editor->modified_time()));
-    params.ContentChanges.push_back(TTextDocumentContentChangeEvent{std::nullopt, std::nullopt, editor->text()});
+    params.ContentChanges.push_back(
+        TTextDocumentContentChangeEvent{std::nullopt, std::nullopt, editor->text()});
     sender_->Send(MessageType<TDidChangeTextDocumentNotificationType>(),
                   Value::From(std::move(params)));
   }

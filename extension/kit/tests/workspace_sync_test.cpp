@@ -138,11 +138,11 @@ TEST(WorkspaceFiles, ExtensionsCountInAnyLetterCase) {
     const char *file;
     bool document, group, project;
   } cases[] = {
-      {"/p/U.pas", true, false, false},      {"/p/U.PAS", true, false, false},
-      {"/p/P.Dpr", true, false, false},      {"/p/K.dpk", true, false, false},
-      {"/p/I.INC", true, false, false},      {"/p/F.dfm", false, false, false},
+      {"/p/U.pas", true, false, false},         {"/p/U.PAS", true, false, false},
+      {"/p/P.Dpr", true, false, false},         {"/p/K.dpk", true, false, false},
+      {"/p/I.INC", true, false, false},         {"/p/F.dfm", false, false, false},
       {"/p/All.GroupProj", false, true, false}, {"/p/A.dproj", false, false, true},
-      {"/p/C.CPROJ", false, false, true},    {"/p/pas", false, false, false},
+      {"/p/C.CPROJ", false, false, true},       {"/p/pas", false, false, false},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(IsDocumentFile(c.file), c.document) << c.file;
@@ -169,9 +169,9 @@ TEST_F(WorkspaceSyncTest, OpeningAGroupAnnouncesItOnceAndUnitsAsTheyOpen) {
   EXPECT_EQ(opens.back()["params"]["textDocument"]["uri"], FilePathToUri("/p/Unit1.pas"));
   EXPECT_EQ(opens.back()["params"]["textDocument"]["text"], "unit Unit1;");
   EXPECT_EQ(opens.back()["params"]["textDocument"]["languageId"], "pascal");
-  EXPECT_EQ(sink->count_containing(
-                "FileNotification: NotifyCode: ofnFileOpened, FileName: /p/Unit1.pas"),
-            1u);
+  EXPECT_EQ(
+      sink->count_containing("FileNotification: NotifyCode: ofnFileOpened, FileName: /p/Unit1.pas"),
+      1u);
   EXPECT_EQ(std::count(methods.begin(), methods.end(), "corvane/workspace/didChangeProject"), 0);
 }
 
@@ -362,9 +362,11 @@ TEST_F(WorkspaceSyncTest, EightThreadsSendingKeepEachThreadsOrder) {
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
       for (int i = 0; i < kEach; ++i)
-        sender.Send(MessageType<language_server_protocol::messages::TDidCloseTextDocumentNotificationType>(),
-                    Value::From(language_server_protocol::messages::TDidCloseTextDocumentParams{
-                        {FilePathToUri("/t" + std::to_string(t) + "/" + std::to_string(i))}}));
+        sender.Send(
+            MessageType<
+                language_server_protocol::messages::TDidCloseTextDocumentNotificationType>(),
+            Value::From(language_server_protocol::messages::TDidCloseTextDocumentParams{
+                {FilePathToUri("/t" + std::to_string(t) + "/" + std::to_string(i))}}));
     });
   for (auto &thread : threads)
     thread.join();
