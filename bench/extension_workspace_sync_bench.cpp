@@ -86,8 +86,8 @@ void BM_FlushOf300KBUnit(benchmark::State &state) {
   fennick::testing::FakeIde ide;
   CountingPeer peer;
   {
-    TLanguageClient client(
-        std::make_unique<corvane::jsonrpc::TJsonRpcConnection>(peer.client_read, peer.client_write));
+    TLanguageClient client(std::make_unique<corvane::jsonrpc::TJsonRpcConnection>(
+        peer.client_read, peer.client_write));
     TWorkspaceSync sync(client, quillstone::workspace::WorkspaceDescriber());
     auto registration = sync.Start();
     auto *unit = ide.open_file("/p/Big.pas", Unit(300 * 1024));
@@ -130,7 +130,8 @@ void BM_ChangeBytesPerMinuteOfTyping(benchmark::State &state) {
         }
         ide.advance(350); // the inspector's lookup after 350 ms of rest
         client.Connection().SendNotificationAsync(
-            corvane::jsonrpc::MessageType<language_server_protocol::messages::TCancelRequestNotificationType>(),
+            corvane::jsonrpc::MessageType<
+                language_server_protocol::messages::TCancelRequestNotificationType>(),
             corvane::jsonrpc::Value::From(language_server_protocol::messages::TCancelParams{"0"}));
         ide.advance(50);
         elapsed += 400;
@@ -143,6 +144,10 @@ void BM_ChangeBytesPerMinuteOfTyping(benchmark::State &state) {
   state.counters["didChange_bytes_per_min"] = static_cast<double>(per_minute);
   state.counters["didChanges_per_min"] = static_cast<double>(flushes);
 }
-BENCHMARK(BM_ChangeBytesPerMinuteOfTyping)->Arg(30)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ChangeBytesPerMinuteOfTyping)
+    ->Arg(30)
+    ->Arg(300)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace

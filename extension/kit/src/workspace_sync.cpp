@@ -173,10 +173,16 @@ TWorkspaceSync::~TWorkspaceSync() {
 void TWorkspaceSync::BeforeSend() {
   if (!pending_.load() || TOrderedSender::SendingHere())
     return;
-  if (IsMainThread())
-    Flush();
-  else
-    MainThread().invoke([this] { Flush(); });
+  // The message about to go out is sent whatever becomes of the flush.
+  try {
+    if (IsMainThread())
+      Flush();
+    else
+      MainThread().invoke([this] { Flush(); });
+  } catch (const std::exception &) {
+    corvane::log::LogErrorEx(corvane::log::category::WorkspaceSync, std::current_exception(),
+                             "Flush before send failed");
+  }
 }
 
 host::DisposableRef TWorkspaceSync::Start() {
