@@ -428,6 +428,28 @@ void FakeIde::open_project_group(const ProjectGroupSpec &spec) {
                  group_->active_project()->file_name());
 }
 
+void FakeIde::open_project(const ProjectSpec &spec, const std::string &group_file) {
+  check_main_thread("open_project");
+  close_project_group();
+  notify_files(host::FileNotification::FileOpening, spec.file_name);
+  auto group = std::make_unique<Group>();
+  group->file = group_file;
+  group->projects_.push_back(std::make_unique<FakeProject>(*this, spec));
+  group_ = std::move(group);
+  notify_files(host::FileNotification::FileOpened, spec.file_name);
+  if (!spec.main_source.empty())
+    open_file(spec.main_source, spec.main_source_text);
+}
+
+void FakeIde::add_project(const ProjectSpec &spec) {
+  check_main_thread("add_project");
+  if (!group_)
+    return;
+  notify_files(host::FileNotification::FileOpening, spec.file_name);
+  group_->projects_.push_back(std::make_unique<FakeProject>(*this, spec));
+  notify_files(host::FileNotification::FileOpened, spec.file_name);
+}
+
 void FakeIde::close_project_group() {
   check_main_thread("close_project_group");
   if (!group_)

@@ -178,6 +178,11 @@ TTextDocumentItem CreateTextDocumentItem(fennick::host::SourceEditor *editor) {
   return item;
 }
 
+fennick::workspace_sync::TWorkspaceDescriber WorkspaceDescriber() {
+  return {[](fennick::host::ProjectGroup *group) { return CreateProjectGroupInfo(group); },
+          [](fennick::host::SourceEditor *editor) { return CreateTextDocumentItem(editor); }};
+}
+
 BuildConfiguration *FindConfiguration(const std::vector<BuildConfiguration *> &configurations,
                                       std::string_view name) {
   for (BuildConfiguration *configuration : configurations)

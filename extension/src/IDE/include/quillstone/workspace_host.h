@@ -15,6 +15,7 @@
 
 #include "fennick/host/host.h"
 #include "fennick/host/projects.h"
+#include "fennick/workspace_sync.h"
 #include "language_server_protocol/messages/initialize_records.h"
 #include "language_server_protocol/project_records.h"
 
@@ -53,6 +54,10 @@ CreateBuildConfigurationInfo(fennick::host::BuildConfigurations *configurations,
 /// The editor's file, "pascal", its last change in Unix seconds (UTC) and its text. Null
 /// raises "editor".
 TTextDocumentItem CreateTextDocumentItem(fennick::host::SourceEditor *editor);
+
+/// The product's descriptions for the workspace synchronisation: the group as
+/// `CreateProjectGroupInfo`, documents as `CreateTextDocumentItem`.
+fennick::workspace_sync::TWorkspaceDescriber WorkspaceDescriber();
 
 /// The first configuration named `name` without regard to case; null when none is.
 fennick::host::BuildConfiguration *

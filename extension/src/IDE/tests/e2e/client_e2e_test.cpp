@@ -22,6 +22,7 @@
 #include "quillstone/client.h"
 #include "quillstone/doc_provider.h"
 #include "quillstone/workspace_host.h"
+#include "fennick/workspace_sync.h"
 #include "support/log.h"
 
 namespace quillstone::testing {
@@ -381,6 +382,81 @@ TEST_F(ProductClientTest, TheSampleGroupStartsAndAnswersItsStructure) {
   std::vector<TDocumentStructureNode> nodes =
       Structure(fs::path(QS_SAMPLE_DIR) / "Source" / "Acme.Geometry.Shapes.pas");
   EXPECT_TRUE(Contains(nodes, "TShape"));
+  EndServer();
+}
+
+// The text with the first `from` replaced by `to`.
+std::string Replaced(std::string text, const std::string &from, const std::string &to) {
+  size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos)
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// The workspace synchronisation against the real server: what it answers follows the
+// buffer the user sees, not the file on disk.
+class WorkspaceSyncE2ETest : public ProductClientTest {
+protected:
+  ~WorkspaceSyncE2ETest() override { sync.reset(); }
+  void StartSync() {
+    sync = std::make_unique<fennick::workspace_sync::TWorkspaceSync>(
+        *client->LanguageClient(), workspace::WorkspaceDescriber());
+    registration = sync->Start();
+  }
+  std::unique_ptr<fennick::workspace_sync::TWorkspaceSync> sync;
+  fennick::host::DisposableRef registration;
+};
+
+TEST_F(WorkspaceSyncE2ETest, Spring4DAnswersFollowTheBuffer) {
+  if (!fs::exists(kSpring))
+    GTEST_SKIP() << "no corpus at " << kSpring;
+  fs::path group_file = kSpring / "Packages" / "Delphi11" / "Spring4D.groupproj";
+  ide.open_project_group(Group(group_file));
+  StartServer();
+  StartSync();
+  fs::path unit = kSpring / "Source" / "Base" / "Spring.ValueConverters.pas";
+  const std::string disk = ReadAll(unit);
+  auto *buffer = ide.open_file(unit.string(), disk);
+
+  // Renamed and asked at once: the change is flushed before the request.
+  buffer->type_text(Replaced(disk, "TValueConverter = class", "TRenamedConverter = class"));
+  EXPECT_TRUE(Contains(Structure(unit), "TRenamedConverter"));
+
+  // Renamed again and left alone for 2 s: the timer sends it.
+  buffer->type_text(Replaced(disk, "TValueConverter = class", "TQuietConverter = class"));
+  size_t changes = sink->count_containing("textDocument\\/didChange");
+  ide.advance(2000);
+  EXPECT_GT(sink->count_containing("textDocument\\/didChange"), changes);
+  EXPECT_TRUE(Contains(Structure(unit), "TQuietConverter"));
+
+  // The group closes, the unit stays open and is edited, the group opens again: the
+  // server answers from the buffer.
+  ide.close_project_group();
+  buffer->type_text(Replaced(disk, "TValueConverter = class", "TReopenedConverter = class"));
+  ide.advance(2000);
+  ide.open_project_group(Group(group_file));
+  std::vector<TDocumentStructureNode> nodes = Structure(unit);
+  EXPECT_TRUE(Contains(nodes, "TReopenedConverter"));
+  EXPECT_FALSE(Contains(nodes, "TValueConverter"));
+  EXPECT_EQ(ReadAll(unit), disk);
+  sync.reset();
+  EndServer();
+}
+
+TEST_F(WorkspaceSyncE2ETest, TheSampleFollowsABufferWithCrLfLines) {
+  ide.open_project_group(Group(fs::path(QS_SAMPLE_DIR) / "Sample.groupproj"));
+  StartServer();
+  StartSync();
+  fs::path unit = fs::path(QS_SAMPLE_DIR) / "Source" / "Acme.Geometry.Shapes.pas";
+  const std::string disk = ReadAll(unit);
+  ASSERT_NE(disk.find("\r\n"), std::string::npos);
+  auto *buffer = ide.open_file(unit.string(), disk);
+  buffer->type_text(Replaced(disk, "TCircle = class(TShape)", "TRound = class(TShape)"));
+  std::vector<TDocumentStructureNode> nodes = Structure(unit);
+  EXPECT_TRUE(Contains(nodes, "TRound"));
+  EXPECT_FALSE(Contains(nodes, "TCircle"));
+  sync.reset();
   EndServer();
 }
 

@@ -239,6 +239,15 @@ public:
   size_t run_pending() { return main_.run_pending(); }
   void open_project_group(const ProjectGroupSpec &spec);
   void close_project_group();
+  /// Opens one project without a group file, as the IDE does: FileOpening of the project,
+  /// an implicit group named `group_file` with it active, FileOpened, its main source.
+  void open_project(const ProjectSpec &spec, const std::string &group_file);
+  /// Adds a project to the open group: FileOpening, FileOpened of the project file.
+  void add_project(const ProjectSpec &spec);
+  /// Tells the IDE notifiers of a file event without changing anything else.
+  void notify_file(host::FileNotification code, const std::string &file_name) {
+    notify_files(code, file_name);
+  }
   /// Opens a file in an editor with one view: FileOpening, FileOpened.
   FakeSourceEditor *open_file(const std::string &file_name, std::string text, bool can_fold = true);
   /// FileClosing, then the editor's notifiers hear `destroyed`, then it goes.
