@@ -355,13 +355,12 @@ void TDocEditorPresenter::Save(bool force) {
 
 std::optional<std::string> TDocEditorPresenter::ReadPage(const std::string &script) {
   std::optional<kestrine::Result<std::string>> answer;
-  browser_->eval(script, [&answer, alive = std::weak_ptr<bool>(alive_)](
-                             kestrine::Result<std::string> result) {
-    if (auto live = alive.lock(); live && *live)
-      answer = std::move(result);
-  });
-  MainThread().wait_until([&] { return answer.has_value(); },
-                          corvane::threading::INFINITE);
+  browser_->eval(
+      script, [&answer, alive = std::weak_ptr<bool>(alive_)](kestrine::Result<std::string> result) {
+        if (auto live = alive.lock(); live && *live)
+          answer = std::move(result);
+      });
+  MainThread().wait_until([&] { return answer.has_value(); }, corvane::threading::INFINITE);
   if (!answer->has_value())
     throw EDocSaveError("The page could not be read: " + answer->error().display());
   auto value = nlohmann::json::parse(answer->value(), nullptr, false);
@@ -451,9 +450,10 @@ void TDocEditorPresenter::OpenSymbolLocation(const TSymbolLocation &location, bo
     return;
   if (activate)
     view->show();
-  const auto &start = location.SelectionRange ? location.SelectionRange->Start : location.Range.Start;
-  fennick::utils::GoToPositionCentered(
-      *view, {.line = static_cast<int>(start.Line), .column = static_cast<int>(start.Character) + 1});
+  const auto &start =
+      location.SelectionRange ? location.SelectionRange->Start : location.Range.Start;
+  fennick::utils::GoToPositionCentered(*view, {.line = static_cast<int>(start.Line),
+                                               .column = static_cast<int>(start.Character) + 1});
 }
 
 void TDocEditorPresenter::GoBack() {

@@ -101,16 +101,16 @@ ITaskRef TDocInspectorController::Reload() {
         if (!response.Element)
           return std::nullopt;
         LogDebug(category::DocEditor, "GetEnclosingElement: `{}`", response.Element->ElementId);
-        return TDocElementInfo{
-            language_server_protocol::TVersionedTextDocumentIdentifier::Create(params.TextDocument.Uri,
-                                                                               position.Version),
-            response.Element->ElementId, response.Element->Location};
+        return TDocElementInfo{language_server_protocol::TVersionedTextDocumentIdentifier::Create(
+                                   params.TextDocument.Uri, position.Version),
+                               response.Element->ElementId, response.Element->Location};
       },
       token);
   lookup->Start();
   std::weak_ptr<bool> alive = alive_;
   return lookup->ContinueWith(
-      [this, alive, token](const std::shared_ptr<corvane::threading::ITask<std::optional<TDocElementInfo>>> &done) {
+      [this, alive, token](
+          const std::shared_ptr<corvane::threading::ITask<std::optional<TDocElementInfo>>> &done) {
         if (done->GetStatus() != TTaskStatus::RanToCompletion)
           return;
         auto element = done->GetResult();

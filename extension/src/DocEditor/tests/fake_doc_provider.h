@@ -63,6 +63,8 @@ public:
   std::deque<std::shared_future<TEnclosingElementResponse>> lookup_answers;
   std::deque<std::shared_future<std::optional<TSymbolLocation>>> resolve_answers;
   std::vector<TCancellationToken> save_tokens;
+  /// Called once the next save request is sent (on the caller's thread).
+  std::function<void()> on_save;
 
   template <class T> static std::shared_future<T> Next(std::deque<std::shared_future<T>> &q) {
     if (q.empty())
@@ -101,7 +103,10 @@ public:
     std::lock_guard lock(mu);
     saves.push_back(params);
     save_tokens.push_back(token);
-    return Answer(Next(save_answers), token);
+    auto task = Answer(Next(save_answers), token);
+    if (auto hook = std::exchange(on_save, nullptr))
+      hook();
+    return task;
   }
   std::shared_ptr<ITask<std::optional<TSymbolLocation>>>
   ResolveElement(const TResolveElementParams &params, const TCancellationToken &token) override {

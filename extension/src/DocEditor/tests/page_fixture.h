@@ -46,8 +46,8 @@ protected:
           ("qs-doceditor-" + std::to_string(::getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
-    presenter = std::make_unique<TDocEditorPresenter>(QS_CONFIGURATIONS_XML,
-                                                      (dir / "Start.html").string());
+    presenter =
+        std::make_unique<TDocEditorPresenter>(QS_CONFIGURATIONS_XML, (dir / "Start.html").string());
     presenter->SetView(&view, &page);
     presenter->SetDocProvider(provider);
     page.evaluator = [this](const std::string &js) -> kestrine::Result<std::string> {

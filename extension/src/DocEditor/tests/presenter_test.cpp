@@ -23,8 +23,8 @@ TEST_F(PageFixture, SettingAnElementLoadsItOnceAndAddsItToTheHistoryOnce) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     provider->loads.clear();
-    presenter = std::make_unique<TDocEditorPresenter>(QS_CONFIGURATIONS_XML,
-                                                      (dir / "Start.html").string());
+    presenter =
+        std::make_unique<TDocEditorPresenter>(QS_CONFIGURATIONS_XML, (dir / "Start.html").string());
     presenter->SetView(&view, &page);
     presenter->SetDocProvider(provider);
     presenter->SetActiveElement(Element("T:Unit1.TFoo"));
@@ -132,8 +132,7 @@ TEST_F(PageFixture, MarkAsModifiedSavesTheWholePageAfterTheRestAsOneUndoStep) {
   ShowInDesign(Element("T:Unit1.TFoo"));
   TWorkspaceEdit edit;
   edit.DocumentChanges.push_back(
-      {language_server_protocol::TVersionedTextDocumentIdentifier::Create(
-           "file:///p/Unit1.pas", 7),
+      {language_server_protocol::TVersionedTextDocumentIdentifier::Create("file:///p/Unit1.pas", 7),
        {{language_server_protocol::TRange::Create(2, 0, 2, 7), "/// <summary>new</summary>"}}});
   provider->save_answers.push_back(Ready(edit));
   presenter->MarkAsModified();
@@ -235,14 +234,9 @@ TEST_F(PageFixture, CallsDuringASaveWaitRunAfterTheEditIsApplied) {
       {language_server_protocol::TVersionedTextDocumentIdentifier::Create("file:///p/Unit1.pas", 7),
        {{language_server_protocol::TRange::Create(2, 0, 2, 7), "/// new"}}});
   size_t loads_during = 0, saves_during = 0;
+  // Posted once the request is out: it arrives while the save waits for the answer.
   std::function<void()> during_wait;
-  auto read = page.evaluator;
-  page.evaluator = [&](const std::string &js) {
-    // The page has been read; what is posted now arrives while the request waits.
-    if (during_wait)
-      corvane::threading::MainThread().post(std::exchange(during_wait, nullptr));
-    return read(js);
-  };
+  provider->on_save = [&] { corvane::threading::MainThread().post(during_wait); };
   during_wait = [&] {
     // Arrives while the save waits: an element change, a mode change and a link.
     presenter->MarkAsModified();
@@ -274,11 +268,12 @@ TEST_F(PageFixture, ALongSaveShowsProgressAndCancelKeepsTheEdit) {
   TGate<TWorkspaceEdit> gate;
   provider->save_answers.push_back(gate.Future());
   int shown = 0;
-  presenter->SetOnShowProgress([&](const corvane::threading::ITaskRef &,
-                                   const std::shared_ptr<corvane::threading::ICancellationTokenSource> &s) {
-    ++shown;
-    s->Cancel(); // the user's Cancel: the request is cancelled
-  });
+  presenter->SetOnShowProgress(
+      [&](const corvane::threading::ITaskRef &,
+          const std::shared_ptr<corvane::threading::ICancellationTokenSource> &s) {
+        ++shown;
+        s->Cancel(); // the user's Cancel: the request is cancelled
+      });
   presenter->MarkAsModified();
   EXPECT_ANY_THROW(presenter->Save(false));
   EXPECT_EQ(shown, 1);
@@ -291,7 +286,8 @@ TEST_F(PageFixture, GoToDeclarationPrefersTheSelectionRange) {
   struct Case {
     std::optional<language_server_protocol::TRange> selection;
     int line, column;
-  } cases[] = {{language_server_protocol::TRange::Create(12, 4, 12, 8), 12, 5}, {std::nullopt, 10, 3}};
+  } cases[] = {{language_server_protocol::TRange::Create(12, 4, 12, 8), 12, 5},
+               {std::nullopt, 10, 3}};
   for (const Case &c : cases) {
     ide.close_file("/p/Unit1.pas");
     auto *buffer = ide.open_file("/p/Unit1.pas", std::string(40, '\n'));
@@ -304,7 +300,10 @@ TEST_F(PageFixture, GoToDeclarationPrefersTheSelectionRange) {
     presenter->GoToDeclaration();
     auto &control = buffer->view().control();
     EXPECT_TRUE(ide.queued_main_thread().wait_until(
-        [&] { return control.caret() == fennick::host::CaretPosition{c.line, c.column}; }, 5000));
+        [&] {
+          return control.caret() == fennick::host::CaretPosition{c.line, c.column};
+        },
+        5000));
   }
 }
 

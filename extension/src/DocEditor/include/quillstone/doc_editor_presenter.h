@@ -83,9 +83,9 @@ public:
   using TNavigateLinkEvent = std::function<void(TDocEditorPresenter &, const std::string &)>;
   /// Shows a modal progress window over a save that takes long; cancelling it cancels
   /// `source`.
-  using TShowProgress = std::function<void(
-      const corvane::threading::ITaskRef &,
-      const std::shared_ptr<corvane::threading::ICancellationTokenSource> &)>;
+  using TShowProgress =
+      std::function<void(const corvane::threading::ITaskRef &,
+                         const std::shared_ptr<corvane::threading::ICancellationTokenSource> &)>;
 
   /// Loads the configuration (raises its parse error); `page_file` is this presenter's own.
   TDocEditorPresenter(const std::string &configuration_path, std::string page_file);
