@@ -116,7 +116,7 @@ TEST_F(ControllerFixture, OnlyTheLastLookupReachesThePresenter) {
   EXPECT_EQ(presenter->ActiveElement()->TextDocument.Version, 100);
   ASSERT_EQ(provider->loads.size(), 1u);
   EXPECT_EQ(provider->loads[0].ElementId, "T:Unit1.TSecond");
-  WaitNavigations(1);
+  EXPECT_TRUE(WaitNavigations(1)) << page.navigations.size();
 }
 
 TEST_F(ControllerFixture, SuspendingOrDisablingDropsTheLookupInFlight) {

@@ -292,6 +292,8 @@ TEST_F(PageFixture, GoToDeclarationPrefersTheSelectionRange) {
     ide.close_file("/p/Unit1.pas");
     auto *buffer = ide.open_file("/p/Unit1.pas", std::string(40, '\n'));
     presenter->SetActiveElement(Element("T:Unit1.TFoo" + std::to_string(c.line)));
+    ASSERT_TRUE(WaitNavigations(page.navigations.size() + 1));
+    page.complete_document();
     TSymbolLocation location;
     location.Uri = "file:///p/Unit1.pas";
     location.Range = language_server_protocol::TRange::Create(10, 2, 14, 0);
