@@ -77,20 +77,23 @@ TEST_F(ControllerFixture, LookupsWaitForTheCaretToRest) {
   struct Case {
     const char *what;
     std::string file;
-    int64_t version;
+    int64_t version, then; ///< at the first move and at the move that restarts the rest
     uint32_t rest;
-  } cases[] = {{"caret move", "/p/Unit1.pas", 100, 100},
-               {"typing", "/p/Unit1.pas", 101, 350},
-               {"caret move after typing", "/p/Unit1.pas", 101, 100},
-               {"another file", "/p/Unit2.pas", 101, 100}};
+  } cases[] = {{"caret move", "/p/Unit1.pas", 100, 100, 100},
+               {"typing", "/p/Unit1.pas", 101, 102, 350},
+               {"caret move after typing", "/p/Unit1.pas", 102, 102, 100},
+               {"another file", "/p/Unit2.pas", 102, 102, 100}};
   size_t n = 1;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     editors->Move(c.file, 6, 0, c.version);
     EXPECT_EQ(controller.Interval(), c.rest);
     ide.advance(c.rest - 1);
-    editors->Move(c.file, 7, 0, c.version); // restarts the rest
+    editors->Move(c.file, 7, 0, c.then); // restarts the rest
+    EXPECT_EQ(controller.Interval(), c.rest);
     ide.advance(c.rest - 1);
+    // No lookup can start before the timer fires; wait a little for a wrong one.
+    ide.queued_main_thread().wait_until([&] { return Lookups() > n; }, 20);
     EXPECT_EQ(Lookups(), n);
     ide.advance(1);
     ASSERT_TRUE(WaitLookups(++n));
@@ -148,6 +151,7 @@ TEST_F(ControllerFixture, NoEditorShowsABlankPageAndAFailedLookupChangesNothing)
   ide.advance(10);
   ASSERT_FALSE(page.navigations.empty());
   EXPECT_EQ(page.navigations.back(), "about:blank");
+  page.complete_document();
   provider->lookup_answers.push_back(Ready(Enclosing("T:Unit1.TFoo")));
   TGate<TEnclosingElementResponse> failing;
   failing.Fail("No active project.");

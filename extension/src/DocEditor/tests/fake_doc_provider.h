@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "corvane/threading/main_thread.h"
 #include "corvane/threading/task_exceptions.h"
 #include "quillstone/doc_provider.h"
 
@@ -81,9 +82,14 @@ public:
   std::shared_ptr<ITask<TEnclosingElementResponse>>
   GetEnclosingElement(const TTextDocumentPositionParams &params,
                       const TCancellationToken &token) override {
-    std::lock_guard lock(mu);
-    lookups.push_back(params);
-    return Answer(Next(lookup_answers), token);
+    std::shared_future<TEnclosingElementResponse> answer;
+    {
+      std::lock_guard lock(mu);
+      lookups.push_back(params);
+      answer = Next(lookup_answers);
+    }
+    corvane::threading::WakeMainThread(); // a test may wait for the request
+    return Answer(answer, token);
   }
   std::shared_ptr<ITask<>> LoadDocumentation(const TLoadDocumentationParams &params,
                                              const TCancellationToken &token) override {
