@@ -82,6 +82,8 @@ void TDocInspectorController::TimerTick() {
 
 ITaskRef TDocInspectorController::Reload() {
   pending_ = editors_->ActivePosition();
+  if (!presenter_->DocProvider()) // not connected yet: nothing to ask
+    pending_.reset();
   if (!pending_) {
     presenter_->SetActiveElement(std::nullopt);
     auto done = TTask<int>::Create([] { return 0; });
