@@ -155,9 +155,7 @@ void TUpdateManager::HandleUpdateAction(const TUpdateCheckResponse &response,
   if (!update)
     return;
   switch (action) {
-  case TUpdateAction::Download:
-    StartDownload(response, *update);
-    break;
+  case TUpdateAction::Download: StartDownload(response, *update); break;
   case TUpdateAction::Install:
     ResetSchedule(schedule_, Now());
     SaveSchedule();
@@ -188,21 +186,20 @@ void TUpdateManager::StartDownload(const TUpdateCheckResponse &response,
     task = service_.DownloadUpdate({updates_dir_, update}, download_source_->GetToken());
   } catch (const std::exception &) {
     log::LogError(kLogCategory, "The update download could not be sent: {}",
-             ExceptionText(std::current_exception()));
+                  ExceptionText(std::current_exception()));
     download_window_->DownloadFailed(std::string(kDownloadFailedText));
   }
   ResetSchedule(schedule_, Now());
   SaveSchedule();
   if (!task)
     return;
-  task->ContinueWith(
-      [alive = alive_,
-       download](const std::shared_ptr<threading::ITask<TUpdateDownloadResponse>> &t) {
-        threading::MainThread().post([alive, download, t] {
-          if (alive->Manager)
-            alive->Manager->DownloadEnded(download, t);
-        });
-      });
+  task->ContinueWith([alive = alive_, download](
+                         const std::shared_ptr<threading::ITask<TUpdateDownloadResponse>> &t) {
+    threading::MainThread().post([alive, download, t] {
+      if (alive->Manager)
+        alive->Manager->DownloadEnded(download, t);
+    });
+  });
 }
 
 void TUpdateManager::DownloadEnded(

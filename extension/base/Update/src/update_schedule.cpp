@@ -36,7 +36,8 @@ std::string FormatScheduleTime(TDateTime time) {
     return "";
   // Whole seconds since 1899-12-30, so that the day and the time of day never disagree.
   auto seconds = static_cast<int64_t>(std::llround(time * kSecondsPerDay));
-  int64_t day = seconds >= 0 ? seconds / kSecondsPerDay : -((-seconds + kSecondsPerDay - 1) / kSecondsPerDay);
+  int64_t day =
+      seconds >= 0 ? seconds / kSecondsPerDay : -((-seconds + kSecondsPerDay - 1) / kSecondsPerDay);
   int64_t in_day = seconds - day * kSecondsPerDay;
   std::chrono::sys_days date{std::chrono::days(day - static_cast<int64_t>(kUnixEpochDays))};
   std::chrono::year_month_day ymd{date};

@@ -109,7 +109,7 @@ public:
 /// What the fake windows were told, kept beyond the windows' life.
 struct UiRecord {
   std::vector<std::string> messages;
-  std::vector<TUpdateCheckResponse> shown;  // each showing of the update window
+  std::vector<TUpdateCheckResponse> shown; // each showing of the update window
   int update_window_fronts = 0;
   int download_window_fronts = 0;
   std::vector<std::string> download_captions;

@@ -175,8 +175,8 @@ struct RemindRow {
 TEST_F(UpdateManagerTest, RemindersGrowAcrossRestartsAndANewerVersionShowsAtOnce) {
   const TDateTime start = clock.Now();
   const RemindRow rows[] = {
-      {0, "6.2.0.0", true, 3, 1},  {2.9, "6.2.0.0", false, 0, 1}, {3, "6.2.0.0", true, 7, 2},
-      {9, "6.2.0.0", false, 0, 2}, {10, "6.2.0.0", true, 10, 3},  {20, "6.2.0.0", true, 10, 3},
+      {0, "6.2.0.0", true, 3, 1},   {2.9, "6.2.0.0", false, 0, 1}, {3, "6.2.0.0", true, 7, 2},
+      {9, "6.2.0.0", false, 0, 2},  {10, "6.2.0.0", true, 10, 3},  {20, "6.2.0.0", true, 10, 3},
       {21, "6.3.0.0", true, 10, 3},
   };
   for (const RemindRow &row : rows) {

@@ -66,8 +66,9 @@ TEST(UpdateScheduleFileTest, UnreadableValuesFallBackAndOtherLinesStay) {
   WriteUpdateSchedule(file, read);
   std::ifstream in(file, std::ios::binary);
   std::string text(std::istreambuf_iterator<char>(in), {});
-  EXPECT_EQ(text, "; kept\r\n[UpdateSchedule]\r\nLastCheckTime=\r\nNextCheckTime=2026-12-22T08:00:00"
-                  "\r\nRemindCount=1\r\nLastRemindedVersion=\r\n[Other]\r\nKey=1\r\n");
+  EXPECT_EQ(text,
+            "; kept\r\n[UpdateSchedule]\r\nLastCheckTime=\r\nNextCheckTime=2026-12-22T08:00:00"
+            "\r\nRemindCount=1\r\nLastRemindedVersion=\r\n[Other]\r\nKey=1\r\n");
 }
 
 TEST(RemindRuleTest, ThreeTimesTheSameVersionThenTenDaysAndANewerVersionAtOnce) {

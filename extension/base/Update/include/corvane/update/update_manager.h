@@ -51,9 +51,9 @@ struct TUpdateManagerOptions {
 
 /// Where the manager keeps its files, and the seams tests replace.
 struct TUpdateManagerSetup {
-  std::string UpdatesDir;         ///< absolute; the server writes into it
-  std::string ScheduleFile;       ///< UpdateSchedule.ini
-  std::unique_ptr<ITimer> Timer;  ///< the schedule's timer; owned by the manager
+  std::string UpdatesDir;            ///< absolute; the server writes into it
+  std::string ScheduleFile;          ///< UpdateSchedule.ini
+  std::unique_ptr<ITimer> Timer;     ///< the schedule's timer; owned by the manager
   const Clock *TimeSource = nullptr; ///< null: `CurrentClock()`
   /// Opens a folder for the user; null: the desktop's opener (`ShellOpen`).
   std::function<void(const std::string &)> OpenFolder;
