@@ -19,8 +19,7 @@ constexpr int kDownloadFormWidth = 380;
 constexpr int kBarMaximum = 100;
 
 // The bar of a failed download: full and red, as the system's error state draws it.
-const QString kErrorBarStyle =
-    QStringLiteral("QProgressBar::chunk { background-color: #c42b1c; }");
+const QString kErrorBarStyle = QStringLiteral("QProgressBar::chunk { background-color: #c42b1c; }");
 
 } // namespace
 
@@ -30,8 +29,7 @@ TfrmDownloadUpdate::TfrmDownloadUpdate(IUpdateUi::TInstallHandler install, QWidg
   setWindowTitle(QText(kSoftwareUpdateCaption));
   setModal(false);
   confirm_ = [this](const QString &question) {
-    return QMessageBox::question(this, windowTitle(), question,
-                                 QMessageBox::Yes | QMessageBox::No,
+    return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
   };
 

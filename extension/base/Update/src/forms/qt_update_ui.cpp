@@ -19,8 +19,7 @@ std::unique_ptr<IDownloadUpdateWindow> TQtUpdateUi::CreateDownloadWindow(TInstal
 }
 
 void TQtUpdateUi::ShowMessage(const std::string &text) {
-  QMessageBox::information(main_window_.data(),
-                           QText(kSoftwareUpdateCaption),
+  QMessageBox::information(main_window_.data(), QText(kSoftwareUpdateCaption),
                            QString::fromStdString(text));
 }
 

@@ -103,7 +103,8 @@ void TfrmUpdateAvailable::ShowResponse(const TUpdateCheckResponse &response) {
       QText(response.VerifiedInstallerPath ? kInstallButtonText : kDownloadButtonText));
   st_message_->setText(QString::fromStdString(UpdateAvailableMessage(response)));
   if (response.ReleaseNotesHtmlPath && !response.ReleaseNotesHtmlPath->empty())
-    wb_release_notes_->load(QUrl::fromLocalFile(QString::fromStdString(*response.ReleaseNotesHtmlPath)));
+    wb_release_notes_->load(
+        QUrl::fromLocalFile(QString::fromStdString(*response.ReleaseNotesHtmlPath)));
   else
     wb_release_notes_->load(QUrl(QStringLiteral("about:blank")));
   if (!isVisible()) {

@@ -158,20 +158,19 @@ TEST_F(UpdateAvailableFormTest, EveryWayOfClosingGivesOneAnswer) {
     TUpdateAction expected;
   };
   const Row rows[] = {
-      {"Download", std::nullopt, [](TfrmUpdateAvailable &w) {
-         QTest::mouseClick(w.btnDownloadOrInstall(), Qt::LeftButton);
-       }, TUpdateAction::Download},
-      {"Install", "/home/u/Updates/Setup.exe", [](TfrmUpdateAvailable &w) {
-         QTest::mouseClick(w.btnDownloadOrInstall(), Qt::LeftButton);
-       }, TUpdateAction::Install},
-      {"RemindMeLater", std::nullopt, [](TfrmUpdateAvailable &w) {
-         QTest::mouseClick(w.btnRemindMeLater(), Qt::LeftButton);
-       }, TUpdateAction::RemindLater},
+      {"Download", std::nullopt,
+       [](TfrmUpdateAvailable &w) { QTest::mouseClick(w.btnDownloadOrInstall(), Qt::LeftButton); },
+       TUpdateAction::Download},
+      {"Install", "/home/u/Updates/Setup.exe",
+       [](TfrmUpdateAvailable &w) { QTest::mouseClick(w.btnDownloadOrInstall(), Qt::LeftButton); },
+       TUpdateAction::Install},
+      {"RemindMeLater", std::nullopt,
+       [](TfrmUpdateAvailable &w) { QTest::mouseClick(w.btnRemindMeLater(), Qt::LeftButton); },
+       TUpdateAction::RemindLater},
       {"CloseBox", std::nullopt, [](TfrmUpdateAvailable &w) { w.close(); },
        TUpdateAction::RemindLater},
-      {"Escape", std::nullopt, [](TfrmUpdateAvailable &w) {
-         QTest::keyClick(&w, Qt::Key_Escape);
-       }, TUpdateAction::RemindLater},
+      {"Escape", std::nullopt, [](TfrmUpdateAvailable &w) { QTest::keyClick(&w, Qt::Key_Escape); },
+       TUpdateAction::RemindLater},
   };
   TfrmUpdateAvailable window(handler); // reused for every row, as the manager does
   for (const Row &row : rows) {
