@@ -25,7 +25,10 @@
 #include "corvane/components/web_browser_ex.h"
 #include "corvane/threading/cancellation.h"
 #include "corvane/update/forms/download_update_form.h"
+#include "corvane/update/forms/qt_update_ui.h"
 #include "corvane/update/forms/update_available_form.h"
+#include "corvane/update/update_manager.h"
+#include "../update_fakes.h"
 
 namespace corvane::update {
 namespace {
@@ -276,6 +279,41 @@ TEST_F(DownloadUpdateFormTest, ACompletedDownloadOffersInstallAndCloses) {
   EXPECT_FALSE(window.IsShowing());
   EXPECT_TRUE(questions.empty());
   EXPECT_EQ(source->cancels, 0);
+}
+
+// The manager with the Qt windows: a manual check shows the offer, Download opens the
+// download window and its end shows there.
+TEST(QtUpdateUiTest, TheManagerDrivesTheQtWindows) {
+  testing::ScratchDir dir;
+  testing::FakeService service;
+  TQtUpdateUi ui(nullptr);
+  auto manager = std::make_unique<TUpdateManager>(
+      service, ui,
+      TUpdateManagerSetup{.UpdatesDir = (dir.path() / "Updates").string(),
+                          .ScheduleFile = (dir.path() / "UpdateSchedule.ini").string(),
+                          .Timer = std::make_unique<FakeTimer>()});
+  manager->CheckNow();
+  service.check_answers.back()->Answer(Offer());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return manager->UpdateWindow() != nullptr; }, 10000));
+  auto *window = dynamic_cast<TfrmUpdateAvailable *>(manager->UpdateWindow());
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->IsShowing());
+  EXPECT_EQ(window->stMessage()->text(), "Quillstone 6.2.0.0 is available, you have 6.1.0.0");
+
+  QTest::mouseClick(window->btnDownloadOrInstall(), Qt::LeftButton);
+  auto *download = dynamic_cast<TfrmDownloadUpdate *>(manager->DownloadWindow());
+  ASSERT_NE(download, nullptr);
+  EXPECT_TRUE(download->IsShowing());
+  EXPECT_EQ(download->windowTitle(), "Quillstone Update");
+  ASSERT_EQ(service.downloads.size(), 1u);
+  service.download_answers.back()->Answer({(dir.path() / "Updates" / "Setup.exe").string()});
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return download->lblMessage()->text() == "Download completed."; }, 10000));
+  EXPECT_TRUE(download->btnInstall()->isEnabled());
+
+  manager.reset(); // the windows go with it
+  EXPECT_TRUE(
+      threading::ThreadRegistry::Instance().JoinAll(std::chrono::milliseconds(10000)).empty());
 }
 
 } // namespace

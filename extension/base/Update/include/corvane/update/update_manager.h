@@ -56,7 +56,7 @@ struct TUpdateManagerSetup {
   std::unique_ptr<ITimer> Timer;     ///< the schedule's timer; owned by the manager
   const Clock *TimeSource = nullptr; ///< null: `CurrentClock()`
   /// Opens a folder for the user; null: the desktop's opener (`ShellOpen`).
-  std::function<void(const std::string &)> OpenFolder;
+  std::function<void(const std::string &)> OpenFolder = {};
 };
 
 class TUpdateManager final : public IUpdateActionHandler {
