@@ -111,8 +111,8 @@ TBuildCommand MakeBuildCommand(const TBuildPrograms &programs, const std::string
 
 void LaunchBuild(const TBuildCommand &command) {
   auto failed = [&](const std::string &reason) {
-    return corvane::EOSError(fmt::format("Cannot open a terminal for the build ({}): {}",
-                                         command.Program, reason));
+    return corvane::EOSError(
+        fmt::format("Cannot open a terminal for the build ({}): {}", command.Program, reason));
   };
   kestrine::Result<ChildProcess> child = [&] {
     ScopedChildSurroundings surroundings(command.WorkingFolder, command.PathFirst);

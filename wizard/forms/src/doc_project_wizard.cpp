@@ -277,8 +277,8 @@ void TfrmDocProjectWizard::BuildPublishPage() {
       {TOutputType::otMSHELP2, "Microsoft Help V2.x (Single HxS file)", "Output file:"},
       {TOutputType::otHelpAndManual, "Help && Manual (EC-Software)", "Output file:"},
   };
-  auto *id_chars = new QRegularExpressionValidator(
-      QRegularExpression(QStringLiteral("[A-Za-z0-9_]*")), this);
+  auto *id_chars =
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9_]*")), this);
   for (const OutputRow &row : rows) {
     auto *group = new QWidget(page);
     auto *grid = new QGridLayout(group);
@@ -370,7 +370,8 @@ void TfrmDocProjectWizard::FillLists() {
   cbTargetPlatform_->setCurrentIndex(0);
   for (const TCharsetEntry &charset : Charsets())
     cbCharset_->addItem(Q(charset.Name), QVariant::fromValue<long long>(charset.Number));
-  cbCharset_->setCurrentIndex(cbCharset_->findData(QVariant::fromValue<long long>(kDefaultCharset)));
+  cbCharset_->setCurrentIndex(
+      cbCharset_->findData(QVariant::fromValue<long long>(kDefaultCharset)));
   const auto &languages = SystemLanguages();
   for (const TLanguageEntry &language : languages)
     cbLanguage_->addItem(Q(language.Name), QVariant::fromValue<long long>(language.Lcid));

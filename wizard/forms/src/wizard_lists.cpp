@@ -14,14 +14,16 @@ namespace {
 using models::TCompilerVersion;
 
 constexpr std::array<std::string_view, 29> kCompilerNames = {
-    "Delphi 1",           "Delphi 2",          "Delphi 3",           "Delphi 4",
-    "Delphi 5",           "Delphi 6",          "Delphi 7",           "Delphi 8",
-    "Delphi 2005",        "Delphi 2006",       "Delphi 2007",        "Delphi 2009",
-    "Delphi 2010",        "Delphi XE",         "Delphi XE2",         "Delphi XE3",
-    "Delphi XE4",         "Delphi XE5",        "Delphi XE6",         "Delphi XE7",
-    "Delphi XE8",         "Delphi 10 Seattle", "Delphi 10.1 Berlin", "Delphi 10.2 Tokyo",
-    "Delphi 10.3 Rio",    "Delphi 10.4 Sydney", "Delphi 11 Alexandria", "Delphi 12 Athens",
-    "Delphi 13 Florence"};
+    "Delphi 1",          "Delphi 2",           "Delphi 3",
+    "Delphi 4",          "Delphi 5",           "Delphi 6",
+    "Delphi 7",          "Delphi 8",           "Delphi 2005",
+    "Delphi 2006",       "Delphi 2007",        "Delphi 2009",
+    "Delphi 2010",       "Delphi XE",          "Delphi XE2",
+    "Delphi XE3",        "Delphi XE4",         "Delphi XE5",
+    "Delphi XE6",        "Delphi XE7",         "Delphi XE8",
+    "Delphi 10 Seattle", "Delphi 10.1 Berlin", "Delphi 10.2 Tokyo",
+    "Delphi 10.3 Rio",   "Delphi 10.4 Sydney", "Delphi 11 Alexandria",
+    "Delphi 12 Athens",  "Delphi 13 Florence"};
 
 constexpr auto kOffered = [] {
   std::array<TCompilerVersion, 22> offered{};
@@ -32,17 +34,17 @@ constexpr auto kOffered = [] {
 }();
 
 constexpr std::array<std::string_view, 13> kPlatforms = {
-    "Win32",          "Win64",          "OSX32",     "OSX64",     "OSXArm64",
-    "iOSDevice32",    "iOSDevice64",    "iOSSimulator32", "Android32", "Android64",
-    "Linux64",        "iOSSimulatorArm64", "Win64x"};
+    "Win32",       "Win64",          "OSX32",     "OSX64",     "OSXArm64", "iOSDevice32",
+    "iOSDevice64", "iOSSimulator32", "Android32", "Android64", "Linux64",  "iOSSimulatorArm64",
+    "Win64x"};
 
 constexpr std::array<TCharsetEntry, 19> kCharsets = {{
-    {"ANSI_CHARSET", 0},         {"DEFAULT_CHARSET", 1},     {"SYMBOL_CHARSET", 2},
-    {"SHIFTJIS_CHARSET", 128},   {"HANGEUL_CHARSET", 129},   {"GB2312_CHARSET", 134},
-    {"CHINESEBIG5_CHARSET", 136}, {"OEM_CHARSET", 255},      {"JOHAB_CHARSET", 130},
-    {"HEBREW_CHARSET", 177},     {"ARABIC_CHARSET", 178},    {"GREEK_CHARSET", 161},
-    {"TURKISH_CHARSET", 162},    {"VIETNAMESE_CHARSET", 163}, {"THAI_CHARSET", 222},
-    {"EASTEUROPE_CHARSET", 238}, {"RUSSIAN_CHARSET", 204},   {"MAC_CHARSET", 77},
+    {"ANSI_CHARSET", 0},          {"DEFAULT_CHARSET", 1},      {"SYMBOL_CHARSET", 2},
+    {"SHIFTJIS_CHARSET", 128},    {"HANGEUL_CHARSET", 129},    {"GB2312_CHARSET", 134},
+    {"CHINESEBIG5_CHARSET", 136}, {"OEM_CHARSET", 255},        {"JOHAB_CHARSET", 130},
+    {"HEBREW_CHARSET", 177},      {"ARABIC_CHARSET", 178},     {"GREEK_CHARSET", 161},
+    {"TURKISH_CHARSET", 162},     {"VIETNAMESE_CHARSET", 163}, {"THAI_CHARSET", 222},
+    {"EASTEUROPE_CHARSET", 238},  {"RUSSIAN_CHARSET", 204},    {"MAC_CHARSET", 77},
     {"BALTIC_CHARSET", 186},
 }};
 

@@ -1,6 +1,7 @@
 // Starting `quillstone build` on a documentation project in a terminal that stays open.
 //
-//   MakeBuildCommand({.WizardFolder = "/opt/q/bin", .HoldProgram = "/opt/q/libexec/quillstone/hold"},
+//   MakeBuildCommand({.WizardFolder = "/opt/q/bin", .HoldProgram =
+//   "/opt/q/libexec/quillstone/hold"},
 //                    "/p/Doc.qsproj", /*dry_run=*/true)
 //     -> Program "x-terminal-emulator", Args {"-e", "/opt/q/libexec/quillstone/hold",
 //        "/opt/q/bin/quillstone", "build", "--manifest-path", "/p/Doc.qsproj", "--open",
