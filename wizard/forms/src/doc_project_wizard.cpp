@@ -327,8 +327,9 @@ void TfrmDocProjectWizard::BuildButtons() {
   btnBuild_->setText(QStringLiteral("Build"));
   btnBuild_->setPopupMode(QToolButton::MenuButtonPopup);
   btnBuild_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  btnBuild_->setMinimumHeight(btnSave_->sizeHint().height());
-  btnBuild_->setMinimumWidth(btnSave_->sizeHint().width() + 16);
+  btnBuild_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  btnBuild_->setFixedHeight(btnSave_->sizeHint().height());
+  btnBuild_->setMinimumWidth(btnSave_->sizeHint().width());
   pmBuild_ = new QMenu(btnBuild_);
   actBuild_ = pmBuild_->addAction(QStringLiteral("Build"));
   actBuildDryRun_ = pmBuild_->addAction(QStringLiteral("Build (dry-run)"));
@@ -398,11 +399,16 @@ void TfrmDocProjectWizard::OpenProject(const std::string &path) {
 
 void TfrmDocProjectWizard::ShowProject() {
   const models::TDocumentationProject &p = *project_;
-  edTitle_->setText(Q(p.Title));
-  edAuthor_->setText(Q(p.Author));
-  edEmail_->setText(Q(p.Email));
-  edSummary_->setText(Q(p.Summary));
-  edCopyright_->setText(Q(p.Copyright));
+  // Each box shows the start of its text, whatever its length.
+  auto from_start = [](QLineEdit *box, const std::string &text) {
+    box->setText(Q(text));
+    box->setCursorPosition(0);
+  };
+  from_start(edTitle_, p.Title);
+  from_start(edAuthor_, p.Author);
+  from_start(edEmail_, p.Email);
+  from_start(edSummary_, p.Summary);
+  from_start(edCopyright_, p.Copyright);
   mmComment_->setPlainText(Q(p.Comment));
   SelectByNumber(cbLanguage_, p.Language);
   SelectByNumber(cbCharset_, p.Charset);
@@ -410,7 +416,7 @@ void TfrmDocProjectWizard::ShowProject() {
   cbCompilerVersion_->setCurrentIndex(
       cbCompilerVersion_->findData(static_cast<int>(p.CompilerVersion)));
   cbTargetPlatform_->setCurrentIndex(static_cast<int>(p.TargetPlatform));
-  edDefines_->setText(Q(models::JoinDefines(p.CustomDefines)));
+  from_start(edDefines_, models::JoinDefines(p.CustomDefines));
   chkGlobalSearchPaths_->setChecked(p.GlobalSearchPaths);
   chkShowImplementation_->setChecked(p.ShowImplementationSection);
   chkShowPrivate_->setChecked(p.ShowPrivateMembers);
@@ -422,15 +428,15 @@ void TfrmDocProjectWizard::ShowProject() {
   mmFooter_->setPlainText(Q(p.FooterHtml));
   const models::TDocOutputs &o = p.Outputs;
   chkOutput(TOutputType::otHTML)->setChecked(o.HTML.Active);
-  edOutput(TOutputType::otHTML)->setText(Q(o.HTML.OutputDirectory));
+  from_start(edOutput(TOutputType::otHTML), o.HTML.OutputDirectory);
   chkOutput(TOutputType::otCHM)->setChecked(o.CHM.Active);
-  edOutput(TOutputType::otCHM)->setText(Q(o.CHM.OutputFileName));
+  from_start(edOutput(TOutputType::otCHM), o.CHM.OutputFileName);
   chkOutput(TOutputType::otMSHELP2)->setChecked(o.MSHelp2.Active);
-  edOutput(TOutputType::otMSHELP2)->setText(Q(o.MSHelp2.OutputFileName));
-  edNamespace_->setText(Q(o.MSHelp2.Namespace));
-  edTitleId_->setText(Q(o.MSHelp2.TitleID));
+  from_start(edOutput(TOutputType::otMSHELP2), o.MSHelp2.OutputFileName);
+  from_start(edNamespace_, o.MSHelp2.Namespace);
+  from_start(edTitleId_, o.MSHelp2.TitleID);
   chkOutput(TOutputType::otHelpAndManual)->setChecked(o.HelpAndManual.Active);
-  edOutput(TOutputType::otHelpAndManual)->setText(Q(o.HelpAndManual.OutputFileName));
+  from_start(edOutput(TOutputType::otHelpAndManual), o.HelpAndManual.OutputFileName);
   ColourOutputBoxes();
   RefreshPreview();
 }

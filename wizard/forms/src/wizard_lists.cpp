@@ -70,8 +70,16 @@ std::vector<TLanguageEntry> ReadLanguages() {
   int32_t count = uloc_countAvailable();
   for (int32_t i = 0; i < count; ++i) {
     const char *locale = uloc_getAvailable(i);
+    // A locale without an id of its own takes its language's (en_AS gives en_US's
+    // 1033): only the locale an id stands for is listed under it.
     uint32_t lcid = uloc_getLCID(locale);
-    if (lcid == 0 || !seen.insert(lcid).second)
+    if (lcid == 0)
+      continue;
+    char owner[ULOC_FULLNAME_CAPACITY];
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t owner_length = uloc_getLocaleForLCID(lcid, owner, sizeof owner, &status);
+    if (U_FAILURE(status) || std::string_view(owner, static_cast<size_t>(owner_length)) != locale ||
+        !seen.insert(lcid).second)
       continue;
     std::string name = DisplayName(locale);
     if (!name.empty())

@@ -30,10 +30,9 @@ TEST(BuildCommand, IsAnArgumentVectorInTheProjectFolder) {
       MakeBuildCommand({.WizardFolder = "/opt/q b/bin", .HoldProgram = "/opt/q b/libexec/hold"},
                        "/p \"&x/Doc&1.qsproj", true);
   EXPECT_EQ(command.Program, "x-terminal-emulator");
-  EXPECT_EQ(command.Args,
-            (std::vector<std::string>{"-e", "/opt/q b/libexec/hold", "/opt/q b/bin/quillstone",
-                                      "build", "--manifest-path", "/p \"&x/Doc&1.qsproj", "--open",
-                                      "--dry-run"}));
+  EXPECT_EQ(command.Args, (std::vector<std::string>{
+                              "-e", "/opt/q b/libexec/hold", "/opt/q b/bin/quillstone", "build",
+                              "--manifest-path", "/p \"&x/Doc&1.qsproj", "--open", "--dry-run"}));
   EXPECT_EQ(command.WorkingFolder, "/p \"&x");
   EXPECT_EQ(command.PathFirst, "/opt/q b/bin");
   EXPECT_EQ(MakeBuildCommand(kBuildTree, "/p/D.qsproj", false).Args.back(), "--open");
@@ -91,9 +90,9 @@ TEST(WizardBuild, DryRunStartsTheTerminalInTheProjectFolder) {
   EXPECT_TRUE(errors.empty()) << errors[0].toStdString();
   EXPECT_FALSE(form->isVisible());
   std::vector<std::string> args = ReadNulSeparated(desktop.terminal_log);
-  EXPECT_EQ(args, (std::vector<std::string>{"-e", QS_HOLD_PROGRAM, QS_BIN_DIR "/quillstone",
-                                            "build", "--manifest-path", project, "--open",
-                                            "--dry-run"}));
+  EXPECT_EQ(args,
+            (std::vector<std::string>{"-e", QS_HOLD_PROGRAM, QS_BIN_DIR "/quillstone", "build",
+                                      "--manifest-path", project, "--open", "--dry-run"}));
   EXPECT_EQ(ReadAll(desktop.terminal_log + ".cwd"),
             std::filesystem::path(project).parent_path().string() + "\n");
   EXPECT_TRUE(ReadAll(desktop.terminal_log + ".path").starts_with(QS_BIN_DIR ":"));
@@ -183,16 +182,16 @@ TEST_P(HoldTest, RunsItsArgumentsAndWaitsForEnter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, HoldTest,
-    ::testing::Values(
-        HoldCase{"ArgumentsPassedAsTheyAre",
-                 {"/bin/sh", "-c", "printf '[%s]' \"$1\"", "sh", "a \"b\" & c; $(x)"},
-                 "\n",
-                 0,
-                 "[a \"b\" & c; $(x)]"},
-        HoldCase{"ExitCodeKept", {"/bin/sh", "-c", "exit 4"}, "\n", 4, "exit code 4"},
-        HoldCase{"EndOfInputEndsTheWait", {"/bin/true"}, "", 0, "Press Enter"},
-        HoldCase{"MissingProgram", {"/no/such/program"}, "\n", 127, "/no/such/program"},
-        HoldCase{"NoArguments", {}, "", 2, "Usage: hold"}),
+    ::testing::Values(HoldCase{"ArgumentsPassedAsTheyAre",
+                               {"/bin/sh", "-c", "printf '[%s]' \"$1\"", "sh", "a \"b\" & c; $(x)"},
+                               "\n",
+                               0,
+                               "[a \"b\" & c; $(x)]"},
+                      HoldCase{"ExitCodeKept", {"/bin/sh", "-c", "exit 4"}, "\n", 4, "exit code 4"},
+                      HoldCase{"EndOfInputEndsTheWait", {"/bin/true"}, "", 0, "Press Enter"},
+                      HoldCase{
+                          "MissingProgram", {"/no/such/program"}, "\n", 127, "/no/such/program"},
+                      HoldCase{"NoArguments", {}, "", 2, "Usage: hold"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

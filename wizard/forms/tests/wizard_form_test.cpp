@@ -23,6 +23,7 @@
 #include <set>
 
 #include <gtest/gtest.h>
+#include <unicode/uloc.h>
 
 #include "corvane/exceptions.h"
 #include "docgen/forms/wizard_lists.h"
@@ -120,10 +121,18 @@ TEST(WizardForm, OffersTheListsWithTheirFirstSelections) {
   ASSERT_GE(languages->findData(QVariant::fromValue<long long>(1033)), 0);
   ASSERT_GE(languages->findData(QVariant::fromValue<long long>(1031)), 0);
   uint32_t own = ThreadLanguageId();
-  long long expected = own != 0 && languages->findData(QVariant::fromValue<long long>(own)) >= 0
-                           ? own
-                           : 1033;
+  long long expected =
+      own != 0 && languages->findData(QVariant::fromValue<long long>(own)) >= 0 ? own : 1033;
   EXPECT_EQ(languages->currentData().toLongLong(), expected);
+  // Each id under the name of the locale it stands for, in an English display locale.
+  if (QString::fromUtf8(uloc_getDefault()).startsWith("en")) {
+    auto name_of = [&](long long id) {
+      return languages->itemText(languages->findData(QVariant::fromValue(id)));
+    };
+    EXPECT_EQ(name_of(1033), "English (United States)");
+    EXPECT_EQ(name_of(2057), "English (United Kingdom)");
+    EXPECT_EQ(name_of(1031), "German (Germany)");
+  }
   // Every id once.
   std::set<long long> ids;
   for (int i = 0; i < languages->count(); ++i)
@@ -178,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"LanguageNumber", "<Language>en-US</Language>", "<Language>1031</Language>",
                       [](TfrmDocProjectWizard &f) {
                         EXPECT_EQ(f.cbLanguage()->currentData().toLongLong(), 1031);
-                        f.cbLanguage()->setCurrentIndex(f.cbLanguage()->findData(
-                            QVariant::fromValue<long long>(1033)));
+                        f.cbLanguage()->setCurrentIndex(
+                            f.cbLanguage()->findData(QVariant::fromValue<long long>(1033)));
                         f.TakeProject();
                         EXPECT_EQ(f.Project().Language, "1033");
                       }},
@@ -189,8 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                         f.TakeProject();
                         EXPECT_EQ(f.Project().Charset, "204");
                       }},
-        SelectionCase{"CharsetNumberOfNoEntry", "<Charset>UTF-8</Charset>",
-                      "<Charset>99</Charset>",
+        SelectionCase{"CharsetNumberOfNoEntry", "<Charset>UTF-8</Charset>", "<Charset>99</Charset>",
                       [](TfrmDocProjectWizard &f) {
                         EXPECT_EQ(f.cbCharset()->currentIndex(), -1);
                         f.TakeProject();
@@ -217,15 +225,15 @@ INSTANTIATE_TEST_SUITE_P(
                         f.TakeProject();
                         EXPECT_EQ(f.Project().CompilerVersion, models::TCompilerVersion::Delphi7);
                       }},
-        SelectionCase{"PlatformAndDefines", "<TargetPlatform>0</TargetPlatform>",
-                      "<TargetPlatform>10</TargetPlatform>",
-                      [](TfrmDocProjectWizard &f) {
-                        EXPECT_EQ(f.cbTargetPlatform()->currentText(), "Linux64");
-                        f.edDefines()->setText("A, \"B C\" D");
-                        f.TakeProject();
-                        EXPECT_EQ(f.Project().CustomDefines,
-                                  (std::vector<std::string>{"A", "B C", "D"}));
-                      }}),
+        SelectionCase{
+            "PlatformAndDefines", "<TargetPlatform>0</TargetPlatform>",
+            "<TargetPlatform>10</TargetPlatform>",
+            [](TfrmDocProjectWizard &f) {
+              EXPECT_EQ(f.cbTargetPlatform()->currentText(), "Linux64");
+              f.edDefines()->setText("A, \"B C\" D");
+              f.TakeProject();
+              EXPECT_EQ(f.Project().CustomDefines, (std::vector<std::string>{"A", "B C", "D"}));
+            }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(WizardForm, ColoursTheBoxesOfActiveOutputs) {
@@ -294,9 +302,9 @@ TEST(WizardForm, PreviewFollowsTheFooterAndOpensOnlyWebAndMailLinks) {
 
   std::vector<std::string> opened;
   form.OpenLink = [&](const std::string &link) { opened.push_back(link); };
-  for (const char *link : {"https://acme.example/a", "HTTP://acme.example/", "mailto:x@y.example",
-                           "file:///etc/passwd", "javascript:alert(1)", "/usr/bin/xterm",
-                           "smb://host/share"})
+  for (const char *link :
+       {"https://acme.example/a", "HTTP://acme.example/", "mailto:x@y.example",
+        "file:///etc/passwd", "javascript:alert(1)", "/usr/bin/xterm", "smb://host/share"})
     Q_EMIT form.lblPreview()->linkActivated(QString::fromUtf8(link));
   EXPECT_EQ(opened, (std::vector<std::string>{"https://acme.example/a", "HTTP://acme.example/",
                                               "mailto:x@y.example"}));
@@ -434,6 +442,12 @@ TEST(WizardForm, ScreenshotOfEveryPage) {
     EXPECT_TRUE(shot.save(folder + "/wizard_" + names[page] + ".png"));
   }
   form.close();
+  // A new project's first page, with the first selections of its lists.
+  TfrmDocProjectWizard fresh;
+  fresh.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+  EXPECT_TRUE(fresh.grab().toImage().save(folder + "/wizard_general_new.png"));
+  fresh.close();
 }
 
 } // namespace

@@ -80,19 +80,16 @@ TEST_P(WizardImportTest, WritesTheNewProjectBeforeTheWindowShows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Imports, WizardImportTest,
-    ::testing::Values(ImportCase{"Compiler27", "New.qsproj", "-compiler:27", "New",
-                                 "Delphi 12 Athens", "Quillstone - Tessaly Wizard - New.qsproj",
-                                 "New.qsproj", ".\\sample"},
-                      ImportCase{"CompilerNotANumber", "New.qsproj", "-compiler:abc", "New",
-                                 "Delphi 13 Florence", "Quillstone - Tessaly Wizard - New.qsproj",
-                                 "New.qsproj", ".\\sample"},
-                      ImportCase{"OtherExtensionAndFolder", "docs/Api.txt", "", "Api",
-                                 "Delphi 13 Florence", "Quillstone - Tessaly Wizard - Api.qsproj",
-                                 "docs/Api.qsproj", "..\\sample"},
-                      ImportCase{"PercentInTheName", "100%d %s.qsproj", "-compiler:8", "100%d %s",
-                                 "Delphi 2005",
-                                 "Quillstone - Tessaly Wizard - 100%d %s.qsproj", "100%d %s.qsproj",
-                                 ".\\sample"}),
+    ::testing::Values(
+        ImportCase{"Compiler27", "New.qsproj", "-compiler:27", "New", "Delphi 12 Athens",
+                   "Quillstone - Tessaly Wizard - New.qsproj", "New.qsproj", ".\\sample"},
+        ImportCase{"CompilerNotANumber", "New.qsproj", "-compiler:abc", "New", "Delphi 13 Florence",
+                   "Quillstone - Tessaly Wizard - New.qsproj", "New.qsproj", ".\\sample"},
+        ImportCase{"OtherExtensionAndFolder", "docs/Api.txt", "", "Api", "Delphi 13 Florence",
+                   "Quillstone - Tessaly Wizard - Api.qsproj", "docs/Api.qsproj", "..\\sample"},
+        ImportCase{"PercentInTheName", "100%d %s.qsproj", "-compiler:8", "100%d %s", "Delphi 2005",
+                   "Quillstone - Tessaly Wizard - 100%d %s.qsproj", "100%d %s.qsproj",
+                   ".\\sample"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(WizardStartup, AnImportOnAnExistingFileOpensItAndNeverOverwritesIt) {
@@ -154,8 +151,7 @@ TEST(WizardStartup, NoArgumentsShowTheUsageBoxAndEnd) {
   EXPECT_EQ(lines[3], "");
   EXPECT_EQ(lines[4], "Usage:");
   EXPECT_EQ(lines[5], "  QuillstoneWizard filename");
-  EXPECT_EQ(lines.last(),
-            "  filename\tThe full path of the documentation project file (.qsproj)");
+  EXPECT_EQ(lines.last(), "  filename\tThe full path of the documentation project file (.qsproj)");
 }
 
 // The real program, started as the extension starts it: the project is on disk while
