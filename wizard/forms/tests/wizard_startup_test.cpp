@@ -186,3 +186,40 @@ TEST(WizardProgram, WritesTheImportedProjectAndShowsItsWindow) {
 
 } // namespace
 } // namespace docgen::forms
+
+namespace docgen::forms {
+namespace {
+
+// The last line `quillstone check` writes, where its summary goes.
+std::string CheckSummary(const std::string &manifest, const TempDir &dir) {
+  testing::Run run = testing::RunProgram(
+      {QS_BIN_DIR "/quillstone", "check", "--manifest-path", manifest}, "", dir / "check");
+  std::string last;
+  for (size_t start = 0; start < run.output.size();) {
+    size_t end = std::min(run.output.find('\n', start), run.output.size());
+    if (end > start)
+      last = run.output.substr(start, end - start);
+    start = end + 1;
+  }
+  return last;
+}
+
+TEST(WizardSample, TheSampleProjectOpensSavesAsTheNewVersionAndChecksTheSame) {
+  TempDir dir;
+  std::string sample = dir.Copy(QS_SAMPLE_DIR, "sample");
+  std::string path = sample + "/Sample.qsproj";
+  std::string before = CheckSummary(path, dir);
+  ASSERT_FALSE(before.empty());
+  Started s = Start({path});
+  ASSERT_TRUE(s.startup.Form);
+  s.startup.Form->show();
+  ASSERT_TRUE(s.startup.Form->SaveAndClose());
+  std::string text = ReadAll(path);
+  EXPECT_NE(text.find("<Project Version=\"1.1\">"), std::string::npos);
+  EXPECT_NE(text.find("<Language>en-US</Language>"), std::string::npos);
+  EXPECT_NE(text.find("<Charset>UTF-8</Charset>"), std::string::npos);
+  EXPECT_EQ(CheckSummary(path, dir), before);
+}
+
+} // namespace
+} // namespace docgen::forms
