@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -420,6 +422,88 @@ TEST(WizardForm, AMalformedFileLeavesTheFormAsItWas) {
   EXPECT_EQ(form.windowTitle(), "Quillstone - Tessaly Wizard - Good.qsproj");
   EXPECT_EQ(form.Project().FileName, good);
   EXPECT_EQ(form.edTitle()->text(), "Acme Geometry Library");
+}
+
+// Runs `open` while a timer waits for the file dialog it opens, hands the dialog to
+// `answer` and returns whether one was seen.
+bool WithFileDialog(const std::function<void()> &open,
+                    const std::function<void(QFileDialog &)> &answer) {
+  bool seen = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    if (!dialog)
+      return;
+    if (seen) {
+      ADD_FAILURE() << "the dialog did not take the answer";
+      dialog->reject();
+      return;
+    }
+    seen = true;
+    answer(*dialog);
+  });
+  timer.start(20);
+  open();
+  timer.stop();
+  return seen;
+}
+
+TEST(WizardForm, TheBrowseDialogOffersTheOutputsFilterAndStoresARelativePath) {
+  TempDir dir;
+  std::string path = dir.Write("docs/P.qsproj", SampleWith("", ""));
+  TfrmDocProjectWizard form;
+  form.OpenProject(path);
+  form.chkOutput(TOutputType::otCHM)->setChecked(false);
+  form.edOutput(TOutputType::otCHM)->setText("Out\\Help.chm");
+  std::filesystem::create_directories(dir.path / "docs/Out");
+  std::filesystem::create_directories(dir.path / "Elsewhere");
+  bool seen = WithFileDialog(
+      [&] { form.btnBrowseOutput(TOutputType::otCHM)->click(); },
+      [&](QFileDialog &dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Specify the target help file name");
+        EXPECT_EQ(dialog.nameFilters(), (QStringList{"Web pages (*.htm)", "CHM file (*.chm)",
+                                                     "Microsoft Help V2.x File (*.HxS)",
+                                                     "Help & Manual Project (*.hmxp)"}));
+        EXPECT_EQ(dialog.selectedNameFilter(), "CHM file (*.chm)");
+        EXPECT_EQ(dialog.defaultSuffix(), "chm");
+        EXPECT_EQ(dialog.directory().absolutePath().toStdString(), dir / "docs/Out");
+        dialog.setDirectory(QString::fromStdString(dir / "Elsewhere"));
+        auto *name = dialog.findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText("New");
+        static_cast<QDialog &>(dialog).accept();
+      });
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(form.edOutput(TOutputType::otCHM)->text(), "..\\Elsewhere\\New.chm");
+  EXPECT_TRUE(form.chkOutput(TOutputType::otCHM)->isChecked());
+}
+
+TEST(WizardForm, TheAddDialogOffersDelphiProjectFiles) {
+  TempDir dir;
+  std::string path = dir.Write("P.qsproj", SampleWith("", ""));
+  dir.Write("Extra.dpk", "package Extra; end.");
+  TfrmDocProjectWizard form;
+  form.OpenProject(path);
+  bool seen = WithFileDialog(
+      [&] { form.btnAddSource()->click(); },
+      [&](QFileDialog &dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Add Delphi project files");
+        EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFiles);
+        QStringList filters = dialog.nameFilters();
+        ASSERT_EQ(filters.size(), 8);
+        EXPECT_EQ(filters[0],
+                  "All Delphi Project Files (*.dpr *.dpk *.groupproj *.dproj *.bdsgroup "
+                  "*.bdsproj *.bdg)");
+        EXPECT_EQ(filters[7], "Borland Developer Studio Project (*.bdsproj)");
+        dialog.setDirectory(QString::fromStdString(dir.path.string()));
+        auto *name = dialog.findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText("Extra.dpk");
+        static_cast<QDialog &>(dialog).accept();
+      });
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(form.Project().Sources,
+            (std::vector<std::string>{"AcmeCore.dpk", "SampleApp.dpr", ".\\Extra.dpk"}));
 }
 
 // One screenshot of each page with the sample open, kept under the build tree.
