@@ -38,6 +38,13 @@ TEST(BuildCommand, IsAnArgumentVectorInTheProjectFolder) {
   EXPECT_EQ(MakeBuildCommand(kBuildTree, "/p/D.qsproj", false).Args.back(), "--open");
 }
 
+TEST(BuildCommand, FindsItsProgramsBesideTheRunningProgram) {
+  // This test program lies in build/bin, beside QuillstoneWizard.
+  TBuildPrograms found = InstalledBuildPrograms();
+  EXPECT_EQ(found.WizardFolder, QS_BIN_DIR);
+  EXPECT_EQ(found.HoldProgram, QS_HOLD_PROGRAM);
+}
+
 // A folder with fake `x-terminal-emulator` and `xdg-open` scripts, first on PATH.
 struct FakeDesktop {
   TempDir &dir;
