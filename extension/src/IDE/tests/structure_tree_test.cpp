@@ -277,7 +277,7 @@ TEST(StructureNodesTest, NamesCompareAsAsciiWithoutCase) {
   struct Case {
     std::string a, b;
     bool less;
-  } cases[] = {{"A", "b", true},    {"b", "A", false}, {"abc", "ABD", true}, {"ab", "AB", false},
+  } cases[] = {{"A", "b", true},    {"b", "A", false},  {"abc", "ABD", true}, {"ab", "AB", false},
                {"ab", "ABC", true}, {"_x", "a", false}, {"Z", "_", true},     {"ä", "z", false}};
   for (const Case &c : cases)
     EXPECT_EQ(NameLess(c.a, c.b), c.less) << c.a << " < " << c.b;

@@ -41,9 +41,7 @@ public:
     controller->FocusChanged(item);
   }
   void ExpandItem(TTreeItem *item) override { calls.push_back("expand " + Name(item)); }
-  void ScrollIntoViewCentered(TTreeItem *item) override {
-    calls.push_back("centre " + Name(item));
-  }
+  void ScrollIntoViewCentered(TTreeItem *item) override { calls.push_back("centre " + Name(item)); }
 };
 
 class TreeControllerTest : public ::testing::Test {
@@ -117,10 +115,9 @@ TEST_F(TreeControllerTest, RevealingADeclarationLoadsItsUnitAndCallsTheHandlerOn
   control.calls.clear();
 
   tree.Reveal(add, roSelect | roFocus);
-  EXPECT_EQ(control.calls,
-            (std::vector<std::string>{"insert App.exe 2", "insert Util 1", "insert TList 1",
-                                      "clear", "select Add", "focus Add", "expand TList",
-                                      "centre Add"}));
+  EXPECT_EQ(control.calls, (std::vector<std::string>{"insert App.exe 2", "insert Util 1",
+                                                     "insert TList 1", "clear", "select Add",
+                                                     "focus Add", "expand TList", "centre Add"}));
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(seen, (std::vector<TStructureNode *>{add}));
   EXPECT_EQ(control.updates, 0) << "every update ended";
@@ -149,7 +146,8 @@ TEST_F(TreeControllerTest, RevealOptionsDecideWhatHappens) {
   EXPECT_EQ(docs->Requests("/s/Main.pas"), 0) << "revealing a unit does not load it";
   control.calls.clear();
   tree.Reveal(ProjectNode(1));
-  EXPECT_EQ(control.calls, (std::vector<std::string>{"clear", "select Core.bpl", "centre Core.bpl"}))
+  EXPECT_EQ(control.calls,
+            (std::vector<std::string>{"clear", "select Core.bpl", "centre Core.bpl"}))
       << "a project's parent is the hidden group: nothing to expand";
   control.calls.clear();
   TProjectNode stranger("/x/X.dproj", "", "X.exe", "Project");
@@ -178,12 +176,9 @@ TEST_F(TreeControllerTest, TheActiveFileIsItsUnitOrElseItsProject) {
     TActiveFileInfo info;
     std::string focused; ///< empty: nothing revealed
   } cases[] = {
-      {{"/g/App.dproj", "/s/Util.pas"}, "Util"},
-      {{"/G/app.DPROJ", "/S/util.PAS"}, "Util"},
-      {{"/g/Core.dproj", "/s/Util.pas"}, "Util"},
-      {{"/g/App.dproj", "/s/Elsewhere.pas"}, "App.exe"},
-      {{"/g/Core.dproj", ""}, "Core.bpl"},
-      {{"/g/Missing.dproj", "/s/Util.pas"}, ""},
+      {{"/g/App.dproj", "/s/Util.pas"}, "Util"},  {{"/G/app.DPROJ", "/S/util.PAS"}, "Util"},
+      {{"/g/Core.dproj", "/s/Util.pas"}, "Util"}, {{"/g/App.dproj", "/s/Elsewhere.pas"}, "App.exe"},
+      {{"/g/Core.dproj", ""}, "Core.bpl"},        {{"/g/Missing.dproj", "/s/Util.pas"}, ""},
   };
   for (const Case &c : cases) {
     control.focused = nullptr;

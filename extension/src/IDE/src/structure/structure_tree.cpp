@@ -57,12 +57,9 @@ namespace {
 
 std::string_view SortName(const TStructureNode &node) {
   switch (node.NodeKind()) {
-  case TNodeKind::nkFile:
-    return static_cast<const TFileNode &>(node).Name;
-  case TNodeKind::nkSymbol:
-    return static_cast<const TSymbolNode &>(node).Name;
-  default:
-    return {};
+  case TNodeKind::nkFile: return static_cast<const TFileNode &>(node).Name;
+  case TNodeKind::nkSymbol: return static_cast<const TSymbolNode &>(node).Name;
+  default: return {};
   }
 }
 
@@ -70,9 +67,8 @@ std::string_view SortName(const TStructureNode &node) {
 
 void TProjectNode::SortFiles() {
   auto &children = MutableChildren();
-  std::sort(children.begin(), children.end(), [](const auto &a, const auto &b) {
-    return NameLess(SortName(*a), SortName(*b));
-  });
+  std::sort(children.begin(), children.end(),
+            [](const auto &a, const auto &b) { return NameLess(SortName(*a), SortName(*b)); });
 }
 
 TFileNode::TFileNode(std::string file_name, std::string form_name)
