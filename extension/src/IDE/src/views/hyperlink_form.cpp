@@ -194,14 +194,12 @@ void TfrmHyperlink::SetLinkKind(int kind) {
 
 QString TfrmHyperlink::Target() const {
   switch (LinkKind()) {
-  case TLinkKind::Reference:
-    return edtReference->text();
+  case TLinkKind::Reference: return edtReference->text();
   case TLinkKind::Langword: {
     QList<QListWidgetItem *> selected = lstLangWords->selectedItems();
     return selected.isEmpty() ? QString() : selected.front()->text();
   }
-  case TLinkKind::Uri:
-    return edtUri->text();
+  case TLinkKind::Uri: return edtUri->text();
   }
   return {};
 }
@@ -261,15 +259,9 @@ void TfrmHyperlink::StructureSelectionChanged() {
 void TfrmHyperlink::UpdateOkButton() {
   bool ok = false;
   switch (LinkKind()) {
-  case TLinkKind::Reference:
-    ok = !edtReference->text().isEmpty();
-    break;
-  case TLinkKind::Langword:
-    ok = !lstLangWords->selectedItems().isEmpty();
-    break;
-  case TLinkKind::Uri:
-    ok = !edtUri->text().isEmpty();
-    break;
+  case TLinkKind::Reference: ok = !edtReference->text().isEmpty(); break;
+  case TLinkKind::Langword: ok = !lstLangWords->selectedItems().isEmpty(); break;
+  case TLinkKind::Uri: ok = !edtUri->text().isEmpty(); break;
   }
   btnOK->setEnabled(ok);
 }

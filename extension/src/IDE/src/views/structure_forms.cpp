@@ -129,8 +129,8 @@ void TfrmStructureView::Initialize(
     std::shared_ptr<structure::IImageListProvider> images) {
   if (!images || !images->ImageList())
     throw corvane::EAssertionFailed("Assertion failure");
-  auto controller = std::make_unique<TTreeController<TStructureNode>>(tree_, std::move(provider),
-                                                                      images);
+  auto controller =
+      std::make_unique<TTreeController<TStructureNode>>(tree_, std::move(provider), images);
   controller_ = controller.get();
   tree_->Bind(std::move(controller));
   collapsed_ = images->GetImageIndex("Collapsed");

@@ -117,8 +117,7 @@ QVariant TTreeItemModel::data(const QModelIndex &index, int role) const {
       return font;
     }
     return {};
-  default:
-    return {};
+  default: return {};
   }
 }
 
@@ -263,8 +262,7 @@ void TTreeView::keyboardSearch(const QString &search) {
   }
 }
 
-void TTreeView::drawBranches(QPainter *painter, const QRect &rect,
-                             const QModelIndex &index) const {
+void TTreeView::drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const {
   bool has = model_->hasChildren(index);
   const QIcon &icon = isExpanded(index) ? expanded_ : collapsed_;
   if (!has || icon.isNull()) {
@@ -280,9 +278,8 @@ void TTreeView::drawBranches(QPainter *painter, const QRect &rect,
 bool TTreeView::viewportEvent(QEvent *event) {
   // Moving from an item to empty space takes the item's tooltip away.
   if (event->type() == QEvent::MouseMove || event->type() == QEvent::ToolTip) {
-    QPoint pos = event->type() == QEvent::ToolTip
-                     ? static_cast<QHelpEvent *>(event)->pos()
-                     : viewport()->mapFromGlobal(QCursor::pos());
+    QPoint pos = event->type() == QEvent::ToolTip ? static_cast<QHelpEvent *>(event)->pos()
+                                                  : viewport()->mapFromGlobal(QCursor::pos());
     if (!indexAt(pos).isValid())
       QToolTip::hideText();
   }

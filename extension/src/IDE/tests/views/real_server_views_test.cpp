@@ -60,7 +60,8 @@ protected:
     ide->open_project_group(spec);
     auto launcher = std::make_shared<TLanguageServerLauncher>(&factory);
     client = std::make_unique<TQuillstoneClient>(
-        launcher, TCommandLine{QS_QUILLSTONE, "server", "--log-file", (dir / "server.log").string()});
+        launcher,
+        TCommandLine{QS_QUILLSTONE, "server", "--log-file", (dir / "server.log").string()});
     client->Start(workspace::CreateInitializeParams(*ide));
     fennick::host::ProjectGroup *group = ide->module_services()->project_group();
     TDidOpenProjectGroupParams params;
@@ -110,10 +111,10 @@ TEST_F(RealServerViewsTest, Spring4DGroupDownToTheDeclarationsOfAUnitAndIntoTheD
   QStringList projects = Rows(model);
   // The test project the group names is not in the corpus: the IDE shows no project for it.
   // The packages' output names carry the suffix of their Delphi version.
-  EXPECT_EQ(projects, (QStringList{"Spring.Base.Delphi11.bpl", "Spring.Core.Delphi11.bpl",
-                                   "Spring.Data.Delphi11.bpl", "Spring.Data.Designtime.Delphi11.bpl",
-                                   "Spring.Persistence.Delphi11.bpl",
-                                   "Spring.Extensions.Delphi11.bpl"}));
+  EXPECT_EQ(projects,
+            (QStringList{"Spring.Base.Delphi11.bpl", "Spring.Core.Delphi11.bpl",
+                         "Spring.Data.Delphi11.bpl", "Spring.Data.Designtime.Delphi11.bpl",
+                         "Spring.Persistence.Delphi11.bpl", "Spring.Extensions.Delphi11.bpl"}));
   auto *designtime = static_cast<TProjectNode *>(provider->GetChild(nullptr, 3));
   EXPECT_EQ(designtime->IconId, "PackageDesigntime");
   EXPECT_EQ(static_cast<TProjectNode *>(provider->GetChild(nullptr, 0))->IconId, "Package");
@@ -171,10 +172,9 @@ TEST_F(RealServerViewsTest, TheSampleGroupListsItsPackageAndItsProgram) {
   EXPECT_EQ(static_cast<TProjectNode *>(provider->GetChild(nullptr, 1))->IconId, "Project");
   QModelIndex app = model->index(1, 0);
   view.tvStructure()->expand(app);
-  EXPECT_EQ(Rows(model, app),
-            (QStringList{"Acme.Geometry.Collections", "Acme.Geometry.Formatting",
-                         "Acme.Geometry.Polygons", "Acme.Geometry.Shapes",
-                         "Acme.Geometry.Transforms", "Acme.Geometry.Types"}));
+  EXPECT_EQ(Rows(model, app), (QStringList{"Acme.Geometry.Collections", "Acme.Geometry.Formatting",
+                                           "Acme.Geometry.Polygons", "Acme.Geometry.Shapes",
+                                           "Acme.Geometry.Transforms", "Acme.Geometry.Types"}));
   view.RevealActiveFile({ide->module_services()->project_group()->projects()[1]->file_name(),
                          (fs::path(QS_SAMPLE_DIR) / "Source" / "Acme.Geometry.Shapes.pas")
                              .lexically_normal()

@@ -140,9 +140,8 @@ TEST_F(StructureViewTest, RevealingTheActiveFileFocusesItsUnitCentred) {
   std::vector<std::string> heard;
   view.TreeController()->OnSelectionChanged([&](TTreeControllerBase &) {
     auto selection = view.TreeController()->Selection();
-    heard.push_back(selection.empty() || !selection[0]
-                        ? "-"
-                        : static_cast<TFileNode *>(selection[0])->Name);
+    heard.push_back(
+        selection.empty() || !selection[0] ? "-" : static_cast<TFileNode *>(selection[0])->Name);
   });
   view.show();
   view.RevealActiveFile({"/G/CORE.dproj", "/s/Core130.pas"});

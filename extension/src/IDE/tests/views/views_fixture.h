@@ -31,9 +31,8 @@ protected:
     ide.reset();
     corvane::threading::SetMainThread(qt_main_);
     corvane::SetCurrentClock(nullptr);
-    EXPECT_TRUE(corvane::threading::ThreadRegistry::Instance()
-                    .JoinAll(std::chrono::seconds(10))
-                    .empty());
+    EXPECT_TRUE(
+        corvane::threading::ThreadRegistry::Instance().JoinAll(std::chrono::seconds(10)).empty());
   }
 
   static std::shared_ptr<structure::IImageListProvider> Images() {
