@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "corvane/clock.h"
+#include "corvane/exceptions.h"
 #include "corvane/threading/main_thread.h"
 #include "fennick/disposing.h"
 #include "language_server_protocol/uri.h"
@@ -132,7 +133,7 @@ TStructureNode &TStructureTreeDataProvider::Container(TStructureNode *element) {
   if (!group_)
     BuildProjectGroup();
   if (!group_)
-    throw std::out_of_range("the structure tree has no project group");
+    throw corvane::EArgumentOutOfRangeException("the structure tree has no project group");
   return *group_;
 }
 
@@ -207,7 +208,10 @@ void TStructureTreeDataProvider::CancelLoad() {
 }
 
 TStructureNode *TStructureTreeDataProvider::GetChild(TStructureNode *element, int index) {
-  return Container(element).Child(static_cast<size_t>(index));
+  TStructureNode &container = Container(element);
+  if (index < 0 || static_cast<size_t>(index) >= container.ChildCount())
+    throw corvane::EArgumentOutOfRangeException("Argument out of range");
+  return container.Child(static_cast<size_t>(index));
 }
 
 TStructureNode *TStructureTreeDataProvider::GetParent(TStructureNode *element) {

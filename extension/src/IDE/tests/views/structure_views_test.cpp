@@ -2,6 +2,8 @@
 // documentation provider, offscreen.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWheelEvent>
+#include <QWindow>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -283,6 +285,22 @@ TEST_F(HyperlinkFormTest, TabLeavesTheReferenceForTheTreeAndEnterClicksOk) {
   QTest::keyClick(dialog.edtReference, Qt::Key_Return);
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(HyperlinkFormTest, TheWheelScrollsTheTreeUnderThePointerNotTheFocusedField) {
+  TTreeView *tree = dialog.StructureView()->tvStructure();
+  tree->expand(tree->model()->index(1, 0));
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  dialog.edtReference->setFocus();
+  ASSERT_EQ(tree->verticalScrollBar()->value(), 0);
+  QPoint at = tree->viewport()->mapTo(&dialog, tree->viewport()->rect().center());
+  QWheelEvent wheel(at, dialog.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(dialog.windowHandle(), &wheel);
+  EXPECT_GT(tree->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(QApplication::focusWidget(), dialog.edtReference);
 }
 
 TEST_F(HyperlinkFormTest, WithoutTheOtherKindsOnlyTheReferenceButtonRemains) {
