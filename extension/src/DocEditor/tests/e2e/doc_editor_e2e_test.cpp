@@ -48,8 +48,8 @@ protected:
   }
 
   void StartInspector() {
-    presenter = std::make_unique<TDocEditorPresenter>(QS_CONFIGURATIONS_XML,
-                                                      (dir / "Start.html").string());
+    presenter =
+        std::make_unique<TDocEditorPresenter>(QS_CONFIGURATIONS_XML, (dir / "Start.html").string());
     presenter->SetView(&view, &page);
     presenter->SetDocProvider(docs);
     presenter->SetSwitchToDesignOnReload(true);

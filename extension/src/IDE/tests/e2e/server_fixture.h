@@ -45,9 +45,8 @@ protected:
   }
   ~ServerFixture() override {
     StopServer();
-    EXPECT_TRUE(corvane::threading::ThreadRegistry::Instance()
-                    .JoinAll(std::chrono::seconds(10))
-                    .empty());
+    EXPECT_TRUE(
+        corvane::threading::ThreadRegistry::Instance().JoinAll(std::chrono::seconds(10)).empty());
     kestrine::set_log_sink(nullptr);
     corvane::log::SetLogLevel(corvane::log::TLogLevel::Info);
     std::filesystem::remove_all(dir);
