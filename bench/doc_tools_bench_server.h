@@ -45,7 +45,8 @@ inline std::string ReadAll(const std::filesystem::path &path) {
 
 struct ServerSession {
   ServerSession() {
-    dir = std::filesystem::temp_directory_path() / ("qs_doc_tools_bench_" + std::to_string(getpid()));
+    dir =
+        std::filesystem::temp_directory_path() / ("qs_doc_tools_bench_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
   }
   ~ServerSession() {

@@ -41,8 +41,8 @@ public:
 struct Inspector {
   explicit Inspector(bench::ServerSession &session)
       : session(session), page_file(session.dir / "Start.html") {
-    presenter = std::make_unique<editor::TDocEditorPresenter>(QS_CONFIGURATIONS_XML,
-                                                              page_file.string());
+    presenter =
+        std::make_unique<editor::TDocEditorPresenter>(QS_CONFIGURATIONS_XML, page_file.string());
     presenter->SetView(&view, &page);
     presenter->SetDocProvider(session.docs);
     presenter->SetSwitchToDesignOnReload(true);
@@ -116,7 +116,10 @@ static void BM_InspectorCaretRestToPage(benchmark::State &state) {
   }
   set_percentile_counters(state, micros);
 }
-BENCHMARK(BM_InspectorCaretRestToPage)->Iterations(40)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InspectorCaretRestToPage)
+    ->Iterations(40)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 static void BM_InspectorSaveRoundTrip(benchmark::State &state) {
   bench::ServerSession session;
@@ -125,8 +128,8 @@ static void BM_InspectorSaveRoundTrip(benchmark::State &state) {
   auto *buffer = session.OpenUnit("Source/Base/Spring.ValueConverters.pas");
   Inspector inspector(session);
   editor::TDocElementInfo element;
-  element.TextDocument.Uri =
-      language_server_protocol::FilePathToUri(session.Unit("Source/Base/Spring.ValueConverters.pas"));
+  element.TextDocument.Uri = language_server_protocol::FilePathToUri(
+      session.Unit("Source/Base/Spring.ValueConverters.pas"));
   element.ElementId = "Spring.ValueConverters.IValueConverter.ConvertTo(TValue,PTypeInfo)";
   std::vector<double> micros;
   int n = 0;
