@@ -59,15 +59,16 @@ public:
     return Answer(std::vector<TDocumentStructureNode>{}, token);
   }
   std::shared_ptr<ITask<TEnclosingElementResponse>>
-  GetEnclosingElement(const TTextDocumentPositionParams &, const TCancellationToken &token) override {
+  GetEnclosingElement(const TTextDocumentPositionParams &,
+                      const TCancellationToken &token) override {
     return Answer(TEnclosingElementResponse{}, token);
   }
   std::shared_ptr<ITask<>> LoadDocumentation(const TLoadDocumentationParams &,
                                              const TCancellationToken &token) override {
     return Answer(0, token);
   }
-  std::shared_ptr<ITask<TWorkspaceEdit>> SaveDocumentation(const TSaveDocumentationParams &,
-                                                           const TCancellationToken &token) override {
+  std::shared_ptr<ITask<TWorkspaceEdit>>
+  SaveDocumentation(const TSaveDocumentationParams &, const TCancellationToken &token) override {
     return Answer(TWorkspaceEdit{}, token);
   }
   std::shared_ptr<ITask<std::optional<TSymbolLocation>>>
@@ -156,9 +157,8 @@ TEST_F(DocCommandsTest, EachChoiceBuildsItsScope) {
   ProjectSpec delphi{.file_name = "/p/App.dproj"};
   ProjectSpec cpp{.file_name = "/p/Tool.cbproj", .personality = "CPlusPlusBuilder.Personality"};
   ProjectSpec package{.file_name = "/p/Pkg.dproj", .project_type = "Package"};
-  ide.open_project_group({.file_name = "/p/All.groupproj",
-                          .projects = {delphi, cpp, package},
-                          .active_project = 2});
+  ide.open_project_group(
+      {.file_name = "/p/All.groupproj", .projects = {delphi, cpp, package}, .active_project = 2});
   ide.open_file("/p/Shapes.pas", "unit Shapes;");
   ide.open_file("/p/Defines.inc", "{$DEFINE X}");
   ide.open_file("/p/Main.dfm", "object Form1: TForm1 end");
@@ -171,7 +171,8 @@ TEST_F(DocCommandsTest, EachChoiceBuildsItsScope) {
     std::vector<std::string> uris;
   } cases[] = {
       {0, {"file:///p/Front.pas"}},
-      {1, {"file:///p/Shapes.pas", "file:///p/App.DPR", "file:///p/Pkg.dpk", "file:///p/Front.pas"}},
+      {1,
+       {"file:///p/Shapes.pas", "file:///p/App.DPR", "file:///p/Pkg.dpk", "file:///p/Front.pas"}},
       {2, {"project file:///p/Pkg.dproj"}},
       {3, {"project file:///p/App.dproj", "project file:///p/Pkg.dproj"}},
       {4, {}},

@@ -24,8 +24,7 @@ std::string FailureText(const std::exception_ptr &error) {
 
 namespace detail {
 
-bool AwaitDocCommand(const ITaskRef &task,
-                     const std::shared_ptr<ICancellationTokenSource> &source,
+bool AwaitDocCommand(const ITaskRef &task, const std::shared_ptr<ICancellationTokenSource> &source,
                      const std::string &caption, const TShowTaskProgress &show_progress,
                      const std::function<void(const std::string &)> &failed) {
   std::function<void(const ITaskRef &)> progress;

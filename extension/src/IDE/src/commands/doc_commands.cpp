@@ -128,7 +128,9 @@ void TDocCommands::Check(const TScope &scope) {
   auto provider = provider_;
   RunDocCommand<std::vector<TDocumentDiagnostics>>(
       std::string(kCheckCaption),
-      [provider, scope](const TCancellationToken &token) { return provider->CheckDoc(scope, token); },
+      [provider, scope](const TCancellationToken &token) {
+        return provider->CheckDoc(scope, token);
+      },
       [this](std::vector<TDocumentDiagnostics> documents) {
         host::Host *ide = Ide();
         if (ide && ide->message_view())

@@ -71,10 +71,9 @@ TEST_F(DocCommandsE2ETest, FormatOfTheCurrentFileKeepsCrLfAndASecondFormatChange
 
 TEST_F(DocCommandsE2ETest, FoldElidesEachCommentTheServerReportsAndUnfoldRestoresThem) {
   // The server's ranges, asked directly, for the comparison.
-  auto ranges = docs->GetDocCommentRanges({language_server_protocol::FilePathToUri(
-                                              buffer->file_name())},
-                                          {})
-                    ->GetResult();
+  auto ranges =
+      docs->GetDocCommentRanges({language_server_protocol::FilePathToUri(buffer->file_name())}, {})
+          ->GetResult();
   ASSERT_FALSE(ranges.empty());
   const std::string text = buffer->text();
   std::vector<std::string> lines;

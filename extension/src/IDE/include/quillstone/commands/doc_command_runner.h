@@ -33,9 +33,9 @@ inline constexpr uint32_t kProgressDelayMs = 250;
 
 /// Shows the shared progress window modally over `task` with `caption` as its message;
 /// its Cancel cancels `source`. It closes itself when the task completes.
-using TShowTaskProgress =
-    std::function<void(const ITaskRef &task, const std::shared_ptr<ICancellationTokenSource> &source,
-                       const std::string &caption)>;
+using TShowTaskProgress = std::function<void(
+    const ITaskRef &task, const std::shared_ptr<ICancellationTokenSource> &source,
+    const std::string &caption)>;
 
 /// The text of a failure: the innermost error's message.
 std::string FailureText(const std::exception_ptr &error);
@@ -43,18 +43,17 @@ std::string FailureText(const std::exception_ptr &error);
 namespace detail {
 /// Waits for `task` as the commands do and answers whether its result may be used: it
 /// ran to completion and nobody cancelled it. Hands a failure's text to `failed`.
-bool AwaitDocCommand(const ITaskRef &task,
-                     const std::shared_ptr<ICancellationTokenSource> &source,
+bool AwaitDocCommand(const ITaskRef &task, const std::shared_ptr<ICancellationTokenSource> &source,
                      const std::string &caption, const TShowTaskProgress &show_progress,
                      const std::function<void(const std::string &)> &failed);
 } // namespace detail
 
 template <class T>
-void RunDocCommand(
-    const std::string &caption,
-    std::function<std::shared_ptr<ITask<T>>(const TCancellationToken &)> request,
-    const std::function<void(T)> &completed, const std::function<void(const std::string &)> &failed,
-    const TShowTaskProgress &show_progress) {
+void RunDocCommand(const std::string &caption,
+                   std::function<std::shared_ptr<ITask<T>>(const TCancellationToken &)> request,
+                   const std::function<void(T)> &completed,
+                   const std::function<void(const std::string &)> &failed,
+                   const TShowTaskProgress &show_progress) {
   auto source = corvane::threading::TCancellationTokenSource::Create();
   TCancellationToken token = source->GetToken();
   auto task = corvane::threading::TTask<T>::Create(

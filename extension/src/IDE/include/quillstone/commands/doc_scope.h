@@ -3,7 +3,8 @@
 //
 //   TScopeDialogModel dialog = CheckDocDialogModel();   // "Check Documentation", 4 choices
 //   std::optional<int> choice = show(dialog);           // the host's modal dialog; none: Cancel
-//   TScope scope = BuildScope(*choice, *IdeServices());  // {"documents":[...]}, {"projects":[...]} or {}
+//   TScope scope = BuildScope(*choice, *IdeServices());  // {"documents":[...]}, {"projects":[...]}
+//   or {}
 //
 // Main thread only: the builder reads the IDE.
 #pragma once
@@ -23,7 +24,12 @@ namespace quillstone::commands {
 using protocol::TScope;
 
 /// The entries of the scope radio group, in order; the item index is the choice.
-enum class TScopeChoice : int { CurrentFile = 0, OpenFiles = 1, ActiveProject = 2, ProjectGroup = 3 };
+enum class TScopeChoice : int {
+  CurrentFile = 0,
+  OpenFiles = 1,
+  ActiveProject = 2,
+  ProjectGroup = 3
+};
 inline constexpr std::array<std::string_view, 4> kScopeChoiceCaptions = {
     "Current File", "Open Files", "Active Project", "Project Group"};
 
@@ -36,8 +42,8 @@ struct TScopeDialogModel {
   std::string Caption;
   std::string ScopeCaption = "Scope";
   std::vector<std::string> Choices;
-  int ItemIndex = 0;       ///< the entry selected when the dialog opens
-  bool FocusScope = true;  ///< the radio group has the focus when the dialog opens
+  int ItemIndex = 0;      ///< the entry selected when the dialog opens
+  bool FocusScope = true; ///< the radio group has the focus when the dialog opens
   /// Runs when the third button is pressed; empty: the dialog has no third button.
   std::function<void()> OpenOptions;
 };
