@@ -25,13 +25,12 @@ static void BM_CheckProjectToMessageView(benchmark::State &state) {
   if (!session.Start(state))
     return;
   std::string group_file = bench::ServerSession::GroupFile();
-  std::string project =
-      std::filesystem::weakly_canonical(group_file.substr(0, group_file.rfind('/')) +
-                                        "/Spring.Base.dproj")
-          .string();
+  std::string project = std::filesystem::weakly_canonical(
+                            group_file.substr(0, group_file.rfind('/')) + "/Spring.Base.dproj")
+                            .string();
   commands::TScope scope;
-  scope.Projects.push_back(
-      language_server_protocol::TProjectIdentifier::Create(language_server_protocol::FilePathToUri(project)));
+  scope.Projects.push_back(language_server_protocol::TProjectIdentifier::Create(
+      language_server_protocol::FilePathToUri(project)));
   commands::TDocCommands check(session.docs, {}, {});
   auto &group = session.ide.message_groups[std::string(commands::kMessageGroup)];
   auto first = Clock::now();
@@ -55,4 +54,7 @@ static void BM_CheckProjectToMessageView(benchmark::State &state) {
   state.counters["documents"] = static_cast<double>(group.messages.size());
   set_percentile_counters(state, micros);
 }
-BENCHMARK(BM_CheckProjectToMessageView)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckProjectToMessageView)
+    ->Iterations(10)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);

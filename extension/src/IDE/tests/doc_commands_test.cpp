@@ -154,11 +154,19 @@ protected:
 };
 
 TEST_F(DocCommandsTest, EachChoiceBuildsItsScope) {
-  ProjectSpec delphi{.file_name = "/p/App.dproj"};
-  ProjectSpec cpp{.file_name = "/p/Tool.cbproj", .personality = "CPlusPlusBuilder.Personality"};
-  ProjectSpec package{.file_name = "/p/Pkg.dproj", .project_type = "Package"};
-  ide.open_project_group(
-      {.file_name = "/p/All.groupproj", .projects = {delphi, cpp, package}, .active_project = 2});
+  auto project = [](std::string file, std::string personality = "Delphi.Personality") {
+    ProjectSpec spec;
+    spec.file_name = std::move(file);
+    spec.personality = std::move(personality);
+    return spec;
+  };
+  ProjectGroupSpec group;
+  group.file_name = "/p/All.groupproj";
+  group.projects = {project("/p/App.dproj"),
+                    project("/p/Tool.cbproj", "CPlusPlusBuilder.Personality"),
+                    project("/p/Pkg.dproj")};
+  group.active_project = 2;
+  ide.open_project_group(group);
   ide.open_file("/p/Shapes.pas", "unit Shapes;");
   ide.open_file("/p/Defines.inc", "{$DEFINE X}");
   ide.open_file("/p/Main.dfm", "object Form1: TForm1 end");
