@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "corvane/threading/task_exceptions.h"
+#include "corvane/threading/thread_registry.h"
 #include "fennick/testing/fake_ide.h"
 
 namespace quillstone::commands {
@@ -129,6 +130,11 @@ std::vector<std::string> Uris(const TScope &scope) {
 
 class DocCommandsTest : public ::testing::Test {
 protected:
+  // A request's thread may still be ending, and waking the main thread, when the command
+  // has its answer: it must be gone before the IDE and its main thread are.
+  ~DocCommandsTest() override {
+    EXPECT_TRUE(corvane::threading::ThreadRegistry::Instance().JoinAll(10s).empty());
+  }
   TDocCommands Commands(std::optional<int> choice = 0) {
     return TDocCommands(
         provider,
