@@ -73,14 +73,6 @@ TEST(Base64, NonCanonicalAndMalformedTextIsRefused) {
   }
 }
 
-TEST(Hex, DigitValuesAndTheCharactersBesideTheRanges) {
-  const std::pair<char, int> cases[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'f', 15},  {'A', 10},
-                                        {'F', 15}, {'/', -1}, {':', -1}, {'`', -1},  {'g', -1},
-                                        {'@', -1}, {'G', -1}, {' ', -1}, {'\0', -1}, {'\xC3', -1}};
-  for (auto [c, value] : cases)
-    EXPECT_EQ(codec::hex_digit_value(c), value) << static_cast<int>(c);
-}
-
 TEST(Hex, EncodesLowerAndDecodesEitherCase) {
   EXPECT_EQ(codec::encode_hex(std::vector<uint8_t>{0x00, 0x9f, 0xab, 0xff}), "009fabff");
   EXPECT_EQ(codec::encode_hex(std::vector<uint8_t>{}), "");

@@ -4,7 +4,6 @@
 //   decode_hex("aB01")              -> bytes {0xAB, 0x01}
 //   decode_hex("abc")               -> error "invalid hex: odd number of digits (3)"
 //   decode_hex("0g")                -> error "invalid hex: character 'g' at position 1"
-//   hex_digit_value('B')            -> 11   (-1 for a character that is no digit)
 //
 // Writing uses lower-case digits; reading accepts 0-9, a-f and A-F and nothing else.
 #pragma once
@@ -18,9 +17,6 @@
 #include "support/error.h"
 
 namespace codec {
-
-/// The value of a hexadecimal digit (0-9, a-f, A-F); -1 for any other character.
-int hex_digit_value(char c);
 
 /// Lower-case hexadecimal text of `bytes`.
 std::string encode_hex(std::span<const uint8_t> bytes);
