@@ -1,0 +1,54 @@
+// Our HTML Help compiler: reads an HTML Help project (.hhp) and writes the compiled help
+// file (.chm) itself, with the pages and other files the project lists, the contents
+// file, and the system, topic, URL and string tables a viewer reads.
+//
+//   auto project = parse_help_project(hhp_text);   // [OPTIONS] and [Files]
+//   auto chm = compile_help_file(*project, "/docs/Html", on_line, 8);
+//     -> the bytes of the help file; lines such as "Warning: ... left out" go to on_line
+//
+// The files are the [Files] entries ("\" read as "/"), the default topic and every page
+// the contents file names (entities decoded, anchors and links to other protocols left
+// out), each once, and the contents and index files; a file that cannot be read is left
+// out with a warning. Nothing else of the folder is looked at. The full-text index is
+// not written, so the system file says the help file has none.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/error.h"
+
+namespace quillstone::render::chm {
+
+struct HelpProject {
+  std::string compiled_file;
+  std::string contents_file;
+  std::string index_file;
+  std::string default_topic;
+  std::string title;
+  std::string default_font;
+  uint32_t language = 0x409;
+  std::vector<std::string> files;
+};
+
+/// The project's options and files; "The project names no compiled file" without
+/// "Compiled File=", and "Language=<v> is no language identifier" for a value that is
+/// no number.
+kestrine::Result<HelpProject> parse_help_project(std::string_view text);
+
+/// The pages that a contents (sitemap) file names in its "Local" parameters, in order,
+/// each once, without anchors; links to other protocols are left out.
+std::vector<std::string> sitemap_pages(std::string_view sitemap);
+
+/// The text of a page's <title> element, as written (entities kept); empty without one.
+std::string page_title(std::string_view page);
+
+kestrine::Result<std::string> compile_help_file(const HelpProject &project,
+                                                const std::string &project_folder,
+                                                const std::function<void(std::string_view)> &on_line,
+                                                unsigned threads);
+
+} // namespace quillstone::render::chm
