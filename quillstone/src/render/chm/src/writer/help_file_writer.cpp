@@ -76,7 +76,8 @@ std::string decode_entities(std::string_view s) {
     else if (name.size() > 1 && name[0] == '#') {
       bool hex = name[1] == 'x' || name[1] == 'X';
       std::string_view digits = name.substr(hex ? 2 : 1);
-      auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+      auto [end, ec] =
+          std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
       known = ec == std::errc() && end == digits.data() + digits.size() && !digits.empty() &&
               code > 0 && code < 0x110000;
     } else {
@@ -255,8 +256,7 @@ std::string page_title(std::string_view page) {
   return std::string(trimmed(page.substr(start + 1, close - start - 1)));
 }
 
-Result<std::string> compile_help_file(const HelpProject &project,
-                                      const std::string &project_folder,
+Result<std::string> compile_help_file(const HelpProject &project, const std::string &project_folder,
                                       const std::function<void(std::string_view)> &on_line,
                                       unsigned threads) {
   std::vector<std::string> names;

@@ -10,7 +10,6 @@ using namespace bytes;
 constexpr uint32_t kBlock = 4096;
 constexpr uint32_t kUrlEntriesPerBlock = 341; // 12 bytes each, the block's last 4 unused
 
-
 void system_entry(std::string &out, uint16_t code, const std::string &data) {
   put_u16(out, code);
   put_u16(out, static_cast<uint32_t>(data.size()));
@@ -51,11 +50,11 @@ HelpTables build_help_tables(const SystemInfo &info, const std::vector<HelpTopic
   system_entry(t.system, 9, text("HHA Version 4.74.8702"));
   std::string locale;
   put_u32(locale, info.language);
-  put_u32(locale, 0);                          // no double-byte character set
+  put_u32(locale, 0); // no double-byte character set
   put_u32(locale, info.full_text_search ? 1 : 0);
-  put_u32(locale, 0);                          // no keyword links
-  put_u32(locale, 0);                          // no associative links
-  locale.append(8, '\0');                      // time stamp
+  put_u32(locale, 0);     // no keyword links
+  put_u32(locale, 0);     // no associative links
+  locale.append(8, '\0'); // time stamp
   put_u32(locale, 0);
   put_u32(locale, 0);
   system_entry(t.system, 4, locale);

@@ -7,7 +7,8 @@ namespace quillstone::render::chm {
 
 void huffman_lengths(const uint32_t *freq, int n, int limit, uint8_t *lengths) {
   std::vector<uint32_t> weight(freq, freq + n);
-  int used = static_cast<int>(std::count_if(weight.begin(), weight.end(), [](uint32_t w) { return w; }));
+  int used =
+      static_cast<int>(std::count_if(weight.begin(), weight.end(), [](uint32_t w) { return w; }));
   for (int s = 0; used < 2 && s < n; ++s)
     if (weight[s] == 0)
       weight[s] = 1, ++used;
@@ -30,7 +31,8 @@ void huffman_lengths(const uint32_t *freq, int n, int limit, uint8_t *lengths) {
       node_weight[i] = weight[leaves[i]];
     int next_leaf = 0, next_inner = m, made = m;
     auto take = [&] {
-      if (next_leaf < m && (next_inner >= made || node_weight[next_leaf] <= node_weight[next_inner]))
+      if (next_leaf < m &&
+          (next_inner >= made || node_weight[next_leaf] <= node_weight[next_inner]))
         return next_leaf++;
       return next_inner++;
     };

@@ -196,7 +196,8 @@ std::string name_list() {
   std::string out;
   put_u16(out, 0); // its length in 16-bit words, set below
   put_u16(out, 2);
-  for (std::string_view name : {std::string_view("Uncompressed"), std::string_view("MSCompressed")}) {
+  for (std::string_view name :
+       {std::string_view("Uncompressed"), std::string_view("MSCompressed")}) {
     put_u16(out, static_cast<uint32_t>(name.size()));
     out += utf16(name);
     put_u16(out, 0);
@@ -209,10 +210,10 @@ std::string control_data() {
   std::string out;
   put_u32(out, 6);
   out += "LZXC";
-  put_u32(out, 2);                                   // version: sizes in 32 KiB units
-  put_u32(out, kLzxFramesPerReset);                  // reset interval
-  put_u32(out, kLzxWindowSize / kLzxFrameSize);      // window size
-  put_u32(out, 1);                                   // windows per reset
+  put_u32(out, 2);                              // version: sizes in 32 KiB units
+  put_u32(out, kLzxFramesPerReset);             // reset interval
+  put_u32(out, kLzxWindowSize / kLzxFrameSize); // window size
+  put_u32(out, 1);                              // windows per reset
   put_u32(out, 0);
   return out;
 }
@@ -236,14 +237,15 @@ std::string reset_table(const LzxStream &s) {
 
 bool directory_less(const std::string &a, const std::string &b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(kestrine::ascii_lower(x)) < static_cast<unsigned char>(kestrine::ascii_lower(y));
+    return static_cast<unsigned char>(kestrine::ascii_lower(x)) <
+           static_cast<unsigned char>(kestrine::ascii_lower(y));
   });
 }
 
-kestrine::Result<std::string> build_itsf_archive(std::vector<ArchiveFile> files,
-                                                 unsigned threads) {
-  std::sort(files.begin(), files.end(),
-            [](const ArchiveFile &a, const ArchiveFile &b) { return directory_less(a.name, b.name); });
+kestrine::Result<std::string> build_itsf_archive(std::vector<ArchiveFile> files, unsigned threads) {
+  std::sort(files.begin(), files.end(), [](const ArchiveFile &a, const ArchiveFile &b) {
+    return directory_less(a.name, b.name);
+  });
   for (size_t i = 1; i < files.size(); ++i)
     if (!directory_less(files[i - 1].name, files[i].name))
       return kestrine::fail("The help file cannot hold both {} and {}: its names ignore case",
@@ -278,10 +280,11 @@ kestrine::Result<std::string> build_itsf_archive(std::vector<ArchiveFile> files,
   put_u64(span, lzx.uncompressed);
   plain.push_back({std::string(kStorage) + "SpanInfo", span, false});
   // The list holds the transform's identifier in UTF-16; its stored length is 0x26 bytes.
-  plain.push_back({std::string(kStorage) + "Transform/List", utf16(kLzxGuid).substr(0, 0x26), false});
-  plain.push_back({std::string(kStorage) + "Transform/" + std::string(kLzxGuid) +
-                       "/InstanceData/ResetTable",
-                   reset_table(lzx), false});
+  plain.push_back(
+      {std::string(kStorage) + "Transform/List", utf16(kLzxGuid).substr(0, 0x26), false});
+  plain.push_back(
+      {std::string(kStorage) + "Transform/" + std::string(kLzxGuid) + "/InstanceData/ResetTable",
+       reset_table(lzx), false});
   plain.push_back({std::string(kStorage) + "Content", std::move(lzx.data), false});
   uint64_t at = 0;
   for (const ArchiveFile &f : plain) {

@@ -327,7 +327,8 @@ LzxStream lzx_compress(std::string_view bytes, unsigned threads) {
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < intervals;) {
       uint64_t at = i * uint64_t{kIntervalSize};
-      uint32_t size = static_cast<uint32_t>(std::min<uint64_t>(kIntervalSize, stream.uncompressed - at));
+      uint32_t size =
+          static_cast<uint32_t>(std::min<uint64_t>(kIntervalSize, stream.uncompressed - at));
       IntervalCoder coder(reinterpret_cast<const uint8_t *>(padded.data()) + at, size, outs[i]);
       coder.run(starts[i]);
     }

@@ -46,9 +46,8 @@ std::vector<std::string> sitemap_pages(std::string_view sitemap);
 /// The text of a page's <title> element, as written (entities kept); empty without one.
 std::string page_title(std::string_view page);
 
-kestrine::Result<std::string> compile_help_file(const HelpProject &project,
-                                                const std::string &project_folder,
-                                                const std::function<void(std::string_view)> &on_line,
-                                                unsigned threads);
+kestrine::Result<std::string>
+compile_help_file(const HelpProject &project, const std::string &project_folder,
+                  const std::function<void(std::string_view)> &on_line, unsigned threads);
 
 } // namespace quillstone::render::chm

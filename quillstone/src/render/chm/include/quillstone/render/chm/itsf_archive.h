@@ -28,7 +28,6 @@ struct ArchiveFile {
 /// The directory's order: byte by byte, ASCII letters compared as lower case.
 bool directory_less(const std::string &a, const std::string &b);
 
-kestrine::Result<std::string> build_itsf_archive(std::vector<ArchiveFile> files,
-                                                 unsigned threads);
+kestrine::Result<std::string> build_itsf_archive(std::vector<ArchiveFile> files, unsigned threads);
 
 } // namespace quillstone::render::chm
