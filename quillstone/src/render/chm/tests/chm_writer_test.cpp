@@ -63,9 +63,9 @@ protected:
     fs::path file = root_ / "help.chm";
     spit(file, chm);
     for (auto [reader, command] :
-         {std::pair<std::string, std::string>{"extract_chmLib",
-                                              "extract_chmLib '" + file.string() + "' '" +
-                                                  (root_ / "libchm").string() + "' >/dev/null 2>&1"},
+         {std::pair<std::string, std::string>{
+              "extract_chmLib", "extract_chmLib '" + file.string() + "' '" +
+                                    (root_ / "libchm").string() + "' >/dev/null 2>&1"},
           {"7zz", "7zz x -y '-o" + (root_ / "7zip").string() + "' '" + file.string() +
                       "' >/dev/null 2>&1"}}) {
       if (!have(reader.c_str())) {
@@ -98,14 +98,15 @@ TEST_F(ChmWriter, BothReadersExtractEveryFileByteForByte) {
       {"one.txt", "x"},
       {"index.html", "<html><head><title>Start</title></head><body>Hello</body></html>"},
       {"noise/across many frames.bin", noise(5 * 32768 + 123, 7)}, // stored nearly as it is
-      {"pages/repeated (long matches).html", repeated},              // reaches back up to 64 KiB
+      {"pages/repeated (long matches).html", repeated},            // reaches back up to 64 KiB
       {"images/every byte.png", all_bytes},
-      {"Zeta.html", std::string(65536, 'z')},                         // one whole interval
+      {"Zeta.html", std::string(65536, 'z')}, // one whole interval
       {"b/ä ü.html", "non-ASCII name"},
   };
   // Enough files with long names for many listing chunks and two levels of index chunks.
   for (int i = 0; i < 2500; ++i)
-    table["deep/" + std::string(90, 'n') + std::to_string(i) + ".html"] = "page " + std::to_string(i);
+    table["deep/" + std::string(90, 'n') + std::to_string(i) + ".html"] =
+        "page " + std::to_string(i);
   std::vector<ArchiveFile> files;
   for (auto &[name, bytes] : table)
     files.push_back({"/" + name, bytes, true});
@@ -125,8 +126,8 @@ TEST_F(ChmWriter, BothReadersExtractEveryFileByteForByte) {
         ADD_FAILURE() << reader << " did not extract " << name;
         continue;
       }
-      EXPECT_TRUE(it->second == bytes) << reader << ": " << name << " differs (" << it->second.size()
-                                       << " bytes for " << bytes.size() << ")";
+      EXPECT_TRUE(it->second == bytes) << reader << ": " << name << " differs ("
+                                       << it->second.size() << " bytes for " << bytes.size() << ")";
     }
   }
 }
@@ -153,7 +154,7 @@ TEST(ChmArchive, TheDirectoryOrderIgnoresTheCaseOfLetters) {
     bool less;
   } cases[] = {
       {"/AcmeCore.html", "/Acme.Geometry.html", false}, // '.' before 'c'
-      {"/_#_x", "/Acme", true},                          // '_' before 'a', not after 'A'
+      {"/_#_x", "/Acme", true},                         // '_' before 'a', not after 'A'
       {"/THIRD.txt", "/themes/", false},
       {"/toc.js", "::DataSpace/NameList", true},
       {"/a", "/A", false},
@@ -170,9 +171,9 @@ TEST(PrefixCodes, LengthsStayWithinTheLimitAndFillTheCode) {
     std::vector<uint32_t> freq;
     int limit;
   } cases[] = {
-      {fibonacci, 16},             // an unlimited code would be 39 bits deep
-      {{0, 0, 5, 0}, 16},          // one symbol gets a partner
-      {{0, 0, 0, 0}, 16},          // none: two partners
+      {fibonacci, 16},    // an unlimited code would be 39 bits deep
+      {{0, 0, 5, 0}, 16}, // one symbol gets a partner
+      {{0, 0, 0, 0}, 16}, // none: two partners
       {std::vector<uint32_t>(512, 3), 16},
       {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 15},
   };
@@ -209,8 +210,9 @@ TEST(HelpProjectFile, OptionsAndFilesAreRead) {
   EXPECT_EQ(project->default_topic, "api/Example.Unit.html");
   EXPECT_EQ(project->title, "Example & <Docs> \"Q\"");
   EXPECT_EQ(project->language, 0x409u);
-  EXPECT_EQ(project->files, (std::vector<std::string>{"themes/legacy/css/reset.css",
-                                                      "themes/legacy/js/qs.toc.js", "images/a=b.png"}));
+  EXPECT_EQ(project->files,
+            (std::vector<std::string>{"themes/legacy/css/reset.css", "themes/legacy/js/qs.toc.js",
+                                      "images/a=b.png"}));
 }
 
 TEST(HelpProjectFile, BadProjectsAreRefusedWithOneLine) {
@@ -257,7 +259,8 @@ TEST(HelpProjectFile, ThePageTitleIsTakenAsWritten) {
 
 // A small site and its project in `root`; returns the project file.
 fs::path small_site(const fs::path &root, std::string_view extra_files) {
-  spit(root / "Html/index.html", "<html><head><title>Start</title></head><body>start</body></html>");
+  spit(root / "Html/index.html",
+       "<html><head><title>Start</title></head><body>start</body></html>");
   spit(root / "Html/Unit.A.html", "<html><head><title>Unit A</title></head><body>a</body></html>");
   spit(root / "Html/only-listed.html", "<html><head><title>Listed</title></head></html>");
   spit(root / "Html/style.css", "body{}");
@@ -278,8 +281,8 @@ TEST_F(ChmWriter, TheHelpFileHoldsTheListedPagesAndTheViewersTables) {
   auto project = parse_help_project(slurp(hhp));
   ASSERT_TRUE(project);
   std::vector<std::string> lines;
-  auto chm = compile_help_file(*project, hhp.parent_path().string(),
-                               [&](std::string_view l) { lines.emplace_back(l); }, 2);
+  auto chm = compile_help_file(
+      *project, hhp.parent_path().string(), [&](std::string_view l) { lines.emplace_back(l); }, 2);
   ASSERT_TRUE(chm) << chm.error().display();
   EXPECT_NE(std::find_if(lines.begin(), lines.end(),
                          [](const std::string &l) {
@@ -287,7 +290,8 @@ TEST_F(ChmWriter, TheHelpFileHoldsTheListedPagesAndTheViewersTables) {
                          }),
             lines.end());
   for (auto &[reader, files] : read_back(*chm)) {
-    for (std::string name : {"index.html", "Unit.A.html", "only-listed.html", "style.css", "Help.hhc"})
+    for (std::string name :
+         {"index.html", "Unit.A.html", "only-listed.html", "style.css", "Help.hhc"})
       EXPECT_EQ(files[name], slurp(root_ / "Html" / name)) << reader << ": " << name;
     EXPECT_FALSE(files.contains("stray.html")) << reader << ": a file the project does not name";
     EXPECT_FALSE(files.contains("Help.hhp")) << reader;

@@ -12,6 +12,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "fulltext_index.h"
 #include "help_tables.h"
 #include "quillstone/render/chm/itsf_archive.h"
 
@@ -290,8 +291,8 @@ Result<std::string> compile_help_file(const HelpProject &project, const std::str
     add(project.index_file);
 
   std::vector<ArchiveFile> files;
-  std::vector<HelpTopic> topics;
-  files.reserve(names.size() + 5);
+  std::vector<std::pair<HelpTopic, size_t>> pages; // each page's topic, and its file
+  files.reserve(names.size() + 6);
   for (const std::string &name : names) {
     auto bytes = read_whole(project_folder + "/" + name);
     if (!bytes) {
@@ -299,12 +300,21 @@ Result<std::string> compile_help_file(const HelpProject &project, const std::str
       continue;
     }
     if (ends_with_nocase(name, ".html") || ends_with_nocase(name, ".htm"))
-      topics.push_back(HelpTopic{name, page_title(*bytes), in_contents.contains(lowered(name))});
+      pages.push_back(
+          {HelpTopic{name, page_title(*bytes), in_contents.contains(lowered(name))}, files.size()});
     files.push_back(ArchiveFile{"/" + name, std::move(*bytes), true});
   }
-  std::sort(topics.begin(), topics.end(), [](const HelpTopic &a, const HelpTopic &b) {
-    return directory_less("/" + a.url, "/" + b.url);
+  std::sort(pages.begin(), pages.end(), [&](const auto &a, const auto &b) {
+    return directory_less(files[a.second].name, files[b.second].name);
   });
+  std::vector<HelpTopic> topics;
+  std::vector<IndexedTopic> indexed;
+  topics.reserve(pages.size()); // `indexed` views the titles in place
+  for (const auto &[topic, file] : pages) {
+    topics.push_back(topic);
+    indexed.push_back({topics.back().title, files[file].bytes});
+  }
+  std::string fulltext = build_fulltext_index(indexed, project.language);
 
   SystemInfo info;
   info.contents_file = project.contents_file;
@@ -314,12 +324,14 @@ Result<std::string> compile_help_file(const HelpProject &project, const std::str
   info.default_font = project.default_font;
   info.language = project.language;
   info.compiled_name = base_name_without_extension(project.compiled_file);
+  info.full_text_search = true;
   HelpTables tables = build_help_tables(info, topics);
   files.push_back({"/#SYSTEM", std::move(tables.system), false});
   files.push_back({"/#TOPICS", std::move(tables.topics), true});
   files.push_back({"/#URLTBL", std::move(tables.urltbl), true});
   files.push_back({"/#URLSTR", std::move(tables.urlstr), true});
   files.push_back({"/#STRINGS", std::move(tables.strings), true});
+  files.push_back({"/$FIftiMain", std::move(fulltext), true});
   on_line("Compressing " + std::to_string(files.size()) + " files");
   return build_itsf_archive(std::move(files), threads);
 }

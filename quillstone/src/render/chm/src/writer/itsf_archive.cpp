@@ -35,16 +35,6 @@ void put_guid(std::string &out, uint32_t a, uint16_t b, uint16_t c, uint64_t d) 
   for (int i = 7; i >= 0; --i)
     out.push_back(static_cast<char>((d >> (8 * i)) & 0xFF));
 }
-void put_encint(std::string &out, uint64_t v) {
-  char bytes[10];
-  int n = 0;
-  do {
-    bytes[n++] = static_cast<char>(v & 0x7F);
-    v >>= 7;
-  } while (v);
-  for (int i = n - 1; i >= 0; --i)
-    out.push_back(static_cast<char>(bytes[i] | (i ? 0x80 : 0)));
-}
 std::string utf16(std::string_view ascii) {
   std::string out;
   for (char c : ascii)

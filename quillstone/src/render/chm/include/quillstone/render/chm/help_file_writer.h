@@ -1,6 +1,6 @@
 // Our HTML Help compiler: reads an HTML Help project (.hhp) and writes the compiled help
 // file (.chm) itself, with the pages and other files the project lists, the contents
-// file, and the system, topic, URL and string tables a viewer reads.
+// file, the system, topic, URL and string tables a viewer reads, and the full-text index.
 //
 //   auto project = parse_help_project(hhp_text);   // [OPTIONS] and [Files]
 //   auto chm = compile_help_file(*project, "/docs/Html", on_line, 8);
@@ -9,8 +9,9 @@
 // The files are the [Files] entries ("\" read as "/"), the default topic and every page
 // the contents file names (entities decoded, anchors and links to other protocols left
 // out), each once, and the contents and index files; a file that cannot be read is left
-// out with a warning. Nothing else of the folder is looked at. The full-text index is
-// not written, so the system file says the help file has none.
+// out with a warning. Nothing else of the folder is looked at. Every page (.htm, .html)
+// is a topic, in the directory's order, with its title and its words in the full-text
+// index.
 #pragma once
 
 #include <cstdint>
