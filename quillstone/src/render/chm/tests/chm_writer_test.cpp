@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../src/writer/fulltext_index.h"
 #include "../src/writer/huffman.h"
 #include "quillstone/render/chm/help_file_writer.h"
 #include "quillstone/render/chm/itsf_archive.h"
@@ -257,6 +258,154 @@ TEST(HelpProjectFile, ThePageTitleIsTakenAsWritten) {
   EXPECT_EQ(page_title("<title>open"), "");
 }
 
+TEST(FullTextIndex, TheWordsOfAPageAreItsTextOnly) {
+  struct Case {
+    std::string html;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"<p>TList&lt;T&gt;.Add(Item)</p>", {"tlist", "t", "add", "item"}},
+      {"a<script>var hidden = 1;</script>b<STYLE>p { color: red }</STYLE>c", {"a", "b", "c"}},
+      {"x<!-- not <b>this</b> -->y", {"x", "y"}},
+      {"snake_case and caf\xc3\xa9 &#65;&#x42;C", {"snake_case", "and", "caf\xc3\xa9", "abc"}},
+      {"R&amp;D&nbsp;Team", {"r", "d", "team"}},
+      {"<a href=\"Page.html\" title=\"Hidden\">Shown</a>", {"shown"}},
+      {"unclosed <b", {"unclosed"}},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(html_words(c.html), c.words) << c.html;
+}
+
+// Reads an index back: word (with its context) -> topic -> positions.
+using Occurrences =
+    std::map<std::pair<std::string, int>, std::map<uint32_t, std::vector<uint32_t>>>;
+Occurrences read_index(const std::string &f, uint16_t &depth) {
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+      v = v << 8 | static_cast<unsigned char>(f[at + i]);
+    return v;
+  };
+  auto u16 = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(f[at]) |
+                                 static_cast<unsigned char>(f[at + 1]) << 8);
+  };
+  auto encint = [&](size_t &p) {
+    uint64_t v = 0;
+    unsigned char c;
+    do {
+      c = static_cast<unsigned char>(f[p++]);
+      v = v << 7 | (c & 0x7F);
+    } while (c & 0x80);
+    return v;
+  };
+  depth = static_cast<uint16_t>(u16(0x18));
+  int roots[3] = {f[0x1F], f[0x21], f[0x23]};
+  uint32_t node = u32(0x08);
+  for (int level = 1; level < depth; ++level) // the first entry of each index node
+    node = u32(node + 2 + 1 + static_cast<unsigned char>(f[node + 2]));
+  Occurrences out;
+  std::string previous;
+  for (; node; node = u32(node)) {
+    size_t p = node + 8, end = node + 4096 - u16(node + 6);
+    while (p < end) {
+      size_t length = static_cast<unsigned char>(f[p]) - 1,
+             prefix = static_cast<unsigned char>(f[p + 1]);
+      std::string word = previous.substr(0, prefix) + f.substr(p + 2, length);
+      p += 2 + length;
+      int context = f[p++];
+      uint64_t topics = encint(p);
+      uint32_t at = u32(p);
+      p += 6;
+      uint64_t size = encint(p);
+      size_t bit = size_t{at} * 8;
+      auto read_bit = [&] {
+        return (static_cast<unsigned char>(f[bit / 8]) >> (7 - bit % 8)) & 1;
+        bit++;
+      };
+      auto next_bit = [&] {
+        int b = read_bit();
+        ++bit;
+        return b;
+      };
+      auto scaled = [&](int root) {
+        int ones = 0;
+        while (next_bit())
+          ++ones;
+        int n = ones ? root + ones - 1 : root;
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i)
+          v = v << 1 | static_cast<uint32_t>(next_bit());
+        return ones ? v | (1u << n) : v;
+      };
+      uint32_t topic = 0;
+      for (uint64_t t = 0; t < topics; ++t) {
+        topic += scaled(roots[0]);
+        uint32_t count = scaled(roots[1]), position = 0;
+        for (uint32_t k = 0; k < count; ++k)
+          out[{word, context}][topic].push_back(position += scaled(roots[2]));
+        bit = (bit + 7) / 8 * 8;
+      }
+      EXPECT_EQ(bit, (size_t{at} + size) * 8) << word << ": the location data's length";
+      previous = word;
+    }
+  }
+  return out;
+}
+
+TEST(FullTextIndex, EachWordListsItsTopicsAndPositions) {
+  std::string spaced = "<body>" + std::string(300, ' ') + "list</body>";
+  std::vector<IndexedTopic> topics = {
+      {"TList&lt;T&gt; Class",
+       "<html><head><title>ignored here</title></head><body>"
+       "<h1>TList&lt;T&gt; Class</h1><p>A list; the list grows.</p></body></html>"},
+      {"", "<body>nothing in the title</body>"},
+      {"Grows", spaced},
+  };
+  uint16_t depth = 0;
+  Occurrences got = read_index(build_fulltext_index(topics, 0x409), depth);
+  EXPECT_EQ(depth, 2);
+  using Topics = std::map<uint32_t, std::vector<uint32_t>>;
+  EXPECT_EQ((got[{"list", 0}]), (Topics{{0, {4, 6}}, {2, {0}}}));
+  EXPECT_EQ((got[{"tlist", 1}]), (Topics{{0, {0}}}));
+  EXPECT_EQ((got[{"class", 1}]), (Topics{{0, {2}}}));
+  EXPECT_EQ((got[{"grows", 1}]), (Topics{{2, {0}}}));
+  EXPECT_EQ((got[{"grows", 0}]), (Topics{{0, {7}}}));
+  EXPECT_EQ((got[{"title", 0}]), (Topics{{1, {3}}}));
+  EXPECT_FALSE(got.contains({"ignored", 0})) << "the head is no text of the page";
+}
+
+TEST(FullTextIndex, ManyWordsFillManyLeavesUnderMoreThanOneIndexLevel) {
+  std::string body = "<body>";
+  // Long words that share little with their neighbours: few per node, many nodes.
+  uint32_t seed = 1;
+  std::vector<std::string> words;
+  for (int i = 0; i < 60000; ++i) {
+    std::string w;
+    for (int k = 0; k < 20; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      w.push_back(static_cast<char>('a' + (seed >> 16) % 26));
+    }
+    words.push_back(w);
+    body += w + " ";
+  }
+  body += "last</body>";
+  std::vector<IndexedTopic> topics = {{"", "<body>first</body>"}, {"", body}};
+  uint16_t depth = 0;
+  Occurrences got = read_index(build_fulltext_index(topics, 0x409), depth);
+  EXPECT_GE(depth, 3);
+  ASSERT_EQ(got.size(), 60002u);
+  EXPECT_EQ((got[{words[1], 0}]), (std::map<uint32_t, std::vector<uint32_t>>{{1, {1}}}));
+  EXPECT_EQ((got[{"last", 0}]), (std::map<uint32_t, std::vector<uint32_t>>{{1, {60000}}}));
+  EXPECT_EQ((got[{"first", 0}]), (std::map<uint32_t, std::vector<uint32_t>>{{0, {0}}}));
+}
+
+TEST(FullTextIndex, AnIndexWithoutWordsHasOneEmptyLeaf) {
+  std::string index = build_fulltext_index({{"", "<body></body>"}}, 0x409);
+  uint16_t depth = 0;
+  EXPECT_TRUE(read_index(index, depth).empty());
+  EXPECT_EQ(index.size(), 0x400u + 2 * 4096);
+}
+
 // A small site and its project in `root`; returns the project file.
 fs::path small_site(const fs::path &root, std::string_view extra_files) {
   spit(root / "Html/index.html",
@@ -267,10 +416,13 @@ fs::path small_site(const fs::path &root, std::string_view extra_files) {
   spit(root / "Html/stray.html", "not of this build");
   spit(root / "Html/Help.hhc", "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Local\" "
                                "value=\"Unit.A.html#m\"></OBJECT></UL>");
-  std::string hhp = "[OPTIONS]\r\nCompiled File=" + (root / "Chm/Help.chm").string() +
-                    "\r\nContents File=Help.hhc\r\nDefault Topic=index.html\r\nTitle=Help\r\n"
-                    "\r\n[Files]\r\nstyle.css\r\nonly-listed.html\r\n" +
-                    std::string(extra_files) + "\r\n[INFOTYPES]\r\n";
+  std::string hhp =
+      "[OPTIONS]\r\nCompiled File=" + (root / "Chm/Help.chm").string() +
+      "\r\nContents File=Help.hhc\r\nDefault Topic=index.html\r\nTitle=Help\r\n"
+      "Default Window=Main\r\n\r\n[WINDOWS]\r\nMain=\"Help, the Caption\",\"Help.hhc\",\"\","
+      "\"index.html\",,,,,,0x61520,400,0x386e,[100,100,1124,868],,,,,,,0\r\n"
+      "\r\n[Files]\r\nstyle.css\r\nonly-listed.html\r\n" +
+      std::string(extra_files) + "\r\n[INFOTYPES]\r\n";
   spit(root / "Html/Help.hhp", hhp);
   fs::create_directories(root / "Chm");
   return root / "Html/Help.hhp";
@@ -304,6 +456,23 @@ TEST_F(ChmWriter, TheHelpFileHoldsTheListedPagesAndTheViewersTables) {
     const std::string &system = files["#SYSTEM"];
     EXPECT_NE(system.find(std::string("index.html\0", 11)), std::string::npos) << "default topic";
     EXPECT_NE(system.find(std::string("Help.hhc\0", 9)), std::string::npos) << "contents file";
+    // The window: its caption (a comma inside quotes), properties, position and buttons.
+    const std::string &windows = files["#WINDOWS"];
+    ASSERT_EQ(windows.size(), 8 + 196u) << reader;
+    auto u32 = [&](size_t at) {
+      uint32_t v = 0;
+      for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(windows[8 + at + i]);
+      return v;
+    };
+    EXPECT_EQ(strings.substr(u32(0x14), 18), std::string("Help, the Caption\0", 18));
+    EXPECT_EQ(strings.substr(u32(0x08), 5), std::string("Main\0", 5));
+    EXPECT_EQ(u32(0x10), 0x61520u);
+    EXPECT_EQ(u32(0x20), 100u);
+    EXPECT_EQ(u32(0x2C), 868u);
+    EXPECT_EQ(u32(0x4C), 400u);
+    EXPECT_EQ(u32(0x70), 0x386eu);
+    EXPECT_NE(system.find(std::string("Main\0", 5)), std::string::npos) << "default window";
   }
 }
 

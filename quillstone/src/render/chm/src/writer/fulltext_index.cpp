@@ -52,10 +52,10 @@ std::pair<char, size_t> entity_at(std::string_view s, size_t at) {
     uint32_t code = 0;
     bool hex = name[1] == 'x' || name[1] == 'X';
     for (char c : name.substr(hex ? 2 : 1)) {
-      int d = c >= '0' && c <= '9'   ? c - '0'
+      int d = c >= '0' && c <= '9'          ? c - '0'
               : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
               : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : -1;
+                                            : -1;
       if (d < 0 || code > 0x10FFFF)
         return {0, 0};
       code = code * (hex ? 16 : 10) + static_cast<uint32_t>(d);
@@ -199,7 +199,8 @@ std::string build_fulltext_index(const std::vector<IndexedTopic> &topics, uint32
     std::vector<std::string> title = html_words(topics[t].title);
     std::string_view page = topics[t].page;
     size_t body = find_nocase(page, 0, "<body");
-    std::vector<std::string> text = html_words(body == std::string_view::npos ? page : page.substr(body));
+    std::vector<std::string> text =
+        html_words(body == std::string_view::npos ? page : page.substr(body));
     for (uint32_t i = 0; i < title.size(); ++i)
       title_words[title[i]].at.emplace_back(t, i);
     for (uint32_t i = 0; i < text.size(); ++i)

@@ -159,6 +159,26 @@ std::string base_name_without_extension(std::string_view path) {
   return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
 }
 
+// The fields of a window definition: split at commas outside quotes and brackets.
+std::vector<std::string> window_fields(std::string_view text) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  int depth = 0;
+  for (char c : text) {
+    if (c == '"')
+      quoted = !quoted;
+    else if (!quoted && c == '[')
+      ++depth, fields.back().push_back(c);
+    else if (!quoted && c == ']')
+      --depth, fields.back().push_back(c);
+    else if (!quoted && depth == 0 && c == ',')
+      fields.emplace_back();
+    else
+      fields.back().push_back(c);
+  }
+  return fields;
+}
+
 } // namespace
 
 Result<HelpProject> parse_help_project(std::string_view text) {
@@ -182,6 +202,13 @@ Result<HelpProject> parse_help_project(std::string_view text) {
         project.files.push_back(std::move(file));
       continue;
     }
+    if (section == "[windows]") {
+      size_t eq = line.find('=');
+      if (eq != std::string_view::npos && eq > 0)
+        project.windows.emplace_back(std::string(trimmed(line.substr(0, eq))),
+                                     window_fields(line.substr(eq + 1)));
+      continue;
+    }
     if (section != "[options]")
       continue;
     size_t eq = line.find('=');
@@ -201,6 +228,8 @@ Result<HelpProject> parse_help_project(std::string_view text) {
       project.title = value;
     else if (key == "default font")
       project.default_font = value;
+    else if (key == "default window")
+      project.default_window = value;
     else if (key == "language") {
       std::string_view v = value;
       int base = 10;
@@ -323,6 +352,9 @@ Result<std::string> compile_help_file(const HelpProject &project, const std::str
   info.title = project.title;
   info.default_font = project.default_font;
   info.language = project.language;
+  info.default_window = project.default_window;
+  for (const auto &[name, fields] : project.windows)
+    info.windows.push_back({name, fields});
   info.compiled_name = base_name_without_extension(project.compiled_file);
   info.full_text_search = true;
   HelpTables tables = build_help_tables(info, topics);
@@ -332,6 +364,8 @@ Result<std::string> compile_help_file(const HelpProject &project, const std::str
   files.push_back({"/#URLSTR", std::move(tables.urlstr), true});
   files.push_back({"/#STRINGS", std::move(tables.strings), true});
   files.push_back({"/$FIftiMain", std::move(fulltext), true});
+  if (!tables.windows.empty())
+    files.push_back({"/#WINDOWS", std::move(tables.windows), true});
   on_line("Compressing " + std::to_string(files.size()) + " files");
   return build_itsf_archive(std::move(files), threads);
 }

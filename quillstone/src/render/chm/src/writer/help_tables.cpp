@@ -2,6 +2,9 @@
 
 #include "byte_order.h"
 
+#include <charconv>
+#include <string_view>
+
 namespace quillstone::render::chm {
 namespace {
 
@@ -41,7 +44,117 @@ private:
   std::string bytes_;
 };
 
+// The window definition as the viewer keeps it (its HH_WINTYPE), 196 bytes.
+constexpr uint32_t kWindowSize = 0xC4;
+enum WindowField : size_t {
+  kCaption,
+  kToc,
+  kIndex,
+  kFile,
+  kHome,
+  kJump1Url,
+  kJump1Text,
+  kJump2Url,
+  kJump2Text,
+  kProperties,
+  kNavigationWidth,
+  kButtons,
+  kPosition,
+  kStyles,
+  kExStyles,
+  kShowState,
+  kNavigationClosed,
+  kDefaultTab,
+  kTabPosition,
+  kNotifyId
+};
+enum ValidMember : uint32_t {
+  kValidProperties = 0x2,
+  kValidStyles = 0x4,
+  kValidExStyles = 0x8,
+  kValidRect = 0x10,
+  kValidNavigationWidth = 0x20,
+  kValidShowState = 0x40,
+  kValidButtons = 0x100,
+  kValidExpansion = 0x200,
+  kValidTabPosition = 0x400,
+  kValidCurrentTab = 0x2000
+};
+
+std::string window_entry(const HelpWindow &w, StringTable &strings) {
+  auto field = [&](size_t i) { return i < w.fields.size() ? w.fields[i] : std::string(); };
+  auto given = [&](size_t i) { return !field(i).empty(); };
+  auto number = [&](size_t i) { return window_number(field(i)); };
+  auto string_at = [&](size_t i) { return given(i) ? strings.add(field(i)) : 0u; };
+  uint32_t valid = 0;
+  for (auto [i, bit] : {std::pair{kProperties, kValidProperties},
+                        {kStyles, kValidStyles},
+                        {kExStyles, kValidExStyles},
+                        {kPosition, kValidRect},
+                        {kNavigationWidth, kValidNavigationWidth},
+                        {kShowState, kValidShowState},
+                        {kButtons, kValidButtons},
+                        {kNavigationClosed, kValidExpansion},
+                        {kTabPosition, kValidTabPosition},
+                        {kDefaultTab, kValidCurrentTab}})
+    if (given(i))
+      valid |= bit;
+  uint32_t rect[4] = {};
+  std::string position = field(kPosition); // "[left,top,right,bottom]"
+  if (position.size() > 2 && position.front() == '[' && position.back() == ']') {
+    std::string inner = position.substr(1, position.size() - 2);
+    size_t at = 0;
+    for (int k = 0; k < 4 && at <= inner.size(); ++k) {
+      size_t comma = inner.find(',', at);
+      rect[k] = window_number(inner.substr(at, comma - at));
+      at = comma == std::string::npos ? inner.size() + 1 : comma + 1;
+    }
+  }
+  std::string e;
+  put_u32(e, kWindowSize);
+  put_u32(e, 0); // strings are not UTF-16
+  put_u32(e, strings.add(w.name));
+  put_u32(e, valid);
+  put_u32(e, number(kProperties));
+  put_u32(e, string_at(kCaption));
+  put_u32(e, number(kStyles));
+  put_u32(e, number(kExStyles));
+  for (uint32_t v : rect)
+    put_u32(e, v);
+  put_u32(e, number(kShowState));
+  e.append(6 * 4, '\0'); // window handles and information types: none in a file
+  put_u32(e, number(kNavigationWidth));
+  e.append(4 * 4, '\0'); // the topic pane's rectangle
+  put_u32(e, string_at(kToc));
+  put_u32(e, string_at(kIndex));
+  put_u32(e, string_at(kFile));
+  put_u32(e, string_at(kHome));
+  put_u32(e, number(kButtons));
+  put_u32(e, number(kNavigationClosed));
+  put_u32(e, number(kDefaultTab));
+  put_u32(e, number(kTabPosition));
+  put_u32(e, number(kNotifyId));
+  e.append(20, '\0'); // tab order
+  put_u32(e, 0);      // history entries
+  put_u32(e, string_at(kJump1Text));
+  put_u32(e, string_at(kJump2Text));
+  put_u32(e, string_at(kJump1Url));
+  put_u32(e, string_at(kJump2Url));
+  e.append(kWindowSize - e.size(), '\0'); // minimum size, information types, custom tabs
+  return e;
+}
+
 } // namespace
+
+uint32_t window_number(const std::string &field) {
+  std::string_view v = field;
+  int base = 10;
+  if (v.starts_with("0x") || v.starts_with("0X"))
+    v.remove_prefix(2), base = 16;
+  uint32_t n = 0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n, base);
+  return ec == std::errc() && end == v.data() + v.size() ? n : 0;
+}
 
 HelpTables build_help_tables(const SystemInfo &info, const std::vector<HelpTopic> &topics) {
   HelpTables t;
@@ -67,6 +180,8 @@ HelpTables build_help_tables(const SystemInfo &info, const std::vector<HelpTopic
     system_entry(t.system, 0, text(info.contents_file));
   if (!info.index_file.empty())
     system_entry(t.system, 1, text(info.index_file));
+  if (!info.default_window.empty() && !info.windows.empty())
+    system_entry(t.system, 5, text(info.default_window));
   system_entry(t.system, 6, text(info.compiled_name));
   system_entry(t.system, 7, dword(0)); // no binary index
 
@@ -91,6 +206,12 @@ HelpTables build_help_tables(const SystemInfo &info, const std::vector<HelpTopic
     put_u16(t.topics, topic.in_contents ? 6 : 2);
     put_u16(t.topics, 0);
     ++index;
+  }
+  if (!info.windows.empty()) {
+    put_u32(t.windows, static_cast<uint32_t>(info.windows.size()));
+    put_u32(t.windows, kWindowSize);
+    for (const HelpWindow &w : info.windows)
+      t.windows += window_entry(w, strings);
   }
   t.strings = strings.take();
   return t;

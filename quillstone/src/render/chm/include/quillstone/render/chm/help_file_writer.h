@@ -31,7 +31,11 @@ struct HelpProject {
   std::string default_topic;
   std::string title;
   std::string default_font;
+  std::string default_window;
   uint32_t language = 0x409;
+  /// The [WINDOWS] definitions: each name, and the fields after "name=" as written,
+  /// quotes removed ("[100,100,1124,868]" is one field).
+  std::vector<std::pair<std::string, std::vector<std::string>>> windows;
   std::vector<std::string> files;
 };
 
