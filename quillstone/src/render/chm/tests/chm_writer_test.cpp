@@ -149,6 +149,15 @@ TEST(ChmArchive, NamesThatDifferOnlyInCaseAreRefused) {
             "The help file cannot hold both /Page.html and /page.HTML: its names ignore case");
 }
 
+TEST(ChmArchive, ANameTooLongForADirectoryChunkIsRefused) {
+  std::string name = "/" + std::string(1024, 'n');
+  ASSERT_TRUE(build_itsf_archive({{name.substr(0, 1024), "fits", true}}, 1));
+  auto chm = build_itsf_archive({{name, "x", true}}, 1);
+  ASSERT_FALSE(chm);
+  EXPECT_EQ(chm.error().display(), "The help file cannot hold a name of more than 1024 bytes: /" +
+                                       std::string(59, 'n') + "...");
+}
+
 TEST(ChmArchive, TheDirectoryOrderIgnoresTheCaseOfLetters) {
   struct Case {
     std::string a, b;

@@ -22,6 +22,8 @@ constexpr uint32_t kLanguage = 0x409;
 constexpr uint32_t kItsfHeaderSize = 0x60;
 constexpr uint32_t kSection0HeaderSize = 0x18;
 constexpr uint32_t kItspHeaderSize = 0x54;
+// Every directory entry must fit in a chunk with room to spare.
+constexpr size_t kLongestName = 1024;
 
 constexpr std::string_view kDataSpace = "::DataSpace/";
 constexpr std::string_view kStorage = "::DataSpace/Storage/MSCompressed/";
@@ -236,6 +238,10 @@ kestrine::Result<std::string> build_itsf_archive(std::vector<ArchiveFile> files,
   std::sort(files.begin(), files.end(), [](const ArchiveFile &a, const ArchiveFile &b) {
     return directory_less(a.name, b.name);
   });
+  for (const ArchiveFile &f : files)
+    if (f.name.size() > kLongestName)
+      return kestrine::fail("The help file cannot hold a name of more than {} bytes: {}...",
+                            kLongestName, f.name.substr(0, 60));
   for (size_t i = 1; i < files.size(); ++i)
     if (!directory_less(files[i - 1].name, files[i].name))
       return kestrine::fail("The help file cannot hold both {} and {}: its names ignore case",

@@ -9,7 +9,8 @@
 // Names are the archive's own ("/index.html", "/images/a.png", "/#SYSTEM"); the
 // directory lists them in the order readers search it (ASCII letters compared without
 // case), with an empty entry for every folder above a file and for "/". Two names that
-// differ only in case are refused: the archive's names ignore case.
+// differ only in case are refused: the archive's names ignore case; so are names of
+// more than 1024 bytes, which would not fit in a directory chunk.
 #pragma once
 
 #include <string>
