@@ -408,6 +408,25 @@ TEST(FullTextIndex, ManyWordsFillManyLeavesUnderMoreThanOneIndexLevel) {
   EXPECT_EQ((got[{"first", 0}]), (std::map<uint32_t, std::vector<uint32_t>>{{0, {0}}}));
 }
 
+TEST(FullTextIndex, TheIndexIsTheSameWhateverTheThreads) {
+  std::vector<std::string> pages;
+  for (int i = 0; i < 700; ++i) // runs of topics on several threads share words
+    pages.push_back("<body>page " + std::to_string(i % 37) + " shared words w" + std::to_string(i) +
+                    " page</body>");
+  std::vector<std::string> titles;
+  for (int i = 0; i < 700; ++i)
+    titles.push_back(i % 3 ? "Title " + std::to_string(i % 11) : "");
+  std::vector<IndexedTopic> topics;
+  for (int i = 0; i < 700; ++i)
+    topics.push_back({titles[i], pages[i]});
+  std::string one = build_fulltext_index(topics, 0x409, 1);
+  EXPECT_TRUE(one == build_fulltext_index(topics, 0x409, 8));
+  uint16_t depth = 0;
+  Occurrences got = read_index(one, depth);
+  EXPECT_EQ((got[{"shared", 0}]).size(), 700u);
+  EXPECT_EQ((got[{"page", 0}][699]), (std::vector<uint32_t>{0, 5}));
+}
+
 TEST(FullTextIndex, AnIndexWithoutWordsHasOneEmptyLeaf) {
   std::string index = build_fulltext_index({{"", "<body></body>"}}, 0x409);
   uint16_t depth = 0;

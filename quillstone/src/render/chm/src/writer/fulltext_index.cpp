@@ -1,6 +1,7 @@
 #include "fulltext_index.h"
 
 #include <algorithm>
+#include <thread>
 #include <unordered_map>
 
 #include "byte_order.h"
@@ -192,23 +193,57 @@ std::vector<std::string> html_words(std::string_view html) {
   return words;
 }
 
-std::string build_fulltext_index(const std::vector<IndexedTopic> &topics, uint32_t language) {
+std::string build_fulltext_index(const std::vector<IndexedTopic> &topics, uint32_t language,
+                                 unsigned threads) {
+  // Runs of topics are read on up to `threads` threads, each into words of its own,
+  // which are then joined in the order of the runs, so every word's topics stay in order.
+  struct Run {
+    std::unordered_map<std::string, Postings> title_words, body_words;
+    uint32_t total = 0, total_length = 0, topics_with_words = 0;
+  };
+  size_t run_count = std::max<size_t>(1, std::min<size_t>(threads, topics.size() / 64));
+  std::vector<Run> runs(run_count);
+  auto read_run = [&](size_t r) {
+    Run &run = runs[r];
+    size_t first = topics.size() * r / run_count, last = topics.size() * (r + 1) / run_count;
+    for (uint32_t t = static_cast<uint32_t>(first); t < last; ++t) {
+      std::vector<std::string> title = html_words(topics[t].title);
+      std::string_view page = topics[t].page;
+      size_t body = find_nocase(page, 0, "<body");
+      std::vector<std::string> text =
+          html_words(body == std::string_view::npos ? page : page.substr(body));
+      for (uint32_t i = 0; i < title.size(); ++i)
+        run.title_words[title[i]].at.emplace_back(t, i);
+      for (uint32_t i = 0; i < text.size(); ++i)
+        run.body_words[text[i]].at.emplace_back(t, i);
+      for (const auto *list : {&title, &text})
+        for (const std::string &w : *list)
+          ++run.total, run.total_length += static_cast<uint32_t>(w.size());
+      run.topics_with_words += !title.empty() || !text.empty();
+    }
+  };
+  {
+    std::vector<std::jthread> pool;
+    for (size_t r = 1; r < run_count; ++r)
+      pool.emplace_back(read_run, r);
+    read_run(0);
+  }
   std::unordered_map<std::string, Postings> title_words, body_words;
+  title_words.swap(runs[0].title_words);
+  body_words.swap(runs[0].body_words);
   uint32_t total = 0, total_length = 0, topics_with_words = 0;
-  for (uint32_t t = 0; t < topics.size(); ++t) {
-    std::vector<std::string> title = html_words(topics[t].title);
-    std::string_view page = topics[t].page;
-    size_t body = find_nocase(page, 0, "<body");
-    std::vector<std::string> text =
-        html_words(body == std::string_view::npos ? page : page.substr(body));
-    for (uint32_t i = 0; i < title.size(); ++i)
-      title_words[title[i]].at.emplace_back(t, i);
-    for (uint32_t i = 0; i < text.size(); ++i)
-      body_words[text[i]].at.emplace_back(t, i);
-    for (const auto *list : {&title, &text})
-      for (const std::string &w : *list)
-        ++total, total_length += static_cast<uint32_t>(w.size());
-    topics_with_words += !title.empty() || !text.empty();
+  for (size_t r = 0; r < run_count; ++r) {
+    for (auto [from, to] : {std::pair{&runs[r].title_words, &title_words},
+                            std::pair{&runs[r].body_words, &body_words}})
+      for (auto &[text, postings] : *from) {
+        if (r == 0)
+          break; // the first run's words are the joined words already
+        auto &at = (*to)[text].at;
+        at.insert(at.end(), postings.at.begin(), postings.at.end());
+      }
+    total += runs[r].total;
+    total_length += runs[r].total_length;
+    topics_with_words += runs[r].topics_with_words;
   }
   std::vector<Word> words;
   words.reserve(title_words.size() + body_words.size());

@@ -21,7 +21,9 @@ struct IndexedTopic {
 /// script and style elements and of comments left out.
 std::vector<std::string> html_words(std::string_view html);
 
-/// The index of `topics`, the i-th being topic i of #TOPICS; `language` is its LCID.
-std::string build_fulltext_index(const std::vector<IndexedTopic> &topics, uint32_t language);
+/// The index of `topics`, the i-th being topic i of #TOPICS; `language` is its LCID. The
+/// pages are read on up to `threads` threads; the index is the same for any number.
+std::string build_fulltext_index(const std::vector<IndexedTopic> &topics, uint32_t language,
+                                 unsigned threads = 1);
 
 } // namespace quillstone::render::chm

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <unordered_set>
 
 #include "fulltext_index.h"
@@ -322,8 +324,22 @@ Result<std::string> compile_help_file(const HelpProject &project, const std::str
   std::vector<ArchiveFile> files;
   std::vector<std::pair<HelpTopic, size_t>> pages; // each page's topic, and its file
   files.reserve(names.size() + 6);
-  for (const std::string &name : names) {
-    auto bytes = read_whole(project_folder + "/" + name);
+  // The files are read on up to `threads` threads, then taken in order.
+  std::vector<Result<std::string>> read(names.size(), std::string());
+  {
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t i; (i = next.fetch_add(1)) < names.size();)
+        read[i] = read_whole(project_folder + "/" + names[i]);
+    };
+    std::vector<std::jthread> pool;
+    for (unsigned t = 1; t < std::min<size_t>(threads, names.size()); ++t)
+      pool.emplace_back(work);
+    work();
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string &name = names[i];
+    auto &bytes = read[i];
     if (!bytes) {
       on_line("Warning: cannot read " + name + " (" + bytes.error().display() + "); left out");
       continue;
@@ -343,7 +359,7 @@ Result<std::string> compile_help_file(const HelpProject &project, const std::str
     topics.push_back(topic);
     indexed.push_back({topics.back().title, files[file].bytes});
   }
-  std::string fulltext = build_fulltext_index(indexed, project.language);
+  std::string fulltext = build_fulltext_index(indexed, project.language, threads);
 
   SystemInfo info;
   info.contents_file = project.contents_file;

@@ -251,6 +251,10 @@ kestrine::Result<std::string> build_itsf_archive(std::vector<ArchiveFile> files,
   std::set<std::string, decltype(&directory_less)> folders(&directory_less);
   folders.insert("/");
   std::string stream;
+  size_t stream_size = 0;
+  for (const ArchiveFile &f : files)
+    stream_size += f.compressed ? f.bytes.size() : 0;
+  stream.reserve(stream_size);
   for (const ArchiveFile &f : files) {
     if (f.name.starts_with("/"))
       for (size_t slash = f.name.find('/', 1); slash != std::string::npos;

@@ -318,8 +318,13 @@ LzxStream lzx_compress(std::string_view bytes, unsigned threads) {
   LzxStream stream;
   uint64_t frames = (bytes.size() + kLzxFrameSize - 1) / kLzxFrameSize;
   stream.uncompressed = frames * kLzxFrameSize;
-  std::string padded(bytes);
-  padded.resize(stream.uncompressed + 8, '\0'); // whole frames, and slack for 8-byte reads
+  // The intervals are read in place but for the last, which is copied with zeros up to
+  // whole frames and some slack: a match is looked for one byte past a frame's end.
+  uint64_t whole = bytes.size() / kIntervalSize * kIntervalSize;
+  if (whole == bytes.size() && whole > 0)
+    whole -= kIntervalSize;
+  std::string tail(bytes.substr(whole));
+  tail.resize(stream.uncompressed - whole + 8, '\0');
   size_t intervals = (frames + kLzxFramesPerReset - 1) / kLzxFramesPerReset;
   std::vector<std::string> outs(intervals);
   std::vector<std::vector<uint64_t>> starts(intervals);
@@ -329,7 +334,8 @@ LzxStream lzx_compress(std::string_view bytes, unsigned threads) {
       uint64_t at = i * uint64_t{kIntervalSize};
       uint32_t size =
           static_cast<uint32_t>(std::min<uint64_t>(kIntervalSize, stream.uncompressed - at));
-      IntervalCoder coder(reinterpret_cast<const uint8_t *>(padded.data()) + at, size, outs[i]);
+      const char *data = at < whole ? bytes.data() + at : tail.data() + (at - whole);
+      IntervalCoder coder(reinterpret_cast<const uint8_t *>(data), size, outs[i]);
       coder.run(starts[i]);
     }
   };
