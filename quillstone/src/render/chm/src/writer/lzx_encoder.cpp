@@ -245,6 +245,7 @@ private:
           symbols_.push_back(Symbol{data_[p], kNoLength, 0, 0});
           ++p;
           length = next_length, offset = next_offset;
+          insert(p, end);
         }
         add_match(length, offset);
         for (uint32_t i = p + 1; i < p + length; ++i)
