@@ -466,6 +466,13 @@ void TDocEditorPresenter::GoForward() {
   GoToLocation(history_.Current());
 }
 
+void TDocEditorPresenter::GoToHistoryLocation(const fennick::navigation::ILocationRef &location) {
+  if (!location)
+    return;
+  history_.Add(location);
+  GoToLocation(location);
+}
+
 void TDocEditorPresenter::GoToLocation(const fennick::navigation::ILocationRef &location) {
   if (auto *element = dynamic_cast<TElementLocation *>(location.get()))
     OpenSymbolLocation(element->Element().Location, true);
