@@ -57,7 +57,8 @@ QString KeyText(const QKeyEvent &event) {
 QString MouseText(const QMouseEvent &event) {
   bool twice = event.type() == QEvent::MouseButtonDblClick;
   switch (event.button()) {
-  case Qt::LeftButton: return twice ? QStringLiteral("LeftDoubleClick") : QStringLiteral("LeftButton");
+  case Qt::LeftButton:
+    return twice ? QStringLiteral("LeftDoubleClick") : QStringLiteral("LeftButton");
   case Qt::RightButton: return QStringLiteral("RightButton");
   case Qt::MiddleButton: return QStringLiteral("MiddleButton");
   default: return {};
@@ -87,7 +88,8 @@ std::string JsonArgs(std::initializer_list<QString> args) {
 // The view's page: only the page file and about:blank are shown.
 class TEditorWebPage final : public QWebEnginePage {
 public:
-  explicit TEditorWebPage(TDocEditorControl *control) : QWebEnginePage(control), control_(control) {}
+  explicit TEditorWebPage(TDocEditorControl *control)
+      : QWebEnginePage(control), control_(control) {}
 
 protected:
   bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override {
@@ -264,7 +266,8 @@ fennick::host::DisposableRef TQtPageHost::on_document_complete(std::function<voi
     std::weak_ptr<bool> alive;
     TQtPageHost *host;
     int id;
-    Unsubscribe(std::weak_ptr<bool> a, TQtPageHost *h, int i) : alive(std::move(a)), host(h), id(i) {}
+    Unsubscribe(std::weak_ptr<bool> a, TQtPageHost *h, int i)
+        : alive(std::move(a)), host(h), id(i) {}
     void Dispose() override {
       if (!alive.expired())
         host->complete_.erase(id);
@@ -298,16 +301,17 @@ void TQtPageHost::eval(const std::string &js,
     done(std::unexpected(kestrine::Error("The page is gone.")));
     return;
   }
-  QString script =
-      QStringLiteral("(function(){try{var v=(0,eval)(") + ScriptString(QString::fromStdString(js)) +
-      QStringLiteral(");return {value:JSON.stringify(v===undefined?null:v)};}"
-                     "catch(e){return {error:String(e&&e.message||e)};}})()");
+  QString script = QStringLiteral("(function(){try{var v=(0,eval)(") +
+                   ScriptString(QString::fromStdString(js)) +
+                   QStringLiteral(");return {value:JSON.stringify(v===undefined?null:v)};}"
+                                  "catch(e){return {error:String(e&&e.message||e)};}})()");
   control_->ExecScript(script, [done = std::move(done)](const QVariant &answer) {
     QVariantMap map = answer.toMap();
     if (map.contains(QStringLiteral("value")))
       done(map.value(QStringLiteral("value")).toString().toStdString());
     else if (map.contains(QStringLiteral("error")))
-      done(std::unexpected(kestrine::Error(map.value(QStringLiteral("error")).toString().toStdString())));
+      done(std::unexpected(
+          kestrine::Error(map.value(QStringLiteral("error")).toString().toStdString())));
     else
       done(std::unexpected(kestrine::Error("The page gave no answer.")));
   });

@@ -90,7 +90,8 @@ QString DoubleClickScript(QPoint at) {
   s.removeAllRanges();
   s.addRange(r);
   return "trimmed";
-})()js") + QString::number(at.x()) + QStringLiteral(", ") + QString::number(at.y()) +
+})()js") +
+         QString::number(at.x()) + QStringLiteral(", ") + QString::number(at.y()) +
          QStringLiteral(")");
 }
 
@@ -101,14 +102,20 @@ struct TNoteItem {
 };
 
 constexpr TNoteItem kNoteItems[] = {
-    {"miNote", "Note", 0},          {"miCaller", "Notes to Callers", 3},
+    {"miNote", "Note", 0},
+    {"miCaller", "Notes to Callers", 3},
     {"miImplement", "Notes to Implementers", 2},
     {"miInherit", "Notes to Inheritors", 4},
-    {"miTip", "Tip", 1},            {nullptr, nullptr, -1},
-    {"miWarning", "Warning", 6},    {"miCaution", "Caution", 5},
-    {"miImportant", "Important", 7}, {nullptr, nullptr, -1},
-    {"miSecurity", "Security", 8},  {nullptr, nullptr, -1},
-    {"miDelphi", "Delphi Note", 9}, {"miBCB", "C++ Builder Note", 10},
+    {"miTip", "Tip", 1},
+    {nullptr, nullptr, -1},
+    {"miWarning", "Warning", 6},
+    {"miCaution", "Caution", 5},
+    {"miImportant", "Important", 7},
+    {nullptr, nullptr, -1},
+    {"miSecurity", "Security", 8},
+    {nullptr, nullptr, -1},
+    {"miDelphi", "Delphi Note", 9},
+    {"miBCB", "C++ Builder Note", 10},
 };
 
 } // namespace
@@ -142,8 +149,8 @@ TDocumentationEditorFrame::TDocumentationEditorFrame(const std::string &configur
     return text.toStdString();
   });
   commands_->SetImagePrompt([this]() -> std::optional<std::string> {
-    QString file = QFileDialog::getOpenFileName(this, tr("Insert Image"), QString(),
-                                                tr("Images (*.png *.jpg *.jpeg *.gif *.bmp *.svg)"));
+    QString file = QFileDialog::getOpenFileName(
+        this, tr("Insert Image"), QString(), tr("Images (*.png *.jpg *.jpeg *.gif *.bmp *.svg)"));
     if (file.isEmpty())
       return std::nullopt;
     return file.toStdString();
@@ -179,8 +186,8 @@ TDocumentationEditorFrame::TDocumentationEditorFrame(const std::string &configur
   connect(tabs_, &QTabBar::currentChanged, this, [this] { presenter_->ToggleMode(); });
 
   page_->UIHandler().SetPopupMenu(pm_web_browser_);
-  input_subscription_ =
-      page_->add_input_filter([this](const fennick::host::PageInput &input) { return PageInput(input); });
+  input_subscription_ = page_->add_input_filter(
+      [this](const fennick::host::PageInput &input) { return PageInput(input); });
   page_->SetOnStateChanged([this] { UpdateActions(); });
   connect(browser_, &TDocEditorControl::PageLoaded, this, [this] { UpdateActions(); });
   browser_->load(QUrl(QStringLiteral("about:blank")));
@@ -235,29 +242,74 @@ void TDocumentationEditorFrame::CreateActions() {
     bool checkable;
   };
   const TCommandAction commands[] = {
-      {"actBold", "Bold", "Make the selected text bold.", {K(Qt::CTRL | Qt::Key_B)}, kCmdBold, true},
-      {"actItalic", "Italic", "Italicize the selected text.", {K(Qt::CTRL | Qt::Key_I)}, kCmdItalic, true},
-      {"actUnderline", "Underline", "Underline the selected text.", {K(Qt::CTRL | Qt::Key_U)},
-       kCmdUnderline, true},
-      {"actStrikethrough", "Strikethrough", "Draw a line through the middle of the selected text.",
-       {}, kCmdStrikethrough, true},
+      {"actBold",
+       "Bold",
+       "Make the selected text bold.",
+       {K(Qt::CTRL | Qt::Key_B)},
+       kCmdBold,
+       true},
+      {"actItalic",
+       "Italic",
+       "Italicize the selected text.",
+       {K(Qt::CTRL | Qt::Key_I)},
+       kCmdItalic,
+       true},
+      {"actUnderline",
+       "Underline",
+       "Underline the selected text.",
+       {K(Qt::CTRL | Qt::Key_U)},
+       kCmdUnderline,
+       true},
+      {"actStrikethrough",
+       "Strikethrough",
+       "Draw a line through the middle of the selected text.",
+       {},
+       kCmdStrikethrough,
+       true},
       {"actUndo", "Undo", "Undo.", {K(Qt::CTRL | Qt::Key_Z)}, kCmdUndo, false},
-      {"actRedo", "Redo", "Redo.", {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), K(Qt::CTRL | Qt::Key_Y)},
-       kCmdRedo, false},
-      {"actClearFormatting", "Clear Formatting", "Clear all the formatting from the selection.", {},
-       kCmdClearFormatting, false},
-      {"actBullets", "Bullets", "Start a bulleted list.", {K(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
-       kCmdBullets, true},
+      {"actRedo",
+       "Redo",
+       "Redo.",
+       {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), K(Qt::CTRL | Qt::Key_Y)},
+       kCmdRedo,
+       false},
+      {"actClearFormatting",
+       "Clear Formatting",
+       "Clear all the formatting from the selection.",
+       {},
+       kCmdClearFormatting,
+       false},
+      {"actBullets",
+       "Bullets",
+       "Start a bulleted list.",
+       {K(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
+       kCmdBullets,
+       true},
       {"actNumbering", "Numbering", "Start a numbered list.", {}, kCmdNumbering, true},
       {"actInsertImage", "Insert Image", "Insert an image", {}, kCmdInsertImage, false},
-      {"actFind", "Find...", "Find text in the documentation.", {K(Qt::CTRL | Qt::Key_F)}, kCmdFind,
+      {"actFind",
+       "Find...",
+       "Find text in the documentation.",
+       {K(Qt::CTRL | Qt::Key_F)},
+       kCmdFind,
        false},
-      {"actCut", "Cut", "", {K(Qt::CTRL | Qt::Key_X), K(Qt::SHIFT | Qt::Key_Delete)}, kCmdCut, false},
-      {"actCopy", "Copy", "", {K(Qt::CTRL | Qt::Key_C), K(Qt::CTRL | Qt::Key_Insert)}, kCmdCopy, false},
+      {"actCut",
+       "Cut",
+       "",
+       {K(Qt::CTRL | Qt::Key_X), K(Qt::SHIFT | Qt::Key_Delete)},
+       kCmdCut,
+       false},
+      {"actCopy",
+       "Copy",
+       "",
+       {K(Qt::CTRL | Qt::Key_C), K(Qt::CTRL | Qt::Key_Insert)},
+       kCmdCopy,
+       false},
       {"actDelete", "Delete", "", {K(Qt::Key_Delete)}, kCmdDelete, false},
   };
   for (const TCommandAction &c : commands) {
-    QAction *action = AddAction(c.name, QLatin1String(c.caption), QLatin1String(c.hint), c.keys, c.command);
+    QAction *action =
+        AddAction(c.name, QLatin1String(c.caption), QLatin1String(c.hint), c.keys, c.command);
     action->setCheckable(c.checkable);
     int command = c.command;
     connect(action, &QAction::triggered, this, [this, command] { commands_->Execute(command); });
@@ -295,7 +347,8 @@ void TDocumentationEditorFrame::CreateActions() {
                "Make the selected text a reference to a type parameter.",
                {K(Qt::CTRL | Qt::SHIFT | Qt::Key_T)}),
      [this] { commands_->WrapAsTypeParamRef(); });
-  on(AddAction("actParamRef", "Parameter Reference", "Make the selected text a reference to a parameter.",
+  on(AddAction("actParamRef", "Parameter Reference",
+               "Make the selected text a reference to a parameter.",
                {K(Qt::CTRL | Qt::SHIFT | Qt::Key_P)}),
      [this] { commands_->WrapAsParamRef(); });
   on(AddAction("actGoToDeclaration", "Go to Declaration", "Go to Declaration.", {}),
@@ -334,10 +387,12 @@ void TDocumentationEditorFrame::CreateMenus() {
 
   pm_web_browser_ = new QMenu(this);
   pm_web_browser_->setObjectName(QStringLiteral("pmWebBrowser"));
-  const char *const items[] = {"actGoBack", "actGoForward", nullptr, "actGoToDeclaration", nullptr,
-                               "actUndo", "actRedo", nullptr, "actCut", "actCopy", "actPaste",
-                               "actPasteWithFormatting", "actDelete", nullptr, "actInlineCode",
-                               "actParamRef", nullptr, "actInsertLink", nullptr};
+  const char *const items[] = {
+      "actGoBack", "actGoForward",  nullptr,         "actGoToDeclaration",
+      nullptr,     "actUndo",       "actRedo",       nullptr,
+      "actCut",    "actCopy",       "actPaste",      "actPasteWithFormatting",
+      "actDelete", nullptr,         "actInlineCode", "actParamRef",
+      nullptr,     "actInsertLink", nullptr};
   for (const char *name : items) {
     if (name == nullptr) {
       pm_web_browser_->addSeparator();
@@ -394,10 +449,22 @@ void TDocumentationEditorFrame::CreateToolbars() {
   inline_toolbar_ = new QToolBar(cool_bar_);
   inline_toolbar_->setObjectName(QStringLiteral("InlineEditToolBar"));
   inline_toolbar_->setMinimumHeight(22);
-  const char *const buttons[] = {"actSave", nullptr, "actBold", "actItalic", "actUnderline",
-                                 "actStrikethrough", "actClearFormatting", nullptr,
-                                 "actInlineCode", nullptr, "actBullets", "actNumbering", nullptr,
-                                 "actInsertLink", "actInsertTable", "actInsertImage"};
+  const char *const buttons[] = {"actSave",
+                                 nullptr,
+                                 "actBold",
+                                 "actItalic",
+                                 "actUnderline",
+                                 "actStrikethrough",
+                                 "actClearFormatting",
+                                 nullptr,
+                                 "actInlineCode",
+                                 nullptr,
+                                 "actBullets",
+                                 "actNumbering",
+                                 nullptr,
+                                 "actInsertLink",
+                                 "actInsertTable",
+                                 "actInsertImage"};
   for (const char *name : buttons) {
     if (name == nullptr)
       inline_toolbar_->addSeparator();
@@ -449,8 +516,8 @@ void TDocumentationEditorFrame::UpdateActions() {
     }
   }
   bool insert = commands_->CanInsertText();
-  for (const char *name : {"actInsertLink", "actInlineCode", "actInsertCode", "actInsertNote",
-                           "actInsertTable"})
+  for (const char *name :
+       {"actInsertLink", "actInlineCode", "actInsertCode", "actInsertNote", "actInsertTable"})
     Action(QLatin1String(name))->setEnabled(insert);
   Action(QStringLiteral("actSave"))->setEnabled(presenter_->IsDesignMode());
   Action(QStringLiteral("actDiscardChanges"))
@@ -489,8 +556,8 @@ void TDocumentationEditorFrame::BuildHistoryMenu(QMenu &menu) {
   const auto &history = presenter_->History();
   auto add = [&](const fennick::navigation::ILocationRef &location, bool enabled) {
     auto *element = dynamic_cast<TElementLocation *>(location.get());
-    QAction *item = menu.addAction(
-        element ? QString::fromStdString(element->DisplayText()) : QStringLiteral("?"));
+    QAction *item = menu.addAction(element ? QString::fromStdString(element->DisplayText())
+                                           : QStringLiteral("?"));
     item->setEnabled(enabled);
     if (enabled)
       connect(item, &QAction::triggered, this, [this, location] {

@@ -41,8 +41,8 @@ constexpr std::array<TCommandName, 15> kCommandNames = {{
 }};
 
 constexpr std::array<std::string_view, 11> kNoteTypes = {
-    "note", "tip", "implement", "caller", "inherit", "caution",
-    "warning", "important", "security", "delphi", "bcb"};
+    "note",    "tip",       "implement", "caller", "inherit", "caution",
+    "warning", "important", "security",  "delphi", "bcb"};
 
 std::string Json(std::string_view text) { return nlohmann::json(std::string(text)).dump(); }
 
@@ -70,7 +70,8 @@ QString SelectBlockScript(bool remove) {
     if (parent && parent.focus) parent.focus();
   }
   return true;
-})()js") + (remove ? QStringLiteral("true)") : QStringLiteral("false)"));
+})()js") +
+         (remove ? QStringLiteral("true)") : QStringLiteral("false)"));
 }
 
 } // namespace
@@ -143,8 +144,8 @@ void TEditorPageCommands::Wrap(const std::string &open, const std::string &close
 void TEditorPageCommands::PasteAsText() {
   if (!TryGetEditableRange())
     return;
-  std::string text = clipboard_text_ ? clipboard_text_()
-                                     : QGuiApplication::clipboard()->text().toStdString();
+  std::string text =
+      clipboard_text_ ? clipboard_text_() : QGuiApplication::clipboard()->text().toStdString();
   InsertHtml(quillstone::utils::EscapeXml(text));
   NotifyPageModified();
 }
