@@ -405,19 +405,17 @@ QString PageStateScript() {
     out.collapsed = range.collapsed;
     var selected = null;
     if (!range.collapsed) {
-      var nodes = Array.prototype.filter.call(range.cloneContents().childNodes, function (n) {
-        return !(n.nodeType === 3 && n.data === "");
-      });
-      out.kind = nodes.length === 1 && nodes[0].nodeType === 1 && range.toString() === "" ? "Control" : "Text";
+      // A control selection: one element selected whole (an image, a table, a note box).
+      var c = range.startContainer;
+      var whole = c === range.endContainer && c.nodeType === 1 &&
+          range.endOffset === range.startOffset + 1 && c.childNodes[range.startOffset] &&
+          c.childNodes[range.startOffset].nodeType === 1;
+      out.kind = whole ? "Control" : "Text";
       out.text = range.toString();
       var box = document.createElement("div");
       box.appendChild(range.cloneContents());
       out.html = box.innerHTML;
-      if (out.kind === "Control") {
-        var c = range.startContainer;
-        selected = c.nodeType === 1 ? c.childNodes[range.startOffset] : null;
-        if (selected && selected.nodeType !== 1) selected = null;
-      }
+      if (whole) selected = c.childNodes[range.startOffset];
     }
     var parent = elementOf(range.commonAncestorContainer);
     out.editable = out.kind !== "Control" && !!parent && parent.isContentEditable === true;
@@ -449,6 +447,37 @@ QString PageStateScript() {
       if (x && typeof x.PageStateChanged === "function") x.PageStateChanged(JSON.stringify(state()));
     }, 0);
   }
+  // After a double click (the page has selected the word): a link's whole text, or the
+  // word without the blanks after it. A control selection and an empty one stay.
+  function doubleClicked(e) {
+    var s = window.getSelection();
+    if (!s || !s.rangeCount || e.detail !== 2) return;
+    var r = s.getRangeAt(0);
+    var text = r.toString();
+    var c = r.startContainer;
+    if (c === r.endContainer && c.nodeType === 1 && r.endOffset === r.startOffset + 1) return;
+    if (text === "") return;
+    var el = document.elementFromPoint(e.clientX, e.clientY);
+    var a = el && el.closest ? el.closest("a") : null;
+    if (a) {
+      var whole = document.createRange();
+      whole.selectNodeContents(a);
+      s.removeAllRanges();
+      s.addRange(whole);
+      return;
+    }
+    var blanks = 0;
+    while (blanks < text.length && text.charAt(text.length - 1 - blanks) === " ") blanks++;
+    if (!blanks) return;
+    if (r.endContainer.nodeType === 3 && r.endOffset >= blanks) {
+      r.setEnd(r.endContainer, r.endOffset - blanks);
+      s.removeAllRanges();
+      s.addRange(r);
+    } else {
+      for (var i = 0; i < blanks; i++) s.modify("extend", "backward", "character");
+    }
+  }
+  document.addEventListener("dblclick", doubleClicked, true);
   document.addEventListener("selectionchange", push);
   document.addEventListener("input", push);
   document.addEventListener("DOMContentLoaded", push);

@@ -1,7 +1,5 @@
 #include "quillstone/documentation_editor_frame.h"
 
-#include <chrono>
-
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QFileDialog>
@@ -50,51 +48,6 @@ private:
   TDocEditorPresenter *presenter_;
 };
 
-uint64_t NowMs() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
-
-// After a double click at (x, y): a link's whole text, or the selected word without the
-// blanks after it. A control selection and an empty one stay.
-QString DoubleClickScript(QPoint at) {
-  return QStringLiteral(R"js((function (x, y) {
-  var s = window.getSelection();
-  if (!s || !s.rangeCount) return "none";
-  var r = s.getRangeAt(0);
-  var text = r.toString();
-  var nodes = Array.prototype.filter.call(r.cloneContents().childNodes, function (n) {
-    return !(n.nodeType === 3 && n.data === "");
-  });
-  if (!r.collapsed && nodes.length === 1 && nodes[0].nodeType === 1 && text === "") return "control";
-  if (text === "") return "empty";
-  var el = document.elementFromPoint(x, y);
-  var a = el && el.closest ? el.closest("a") : null;
-  if (a) {
-    var whole = document.createRange();
-    whole.selectNodeContents(a);
-    s.removeAllRanges();
-    s.addRange(whole);
-    return "link";
-  }
-  var blanks = 0;
-  while (blanks < text.length && text.charAt(text.length - 1 - blanks) === " ") blanks++;
-  if (!blanks) return "word";
-  if (r.endContainer.nodeType === 3 && r.endOffset >= blanks) {
-    r.setEnd(r.endContainer, r.endOffset - blanks);
-  } else {
-    for (var i = 0; i < blanks; i++) s.modify("extend", "backward", "character");
-    return "trimmed";
-  }
-  s.removeAllRanges();
-  s.addRange(r);
-  return "trimmed";
-})()js") +
-         QString::number(at.x()) + QStringLiteral(", ") + QString::number(at.y()) +
-         QStringLiteral(")");
-}
-
 struct TNoteItem {
   const char *name;
   const char *caption;
@@ -119,16 +72,6 @@ constexpr TNoteItem kNoteItems[] = {
 };
 
 } // namespace
-
-TClickTracker::TKind TClickTracker::Press(bool double_click, uint64_t now_ms) {
-  bool triple = !double_click && last_double_ms_ && now_ms - *last_double_ms_ < kTripleClickMs;
-  last_was_double_ = double_click;
-  if (double_click || triple)
-    last_double_ms_ = now_ms;
-  if (triple)
-    return TKind::Triple;
-  return double_click ? TKind::Double : TKind::Single;
-}
 
 TDocumentationEditorFrame::TDocumentationEditorFrame(const std::string &configuration_path,
                                                      const std::string &page_file, QWidget *parent)
@@ -601,14 +544,8 @@ bool TDocumentationEditorFrame::PageInput(const fennick::host::PageInput &input)
           this, [this] { presenter_->ToggleMode(); }, Qt::QueuedConnection);
       return true;
     }
-    bool twice = input.key == "LeftDoubleClick";
-    if (!twice && input.key != "LeftButton")
-      return false;
-    if (clicks_.Press(twice, NowMs()) == TClickTracker::TKind::Double) {
-      QPoint at = page_->LastMousePosition();
-      // After the page has taken the click and selected the word.
-      QTimer::singleShot(0, this, [this, at] { AdjustDoubleClickSelection(at); });
-    }
+    // A double click's selection is trimmed by the page itself, once it has selected the
+    // word (PageStateScript); the third click of a triple click is the page's own.
     return false;
   }
   if (input.key == "Return" && presenter_->IsDesignMode() && page_->State().in_code_snippet) {
@@ -616,14 +553,6 @@ bool TDocumentationEditorFrame::PageInput(const fennick::host::PageInput &input)
     return true;
   }
   return false;
-}
-
-void TDocumentationEditorFrame::AdjustDoubleClickSelection(QPoint at) {
-  browser_->ExecScript(DoubleClickScript(at), [](const QVariant &result) {
-    if (!result.isValid())
-      corvane::log::LogDebug(corvane::log::category::DocEditor,
-                             "The double click's selection was not adjusted.");
-  });
 }
 
 } // namespace quillstone::editor

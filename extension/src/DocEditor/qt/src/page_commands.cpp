@@ -157,7 +157,15 @@ void TEditorPageCommands::PasteWithFormatting() {
   NotifyPageModified();
 }
 
-void TEditorPageCommands::InsertCode() { page_->run_script("insertCode()"); }
+void TEditorPageCommands::InsertCode() {
+  // Chromium merges a block inserted into a line that holds text with that line: the
+  // snippet goes onto a line of its own.
+  page_->run_script(
+      "(function(){var s=getSelection();if(s&&s.rangeCount){var r=s.getRangeAt(0);"
+      "var n=r.startContainer;if(n.nodeType===3?n.data.trim()!=='':n.textContent.trim()!=='')"
+      "document.execCommand('insertParagraph',false,'');}})()");
+  page_->run_script("insertCode()");
+}
 
 void TEditorPageCommands::InsertDefinitionTable() { page_->run_script("insertDefinitionTable()"); }
 

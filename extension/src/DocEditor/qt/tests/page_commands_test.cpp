@@ -1,6 +1,6 @@
 // The page commands' tables and rules that need no page: command numbers, note types,
-// the display form of a reference, the addresses a link may take, clicks, and the
-// desktop's Booleans.
+// the display form of a reference, the addresses a link may take, and the desktop's
+// Booleans.
 #include <gtest/gtest.h>
 
 #include "quillstone/dockable_form.h"
@@ -36,8 +36,8 @@ TEST(PageCommandTables, CommandNumbersNameThePagesEditingCommands) {
 }
 
 TEST(PageCommandTables, NoteIndexesNameTheNoteTypes) {
-  const char *names[] = {"note",    "tip",       "implement", "caller",   "inherit", "caution",
-                         "warning", "important", "security",  "delphi",   "bcb"};
+  const char *names[] = {"note",    "tip",       "implement", "caller", "inherit", "caution",
+                         "warning", "important", "security",  "delphi", "bcb"};
   for (int i = 0; i < 11; ++i)
     EXPECT_EQ(NoteTypeName(i).value_or("<none>"), names[i]) << i;
   EXPECT_FALSE(NoteTypeName(-1).has_value());
@@ -80,37 +80,13 @@ TEST(PageCommandTables, ALinkTakesWebMailAndRelativeAddressesOnly) {
     EXPECT_EQ(IsAllowedLinkAddress(c.address), c.allowed) << "[" << c.address << "]";
 }
 
-TEST(PageCommandTables, AThirdClickCountsWithin400MsOfADoubleClick) {
-  using K = TClickTracker::TKind;
-  struct Case {
-    const char *what;
-    std::vector<std::pair<bool, uint64_t>> presses; ///< double click?, time
-    K last;
-  } cases[] = {
-      {"single", {{false, 1000}}, K::Single},
-      {"double", {{false, 1000}, {true, 1100}}, K::Double},
-      {"triple", {{false, 1000}, {true, 1100}, {false, 1250}}, K::Triple},
-      {"too late for a triple", {{false, 1000}, {true, 1100}, {false, 1500}}, K::Single},
-      {"399 ms", {{true, 1000}, {false, 1399}}, K::Triple},
-      {"a click after a triple starts over", {{true, 1000}, {false, 1100}, {false, 1600}},
-       K::Single},
-  };
-  for (const Case &c : cases) {
-    TClickTracker clicks;
-    K kind = K::Single;
-    for (auto [twice, at] : c.presses)
-      kind = clicks.Press(twice, at);
-    EXPECT_EQ(kind, c.last) << c.what;
-  }
-}
-
 TEST(PageCommandTables, DesktopBooleansReadAsTheDesktopWritesThem) {
   EXPECT_EQ(DesktopBoolean(true), "True");
   EXPECT_EQ(DesktopBoolean(false), "False");
   struct Case {
     std::optional<std::string> text;
     bool fallback, read;
-  } cases[] = {{"True", false, true}, {"false", true, false}, {"1", false, true},
+  } cases[] = {{"True", false, true}, {"false", true, false},     {"1", false, true},
                {"0", true, false},    {std::nullopt, true, true}, {"yes", false, false},
                {"", true, true}};
   for (const Case &c : cases)

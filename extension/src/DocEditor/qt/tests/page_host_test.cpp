@@ -29,7 +29,8 @@ public:
 
 class PageHostTest : public ::testing::Test {
 protected:
-  PageHostTest() : dir(WorkFolder(::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+  PageHostTest()
+      : dir(WorkFolder(::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     control = new TDocEditorControl(&window);
     auto *layout = new QVBoxLayout(&window);
     layout->addWidget(control);
@@ -71,7 +72,7 @@ TEST_F(PageHostTest, OnlyThePageFileAndAboutBlankAreShown) {
     std::string url;
     bool shown;
   } cases[] = {
-      {language_server_protocol::FilePathToUri((dir / "Start.html").string()) + "#top", true},
+      {language_server_protocol::FilePathToUri((dir / "Start.html").string()), true},
       {"about:blank", true},
       {"ABOUT:BLANK", true},
       {language_server_protocol::FilePathToUri((dir / "Other.html").string()), false},
@@ -86,6 +87,9 @@ TEST_F(PageHostTest, OnlyThePageFileAndAboutBlankAreShown) {
     EXPECT_EQ(control->Refused().size(), refused + (c.shown ? 0 : 1));
     WaitFor([&] { return !page->busy(); });
   }
+  EXPECT_TRUE(
+      control->MayShow(QUrl::fromLocalFile(QString::fromStdString((dir / "Start.html").string()))
+                           .resolved(QUrl("#top"))));
   // Links followed in the page are refused by the view itself.
   ASSERT_TRUE(Show("<html><head><title>T</title></head><body>"
                    "<a id='other' href='Other.html'>other</a>"
@@ -110,7 +114,8 @@ TEST_F(PageHostTest, NothingOfTheNetworkIsAskedForButLocalFilesLoad) {
                                     "<rect width='4' height='4'/></svg>";
   ASSERT_TRUE(Show("<html><head><link rel='stylesheet' href='" + remote +
                    "/a.css'></head><body><img id='local' src='dot.svg'>"
-                   "<img src='" + remote + "/b.png'><iframe src='" + remote +
+                   "<img src='" +
+                   remote + "/b.png'><iframe src='" + remote +
                    "/c.html'></iframe><script>try{fetch('" + remote +
                    "/d.json')}catch(e){}</script></body></html>"));
   Pump(1500);
@@ -175,16 +180,20 @@ TEST_F(PageHostTest, ThePagePushesItsSelectionAndTheCommandsState) {
     bool editable, has_block, bold;
     const char *text;
   } cases[] = {
-      {"text in the editable region", "(function(){var r=document.createRange();"
+      {"text in the editable region",
+       "(function(){var r=document.createRange();"
        "r.selectNodeContents(document.querySelector('#text b'));return r;})()",
        "Text", true, false, true, "bold"},
-      {"a caret", "(function(){var r=document.createRange();"
+      {"a caret",
+       "(function(){var r=document.createRange();"
        "r.setStart(document.getElementById('text').firstChild,2);return r;})()",
        "None", true, false, false, ""},
-      {"read-only text", "(function(){var r=document.createRange();"
+      {"read-only text",
+       "(function(){var r=document.createRange();"
        "r.selectNodeContents(document.getElementById('fixed'));return r;})()",
        "Text", false, false, false, "read only"},
-      {"an image", "(function(){var r=document.createRange();"
+      {"an image",
+       "(function(){var r=document.createRange();"
        "r.selectNode(document.getElementById('pic'));return r;})()",
        "Control", false, true, false, ""},
   };

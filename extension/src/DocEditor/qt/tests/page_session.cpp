@@ -44,7 +44,8 @@ void Pump(uint32_t ms) {
 QVariant Eval(corvane::components::TWebBrowserEx &browser, const QString &script) {
   auto value = std::make_shared<std::optional<QVariant>>();
   browser.ExecScript(script, [value](const QVariant &v) { *value = v; });
-  EXPECT_TRUE(WaitFor([&] { return value->has_value(); })) << "no answer to " << script.toStdString();
+  EXPECT_TRUE(WaitFor([&] { return value->has_value(); }))
+      << "no answer to " << script.toStdString();
   return value->value_or(QVariant());
 }
 
@@ -64,11 +65,12 @@ void Type(corvane::components::TWebBrowserEx &browser, const QString &text) {
 void Select(TQtPageHost &page, const QString &js_range) {
   page.Control()->setFocus();
   uint64_t before = page.StateCount();
-  Eval(*page.Control(), QStringLiteral("(function(){var r=(") + js_range +
-                            QStringLiteral(");var e=r.startContainer;e=e.nodeType===1?e:e.parentNode;"
-                                           "var f=e.closest('[contenteditable=true]');if(f)f.focus();"
-                                           "var s=getSelection();s.removeAllRanges();s.addRange(r);"
-                                           "return true;})()"));
+  Eval(*page.Control(),
+       QStringLiteral("(function(){var r=(") + js_range +
+           QStringLiteral(");var e=r.startContainer;e=e.nodeType===1?e:e.parentNode;"
+                          "var f=e.closest('[contenteditable=true]');if(f)f.focus();"
+                          "var s=getSelection();s.removeAllRanges();s.addRange(r);"
+                          "return true;})()"));
   EXPECT_TRUE(WaitFor([&] { return page.StateCount() > before; })) << "no selection pushed";
   Pump(30);
 }
@@ -109,12 +111,13 @@ TServerSession::TServerSession(const fs::path &group_file, const std::vector<fs:
   ide_->open_project_group(quillstone::testing::DescribeGroup(group_file.string(), problems));
   for (const std::string &problem : problems)
     ADD_FAILURE() << problem;
-  auto launcher = std::make_shared<language_server_protocol::client::TLanguageServerLauncher>(&factory_);
+  auto launcher =
+      std::make_shared<language_server_protocol::client::TLanguageServerLauncher>(&factory_);
   client_ = std::make_unique<TQuillstoneClient>(launcher, TCommandLine{QS_QUILLSTONE, "server"});
   client_->Start(workspace::CreateInitializeParams(*ide_));
   docs_ = std::make_shared<TDocProvider>(client_.get());
-  sync_ = std::make_unique<fennick::workspace_sync::TWorkspaceSync>(*client_->LanguageClient(),
-                                                                    workspace::WorkspaceDescriber());
+  sync_ = std::make_unique<fennick::workspace_sync::TWorkspaceSync>(
+      *client_->LanguageClient(), workspace::WorkspaceDescriber());
   registration_ = sync_->Start();
   for (const fs::path &unit : units)
     ide_->open_file(unit.string(), ReadAll(unit));

@@ -70,7 +70,7 @@ private:
 struct TPageState {
   fennick::host::PageSelection selection;
   /// "None" (no selection or a caret), "Text" or "Control" (a range that holds exactly one
-  /// element and no text: an image, a table, a note box).
+  /// element, selected whole: an image, a table, a note box).
   std::string kind = "None";
   /// A range (not a control selection) whose parent element is content-editable.
   bool editable = false;
@@ -169,7 +169,9 @@ private:
 };
 
 /// The script, put into every document ahead of the page's own, that pushes the page's
-/// state to window.external.PageStateChanged on each selection change and edit.
+/// state to window.external.PageStateChanged on each selection change and edit, and
+/// after a double click trims the selected word's trailing blanks or selects the clicked
+/// link's whole text.
 QString PageStateScript();
 
 } // namespace quillstone::editor

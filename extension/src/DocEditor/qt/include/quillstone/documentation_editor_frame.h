@@ -9,9 +9,9 @@
 //   // F12 switches to design; Ctrl+S writes the page back into the `///` comment
 //
 // Keys pressed in the page run the frame's actions first (the view's focus proxy is asked
-// before the page); a middle click toggles the mode; a double click selects a word
-// without its trailing blank, or a link's whole text; Enter inside a code snippet breaks
-// the line. Main thread only.
+// before the page); a middle click toggles the mode; Enter inside a code snippet breaks
+// the line (the page itself trims a double-clicked word and selects a double-clicked
+// link's whole text, PageStateScript). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -36,20 +36,6 @@ class QToolBar;
 class QWidget;
 
 namespace quillstone::editor {
-
-/// Tells a single, a double and a triple left click apart: a press within 400 ms after a
-/// double click is the third click.
-class TClickTracker {
-public:
-  static constexpr uint32_t kTripleClickMs = 400;
-  enum class TKind : uint8_t { Single, Double, Triple };
-  /// One left press (`double_click`: the system reported a double click) at `now_ms`.
-  TKind Press(bool double_click, uint64_t now_ms);
-
-private:
-  bool last_was_double_ = false;
-  std::optional<uint64_t> last_double_ms_;
-};
 
 class TDocumentationEditorFrame : public corvane::components::TBaseFrame, public IDocEditorView {
   Q_OBJECT
@@ -103,7 +89,6 @@ private:
   void CreateMenus();
   void CreateToolbars();
   bool PageInput(const fennick::host::PageInput &input);
-  void AdjustDoubleClickSelection(QPoint at);
   QAction *AddAction(const char *name, const QString &caption, const QString &hint,
                      QList<QKeySequence> keys, int command = 0);
 
@@ -126,7 +111,6 @@ private:
   QMenu *pm_tools_ = nullptr;
   bool toolbar_visible_ = true;
   bool hide_general_toolbar_ = false;
-  TClickTracker clicks_;
   TInsertHyperlink on_insert_hyperlink_;
 };
 
