@@ -25,10 +25,12 @@ using namespace std::chrono_literals;
 
 const fs::path kSample = QS_SAMPLE_DIR;
 const fs::path kShapes = kSample / "Source" / "Acme.Geometry.Shapes.pas";
-const fs::path kSpring = fs::path(QS_CORPUS_DIR) / "spring4d";
+// Without "..": the IDE names its files by their canonical paths, as the server does.
+const fs::path kSpring = fs::weakly_canonical(fs::path(QS_CORPUS_DIR) / "spring4d");
 const fs::path kConverters = kSpring / "Source" / "Base" / "Spring.ValueConverters.pas";
 // The server titles an overloaded routine's page with its parameter types.
-const QString kConvertToTitle = QStringLiteral("IValueConverter.ConvertTo(TValue, PTypeInfo) Method");
+const QString kConvertToTitle =
+    QStringLiteral("IValueConverter.ConvertTo(TValue, PTypeInfo) Method");
 
 // The range at the end of the summary's content.
 const QString kSummaryEnd = QStringLiteral(
@@ -38,8 +40,7 @@ const QString kSummaryEnd = QStringLiteral(
 // The inspector window on a session, following the caret of its editors.
 class TInspector {
 public:
-  TInspector(TServerSession &session, const fs::path &dir, bool design_first)
-      : session_(session) {
+  TInspector(TServerSession &session, const fs::path &dir, bool design_first) : session_(session) {
     host = std::make_unique<TfrmDocumentationViewHost>(QS_CONFIGURATIONS_XML,
                                                        (dir / "Start.html").string());
     Presenter().SetSwitchToDesignOnReload(design_first);
@@ -65,7 +66,8 @@ public:
   QVariant Js(const QString &script) { return Eval(Browser(), script); }
   /// Waits for a shown page titled `title`.
   bool WaitTitle(const QString &title) {
-    bool shown = WaitFor([&] { return Presenter().DocumentLoaded() && Browser().title() == title; });
+    bool shown =
+        WaitFor([&] { return Presenter().DocumentLoaded() && Browser().title() == title; });
     if (!shown)
       ADD_FAILURE() << "shown: " << Browser().title().toStdString();
     return shown;
@@ -121,7 +123,8 @@ protected:
     delete session;
     session = nullptr;
   }
-  SampleInspector() : dir(WorkFolder(::testing::UnitTest::GetInstance()->current_test_info()->name())) {}
+  SampleInspector()
+      : dir(WorkFolder(::testing::UnitTest::GetInstance()->current_test_info()->name())) {}
   ~SampleInspector() override { fs::remove_all(dir); }
 
   static TServerSession *session;
@@ -146,7 +149,8 @@ TEST_F(SampleInspector, TheDrawPageSavedWithCtrlSKeepsCrLfAndOneUndoRestoresIt) 
   inspector.Keys(QKeySequence(Qt::CTRL | Qt::Key_S));
   ASSERT_TRUE(WaitFor([&] { return buffer.text() != before; }));
   const std::string saved = buffer.text();
-  EXPECT_EQ(Lines(saved, "Fast."), "    /// <summary>Writes a text picture of the shape. Fast.</summary>\r\n");
+  EXPECT_EQ(Lines(saved, "Fast."),
+            "    /// <summary>Writes a text picture of the shape. Fast.</summary>\r\n");
   EXPECT_TRUE(OnlyCrLf(saved));
   EXPECT_EQ(buffer.undo_count(), undos + 1);
   EXPECT_FALSE(inspector.Presenter().IsModified());
@@ -166,19 +170,24 @@ TEST_F(SampleInspector, TheToolbarsKeysAndClicksEditTheDrawPage) {
   QGuiApplication::clipboard()->setText(QStringLiteral("<b>x</b>"));
   Select(page, kSummaryEnd);
   inspector.Keys(QKeySequence(Qt::CTRL | Qt::Key_V));
-  ASSERT_TRUE(WaitFor([&] { return inspector.Js(summary + ".textContent").toString().endsWith("<b>x</b>"); }));
+  ASSERT_TRUE(WaitFor(
+      [&] { return inspector.Js(summary + ".textContent").toString().endsWith("<b>x</b>"); }));
   EXPECT_EQ(inspector.Js(summary + ".getElementsByTagName('b').length").toInt(), 0);
   EXPECT_TRUE(WaitFor([&] { return inspector.Presenter().IsModified(); }));
 
   // Shift+Ctrl+C makes the selected text inline code, its angle brackets kept as text.
   Type(inspector.Browser(), " TList<T>");
-  Select(page, "(function(){var e=" + summary + ";var t=e.lastChild;while(t&&t.nodeType!==3)t=t.lastChild;"
-               "var r=document.createRange();r.setStart(t,t.data.length-8);r.setEnd(t,t.data.length);return r;})()");
+  Select(page, "(function(){var e=" + summary +
+                   ";var t=e.lastChild;while(t&&t.nodeType!==3)t=t.lastChild;"
+                   "var "
+                   "r=document.createRange();r.setStart(t,t.data.length-8);r.setEnd(t,t.data."
+                   "length);return r;})()");
   EXPECT_EQ(page.selection().text, "TList<T>");
   inspector.Keys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
   ASSERT_TRUE(WaitFor([&] {
-    return inspector.Js(summary + ".querySelector('code.inline') ? " + summary +
-                        ".querySelector('code.inline').textContent : ''")
+    return inspector
+               .Js(summary + ".querySelector('code.inline') ? " + summary +
+                   ".querySelector('code.inline').textContent : ''")
                .toString() == "TList<T>";
   }));
 
@@ -190,8 +199,9 @@ TEST_F(SampleInspector, TheToolbarsKeysAndClicksEditTheDrawPage) {
   const QString snippets = QStringLiteral("document.querySelectorAll('pre.codeSnippetCode')");
   ASSERT_TRUE(WaitFor([&] { return inspector.Js(snippets + ".length").toInt() == 1; }, 3000))
       << inspector.Js(summary + ".outerHTML").toString().toStdString();
-  Select(page, "(function(){var t=" + snippets + "[0].firstChild;var r=document.createRange();"
-               "r.setStart(t,2);return r;})()");
+  Select(page, "(function(){var t=" + snippets +
+                   "[0].firstChild;var r=document.createRange();"
+                   "r.setStart(t,2);return r;})()");
   EXPECT_TRUE(page.State().in_code_snippet);
   Press(inspector.Browser(), QKeySequence(Qt::Key_Return));
   // The page's own Enter would split the snippet in two.
@@ -208,11 +218,15 @@ TEST_F(SampleInspector, TheToolbarsKeysAndClicksEditTheDrawPage) {
   ASSERT_NE(warning, nullptr);
   inspector.Frame().UpdateActions();
   warning->trigger();
-  const QString notes = QStringLiteral("document.querySelectorAll('div.note[data-type=warning]').length");
+  const QString notes =
+      QStringLiteral("document.querySelectorAll('div.note[data-type=warning]').length");
   ASSERT_TRUE(WaitFor([&] { return inspector.Js(notes).toInt() == 1; }));
-  EXPECT_EQ(inspector.Js("document.querySelector('div.note .noteTitle').textContent.trim()").toString(),
-            "Warning");
-  Select(page, "(function(){var r=document.createRange();r.selectNode(document.querySelector('div.note'));return r;})()");
+  EXPECT_EQ(
+      inspector.Js("document.querySelector('div.note .noteTitle').textContent.trim()").toString(),
+      "Warning");
+  Select(page,
+         "(function(){var "
+         "r=document.createRange();r.selectNode(document.querySelector('div.note'));return r;})()");
   EXPECT_EQ(page.State().kind, "Control");
   EXPECT_TRUE(page.State().has_block);
   inspector.Keys(QKeySequence(Qt::Key_Delete));
@@ -226,19 +240,22 @@ TEST_F(SampleInspector, TheToolbarsKeysAndClicksEditTheDrawPage) {
   // Chromium's; the double click is given as the page sees it.)
   Select(page, kSummaryEnd);
   inspector.Frame().Commands().InsertHtml(" <a class=\"seehref\" href=\"#\">two words</a> after");
-  ASSERT_TRUE(WaitFor([&] { return inspector.Js("document.querySelector('a.seehref') !== null").toBool(); }));
+  ASSERT_TRUE(WaitFor(
+      [&] { return inspector.Js("document.querySelector('a.seehref') !== null").toBool(); }));
   struct DoubleClickCase {
     const char *what;
     QString word; ///< a script whose value is the range the page selected
     const char *selected;
   } double_clicks[] = {
       {"a word in a link",
-       "(function(){var t=document.querySelector('a.seehref').firstChild;var r=document.createRange();"
+       "(function(){var t=document.querySelector('a.seehref').firstChild;var "
+       "r=document.createRange();"
        "r.setStart(t,0);r.setEnd(t,4);return r;})()",
        "two words"},
       {"a word and its blank",
-       "(function(){var t=" + summary + ".firstChild;var r=document.createRange();"
-       "r.setStart(t,0);r.setEnd(t,7);return r;})()",
+       "(function(){var t=" + summary +
+           ".firstChild;var r=document.createRange();"
+           "r.setStart(t,0);r.setEnd(t,7);return r;})()",
        "Writes"},
   };
   for (const DoubleClickCase &c : double_clicks) {
@@ -269,18 +286,21 @@ TEST_F(SampleInspector, TheToolbarsKeysAndClicksEditTheDrawPage) {
   inspector.Presenter().DiscardChanges();
   int loads = inspector.loads;
   inspector.Keys(QKeySequence(Qt::Key_F5));
-  ASSERT_TRUE(WaitFor([&] { return inspector.loads > loads && inspector.Presenter().DocumentLoaded(); }));
+  ASSERT_TRUE(
+      WaitFor([&] { return inspector.loads > loads && inspector.Presenter().DocumentLoaded(); }));
   EXPECT_EQ(inspector.Browser().title(), "TShape.Draw Method");
   EXPECT_EQ(inspector.Js(notes).toInt(), 0);
   QTest::mouseClick(proxy, Qt::MiddleButton, {}, QPoint(60, 60));
   ASSERT_TRUE(WaitFor([&] { return !inspector.Presenter().IsDesignMode(); }));
   EXPECT_EQ(inspector.Frame().ModeTabs().currentIndex(), 0);
-  ASSERT_TRUE(WaitFor([&] { return inspector.Presenter().DocumentLoaded() && !inspector.SummaryEditable(); }));
+  ASSERT_TRUE(WaitFor(
+      [&] { return inspector.Presenter().DocumentLoaded() && !inspector.SummaryEditable(); }));
   Screenshot(*inspector.host, "sample-preview");
   QTest::mouseClick(inspector.Browser().focusProxy(), Qt::MiddleButton, {}, QPoint(60, 60));
   ASSERT_TRUE(WaitFor([&] { return inspector.Presenter().IsDesignMode(); }));
   EXPECT_EQ(inspector.Frame().ModeTabs().currentIndex(), 1);
-  EXPECT_TRUE(WaitFor([&] { return inspector.Presenter().DocumentLoaded() && inspector.SummaryEditable(); }));
+  EXPECT_TRUE(WaitFor(
+      [&] { return inspector.Presenter().DocumentLoaded() && inspector.SummaryEditable(); }));
   Screenshot(*inspector.host, "sample-design");
 }
 
@@ -299,14 +319,17 @@ TEST(Spring4DInspector, TheCaretShowsConvertToAndTheUserEditsItsSummary) {
   session.MoveCaret(kConverters, 56, 16);
   ASSERT_TRUE(inspector.WaitTitle(kConvertToTitle));
   auto shown = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(shown, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(shown).count() << " ms";
+  EXPECT_LT(shown, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(shown).count()
+                       << " ms";
   EXPECT_FALSE(inspector.Presenter().IsDesignMode());
   Screenshot(*inspector.host, "spring4d-preview");
 
   // Back and forward between two elements.
   session.MoveCaret(kConverters, 43, 5);
-  ASSERT_TRUE(WaitFor([&] { return inspector.Presenter().DocumentLoaded() &&
-                                   inspector.Browser().title().startsWith("IValueConverter ") ; }));
+  ASSERT_TRUE(WaitFor([&] {
+    return inspector.Presenter().DocumentLoaded() &&
+           inspector.Browser().title().startsWith("IValueConverter ");
+  }));
   QString interface_title = inspector.Browser().title();
   ASSERT_TRUE(WaitFor([&] { return inspector.Frame().Action("actGoBack")->isEnabled(); }));
   inspector.Keys(QKeySequence(Qt::ALT | Qt::Key_Left));
@@ -318,8 +341,10 @@ TEST(Spring4DInspector, TheCaretShowsConvertToAndTheUserEditsItsSummary) {
 
   // F12: design mode, the summary editable.
   inspector.Keys(QKeySequence(Qt::Key_F12));
-  ASSERT_TRUE(WaitFor([&] { return inspector.Presenter().IsDesignMode() &&
-                                   inspector.Presenter().DocumentLoaded() && inspector.SummaryEditable(); }));
+  ASSERT_TRUE(WaitFor([&] {
+    return inspector.Presenter().IsDesignMode() && inspector.Presenter().DocumentLoaded() &&
+           inspector.SummaryEditable();
+  }));
   EXPECT_EQ(inspector.Frame().ModeTabs().currentIndex(), 1);
   Screenshot(*inspector.host, "spring4d-design");
 
@@ -331,7 +356,8 @@ TEST(Spring4DInspector, TheCaretShowsConvertToAndTheUserEditsItsSummary) {
   inspector.Keys(QKeySequence(Qt::CTRL | Qt::Key_S));
   ASSERT_TRUE(WaitFor([&] { return buffer.text() != before; }));
   std::string saved = buffer.text();
-  EXPECT_NE(Lines(saved, "Converts the value.").find("///"), std::string::npos) << Lines(saved, "///");
+  EXPECT_NE(Lines(saved, "Converts the value.").find("///"), std::string::npos)
+      << Lines(saved, "///");
   size_t summary = saved.find("Converts the value.");
   ASSERT_NE(summary, std::string::npos);
   EXPECT_LT(summary, saved.find("function ConvertTo(const value: TValue;"));
