@@ -121,6 +121,8 @@ public:
   void FireNavigateLink();
   void DocumentCompleted();
   bool FocusSummary();
+  /// Focuses the summary once the next page is shown.
+  void SetFocusSummaryPending(bool value) { focus_summary_pending_ = value; }
 
   void GoToDeclaration();
   bool CanGoBack() const { return history_.CanGoBack(); }

@@ -297,7 +297,7 @@ void TDocumentationEditorFrame::CreateActions() {
   on(AddAction("actGoToDeclaration", "Go to Declaration", "Go to Declaration.", {}),
      [this] { presenter_->GoToDeclaration(); });
   on(AddAction("actReload", "Reload", "Reload the documentation.", {K(Qt::Key_F5)}), [this] {
-    presenter_->FocusSummary(); // pending until the reloaded page is shown
+    presenter_->SetFocusSummaryPending(true);
     presenter_->Reload();
   });
   on(AddAction("actGoBack", "Back", "Go back", {K(Qt::ALT | Qt::Key_Left)}),

@@ -14,7 +14,10 @@
 #include "fennick/active_editor_provider.h"
 #include "language_server_protocol/uri.h"
 #include "page_session.h"
+#include "corvane/log/log.h"
+#include "quillstone/doc_inspector_command.h"
 #include "quillstone/doc_inspector_controller.h"
+#include "support/log.h"
 #include "quillstone/documentation_inspector_host_form.h"
 
 namespace quillstone::editor::testing {
@@ -302,6 +305,88 @@ TEST_F(SampleInspector, TheToolbarsKeysAndClicksEditTheDrawPage) {
   EXPECT_TRUE(WaitFor(
       [&] { return inspector.Presenter().DocumentLoaded() && inspector.SummaryEditable(); }));
   Screenshot(*inspector.host, "sample-design");
+}
+
+// The command as the extension's menu runs it, beside a code editor window: the window
+// made on first use, the caret followed while the code editor is in front and not while
+// the inspector is, the inspector's keys back to the code editor, and the desktop's
+// values of the window.
+TEST_F(SampleInspector, TheInspectorCommandFollowsTheCaretOnlyWhileTheCodeEditorIsInFront) {
+  auto sink = std::make_shared<kestrine::TestLogSink>();
+  kestrine::set_log_sink(sink);
+  corvane::log::SetLogLevel(corvane::log::TLogLevel::Trace);
+  struct Restore {
+    ~Restore() {
+      kestrine::set_log_sink(nullptr);
+      corvane::log::SetLogLevel(corvane::log::TLogLevel::Info);
+    }
+  } restore;
+  QWidget code_editor;
+  code_editor.setWindowTitle("Code Editor");
+  code_editor.resize(300, 200);
+  code_editor.show();
+  code_editor.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&code_editor));
+  session->MoveCaret(kShapes, 151, 15);
+
+  TDocInspectorCommand command(QS_CONFIGURATIONS_XML, (dir / "Start.html").string());
+  command.SetDocProvider(session->Docs());
+  command.SetShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+  int switched = 0;
+  command.SetSwitchToCodeEditor([&] {
+    ++switched;
+    code_editor.activateWindow();
+  });
+  command.Show();
+  TfrmDocumentationViewHost *host = command.Host();
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(InspectorHost(), host);
+  EXPECT_EQ(host->windowTitle(), "Documentation Inspector");
+  EXPECT_EQ(host->DeskSection(), "DocumentationView");
+  ASSERT_TRUE(WaitFor([&] {
+    return host->Presenter().DocumentLoaded() &&
+           host->Frame().Browser().title() == "TShape.Draw Method";
+  }));
+  EXPECT_TRUE(host->Presenter().IsDesignMode());
+  EXPECT_GE(sink->count_containing("DocInspector Enabled: True"), 1u);
+
+  // In front: the caret is not followed.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host));
+  EXPECT_FALSE(command.Controller()->Enabled());
+  EXPECT_GE(sink->count_containing("DocInspector Activated: True"), 1u);
+  session->MoveCaret(kShapes, 144, 15); // Describe
+  Pump(300);
+  EXPECT_EQ(host->Frame().Browser().title().toStdString(), "TShape.Draw Method");
+
+  // The inspector's own keys go back to the code editor, which then leads again.
+  Press(host->Frame().Browser(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+  EXPECT_EQ(switched, 1);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&code_editor));
+  EXPECT_TRUE(command.Controller()->Enabled());
+  EXPECT_GE(sink->count_containing("DocInspector Activated: False"), 1u);
+  session->MoveCaret(kShapes, 144, 15);
+  EXPECT_TRUE(WaitFor([&] {
+    return host->Presenter().DocumentLoaded() &&
+           host->Frame().Browser().title() == "TShape.Describe Method";
+  })) << host->Frame().Browser().title().toStdString();
+
+  // The desktop keeps the window's choices; a window made from them shows at once.
+  auto &desktop = *session->Ide().desktop();
+  host->ToolbarAction().setChecked(false);
+  EXPECT_FALSE(host->Frame().Toolbars().isVisible());
+  host->SaveWindowState(desktop, false);
+  auto &values = session->Ide().desktop_values["DocumentationView"];
+  EXPECT_EQ(values["Visible"], "True");
+  EXPECT_EQ(values["Toolbar"], "False");
+  EXPECT_EQ(values["Tabs"], "True");
+  host->hide();
+  EXPECT_FALSE(command.Controller()->Enabled());
+  EXPECT_GE(sink->count_containing("DocInspector Enabled: False"), 1u);
+  TfrmDocumentationViewHost restored(QS_CONFIGURATIONS_XML, (dir / "Other.html").string());
+  restored.LoadWindowState(desktop);
+  EXPECT_TRUE(restored.isVisible());
+  EXPECT_FALSE(restored.ToolbarAction().isChecked());
+  EXPECT_TRUE(restored.Frame().TabsVisible());
 }
 
 TEST(Spring4DInspector, TheCaretShowsConvertToAndTheUserEditsItsSummary) {
