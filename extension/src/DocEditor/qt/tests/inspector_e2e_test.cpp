@@ -417,8 +417,34 @@ TEST(Spring4DInspector, TheCaretShowsConvertToAndTheUserEditsItsSummary) {
   }));
   QString interface_title = inspector.Browser().title();
   ASSERT_TRUE(WaitFor([&] { return inspector.Frame().Action("actGoBack")->isEnabled(); }));
+  const std::string convert_to = "Spring.ValueConverters.IValueConverter.ConvertTo(TValue,PTypeInfo)";
+  const std::string interface_id = "Spring.ValueConverters.IValueConverter";
+  // The history menu: the forward places farthest first, the current one disabled, then
+  // the back places nearest first.
+  auto history = [&] {
+    QMenu &menu = inspector.Frame().HistoryMenu();
+    inspector.Frame().BuildHistoryMenu(menu);
+    std::vector<std::string> items;
+    for (QAction *item : menu.actions())
+      items.push_back(item->isSeparator() ? "-"
+                                          : (item->isEnabled() ? "" : "*") + item->text().toStdString());
+    return items;
+  };
+  EXPECT_EQ(history(), (std::vector<std::string>{"*" + interface_id, "-", convert_to}));
   inspector.Keys(QKeySequence(Qt::ALT | Qt::Key_Left));
   ASSERT_TRUE(inspector.WaitTitle(kConvertToTitle));
+  EXPECT_EQ(history(), (std::vector<std::string>{interface_id, "-", "*" + convert_to}));
+  // In preview mode without a selection the page menu offers navigation, not editing.
+  inspector.Frame().UpdatePageMenu();
+  auto visible = [&](const char *name) {
+    return inspector.Frame().PageMenu().findChild<QAction *>(name)->isVisible();
+  };
+  EXPECT_TRUE(visible("miGoBack"));
+  EXPECT_TRUE(visible("miGoForward"));
+  EXPECT_TRUE(visible("miGoToDeclaration"));
+  EXPECT_FALSE(visible("miCopy"));
+  EXPECT_FALSE(visible("miUndo"));
+  EXPECT_FALSE(visible("miPaste"));
   inspector.Keys(QKeySequence(Qt::ALT | Qt::Key_Right));
   ASSERT_TRUE(inspector.WaitTitle(interface_title));
   inspector.Keys(QKeySequence(Qt::ALT | Qt::Key_Left));
