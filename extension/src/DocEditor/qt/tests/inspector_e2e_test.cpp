@@ -417,7 +417,8 @@ TEST(Spring4DInspector, TheCaretShowsConvertToAndTheUserEditsItsSummary) {
   }));
   QString interface_title = inspector.Browser().title();
   ASSERT_TRUE(WaitFor([&] { return inspector.Frame().Action("actGoBack")->isEnabled(); }));
-  const std::string convert_to = "Spring.ValueConverters.IValueConverter.ConvertTo(TValue,PTypeInfo)";
+  const std::string convert_to =
+      "Spring.ValueConverters.IValueConverter.ConvertTo(TValue,PTypeInfo)";
   const std::string interface_id = "Spring.ValueConverters.IValueConverter";
   // The history menu: the forward places farthest first, the current one disabled, then
   // the back places nearest first.
@@ -426,8 +427,8 @@ TEST(Spring4DInspector, TheCaretShowsConvertToAndTheUserEditsItsSummary) {
     inspector.Frame().BuildHistoryMenu(menu);
     std::vector<std::string> items;
     for (QAction *item : menu.actions())
-      items.push_back(item->isSeparator() ? "-"
-                                          : (item->isEnabled() ? "" : "*") + item->text().toStdString());
+      items.push_back(
+          item->isSeparator() ? "-" : (item->isEnabled() ? "" : "*") + item->text().toStdString());
     return items;
   };
   EXPECT_EQ(history(), (std::vector<std::string>{"*" + interface_id, "-", convert_to}));

@@ -40,7 +40,9 @@ public:
   /// The command's own keys; in the window they go back to the code editor.
   void SetShortcut(const QKeySequence &keys);
   /// Brings the code editor to the front; by default the top edit view is shown.
-  void SetSwitchToCodeEditor(std::function<void()> handler) { switch_to_code_ = std::move(handler); }
+  void SetSwitchToCodeEditor(std::function<void()> handler) {
+    switch_to_code_ = std::move(handler);
+  }
 
   /// The command: the window made when needed, shown and focused, the summary focused.
   void Show();
