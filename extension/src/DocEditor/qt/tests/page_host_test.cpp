@@ -44,7 +44,10 @@ protected:
   ~PageHostTest() override {
     subscription->Dispose();
     page.reset();
-    fs::remove_all(dir);
+    {
+      std::error_code ignored;
+      fs::remove_all(dir, ignored);
+    }
   }
   /// Writes the page file and shows it; whether it completed.
   bool Show(const std::string &html) {
