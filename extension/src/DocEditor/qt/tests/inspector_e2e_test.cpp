@@ -181,6 +181,8 @@ TEST_F(SampleInspector, TheToolbarsKeysAndClicksEditTheDrawPage) {
   ASSERT_TRUE(WaitFor(
       [&] { return inspector.Js(summary + ".textContent").toString().endsWith("<b>x</b>"); }));
   EXPECT_EQ(inspector.Js(summary + ".getElementsByTagName('b').length").toInt(), 0);
+  // Pasted once: the page never got the keys for a paste of its own.
+  EXPECT_EQ(inspector.Js(summary + ".textContent").toString().count("<b>x</b>"), 1);
   EXPECT_TRUE(WaitFor([&] { return inspector.Presenter().IsModified(); }));
 
   // Shift+Ctrl+C makes the selected text inline code, its angle brackets kept as text.
