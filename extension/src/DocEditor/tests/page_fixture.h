@@ -64,7 +64,8 @@ protected:
     // Loads still answering hand their completion to the main thread.
     ide.queued_main_thread().wait_until([] { return false; }, 50);
     presenter.reset();
-    // Task threads still ending wake the fake IDE's main thread: they go before it.
+    // A task's thread still ending wakes the main thread: it must be gone before the IDE
+    // and its main thread are.
     EXPECT_TRUE(
         corvane::threading::ThreadRegistry::Instance().JoinAll(std::chrono::seconds(10)).empty());
     std::filesystem::remove_all(dir);
