@@ -397,7 +397,16 @@ kestrine::Result<void> FakeIde::spawn(const std::string &program,
                                       const std::vector<std::string> &args,
                                       const std::string &cwd) {
   check_main_thread("Shell.spawn");
-  spawned.push_back({program, args, cwd});
+  spawned.push_back({program, args, cwd, std::nullopt});
+  return {};
+}
+
+kestrine::Result<void>
+FakeIde::spawn_with_environment(const std::string &program, const std::vector<std::string> &args,
+                                const std::string &cwd,
+                                const std::vector<corvane::utils::TEnvironmentPair> &environment) {
+  check_main_thread("Shell.spawn_with_environment");
+  spawned.push_back({program, args, cwd, environment});
   return {};
 }
 

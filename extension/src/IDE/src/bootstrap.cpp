@@ -1,15 +1,287 @@
 #include "quillstone/bootstrap.h"
 
+#include <filesystem>
+
+#include "corvane/exceptions.h"
+#include "corvane/feedback.h"
+#include "corvane/file_utils.h"
+#include "fennick/host/host.h"
+#include "fennick/ide.h"
+#include "fennick/versions.h"
+#include "quillstone/commands.h"
 #include "quillstone/globals.h"
+#include "quillstone/key_bindings.h"
+#include "quillstone/option_pages.h"
+#include "quillstone/utils.h"
+#include "quillstone/workspace_host.h"
 
 namespace quillstone::bootstrap {
 
+using corvane::log::TLogLevel;
+using fennick::extension::ContextRef;
+using fennick::host::Host;
 using globals::TLocations;
 
-void TBootstrapper::Activate(const fennick::extension::ContextRef &) {
+namespace {
+
+Host &Ide() {
+  Host *ide = fennick::host::IdeServices();
+  if (!ide)
+    throw corvane::EIntfCastError("Interface not supported: no IDE services");
+  return *ide;
+}
+
+/// Opens an address or a folder for the user; a failure is the command's.
+void ShellOpen(std::string_view target) {
+  fennick::host::Shell *shell = Ide().shell();
+  if (!shell)
+    throw corvane::EIntfCastError("Interface not supported: the IDE offers no shell");
+  corvane::RaiseIfError(shell->open(target));
+}
+
+/// The product's one-line description and the maker's notice.
+constexpr std::string_view kDescription =
+    "Quillstone writes, checks and publishes the documentation comments of Delphi "
+    "projects.\n\nCopyright (c) Corvane. https://www.corvane.example/quillstone";
+
+} // namespace
+
+TBootstrapper::TBootstrapper() {
+  std::string folder = utils::GetExtensionFolder();
+  root_ = std::filesystem::path(folder).parent_path().parent_path().string();
+  version_ = corvane::utils::GetFileVersionString(fennick::ide::ExtensionModulePath());
+  title_ = commands::ProductTitle(product::kProductName, version_);
+  ui_ = GetProductUi();
+  tools_ = std::make_unique<TdmQuillstoneDataModule>();
+  // The product's pictures are not carried in the library: its icons stay empty.
+  icons_ = {{24, 24, {}}, {48, 48, {}}};
+}
+
+TBootstrapper::~TBootstrapper() {
+  if (about_) {
+    about_->Dispose();
+    about_.reset();
+  }
+  if (message_group_)
+    if (Host *ide = fennick::host::IdeServices())
+      if (fennick::host::MessageView *view = ide->message_view())
+        view->clear_group(std::string(product::kMessageGroup));
+  try {
+    StopServices();
+  } catch (...) {
+    // The IDE goes on unloading; the server ends with its connection.
+  }
+  update_listener_.reset();
+  appender_.reset();
+}
+
+std::string TBootstrapper::ResolvePath(std::string_view path) const {
+  return corvane::utils::CombinePath(root_, path);
+}
+
+fennick::extension::TPluginInfo TBootstrapper::PluginInfo() const {
+  return {title_, std::string(kDescription), icons_};
+}
+
+void TBootstrapper::Activate(const ContextRef &context) {
+  context_ = context;
   TLocations::RequireAbsoluteBaseDir();
   options_ = std::make_shared<options::TQuillstoneOptionsProvider>(TLocations::SettingsFile());
-  // The product's services and registrations start here as they are built.
+  update_listener_ =
+      options_->OnChanged(options::TOptionSection::osUpdate,
+                          options::TNotifyEvent::Of(this, &TBootstrapper::OnUpdateOptionsChanged));
+  context->Attach(update_listener_);
+  corvane::log::SetLogLevel(options_->GetOptions().LogLevel);
+  if (options_->GetOptions().LogLevel != TLogLevel::Off)
+    OpenLogAppender();
+  BindActions();
+  StartServices(context);
+  SetUpHost(context);
+}
+
+void TBootstrapper::OpenLogAppender() {
+  corvane::utils::ForceDirectoriesOrRaise(TLocations::LogsDir());
+  appender_ = std::make_unique<corvane::log::TNonBlockingFileAppender>(TLocations::ClientLogFile());
+}
+
+void TBootstrapper::OnUpdateOptionsChanged(options::IOptionsProvider *) {
+  // The update manager takes the new options once it runs beside the services.
+}
+
+void TBootstrapper::StartServices(const ContextRef &context) {
+  auto launcher =
+      std::make_shared<language_server_protocol::client::TLanguageServerLauncher>(&connections_);
+  commands::TCommandLine command_line =
+      commands::BuildServerCommandLine(ResolvePath(product::kServerProgram),
+                                       corvane::log::GetLogLevel(), TLocations::ServerLogFile());
+  auto client = std::make_unique<TQuillstoneClient>(launcher, std::move(command_line));
+  client->Start(workspace::CreateInitializeParams(Ide()));
+  client_ = std::move(client);
+
+  sync_ = std::make_unique<fennick::workspace_sync::TWorkspaceSync>(
+      *client_->LanguageClient(), workspace::WorkspaceDescriber());
+  sync_registration_ = sync_->Start();
+  context->Attach(sync_registration_);
+
+  doc_provider_ = std::make_shared<TDocProvider>(client_.get());
+
+  if (about_)
+    about_->Dispose();
+  about_ = fennick::extension::CreateAboutBoxUpdater(PluginInfo());
+  context->Attach(about_);
+}
+
+void TBootstrapper::StopServices() {
+  if (sync_registration_) {
+    fennick::host::DisposableRef registration = std::move(sync_registration_);
+    sync_registration_.reset();
+    registration->Dispose();
+  }
+  sync_.reset();
+  doc_provider_.reset();
+  client_.reset();
+}
+
+void TBootstrapper::SetUpHost(const ContextRef &context) {
+  fennick::extension::TPluginInfo info = PluginInfo();
+  fennick::extension::AddSplashScreenBitmap(info);
+  if (!about_) {
+    about_ = fennick::extension::CreateAboutBoxUpdater(info);
+    context->Attach(about_);
+  }
+  context->Attach(fennick::extension::AddMainMenu(
+      std::string(product::kMenuName), std::string(product::kMenuCaption), tools_->pmTools));
+  if (fennick::host::Desktop *desktop = Ide().desktop())
+    context->Attach(desktop->register_dockable(std::string(product::kDockableFormName), [] {
+      // The documentation inspector's window is made here once the desktop shows it.
+    }));
+  context->Attach(fennick::extension::RegisterActionList(tools_->actlstTools,
+                                                         std::string(product::kBindingName)));
+  std::shared_ptr<options::IOptionsProvider> options = options_;
+  std::shared_ptr<IProductUi> ui = ui_;
+  context->Attach(fennick::extension::RegisterAddInOptions(
+      std::string(options::kShortcutsPageCaption),
+      [ui, options] { return ui->CreateShortcutsFrame(options); }));
+  context->Attach(fennick::extension::RegisterAddInOptions(
+      std::string(options::kUpdatePageCaption),
+      [ui, options] { return ui->CreateUpdateFrame(options); }));
+  context->Attach(SetUpKeyBindings(options_, tools_->ShortcutActions()));
+}
+
+void TBootstrapper::BindActions() {
+  TdmQuillstoneDataModule &tools = *tools_;
+  auto bind = [&](std::string_view name, void (TBootstrapper::*method)()) {
+    utils::BindActionMethod(*tools.Find(name), this, method);
+  };
+  auto open = [&](std::string_view name, std::string_view url) {
+    utils::BindActionProc(*tools.Find(name), [url] { ShellOpen(url); });
+  };
+  bind("actGenerateDoc", &TBootstrapper::GenerateDocumentation);
+  bind("actOptions", &TBootstrapper::ShowOptions);
+  bind("actAbout", &TBootstrapper::ShowAbout);
+  bind("actCommandLinePrompt", &TBootstrapper::OpenCommandPrompt);
+  bind("actRestartQuillstoneServer", &TBootstrapper::RestartServer);
+  bind("actDebugLogging", &TBootstrapper::SwitchDebugLogging);
+  bind("actShowLogs", &TBootstrapper::ShowLogs);
+  bind("actReportIssue", &TBootstrapper::ReportIssue);
+  open("actDocumentation", product::kDocumentationUrl);
+  open("actReleaseNotes", product::kReleaseNotesUrl);
+  open("actVisitWebsite", product::kWebsiteUrl);
+  open("actCommunity", product::kCommunityUrl);
+  open("actEmailSupport", product::kSupportMailUrl);
+  open("actSearchFeatureRequests", product::kFeatureSearchUrl);
+  tools.Find("actAbout")->caption = "About " + std::string(product::kDisplayName);
+  UpdateDebugLoggingCheck();
+}
+
+void TBootstrapper::UpdateDebugLoggingCheck() {
+  tools_->Find("actDebugLogging")->checked = options_->GetOptions().LogLevel != TLogLevel::Off;
+}
+
+void TBootstrapper::GenerateDocumentation() {
+  fennick::host::ModuleServices *modules = Ide().module_services();
+  std::optional<std::string> project =
+      commands::DocumentationSourceFile(modules ? modules->project_group() : nullptr);
+  if (!project)
+    return;
+  std::error_code error;
+  bool exists =
+      std::filesystem::is_regular_file(commands::DocumentationProjectFile(*project), error);
+  corvane::RaiseIfError(utils::RunWizard(
+      ResolvePath("bin"),
+      commands::WizardParameters(*project, exists, commands::GetCompilerNumber())));
+}
+
+void TBootstrapper::OpenCommandPrompt() {
+  Host &ide = Ide();
+  std::string cwd = root_;
+  if (fennick::host::ModuleServices *modules = ide.module_services())
+    if (fennick::host::ProjectGroup *group = modules->project_group())
+      if (fennick::host::Project *project = group->active_project())
+        cwd = std::filesystem::path(project->file_name()).parent_path().string();
+  fennick::host::Environment *environment = ide.environment();
+  auto launch = commands::PromptLaunch(ResolvePath("bin"), cwd,
+                                       environment ? environment->block()
+                                                   : corvane::utils::GetEnvironmentVariables());
+  if (!launch) {
+    if (fennick::host::Dialogs *dialogs = ide.dialogs()) {
+      dialogs->show_message(launch.error().display());
+      return;
+    }
+    corvane::RaiseError(launch.error());
+  }
+  fennick::host::Shell *shell = ide.shell();
+  if (!shell)
+    throw corvane::EIntfCastError("Interface not supported: the IDE offers no shell");
+  corvane::RaiseIfError(shell->spawn_with_environment(launch->program, launch->args, launch->cwd,
+                                                      launch->environment));
+}
+
+void TBootstrapper::RestartServer() {
+  ContextRef context = context_.lock();
+  if (!context)
+    throw corvane::EInvalidOpException("The extension is not active.");
+  StopServices();
+  StartServices(context);
+}
+
+void TBootstrapper::SwitchDebugLogging() {
+  TLogLevel level =
+      options_->GetOptions().LogLevel == TLogLevel::Off ? TLogLevel::Debug : TLogLevel::Off;
+  options_->SetLogLevel(level);
+  appender_.reset();
+  corvane::log::SetLogLevel(level);
+  if (level != TLogLevel::Off)
+    OpenLogAppender();
+  UpdateDebugLoggingCheck();
+  tools_->Find("actRestartQuillstoneServer")->execute();
+}
+
+void TBootstrapper::ShowLogs() { ShellOpen(TLocations::LogsDir()); }
+
+void TBootstrapper::ReportIssue() {
+  Host &ide = Ide();
+  fennick::host::ProductInfo *product = ide.product_info();
+  std::string description = commands::IdeDescription(
+      fennick::versions::IdeVersionName(fennick::versions::kBuildIdeVersion),
+      product ? product->install_language() : std::nullopt, product ? product->app() : std::nullopt,
+      product ? product->program_version() : "");
+  corvane::feedback::TIssueReporter reporter(std::string(product::kProductName), version_,
+                                             description, std::string(product::kNewIssueUrl),
+                                             ui_->SystemFacts());
+  const std::string_view labels[] = {corvane::feedback::kBugLabel};
+  ShellOpen(reporter.GetIssueUrl(labels));
+}
+
+void TBootstrapper::ShowAbout() {
+  ui_->ShowAbout(LoadAboutContent(title_, ResolvePath(product::kCreditsFile)));
+}
+
+void TBootstrapper::ShowOptions() {
+  fennick::host::OptionsDialog *dialog = Ide().options_dialog();
+  if (!dialog)
+    throw corvane::EIntfCastError("Interface not supported: the IDE offers no options dialog");
+  dialog->open_at(std::string(options::kShortcutsPageCaption));
 }
 
 } // namespace quillstone::bootstrap

@@ -149,6 +149,9 @@ class OptionsFrame {
 public:
   virtual ~OptionsFrame() = default;
   virtual int help_context() const { return 0; }
+  /// The toolkit's widget that draws the page (a `QWidget*` for the Qt host); null for a
+  /// page without one.
+  virtual void *native_widget() { return nullptr; }
 };
 using OptionsFrameFactory = std::function<std::unique_ptr<OptionsFrame>()>;
 

@@ -259,6 +259,8 @@ public:
   /// asks its help context (`last_help_context`) and closes with OK (`accept`, when
   /// valid) or Cancel; the validation's answer.
   bool show_options_page(const std::string &caption, bool accept);
+  /// The caption the options dialog was last opened at; empty when it never was.
+  const std::string &opened_options_page() const { return open_options_page_; }
   /// The options page registered under `caption`; null when none.
   host::AddInOptions *options_page(const std::string &caption) const;
   /// A key press in the code editor: the handlers bound to `key`, oldest binding first,
@@ -303,6 +305,8 @@ public:
     std::string program;
     std::vector<std::string> args;
     std::string cwd;
+    /// What `spawn_with_environment` gave; none for `spawn` (the IDE's own).
+    std::optional<std::vector<corvane::utils::TEnvironmentPair>> environment;
   };
   std::vector<Spawned> spawned;
   std::vector<std::string> opened;     ///< targets of `Shell::open`
@@ -384,6 +388,10 @@ private:
   kestrine::Result<void> open(std::string_view target) override;
   kestrine::Result<void> spawn(const std::string &program, const std::vector<std::string> &args,
                                const std::string &cwd) override;
+  kestrine::Result<void>
+  spawn_with_environment(const std::string &program, const std::vector<std::string> &args,
+                         const std::string &cwd,
+                         const std::vector<corvane::utils::TEnvironmentPair> &environment) override;
   // Environment
   std::vector<corvane::utils::TEnvironmentPair> block() const override;
   std::string user_data_dir() const override;

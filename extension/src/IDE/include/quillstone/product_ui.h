@@ -1,0 +1,58 @@
+// The product's own windows, which need a widget toolkit: the About dialog, the two
+// option pages and the facts of a bug report. libquillstone-ide.so installs the Qt ones;
+// without them the bootstrapper uses plain ones that show through the IDE's dialogs.
+//
+//   SetProductUi(std::make_shared<TQtProductUi>());   // before the IDE loads the product
+//   ui->ShowAbout({"Quillstone 2025 - Tessaly (Version 6.2.0.1027)", "<credits>"});
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "corvane/feedback.h"
+#include "fennick/host/ui.h"
+#include "quillstone/options.h"
+
+namespace quillstone::bootstrap {
+
+/// What the About dialog shows.
+struct TAboutContent {
+  std::string Title;   ///< "%s (Version %s)" of the product name and the version
+  std::string Credits; ///< the text of Credits.md; empty when the file is missing
+};
+
+/// Reads `credits_file` into the credits; a file that is missing or cannot be read leaves
+/// them empty.
+TAboutContent LoadAboutContent(std::string title, const std::string &credits_file);
+
+class IProductUi {
+public:
+  virtual ~IProductUi() = default;
+  /// Shows the About dialog modally.
+  virtual void ShowAbout(const TAboutContent &content) = 0;
+  /// The pages "Shortcuts" and "Update" of the options dialog, over `options`.
+  virtual std::unique_ptr<fennick::host::OptionsFrame>
+  CreateShortcutsFrame(std::shared_ptr<options::IOptionsProvider> options) = 0;
+  virtual std::unique_ptr<fennick::host::OptionsFrame>
+  CreateUpdateFrame(std::shared_ptr<options::IOptionsProvider> options) = 0;
+  /// The machine as a bug report describes it.
+  virtual corvane::feedback::TSystemFacts SystemFacts() = 0;
+};
+
+/// The windows without a toolkit: the pages are their models, the About dialog is a
+/// message of the IDE, the system facts come from uname.
+class TPlainProductUi final : public IProductUi {
+public:
+  void ShowAbout(const TAboutContent &content) override;
+  std::unique_ptr<fennick::host::OptionsFrame>
+  CreateShortcutsFrame(std::shared_ptr<options::IOptionsProvider> options) override;
+  std::unique_ptr<fennick::host::OptionsFrame>
+  CreateUpdateFrame(std::shared_ptr<options::IOptionsProvider> options) override;
+  corvane::feedback::TSystemFacts SystemFacts() override;
+};
+
+/// The windows the next bootstrapper uses; null restores the plain ones.
+void SetProductUi(std::shared_ptr<IProductUi> ui);
+std::shared_ptr<IProductUi> GetProductUi();
+
+} // namespace quillstone::bootstrap
