@@ -7,11 +7,13 @@
 #include "corvane/file_utils.h"
 #include "fennick/host/host.h"
 #include "fennick/ide.h"
+#include "fennick/known_images.h"
 #include "fennick/versions.h"
 #include "quillstone/commands.h"
 #include "quillstone/globals.h"
 #include "quillstone/key_bindings.h"
 #include "quillstone/option_pages.h"
+#include "quillstone/product_images.h"
 #include "quillstone/utils.h"
 #include "quillstone/workspace_host.h"
 
@@ -51,10 +53,13 @@ TBootstrapper::TBootstrapper() {
   root_ = std::filesystem::path(folder).parent_path().parent_path().string();
   version_ = corvane::utils::GetFileVersionString(fennick::ide::ExtensionModulePath());
   title_ = commands::ProductTitle(product::kProductName, version_);
+  theming_ = fennick::theming::CreateThemingService();
+  images_ = fennick::imaging::CreateImageService();
+  fennick::known_images::InitializeIcons(*images_, theming_->IsLightTheme(),
+                                         images::ProductImageSets());
   ui_ = GetProductUi();
   tools_ = std::make_unique<TdmQuillstoneDataModule>();
-  // The product's pictures are not carried in the library: its icons stay empty.
-  icons_ = {{24, 24, {}}, {48, 48, {}}};
+  icons_ = {images::ProductIcon(24), images::ProductIcon(48)};
 }
 
 TBootstrapper::~TBootstrapper() {

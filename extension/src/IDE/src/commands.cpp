@@ -103,15 +103,14 @@ std::optional<std::string> FindOnPath(std::string_view program, std::string_view
   }
 }
 
-kestrine::Result<TProgramLaunch> PromptLaunch(const std::string &bin_folder,
-                                              const std::string &cwd,
+kestrine::Result<TProgramLaunch> PromptLaunch(const std::string &bin_folder, const std::string &cwd,
                                               std::vector<TEnvironmentPair> environment) {
   std::optional<std::string> path = EnvironmentValue(environment, "PATH");
   std::optional<std::string> terminal = FindOnPath(kTerminalProgram, path.value_or(""));
   if (!terminal)
-    return std::unexpected(kestrine::Error(
-        "Cannot open a command prompt: " + std::string(kTerminalProgram) +
-        " was not found on the PATH; install a terminal that provides it"));
+    return std::unexpected(
+        kestrine::Error("Cannot open a command prompt: " + std::string(kTerminalProgram) +
+                        " was not found on the PATH; install a terminal that provides it"));
   std::string prompt_path = path && !path->empty() ? bin_folder + ":" + *path : bin_folder;
   bool replaced = false;
   for (auto &[key, value] : environment)

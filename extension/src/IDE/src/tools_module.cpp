@@ -1,5 +1,7 @@
 #include "quillstone/tools_module.h"
 
+#include <fmt/format.h>
+
 namespace quillstone::bootstrap {
 
 using fennick::host::Action;
@@ -11,8 +13,8 @@ namespace {
 // The menu as the user sees it: an action's name, a separator, or a submenu (its caption
 // and items).
 struct Entry {
-  std::string_view action;     // empty for a separator or a submenu
-  std::string_view submenu;    // the submenu's caption
+  std::string_view action;  // empty for a separator or a submenu
+  std::string_view submenu; // the submenu's caption
   std::initializer_list<Entry> items;
 };
 
@@ -22,16 +24,16 @@ std::shared_ptr<MenuItem> MakeItem(const Entry &entry, const TdmQuillstoneDataMo
                                    int &separators) {
   if (!entry.action.empty()) {
     ActionRef action = tools.Get(entry.action);
-    auto item = std::make_shared<MenuItem>("mi" + std::string(entry.action.substr(3)),
-                                           action->caption);
+    auto item =
+        std::make_shared<MenuItem>("mi" + std::string(entry.action.substr(3)), action->caption);
     item->action = std::move(action);
     return item;
   }
   if (entry.submenu.empty())
-    return std::make_shared<MenuItem>("N" + std::to_string(++separators),
+    return std::make_shared<MenuItem>(fmt::format("N{}", ++separators),
                                       std::string(kSeparatorCaption));
-  auto submenu = std::make_shared<MenuItem>("mi" + std::string(entry.submenu),
-                                            std::string(entry.submenu));
+  auto submenu =
+      std::make_shared<MenuItem>("mi" + std::string(entry.submenu), std::string(entry.submenu));
   for (const Entry &child : entry.items)
     submenu->add(MakeItem(child, tools, separators));
   return submenu;
@@ -101,8 +103,12 @@ ActionRef TdmQuillstoneDataModule::Get(std::string_view name) const {
 }
 
 TShortcutActions TdmQuillstoneDataModule::ShortcutActions() const {
-  return {Get("actDocumentationInspector"), Get("actDocumentationExplorer"), Get("actGenerateDoc"),
-          Get("actCheckDoc"),               Get("actFormatDoc"),             Get("actFoldDoc"),
+  return {Get("actDocumentationInspector"),
+          Get("actDocumentationExplorer"),
+          Get("actGenerateDoc"),
+          Get("actCheckDoc"),
+          Get("actFormatDoc"),
+          Get("actFoldDoc"),
           Get("actUnfoldDoc")};
 }
 

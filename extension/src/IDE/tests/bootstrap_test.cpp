@@ -17,6 +17,7 @@
 #include "fennick/testing/fake_ide.h"
 #include "quillstone/globals.h"
 #include "quillstone/option_pages.h"
+#include "quillstone/product_images.h"
 
 namespace quillstone::bootstrap {
 namespace {
@@ -61,6 +62,19 @@ std::vector<std::vector<std::string>> ServerChildren() {
   return children;
 }
 
+/// The fake IDE's events with each registration index as "#".
+std::vector<std::string> WithoutIndexes(const std::vector<std::string> &events) {
+  std::vector<std::string> plain;
+  for (std::string event : events) {
+    size_t space = event.rfind(' ');
+    if (space != std::string::npos &&
+        event.find_first_not_of("0123456789", space + 1) == std::string::npos)
+      event = event.substr(0, space) + " #";
+    plain.push_back(event);
+  }
+  return plain;
+}
+
 /// The installation root of the test program's bootstrapper: the build tree.
 std::string Root() { return TBootstrapper().InstallationRoot(); }
 
@@ -95,19 +109,20 @@ TEST_F(BootstrapTest, RegistersTheProductAndUndoesItInReverseAtUnload) {
   EXPECT_EQ(boot.InstallationRoot(), Root());
   EXPECT_TRUE(ide.exceptions.empty());
   const std::vector<std::string> registered = {
-      "idenotifier+ 0",
-      "about+ 1",
+      "idenotifier+ #",
+      "about+ #",
       "menu+ QuillstoneMenu_Tessaly @4",
       "dockable+ DocumentationView",
-      "insight+ 2",
+      "insight+ #",
       "options+ Quillstone - Tessaly.Shortcuts",
       "options+ Quillstone - Tessaly.Update",
       "keys+ Quillstone-Tessaly",
   };
-  EXPECT_EQ(ide.events, registered);
-  EXPECT_EQ(ide.main_menu()->item_names(), (std::vector<std::string>{
-                                           "FileMenu", "EditMenu", "ViewMenu", "ProjectMenu",
-                                           "QuillstoneMenu_Tessaly", "ToolsMenu", "HelpMenu"}));
+  EXPECT_EQ(WithoutIndexes(ide.events), registered);
+  const std::vector<std::string> added = ide.events;
+  EXPECT_EQ(ide.main_menu()->item_names(),
+            (std::vector<std::string>{"FileMenu", "EditMenu", "ViewMenu", "ProjectMenu",
+                                      "QuillstoneMenu_Tessaly", "ToolsMenu", "HelpMenu"}));
   EXPECT_EQ(ide.menu_items[4]->caption, "Quillstone");
   EXPECT_EQ(ide.splash_titles, (std::vector<std::string>{boot.Title()}));
   ASSERT_EQ(ide.about_entries.size(), 1u);
@@ -118,11 +133,23 @@ TEST_F(BootstrapTest, RegistersTheProductAndUndoesItInReverseAtUnload) {
 
   ide.events.clear();
   Unload();
-  EXPECT_EQ(ide.events, (std::vector<std::string>{
-                            "keys- 3", "options- Quillstone - Tessaly.Update",
-                            "options- Quillstone - Tessaly.Shortcuts", "insight- 2",
-                            "dockable- DocumentationView", "menu- QuillstoneMenu_Tessaly",
-                            "about- 1", "idenotifier- 0"}));
+  EXPECT_EQ(WithoutIndexes(ide.events),
+            (std::vector<std::string>{"keys- #", "options- Quillstone - Tessaly.Update",
+                                      "options- Quillstone - Tessaly.Shortcuts", "insight- #",
+                                      "dockable- DocumentationView", "menu- QuillstoneMenu_Tessaly",
+                                      "about- #", "idenotifier- #"}));
+  // Each undo removes what its registration added: the same index.
+  for (const char *kind : {"about", "insight", "idenotifier"}) {
+    auto index_of = [&](const std::vector<std::string> &events, const std::string &prefix) {
+      for (const auto &event : events)
+        if (event.rfind(prefix, 0) == 0)
+          return event.substr(prefix.size());
+      return std::string("none");
+    };
+    EXPECT_EQ(index_of(ide.events, std::string(kind) + "- "),
+              index_of(added, std::string(kind) + "+ "))
+        << kind;
+  }
   EXPECT_TRUE(ide.about_entries.empty());
   EXPECT_EQ(ide.main_menu()->item_names().size(), 6u);
   EXPECT_TRUE(ServerChildren().empty());
@@ -166,9 +193,9 @@ TEST_F(BootstrapTest, DebugLoggingSwitchesTheLevelAndRestartsTheServer) {
   EXPECT_NE(boot.Client(), first);
   auto children = ServerChildren();
   ASSERT_EQ(children.size(), 1u);
-  EXPECT_EQ(children[0], (std::vector<std::string>{Root() + "/bin/quillstone", "server", "-v",
-                                                   "--log-file", TLocations::ServerLogFile(),
-                                                   "--log-level", "debug"}));
+  EXPECT_EQ(children[0],
+            (std::vector<std::string>{Root() + "/bin/quillstone", "server", "-v", "--log-file",
+                                      TLocations::ServerLogFile(), "--log-level", "debug"}));
   // The server opens its log when it starts.
   for (int i = 0; i < 100 && !std::filesystem::exists(TLocations::ServerLogFile()); ++i)
     ::usleep(20000);
@@ -225,11 +252,11 @@ TEST_F(BootstrapTest, BuildDocumentationStartsTheWizardOnTheGroupOrItsProject) {
     EXPECT_EQ(spawned.program, wizard);
     EXPECT_EQ(spawned.environment, std::nullopt);
   }
-  EXPECT_EQ(ide.spawned[0].args,
-            (std::vector<std::string>{(dir / "All.qsproj").string(), "-import:" + group, "-compiler:27"}));
+  EXPECT_EQ(ide.spawned[0].args, (std::vector<std::string>{(dir / "All.qsproj").string(),
+                                                           "-import:" + group, "-compiler:27"}));
   EXPECT_EQ(ide.spawned[1].args, (std::vector<std::string>{(dir / "All.qsproj").string()}));
-  EXPECT_EQ(ide.spawned[2].args,
-            (std::vector<std::string>{(dir / "App.qsproj").string(), "-import:" + app, "-compiler:27"}));
+  EXPECT_EQ(ide.spawned[2].args, (std::vector<std::string>{(dir / "App.qsproj").string(),
+                                                           "-import:" + app, "-compiler:27"}));
   EXPECT_TRUE(ide.exceptions.empty());
 }
 
@@ -263,9 +290,9 @@ TEST_F(BootstrapTest, CommandPromptStartsTheTerminalInTheProjectFolder) {
 
 TEST_F(BootstrapTest, HelpCommandsOpenTheirPagesAndTheBugReport) {
   Load();
-  for (const char *action : {"actDocumentation", "actReleaseNotes", "actVisitWebsite",
-                             "actCommunity", "actEmailSupport", "actSearchFeatureRequests",
-                             "actShowLogs", "actReportIssue"})
+  for (const char *action :
+       {"actDocumentation", "actReleaseNotes", "actVisitWebsite", "actCommunity", "actEmailSupport",
+        "actSearchFeatureRequests", "actShowLogs", "actReportIssue"})
     ASSERT_TRUE(Execute(action)) << action;
   ASSERT_EQ(ide.opened.size(), 8u);
   EXPECT_EQ(ide.opened[4].rfind("mailto:", 0), 0u);
@@ -339,6 +366,51 @@ TEST_F(BootstrapTest, ShortcutsPageKeysRunTheirCommands) {
   EXPECT_TRUE(ide.press_key(shortcuts->shortcuts.BuildDoc));
   ASSERT_EQ(ide.spawned.size(), 1u);
   EXPECT_TRUE(ide.spawned[0].program.ends_with("/bin/QuillstoneWizard"));
+}
+
+} // namespace
+} // namespace quillstone::bootstrap
+
+namespace quillstone::bootstrap {
+namespace {
+
+TEST(BootstrapConstruction, FillsTheImagesWithTheSetOfTheIdesTheme) {
+  for (bool light : {true, false}) {
+    fennick::testing::FakeIde ide;
+    ide.window = light ? fennick::host::Rgb{255, 255, 255} : fennick::host::Rgb{45, 45, 48};
+    ide.ide_images["ProjectManagerTree\\Folder"] = {1, 1, {7}};
+    TBootstrapper boot;
+    auto sets = images::ProductImageSets();
+    auto &images = boot.ImageService();
+    const auto &symbols = light ? sets.SymbolIconsLight : sets.SymbolIconsDark;
+    EXPECT_EQ(images.Icon(images.GetImageIndex("symbol-class"))->data, symbols[2].data) << light;
+    EXPECT_NE(sets.SymbolIconsLight[2].data, sets.SymbolIconsDark[2].data);
+    EXPECT_TRUE(images.ContainsIcon("Folder"));
+    EXPECT_TRUE(images.ContainsIcon("Expanded"));
+    EXPECT_EQ(boot.ThemingService().IsLightTheme(), light);
+    ASSERT_EQ(boot.Icons().size(), 2u);
+    EXPECT_EQ(boot.Icons()[0].width, 24);
+    EXPECT_EQ(boot.Icons()[1].height, 48);
+  }
+}
+
+TEST(ProductImages, AreWholeBitmapsOfTheirSize) {
+  for (int size : {16, 24, 48}) {
+    fennick::host::Graphic bmp = images::SquareBitmap(size, {1, 2, 3}, {4, 5, 6});
+    ASSERT_EQ(bmp.data.size(), 54u + size * size * 4u);
+    EXPECT_EQ(bmp.data[0], 'B');
+    EXPECT_EQ(bmp.data[1], 'M');
+    uint32_t file_size = bmp.data[2] | bmp.data[3] << 8 | bmp.data[4] << 16 | bmp.data[5] << 24;
+    EXPECT_EQ(file_size, bmp.data.size());
+    EXPECT_EQ(bmp.data[18], size); // width
+    EXPECT_EQ(bmp.data[22], size); // height
+    EXPECT_EQ(bmp.data[28], 32);   // bits per pixel
+    // A corner pixel is transparent, the middle one the fill (stored blue, green, red).
+    EXPECT_EQ(bmp.data[54 + 3], 0);
+    size_t middle = 54 + (size / 2 * size + size / 2) * 4;
+    EXPECT_EQ(std::vector<uint8_t>(bmp.data.begin() + middle, bmp.data.begin() + middle + 4),
+              (std::vector<uint8_t>{3, 2, 1, 255}));
+  }
 }
 
 } // namespace

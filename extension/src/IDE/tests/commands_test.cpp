@@ -41,12 +41,18 @@ TEST(CompilerNumbers, RunFromXe7ToDelphi13) {
   struct Case {
     TIdeVersion version;
     std::optional<int> number;
-  } cases[] = {{TIdeVersion::DelphiXE6, std::nullopt}, {TIdeVersion::DelphiXE7, 19},
-               {TIdeVersion::DelphiXE8, 20},           {TIdeVersion::Delphi10, 21},
-               {TIdeVersion::Delphi101, 22},           {TIdeVersion::Delphi102, 23},
-               {TIdeVersion::Delphi103, 24},           {TIdeVersion::Delphi104, 25},
-               {TIdeVersion::Delphi11, 26},            {TIdeVersion::Delphi12, 27},
-               {TIdeVersion::Delphi13, 28},            {TIdeVersion::Delphi7, std::nullopt}};
+  } cases[] = {{TIdeVersion::DelphiXE6, std::nullopt},
+               {TIdeVersion::DelphiXE7, 19},
+               {TIdeVersion::DelphiXE8, 20},
+               {TIdeVersion::Delphi10, 21},
+               {TIdeVersion::Delphi101, 22},
+               {TIdeVersion::Delphi102, 23},
+               {TIdeVersion::Delphi103, 24},
+               {TIdeVersion::Delphi104, 25},
+               {TIdeVersion::Delphi11, 26},
+               {TIdeVersion::Delphi12, 27},
+               {TIdeVersion::Delphi13, 28},
+               {TIdeVersion::Delphi7, std::nullopt}};
   for (const Case &c : cases)
     EXPECT_EQ(CompilerNumber(c.version), c.number) << fennick::versions::IdeVersionName(c.version);
   EXPECT_EQ(GetCompilerNumber(), 27);
@@ -60,10 +66,19 @@ TEST(WizardParameters, OpenAnExistingProjectOrImportTheProject) {
     std::vector<std::string> args;
   } cases[] = {
       {"/p/All.groupproj", true, 27, {"/p/All.qsproj"}},
-      {"/p/All.groupproj", false, 27, {"/p/All.qsproj", "-import:/p/All.groupproj", "-compiler:27"}},
-      {"/p/a b/App.dproj", false, 19, {"/p/a b/App.qsproj", "-import:/p/a b/App.dproj", "-compiler:19"}},
+      {"/p/All.groupproj",
+       false,
+       27,
+       {"/p/All.qsproj", "-import:/p/All.groupproj", "-compiler:27"}},
+      {"/p/a b/App.dproj",
+       false,
+       19,
+       {"/p/a b/App.qsproj", "-import:/p/a b/App.dproj", "-compiler:19"}},
       // A dot in a folder is no extension; "&" and quotes stay one argument.
-      {"/p/v1.2/Group", false, 28, {"/p/v1.2/Group.qsproj", "-import:/p/v1.2/Group", "-compiler:28"}},
+      {"/p/v1.2/Group",
+       false,
+       28,
+       {"/p/v1.2/Group.qsproj", "-import:/p/v1.2/Group", "-compiler:28"}},
       {"/p/\"x\"&y.dproj", true, 27, {"/p/\"x\"&y.qsproj"}},
   };
   for (const Case &c : cases)
@@ -89,8 +104,7 @@ TEST(DocumentationSource, IsTheGroupFileElseTheSavedActiveProject) {
   EXPECT_EQ(DocumentationSourceFile(modules->project_group()), app);
   ide.close_project_group();
 
-  ide.open_project_group(
-      GroupOf(missing_group, {(dir / "New.dproj").string()}));
+  ide.open_project_group(GroupOf(missing_group, {(dir / "New.dproj").string()}));
   EXPECT_EQ(DocumentationSourceFile(modules->project_group()), std::nullopt);
   ide.close_project_group();
 
@@ -136,7 +150,8 @@ TEST_F(PromptTest, NamesTheTerminalWhenThePathHasNone) {
 }
 
 TEST(IssueReport, DescribesTheIdeWithWhatItsKeyHolds) {
-  EXPECT_EQ(IdeDescription("Delphi 12", "EN", "Delphi", "29.0.1.2"), "Delphi 12 EN (Version 29.0.1.2)");
+  EXPECT_EQ(IdeDescription("Delphi 12", "EN", "Delphi", "29.0.1.2"),
+            "Delphi 12 EN (Version 29.0.1.2)");
   EXPECT_EQ(IdeDescription("Delphi 12", std::nullopt, "Delphi", "29.0.1.2"),
             "Delphi 12 (Version 29.0.1.2)");
   EXPECT_EQ(IdeDescription("Delphi 12", "DE", std::nullopt, "29.0.1.2"), "Delphi 12 DE");

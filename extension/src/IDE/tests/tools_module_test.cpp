@@ -72,8 +72,8 @@ TEST(ToolsModule, ActionsCarryTheirCategoriesAndCaptions) {
     shortcut_actions.push_back(action->name);
   EXPECT_EQ(shortcut_actions,
             (std::vector<std::string>{"actDocumentationInspector", "actDocumentationExplorer",
-                                      "actGenerateDoc", "actCheckDoc", "actFormatDoc",
-                                      "actFoldDoc", "actUnfoldDoc"}));
+                                      "actGenerateDoc", "actCheckDoc", "actFormatDoc", "actFoldDoc",
+                                      "actUnfoldDoc"}));
 }
 
 } // namespace

@@ -16,7 +16,9 @@
 #include "corvane/jsonrpc/pipe_connection_factory.h"
 #include "corvane/log/file_appender.h"
 #include "fennick/extension.h"
+#include "fennick/imaging.h"
 #include "fennick/registrations.h"
+#include "fennick/theming.h"
 #include "fennick/workspace_sync.h"
 #include "quillstone/client.h"
 #include "quillstone/doc_provider.h"
@@ -56,6 +58,9 @@ public:
   const std::string &Version() const { return version_; }
   const std::string &Title() const { return title_; }
   TdmQuillstoneDataModule &Tools() { return *tools_; }
+  const fennick::host::GraphicArray &Icons() const { return icons_; }
+  fennick::theming::IThemingService &ThemingService() const { return *theming_; }
+  fennick::imaging::IImageService &ImageService() const { return *images_; }
   /// The running product client; null while the services are stopped.
   TQuillstoneClient *Client() const { return client_.get(); }
   std::shared_ptr<IDocProvider> DocProvider() const { return doc_provider_; }
@@ -83,6 +88,8 @@ private:
   std::string version_;
   std::string title_;
   fennick::host::GraphicArray icons_;
+  std::shared_ptr<fennick::theming::IThemingService> theming_;
+  std::shared_ptr<fennick::imaging::IImageService> images_;
   std::shared_ptr<fennick::extension::IAboutBoxUpdater> about_;
   std::shared_ptr<IProductUi> ui_;
   std::unique_ptr<TdmQuillstoneDataModule> tools_;

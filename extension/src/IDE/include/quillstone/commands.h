@@ -72,15 +72,13 @@ std::optional<std::string> FindOnPath(std::string_view program, std::string_view
 /// The terminal started in `cwd` with the IDE's `environment` and `bin_folder` in front
 /// of its PATH (PATH added when the environment has none), so `quillstone` is found
 /// there. Fails naming the terminal when the environment's PATH has none.
-kestrine::Result<TProgramLaunch> PromptLaunch(const std::string &bin_folder,
-                                              const std::string &cwd,
+kestrine::Result<TProgramLaunch> PromptLaunch(const std::string &bin_folder, const std::string &cwd,
                                               std::vector<TEnvironmentPair> environment);
 
 /// The IDE as an issue report names it: `ide_name`, then " " and the install language
 /// when there is one, then " (Version <program_version>)" when the IDE names its program.
 std::string IdeDescription(std::string_view ide_name, const std::optional<std::string> &language,
-                           const std::optional<std::string> &app,
-                           std::string_view program_version);
+                           const std::optional<std::string> &app, std::string_view program_version);
 
 /// "%s (Version %s)" of the product name and the version.
 std::string ProductTitle(std::string_view product_name, std::string_view version);

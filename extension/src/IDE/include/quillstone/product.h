@@ -27,8 +27,7 @@ inline constexpr std::string_view kMessageGroup = kDisplayName;
 
 /// The addresses the Help menu opens.
 inline constexpr std::string_view kWebsiteUrl = "https://www.corvane.example/quillstone";
-inline constexpr std::string_view kDocumentationUrl =
-    "https://www.corvane.example/quillstone/docs";
+inline constexpr std::string_view kDocumentationUrl = "https://www.corvane.example/quillstone/docs";
 inline constexpr std::string_view kReleaseNotesUrl =
     "https://www.corvane.example/quillstone/release-notes";
 inline constexpr std::string_view kCommunityUrl = "https://community.corvane.example/quillstone";

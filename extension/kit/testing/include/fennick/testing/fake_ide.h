@@ -330,6 +330,14 @@ public:
   std::vector<std::string> loaded_packages = {"coreide290.bpl"};
   std::string theme = "Light";
   bool theming_enabled = true;
+  host::Rgb window = {255, 255, 255};
+  /// Forms the host themed, in order.
+  std::vector<void *> themed_forms;
+  /// The pictures the IDE holds by name, and the desktop's icons by file extension.
+  std::map<std::string, host::Graphic> ide_images;
+  std::map<std::string, host::Graphic> file_type_icons;
+  /// The IDE switches to another theme: the theme listeners hear it.
+  void change_theme(std::string name, host::Rgb window_color);
   struct MessageGroup {
     std::vector<std::string> titles;
     std::vector<host::Message> messages;
@@ -451,7 +459,11 @@ private:
   bool enabled() const override;
   std::string active_theme() const override;
   host::DisposableRef on_theme_changed(std::function<void()> changed) override;
+  host::Rgb window_color() const override { return window; }
+  void apply_theme(void *form) override { themed_forms.push_back(form); }
   int add_image(const std::string &name, const host::Graphic &image) override;
+  std::optional<host::Graphic> file_type_icon(std::string_view extension) const override;
+  std::optional<host::Graphic> ide_image(std::string_view name) const override;
   // Dialogs
   void show_message(std::string_view text) override;
   void show_error(std::string_view text) override;
