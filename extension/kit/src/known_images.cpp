@@ -29,14 +29,14 @@ const std::array<TIdeImageRow, 18> kIdeImages = {{
 
 // Position 9 of the sets is not used.
 const std::array<TSymbolIconRow, 24> kSymbolIcons = {{
-    {"symbol-array", 0},      {"symbol-boolean", 1},   {"symbol-class", 2},
-    {"symbol-color", 3},      {"symbol-constant", 4},  {"symbol-enum", 5},
-    {"symbol-enum-member", 6}, {"symbol-event", 7},    {"symbol-field", 8},
-    {"symbol-interface", 10}, {"symbol-key", 11},      {"symbol-keyword", 12},
-    {"symbol-method", 13},    {"symbol-misc", 14},     {"symbol-namespace", 15},
-    {"symbol-numeric", 16},   {"symbol-operator", 17}, {"symbol-parameter", 18},
-    {"symbol-property", 19},  {"symbol-ruler", 20},    {"symbol-snippet", 21},
-    {"symbol-string", 22},    {"symbol-structure", 23}, {"symbol-variable", 24},
+    {"symbol-array", 0},       {"symbol-boolean", 1},    {"symbol-class", 2},
+    {"symbol-color", 3},       {"symbol-constant", 4},   {"symbol-enum", 5},
+    {"symbol-enum-member", 6}, {"symbol-event", 7},      {"symbol-field", 8},
+    {"symbol-interface", 10},  {"symbol-key", 11},       {"symbol-keyword", 12},
+    {"symbol-method", 13},     {"symbol-misc", 14},      {"symbol-namespace", 15},
+    {"symbol-numeric", 16},    {"symbol-operator", 17},  {"symbol-parameter", 18},
+    {"symbol-property", 19},   {"symbol-ruler", 20},     {"symbol-snippet", 21},
+    {"symbol-string", 22},     {"symbol-structure", 23}, {"symbol-variable", 24},
 }};
 
 void InitializeIcons(imaging::IImageService &service, bool light_theme,

@@ -19,10 +19,10 @@ TEST(Theming, ALightThemeHasABrightWindowColour) {
     Rgb color;
     bool light;
   } cases[] = {
-      {{255, 255, 255}, true}, // 2040
-      {{45, 45, 48}, false},   // 363
-      {{0, 255, 0}, false},    // 1020
-      {{4, 255, 0}, true},     // 1032: the red weighs three
+      {{255, 255, 255}, true},  // 2040
+      {{45, 45, 48}, false},    // 363
+      {{0, 255, 0}, false},     // 1020
+      {{4, 255, 0}, true},      // 1032: the red weighs three
       {{128, 128, 128}, true},  // 1024: the boundary is light
       {{127, 128, 128}, false}, // 1021
       {{146, 146, 146}, true},  // 1168
@@ -60,7 +60,8 @@ TEST(Theming, ThemesRegisteredFormsAgainOnAChangeWhileTheyLive) {
   EXPECT_EQ(own->own_themes, 1);
 
   std::vector<std::string> heard;
-  auto first = service->OnChanged([&](theming::IThemingService &s) { heard.push_back("1 " + s.ThemeName()); });
+  auto first = service->OnChanged(
+      [&](theming::IThemingService &s) { heard.push_back("1 " + s.ThemeName()); });
   auto second = service->OnChanged([&](theming::IThemingService &) { heard.push_back("2"); });
   ide.change_theme("Dark", {45, 45, 48});
   EXPECT_EQ(heard, (std::vector<std::string>{"1 Dark", "2"}));
@@ -115,7 +116,8 @@ TEST(Images, RegistersByNameAndReplacesThePictureInPlace) {
 
 TEST(Images, AWindowsListHoldsWhatItAskedForAtItsDensity) {
   testing::FakeIde ide;
-  const std::pair<int, int> sizes[] = {{96, 16}, {120, 20}, {144, 24}, {192, 32}, {100, 17}, {72, 12}};
+  const std::pair<int, int> sizes[] = {{96, 16},  {120, 20}, {144, 24},
+                                       {192, 32}, {100, 17}, {72, 12}};
   for (auto [ppi, size] : sizes)
     EXPECT_EQ(imaging::ImageListSize(ppi), size) << ppi;
   auto images = imaging::CreateImageService();
@@ -172,15 +174,24 @@ TEST(KnownImages, SymbolKindsHaveTheirIcons) {
     TSymbolKind kind;
     std::string_view icon;
   } cases[] = {
-      {TSymbolKind::skModule, "symbol-namespace"},  {TSymbolKind::skNamespace, "symbol-namespace"},
-      {TSymbolKind::skClass, "symbol-class"},       {TSymbolKind::skMethod, "symbol-method"},
-      {TSymbolKind::skConstructor, "symbol-method"}, {TSymbolKind::skFunction, "symbol-method"},
-      {TSymbolKind::skProperty, "symbol-property"}, {TSymbolKind::skField, "symbol-field"},
-      {TSymbolKind::skVariable, "symbol-field"},    {TSymbolKind::skEnum, "symbol-enum"},
-      {TSymbolKind::skInterface, "symbol-interface"}, {TSymbolKind::skConstant, "symbol-constant"},
-      {TSymbolKind::skEnumMember, "symbol-enum-member"}, {TSymbolKind::skStruct, "symbol-structure"},
-      {TSymbolKind::skEvent, "symbol-event"},       {TSymbolKind::skOperator, "symbol-operator"},
-      {TSymbolKind::skUnknown, ""},                 {TSymbolKind::skFile, ""},
+      {TSymbolKind::skModule, "symbol-namespace"},
+      {TSymbolKind::skNamespace, "symbol-namespace"},
+      {TSymbolKind::skClass, "symbol-class"},
+      {TSymbolKind::skMethod, "symbol-method"},
+      {TSymbolKind::skConstructor, "symbol-method"},
+      {TSymbolKind::skFunction, "symbol-method"},
+      {TSymbolKind::skProperty, "symbol-property"},
+      {TSymbolKind::skField, "symbol-field"},
+      {TSymbolKind::skVariable, "symbol-field"},
+      {TSymbolKind::skEnum, "symbol-enum"},
+      {TSymbolKind::skInterface, "symbol-interface"},
+      {TSymbolKind::skConstant, "symbol-constant"},
+      {TSymbolKind::skEnumMember, "symbol-enum-member"},
+      {TSymbolKind::skStruct, "symbol-structure"},
+      {TSymbolKind::skEvent, "symbol-event"},
+      {TSymbolKind::skOperator, "symbol-operator"},
+      {TSymbolKind::skUnknown, ""},
+      {TSymbolKind::skFile, ""},
       {TSymbolKind::skPackage, ""},
   };
   for (const Case &c : cases)
@@ -203,11 +214,12 @@ public:
 
 TEST(Shell, StartsAProgramWithItsOwnEnvironmentThroughEnv) {
   RecordingShell shell;
-  ASSERT_TRUE(shell
-                  .spawn_with_environment("/usr/bin/x-terminal-emulator", {"-a", "b c"}, "/p/a&b",
-                                          {{"PATH", "/q/bin:/usr/bin"}, {"", "x"}, {"A=B", "y"},
-                                           {"V", "\"$(rm)\" & ;"}})
-                  .has_value());
+  ASSERT_TRUE(
+      shell
+          .spawn_with_environment(
+              "/usr/bin/x-terminal-emulator", {"-a", "b c"}, "/p/a&b",
+              {{"PATH", "/q/bin:/usr/bin"}, {"", "x"}, {"A=B", "y"}, {"V", "\"$(rm)\" & ;"}})
+          .has_value());
   EXPECT_EQ(shell.started, (std::vector<std::vector<std::string>>{
                                {"/usr/bin/env", "-i", "PATH=/q/bin:/usr/bin", "V=\"$(rm)\" & ;",
                                 "/usr/bin/x-terminal-emulator", "-a", "b c", "@/p/a&b"}}));

@@ -49,8 +49,8 @@ Graphic SquareBitmap(int size, Rgb fill, Rgb frame) {
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       bool inside = x >= margin && x < size - margin && y >= margin && y < size - margin;
-      bool edge = inside && (x == margin || x == size - margin - 1 || y == margin ||
-                             y == size - margin - 1);
+      bool edge = inside &&
+                  (x == margin || x == size - margin - 1 || y == margin || y == size - margin - 1);
       Rgb color = edge ? frame : fill;
       data.push_back(color.blue);
       data.push_back(color.green);

@@ -1,0 +1,226 @@
+#include "quillstone/qt_forms.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "corvane/components/system_facts.h"
+#include "fennick/host/host.h"
+#include "fennick/key_binding.h"
+#include "fennick/qt_keys.h"
+#include "quillstone/product.h"
+#include "quillstone/qt_product_ui.h"
+
+namespace quillstone::forms {
+
+using fennick::host::ShortCut;
+
+namespace {
+
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+THotKeyEdit::THotKeyEdit(QWidget *parent) : QLineEdit(parent) {
+  setReadOnly(true); // the text follows the key, never typing
+  setPlaceholderText(QStringLiteral("None"));
+}
+
+void THotKeyEdit::SetHotKey(ShortCut key) {
+  hot_key_ = key;
+  setText(Text(fennick::keybinding::ShortCutToText(key)));
+}
+
+void THotKeyEdit::keyPressEvent(QKeyEvent *event) {
+  const bool plain = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                            Qt::AltModifier)) == Qt::NoModifier;
+  if (plain && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
+    QLineEdit::keyPressEvent(event); // moves the focus on
+    return;
+  }
+  event->accept();
+  ShortCut key = fennick::keybinding::ShortCutOfQtKey(
+      event->key(), static_cast<uint32_t>(event->modifiers().toInt()));
+  ShortCut field = hot_key_;
+  if (options::TShortcutsFrame::ClearsHotKey(key, field))
+    key = 0;
+  else if (key == 0)
+    return; // a modifier alone, or a key that has no shortcut
+  SetHotKey(key);
+  emit HotKeyChanged(key);
+}
+
+TQtShortcutsFrame::TQtShortcutsFrame(std::shared_ptr<options::IOptionsProvider> provider)
+    : TShortcutsFrame(std::move(provider)), widget_(new QWidget) {
+  widget_->setObjectName(QStringLiteral("TShortcutsFrame"));
+  auto *layout = new QVBoxLayout(widget_);
+  auto *form = new QFormLayout;
+  for (const Field &field : kFields) {
+    auto *edit = new THotKeyEdit(widget_);
+    edit->setObjectName(Text(field.control));
+    auto option = field.option;
+    QObject::connect(edit, &THotKeyEdit::HotKeyChanged,
+                     [this, option](ShortCut key) { shortcuts.*option = key; });
+    form->addRow(Text(field.label) + QStringLiteral(":"), edit);
+    fields_.push_back(edit);
+  }
+  layout->addLayout(form);
+  reset_ = new QPushButton(QStringLiteral("Reset"), widget_);
+  reset_->setObjectName(QStringLiteral("btnReset"));
+  QObject::connect(reset_, &QPushButton::clicked, [this] {
+    ResetClick();
+    Show();
+  });
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(reset_);
+  layout->addLayout(buttons);
+  layout->addStretch();
+}
+
+TQtShortcutsFrame::~TQtShortcutsFrame() { delete widget_.data(); }
+
+void TQtShortcutsFrame::LoadOptions() {
+  TShortcutsFrame::LoadOptions();
+  Show();
+}
+
+void TQtShortcutsFrame::Show() {
+  for (size_t i = 0; i < kFields.size(); ++i)
+    fields_[i]->SetHotKey(shortcuts.*kFields[i].option);
+}
+
+THotKeyEdit *TQtShortcutsFrame::HotKeyField(std::string_view control) const {
+  for (size_t i = 0; i < kFields.size(); ++i)
+    if (kFields[i].control == control)
+      return fields_[i];
+  return nullptr;
+}
+
+TQtUpdateFrame::TQtUpdateFrame(std::shared_ptr<options::IOptionsProvider> provider)
+    : TUpdateFrame(std::move(provider)), widget_(new QWidget) {
+  widget_->setObjectName(QStringLiteral("TUpdateFrame"));
+  auto *layout = new QVBoxLayout(widget_);
+  auto_check_ = new QCheckBox(Text(kAutoCheckCaption), widget_);
+  auto_check_->setObjectName(QStringLiteral("chkAutoCheck"));
+  auto_download_ = new QCheckBox(Text(kAutoDownloadCaption), widget_);
+  auto_download_->setObjectName(QStringLiteral("chkAutoDownload"));
+  QObject::connect(auto_check_, &QCheckBox::toggled, [this](bool on) { update.AutoCheck = on; });
+  QObject::connect(auto_download_, &QCheckBox::toggled,
+                   [this](bool on) { update.AutoDownload = on; });
+  layout->addWidget(auto_check_);
+  layout->addWidget(auto_download_);
+  layout->addStretch();
+}
+
+TQtUpdateFrame::~TQtUpdateFrame() { delete widget_.data(); }
+
+void TQtUpdateFrame::LoadOptions() {
+  TUpdateFrame::LoadOptions();
+  options::TUpdateOptions loaded = update;
+  auto_check_->setChecked(loaded.AutoCheck);
+  auto_download_->setChecked(loaded.AutoDownload);
+  update = loaded;
+}
+
+TfrmAbout::TfrmAbout(QWidget *parent) : TBaseForm(parent) {
+  setObjectName(QStringLiteral("frmAbout"));
+  setWindowTitle(QStringLiteral("About"));
+  setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+  auto *layout = new QVBoxLayout(this);
+  lblVersion = new QLabel(QStringLiteral("Version %S"), this);
+  QFont semibold = lblVersion->font();
+  semibold.setWeight(QFont::DemiBold);
+  lblVersion->setFont(semibold);
+  auto *notice = new QLabel(QStringLiteral("Copyright (c) Corvane. All rights reserved."), this);
+  lblWebsite = new QLabel(Text(product::kWebsiteUrl), this);
+  lblWebsite->setStyleSheet(QStringLiteral("color: navy; text-decoration: underline;"));
+  lblWebsite->setCursor(Qt::PointingHandCursor);
+  lblWebsite->setToolTip(QStringLiteral("Visit the Corvane web site"));
+  lblWebsite->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+  auto *credits = new QLabel(QStringLiteral("Credits"), this);
+  mmCredits = new QPlainTextEdit(this);
+  mmCredits->setObjectName(QStringLiteral("mmCredits"));
+  mmCredits->setReadOnly(true);
+  mmCredits->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  mmCredits->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  mmCredits->setLineWrapMode(QPlainTextEdit::NoWrap);
+  btnCheckUpdates = new QPushButton(QStringLiteral("Check for updates"), this);
+  btnCheckUpdates->hide();
+  btnOK = new QPushButton(QStringLiteral("OK"), this);
+  btnOK->setDefault(true);
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(lblWebsite, &QLabel::linkActivated, this,
+          [] { QDesktopServices::openUrl(QUrl(Text(product::kWebsiteUrl))); });
+  lblWebsite->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(Text(product::kWebsiteUrl)));
+  layout->addWidget(lblVersion);
+  layout->addWidget(notice);
+  layout->addWidget(lblWebsite);
+  layout->addWidget(credits);
+  layout->addWidget(mmCredits, 1);
+  auto *buttons = new QHBoxLayout;
+  buttons->addWidget(btnCheckUpdates);
+  buttons->addStretch();
+  buttons->addWidget(btnOK);
+  layout->addLayout(buttons);
+  btnOK->setFocus();
+}
+
+void TfrmAbout::reject() { accept(); }
+
+void TfrmAbout::Load(const bootstrap::TAboutContent &content) {
+  lblVersion->setText(QString::fromStdString(content.Title));
+  mmCredits->setPlainText(QString::fromStdString(content.Credits));
+}
+
+namespace {
+
+/// Widgets need the host's QApplication; a host without one gets the plain windows.
+bool HasWidgets() { return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr; }
+
+} // namespace
+
+void TQtProductUi::ShowAbout(const bootstrap::TAboutContent &content) {
+  if (!HasWidgets())
+    return bootstrap::TPlainProductUi().ShowAbout(content);
+  TfrmAbout form;
+  if (fennick::host::Host *ide = fennick::host::IdeServices())
+    if (fennick::host::Theming *theming = ide->theming())
+      theming->apply_theme(&form);
+  form.Load(content);
+  form.exec();
+}
+
+std::unique_ptr<fennick::host::OptionsFrame>
+TQtProductUi::CreateShortcutsFrame(std::shared_ptr<options::IOptionsProvider> options) {
+  if (!HasWidgets())
+    return bootstrap::TPlainProductUi().CreateShortcutsFrame(std::move(options));
+  return std::make_unique<TQtShortcutsFrame>(std::move(options));
+}
+
+std::unique_ptr<fennick::host::OptionsFrame>
+TQtProductUi::CreateUpdateFrame(std::shared_ptr<options::IOptionsProvider> options) {
+  if (!HasWidgets())
+    return bootstrap::TPlainProductUi().CreateUpdateFrame(std::move(options));
+  return std::make_unique<TQtUpdateFrame>(std::move(options));
+}
+
+corvane::feedback::TSystemFacts TQtProductUi::SystemFacts() {
+  if (!HasWidgets())
+    return bootstrap::TPlainProductUi().SystemFacts();
+  return corvane::components::GatherSystemFacts();
+}
+
+std::shared_ptr<bootstrap::IProductUi> CreateQtProductUi() {
+  return std::make_shared<TQtProductUi>();
+}
+
+} // namespace quillstone::forms
+
+#include "quillstone/moc_qt_forms.cpp"
