@@ -38,8 +38,9 @@ void THotKeyEdit::SetHotKey(ShortCut key) {
 }
 
 void THotKeyEdit::keyPressEvent(QKeyEvent *event) {
-  const bool plain = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
-                                            Qt::AltModifier)) == Qt::NoModifier;
+  const bool plain =
+      (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) ==
+      Qt::NoModifier;
   if (plain && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
     QLineEdit::keyPressEvent(event); // moves the focus on
     return;

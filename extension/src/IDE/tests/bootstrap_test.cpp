@@ -107,6 +107,7 @@ protected:
 TEST_F(BootstrapTest, RegistersTheProductAndUndoesItInReverseAtUnload) {
   TBootstrapper &boot = Load();
   EXPECT_EQ(boot.InstallationRoot(), Root());
+  EXPECT_EQ(boot.ConfigurationsFile(), Root() + "/Configurations.xml");
   EXPECT_TRUE(ide.exceptions.empty());
   const std::vector<std::string> registered = {
       "idenotifier+ #",
@@ -154,6 +155,35 @@ TEST_F(BootstrapTest, RegistersTheProductAndUndoesItInReverseAtUnload) {
   EXPECT_EQ(ide.main_menu()->item_names().size(), 6u);
   EXPECT_TRUE(ServerChildren().empty());
   EXPECT_TRUE(ide.exceptions.empty());
+}
+
+TEST_F(BootstrapTest, AFailedActivationLeavesNothingRegisteredAndNoServer) {
+  // Before the server: the log folder cannot be made. After it: the IDE has no main menu.
+  for (bool after_server : {false, true}) {
+    std::filesystem::remove_all(TLocations::BaseDir());
+    if (after_server) {
+      ide.offers.main_menu = false;
+    } else {
+      WriteFile(TLocations::SettingsFile(), "[Log]\nLevel=Info\n");
+      std::string logs = TLocations::LogsDir();
+      while (logs.ends_with('/'))
+        logs.pop_back();
+      WriteFile(logs, "a file where the folder goes");
+    }
+    ide.events.clear();
+    EXPECT_THROW(Load(), corvane::Exception) << after_server;
+    EXPECT_EQ(ServerChildren().size(), after_server ? 1u : 0u);
+    Unload();
+    EXPECT_TRUE(ServerChildren().empty()) << after_server;
+    EXPECT_TRUE(ide.about_entries.empty());
+    EXPECT_TRUE(ide.keyboard_bindings().empty());
+    // Whatever was registered is undone.
+    size_t added = 0, removed = 0;
+    for (const auto &event : ide.events)
+      (event.find("+ ") != std::string::npos ? added : removed) += 1;
+    EXPECT_EQ(added, removed) << after_server;
+    EXPECT_EQ(ide.events.empty(), !after_server);
+  }
 }
 
 TEST_F(BootstrapTest, StartsTheServerWithTheLogOptionsOfTheSettings) {

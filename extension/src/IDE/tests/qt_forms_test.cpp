@@ -75,14 +75,16 @@ TEST_F(FormsTest, ShortcutsPageShowsLoadsAndStoresOnlyWhenAccepted) {
   EXPECT_EQ(shortcuts->HotKeyField("hkBuildDoc")->text().toStdString(), "");
   Screenshot(*shortcuts->Widget(), "shortcuts_page");
 
-  QTest::keyClick(shortcuts->HotKeyField("hkBuildDoc"), Qt::Key_D, Qt::ShiftModifier | Qt::ControlModifier);
+  QTest::keyClick(shortcuts->HotKeyField("hkBuildDoc"), Qt::Key_D,
+                  Qt::ShiftModifier | Qt::ControlModifier);
   page.dialog_closed(false); // Cancel: nothing stored
   EXPECT_EQ(options->GetOptions().Shortcuts.BuildDoc, 0);
 
   frame = page.frame_factory()();
   shortcuts = dynamic_cast<TQtShortcutsFrame *>(frame.get());
   page.frame_created(frame.get());
-  QTest::keyClick(shortcuts->HotKeyField("hkBuildDoc"), Qt::Key_D, Qt::ShiftModifier | Qt::ControlModifier);
+  QTest::keyClick(shortcuts->HotKeyField("hkBuildDoc"), Qt::Key_D,
+                  Qt::ShiftModifier | Qt::ControlModifier);
   ASSERT_TRUE(page.validate_contents());
   page.dialog_closed(true);
   EXPECT_EQ(options->GetOptions().Shortcuts.BuildDoc, kShift | kCtrl | 'D');

@@ -55,6 +55,9 @@ public:
   void StopServices();
 
   const std::string &InstallationRoot() const { return root_; }
+  /// "Configurations.xml" below the installation root: the page configuration the
+  /// documentation inspector reads.
+  std::string ConfigurationsFile() const { return ResolvePath("Configurations.xml"); }
   const std::string &Version() const { return version_; }
   const std::string &Title() const { return title_; }
   TdmQuillstoneDataModule &Tools() { return *tools_; }
