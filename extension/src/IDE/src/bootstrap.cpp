@@ -9,7 +9,7 @@
 #include "fennick/ide.h"
 #include "fennick/known_images.h"
 #include "fennick/versions.h"
-#include "quillstone/commands.h"
+#include "quillstone/command_lines.h"
 #include "quillstone/globals.h"
 #include "quillstone/key_bindings.h"
 #include "quillstone/option_pages.h"
@@ -52,7 +52,7 @@ TBootstrapper::TBootstrapper() {
   std::string folder = utils::GetExtensionFolder();
   root_ = std::filesystem::path(folder).parent_path().parent_path().string();
   version_ = corvane::utils::GetFileVersionString(fennick::ide::ExtensionModulePath());
-  title_ = commands::ProductTitle(product::kProductName, version_);
+  title_ = ProductTitle(product::kProductName, version_);
   theming_ = fennick::theming::CreateThemingService();
   images_ = fennick::imaging::CreateImageService();
   fennick::known_images::InitializeIcons(*images_, theming_->IsLightTheme(),
@@ -116,9 +116,9 @@ void TBootstrapper::OnUpdateOptionsChanged(options::IOptionsProvider *) {
 void TBootstrapper::StartServices(const ContextRef &context) {
   auto launcher =
       std::make_shared<language_server_protocol::client::TLanguageServerLauncher>(&connections_);
-  commands::TCommandLine command_line =
-      commands::BuildServerCommandLine(ResolvePath(product::kServerProgram),
-                                       corvane::log::GetLogLevel(), TLocations::ServerLogFile());
+  TCommandLine command_line =
+      BuildServerCommandLine(ResolvePath(product::kServerProgram), corvane::log::GetLogLevel(),
+                             TLocations::ServerLogFile());
   auto client = std::make_unique<TQuillstoneClient>(launcher, std::move(command_line));
   client->Start(workspace::CreateInitializeParams(Ide()));
   client_ = std::move(client);
@@ -206,15 +206,13 @@ void TBootstrapper::UpdateDebugLoggingCheck() {
 void TBootstrapper::GenerateDocumentation() {
   fennick::host::ModuleServices *modules = Ide().module_services();
   std::optional<std::string> project =
-      commands::DocumentationSourceFile(modules ? modules->project_group() : nullptr);
+      DocumentationSourceFile(modules ? modules->project_group() : nullptr);
   if (!project)
     return;
   std::error_code error;
-  bool exists =
-      std::filesystem::is_regular_file(commands::DocumentationProjectFile(*project), error);
-  corvane::RaiseIfError(utils::RunWizard(
-      ResolvePath("bin"),
-      commands::WizardParameters(*project, exists, commands::GetCompilerNumber())));
+  bool exists = std::filesystem::is_regular_file(DocumentationProjectFile(*project), error);
+  corvane::RaiseIfError(utils::RunWizard(ResolvePath("bin"),
+                                         WizardParameters(*project, exists, GetCompilerNumber())));
 }
 
 void TBootstrapper::OpenCommandPrompt() {
@@ -225,9 +223,9 @@ void TBootstrapper::OpenCommandPrompt() {
       if (fennick::host::Project *project = group->active_project())
         cwd = std::filesystem::path(project->file_name()).parent_path().string();
   fennick::host::Environment *environment = ide.environment();
-  auto launch = commands::PromptLaunch(ResolvePath("bin"), cwd,
-                                       environment ? environment->block()
-                                                   : corvane::utils::GetEnvironmentVariables());
+  auto launch =
+      PromptLaunch(ResolvePath("bin"), cwd,
+                   environment ? environment->block() : corvane::utils::GetEnvironmentVariables());
   if (!launch) {
     if (fennick::host::Dialogs *dialogs = ide.dialogs()) {
       dialogs->show_message(launch.error().display());
@@ -267,7 +265,7 @@ void TBootstrapper::ShowLogs() { ShellOpen(TLocations::LogsDir()); }
 void TBootstrapper::ReportIssue() {
   Host &ide = Ide();
   fennick::host::ProductInfo *product = ide.product_info();
-  std::string description = commands::IdeDescription(
+  std::string description = IdeDescription(
       fennick::versions::IdeVersionName(fennick::versions::kBuildIdeVersion),
       product ? product->install_language() : std::nullopt, product ? product->app() : std::nullopt,
       product ? product->program_version() : "");

@@ -1,11 +1,11 @@
-#include "quillstone/commands.h"
+#include "quillstone/command_lines.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-namespace quillstone::commands {
+namespace quillstone::bootstrap {
 
 using fennick::versions::TIdeVersion;
 
@@ -138,4 +138,4 @@ std::string ProductTitle(std::string_view product_name, std::string_view version
   return std::string(product_name) + " (Version " + std::string(version) + ")";
 }
 
-} // namespace quillstone::commands
+} // namespace quillstone::bootstrap

@@ -21,7 +21,7 @@
 #include "fennick/versions.h"
 #include "support/error.h"
 
-namespace quillstone::commands {
+namespace quillstone::bootstrap {
 
 using corvane::jsonrpc::TCommandLine;
 using corvane::log::TLogLevel;
@@ -83,4 +83,4 @@ std::string IdeDescription(std::string_view ide_name, const std::optional<std::s
 /// "%s (Version %s)" of the product name and the version.
 std::string ProductTitle(std::string_view product_name, std::string_view version);
 
-} // namespace quillstone::commands
+} // namespace quillstone::bootstrap

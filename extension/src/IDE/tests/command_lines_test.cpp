@@ -1,7 +1,7 @@
 // What the commands start: the server's argument vector per log level, the wizard's
 // parameters, the compiler numbers, the terminal of the command prompt and the IDE line
 // of an issue report.
-#include "quillstone/commands.h"
+#include "quillstone/command_lines.h"
 
 #include <sys/stat.h>
 
@@ -13,7 +13,7 @@
 #include "data_home.h"
 #include "fennick/testing/fake_ide.h"
 
-namespace quillstone::commands {
+namespace quillstone::bootstrap {
 namespace {
 
 using fennick::versions::TIdeVersion;
@@ -160,4 +160,4 @@ TEST(IssueReport, DescribesTheIdeWithWhatItsKeyHolds) {
 }
 
 } // namespace
-} // namespace quillstone::commands
+} // namespace quillstone::bootstrap
