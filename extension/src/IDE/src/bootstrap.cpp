@@ -78,6 +78,8 @@ TBootstrapper::~TBootstrapper() {
   }
   update_listener_.reset();
   appender_.reset();
+  // The module's logger is as it was before activation read the option.
+  corvane::log::SetLogLevel(TLogLevel::Info);
 }
 
 std::string TBootstrapper::ResolvePath(std::string_view path) const {
@@ -260,7 +262,11 @@ void TBootstrapper::SwitchDebugLogging() {
   tools_->Find("actRestartQuillstoneServer")->execute();
 }
 
-void TBootstrapper::ShowLogs() { ShellOpen(TLocations::LogsDir()); }
+void TBootstrapper::ShowLogs() {
+  // Before logging was ever on there is no folder, and the desktop would fail to open it.
+  corvane::utils::ForceDirectoriesOrRaise(TLocations::LogsDir());
+  ShellOpen(TLocations::LogsDir());
+}
 
 void TBootstrapper::ReportIssue() {
   Host &ide = Ide();

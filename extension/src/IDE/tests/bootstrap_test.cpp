@@ -238,6 +238,8 @@ TEST_F(BootstrapTest, DebugLoggingSwitchesTheLevelAndRestartsTheServer) {
   ASSERT_EQ(children.size(), 1u);
   EXPECT_EQ(children[0], (std::vector<std::string>{Root() + "/bin/quillstone", "server", "-v"}));
   EXPECT_EQ(corvane::log::GetLogLevel(), corvane::log::TLogLevel::Off);
+  Unload();
+  EXPECT_EQ(corvane::log::GetLogLevel(), corvane::log::TLogLevel::Info);
 }
 
 TEST_F(BootstrapTest, RestartsKeepOneServerAndUnloadLeavesNone) {
@@ -290,6 +292,15 @@ TEST_F(BootstrapTest, BuildDocumentationStartsTheWizardOnTheGroupOrItsProject) {
   EXPECT_TRUE(ide.exceptions.empty());
 }
 
+TEST_F(BootstrapTest, BuildDocumentationOpensTheSamplesDocumentationProject) {
+  const std::string sample = QS_SAMPLE_DIR;
+  Load();
+  ide.open_project_group(GroupOf(sample + "/Sample.groupproj", {sample + "/SampleApp.dproj"}));
+  ASSERT_TRUE(Execute("actGenerateDoc"));
+  ASSERT_EQ(ide.spawned.size(), 1u);
+  EXPECT_EQ(ide.spawned[0].args, (std::vector<std::string>{sample + "/Sample.qsproj"}));
+}
+
 TEST_F(BootstrapTest, CommandPromptStartsTheTerminalInTheProjectFolder) {
   const auto tools = home.root() / "tools";
   WriteFile(tools / "x-terminal-emulator", "#!/bin/sh\n");
@@ -329,6 +340,7 @@ TEST_F(BootstrapTest, HelpCommandsOpenTheirPagesAndTheBugReport) {
   EXPECT_NE(ide.opened[5].find("C-enhancement"), std::string::npos);
   EXPECT_NE(ide.opened[5].find("C-feature-request"), std::string::npos);
   EXPECT_EQ(ide.opened[6], TLocations::LogsDir());
+  EXPECT_TRUE(std::filesystem::is_directory(TLocations::LogsDir())); // made to be opened
   const std::string &report = ide.opened[7];
   EXPECT_TRUE(report.ends_with("&labels=C-bug")) << report;
   EXPECT_NE(report.find("Quillstone%202025%20-%20Tessaly"), std::string::npos) << report;
