@@ -14,6 +14,7 @@
 
 #include "corvane/threading/thread_registry.h"
 #include "data_home.h"
+#include "fennick/ide.h"
 #include "fennick/testing/fake_ide.h"
 #include "quillstone/globals.h"
 #include "quillstone/option_pages.h"
@@ -76,7 +77,9 @@ std::vector<std::string> WithoutIndexes(const std::vector<std::string> &events) 
 }
 
 /// The installation root of the test program's bootstrapper: the build tree.
-std::string Root() { return TBootstrapper().InstallationRoot(); }
+std::string Root() {
+  return std::filesystem::path(fennick::ide::ExtensionModulePath()).parent_path().parent_path();
+}
 
 class BootstrapTest : public ::testing::Test {
 protected:
