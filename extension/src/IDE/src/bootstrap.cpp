@@ -9,6 +9,7 @@
 #include "fennick/ide.h"
 #include "fennick/known_images.h"
 #include "fennick/versions.h"
+#include "kestrine/platform/program_location.h"
 #include "quillstone/command_lines.h"
 #include "quillstone/globals.h"
 #include "quillstone/key_bindings.h"
@@ -48,10 +49,31 @@ constexpr std::string_view kDescription =
 
 } // namespace
 
+namespace {
+
+// Kept as a file name: the code may be unmapped again while this stays (a build of
+// shared libraries keeps the bootstrapper in one beside the extension's library).
+std::string &ModuleFile() {
+  static std::string file;
+  return file;
+}
+
+} // namespace
+
+void SetExtensionModuleAnchor(const void *code) {
+  ModuleFile() = code ? fennick::ide::ModulePathOf(code) : std::string();
+}
+
+std::string ExtensionModuleFile() {
+  if (!ModuleFile().empty())
+    return ModuleFile();
+  return kestrine::platform::program_path().value_or(fennick::ide::ExtensionModulePath());
+}
+
 TBootstrapper::TBootstrapper() {
-  std::string folder = utils::GetExtensionFolder();
-  root_ = std::filesystem::path(folder).parent_path().parent_path().string();
-  version_ = corvane::utils::GetFileVersionString(fennick::ide::ExtensionModulePath());
+  std::string module = ExtensionModuleFile();
+  root_ = std::filesystem::path(module).parent_path().parent_path().string();
+  version_ = corvane::utils::GetFileVersionString(module);
   title_ = ProductTitle(product::kProductName, version_);
   theming_ = fennick::theming::CreateThemingService();
   images_ = fennick::imaging::CreateImageService();

@@ -9,6 +9,7 @@
 extern "C" __attribute__((visibility("default"))) bool
 INITWIZARD0001(fennick::host::Host *services, fennick::host::WizardRegisterProc register_proc,
                fennick::host::WizardTerminateProc *terminate) {
+  quillstone::bootstrap::SetExtensionModuleAnchor(reinterpret_cast<const void *>(&INITWIZARD0001));
 #ifdef QS_IDE_QT_FORMS
   quillstone::bootstrap::SetProductUi(quillstone::forms::CreateQtProductUi());
 #endif

@@ -78,7 +78,7 @@ std::vector<std::string> WithoutIndexes(const std::vector<std::string> &events) 
 
 /// The installation root of the test program's bootstrapper: the build tree.
 std::string Root() {
-  return std::filesystem::path(fennick::ide::ExtensionModulePath()).parent_path().parent_path();
+  return std::filesystem::path(ExtensionModuleFile()).parent_path().parent_path();
 }
 
 class BootstrapTest : public ::testing::Test {

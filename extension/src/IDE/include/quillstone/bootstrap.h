@@ -32,6 +32,14 @@ namespace quillstone::bootstrap {
 inline constexpr std::string_view kExtensionId = product::kExtensionId;
 inline constexpr std::string_view kExtensionName = product::kDisplayName;
 
+/// Names the library the IDE loaded by an address of its code (null forgets it); the
+/// installation root is the parent of its folder. Until it is set, the running program
+/// stands for it (a test program in a build tree's bin/ finds the same root). The entry
+/// point sets it at each load.
+void SetExtensionModuleAnchor(const void *code);
+/// The file of that library (or of the running program).
+std::string ExtensionModuleFile();
+
 class TBootstrapper : public fennick::extension::TExtension {
 public:
   /// Finds the installation and the version, makes the commands and the icons.
