@@ -12,6 +12,7 @@
 #include "kestrine/platform/program_location.h"
 #include "quillstone/command_lines.h"
 #include "quillstone/globals.h"
+#include "quillstone/host_timer.h"
 #include "quillstone/key_bindings.h"
 #include "quillstone/option_pages.h"
 #include "quillstone/product_images.h"
@@ -89,6 +90,7 @@ TBootstrapper::~TBootstrapper() {
     about_->Dispose();
     about_.reset();
   }
+  update_manager_.reset();
   if (message_group_)
     if (Host *ide = fennick::host::IdeServices())
       if (fennick::host::MessageView *view = ide->message_view())
@@ -126,6 +128,8 @@ void TBootstrapper::Activate(const ContextRef &context) {
   BindActions();
   StartServices(context);
   SetUpHost(context);
+  update_manager_->Start();
+  updates_started_ = true;
 }
 
 void TBootstrapper::OpenLogAppender() {
@@ -133,8 +137,19 @@ void TBootstrapper::OpenLogAppender() {
   appender_ = std::make_unique<corvane::log::TNonBlockingFileAppender>(TLocations::ClientLogFile());
 }
 
-void TBootstrapper::OnUpdateOptionsChanged(options::IOptionsProvider *) {
-  // The update manager takes the new options once it runs beside the services.
+void TBootstrapper::OnUpdateOptionsChanged(options::IOptionsProvider *) { ApplyUpdateOptions(); }
+
+void TBootstrapper::ApplyUpdateOptions() {
+  if (!update_manager_)
+    return;
+  const options::TUpdateOptions &update = options_->GetOptions().Update;
+  update_manager_->ApplyOptions({update.AutoCheck, update.AutoDownload});
+}
+
+void TBootstrapper::CheckForUpdates() {
+  if (!update_manager_)
+    throw corvane::EInvalidOpException("The Quillstone server is not running.");
+  update_manager_->CheckNow();
 }
 
 void TBootstrapper::StartServices(const ContextRef &context) {
@@ -158,6 +173,16 @@ void TBootstrapper::StartServices(const ContextRef &context) {
     about_->Dispose();
   about_ = fennick::extension::CreateAboutBoxUpdater(PluginInfo());
   context->Attach(about_);
+
+  update_service_ =
+      std::make_unique<corvane::update::TUpdateService>(client_->LanguageClient()->Connection());
+  corvane::update::TUpdateManagerSetup setup;
+  setup.UpdatesDir = TLocations::UpdatesDir();
+  setup.ScheduleFile = TLocations::UpdateScheduleFile();
+  setup.Timer = std::make_unique<THostTimer>();
+  update_manager_ = std::make_unique<corvane::update::TUpdateManager>(
+      *update_service_, ui_->UpdateUi(), std::move(setup));
+  ApplyUpdateOptions();
 }
 
 void TBootstrapper::StopServices() {
@@ -167,6 +192,8 @@ void TBootstrapper::StopServices() {
     registration->Dispose();
   }
   sync_.reset();
+  update_manager_.reset();
+  update_service_.reset();
   doc_provider_.reset();
   client_.reset();
 }
@@ -207,6 +234,7 @@ void TBootstrapper::BindActions() {
   };
   bind("actGenerateDoc", &TBootstrapper::GenerateDocumentation);
   bind("actOptions", &TBootstrapper::ShowOptions);
+  bind("actCheckForUpdates", &TBootstrapper::CheckForUpdates);
   bind("actAbout", &TBootstrapper::ShowAbout);
   bind("actCommandLinePrompt", &TBootstrapper::OpenCommandPrompt);
   bind("actRestartQuillstoneServer", &TBootstrapper::RestartServer);
@@ -270,6 +298,9 @@ void TBootstrapper::RestartServer() {
     throw corvane::EInvalidOpException("The extension is not active.");
   StopServices();
   StartServices(context);
+  // The new server's manager keeps the schedule going, as the first one did.
+  if (updates_started_)
+    update_manager_->Start();
 }
 
 void TBootstrapper::SwitchDebugLogging() {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "corvane/update/update_texts.h"
 #include "fennick/host/host.h"
 #include "quillstone/option_pages.h"
 
@@ -22,11 +23,52 @@ TAboutContent LoadAboutContent(std::string title, const std::string &credits_fil
   return content;
 }
 
-void TPlainProductUi::ShowAbout(const TAboutContent &content) {
+namespace {
+
+void ShowIdeMessage(const std::string &text) {
   fennick::host::Host *ide = fennick::host::IdeServices();
   if (fennick::host::Dialogs *dialogs = ide ? ide->dialogs() : nullptr)
-    dialogs->show_message(content.Credits.empty() ? content.Title
-                                                  : content.Title + "\n\n" + content.Credits);
+    dialogs->show_message(text);
+}
+
+class TPlainUpdateAvailableWindow final : public corvane::update::IUpdateAvailableWindow {
+public:
+  void ShowResponse(const corvane::update::TUpdateCheckResponse &response) override {
+    ShowIdeMessage(corvane::update::UpdateAvailableMessage(response));
+  }
+  bool IsShowing() const override { return false; }
+  void BringToFront() override {}
+};
+
+class TPlainDownloadWindow final : public corvane::update::IDownloadUpdateWindow {
+public:
+  void StartDownload(const std::string &,
+                     std::shared_ptr<corvane::threading::ICancellationTokenSource>) override {}
+  bool IsShowing() const override { return false; }
+  void BringToFront() override {}
+  void DownloadCompleted(const std::string &installer_path) override {
+    ShowIdeMessage("The update was downloaded and verified: " + installer_path);
+  }
+  void DownloadFailed(const std::string &text) override { ShowIdeMessage(text); }
+};
+
+} // namespace
+
+std::unique_ptr<corvane::update::IUpdateAvailableWindow>
+TPlainUpdateUi::CreateUpdateAvailableWindow(corvane::update::IUpdateActionHandler &) {
+  return std::make_unique<TPlainUpdateAvailableWindow>();
+}
+
+std::unique_ptr<corvane::update::IDownloadUpdateWindow>
+TPlainUpdateUi::CreateDownloadWindow(TInstallHandler) {
+  return std::make_unique<TPlainDownloadWindow>();
+}
+
+void TPlainUpdateUi::ShowMessage(const std::string &text) { ShowIdeMessage(text); }
+
+void TPlainProductUi::ShowAbout(const TAboutContent &content) {
+  ShowIdeMessage(content.Credits.empty() ? content.Title
+                                         : content.Title + "\n\n" + content.Credits);
 }
 
 std::unique_ptr<fennick::host::OptionsFrame>

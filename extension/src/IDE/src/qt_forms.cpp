@@ -218,6 +218,16 @@ corvane::feedback::TSystemFacts TQtProductUi::SystemFacts() {
   return corvane::components::GatherSystemFacts();
 }
 
+corvane::update::IUpdateUi &TQtProductUi::UpdateUi() {
+  if (!update_ui_) {
+    if (HasWidgets())
+      update_ui_ = std::make_unique<corvane::update::TQtUpdateUi>(QApplication::activeWindow());
+    else
+      update_ui_ = std::make_unique<bootstrap::TPlainUpdateUi>();
+  }
+  return *update_ui_;
+}
+
 std::shared_ptr<bootstrap::IProductUi> CreateQtProductUi() {
   return std::make_shared<TQtProductUi>();
 }

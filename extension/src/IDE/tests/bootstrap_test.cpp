@@ -17,6 +17,7 @@
 #include "fennick/ide.h"
 #include "fennick/testing/fake_ide.h"
 #include "quillstone/globals.h"
+#include "quillstone/host_timer.h"
 #include "quillstone/option_pages.h"
 #include "quillstone/product_images.h"
 
@@ -121,6 +122,7 @@ TEST_F(BootstrapTest, RegistersTheProductAndUndoesItInReverseAtUnload) {
       "options+ Quillstone - Tessaly.Shortcuts",
       "options+ Quillstone - Tessaly.Update",
       "keys+ Quillstone-Tessaly",
+      "timer+", // the update manager's schedule
   };
   EXPECT_EQ(WithoutIndexes(ide.events), registered);
   const std::vector<std::string> added = ide.events;
@@ -141,7 +143,7 @@ TEST_F(BootstrapTest, RegistersTheProductAndUndoesItInReverseAtUnload) {
             (std::vector<std::string>{"keys- #", "options- Quillstone - Tessaly.Update",
                                       "options- Quillstone - Tessaly.Shortcuts", "insight- #",
                                       "dockable- DocumentationView", "menu- QuillstoneMenu_Tessaly",
-                                      "about- #", "idenotifier- #"}));
+                                      "about- #", "idenotifier- #", "timer-"}));
   // Each undo removes what its registration added: the same index.
   for (const char *kind : {"about", "insight", "idenotifier"}) {
     auto index_of = [&](const std::vector<std::string> &events, const std::string &prefix) {
@@ -264,6 +266,36 @@ TEST_F(BootstrapTest, RestartsKeepOneServerAndUnloadLeavesNone) {
   EXPECT_TRUE(ide.keyboard_bindings().empty());
 }
 
+TEST_F(BootstrapTest, TheUpdateManagerFollowsTheOptionsAndEachServer) {
+  WriteFile(TLocations::SettingsFile(), "[Update]\nAutoCheck=0\n");
+  TBootstrapper &boot = Load();
+  corvane::update::TUpdateManager *first = boot.UpdateManager();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Options(), (corvane::update::TUpdateManagerOptions{false, true}));
+  EXPECT_TRUE(first->Timer().GetEnabled());
+  EXPECT_EQ(first->Timer().GetInterval(), corvane::update::kFirstCheckDelayMs);
+  EXPECT_TRUE(boot.Tools().Find("actCheckForUpdates")->on_execute);
+
+  fennick::host::AddInOptions *page = ide.options_page("Quillstone - Tessaly.Update");
+  ASSERT_NE(page, nullptr);
+  auto frame = page->frame_factory()();
+  page->frame_created(frame.get());
+  dynamic_cast<options::TUpdateFrame &>(*frame).update = {true, false};
+  page->dialog_closed(true);
+  EXPECT_EQ(first->Options(), (corvane::update::TUpdateManagerOptions{true, false}));
+
+  // A restart makes a manager for the new server that keeps the schedule and the options.
+  ASSERT_TRUE(Execute("actRestartQuillstoneServer"));
+  corvane::update::TUpdateManager *second = boot.UpdateManager();
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->Timer().GetEnabled());
+  EXPECT_EQ(second->Options(), (corvane::update::TUpdateManagerOptions{true, false}));
+  EXPECT_EQ(std::count(ide.events.begin(), ide.events.end(), "timer+") -
+                std::count(ide.events.begin(), ide.events.end(), "timer-"),
+            1);
+  EXPECT_TRUE(ide.exceptions.empty());
+}
+
 TEST_F(BootstrapTest, BuildDocumentationStartsTheWizardOnTheGroupOrItsProject) {
   const auto dir = home.root() / "proj";
   WriteFile(dir / "All.groupproj", "<Project/>");
@@ -364,6 +396,7 @@ public:
     return plain.CreateUpdateFrame(std::move(options));
   }
   corvane::feedback::TSystemFacts SystemFacts() override { return {}; }
+  corvane::update::IUpdateUi &UpdateUi() override { return plain.UpdateUi(); }
   std::vector<TAboutContent> shown;
   TPlainProductUi plain;
 };
@@ -456,6 +489,41 @@ TEST(ProductImages, AreWholeBitmapsOfTheirSize) {
     EXPECT_EQ(std::vector<uint8_t>(bmp.data.begin() + middle, bmp.data.begin() + middle + 4),
               (std::vector<uint8_t>{3, 2, 1, 255}));
   }
+}
+
+} // namespace
+} // namespace quillstone::bootstrap
+
+namespace quillstone::bootstrap {
+namespace {
+
+TEST(HostTimer, TicksOnTheIdesTimersWhileEnabled) {
+  fennick::testing::FakeIde ide;
+  int ticks = 0;
+  {
+    THostTimer timer;
+    timer.SetOnTimer([&] { ++ticks; });
+    timer.SetInterval(100);
+    ide.advance(500);
+    EXPECT_EQ(ticks, 0); // off until enabled
+    timer.SetEnabled(true);
+    EXPECT_TRUE(timer.GetEnabled());
+    ide.advance(250);
+    EXPECT_EQ(ticks, 2);
+    timer.SetInterval(1000); // starts a new interval of the new length
+    ide.advance(950);
+    EXPECT_EQ(ticks, 2);
+    ide.advance(50);
+    EXPECT_EQ(ticks, 3);
+    timer.SetEnabled(false);
+    ide.advance(5000);
+    EXPECT_EQ(ticks, 3);
+    timer.SetEnabled(true);
+  }
+  ide.advance(5000); // destroyed: stopped
+  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(std::count(ide.events.begin(), ide.events.end(), "timer+"),
+            std::count(ide.events.begin(), ide.events.end(), "timer-"));
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 
 #include "corvane/jsonrpc/pipe_connection_factory.h"
 #include "corvane/log/file_appender.h"
+#include "corvane/update/update_manager.h"
+#include "corvane/update/update_service.h"
 #include "fennick/extension.h"
 #include "fennick/imaging.h"
 #include "fennick/registrations.h"
@@ -76,6 +78,8 @@ public:
   TQuillstoneClient *Client() const { return client_.get(); }
   std::shared_ptr<IDocProvider> DocProvider() const { return doc_provider_; }
   options::IOptionsProvider *Options() const { return options_.get(); }
+  /// The update manager of the running server; null while the services are stopped.
+  corvane::update::TUpdateManager *UpdateManager() const { return update_manager_.get(); }
 
 private:
   fennick::extension::TPluginInfo PluginInfo() const;
@@ -84,6 +88,8 @@ private:
   void OpenLogAppender();
   void UpdateDebugLoggingCheck();
   void OnUpdateOptionsChanged(options::IOptionsProvider *sender);
+  void ApplyUpdateOptions();
+  void CheckForUpdates();
 
   // The command handlers.
   void GenerateDocumentation();
@@ -111,6 +117,9 @@ private:
   std::unique_ptr<fennick::workspace_sync::TWorkspaceSync> sync_;
   fennick::host::DisposableRef sync_registration_;
   std::shared_ptr<IDocProvider> doc_provider_;
+  std::unique_ptr<corvane::update::TUpdateService> update_service_;
+  std::unique_ptr<corvane::update::TUpdateManager> update_manager_;
+  bool updates_started_ = false;                       // activation started the update manager
   bool message_group_ = false;                         // the check command added its group
   std::shared_ptr<options::IOptionsProvider> options_; // from activation on
   fennick::host::DisposableRef update_listener_;

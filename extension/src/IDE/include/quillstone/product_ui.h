@@ -10,6 +10,7 @@
 #include <string>
 
 #include "corvane/feedback.h"
+#include "corvane/update/update_windows.h"
 #include "fennick/host/ui.h"
 #include "quillstone/options.h"
 
@@ -37,10 +38,23 @@ public:
   CreateUpdateFrame(std::shared_ptr<options::IOptionsProvider> options) = 0;
   /// The machine as a bug report describes it.
   virtual corvane::feedback::TSystemFacts SystemFacts() = 0;
+  /// The update manager's windows; they live as long as this.
+  virtual corvane::update::IUpdateUi &UpdateUi() = 0;
 };
 
-/// The windows without a toolkit: the pages are their models, the About dialog is a
-/// message of the IDE, the system facts come from uname.
+/// The update windows without a toolkit: what they would show is a message of the IDE,
+/// and the user makes no choice (an offer is not downloaded from here).
+class TPlainUpdateUi final : public corvane::update::IUpdateUi {
+public:
+  std::unique_ptr<corvane::update::IUpdateAvailableWindow>
+  CreateUpdateAvailableWindow(corvane::update::IUpdateActionHandler &handler) override;
+  std::unique_ptr<corvane::update::IDownloadUpdateWindow>
+  CreateDownloadWindow(TInstallHandler install) override;
+  void ShowMessage(const std::string &text) override;
+};
+
+/// The windows without a toolkit: the pages are their models, the About dialog and the
+/// update windows are messages of the IDE, the system facts come from uname.
 class TPlainProductUi final : public IProductUi {
 public:
   void ShowAbout(const TAboutContent &content) override;
@@ -49,6 +63,10 @@ public:
   std::unique_ptr<fennick::host::OptionsFrame>
   CreateUpdateFrame(std::shared_ptr<options::IOptionsProvider> options) override;
   corvane::feedback::TSystemFacts SystemFacts() override;
+  corvane::update::IUpdateUi &UpdateUi() override { return update_ui_; }
+
+private:
+  TPlainUpdateUi update_ui_;
 };
 
 /// The windows the next bootstrapper uses; null restores the plain ones.

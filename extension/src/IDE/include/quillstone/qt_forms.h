@@ -16,6 +16,7 @@
 #include <QPushButton>
 
 #include "corvane/components/base_form.h"
+#include "corvane/update/forms/qt_update_ui.h"
 #include "quillstone/option_pages.h"
 #include "quillstone/product_ui.h"
 
@@ -105,6 +106,11 @@ public:
   std::unique_ptr<fennick::host::OptionsFrame>
   CreateUpdateFrame(std::shared_ptr<options::IOptionsProvider> options) override;
   corvane::feedback::TSystemFacts SystemFacts() override;
+  /// The Qt update windows (the plain ones without the host's QApplication).
+  corvane::update::IUpdateUi &UpdateUi() override;
+
+private:
+  std::unique_ptr<corvane::update::IUpdateUi> update_ui_;
 };
 
 } // namespace quillstone::forms
