@@ -48,10 +48,6 @@ constexpr std::string_view kDescription =
     "Quillstone writes, checks and publishes the documentation comments of Delphi "
     "projects.\n\nCopyright (c) Corvane. https://www.corvane.example/quillstone";
 
-} // namespace
-
-namespace {
-
 // Kept as a file name: the code may be unmapped again while this stays (a build of
 // shared libraries keeps the bootstrapper in one beside the extension's library).
 std::string &ModuleFile() {
