@@ -78,6 +78,14 @@ TBootstrapper::TBootstrapper() {
                                          images::ProductImageSets());
   ui_ = GetProductUi();
   tools_ = std::make_unique<TdmQuillstoneDataModule>();
+  IProductUi *ui = ui_.get();
+  doc_commands_ = std::make_unique<commands::TDocCommands>(
+      nullptr,
+      [ui](const commands::TScopeDialogModel &model) { return ui->ShowScopeDialog(model); },
+      [ui](const commands::ITaskRef &task,
+           const std::shared_ptr<commands::ICancellationTokenSource> &source,
+           const std::string &caption) { ui->ShowTaskProgress(task, source, caption); });
+  doc_commands_->SetOpenOptions([this] { ShowOptions(); });
   icons_ = {images::ProductIcon(24), images::ProductIcon(48)};
 }
 
@@ -90,7 +98,8 @@ TBootstrapper::~TBootstrapper() {
   if (message_group_)
     if (Host *ide = fennick::host::IdeServices())
       if (fennick::host::MessageView *view = ide->message_view())
-        view->clear_group(std::string(product::kMessageGroup));
+        view->clear_group(std::string(commands::kMessageGroup));
+  doc_commands_.reset();
   try {
     StopServices();
   } catch (...) {
@@ -142,6 +151,12 @@ void TBootstrapper::ApplyUpdateOptions() {
   update_manager_->ApplyOptions({update.AutoCheck, update.AutoDownload});
 }
 
+void TBootstrapper::CheckDocumentation() {
+  doc_commands_->CheckDoc();
+  // Whatever the check showed, its message group goes with the extension.
+  message_group_ = true;
+}
+
 void TBootstrapper::CheckForUpdates() {
   if (!update_manager_)
     throw corvane::EInvalidOpException("The Quillstone server is not running.");
@@ -164,6 +179,7 @@ void TBootstrapper::StartServices(const ContextRef &context) {
   context->Attach(sync_registration_);
 
   doc_provider_ = std::make_shared<TDocProvider>(client_.get());
+  doc_commands_->SetDocProvider(doc_provider_);
 
   if (about_)
     about_->Dispose();
@@ -190,6 +206,8 @@ void TBootstrapper::StopServices() {
   sync_.reset();
   update_manager_.reset();
   update_service_.reset();
+  if (doc_commands_)
+    doc_commands_->SetDocProvider(nullptr);
   doc_provider_.reset();
   client_.reset();
 }
@@ -231,6 +249,11 @@ void TBootstrapper::BindActions() {
   bind("actGenerateDoc", &TBootstrapper::GenerateDocumentation);
   bind("actOptions", &TBootstrapper::ShowOptions);
   bind("actCheckForUpdates", &TBootstrapper::CheckForUpdates);
+  bind("actCheckDoc", &TBootstrapper::CheckDocumentation);
+  commands::TDocCommands *docs = doc_commands_.get();
+  utils::BindActionProc(*tools.Find("actFormatDoc"), [docs] { docs->FormatDoc(); });
+  utils::BindActionProc(*tools.Find("actFoldDoc"), [docs] { docs->FoldDoc(); });
+  utils::BindActionProc(*tools.Find("actUnfoldDoc"), [docs] { docs->UnfoldDoc(); });
   bind("actAbout", &TBootstrapper::ShowAbout);
   bind("actCommandLinePrompt", &TBootstrapper::OpenCommandPrompt);
   bind("actRestartQuillstoneServer", &TBootstrapper::RestartServer);

@@ -2,13 +2,16 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QButtonGroup>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "corvane/components/system_facts.h"
+#include "corvane/components/task_progress_form.h"
 #include "fennick/host/host.h"
 #include "fennick/key_binding.h"
 #include "fennick/qt_keys.h"
@@ -216,6 +219,68 @@ corvane::feedback::TSystemFacts TQtProductUi::SystemFacts() {
   if (!HasWidgets())
     return bootstrap::TPlainProductUi().SystemFacts();
   return corvane::components::GatherSystemFacts();
+}
+
+TfrmScopeDialog::TfrmScopeDialog(const commands::TScopeDialogModel &model, QWidget *parent)
+    : TBaseForm(parent) {
+  setObjectName(QStringLiteral("frmScope"));
+  setWindowTitle(QString::fromStdString(model.Caption));
+  auto *layout = new QVBoxLayout(this);
+  auto *box = new QGroupBox(QString::fromStdString(model.ScopeCaption), this);
+  auto *choices = new QVBoxLayout(box);
+  auto *group = new QButtonGroup(this);
+  for (size_t i = 0; i < model.Choices.size(); ++i) {
+    auto *choice = new QRadioButton(QString::fromStdString(model.Choices[i]), box);
+    choice->setChecked(int(i) == model.ItemIndex);
+    group->addButton(choice, int(i));
+    choices->addWidget(choice);
+    rbChoices.push_back(choice);
+  }
+  layout->addWidget(box, 1);
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch();
+  btnOK = new QPushButton(QStringLiteral("OK"), this);
+  btnOK->setDefault(true);
+  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  if (model.OpenOptions) {
+    btnOptions = new QPushButton(QStringLiteral("Options..."), this);
+    connect(btnOptions, &QPushButton::clicked, this, [open = model.OpenOptions] { open(); });
+    buttons->addWidget(btnOptions);
+  }
+  layout->addLayout(buttons);
+  if (model.FocusScope && model.ItemIndex >= 0 && size_t(model.ItemIndex) < rbChoices.size())
+    rbChoices[model.ItemIndex]->setFocus();
+}
+
+int TfrmScopeDialog::ItemIndex() const {
+  for (size_t i = 0; i < rbChoices.size(); ++i)
+    if (rbChoices[i]->isChecked())
+      return int(i);
+  return -1;
+}
+
+std::optional<int> TQtProductUi::ShowScopeDialog(const commands::TScopeDialogModel &model) {
+  if (!HasWidgets())
+    return bootstrap::TPlainProductUi().ShowScopeDialog(model);
+  TfrmScopeDialog dialog(model, QApplication::activeWindow());
+  if (dialog.exec() != QDialog::Accepted)
+    return std::nullopt;
+  return dialog.ItemIndex();
+}
+
+void TQtProductUi::ShowTaskProgress(
+    const commands::ITaskRef &task,
+    const std::shared_ptr<commands::ICancellationTokenSource> &source, const std::string &caption) {
+  if (!HasWidgets())
+    return;
+  corvane::components::TfrmTaskProgress progress(QApplication::activeWindow());
+  progress.SetTask(task, source);
+  progress.lblInfo()->setText(QString::fromStdString(caption));
+  progress.exec();
 }
 
 corvane::update::IUpdateUi &TQtProductUi::UpdateUi() {

@@ -16,6 +16,7 @@
 #include "data_home.h"
 #include "fennick/ide.h"
 #include "fennick/testing/fake_ide.h"
+#include "group_tables.h"
 #include "quillstone/globals.h"
 #include "quillstone/host_timer.h"
 #include "quillstone/option_pages.h"
@@ -26,6 +27,7 @@ namespace {
 
 using fennick::testing::FakeIde;
 using globals::TLocations;
+using quillstone::testing::DescribeGroup;
 using quillstone::testing::GroupOf;
 using quillstone::testing::ReadFile;
 using quillstone::testing::WriteFile;
@@ -336,6 +338,46 @@ TEST_F(BootstrapTest, BuildDocumentationOpensTheSamplesDocumentationProject) {
   EXPECT_EQ(ide.spawned[0].args, (std::vector<std::string>{sample + "/Sample.qsproj"}));
 }
 
+TEST_F(BootstrapTest, TheDocumentationCommandsWorkOnTheSampleThroughTheMenu) {
+  const std::string sample = QS_SAMPLE_DIR;
+  std::vector<std::string> problems;
+  ide.open_project_group(DescribeGroup(sample + "/Sample.groupproj", problems));
+  ASSERT_TRUE(problems.empty()) << problems[0];
+  const std::string unit = sample + "/Source/Acme.Geometry.Shapes.pas";
+  auto *buffer = ide.open_file(unit, ReadFile(unit));
+  ide.set_top_view(&buffer->view());
+  Load();
+
+  // Check (the plain windows take the preselected scope: the current file).
+  ASSERT_TRUE(Execute("actCheckDoc"));
+  const auto &group = ide.message_groups["Quillstone - Tessaly"];
+  ASSERT_EQ(group.messages.size(), 1u) << (ide.dialog_texts.empty() ? "" : ide.dialog_texts[0]);
+  ASSERT_EQ(group.messages[0].children.size(), 1u);
+  EXPECT_EQ(group.messages[0].children[0].text,
+            "Acme.Geometry.Shapes.pas(148): Cref unresolved 'TShapeRenderer.Paint'");
+
+  // Fold and unfold at the comments the server reports.
+  auto &control = buffer->view().control();
+  for (int line = 1; line <= 400; ++line)
+    control.foldable[line] = line;
+  ASSERT_TRUE(Execute("actFoldDoc"));
+  EXPECT_FALSE(control.folded.empty());
+  ASSERT_TRUE(Execute("actUnfoldDoc"));
+  EXPECT_TRUE(control.folded.empty());
+
+  // Format changes the unit in one undoable step; after a restart the commands use the
+  // new server.
+  ASSERT_TRUE(Execute("actRestartQuillstoneServer"));
+  const std::string before = buffer->text();
+  ASSERT_TRUE(Execute("actFormatDoc"));
+  EXPECT_NE(buffer->text(), before);
+  EXPECT_EQ(buffer->undo_count(), 1u);
+  ASSERT_TRUE(buffer->undo());
+  EXPECT_EQ(buffer->text(), before);
+  EXPECT_TRUE(ide.exceptions.empty()) << ide.exceptions[0];
+  EXPECT_TRUE(ide.dialog_texts.empty()) << ide.dialog_texts[0];
+}
+
 TEST_F(BootstrapTest, CommandPromptStartsTheTerminalInTheProjectFolder) {
   const auto tools = home.root() / "tools";
   WriteFile(tools / "x-terminal-emulator", "#!/bin/sh\n");
@@ -397,6 +439,14 @@ public:
   }
   corvane::feedback::TSystemFacts SystemFacts() override { return {}; }
   corvane::update::IUpdateUi &UpdateUi() override { return plain.UpdateUi(); }
+  std::optional<int> ShowScopeDialog(const commands::TScopeDialogModel &model) override {
+    return plain.ShowScopeDialog(model);
+  }
+  void ShowTaskProgress(const commands::ITaskRef &task,
+                        const std::shared_ptr<commands::ICancellationTokenSource> &source,
+                        const std::string &caption) override {
+    plain.ShowTaskProgress(task, source, caption);
+  }
   std::vector<TAboutContent> shown;
   TPlainProductUi plain;
 };

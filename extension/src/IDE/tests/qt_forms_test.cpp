@@ -158,6 +158,29 @@ TEST_F(FormsTest, AboutShowsTheTitleAndCreditsAndClosesOnEnterOrEscape) {
   EXPECT_TRUE(empty.mmCredits->toPlainText().isEmpty());
 }
 
+TEST_F(FormsTest, ScopeDialogShowsTheModelAndAnswersTheCheckedChoice) {
+  int options_opened = 0;
+  commands::TScopeDialogModel format = commands::FormatDocDialogModel([&] { ++options_opened; });
+  format.ItemIndex = 2;
+  TfrmScopeDialog dialog(format);
+  EXPECT_EQ(dialog.windowTitle().toStdString(), "Format Documentation");
+  ASSERT_EQ(dialog.rbChoices.size(), 4u);
+  EXPECT_EQ(dialog.rbChoices[3]->text().toStdString(), "Project Group");
+  EXPECT_EQ(dialog.ItemIndex(), 2);
+  ASSERT_NE(dialog.btnOptions, nullptr);
+  QTest::mouseClick(dialog.btnOptions, Qt::LeftButton);
+  EXPECT_EQ(options_opened, 1);
+  dialog.rbChoices[0]->setChecked(true);
+  EXPECT_EQ(dialog.ItemIndex(), 0);
+  Screenshot(dialog, "scope_dialog");
+
+  TfrmScopeDialog check(commands::CheckDocDialogModel());
+  EXPECT_EQ(check.btnOptions, nullptr);
+  check.open();
+  QTest::keyClick(&check, Qt::Key_Escape);
+  EXPECT_EQ(check.result(), QDialog::Rejected);
+}
+
 } // namespace
 } // namespace quillstone::forms
 

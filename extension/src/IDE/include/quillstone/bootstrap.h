@@ -23,6 +23,7 @@
 #include "fennick/theming.h"
 #include "fennick/workspace_sync.h"
 #include "quillstone/client.h"
+#include "quillstone/commands/doc_commands.h"
 #include "quillstone/doc_provider.h"
 #include "quillstone/options.h"
 #include "quillstone/product.h"
@@ -90,6 +91,7 @@ private:
   void OnUpdateOptionsChanged(options::IOptionsProvider *sender);
   void ApplyUpdateOptions();
   void CheckForUpdates();
+  void CheckDocumentation();
 
   // The command handlers.
   void GenerateDocumentation();
@@ -117,6 +119,7 @@ private:
   std::unique_ptr<fennick::workspace_sync::TWorkspaceSync> sync_;
   fennick::host::DisposableRef sync_registration_;
   std::shared_ptr<IDocProvider> doc_provider_;
+  std::unique_ptr<commands::TDocCommands> doc_commands_; // over the running server's provider
   std::unique_ptr<corvane::update::TUpdateService> update_service_;
   std::unique_ptr<corvane::update::TUpdateManager> update_manager_;
   bool updates_started_ = false;                       // activation started the update manager

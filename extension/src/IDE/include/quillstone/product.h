@@ -22,8 +22,6 @@ inline constexpr std::string_view kIcon24Name = "Quillstone_24x24";
 inline constexpr std::string_view kIcon48Name = "Quillstone_48x48";
 inline constexpr std::string_view kServerProgram = "bin/quillstone";
 inline constexpr std::string_view kCreditsFile = "Credits.md";
-/// The message-view group of the check command.
-inline constexpr std::string_view kMessageGroup = kDisplayName;
 
 /// The addresses the Help menu opens.
 inline constexpr std::string_view kWebsiteUrl = "https://www.corvane.example/quillstone";

@@ -12,6 +12,8 @@
 #include "corvane/feedback.h"
 #include "corvane/update/update_windows.h"
 #include "fennick/host/ui.h"
+#include "quillstone/commands/doc_command_runner.h"
+#include "quillstone/commands/doc_scope.h"
 #include "quillstone/options.h"
 
 namespace quillstone::bootstrap {
@@ -40,6 +42,12 @@ public:
   virtual corvane::feedback::TSystemFacts SystemFacts() = 0;
   /// The update manager's windows; they live as long as this.
   virtual corvane::update::IUpdateUi &UpdateUi() = 0;
+  /// The scope dialog of the check and format commands: the chosen index, none for Cancel.
+  virtual std::optional<int> ShowScopeDialog(const commands::TScopeDialogModel &model) = 0;
+  /// The shared progress window over a command's request.
+  virtual void ShowTaskProgress(const commands::ITaskRef &task,
+                                const std::shared_ptr<commands::ICancellationTokenSource> &source,
+                                const std::string &caption) = 0;
 };
 
 /// The update windows without a toolkit: what they would show is a message of the IDE,
@@ -54,7 +62,8 @@ public:
 };
 
 /// The windows without a toolkit: the pages are their models, the About dialog and the
-/// update windows are messages of the IDE, the system facts come from uname.
+/// update windows are messages of the IDE, the scope is the preselected one, the system
+/// facts come from uname.
 class TPlainProductUi final : public IProductUi {
 public:
   void ShowAbout(const TAboutContent &content) override;
@@ -64,6 +73,14 @@ public:
   CreateUpdateFrame(std::shared_ptr<options::IOptionsProvider> options) override;
   corvane::feedback::TSystemFacts SystemFacts() override;
   corvane::update::IUpdateUi &UpdateUi() override { return update_ui_; }
+  /// No dialog: the scope the dialog would preselect.
+  std::optional<int> ShowScopeDialog(const commands::TScopeDialogModel &model) override {
+    return model.ItemIndex;
+  }
+  /// No window: the command waits with the busy cursor alone.
+  void ShowTaskProgress(const commands::ITaskRef &,
+                        const std::shared_ptr<commands::ICancellationTokenSource> &,
+                        const std::string &) override {}
 
 private:
   TPlainUpdateUi update_ui_;

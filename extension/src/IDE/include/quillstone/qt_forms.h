@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "corvane/components/base_form.h"
 #include "corvane/update/forms/qt_update_ui.h"
@@ -97,6 +98,22 @@ public:
   QPushButton *btnCheckUpdates = nullptr;
 };
 
+/// The scope dialog of the check and format commands: the model's caption and choices, OK,
+/// Cancel and, for the format, "Options...".
+class TfrmScopeDialog : public corvane::components::TBaseForm {
+  Q_OBJECT
+
+public:
+  explicit TfrmScopeDialog(const commands::TScopeDialogModel &model, QWidget *parent = nullptr);
+  /// The checked choice.
+  int ItemIndex() const;
+
+  std::vector<QRadioButton *> rbChoices;
+  QPushButton *btnOK = nullptr;
+  QPushButton *btnCancel = nullptr;
+  QPushButton *btnOptions = nullptr; ///< null without the model's third button
+};
+
 class TQtProductUi final : public bootstrap::IProductUi {
 public:
   /// Shows `TfrmAbout` modally, themed by the IDE.
@@ -108,6 +125,10 @@ public:
   corvane::feedback::TSystemFacts SystemFacts() override;
   /// The Qt update windows (the plain ones without the host's QApplication).
   corvane::update::IUpdateUi &UpdateUi() override;
+  std::optional<int> ShowScopeDialog(const commands::TScopeDialogModel &model) override;
+  void ShowTaskProgress(const commands::ITaskRef &task,
+                        const std::shared_ptr<commands::ICancellationTokenSource> &source,
+                        const std::string &caption) override;
 
 private:
   std::unique_ptr<corvane::update::IUpdateUi> update_ui_;
