@@ -33,8 +33,8 @@ TEST(BootstrapOnSpring4D, CheckOfTheCurrentFileListsItsMismatchedTags) {
 
   auto loader = fennick::extension::ExtensionClassOf<TBootstrapper>().CreateLoader();
   loader->Execute();
-  auto &boot =
-      *static_cast<TBootstrapper *>(static_cast<fennick::extension::TExtensionLoader &>(*loader).Instance());
+  auto &boot = *static_cast<TBootstrapper *>(
+      static_cast<fennick::extension::TExtensionLoader &>(*loader).Instance());
   ASSERT_TRUE(boot.Tools().Find("actCheckDoc")->execute());
   EXPECT_TRUE(ide.exceptions.empty()) << ide.exceptions[0];
 
@@ -48,7 +48,7 @@ TEST(BootstrapOnSpring4D, CheckOfTheCurrentFileListsItsMismatchedTags) {
   bool byte_tag = false;
   for (const auto &item : group.messages[0].children)
     byte_tag |= item.text == "Spring.ValueConverters.pas(733): Mismatched end tag: expected "
-                            "</Byte>, found </summary>";
+                             "</Byte>, found </summary>";
   EXPECT_TRUE(byte_tag);
   loader.reset();
 }
