@@ -260,6 +260,26 @@ TEST_F(StructureTreeTest, CancellingEndsTheWaitAtOnce) {
   EXPECT_TRUE(docs->tokens.at(0).IsCancellationRequested());
 }
 
+// The server answers the cancel before the wait looks again: the request ended cancelled
+// or with the server's error, which is still only "no answer", never a failure raised.
+TEST_F(StructureTreeTest, ACancelAnsweredAtOnceLeavesTheUnitUnloadedWithoutFailure) {
+  Open({Project("App", {"/s/U.pas"})});
+  docs->stalled.insert(FilePathToUri("/s/U.pas"));
+  TFileNode *unit = Unit(0, 0);
+  ide.main_thread()->post([&] {
+    provider->CancelLoad();
+    auto task = docs->tasks.at(0);
+    for (int i = 0; i < 5000 && !task->IsCompleted(); ++i)
+      std::this_thread::sleep_for(1ms);
+  });
+  EXPECT_EQ(provider->GetChildCount(unit), -1);
+  EXPECT_TRUE(docs->tasks.at(0)->IsCompleted());
+  EXPECT_FALSE(unit->IsLoaded());
+  docs->stalled.clear();
+  docs->answers[FilePathToUri("/s/U.pas")] = {Symbol("TFoo", TSymbolKind::skClass)};
+  EXPECT_EQ(provider->GetChildCount(unit), 1) << "asked again";
+}
+
 TEST(StructureNodesTest, UnitsAreFoundByFileAndNameWithoutCase) {
   TProjectNode project("/p/App.dproj", "", "App.exe", "Project");
   auto *unit = static_cast<TFileNode *>(
