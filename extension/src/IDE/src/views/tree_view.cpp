@@ -13,6 +13,7 @@ namespace quillstone::views {
 void TTreeItemModel::SetController(TTreeControllerBase *controller) {
   beginResetModel();
   controller_ = controller;
+  unanswered_.clear();
   endResetModel();
 }
 
@@ -63,18 +64,34 @@ bool TTreeItemModel::canFetchMore(const QModelIndex &parent) const {
   if (!controller_)
     return false;
   TTreeItem &item = ItemOrRoot(parent);
-  return !item.ChildrenCounted && controller_->Init(item).HasChildren();
+  return !item.ChildrenCounted && !unanswered_.contains(&item) &&
+         controller_->Init(item).HasChildren();
 }
 
 void TTreeItemModel::fetchMore(const QModelIndex &parent) {
   if (!canFetchMore(parent))
     return;
+  TTreeItem &item = ItemOrRoot(parent);
+  bool counted = false;
   try {
-    controller_->CountChildren(ItemOrRoot(parent));
+    counted = controller_->CountChildren(item);
   } catch (...) {
     // A failed structure request: the unit stays unloaded and is asked again next time.
     fennick::host::ReportException(std::current_exception());
   }
+  if (!counted) {
+    unanswered_.insert(&item);
+    emit ChildrenUnanswered(QPersistentModelIndex(parent));
+  }
+}
+
+bool TTreeItemModel::Unanswered(const QModelIndex &index) const {
+  return controller_ && unanswered_.contains(&ItemOrRoot(index));
+}
+
+void TTreeItemModel::ForgetUnanswered(const QModelIndex &index) {
+  if (controller_)
+    unanswered_.erase(&ItemOrRoot(index));
 }
 
 void TTreeItemModel::BeginInsert(TTreeItem *parent, int count) {
@@ -144,6 +161,20 @@ TTreeView::TTreeView(QWidget *parent) : QTreeView(parent), model_(new TTreeItemM
     if (model_->canFetchMore(index))
       model_->fetchMore(index);
   });
+  // An item whose fetch got no count folds back once the layout that fetched it is over
+  // (unless the user folded it meanwhile); folding it makes the next expand ask again.
+  connect(
+      model_, &TTreeItemModel::ChildrenUnanswered, this,
+      [this](const QPersistentModelIndex &index) {
+        if (!index.isValid() || !model_->Unanswered(index))
+          return;
+        if (isExpanded(index))
+          collapse(index);
+        model_->ForgetUnanswered(index);
+      },
+      Qt::QueuedConnection);
+  connect(this, &QTreeView::collapsed, this,
+          [this](const QModelIndex &index) { model_->ForgetUnanswered(index); });
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex &current) {
             if (controller_)

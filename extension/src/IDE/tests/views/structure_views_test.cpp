@@ -103,8 +103,11 @@ TEST_F(StructureViewTest, AStalledUnitShowsNoChildrenAndIsAskedAgainAtTheNextExp
   view.tvStructure()->expand(unit);
   QAbstractItemModel *model = view.tvStructure()->model();
   EXPECT_EQ(model->rowCount(unit), 0);
-  EXPECT_TRUE(model->canFetchMore(unit));
+  EXPECT_TRUE(model->hasChildren(unit));
   EXPECT_EQ(docs->Requests("/s/V.pas"), 1);
+  QTest::qWait(10);
+  EXPECT_FALSE(view.tvStructure()->isExpanded(unit)) << "folded back";
+  EXPECT_TRUE(model->canFetchMore(unit));
 
   docs->stalled.clear();
   docs->answers[FilePathToUri("/s/V.pas")] = {Symbol("TBaz", TSymbolKind::skClass)};
@@ -112,6 +115,45 @@ TEST_F(StructureViewTest, AStalledUnitShowsNoChildrenAndIsAskedAgainAtTheNextExp
   view.tvStructure()->expand(unit);
   EXPECT_EQ(docs->Requests("/s/V.pas"), 2);
   ASSERT_EQ(model->rowCount(unit), 1);
+  EXPECT_EQ(Text(Index({0, 1, 0})), "TBaz");
+}
+
+// On a shown tree Qt lays out expanded items again and again (an expand, rows inserted
+// elsewhere): a unit that got no answer must not be asked again by those, only when the
+// user expands it anew, so it folds back after the failed load.
+TEST_F(StructureViewTest, AShownStalledUnitFoldsBackAndOnlyANewExpandAsksAgain) {
+  docs->stalled.insert(FilePathToUri("/s/V.pas"));
+  view.resize(300, 400);
+  view.Initialize(provider, Images());
+  view.show();
+  TTreeView *tree = view.tvStructure();
+  tree->expand(Index({0}));
+  QTest::qWait(10);
+  QModelIndex unit = Index({0, 1});
+  // Every wait of a load is moved past its 10 s by the fake clock.
+  QTimer clock;
+  QObject::connect(&clock, &QTimer::timeout, [this] { ide->advance(10000); });
+  clock.start(5);
+  tree->expand(unit);
+  QTest::qWait(30);
+  EXPECT_EQ(docs->Requests("/s/V.pas"), 1) << "one expand, one request";
+  EXPECT_FALSE(tree->isExpanded(unit)) << "the unit folds back";
+  EXPECT_TRUE(tree->model()->hasChildren(unit)) << "and still offers to expand";
+  // Layouts caused by other items do not ask again.
+  tree->expand(Index({0, 0}));
+  tree->expand(Index({1}));
+  tree->doItemsLayout();
+  QTest::qWait(30);
+  EXPECT_EQ(docs->Requests("/s/V.pas"), 1);
+
+  clock.stop();
+  docs->stalled.clear();
+  docs->answers[FilePathToUri("/s/V.pas")] = {Symbol("TBaz", TSymbolKind::skClass)};
+  tree->expand(unit);
+  QTest::qWait(10);
+  EXPECT_EQ(docs->Requests("/s/V.pas"), 2);
+  EXPECT_TRUE(tree->isExpanded(unit));
+  ASSERT_EQ(tree->model()->rowCount(unit), 1);
   EXPECT_EQ(Text(Index({0, 1, 0})), "TBaz");
 }
 
