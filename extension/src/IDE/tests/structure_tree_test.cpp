@@ -4,6 +4,7 @@
 
 #include "corvane/threading/task_exceptions.h"
 #include "corvane/threading/thread_registry.h"
+#include "fennick/disposing.h"
 #include "fennick/testing/fake_ide.h"
 #include "quillstone/structure/data_provider.h"
 #include "structure_fixture.h"
@@ -198,6 +199,21 @@ TEST_F(StructureTreeTest, AUnitIsAskedForOnceHoweverOftenItIsOpened) {
   EXPECT_EQ(provider->GetChildCount(empty), 0);
   EXPECT_EQ(provider->GetChildCount(empty), 0);
   EXPECT_EQ(docs->Requests("/s/V.pas"), 1);
+}
+
+TEST_F(StructureTreeTest, ChangesAreNeverReported) {
+  Open({Project("App", {"/s/U.pas"})});
+  docs->answers[FilePathToUri("/s/U.pas")] = {Symbol("TFoo", TSymbolKind::skClass)};
+  int changes = 0;
+  fennick::host::DisposableRef subscription =
+      provider->OnChange([&](TStructureNode *) { ++changes; });
+  ASSERT_NE(subscription, nullptr);
+  EXPECT_EQ(subscription, fennick::disposing::EmptyDisposable()) << "the shared empty one";
+  EXPECT_EQ(provider->GetChildCount(Unit(0, 0)), 1);
+  ide.add_project(Project("Later", {"/s/U.pas"}));
+  EXPECT_EQ(provider->GetChildCount(nullptr), 1);
+  EXPECT_EQ(changes, 0);
+  subscription->Dispose();
 }
 
 TEST_F(StructureTreeTest, AFailedRequestRaisesAndTheUnitIsAskedAgain) {

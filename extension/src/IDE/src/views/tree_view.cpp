@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
@@ -309,8 +310,9 @@ void TTreeView::drawBranches(QPainter *painter, const QRect &rect, const QModelI
 bool TTreeView::viewportEvent(QEvent *event) {
   // Moving from an item to empty space takes the item's tooltip away.
   if (event->type() == QEvent::MouseMove || event->type() == QEvent::ToolTip) {
-    QPoint pos = event->type() == QEvent::ToolTip ? static_cast<QHelpEvent *>(event)->pos()
-                                                  : viewport()->mapFromGlobal(QCursor::pos());
+    QPoint pos = event->type() == QEvent::ToolTip
+                     ? static_cast<QHelpEvent *>(event)->pos()
+                     : static_cast<QMouseEvent *>(event)->position().toPoint();
     if (!indexAt(pos).isValid())
       QToolTip::hideText();
   }

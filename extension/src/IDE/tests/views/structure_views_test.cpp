@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include "corvane/exceptions.h"
 #include "quillstone/structure/data_provider.h"
@@ -198,6 +199,46 @@ TEST_F(StructureViewTest, RevealingTheActiveFileFocusesItsUnitCentred) {
   EXPECT_LT(std::abs(shown.center().y() - middle), shown.height()) << "centred";
   view.RevealActiveFile({"/g/Other.dproj", "/s/U.pas"});
   EXPECT_EQ(heard.size(), 1u) << "a project outside the group changes nothing";
+}
+
+TEST_F(StructureViewTest, MovingFromAnItemToEmptySpaceTakesTheTooltipAway) {
+  view.resize(300, 300);
+  view.Initialize(provider, Images());
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  QWidget *viewport = view.tvStructure()->viewport();
+  QRect item = view.tvStructure()->visualRect(Index({0}));
+  QPoint over_item = item.center();
+  QPoint empty(item.center().x(), viewport->height() - 5);
+  ASSERT_FALSE(view.tvStructure()->indexAt(empty).isValid());
+  auto move = [&](QPoint at) {
+    QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(viewport->mapToGlobal(at)),
+                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+  };
+  QToolTip::showText(viewport->mapToGlobal(over_item), "/g/App.dproj", viewport);
+  ASSERT_TRUE(QToolTip::isVisible());
+  move(over_item);
+  QTest::qWait(400); // a tooltip being hidden goes within 300 ms
+  EXPECT_TRUE(QToolTip::isVisible()) << "still over the item";
+  move(empty);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+}
+
+TEST_F(StructureViewTest, AMenuItemOfTheAttachedPathRevealsItsNode) {
+  view.Initialize(provider, Images());
+  TfrmNavigationPath path;
+  view.AttachNavigationPath(&path);
+  EXPECT_EQ(view.NavigationPath(), &path);
+  ASSERT_TRUE(path.OnMenuItemClick);
+  auto *app = static_cast<TProjectNode *>(provider->GetChild(nullptr, 0));
+  path.OnMenuItemClick(app->FindFileByName("V"));
+  QModelIndex selected = view.tvStructure()->selectionModel()->selectedRows().value(0);
+  EXPECT_EQ(Text(selected), "V");
+  EXPECT_TRUE(view.tvStructure()->isExpanded(selected.parent()));
+  EXPECT_EQ(docs->Requests("/s/V.pas"), 0);
+  view.AttachNavigationPath(nullptr);
+  EXPECT_EQ(view.NavigationPath(), nullptr);
 }
 
 // ---- The hyperlink dialog ----
