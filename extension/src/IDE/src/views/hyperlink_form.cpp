@@ -243,9 +243,6 @@ void TfrmHyperlink::FollowStructureSelection() {
 
 void TfrmHyperlink::StructureSelectionChanged() {
   std::vector<TStructureNode *> selected = structure_view_->tvStructure()->SelectedElements();
-  if (selected.empty())
-    if (auto *controller = structure_view_->TreeController())
-      selected = controller->Selection();
   TStructureNode *node = selected.empty() ? nullptr : selected.front();
   QString reference;
   if (node && node->NodeKind() == structure::TNodeKind::nkSymbol)

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -178,10 +179,43 @@ TTreeView::TTreeView(QWidget *parent) : QTreeView(parent), model_(new TTreeItemM
           [this](const QModelIndex &index) { model_->ForgetUnanswered(index); });
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex &current) {
-            if (controller_)
-              controller_->FocusChanged(current.isValid() ? TTreeItemModel::ItemOf(current)
-                                                          : nullptr);
+            if (in_input_)
+              focus_pending_ = true;
+            else
+              NotifyFocus(current);
           });
+}
+
+void TTreeView::NotifyFocus(const QModelIndex &current) {
+  if (controller_)
+    controller_->FocusChanged(current.isValid() ? TTreeItemModel::ItemOf(current) : nullptr);
+}
+
+template <class Handle> void TTreeView::DeliverFocusAfter(Handle handle) {
+  if (in_input_) {
+    handle();
+    return;
+  }
+  in_input_ = true;
+  focus_pending_ = false;
+  struct Reset {
+    bool &flag;
+    ~Reset() { flag = false; }
+  } reset{in_input_};
+  handle();
+  in_input_ = false;
+  if (focus_pending_) {
+    focus_pending_ = false;
+    NotifyFocus(currentIndex());
+  }
+}
+
+void TTreeView::mousePressEvent(QMouseEvent *event) {
+  DeliverFocusAfter([&] { QTreeView::mousePressEvent(event); });
+}
+
+void TTreeView::keyPressEvent(QKeyEvent *event) {
+  DeliverFocusAfter([&] { QTreeView::keyPressEvent(event); });
 }
 
 TTreeView::~TTreeView() {

@@ -346,6 +346,40 @@ TEST_F(HyperlinkFormTest, TheStructureSelectionFillsOrClearsTheReference) {
   EXPECT_FALSE(dialog.btnOK->isEnabled());
 }
 
+// A click makes the item current before Qt selects it: the reference must follow the item
+// clicked, not the one selected before.
+TEST_F(HyperlinkFormTest, ClickingItemsOneAfterAnotherFillsTheClickedOnesReference) {
+  TTreeView *tree = dialog.StructureView()->tvStructure();
+  tree->expand(tree->model()->index(0, 0));
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  auto click = [&](std::initializer_list<int> rows) {
+    QModelIndex at;
+    for (int row : rows)
+      at = tree->model()->index(row, 0, at);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      tree->visualRect(at).center());
+  };
+  click({0, 0});
+  EXPECT_EQ(dialog.Reference(), "U");
+  click({0, 1});
+  EXPECT_EQ(dialog.Reference(), "V");
+  click({1});
+  EXPECT_EQ(dialog.Reference(), "");
+  EXPECT_FALSE(dialog.btnOK->isEnabled());
+  click({0, 0});
+  EXPECT_EQ(dialog.Reference(), "U");
+  EXPECT_TRUE(dialog.btnOK->isEnabled());
+}
+
+TEST_F(HyperlinkFormTest, FocusWithoutSelectionClearsTheReference) {
+  TFileNode *unit = Project(0)->FindFileByName("U");
+  Focus(unit);
+  EXPECT_EQ(dialog.Reference(), "U");
+  dialog.StructureView()->TreeController()->Reveal(Project(0)->FindFileByName("V"), roFocus);
+  EXPECT_EQ(dialog.Reference(), "") << "the first selected node decides: none is selected";
+}
+
 TEST_F(HyperlinkFormTest, TabLeavesTheReferenceForTheTreeAndEnterClicksOk) {
   dialog.show();
   QApplication::setActiveWindow(&dialog);

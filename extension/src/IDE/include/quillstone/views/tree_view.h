@@ -109,14 +109,23 @@ public:
 protected:
   void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
   bool viewportEvent(QEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
 
 private:
+  // Qt makes a clicked item current before it selects it: the controller hears of the
+  // focus change once the press (or key) has been handled, with the selection in place.
+  template <class Handle> void DeliverFocusAfter(Handle handle);
+  void NotifyFocus(const QModelIndex &current);
+
   TTreeItemModel *model_;
   std::unique_ptr<TTreeControllerBase> controller_;
   QIcon collapsed_, expanded_;
   int updates_ = 0;
   QString search_;
   QElapsedTimer last_key_;
+  bool in_input_ = false;
+  bool focus_pending_ = false;
 };
 
 } // namespace quillstone::views
