@@ -152,6 +152,10 @@ TTreeView::TTreeView(QWidget *parent) : QTreeView(parent), model_(new TTreeItemM
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setFrameShape(QFrame::NoFrame);
+  // No scroll bars of its own (the wheel and reveals still scroll it); a host that wants
+  // one turns it on, as the link dialog does for the vertical one.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setMouseTracking(true);
   QFont tree_font("Segoe UI");
   tree_font.setPixelSize(13);

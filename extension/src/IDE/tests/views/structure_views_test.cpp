@@ -277,6 +277,14 @@ TEST_F(HyperlinkFormTest, TheDialogIsLaidOutAsDesigned) {
   EXPECT_TRUE(dialog.btnReference->isChecked());
   EXPECT_FALSE(dialog.btnOK->isEnabled());
   EXPECT_FALSE(dialog.NavigationPath()->isVisibleTo(&dialog));
+  // The dialog's tree scrolls vertically with a bar; a bare structure view has none.
+  TTreeView *tree = dialog.StructureView()->tvStructure();
+  EXPECT_EQ(tree->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  EXPECT_EQ(tree->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_NE(tree->frameShape(), QFrame::NoFrame);
+  EXPECT_EQ(view.tvStructure()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(view.tvStructure()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(view.tvStructure()->frameShape(), QFrame::NoFrame);
 }
 
 TEST_F(HyperlinkFormTest, OkFollowsTheCurrentKindsFieldOnTypingAndSelectingOnly) {
