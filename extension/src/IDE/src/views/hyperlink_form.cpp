@@ -145,6 +145,8 @@ TfrmHyperlink::TfrmHyperlink(QWidget *parent)
   btnOK->setDefault(true);
   btnCancel = new QPushButton("Cancel", bottom);
   btnCancel->setObjectName("btnCancel");
+  // Enter anywhere is OK (the dialog sees it first), also on a focused Cancel.
+  btnCancel->setAutoDefault(false);
   actions->addWidget(btnOK);
   actions->addWidget(btnCancel);
   root->addWidget(bottom);

@@ -183,6 +183,8 @@ TTreeView::TTreeView(QWidget *parent) : QTreeView(parent), model_(new TTreeItemM
           [this](const QModelIndex &index) { model_->ForgetUnanswered(index); });
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex &current) {
+            if (taking_focus_)
+              return; // Qt's own pick of a current item on focus-in is no move of the user
             if (in_input_)
               focus_pending_ = true;
             else
@@ -216,6 +218,15 @@ template <class Handle> void TTreeView::DeliverFocusAfter(Handle handle) {
 
 void TTreeView::mousePressEvent(QMouseEvent *event) {
   DeliverFocusAfter([&] { QTreeView::mousePressEvent(event); });
+}
+
+void TTreeView::focusInEvent(QFocusEvent *event) {
+  taking_focus_ = true;
+  struct Reset {
+    bool &flag;
+    ~Reset() { flag = false; }
+  } reset{taking_focus_};
+  QTreeView::focusInEvent(event);
 }
 
 void TTreeView::keyPressEvent(QKeyEvent *event) {

@@ -412,6 +412,49 @@ TEST_F(HyperlinkFormTest, TabLeavesTheReferenceForTheTreeAndEnterClicksOk) {
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
+// The editor fills the reference before the dialog opens; the tree taking the focus on
+// activation (where Qt makes its first item current) must not clear it.
+TEST_F(HyperlinkFormTest, OpeningWithAReferenceKeepsIt) {
+  dialog.SetReference("Spring.TNullable");
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  ASSERT_EQ(QApplication::focusWidget(), dialog.StructureView()->tvStructure());
+  EXPECT_EQ(dialog.Reference(), "Spring.TNullable");
+  EXPECT_TRUE(dialog.btnOK->isEnabled());
+  EXPECT_TRUE(dialog.StructureView()->TreeController()->Selection().empty());
+  // The user's own moves still count.
+  QTest::keyClick(dialog.StructureView()->tvStructure(), Qt::Key_Down);
+  EXPECT_FALSE(dialog.StructureView()->TreeController()->Selection().empty());
+}
+
+TEST_F(HyperlinkFormTest, EnterIsOkWhereverTheFocusIs) {
+  struct Case {
+    const char *where;
+    std::function<QWidget *()> widget;
+    int kind;
+  } cases[] = {
+      {"display name", [&] { return dialog.edtDisplayName; }, 0},
+      {"Cancel", [&] { return dialog.btnCancel; }, 0},
+      {"kind button", [&] { return dialog.btnURI; }, 2},
+      {"keyword list", [&] { return dialog.lstLangWords; }, 1},
+  };
+  for (const Case &c : cases) {
+    dialog.SetReference("U.TFoo");
+    dialog.SetAddress("https://example.org");
+    dialog.SelectLangword("nil");
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.SetLinkKind(c.kind);
+    c.widget()->setFocus();
+    QTest::keyClick(c.widget(), Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible()) << c.where;
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.where;
+    dialog.setResult(QDialog::Rejected);
+  }
+}
+
 TEST_F(HyperlinkFormTest, TheWheelScrollsTheTreeUnderThePointerNotTheFocusedField) {
   TTreeView *tree = dialog.StructureView()->tvStructure();
   tree->expand(tree->model()->index(1, 0));

@@ -111,6 +111,7 @@ protected:
   bool viewportEvent(QEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
+  void focusInEvent(QFocusEvent *event) override;
 
 private:
   // Qt makes a clicked item current before it selects it: the controller hears of the
@@ -126,6 +127,7 @@ private:
   QElapsedTimer last_key_;
   bool in_input_ = false;
   bool focus_pending_ = false;
+  bool taking_focus_ = false;
 };
 
 } // namespace quillstone::views
