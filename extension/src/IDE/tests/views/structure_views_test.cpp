@@ -1,6 +1,7 @@
 // The structure view, its lazy tree and the hyperlink dialog over the fake IDE and a fake
 // documentation provider, offscreen.
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QWindow>
@@ -156,6 +157,38 @@ TEST_F(StructureViewTest, AShownStalledUnitFoldsBackAndOnlyANewExpandAsksAgain) 
   EXPECT_TRUE(tree->isExpanded(unit));
   ASSERT_EQ(tree->model()->rowCount(unit), 1);
   EXPECT_EQ(Text(Index({0, 1, 0})), "TBaz");
+}
+
+// The branch of an item with children is drawn with the list's "Collapsed" and "Expanded"
+// pictures (the light triangles are #828790), not with the style's own.
+TEST_F(StructureViewTest, BranchesShowTheCollapsedAndExpandedImages) {
+  view.resize(300, 200);
+  view.Initialize(provider, Images());
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  TTreeView *tree = view.tvStructure();
+  // The points of the row's branch area in the triangles' colour.
+  auto triangle_pixels = [&](const QModelIndex &index) {
+    QImage shot = tree->viewport()->grab().toImage();
+    QRect row = tree->visualRect(index);
+    std::vector<std::pair<int, int>> points;
+    for (int x = 0; x < row.left(); ++x)
+      for (int y = row.top(); y <= row.bottom(); ++y)
+        if (shot.pixelColor(x, y) == QColor(0x82, 0x87, 0x90))
+          points.emplace_back(x, y - row.top());
+    return points;
+  };
+  QModelIndex app = Index({0});
+  auto collapsed = triangle_pixels(app);
+  EXPECT_GT(collapsed.size(), 4u);
+  tree->expand(app);
+  QTest::qWait(10);
+  auto expanded = triangle_pixels(app);
+  EXPECT_GT(expanded.size(), 4u);
+  EXPECT_NE(collapsed, expanded) << "the open picture differs from the closed one";
+  tree->SetBranchIcons(QIcon(), QIcon());
+  QTest::qWait(10);
+  EXPECT_TRUE(triangle_pixels(app).empty()) << "the style's own branch";
 }
 
 TEST_F(StructureViewTest, AnImageListProviderWithoutAListFailsTheAssertion) {
