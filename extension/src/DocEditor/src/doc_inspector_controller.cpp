@@ -53,6 +53,9 @@ void TDocInspectorController::Suspend() {
   if (auto subscription = std::exchange(subscription_, nullptr))
     subscription->Dispose();
   enabled_ = false;
+  // A rest still running would start a lookup that changes the page while the user
+  // works in it; enabling again looks the caret up anyway.
+  timer_.Stop();
   RenewCancellation();
 }
 
@@ -77,6 +80,8 @@ void TDocInspectorController::EditorPositionChanged() {
 
 void TDocInspectorController::TimerTick() {
   timer_.Stop();
+  if (!enabled_)
+    return;
   Reload();
 }
 
