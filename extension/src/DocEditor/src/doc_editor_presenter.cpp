@@ -1,5 +1,7 @@
 #include "quillstone/doc_editor_presenter.h"
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "corvane/log/log.h"
@@ -100,7 +102,7 @@ TDocEditorPresenter::TDocEditorPresenter(const std::string &configuration_path,
                                          std::string page_file)
     : save_timer_(kSaveDelayMs, [this] { SaveTimerTick(); }),
       configuration_(corvane::xml::LoadXmlDocument(configuration_path)),
-      page_file_(std::move(page_file)) {}
+      page_file_(std::filesystem::absolute(page_file).lexically_normal().string()) {}
 
 TDocEditorPresenter::~TDocEditorPresenter() {
   *alive_ = false;

@@ -2,6 +2,8 @@
 // right element's comment as one undo step, and the waits and guards around a save.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "corvane/threading/main_thread.h"
 #include "page_fixture.h"
 
@@ -125,6 +127,68 @@ TEST_F(PageFixture, OnlyTheLatestLoadNavigatesOrWritesAnErrorPage) {
   EXPECT_EQ(page.navigations.size(), 1u);
   EXPECT_FALSE(presenter->ErrorPageShown());
   EXPECT_FALSE(std::filesystem::exists(dir / "Start.html"));
+}
+
+// The inspector and the explorer show pages side by side: neither may show, then save into
+// its own element, the page the other had rendered.
+TEST_F(PageFixture, TheInspectorAndTheExplorerEachShowAndSaveTheirOwnPage) {
+  provider->write_pages = true;
+  // The page as the browser holds it: the file it last navigated to.
+  auto shows_its_file = [](fennick::testing::FakePageHost &host) {
+    host.evaluator = [&host](const std::string &js) -> kestrine::Result<std::string> {
+      if (js.find("documentElement") == std::string::npos)
+        return std::string("null");
+      return nlohmann::json(
+                 ReadFile(language_server_protocol::UriToFilePath(host.navigations.back())))
+          .dump();
+    };
+  };
+  presenter = std::make_unique<TDocEditorPresenter>(QS_CONFIGURATIONS_XML,
+                                                    (dir / kInspectorPageFileName).string());
+  presenter->SetView(&view, &page);
+  presenter->SetDocProvider(provider);
+  shows_its_file(page);
+  fennick::testing::FakePageHost explorer_page;
+  shows_its_file(explorer_page);
+  TRecordingView explorer_view;
+  TDocEditorPresenter explorer(QS_CONFIGURATIONS_XML, (dir / kExplorerPageFileName).string());
+  explorer.SetView(&explorer_view, &explorer_page);
+  explorer.SetDocProvider(provider);
+  explorer.SetLayout(TDocEditorLayout::Normal);
+  explorer.SetMode(TDocEditorMode::Design);
+  explorer_page.complete_document();
+
+  ShowInDesign(Element("T:Unit1.TFoo"));
+  explorer.SetActiveElement(Element("T:Unit1.TBar"));
+  ASSERT_TRUE(ide.queued_main_thread().wait_until(
+      [&] { return explorer_page.navigations.size() == 2; }, 5000));
+  explorer_page.complete_document();
+  ASSERT_EQ(provider->loads.size(), 2u);
+  EXPECT_EQ(std::filesystem::path(provider->loads[0].OutputPath).filename(), "Start.html");
+  EXPECT_EQ(std::filesystem::path(provider->loads[1].OutputPath).filename(), "Explorer.html");
+
+  presenter->MarkAsModified();
+  presenter->Save(false);
+  explorer.MarkAsModified();
+  explorer.Save(false);
+  ASSERT_EQ(provider->saves.size(), 2u);
+  EXPECT_EQ(provider->saves[0].ElementId, "T:Unit1.TFoo");
+  EXPECT_EQ(provider->saves[0].Html, "<html><body>T:Unit1.TFoo</body></html>");
+  EXPECT_EQ(provider->saves[1].ElementId, "T:Unit1.TBar");
+  EXPECT_EQ(provider->saves[1].Html, "<html><body>T:Unit1.TBar</body></html>");
+}
+
+TEST_F(PageFixture, ARelativePageFileIsSentAbsolute) {
+  presenter = std::make_unique<TDocEditorPresenter>(QS_CONFIGURATIONS_XML, "pages/../Start.html");
+  presenter->SetView(&view, &page);
+  presenter->SetDocProvider(provider);
+  presenter->SetActiveElement(Element("T:Unit1.TFoo"));
+  ASSERT_EQ(provider->loads.size(), 1u);
+  EXPECT_EQ(provider->loads[0].OutputPath,
+            (std::filesystem::current_path() / "Start.html").string());
+  ASSERT_TRUE(WaitNavigations(1));
+  EXPECT_EQ(page.navigations[0],
+            language_server_protocol::FilePathToUri(provider->loads[0].OutputPath));
 }
 
 TEST_F(PageFixture, MarkAsModifiedSavesTheWholePageAfterTheRestAsOneUndoStep) {
