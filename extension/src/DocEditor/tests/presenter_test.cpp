@@ -327,6 +327,64 @@ TEST_F(PageFixture, CallsDuringASaveWaitRunAfterTheEditIsApplied) {
   WaitNavigations(3);
 }
 
+TEST_F(PageFixture, EachCallArrivingDuringASaveWaitRunsOnceTheSaveEnded) {
+  struct Case {
+    const char *what;
+    std::function<void(TDocEditorPresenter &)> call;
+    const char *loaded_element; ///< the load it leads to; none: no load
+    const char *loaded_mode;
+    int links; ///< navigations queued on the view
+  } cases[] = {
+      {"element change", [](auto &p) { p.SetActiveElement(Element("T:Unit1.TBar")); },
+       "T:Unit1.TBar", "design", 0},
+      {"reload", [](auto &p) { p.Reload(); }, "T:Unit1.TFoo", "design", 0},
+      {"mode change", [](auto &p) { p.SetMode(TDocEditorMode::Preview); }, "T:Unit1.TFoo",
+       "preview", 0},
+      {"link", [](auto &p) { p.NavigateRequested("T:Unit1.TBaz"); }, nullptr, nullptr, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    provider->loads.clear();
+    provider->saves.clear();
+    view.navigations = 0;
+    presenter =
+        std::make_unique<TDocEditorPresenter>(QS_CONFIGURATIONS_XML, (dir / "Start.html").string());
+    presenter->SetView(&view, &page);
+    presenter->SetDocProvider(provider);
+    ShowInDesign(Element("T:Unit1.TFoo"));
+    size_t loads_before = provider->loads.size();
+    TGate<TWorkspaceEdit> gate;
+    provider->save_answers.push_back(gate.Future());
+    size_t loads_during = 0, saves_during = 0;
+    int links_during = 0;
+    provider->on_save = [&] {
+      corvane::threading::MainThread().post([&] {
+        c.call(*presenter);
+        loads_during = provider->loads.size();
+        saves_during = provider->saves.size();
+        links_during = view.navigations;
+        gate.Set({});
+      });
+    };
+    presenter->MarkAsModified();
+    presenter->Save(false);
+    EXPECT_EQ(loads_during, loads_before);
+    EXPECT_EQ(saves_during, 1u);
+    EXPECT_EQ(links_during, 0);
+    ide.run_pending();
+    EXPECT_EQ(provider->saves.size(), 1u); // nothing was left to save a second time
+    EXPECT_EQ(view.navigations, c.links);
+    if (c.loaded_element) {
+      ASSERT_EQ(provider->loads.size(), loads_before + 1);
+      EXPECT_EQ(provider->loads.back().ElementId, c.loaded_element);
+      EXPECT_EQ(provider->loads.back().Mode, c.loaded_mode);
+      ShowPage(page.navigations.size() + 1);
+    } else {
+      EXPECT_EQ(provider->loads.size(), loads_before);
+    }
+  }
+}
+
 TEST_F(PageFixture, ALongSaveShowsProgressAndCancelKeepsTheEdit) {
   ShowInDesign(Element("T:Unit1.TFoo"));
   TGate<TWorkspaceEdit> gate;
