@@ -174,6 +174,8 @@ void TDocEditorPresenter::Reload() {
   shown_.reset();
   uint64_t generation = ++load_generation_;
   if (!active_) {
+    navigated_generation_ = generation;
+    blank_shown_ = true;
     if (browser_)
       browser_->navigate("about:blank");
     return;
@@ -225,6 +227,10 @@ void TDocEditorPresenter::LoadCompleted(uint64_t generation, const TDocElementIn
     if (browser_->busy() &&
         !MainThread().wait_until([this] { return !browser_->busy(); }, kBrowserBusyLimitMs))
       browser_->stop();
+    // The page that finished during the wait is going: only this one's loading counts.
+    navigated_generation_ = generation;
+    blank_shown_ = false;
+    document_loaded_ = false;
     browser_->navigate(language_server_protocol::FilePathToUri(page_file_));
   }
   modified_ = false;
@@ -296,8 +302,13 @@ void TDocEditorPresenter::FireNavigateLink() {
 }
 
 void TDocEditorPresenter::DocumentCompleted() {
+  // A page that finishes after a newer load began is about to be replaced.
+  if (navigated_generation_ != load_generation_)
+    return;
   document_loaded_ = true;
-  PageShown();
+  // The blank page has no summary: the focus waits for the first page of an element.
+  if (!blank_shown_)
+    PageShown();
 }
 
 void TDocEditorPresenter::PageShown() {

@@ -89,6 +89,18 @@ TEST_F(PageFixture, TheInspectorsFirstPageOpensInDesignAndFocusesTheSummaryOnceL
   EXPECT_FALSE(presenter->IsDesignMode());
 }
 
+TEST_F(PageFixture, AnInspectorOpenedOverNoEditorFocusesTheSummaryOfItsFirstPage) {
+  presenter->SetSwitchToDesignOnReload(true);
+  presenter->SetActiveElement(std::nullopt);
+  ASSERT_EQ(page.navigations, std::vector<std::string>{"about:blank"});
+  page.complete_document();
+  EXPECT_TRUE(page.scripts.empty()); // the blank page has no summary
+  presenter->SetActiveElement(Element("T:Unit1.TFoo"));
+  ShowPage(2);
+  ASSERT_EQ(page.scripts.size(), 1u);
+  EXPECT_NE(page.scripts[0].find("summaryContent"), std::string::npos);
+}
+
 TEST_F(PageFixture, SetModeWithTheCurrentModeDoesNothing) {
   presenter->SetActiveElement(Element("T:Unit1.TFoo"));
   presenter->SetMode(TDocEditorMode::Preview);
@@ -112,6 +124,79 @@ TEST_F(PageFixture, ALoadFailureIsWrittenAsTheEscapedPageAndSavingStaysOff) {
   presenter->MarkAsModified();
   presenter->Save(true);
   EXPECT_TRUE(provider->saves.empty());
+}
+
+// The fake page host, except that once armed, the first question whether it is busy lets
+// the page still loading finish from the main thread's queue, as a browser does while the
+// presenter waits for it.
+class TFinishingPage final : public fennick::host::PageHost {
+public:
+  explicit TFinishingPage(fennick::testing::FakePageHost &inner) : inner_(inner) {}
+  mutable bool armed = false;
+  void navigate(const std::string &url) override { inner_.navigate(url); }
+  fennick::host::DisposableRef on_document_complete(std::function<void()> complete) override {
+    return inner_.on_document_complete(std::move(complete));
+  }
+  bool busy() const override {
+    if (armed && inner_.busy()) {
+      armed = false;
+      corvane::threading::MainThread().post([this] { inner_.complete_document(); });
+    }
+    return inner_.busy();
+  }
+  void stop() override { inner_.stop(); }
+  void set_focus() override { inner_.set_focus(); }
+  bool has_focus() const override { return inner_.has_focus(); }
+  void run_script(const std::string &js) override { inner_.run_script(js); }
+  void eval(const std::string &js,
+            std::function<void(kestrine::Result<std::string>)> done) override {
+    inner_.eval(js, std::move(done));
+  }
+  fennick::host::PageSelection selection() const override { return inner_.selection(); }
+  bool exec(const std::string &command, const std::string &value) override {
+    return inner_.exec(command, value);
+  }
+  void paste_html(const std::string &html) override { inner_.paste_html(html); }
+  void set_external(std::shared_ptr<fennick::host::PageExternal> external) override {
+    inner_.set_external(std::move(external));
+  }
+  fennick::host::DisposableRef
+  add_input_filter(std::function<bool(const fennick::host::PageInput &)> filter) override {
+    return inner_.add_input_filter(std::move(filter));
+  }
+
+private:
+  fennick::testing::FakePageHost &inner_;
+};
+
+// The page before finishes loading while the presenter waits to show the new one: the new
+// page counts as loaded only once it has loaded itself, so its summary gets the focus and
+// nothing is saved into its element before.
+TEST_F(PageFixture, APreviousPageFinishingDuringTheBusyWaitIsNotTheNewPage) {
+  TFinishingPage finishing(page);
+  presenter->SetView(&view, &finishing);
+  presenter->SetMode(TDocEditorMode::Design);
+  page.complete_document();
+  presenter->SetActiveElement(Element("T:Unit1.TFoo"));
+  ASSERT_TRUE(WaitNavigations(2)); // the page of TFoo is loading
+  finishing.armed = true;
+  presenter->SetActiveElement(Element("T:Unit1.TBar"));
+  ASSERT_TRUE(WaitNavigations(3));
+  EXPECT_FALSE(finishing.armed); // the wait saw the busy page and let it finish
+  EXPECT_FALSE(presenter->DocumentLoaded());
+  EXPECT_TRUE(page.scripts.empty()); // no focus given to a page that is going
+  presenter->MarkAsModified();
+  presenter->Save(false);
+  EXPECT_TRUE(provider->saves.empty());
+  page.complete_document();
+  EXPECT_TRUE(presenter->DocumentLoaded());
+  ASSERT_EQ(page.scripts.size(), 1u);
+  EXPECT_NE(page.scripts[0].find("summaryContent"), std::string::npos);
+  presenter->MarkAsModified();
+  presenter->Save(false);
+  ASSERT_EQ(provider->saves.size(), 1u);
+  EXPECT_EQ(provider->saves[0].ElementId, "T:Unit1.TBar");
+  presenter->SetView(&view, &page);
 }
 
 TEST_F(PageFixture, OnlyTheLatestLoadNavigatesOrWritesAnErrorPage) {

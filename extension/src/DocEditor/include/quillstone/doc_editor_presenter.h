@@ -181,6 +181,9 @@ private:
   bool error_page_shown_ = false;
   bool document_loaded_ = false;
   uint64_t load_generation_ = 0;
+  /// The load whose page the browser was last sent to.
+  uint64_t navigated_generation_ = 0;
+  bool blank_shown_ = false;
   class TSaveScope;
   bool saving_ = false;
   uint64_t edit_count_ = 0;
