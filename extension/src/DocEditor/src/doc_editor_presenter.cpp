@@ -6,7 +6,9 @@
 
 #include "corvane/log/log.h"
 #include "corvane/threading/main_thread.h"
+#include "corvane/threading/task_exceptions.h"
 #include "corvane/utf8_file.h"
+#include "fennick/host/host.h"
 #include "fennick/ide_lookups.h"
 #include "fennick/workspace_edits.h"
 #include "language_server_protocol/uri.h"
@@ -336,7 +338,14 @@ bool TDocEditorPresenter::FocusSummary() {
 
 void TDocEditorPresenter::SaveTimerTick() {
   save_timer_.Stop();
-  Save(false);
+  // Nobody above the timer can tell the user: a failed save goes to the IDE's report,
+  // one the user cancelled stays silent. Either way the edits stay marked.
+  try {
+    Save(false);
+  } catch (...) {
+    if (!corvane::threading::IsCancellation(std::current_exception()))
+      fennick::host::ReportException(std::current_exception());
+  }
 }
 
 void TDocEditorPresenter::SaveIfModified() {
@@ -431,7 +440,14 @@ void TDocEditorPresenter::SendSave(TSaveDocumentationParams params) {
   if (on_show_progress_)
     show_progress = [this, source](const ITaskRef &t) { on_show_progress_(t, source); };
   corvane::threading::WaitForTaskWithProgress(task, kSaveProgressDelayMs, show_progress);
-  TWorkspaceEdit edit = task->GetResult();
+  TWorkspaceEdit edit;
+  try {
+    edit = task->GetResult();
+  } catch (const corvane::threading::EAggregateException &e) {
+    if (corvane::threading::IsCancellation(std::current_exception()))
+      throw;
+    throw EDocSaveError(FailureText(&e)); // the server's own words, not the task's wrapper
+  }
   auto refused = fennick::utils::ApplyWorkspaceEdit(edit, &counters);
   if (!refused.empty())
     throw EDocSaveError(refused.front().Reason);

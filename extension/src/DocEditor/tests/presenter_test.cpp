@@ -489,6 +489,34 @@ TEST_F(PageFixture, ALongSaveShowsProgressAndCancelKeepsTheEdit) {
   EXPECT_TRUE(presenter->IsModified());
 }
 
+TEST_F(PageFixture, ATimedSaveThatFailsIsReportedAndOneTheUserCancelledIsNot) {
+  struct Case {
+    const char *what;
+    bool cancel;
+    std::vector<std::string> reported;
+  } cases[] = {{"failed", false, {"No document for file:///p/Unit1.pas."}},
+               {"cancelled", true, {}}};
+  ShowInDesign(Element("T:Unit1.TFoo"));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ide.exceptions.clear();
+    TGate<TWorkspaceEdit> gate;
+    provider->save_answers.push_back(gate.Future());
+    presenter->SetOnShowProgress(
+        [&](const corvane::threading::ITaskRef &,
+            const std::shared_ptr<corvane::threading::ICancellationTokenSource> &s) {
+          if (c.cancel)
+            s->Cancel();
+          else
+            gate.Fail("No document for file:///p/Unit1.pas.");
+        });
+    presenter->MarkAsModified();
+    ide.advance(kSaveDelayMs); // the timer saves; nothing escapes it
+    EXPECT_EQ(ide.exceptions, c.reported);
+    EXPECT_TRUE(presenter->IsModified());
+  }
+}
+
 TEST_F(PageFixture, GoToDeclarationPrefersTheSelectionRange) {
   struct Case {
     std::optional<language_server_protocol::TRange> selection;
