@@ -517,6 +517,27 @@ TEST_F(PageFixture, ATimedSaveThatFailsIsReportedAndOneTheUserCancelledIsNot) {
   }
 }
 
+TEST_F(PageFixture, BackAndForwardOpenTheDeclarationsOfTheElementsShownBefore) {
+  auto *buffer = ide.open_file("/p/Unit1.pas", std::string(40, '\n'));
+  auto at_line = [](const std::string &id, int line) {
+    TDocElementInfo element = Element(id);
+    element.Location.Range = language_server_protocol::TRange::Create(line, 2, line, 9);
+    return element;
+  };
+  presenter->SetActiveElement(at_line("T:Unit1.TFoo", 10));
+  presenter->SetActiveElement(at_line("T:Unit1.TBar", 20));
+  EXPECT_TRUE(presenter->CanGoBack());
+  EXPECT_FALSE(presenter->CanGoForward());
+  auto &control = buffer->view().control();
+  presenter->GoBack();
+  EXPECT_EQ(control.caret(), (fennick::host::CaretPosition{10, 3}));
+  EXPECT_TRUE(presenter->CanGoForward());
+  presenter->GoForward();
+  EXPECT_EQ(control.caret(), (fennick::host::CaretPosition{20, 3}));
+  EXPECT_FALSE(presenter->CanGoForward());
+  WaitNavigations(1);
+}
+
 TEST_F(PageFixture, GoToDeclarationPrefersTheSelectionRange) {
   struct Case {
     std::optional<language_server_protocol::TRange> selection;
