@@ -456,14 +456,15 @@ TEST_F(PageFixture, EachCallArrivingDuringASaveWaitRunsOnceTheSaveEnded) {
     EXPECT_EQ(loads_during, loads_before);
     EXPECT_EQ(saves_during, 1u);
     EXPECT_EQ(links_during, 0);
-    ide.run_pending();
+    size_t shown_before = page.navigations.size();
+    ide.run_pending();                     // may already show the held load's page
     EXPECT_EQ(provider->saves.size(), 1u); // nothing was left to save a second time
     EXPECT_EQ(view.navigations, c.links);
     if (c.loaded_element) {
       ASSERT_EQ(provider->loads.size(), loads_before + 1);
       EXPECT_EQ(provider->loads.back().ElementId, c.loaded_element);
       EXPECT_EQ(provider->loads.back().Mode, c.loaded_mode);
-      ShowPage(page.navigations.size() + 1);
+      ShowPage(shown_before + 1);
     } else {
       EXPECT_EQ(provider->loads.size(), loads_before);
     }
