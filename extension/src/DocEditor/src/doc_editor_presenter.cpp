@@ -481,6 +481,8 @@ void TDocEditorPresenter::OpenSymbolLocation(const TSymbolLocation &location, bo
     view->show();
   const auto &start =
       location.SelectionRange ? location.SelectionRange->Start : location.Range.Start;
+  // Lines are 1-based on both sides (the protocol's reader converts); the location's
+  // character counts from 0, the editor's column from 1.
   fennick::utils::GoToPositionCentered(*view, {.line = static_cast<int>(start.Line),
                                                .column = static_cast<int>(start.Character) + 1});
 }
@@ -493,6 +495,13 @@ void TDocEditorPresenter::GoBack() {
 void TDocEditorPresenter::GoForward() {
   history_.GoForward();
   GoToLocation(history_.Current());
+}
+
+void TDocEditorPresenter::GoToHistoryLocation(const fennick::navigation::ILocationRef &location) {
+  if (!location)
+    return;
+  history_.Add(location);
+  GoToLocation(location);
 }
 
 void TDocEditorPresenter::GoToLocation(const fennick::navigation::ILocationRef &location) {

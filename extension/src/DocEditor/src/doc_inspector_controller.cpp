@@ -50,12 +50,12 @@ void TDocInspectorController::SetEnabled(bool value) {
 }
 
 void TDocInspectorController::Suspend() {
+  // A lookup due after a rest would still change the page.
+  timer_.Stop();
+  pending_.reset();
   if (auto subscription = std::exchange(subscription_, nullptr))
     subscription->Dispose();
   enabled_ = false;
-  // A rest still running would start a lookup that changes the page while the user
-  // works in it; enabling again looks the caret up anyway.
-  timer_.Stop();
   RenewCancellation();
 }
 
@@ -121,7 +121,8 @@ ITaskRef TDocInspectorController::Reload() {
         if (done->GetStatus() != TTaskStatus::RanToCompletion)
           return;
         auto element = done->GetResult();
-        MainThread().post([this, alive, token, element] {
+        // On the main thread, before the task ends: a wait for the task sees the answer given.
+        MainThread().invoke([this, alive, token, element] {
           auto live = alive.lock();
           // A newer change, a suspension or disabling cancelled this lookup's token.
           if (!live || !*live || token.IsCancellationRequested())

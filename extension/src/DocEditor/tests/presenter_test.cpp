@@ -544,7 +544,7 @@ TEST_F(PageFixture, GoToDeclarationPrefersTheSelectionRange) {
     std::optional<language_server_protocol::TRange> selection;
     int line, column;
   } cases[] = {{language_server_protocol::TRange::Create(12, 4, 12, 8), 12, 5},
-               {std::nullopt, 10, 3}};
+               {std::nullopt, 10, 3}}; // lines 1-based on both sides, characters from 0
   for (const Case &c : cases) {
     ide.close_file("/p/Unit1.pas");
     auto *buffer = ide.open_file("/p/Unit1.pas", std::string(40, '\n'));
