@@ -33,7 +33,8 @@ kestrine::Result<CommandLine> ParseCommandLine(int argc, const char *const *argv
 }
 
 std::string DefaultExtensionLibrary(const std::string &bin_folder) {
-  return (std::filesystem::path(bin_folder).parent_path() / "ide" / "libquillstone-ide.so").string();
+  return (std::filesystem::path(bin_folder).parent_path() / "ide" / "libquillstone-ide.so")
+      .string();
 }
 
 } // namespace quillstone::host_qt

@@ -1,5 +1,6 @@
 #include "host_qt/projects.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "kestrine/env/env_var_map.h"
@@ -14,6 +15,16 @@ namespace quillstone::host_qt {
 namespace fs = std::filesystem;
 namespace msbuild = kestrine::msbuild;
 namespace host = fennick::host;
+
+namespace {
+
+/// A path of a file that does not exist, in this system's spelling.
+std::string HostSpelling(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return fs::path(path).lexically_normal().string();
+}
+
+} // namespace
 
 host::BuildConfiguration *QtBuildConfiguration::parent() { return parent_; }
 
@@ -125,10 +136,10 @@ private:
     project->project_type_ = model->app_type.empty() ? "Application" : model->app_type;
     if (!model->main_source.empty()) {
       auto main = kestrine::platform::resolve_host_path(files_.join(dir, model->main_source));
-      project->main_source_ = main ? *main : files_.join(dir, model->main_source);
+      project->main_source_ = main ? *main : HostSpelling(files_.join(dir, model->main_source));
     }
-    project->platforms_ = model->platforms.empty() ? std::vector<std::string>{model->platform}
-                                                   : model->platforms;
+    project->platforms_ =
+        model->platforms.empty() ? std::vector<std::string>{model->platform} : model->platforms;
     project->active_platform_ = model->platform;
     read_items(document->root(), dir, *project);
 
@@ -175,11 +186,12 @@ private:
         if (item.local_name() != "DCCReference")
           continue;
         auto include = item.attribute("Include");
-        if (!include || include->empty())
+        // Packages the project requires (rtl.dcp) are no modules of it.
+        if (!include || include->empty() || include->ends_with(".dcp"))
           continue;
         std::string joined = files_.join(dir, *include);
         auto resolved = kestrine::platform::resolve_host_path(joined);
-        project.modules_.push_back(resolved ? *resolved : joined);
+        project.modules_.push_back(resolved ? *resolved : HostSpelling(joined));
       }
     }
   }

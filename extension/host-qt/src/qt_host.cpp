@@ -152,6 +152,7 @@ void QtHost::build_window() {
   message_tabs->setObjectName("MessageGroups");
   message_dock_->setWidget(message_tabs);
   window_->addDockWidget(Qt::BottomDockWidgetArea, message_dock_);
+  window_->resizeDocks({message_dock_}, {180}, Qt::Vertical);
   messages_ = std::make_unique<QtMessageView>(
       message_tabs, [this](const std::string &file, int line, int column) {
         if (QtSourceEditor *editor = open_editor(file)) {
@@ -190,9 +191,8 @@ void QtHost::build_menus() {
   }));
   menus["FileMenu"]->add(std::make_shared<host::MenuItem>("FileSep1", "-"));
   menus["FileMenu"]->add(Item("FileExit", "E&xit", 0, [this] { window_->close(); }));
-  menus["ViewMenu"]->add(Item("ViewProjects", "&Project Manager", 0, [this] {
-    project_tree_->parentWidget()->show();
-  }));
+  menus["ViewMenu"]->add(Item("ViewProjects", "&Project Manager", 0,
+                              [this] { project_tree_->parentWidget()->show(); }));
   menus["ViewMenu"]->add(Item("ViewMessages", "&Messages", 0, [this] { message_dock_->show(); }));
   menus["ToolsMenu"]->add(Item("ToolsOptions", "&Options...", 0, [this] {
     auto captions = options_->captions();
@@ -265,7 +265,8 @@ QtSourceEditor *QtHost::open_editor(const std::string &file_name) {
       notifier->view_modified(raw->view());
   });
   modules_.push_back(std::make_unique<QtModule>(normal, std::move(editor)));
-  int tab = editor_tabs_->addTab(widget, QString::fromStdString(fs::path(normal).filename().string()));
+  int tab =
+      editor_tabs_->addTab(widget, QString::fromStdString(fs::path(normal).filename().string()));
   editor_tabs_->setTabToolTip(tab, QString::fromStdString(normal));
   notify_file(host::FileNotification::FileOpened, normal);
   editor_tabs_->setCurrentIndex(tab);
@@ -360,12 +361,11 @@ kestrine::Result<void> QtHost::open_group(const std::string &file_name) {
   notify_file(host::FileNotification::FileOpening, normal);
   group_ = std::move(*group);
   for (const auto &project : group_->project_list())
-    project->set_open_editor([this](const std::string &file) -> host::SourceEditor * {
-      return open_editor(file);
-    });
+    project->set_open_editor(
+        [this](const std::string &file) -> host::SourceEditor * { return open_editor(file); });
   fill_project_tree();
-  window_->setWindowTitle(QString::fromStdString("Quillstone Host - " +
-                                                 fs::path(normal).filename().string()));
+  window_->setWindowTitle(
+      QString::fromStdString("Quillstone Host - " + fs::path(normal).filename().string()));
   for (const std::string &problem : problems)
     messages_->add_message("Project Group", {problem, {}, 0, 0, {}});
   notify_file(host::FileNotification::FileOpened, normal);
@@ -401,7 +401,8 @@ void QtHost::fill_project_tree() {
     for (const std::string &file : project->module_files())
       files.push_back(file);
     for (const std::string &file : files) {
-      auto *leaf = new QTreeWidgetItem(node, {QString::fromStdString(fs::path(file).filename().string())});
+      auto *leaf =
+          new QTreeWidgetItem(node, {QString::fromStdString(fs::path(file).filename().string())});
       leaf->setData(0, Qt::UserRole, QString::fromStdString(file));
       leaf->setToolTip(0, QString::fromStdString(file));
     }

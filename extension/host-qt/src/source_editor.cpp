@@ -116,8 +116,7 @@ std::string QtSourceEditor::text() const {
   if (!widget_)
     return {};
   auto length = static_cast<size_t>(widget_->SendScintilla(Sci::SCI_GETLENGTH));
-  auto *data = reinterpret_cast<const char *>(
-      widget_->SendScintilla(Sci::SCI_GETCHARACTERPOINTER));
+  auto *data = reinterpret_cast<const char *>(widget_->SendScintilla(Sci::SCI_GETCHARACTERPOINTER));
   return std::string(data, length);
 }
 
@@ -166,8 +165,8 @@ kestrine::Result<void> QtSourceEditor::save() {
   std::string bytes = (bom_ ? std::string(kUtf8Bom) : std::string()) + text();
   std::string temp = file_name_ + ".quillstone-host.tmp";
   if (int err = kestrine::write_then_rename(temp, file_name_, bytes); err != 0)
-    return std::unexpected(kestrine::Error::format("Cannot save {}: {}", file_name_,
-                                                   std::strerror(err)));
+    return std::unexpected(
+        kestrine::Error::format("Cannot save {}: {}", file_name_, std::strerror(err)));
   widget_->SendScintilla(Sci::SCI_SETSAVEPOINT);
   return {};
 }
@@ -220,8 +219,7 @@ host::CaretPosition QtEditView::caret() const {
   return {line + 1, index + 1};
 }
 
-host::DisposableRef
-QtEditView::on_caret_changed(std::function<void(host::CaretPosition)> changed) {
+host::DisposableRef QtEditView::on_caret_changed(std::function<void(host::CaretPosition)> changed) {
   auto connection = QObject::connect(widget(), &QsciScintilla::cursorPositionChanged, widget(),
                                      [changed = std::move(changed)](int line, int index) {
                                        changed({line + 1, index + 1});
@@ -231,8 +229,8 @@ QtEditView::on_caret_changed(std::function<void(host::CaretPosition)> changed) {
 
 int QtEditView::top_line() const {
   long first = widget()->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE);
-  return static_cast<int>(
-             widget()->SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(first))) +
+  return static_cast<int>(widget()->SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE,
+                                                  static_cast<unsigned long>(first))) +
          1;
 }
 

@@ -86,8 +86,8 @@ std::string VirtualKeyName(uint8_t vk) {
   }
 }
 
-template <class F> host::MenuItem *Walk(const std::vector<std::shared_ptr<host::MenuItem>> &items,
-                                        const F &match) {
+template <class F>
+host::MenuItem *Walk(const std::vector<std::shared_ptr<host::MenuItem>> &items, const F &match) {
   for (const auto &item : items) {
     if (match(*item))
       return item.get();
@@ -212,7 +212,8 @@ void Fill(QMenu *menu, const host::MenuItem *item, const QtMainMenu *owner) {
       continue;
     }
     const host::Action &action = *child->action;
-    QAction *qaction = menu->addAction(Caption(child->caption.empty() ? action.caption : child->caption));
+    QAction *qaction =
+        menu->addAction(Caption(child->caption.empty() ? action.caption : child->caption));
     qaction->setObjectName(QString::fromStdString(child->name));
     qaction->setEnabled(action.enabled);
     qaction->setVisible(action.visible);
@@ -262,7 +263,8 @@ int QtCommandSearch::add_action_list(std::shared_ptr<host::ActionList> list,
 
 void QtCommandSearch::remove_action_list(int index) { lists_.erase(index); }
 
-std::vector<std::pair<std::string, std::shared_ptr<host::Action>>> QtCommandSearch::actions() const {
+std::vector<std::pair<std::string, std::shared_ptr<host::Action>>>
+QtCommandSearch::actions() const {
   std::vector<std::pair<std::string, std::shared_ptr<host::Action>>> out;
   for (const auto &[index, entry] : lists_)
     for (const auto &action : entry.first->actions)
@@ -423,7 +425,8 @@ void QtOptionsDialog::open_at(const std::string &caption) {
       path += parts[p] + '.';
       auto &node = groups[path];
       if (node == nullptr) {
-        node = parent ? new QTreeWidgetItem(parent, {parts[p]}) : new QTreeWidgetItem(tree, {parts[p]});
+        node = parent ? new QTreeWidgetItem(parent, {parts[p]})
+                      : new QTreeWidgetItem(tree, {parts[p]});
         node->setExpanded(true);
       }
       parent = node;
@@ -675,7 +678,8 @@ QDialog *QtAboutBox::show(QWidget *parent) const {
   auto *description = new QLabel(dialog);
   description->setWordWrap(true);
   for (const auto &[index, entry] : entries_) {
-    auto *item = new QListWidgetItem(IconOf(entry.icons), QString::fromStdString(entry.title), list);
+    auto *item =
+        new QListWidgetItem(IconOf(entry.icons), QString::fromStdString(entry.title), list);
     item->setData(Qt::UserRole, QString::fromStdString(entry.description));
   }
   QObject::connect(list, &QListWidget::currentItemChanged, description,
@@ -733,13 +737,14 @@ QIcon QtImages::icon(int index) const {
 
 std::string QtImages::name(int index) const {
   return index >= 0 && static_cast<size_t>(index) < icons_.size() ? icons_[index].first
-                                                                   : std::string();
+                                                                  : std::string();
 }
 
 void QtDialogs::show_message(std::string_view text) {
   shown_.emplace_back(text);
   if (!recording_)
-    QMessageBox::information(parent_, "Quillstone Host", QString::fromUtf8(text.data(), text.size()));
+    QMessageBox::information(parent_, "Quillstone Host",
+                             QString::fromUtf8(text.data(), text.size()));
 }
 
 void QtDialogs::show_error(std::string_view text) {

@@ -95,7 +95,7 @@ private:
 
 /// Reads the group and its projects. Fails only when the group file itself cannot be
 /// read or parsed; a project that cannot be read adds a line to `problems`.
-kestrine::Result<std::unique_ptr<QtProjectGroup>> LoadProjectGroup(const std::string &group_file,
-                                                                   std::vector<std::string> &problems);
+kestrine::Result<std::unique_ptr<QtProjectGroup>>
+LoadProjectGroup(const std::string &group_file, std::vector<std::string> &problems);
 
 } // namespace quillstone::host_qt

@@ -101,7 +101,8 @@ public:
   fennick::host::DisposableRef register_dockable(const std::string &name,
                                                  std::function<void()> create) override;
   std::optional<std::string> value(const std::string &name, const std::string &key) const override;
-  void set_value(const std::string &name, const std::string &key, const std::string &value) override;
+  void set_value(const std::string &name, const std::string &key,
+                 const std::string &value) override;
 
   /// Creates the registered form of that name; false when none is registered.
   bool show_dockable(const std::string &name);
@@ -183,7 +184,8 @@ struct PluginEntry {
 
 class QtSplashScreen final : public fennick::host::SplashScreen {
 public:
-  void add_plugin_bitmap(const std::string &title, const fennick::host::GraphicArray &icons) override;
+  void add_plugin_bitmap(const std::string &title,
+                         const fennick::host::GraphicArray &icons) override;
   const std::vector<PluginEntry> &entries() const { return entries_; }
   /// Called with each title as it arrives (the splash window shows it).
   void set_on_entry(std::function<void(const std::string &)> on_entry) {
