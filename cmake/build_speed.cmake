@@ -163,3 +163,33 @@ function(qs_build_speed_targets)
     endif()
   endforeach()
 endfunction()
+
+# qs_ci_release: what CI builds in its release tree. The ASan + UBSan tree builds and runs
+# every test program that does not need Qt, so the release tree leaves those out (about
+# half of its build) and keeps the programs, libraries, probes and the Qt tests, which
+# run only here. Every target still builds by default; this one only gathers the rest.
+function(qs_ci_release_target)
+  qs_targets_below(${PROJECT_SOURCE_DIR} targets)
+  set(kept)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE|UTILITY)$"
+       OR target STREQUAL "qs_pch_test")
+      continue()
+    endif()
+    get_target_property(excluded ${target} EXCLUDE_FROM_ALL)
+    if(excluded)
+      continue()
+    endif()
+    get_target_property(links ${target} LINK_LIBRARIES)
+    get_target_property(qt ${target} QS_QT)
+    if(type STREQUAL "EXECUTABLE" AND links MATCHES "GTest::" AND NOT qt)
+      continue()
+    endif()
+    list(APPEND kept ${target})
+  endforeach()
+  add_custom_target(qs_ci_release)
+  if(kept)
+    add_dependencies(qs_ci_release ${kept})
+  endif()
+endfunction()

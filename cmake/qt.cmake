@@ -61,7 +61,9 @@ set(QS_QT_TEST_ENVIRONMENT QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX
 # of Qt code, whose sources give their own main (a QApplication around the tests). Qt
 # tests run side by side; those that start WebEngine (WEBENGINE) share one lock, so
 # that one Chromium runs at a time. `xvfb-run ctest ...` stays a fallback for a test that
-# needs a real X display.
+# needs a real X display. Each carries the label "qt" too: CI runs the Qt tests in its
+# release tree and every other test in the ASan tree (cmake/build_speed.cmake,
+# qs_ci_release), so a test of Qt code registered some other way needs that label.
 function(qs_qt_test name)
   if(NOT QS_BUILD_TESTS OR NOT QS_WITH_QT)
     return()
@@ -71,7 +73,7 @@ function(qs_qt_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test GTest::gtest GTest::gmock)
   qs_qt_target(${name})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-  set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT 600
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL};qt" TIMEOUT 600
     ENVIRONMENT "${QS_QT_TEST_ENVIRONMENT}")
   if(T_WEBENGINE)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK qs_webengine)

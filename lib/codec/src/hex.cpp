@@ -1,21 +1,13 @@
 #include "codec/hex.h"
 
+#include "support/ascii.h"
+
 #include "describe_char.h"
 
 namespace codec {
 namespace {
 
 constexpr std::string_view kDigits = "0123456789abcdef";
-
-int digit_value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 } // namespace
 
@@ -31,7 +23,7 @@ std::string encode_hex(std::span<const uint8_t> bytes) {
 
 kestrine::Result<std::vector<uint8_t>> decode_hex(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i)
-    if (digit_value(text[i]) < 0)
+    if (kestrine::ascii_hex_value(text[i]) < 0)
       return kestrine::fail("invalid hex: character {} at position {}",
                             detail::describe_char(static_cast<unsigned char>(text[i])), i);
   if (text.size() % 2 != 0)
@@ -39,7 +31,8 @@ kestrine::Result<std::vector<uint8_t>> decode_hex(std::string_view text) {
   std::vector<uint8_t> out;
   out.reserve(text.size() / 2);
   for (size_t i = 0; i < text.size(); i += 2)
-    out.push_back(static_cast<uint8_t>(digit_value(text[i]) << 4 | digit_value(text[i + 1])));
+    out.push_back(static_cast<uint8_t>(kestrine::ascii_hex_value(text[i]) << 4 |
+                                       kestrine::ascii_hex_value(text[i + 1])));
   return out;
 }
 

@@ -1,27 +1,19 @@
 #include "language_server_protocol/uri.h"
 
+#include "support/ascii.h"
+
 #include "whatwg_url/url.h"
 
 namespace language_server_protocol {
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 // "%" and two hexadecimal digits is one byte; every other character stays.
 std::string PercentDecode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    int high = i + 2 < text.size() && text[i] == '%' ? HexValue(text[i + 1]) : -1;
-    int low = high >= 0 ? HexValue(text[i + 2]) : -1;
+    int high = i + 2 < text.size() && text[i] == '%' ? kestrine::ascii_hex_value(text[i + 1]) : -1;
+    int low = high >= 0 ? kestrine::ascii_hex_value(text[i + 2]) : -1;
     if (low >= 0) {
       out.push_back(static_cast<char>(high * 16 + low));
       i += 2;

@@ -1,5 +1,7 @@
 #include "kestrine/platform/reg_file.h"
 
+#include "support/ascii.h"
+
 #include <optional>
 #include <vector>
 
@@ -32,16 +34,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
     s.remove_suffix(1);
   return s;
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
 }
 
 // Reads a quoted string starting at `s[pos] == '"'` with the escapes \\ and \".
@@ -102,8 +94,8 @@ struct Parser {
         ++pos;
       if (pos == list.size())
         break;
-      int hi = hex_digit(list[pos]);
-      int lo = pos + 1 < list.size() ? hex_digit(list[pos + 1]) : -1;
+      int hi = kestrine::ascii_hex_value(list[pos]);
+      int lo = pos + 1 < list.size() ? kestrine::ascii_hex_value(list[pos + 1]) : -1;
       if (hi < 0 || lo < 0)
         return fail("bad hex byte in \"{}\"", list);
       out.push_back(static_cast<uint8_t>(hi * 16 + lo));
@@ -158,7 +150,7 @@ struct Parser {
         return fail("a dword needs 1 to 8 hex digits");
       uint32_t n = 0;
       for (char c : digits) {
-        int d = hex_digit(c);
+        int d = kestrine::ascii_hex_value(c);
         if (d < 0)
           return fail("bad dword digits \"{}\"", digits);
         n = n * 16 + static_cast<uint32_t>(d);
@@ -176,7 +168,7 @@ struct Parser {
           return fail("malformed hex(N) type");
         type = 0;
         for (char c : digits) {
-          int d = hex_digit(c);
+          int d = kestrine::ascii_hex_value(c);
           if (d < 0)
             return fail("malformed hex(N) type");
           type = type * 16 + static_cast<uint32_t>(d);

@@ -1,5 +1,7 @@
 #include "kestrine/syntax/literals.h"
 
+#include "support/ascii.h"
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -8,16 +10,6 @@ namespace kestrine {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 // Digits of radix 16 or 2, with nothing else, into 64 bits.
 std::optional<uint64_t> parse_radix(std::string_view digits, unsigned bits_per_digit) {
@@ -28,7 +20,7 @@ std::optional<uint64_t> parse_radix(std::string_view digits, unsigned bits_per_d
   uint64_t value = 0;
   const unsigned radix = 1u << bits_per_digit;
   for (char c : digits) {
-    int d = hex_value(c);
+    int d = kestrine::ascii_hex_value(c);
     if (d < 0 || static_cast<unsigned>(d) >= radix)
       return std::nullopt;
     if (value >> (64 - bits_per_digit))
@@ -214,14 +206,15 @@ std::optional<std::string> parse_string_literal(std::string_view text) {
       if (hex)
         ++i;
       size_t start = i;
-      while (i < n && (is_digit(text[i]) || text[i] == '_' || (hex && hex_value(text[i]) >= 0)))
+      while (i < n && (is_digit(text[i]) || text[i] == '_' ||
+                       (hex && kestrine::ascii_hex_value(text[i]) >= 0)))
         ++i;
       std::string_view digits = text.substr(start, i - start);
       if (digits.empty())
         return std::nullopt;
       uint32_t code = 0;
       for (char d : digits) {
-        int v = hex ? hex_value(d) : (is_digit(d) ? d - '0' : -1);
+        int v = hex ? kestrine::ascii_hex_value(d) : (is_digit(d) ? d - '0' : -1);
         if (v < 0)
           return std::nullopt; // "_" is no digit here
         code = code * (hex ? 16 : 10) + static_cast<uint32_t>(v);

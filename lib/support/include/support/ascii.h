@@ -13,6 +13,17 @@
 
 namespace kestrine {
 
+/// The value of a hexadecimal digit (0-9, a-f, A-F), -1 for any other byte.
+constexpr int ascii_hex_value(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
 /// 'A'..'Z' as 'a'..'z'; every other byte as it is.
 constexpr char ascii_lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
