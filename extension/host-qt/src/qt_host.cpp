@@ -194,6 +194,8 @@ void QtHost::build_menus() {
   menus["ViewMenu"]->add(Item("ViewProjects", "&Project Manager", 0,
                               [this] { project_tree_->parentWidget()->show(); }));
   menus["ViewMenu"]->add(Item("ViewMessages", "&Messages", 0, [this] { message_dock_->show(); }));
+  menus["ViewMenu"]->add(Item("ViewIdeInsight", "IDE &Insight...", kCtrl | 0xBE /* . */,
+                              [this] { command_search_.show(window_.get()); }));
   menus["ToolsMenu"]->add(Item("ToolsOptions", "&Options...", 0, [this] {
     auto captions = options_->captions();
     options_->open_at(captions.empty() ? std::string() : captions.front());

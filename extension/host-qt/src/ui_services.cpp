@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -270,6 +271,53 @@ QtCommandSearch::actions() const {
     for (const auto &action : entry.first->actions)
       out.emplace_back(entry.second, action);
   return out;
+}
+
+QDialog *QtCommandSearch::show(QWidget *parent) const {
+  auto *dialog = new QDialog(parent);
+  dialog->setObjectName("IdeInsight");
+  dialog->setWindowTitle("IDE Insight");
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  auto *filter = new QLineEdit(dialog);
+  filter->setObjectName("IdeInsightFilter");
+  auto *list = new QListWidget(dialog);
+  list->setObjectName("IdeInsightList");
+  auto layout = new QVBoxLayout(dialog);
+  layout->addWidget(filter);
+  layout->addWidget(list);
+  // The window holds the actions it offers, so that a list removed meanwhile cannot
+  // leave it pointing at nothing.
+  auto offered = std::make_shared<std::vector<std::shared_ptr<host::Action>>>();
+  for (const auto &[category, action] : actions()) {
+    if (!action->enabled || !action->visible)
+      continue;
+    auto *item = new QListWidgetItem(
+        QString::fromStdString(category + ": " + WithoutAmpersands(Caption(action->caption))),
+        list);
+    item->setData(Qt::UserRole, static_cast<qulonglong>(offered->size()));
+    offered->push_back(action);
+  }
+  QObject::connect(filter, &QLineEdit::textChanged, list, [list](const QString &text) {
+    for (int i = 0; i < list->count(); ++i)
+      list->item(i)->setHidden(!list->item(i)->text().contains(text, Qt::CaseInsensitive));
+  });
+  QObject::connect(
+      list, &QListWidget::itemActivated, dialog, [dialog, offered](QListWidgetItem *item) {
+        std::shared_ptr<host::Action> action = (*offered)[item->data(Qt::UserRole).toULongLong()];
+        dialog->close();
+        action->execute();
+      });
+  QObject::connect(filter, &QLineEdit::returnPressed, list, [list] {
+    for (int i = 0; i < list->count(); ++i)
+      if (!list->item(i)->isHidden()) {
+        emit list->itemActivated(list->item(i));
+        return;
+      }
+  });
+  dialog->resize(480, 360);
+  dialog->show();
+  filter->setFocus();
+  return dialog;
 }
 
 // ---- keyboard ----

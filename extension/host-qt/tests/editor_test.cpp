@@ -64,11 +64,11 @@ TEST_F(EditorTest, AWriterIsOneUndoStepAndKeepsWholeCharacters) {
   uint64_t changes = editor->change_count();
   {
     auto writer = editor->create_undoable_writer();
-    writer->copy_to(15);     // "unit Unit1; // "
-    writer->delete_to(17);   // drops "Ä"
+    writer->copy_to(15);   // "unit Unit1; // "
+    writer->delete_to(17); // drops "Ä"
     writer->insert("Ö");
-    writer->copy_to(20);     // "é\n"
-    writer->delete_to(30);   // drops "  x := 1;\n"
+    writer->copy_to(20);   // "é\n"
+    writer->delete_to(30); // drops "  x := 1;\n"
     writer->insert("  x := 10;\n");
     writer->commit();
   }
@@ -98,8 +98,8 @@ TEST_F(EditorTest, EditsReachTheFileOnlyOnSaveWithItsByteOrderMark) {
   struct Case {
     const char *name;
     std::string bytes;
-    std::string text;     // as the editor shows it
-    std::string saved;    // the file after an edit and Save
+    std::string text;  // as the editor shows it
+    std::string saved; // the file after an edit and Save
   } cases[] = {
       {"Utf8.pas", "unit A; // é\n", "unit A; // é\n", "unit B; // é\n"},
       {"Marked.pas", "\xEF\xBB\xBFunit A;\n", "unit A;\n", "\xEF\xBB\xBFunit B;\n"},
@@ -180,8 +180,8 @@ TEST_F(EditorTest, CaretAndTopLineAreOneBased) {
   QtSourceEditor *editor = host_->open_editor(file.string());
   ASSERT_NE(editor, nullptr);
   std::vector<fennick::host::CaretPosition> moves;
-  auto watch = editor->view()->on_caret_changed(
-      [&](fennick::host::CaretPosition p) { moves.push_back(p); });
+  auto watch =
+      editor->view()->on_caret_changed([&](fennick::host::CaretPosition p) { moves.push_back(p); });
   host_->window()->show();
   editor->view()->set_caret({3, 4});
   EXPECT_EQ(editor->view()->caret(), (fennick::host::CaretPosition{3, 4}));

@@ -73,8 +73,8 @@ TEST(ExtensionTest, AThreadStillRunningKeepsTheLibraryMapped) {
 TEST(ExtensionTest, ALibraryThatCannotBeLoadedIsAnErrorNamingIt) {
   auto host = MakeHost();
   fs::path not_a_library = WriteFile("libnot.so", "text");
-  for (const std::string &library : {(WorkDir() / "libnone.so").string(), not_a_library.string(),
-                                     std::string("libc.so.6")}) {
+  for (const std::string &library :
+       {(WorkDir() / "libnone.so").string(), not_a_library.string(), std::string("libc.so.6")}) {
     SCOPED_TRACE(library);
     auto loaded = host->load_extension(library);
     ASSERT_FALSE(loaded);

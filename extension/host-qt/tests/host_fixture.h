@@ -12,9 +12,9 @@
 
 namespace quillstone::host_qt::testing {
 
-std::filesystem::path SourceDir();   // the repository
-std::filesystem::path WorkDir();     // a folder of this test under the build tree
-std::filesystem::path FixtureDir();  // extension/host-qt/tests/fixtures
+std::filesystem::path SourceDir();  // the repository
+std::filesystem::path WorkDir();    // a folder of this test under the build tree
+std::filesystem::path FixtureDir(); // extension/host-qt/tests/fixtures
 
 /// A host as the program makes it, with dialogs and the shell recording.
 std::unique_ptr<QtHost> MakeHost();

@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 
 TEST(ProjectsTest, TheSampleGroupHasItsProjectsConfigurationsAndUnits) {
   std::vector<std::string> problems;
-  auto group = LoadProjectGroup((SourceDir() / "examples/sample/Sample.groupproj").string(), problems);
+  auto group =
+      LoadProjectGroup((SourceDir() / "examples/sample/Sample.groupproj").string(), problems);
   ASSERT_TRUE(group) << group.error().display();
   EXPECT_TRUE(problems.empty());
   ASSERT_EQ((*group)->projects().size(), 2u);
@@ -49,7 +50,8 @@ TEST(ProjectsTest, MissingProjectsAreLeftOutAndBadOnesReported) {
       <Projects Include="Missing\Gone.dproj"/>
       <Projects Include="Bad.dproj"/>
       <Projects Include="sub\good.DPROJ"/>
-    </ItemGroup></Project>)").parent_path();
+    </ItemGroup></Project>)")
+                     .parent_path();
   std::ofstream(dir / "Bad.dproj") << "<Project><PropertyGroup>";
   fs::create_directories(dir / "sub");
   std::ofstream(dir / "sub/Good.dproj")

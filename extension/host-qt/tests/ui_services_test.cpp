@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTest>
@@ -118,6 +120,34 @@ TEST(UiServicesTest, AKeyTheIdeCannotBindIsRefused) {
   EXPECT_EQ(host->keys().binding_count(), 0u);
 }
 
+TEST(UiServicesTest, IdeInsightFindsTheOfferedActionsAndRunsTheChosenOne) {
+  auto host = MakeHost();
+  auto list = std::make_shared<host::ActionList>();
+  std::vector<std::string> ran;
+  for (const char *caption : {"&Check Current File", "Format Current File", "Hidden"}) {
+    auto action = std::make_shared<host::Action>();
+    action->caption = caption;
+    action->visible = std::string(caption) != "Hidden";
+    action->on_execute = [&ran, caption] { ran.push_back(caption); };
+    list->actions.push_back(action);
+  }
+  int index = host->command_search()->add_action_list(list, "Product");
+  EXPECT_EQ(host->search().actions().size(), 3u);
+  ASSERT_TRUE(host->dispatch_key(kCtrl | 0xBE, false));
+  auto *dialog = host->window()->findChild<QDialog *>("IdeInsight");
+  ASSERT_NE(dialog, nullptr);
+  auto *items = dialog->findChild<QListWidget *>("IdeInsightList");
+  ASSERT_EQ(items->count(), 2) << "a hidden action is not offered";
+  EXPECT_EQ(items->item(0)->text(), "Product: Check Current File");
+  auto *filter = dialog->findChild<QLineEdit *>("IdeInsightFilter");
+  QTest::keyClicks(filter, "format");
+  EXPECT_TRUE(items->item(0)->isHidden());
+  QTest::keyClick(filter, Qt::Key_Return);
+  EXPECT_EQ(ran, (std::vector<std::string>{"Format Current File"}));
+  host->command_search()->remove_action_list(index);
+  EXPECT_TRUE(host->search().actions().empty());
+}
+
 TEST(UiServicesTest, KeyNamesAndShortcutTexts) {
   QtKeyboard keyboard;
   struct Case {
@@ -195,7 +225,8 @@ TEST(UiServicesTest, TheOptionsDialogShowsTheFramesOfThePagesAndClosesThemOnce) 
   EXPECT_TRUE(host->options().accept());
   EXPECT_EQ(host->options().dialog(), nullptr);
   EXPECT_EQ(shortcuts->closed, (std::vector<bool>{true}));
-  EXPECT_EQ(update->closed, (std::vector<bool>{false})) << "the dialog it was made in was cancelled";
+  EXPECT_EQ(update->closed, (std::vector<bool>{false}))
+      << "the dialog it was made in was cancelled";
   host->options_dialog()->unregister_addin_options(update.get());
   EXPECT_EQ(host->options().captions(), (std::vector<std::string>{"Product.Shortcuts"}));
 }
@@ -266,10 +297,14 @@ TEST(UiServicesTest, TheIdeVersionComesFromItsIdentifierOrName) {
   struct Case {
     const char *text;
     std::optional<TIdeVersion> version;
-  } cases[] = {{"Delphi12", TIdeVersion::Delphi12},   {"Delphi 12", TIdeVersion::Delphi12},
-               {"delphi xe7", TIdeVersion::DelphiXE7}, {"Delphi 13", TIdeVersion::Delphi13},
-               {"Delphi 10.4", TIdeVersion::Delphi104}, {"Delphi 7", std::nullopt},
-               {"", std::nullopt},                      {"Delphi 99", std::nullopt}};
+  } cases[] = {{"Delphi12", TIdeVersion::Delphi12},
+               {"Delphi 12", TIdeVersion::Delphi12},
+               {"delphi xe7", TIdeVersion::DelphiXE7},
+               {"Delphi 13", TIdeVersion::Delphi13},
+               {"Delphi 10.4", TIdeVersion::Delphi104},
+               {"Delphi 7", std::nullopt},
+               {"", std::nullopt},
+               {"Delphi 99", std::nullopt}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
     auto version = ParseIdeVersion(c.text);
@@ -288,7 +323,8 @@ TEST(UiServicesTest, TheIdeVersionComesFromItsIdentifierOrName) {
 }
 
 TEST(UiServicesTest, TheCommandLineTakesTheGroupAndTheVersion) {
-  const char *full[] = {"quillstone-host", "--group", "a/b.groupproj", "--ide-version", "Delphi 11"};
+  const char *full[] = {"quillstone-host", "--group", "a/b.groupproj", "--ide-version",
+                        "Delphi 11"};
   auto line = ParseCommandLine(5, full);
   ASSERT_TRUE(line) << line.error().display();
   EXPECT_EQ(line->group, "a/b.groupproj");

@@ -70,6 +70,9 @@ public:
   void clear() { lists_.clear(); }
   /// The actions offered, with their categories.
   std::vector<std::pair<std::string, std::shared_ptr<fennick::host::Action>>> actions() const;
+  /// The search window (not modal): a filter over "Category: Caption" of the enabled,
+  /// visible actions; activating one closes the window and runs it. It goes with `parent`.
+  QDialog *show(QWidget *parent) const;
 
 private:
   std::map<int, std::pair<std::shared_ptr<fennick::host::ActionList>, std::string>> lists_;
