@@ -128,7 +128,8 @@ void QtHost::build_window() {
                    [this](int tab) { editor_activated(tab); });
   QObject::connect(editor_tabs_, &QTabWidget::tabCloseRequested, window_.get(), [this](int tab) {
     if (auto *w = editor_tabs_->widget(tab))
-      close_module(w->objectName().toStdString());
+      if (may_discard(w->objectName().toStdString()))
+        close_module(w->objectName().toStdString());
   });
 
   auto *projects = new QDockWidget("Projects", window_.get());
@@ -187,7 +188,8 @@ void QtHost::build_menus() {
   }));
   menus["FileMenu"]->add(Item("FileClose", "&Close", 0, [this] {
     if (host::EditView *view = top_view())
-      close_module(view->source_editor()->file_name());
+      if (may_discard(view->source_editor()->file_name()))
+        close_module(view->source_editor()->file_name());
   }));
   menus["FileMenu"]->add(std::make_shared<host::MenuItem>("FileSep1", "-"));
   menus["FileMenu"]->add(Item("FileExit", "E&xit", 0, [this] { window_->close(); }));
@@ -247,9 +249,12 @@ void QtHost::notify_file(host::FileNotification code, const std::string &file_na
   }
 }
 
-QtSourceEditor *QtHost::open_editor(const std::string &file_name) {
-  if (QtModule *module = module_of(file_name))
+QtSourceEditor *QtHost::open_editor(const std::string &file_name, bool show) {
+  if (QtModule *module = module_of(file_name)) {
+    if (show && editor_tabs_->indexOf(module->editor()->widget()) < 0)
+      add_tab(*module->editor());
     return module->editor();
+  }
   std::string normal = Normal(file_name);
   auto source = ReadSourceFile(normal);
   if (!source) {
@@ -260,19 +265,33 @@ QtSourceEditor *QtHost::open_editor(const std::string &file_name) {
   auto editor = std::make_unique<QtSourceEditor>(normal, source->text, source->bom);
   QtSourceEditor *raw = editor.get();
   QsciScintilla *widget = raw->widget();
-  raw->view()->set_show([this, widget] { editor_tabs_->setCurrentWidget(widget); });
+  raw->view()->set_show([this, raw] {
+    add_tab(*raw);
+    editor_tabs_->setCurrentWidget(raw->widget());
+  });
   raw->set_on_modified([this, raw] {
     auto notifiers = editor_notifiers_;
     for (auto &[index, notifier] : notifiers)
       notifier->view_modified(raw->view());
   });
+  // Until it has a tab the editor belongs to the window, hidden.
+  widget->setParent(window_.get());
+  widget->hide();
   modules_.push_back(std::make_unique<QtModule>(normal, std::move(editor)));
-  int tab =
-      editor_tabs_->addTab(widget, QString::fromStdString(fs::path(normal).filename().string()));
-  editor_tabs_->setTabToolTip(tab, QString::fromStdString(normal));
   notify_file(host::FileNotification::FileOpened, normal);
-  editor_tabs_->setCurrentIndex(tab);
+  if (show)
+    add_tab(*raw);
   return raw;
+}
+
+void QtHost::add_tab(QtSourceEditor &editor) {
+  QsciScintilla *widget = editor.widget();
+  if (editor_tabs_->indexOf(widget) >= 0)
+    return;
+  int tab = editor_tabs_->addTab(
+      widget, QString::fromStdString(fs::path(editor.file_name()).filename().string()));
+  editor_tabs_->setTabToolTip(tab, QString::fromStdString(editor.file_name()));
+  editor_tabs_->setCurrentIndex(tab);
 }
 
 bool QtHost::close_module(const std::string &file_name) {
@@ -290,6 +309,14 @@ bool QtHost::close_module(const std::string &file_name) {
     editor_tabs_->removeTab(tab);
   module.reset();
   return true;
+}
+
+bool QtHost::may_discard(const std::string &file_name) {
+  QtModule *module = module_of(file_name);
+  if (module == nullptr || !module->editor()->modified())
+    return true;
+  return dialogs_->confirm(fmt::format("{} has changes that are not saved. Close it anyway?",
+                                       fs::path(file_name).filename().string()));
 }
 
 kestrine::Result<void> QtHost::save_top() {
@@ -363,8 +390,9 @@ kestrine::Result<void> QtHost::open_group(const std::string &file_name) {
   notify_file(host::FileNotification::FileOpening, normal);
   group_ = std::move(*group);
   for (const auto &project : group_->project_list())
-    project->set_open_editor(
-        [this](const std::string &file) -> host::SourceEditor * { return open_editor(file); });
+    project->set_open_editor([this](const std::string &file) -> host::SourceEditor * {
+      return open_editor(file, false);
+    });
   fill_project_tree();
   window_->setWindowTitle(
       QString::fromStdString("Quillstone Host - " + fs::path(normal).filename().string()));

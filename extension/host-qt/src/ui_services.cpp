@@ -172,6 +172,13 @@ host::MenuItem *QtMainMenu::find_anywhere(std::string_view name) const {
   return Walk(items_, [&](const host::MenuItem &m) { return Lower(m.name) == lower; });
 }
 
+std::shared_ptr<host::Action> QtMainMenu::find_action(std::string_view name) const {
+  std::string lower = Lower(name);
+  host::MenuItem *item = Walk(
+      items_, [&](const host::MenuItem &m) { return m.action && Lower(m.action->name) == lower; });
+  return item ? item->action : nullptr;
+}
+
 std::shared_ptr<host::Action> QtMainMenu::action_with_shortcut(ShortCut shortcut) const {
   if (shortcut == 0)
     return nullptr;

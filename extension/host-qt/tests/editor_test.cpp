@@ -126,6 +126,22 @@ TEST_F(EditorTest, EditsReachTheFileOnlyOnSaveWithItsByteOrderMark) {
   }
 }
 
+TEST_F(EditorTest, ClosingAnEditorWithUnsavedChangesAsksFirst) {
+  fs::path file = WriteFile("Unit1.pas", "unit Unit1;\nend.\n");
+  QtSourceEditor *editor = host_->open_editor(file.string());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(host_->may_discard(file.string())) << "nothing to lose";
+  EXPECT_TRUE(host_->message_boxes().shown().empty());
+  editor->widget()->insert("x");
+  for (bool answer : {false, true}) {
+    host_->message_boxes().set_recording(true, answer);
+    EXPECT_EQ(host_->may_discard(file.string()), answer);
+  }
+  ASSERT_EQ(host_->message_boxes().shown().size(), 2u);
+  EXPECT_NE(host_->message_boxes().shown()[0].find("Unit1.pas"), std::string::npos);
+  EXPECT_EQ(ReadFile(file), "unit Unit1;\nend.\n");
+}
+
 TEST_F(EditorTest, AFileThatCannotBeReadOpensNoEditorAndSaysWhy) {
   fs::path missing = WorkDir() / "no-such-unit.pas";
   EXPECT_EQ(host_->open_editor(missing.string()), nullptr);

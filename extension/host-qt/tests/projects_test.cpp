@@ -2,6 +2,7 @@
 // with inherited properties per platform, their units, and the faults of the files.
 #include <gtest/gtest.h>
 
+#include <QTabWidget>
 #include <QTreeWidget>
 
 #include <fstream>
@@ -95,6 +96,11 @@ TEST(ProjectsTest, TheHostShowsTheGroupAndOpensItsUnits) {
   ASSERT_NE(main, nullptr);
   EXPECT_TRUE(main->text().starts_with("package AcmeCore;")) << main->text().substr(0, 40);
   EXPECT_EQ(host->find_module(main->file_name())->source_editor(), main);
+  EXPECT_EQ(host->editor_tabs()->count(), 0) << "a main source opens without a tab";
+  EXPECT_EQ(host->top_view(), nullptr);
+  main->views()[0]->show();
+  EXPECT_EQ(host->editor_tabs()->count(), 1);
+  EXPECT_EQ(host->top_view()->source_editor(), main);
   // A group that cannot be read leaves the open one in place.
   EXPECT_FALSE(host->open_group((WorkDir() / "none.groupproj").string()));
   EXPECT_NE(host->project_group(), nullptr);

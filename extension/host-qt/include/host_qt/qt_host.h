@@ -112,10 +112,14 @@ public:
   kestrine::Result<void> open_group(const std::string &file_name);
   void close_group();
   /// The module's editor, opened when it is not; null when the file cannot be read (the
-  /// reason is shown).
-  QtSourceEditor *open_editor(const std::string &file_name);
+  /// reason is shown). `show`: the editor gets a tab of the window (a project's main
+  /// source is opened without one until the user opens it).
+  QtSourceEditor *open_editor(const std::string &file_name, bool show = true);
   /// Closes the module's editor (unsaved changes are dropped).
   bool close_module(const std::string &file_name);
+  /// Whether the module's editor may close: it has no unsaved changes, or the user says
+  /// they may go.
+  bool may_discard(const std::string &file_name);
   /// Saves the editor in front; an error names the file.
   kestrine::Result<void> save_top();
   /// Loads the extension library and calls its entry point; an error names the library.
@@ -153,6 +157,7 @@ private:
   void fill_project_tree();
   void notify_file(fennick::host::FileNotification code, const std::string &file_name);
   void editor_activated(int tab);
+  void add_tab(QtSourceEditor &editor);
   QtModule *module_of(const std::string &file_name) const;
   void drop_extension_objects();
   static bool RegisterWizard(fennick::host::Wizard *wizard);

@@ -50,6 +50,8 @@ public:
   fennick::host::MenuItem *find(std::string_view name) const;
   /// The item of that name anywhere in the menu, or null.
   fennick::host::MenuItem *find_anywhere(std::string_view name) const;
+  /// The action of that name (any letter case) anywhere in the menu, or null.
+  std::shared_ptr<fennick::host::Action> find_action(std::string_view name) const;
   /// The enabled, visible action with that shortcut, or null.
   std::shared_ptr<fennick::host::Action> action_with_shortcut(ShortCut shortcut) const;
   /// The captions of the menu bar as drawn, "&" removed.

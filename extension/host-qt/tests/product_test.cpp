@@ -1,0 +1,141 @@
+// The product as a user meets it in the host: the real libquillstone-ide.so with the real
+// server on the sample and on a large group, driven through the host's menu. Until the
+// extension registers its menu these tests have nothing to drive and are skipped.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "host_fixture.h"
+
+namespace quillstone::host_qt::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The running (not yet reaped or ended) `quillstone` children of this process.
+std::vector<pid_t> ServerChildren() {
+  std::vector<pid_t> out;
+  for (const auto &entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line))
+      continue;
+    // pid (comm) state ppid ...
+    size_t close = line.rfind(')');
+    if (close == std::string::npos)
+      continue;
+    std::string comm = line.substr(line.find('(') + 1, close - line.find('(') - 1);
+    char state = 0;
+    long ppid = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) != 2)
+      continue;
+    if (ppid == getpid() && comm == "quillstone" && state != 'Z')
+      out.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return out;
+}
+
+bool Alive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line))
+    return false;
+  return line.find(") Z ") == std::string::npos;
+}
+
+class ProductTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    data_home_ = WorkDir() / ("data_home_" + std::to_string(getpid()));
+    fs::create_directories(data_home_);
+    setenv("XDG_DATA_HOME", data_home_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (host_)
+      host_->unload_extension();
+    host_.reset();
+    unsetenv("XDG_DATA_HOME");
+  }
+  /// Opens the group with the extension loaded; false when the extension has no menu.
+  bool open(const fs::path &group) {
+    host_ = MakeHost();
+    host_->window()->show();
+    auto loaded = host_->load_extension(QS_IDE_LIBRARY);
+    EXPECT_TRUE(loaded) << (loaded ? "" : loaded.error().display());
+    auto opened = host_->open_group(group.string());
+    EXPECT_TRUE(opened) << (opened ? "" : opened.error().display());
+    return loaded && opened && host_->menu().find("QuillstoneMenu_Tessaly") != nullptr;
+  }
+  /// Waits for exactly one server child; answers it (0 when there is none).
+  pid_t one_server() {
+    std::vector<pid_t> servers;
+    ProcessUntil(
+        [&] {
+          servers = ServerChildren();
+          return servers.size() == 1;
+        },
+        10000);
+    EXPECT_EQ(servers.size(), 1u);
+    return servers.size() == 1 ? servers[0] : 0;
+  }
+  fs::path data_home_;
+  std::unique_ptr<QtHost> host_;
+};
+
+TEST_F(ProductTest, TheProductMenuStandsBeforeToolsWithOneServerChild) {
+  if (!open(SourceDir() / "examples/sample/Sample.groupproj"))
+    GTEST_SKIP() << "the extension registers no product menu";
+  std::vector<std::string> captions = host_->menu().drawn_captions();
+  auto tools = std::find(captions.begin(), captions.end(), "Tools");
+  ASSERT_NE(tools, captions.end());
+  ASSERT_NE(tools, captions.begin());
+  EXPECT_EQ(*(tools - 1), "Quillstone");
+  EXPECT_NE(one_server(), 0);
+  EXPECT_TRUE(SaveScreenshot(host_->window(), "main_window_product"));
+}
+
+TEST_F(ProductTest, RestartingTwiceThenQuittingLeavesNoServer) {
+  if (!open(SourceDir() / "examples/sample/Sample.groupproj"))
+    GTEST_SKIP() << "the extension registers no product menu";
+  auto restart = host_->menu().find_action("actRestartQuillstoneServer");
+  ASSERT_NE(restart, nullptr);
+  std::vector<pid_t> seen = {one_server()};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(restart->execute());
+    pid_t now = 0;
+    ASSERT_TRUE(ProcessUntil(
+        [&] {
+          auto servers = ServerChildren();
+          now = servers.size() == 1 ? servers[0] : 0;
+          return now != 0 && std::find(seen.begin(), seen.end(), now) == seen.end();
+        },
+        10000))
+        << "a new server replaces the old one";
+    EXPECT_FALSE(Alive(seen.back())) << "the old server ended";
+    seen.push_back(now);
+  }
+  restart.reset(); // the extension's code goes with the library
+  host_->unload_extension();
+  EXPECT_TRUE(ProcessUntil([&] { return ServerChildren().empty(); }, 10000));
+  for (pid_t pid : seen)
+    EXPECT_FALSE(Alive(pid)) << pid;
+}
+
+TEST_F(ProductTest, TheSpringGroupRunsOneServer) {
+  fs::path group = SourceDir() / "../shared/corpus/spring4d/Packages/Delphi11/Spring4D.groupproj";
+  if (!fs::exists(group))
+    GTEST_SKIP() << "no corpus at " << group;
+  if (!open(group))
+    GTEST_SKIP() << "the extension registers no product menu";
+  EXPECT_NE(one_server(), 0);
+}
+
+} // namespace
+} // namespace quillstone::host_qt::testing
