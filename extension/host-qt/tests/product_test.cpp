@@ -41,6 +41,16 @@ std::vector<pid_t> ServerChildren() {
   return out;
 }
 
+/// The argument vector a process was started with.
+std::vector<std::string> CommandLine(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  std::vector<std::string> args;
+  std::string arg;
+  while (std::getline(in, arg, '\0'))
+    args.push_back(arg);
+  return args;
+}
+
 bool Alive(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
@@ -52,7 +62,10 @@ bool Alive(pid_t pid) {
 class ProductTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    data_home_ = WorkDir() / ("data_home_" + std::to_string(getpid()));
+    // Each test starts with no settings of the product (Debug Logging is one).
+    data_home_ = WorkDir() / ("data_home_" + std::to_string(getpid()) + "_" +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(data_home_);
     fs::create_directories(data_home_);
     setenv("XDG_DATA_HOME", data_home_.c_str(), 1);
   }
@@ -126,6 +139,52 @@ TEST_F(ProductTest, RestartingTwiceThenQuittingLeavesNoServer) {
   EXPECT_TRUE(ProcessUntil([&] { return ServerChildren().empty(); }, 10000));
   for (pid_t pid : seen)
     EXPECT_FALSE(Alive(pid)) << pid;
+}
+
+TEST_F(ProductTest, DebugLoggingRestartsTheServerWithItsLogFile) {
+  if (!open(SourceDir() / "examples/sample/Sample.groupproj"))
+    GTEST_SKIP() << "the extension registers no product menu";
+  auto logging = host_->menu().find_action("actDebugLogging");
+  ASSERT_NE(logging, nullptr);
+  pid_t first = one_server();
+  std::vector<std::string> quiet = CommandLine(first);
+  ASSERT_GE(quiet.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(quiet.begin() + 1, quiet.end()),
+            (std::vector<std::string>{"server", "-v"}));
+  EXPECT_FALSE(logging->checked);
+  ASSERT_TRUE(logging->execute());
+  EXPECT_TRUE(logging->checked);
+  pid_t second = 0;
+  ASSERT_TRUE(ProcessUntil(
+      [&] {
+        auto servers = ServerChildren();
+        second = servers.size() == 1 && servers[0] != first ? servers[0] : 0;
+        return second != 0;
+      },
+      10000));
+  std::vector<std::string> logged = CommandLine(second);
+  ASSERT_EQ(logged.size(), 7u);
+  EXPECT_EQ(logged[3], "--log-file");
+  EXPECT_EQ(logged[5], "--log-level");
+  EXPECT_EQ(logged[6], "debug");
+  EXPECT_EQ(fs::path(logged[4]).filename(), "quillstone-server.log");
+  EXPECT_TRUE(logged[4].starts_with(data_home_.string())) << logged[4];
+  EXPECT_TRUE(ProcessUntil([&] { return fs::exists(logged[4]); }, 10000)) << logged[4];
+  logging.reset();
+}
+
+TEST_F(ProductTest, BuildDocumentationStartsTheWizardOnTheGroupsDocumentationProject) {
+  if (!open(SourceDir() / "examples/sample/Sample.groupproj"))
+    GTEST_SKIP() << "the extension registers no product menu";
+  auto build = host_->menu().find_action("actGenerateDoc");
+  ASSERT_NE(build, nullptr);
+  ASSERT_TRUE(build->execute());
+  build.reset();
+  ASSERT_EQ(host_->shell_service().spawned().size(), 1u);
+  const SpawnRecord &wizard = host_->shell_service().spawned()[0];
+  EXPECT_EQ(fs::path(wizard.program).filename(), "QuillstoneWizard");
+  ASSERT_EQ(wizard.args.size(), 1u);
+  EXPECT_EQ(fs::path(wizard.args[0]).filename(), "Sample.qsproj");
 }
 
 TEST_F(ProductTest, TheSpringGroupRunsOneServer) {
