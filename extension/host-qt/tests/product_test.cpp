@@ -7,6 +7,10 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
+
+#include <QMenu>
+#include <QMenuBar>
 
 #include "host_fixture.h"
 
@@ -111,6 +115,14 @@ TEST_F(ProductTest, TheProductMenuStandsBeforeToolsWithOneServerChild) {
   EXPECT_EQ(*(tools - 1), "Quillstone");
   EXPECT_NE(one_server(), 0);
   EXPECT_TRUE(SaveScreenshot(host_->window(), "main_window_product"));
+  // The menu as it opens.
+  auto *menu = host_->window()->menuBar()->findChild<QMenu *>("QuillstoneMenu_Tessaly");
+  ASSERT_NE(menu, nullptr);
+  menu->popup(host_->window()->mapToGlobal(QPoint(80, 24)));
+  ASSERT_TRUE(ProcessUntil([&] { return menu->isVisible(); }, 2000));
+  EXPECT_GE(menu->actions().size(), 10);
+  EXPECT_TRUE(SaveScreenshot(menu, "product_menu"));
+  menu->hide();
 }
 
 TEST_F(ProductTest, RestartingTwiceThenQuittingLeavesNoServer) {
@@ -185,6 +197,126 @@ TEST_F(ProductTest, BuildDocumentationStartsTheWizardOnTheGroupsDocumentationPro
   EXPECT_EQ(fs::path(wizard.program).filename(), "QuillstoneWizard");
   ASSERT_EQ(wizard.args.size(), 1u);
   EXPECT_EQ(fs::path(wizard.args[0]).filename(), "Sample.qsproj");
+}
+
+/// Lines of `text` (1-based) that a fold of its documentation comments hides: each `///`
+/// line below another line comment (the first line of a block heads its fold).
+std::vector<int> FoldedDocLines(const std::string &text) {
+  std::vector<int> hidden;
+  std::istringstream in(text);
+  std::string line;
+  bool above_is_comment = false;
+  for (int number = 1; std::getline(in, line); ++number) {
+    size_t start = line.find_first_not_of(" \t");
+    std::string_view code = start == std::string::npos ? "" : std::string_view(line).substr(start);
+    if (code.starts_with("///") && above_is_comment)
+      hidden.push_back(number);
+    above_is_comment = code.starts_with("//");
+  }
+  return hidden;
+}
+
+class ProductCommandTest : public ProductTest {
+protected:
+  /// Opens `unit` of the group in front; null when the product is not there.
+  QtSourceEditor *front(const fs::path &group, const fs::path &unit) {
+    if (!open(group))
+      return nullptr;
+    QtSourceEditor *editor = host_->open_editor(unit.string());
+    if (editor != nullptr)
+      editor->view()->show();
+    return editor;
+  }
+  /// Runs the product's command; false when it does nothing yet.
+  bool run(std::string_view name) {
+    auto action = host_->menu().find_action(name);
+    return action && action->execute();
+  }
+};
+
+TEST_F(ProductCommandTest, FoldHidesTheLinesAfterEachDocumentationHeaderAndUnfoldShowsThem) {
+  QtSourceEditor *editor = front(SourceDir() / "examples/sample/Sample.groupproj",
+                                 SourceDir() / "examples/sample/Source/Acme.Geometry.Shapes.pas");
+  if (editor == nullptr)
+    GTEST_SKIP() << "the extension registers no product menu";
+  std::vector<int> hidden = FoldedDocLines(editor->text());
+  ASSERT_GT(hidden.size(), 10u);
+  if (!run("actFoldDoc"))
+    GTEST_SKIP() << "the fold command is not there yet";
+  QtEditView &view = *editor->view();
+  ASSERT_TRUE(ProcessUntil([&] { return !view.line_visible(hidden.front()); }, 10000));
+  int lines = static_cast<int>(editor->widget()->lines());
+  for (int line = 1; line <= lines; ++line) {
+    bool expected_hidden = std::find(hidden.begin(), hidden.end(), line) != hidden.end();
+    EXPECT_EQ(view.line_visible(line), !expected_hidden) << "line " << line;
+  }
+  EXPECT_TRUE(SaveScreenshot(host_->window(), "folded_unit"));
+  ASSERT_TRUE(run("actUnfoldDoc"));
+  ASSERT_TRUE(ProcessUntil([&] { return view.line_visible(hidden.front()); }, 10000));
+  for (int line = 1; line <= lines; ++line)
+    EXPECT_TRUE(view.line_visible(line)) << "line " << line;
+}
+
+TEST_F(ProductCommandTest, FormatChangesTheUnitAndOneUndoRestoresIt) {
+  fs::path group = SourceDir() / "../shared/corpus/spring4d/Packages/Delphi11/Spring4D.groupproj";
+  if (!fs::exists(group))
+    GTEST_SKIP() << "no corpus at " << group;
+  fs::path unit = SourceDir() / "../shared/corpus/spring4d/Source/Base/Spring.ValueConverters.pas";
+  QtSourceEditor *editor = front(group, unit);
+  if (editor == nullptr)
+    GTEST_SKIP() << "the extension registers no product menu";
+  std::string before = editor->text();
+  std::string on_disk = ReadFile(unit);
+  if (!run("actFormatDoc"))
+    GTEST_SKIP() << "the format command is not there yet";
+  ASSERT_TRUE(ProcessUntil([&] { return editor->text() != before; }, 20000));
+  EXPECT_EQ(ReadFile(unit), on_disk) << "nothing reaches the disk before Save";
+  editor->widget()->undo();
+  EXPECT_EQ(editor->text(), before) << "one undo step";
+}
+
+/// Check (Current File) on a unit: the message view's product group gets the item, under
+/// a node of the unit with the given ending when one is given.
+class CheckTest : public ProductCommandTest {
+protected:
+  void check(const fs::path &group, const fs::path &unit, const std::string &node_end,
+             const std::string &item) {
+    if (!fs::exists(group))
+      GTEST_SKIP() << "no corpus at " << group;
+    if (front(group, unit) == nullptr)
+      GTEST_SKIP() << "the extension registers no product menu";
+    if (!run("actCheckDoc"))
+      GTEST_SKIP() << "the check command is not there yet";
+    const std::string product = "Quillstone - Tessaly";
+    auto lines = [&] { return host_->messages().lines(product); };
+    auto has = [&](const std::function<bool(const std::string &)> &match) {
+      auto all = lines();
+      return std::any_of(all.begin(), all.end(), match);
+    };
+    ASSERT_TRUE(ProcessUntil(
+        [&] {
+          return has([&](const std::string &l) { return l.find(item) != std::string::npos; });
+        },
+        30000))
+        << ::testing::PrintToString(lines());
+    if (!node_end.empty())
+      EXPECT_TRUE(has([&](const std::string &l) {
+        return l.find(unit.filename().string()) != std::string::npos && l.ends_with(node_end);
+      })) << ::testing::PrintToString(lines());
+    EXPECT_TRUE(SaveScreenshot(host_->message_dock(), "check_" + unit.stem().string()));
+  }
+};
+
+TEST_F(CheckTest, AnUnresolvedCrefOfTheSample) {
+  check(SourceDir() / "examples/sample/Sample.groupproj",
+        SourceDir() / "examples/sample/Source/Acme.Geometry.Shapes.pas", "",
+        "Acme.Geometry.Shapes.pas(148): Cref unresolved 'TShapeRenderer.Paint'");
+}
+
+TEST_F(CheckTest, AMismatchedEndTagOfSpring) {
+  check(SourceDir() / "../shared/corpus/spring4d/Packages/Delphi11/Spring4D.groupproj",
+        SourceDir() / "../shared/corpus/spring4d/Source/Base/Spring.ValueConverters.pas", " [2]",
+        "Spring.ValueConverters.pas(733): Mismatched end tag: expected </Byte>, found </summary>");
 }
 
 TEST_F(ProductTest, TheSpringGroupRunsOneServer) {
