@@ -91,6 +91,25 @@ private:
   QtHost &host_;
 };
 
+/// Asks before the window closes while editors hold unsaved changes.
+class CloseGuard final : public QObject {
+public:
+  CloseGuard(QtHost &host, QObject *parent) : QObject(parent), host_(host) {}
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() != QEvent::Close || watched != host_.window())
+      return false;
+    if (host_.may_quit())
+      return false;
+    event->ignore();
+    return true;
+  }
+
+private:
+  QtHost &host_;
+};
+
 } // namespace
 
 QtHost::QtHost(HostSettings settings)
@@ -99,6 +118,7 @@ QtHost::QtHost(HostSettings settings)
   build_menus();
   host::SetIdeServices(this);
   qApp->installEventFilter(new KeyDispatch(*this, window_.get()));
+  window_->installEventFilter(new CloseGuard(*this, window_.get()));
 }
 
 QtHost::~QtHost() {
@@ -317,6 +337,20 @@ bool QtHost::may_discard(const std::string &file_name) {
     return true;
   return dialogs_->confirm(fmt::format("{} has changes that are not saved. Close it anyway?",
                                        fs::path(file_name).filename().string()));
+}
+
+bool QtHost::may_quit() {
+  std::vector<std::string> unsaved;
+  for (const auto &m : modules_)
+    if (m->editor()->modified())
+      unsaved.push_back(fs::path(m->file_name()).filename().string());
+  if (unsaved.empty())
+    return true;
+  std::string names;
+  for (const std::string &name : unsaved)
+    names += (names.empty() ? "" : ", ") + name;
+  return dialogs_->confirm(
+      fmt::format("These files have changes that are not saved: {}. Quit anyway?", names));
 }
 
 kestrine::Result<void> QtHost::save_top() {

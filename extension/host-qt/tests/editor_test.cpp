@@ -140,6 +140,14 @@ TEST_F(EditorTest, ClosingAnEditorWithUnsavedChangesAsksFirst) {
   ASSERT_EQ(host_->message_boxes().shown().size(), 2u);
   EXPECT_NE(host_->message_boxes().shown()[0].find("Unit1.pas"), std::string::npos);
   EXPECT_EQ(ReadFile(file), "unit Unit1;\nend.\n");
+  // Closing the window asks the same way.
+  host_->window()->show();
+  host_->message_boxes().set_recording(true, false);
+  EXPECT_FALSE(host_->window()->close());
+  EXPECT_TRUE(host_->window()->isVisible());
+  host_->message_boxes().set_recording(true, true);
+  EXPECT_TRUE(host_->window()->close());
+  EXPECT_EQ(host_->message_boxes().shown().size(), 4u);
 }
 
 TEST_F(EditorTest, AFileThatCannotBeReadOpensNoEditorAndSaysWhy) {

@@ -120,6 +120,9 @@ public:
   /// Whether the module's editor may close: it has no unsaved changes, or the user says
   /// they may go.
   bool may_discard(const std::string &file_name);
+  /// Whether the window may close: no editor has unsaved changes, or the user says they
+  /// may go.
+  bool may_quit();
   /// Saves the editor in front; an error names the file.
   kestrine::Result<void> save_top();
   /// Loads the extension library and calls its entry point; an error names the library.
