@@ -91,6 +91,22 @@ public:
   explicit ProjectLoader(std::vector<std::string> &problems) : problems_(problems) {}
 
   kestrine::Result<std::unique_ptr<QtProjectGroup>> load_group(const std::string &group_file) {
+    // A project opened alone stands in a group of its own, as in the IDE.
+    if (msbuild::project_file_kind_from_path(group_file) == msbuild::ProjectFileKind::Project) {
+      std::string path = fs::absolute(group_file).lexically_normal().string();
+      auto project = load_project(path);
+      if (!project) {
+        // Its problem ("<file>: <reason>") is the error.
+        std::string why = problems_.empty() ? path : problems_.back();
+        if (!problems_.empty())
+          problems_.pop_back();
+        return std::unexpected(kestrine::Error("Cannot read the project " + why));
+      }
+      auto group = std::make_unique<QtProjectGroup>();
+      group->file_name_ = path;
+      group->projects_.push_back(std::move(project));
+      return group;
+    }
     auto text = files_.read_text(group_file);
     if (!text)
       return std::unexpected(kestrine::Error::format("Cannot read the project group {}: {}",

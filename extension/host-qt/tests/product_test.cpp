@@ -9,8 +9,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTreeWidget>
 
 #include "host_fixture.h"
 
@@ -151,6 +153,28 @@ TEST_F(ProductTest, RestartingTwiceThenQuittingLeavesNoServer) {
   EXPECT_TRUE(ProcessUntil([&] { return ServerChildren().empty(); }, 10000));
   for (pid_t pid : seen)
     EXPECT_FALSE(Alive(pid)) << pid;
+}
+
+TEST_F(ProductTest, OptionsOpensTheShortcutsPageOfTheProduct) {
+  if (!open(SourceDir() / "examples/sample/Sample.groupproj"))
+    GTEST_SKIP() << "the extension registers no product menu";
+  auto options = host_->menu().find_action("actOptions");
+  ASSERT_NE(options, nullptr);
+  ASSERT_TRUE(options->execute());
+  options.reset();
+  QDialog *dialog = host_->options().dialog();
+  ASSERT_NE(dialog, nullptr);
+  auto *tree = dialog->findChild<QTreeWidget *>("OptionsTree");
+  ASSERT_NE(tree->currentItem(), nullptr);
+  EXPECT_EQ(tree->currentItem()->text(0), "Shortcuts");
+  EXPECT_EQ(tree->currentItem()->parent()->text(0), "Quillstone - Tessaly");
+  EXPECT_TRUE(SaveScreenshot(dialog, "options_shortcuts"));
+  for (int i = 0; i < tree->currentItem()->parent()->childCount(); ++i)
+    if (tree->currentItem()->parent()->child(i)->text(0) == "Update") {
+      tree->setCurrentItem(tree->currentItem()->parent()->child(i));
+      EXPECT_TRUE(SaveScreenshot(dialog, "options_update"));
+    }
+  host_->options().cancel();
 }
 
 TEST_F(ProductTest, DebugLoggingRestartsTheServerWithItsLogFile) {

@@ -71,9 +71,21 @@ TEST(ProjectsTest, MissingProjectsAreLeftOutAndBadOnesReported) {
   EXPECT_NE(problems[0].find("Bad.dproj"), std::string::npos);
 }
 
+TEST(ProjectsTest, AProjectOpenedAloneIsAGroupOfItsOwn) {
+  std::vector<std::string> problems;
+  fs::path project = SourceDir() / "examples/sample/SampleApp.dproj";
+  auto group = LoadProjectGroup(project.string(), problems);
+  ASSERT_TRUE(group) << group.error().display();
+  EXPECT_EQ((*group)->file_name(), project.string());
+  ASSERT_EQ((*group)->projects().size(), 1u);
+  EXPECT_EQ((*group)->active_project()->file_name(), project.string());
+  EXPECT_TRUE(problems.empty());
+}
+
 TEST(ProjectsTest, AGroupThatCannotBeReadIsAnErrorNamingIt) {
   std::vector<std::string> problems;
-  for (fs::path file : {WorkDir() / "none.groupproj", WriteFile("Broken.groupproj", "<Project>")}) {
+  for (fs::path file : {WorkDir() / "none.groupproj", WriteFile("Broken.groupproj", "<Project>"),
+                        WriteFile("Broken.dproj", "<Project>")}) {
     SCOPED_TRACE(file.string());
     auto group = LoadProjectGroup(file.string(), problems);
     ASSERT_FALSE(group);
