@@ -59,8 +59,8 @@ void BM_HostStartToServerInitialized(benchmark::State &state) {
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
-    auto host = std::make_unique<QtHost>(
-        HostSettings{fennick::versions::kBuildIdeVersion, QS_BIN_DIR, QS_BIN_DIR "/quillstone-host"});
+    auto host = std::make_unique<QtHost>(HostSettings{fennick::versions::kBuildIdeVersion,
+                                                      QS_BIN_DIR, QS_BIN_DIR "/quillstone-host"});
     host->message_boxes().set_recording(true);
     if (!host->load_extension(QS_IDE_LIBRARY) ||
         !host->open_group(QS_SOURCE_DIR "/examples/sample/Sample.groupproj")) {
@@ -86,7 +86,10 @@ void BM_HostStartToServerInitialized(benchmark::State &state) {
   }
   fs::remove_all(data_home);
 }
-BENCHMARK(BM_HostStartToServerInitialized)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_HostStartToServerInitialized)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 } // namespace
 
