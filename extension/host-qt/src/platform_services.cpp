@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <memory>
 
@@ -48,22 +50,30 @@ const VersionNumbers *NumbersOf(TIdeVersion version) {
   return nullptr;
 }
 
-/// A timer's registration: disposing stops and frees the timer, once.
+/// A timer's registration: disposing stops and frees the timer, once, and takes it off
+/// the host's list. The host may have freed it already (`QtTimers::stop_all`).
 class TimerRegistration final : public fennick::host::Disposable {
 public:
-  explicit TimerRegistration(QTimer *timer) : timer_(timer) {}
+  TimerRegistration(QTimer *timer, std::weak_ptr<std::vector<QPointer<QTimer>>> list)
+      : timer_(timer), list_(std::move(list)) {}
   ~TimerRegistration() override { Dispose(); }
   void Dispose() override {
-    if (timer_ == nullptr)
+    QTimer *timer = timer_.data();
+    timer_.clear();
+    if (timer == nullptr)
       return;
-    timer_->stop();
-    // A tick may be running: the timer goes when the event loop is back.
-    timer_->deleteLater();
-    timer_ = nullptr;
+    if (auto list = list_.lock())
+      std::erase_if(*list, [&](const QPointer<QTimer> &t) { return t.data() == timer; });
+    timer->stop();
+    // The tick (the extension's code) goes now; a tick that is running is kept until it
+    // returns, and the timer itself goes when the event loop is back.
+    timer->disconnect();
+    timer->deleteLater();
   }
 
 private:
-  QTimer *timer_;
+  QPointer<QTimer> timer_;
+  std::weak_ptr<std::vector<QPointer<QTimer>>> list_;
 };
 
 } // namespace
@@ -90,12 +100,25 @@ std::string_view BdsVersion(TIdeVersion version) {
 fennick::host::DisposableRef QtTimers::start(uint32_t interval_ms, bool repeat,
                                              std::function<void()> tick) {
   auto *timer = new QTimer();
+  timers_->emplace_back(timer);
   timer->setSingleShot(!repeat);
   timer->setInterval(static_cast<int>(std::min<uint32_t>(interval_ms, INT32_MAX)));
-  auto registration = std::make_shared<TimerRegistration>(timer);
+  auto registration = std::make_shared<TimerRegistration>(timer, timers_);
   QObject::connect(timer, &QTimer::timeout, timer, [tick = std::move(tick)] { tick(); });
   timer->start();
   return registration;
+}
+
+size_t QtTimers::live() const {
+  return static_cast<size_t>(
+      std::count_if(timers_->begin(), timers_->end(), [](const auto &t) { return !t.isNull(); }));
+}
+
+void QtTimers::stop_all() {
+  auto timers = std::move(*timers_);
+  timers_->clear();
+  for (auto &timer : timers)
+    delete timer.data();
 }
 
 kestrine::Result<void> QtShell::open(std::string_view target) {

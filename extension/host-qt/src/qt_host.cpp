@@ -551,6 +551,8 @@ void QtHost::drop_extension_objects() {
   ide_notifiers_.clear();
   for (const auto &m : modules_)
     m->editor()->drop_notifiers();
+  left += timers_.live();
+  timers_.stop_all();
   keyboard_.clear();
   command_search_.clear();
   desktop_.clear();

@@ -38,6 +38,7 @@ TEST(ExtensionTest, ARegistrationOfEachKindShowsAndIsUndoneAtUnload) {
   EXPECT_EQ(host->about().entries()[0].title, "Test Extension");
   EXPECT_EQ(host->options().captions(), (std::vector<std::string>{"Test.General"}));
   EXPECT_EQ(host->desktop_service().dockable_names(), (std::vector<std::string>{"TestInspector"}));
+  EXPECT_EQ(host->timer_service().live(), 1u);
   host->options_dialog()->open_at("Test.General");
   ASSERT_NE(host->options().dialog(), nullptr);
 
@@ -49,6 +50,7 @@ TEST(ExtensionTest, ARegistrationOfEachKindShowsAndIsUndoneAtUnload) {
   EXPECT_TRUE(host->about().entries().empty());
   EXPECT_TRUE(host->options().captions().empty());
   EXPECT_TRUE(host->desktop_service().dockable_names().empty());
+  EXPECT_EQ(host->timer_service().live(), 0u);
   EXPECT_FALSE(IsMapped(QS_TEST_EXTENSION));
   // And it loads again.
   ASSERT_TRUE(host->load_extension(QS_TEST_EXTENSION));

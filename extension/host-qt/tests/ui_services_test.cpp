@@ -266,6 +266,20 @@ TEST(UiServicesTest, AboutEntriesComeAndGoByIndex) {
   EXPECT_TRUE(host->about().entries().empty());
 }
 
+TEST(UiServicesTest, ATickMayDisposeItsOwnTimer) {
+  QtTimers timers;
+  int ticks = 0;
+  auto self = std::make_shared<host::DisposableRef>();
+  *self = timers.start(1, true, [&ticks, self] {
+    ++ticks;
+    (*self)->Dispose();
+  });
+  ProcessUntil([] { return false; }, 50);
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(timers.live(), 0u);
+  self->reset();
+}
+
 TEST(UiServicesTest, TimersTickUntilDisposed) {
   QtTimers timers;
   int once = 0, repeated = 0;
@@ -278,6 +292,18 @@ TEST(UiServicesTest, TimersTickUntilDisposed) {
   ProcessUntil([] { return false; }, 50);
   EXPECT_EQ(once, 1);
   EXPECT_EQ(repeated, seen);
+  EXPECT_EQ(timers.live(), 1u) << "the one that ticked once is not disposed yet";
+  a->Dispose();
+  EXPECT_EQ(timers.live(), 0u);
+  // A timer left running is stopped when the host stops them all.
+  int left = 0;
+  auto c = timers.start(1, true, [&] { ++left; });
+  EXPECT_EQ(timers.live(), 1u);
+  timers.stop_all();
+  ProcessUntil([] { return false; }, 30);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(timers.live(), 0u);
+  c->Dispose();
 }
 
 TEST(UiServicesTest, TheShellStartsProgramsWithAnArgumentVector) {

@@ -8,7 +8,11 @@
 // Main thread only.
 #pragma once
 
+#include <QPointer>
+#include <QTimer>
+
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,8 +35,18 @@ std::string_view BdsVersion(TIdeVersion version);
 
 class QtTimers final : public fennick::host::Timers {
 public:
+  ~QtTimers() override { stop_all(); }
   fennick::host::DisposableRef start(uint32_t interval_ms, bool repeat,
                                      std::function<void()> tick) override;
+  /// The timers not yet disposed (one that ticked once still holds its tick).
+  size_t live() const;
+  /// Stops and frees every timer not yet disposed (their ticks are code of an extension
+  /// that goes away).
+  void stop_all();
+
+private:
+  std::shared_ptr<std::vector<QPointer<QTimer>>> timers_ =
+      std::make_shared<std::vector<QPointer<QTimer>>>();
 };
 
 /// A program the shell started (or would have started, when recording).

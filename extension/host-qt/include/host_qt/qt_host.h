@@ -147,6 +147,7 @@ public:
   QtImages &image_list() { return images_; }
   QtDialogs &message_boxes() { return *dialogs_; }
   QtShell &shell_service() { return shell_; }
+  QtTimers &timer_service() { return timers_; }
   QtProductInfo &product() { return product_info_; }
   QtProjectGroup *group() const { return group_.get(); }
   QTreeWidget *project_tree() const { return project_tree_; }
