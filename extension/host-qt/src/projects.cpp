@@ -158,6 +158,7 @@ private:
         model->platforms.empty() ? std::vector<std::string>{model->platform} : model->platforms;
     project->active_platform_ = model->platform;
     read_items(document->root(), dir, *project);
+    read_options(document->root(), *project);
 
     std::vector<std::string> names = {"Base"};
     names.insert(names.end(), model->configurations.begin(), model->configurations.end());
@@ -191,6 +192,39 @@ private:
     if (project->configurations_.active_ == nullptr)
       project->configurations_.active_ = list.front().get();
     return project;
+  }
+
+  /// The options the IDE tells of a project: its personality ("Delphi.Personality" of
+  /// "Delphi.Personality.12") and, for a package, whether it is run-time or design-time
+  /// only.
+  void read_options(const msbuild::XmlElement &root, QtProject &project) {
+    for (msbuild::XmlElement child : root.children()) {
+      if (child.local_name() == "ProjectExtensions") {
+        if (auto personality = child.first_child("Borland.Personality"))
+          if (auto text = personality->text()) {
+            std::string value(*text);
+            size_t dot = value.find_last_of('.');
+            if (dot != std::string::npos && dot + 1 < value.size() &&
+                value.find_first_not_of("0123456789", dot + 1) == std::string::npos)
+              value.resize(dot);
+            if (!value.empty())
+              project.options_["Personality"] = value;
+          }
+        continue;
+      }
+      if (child.local_name() != "PropertyGroup")
+        continue;
+      for (msbuild::XmlElement property : child.children()) {
+        std::string_view name = property.local_name();
+        auto text = property.text();
+        if (!text)
+          continue;
+        if (name == "RuntimeOnlyPackage")
+          project.options_["RuntimeOnly"] = std::string(*text);
+        else if (name == "DesignOnlyPackage")
+          project.options_["DesignOnly"] = std::string(*text);
+      }
+    }
   }
 
   /// The units the project lists (DCCReference items), as files of this machine.

@@ -431,7 +431,7 @@ kestrine::Result<void> QtHost::open_group(const std::string &file_name) {
   window_->setWindowTitle(
       QString::fromStdString("Quillstone Host - " + fs::path(normal).filename().string()));
   for (const std::string &problem : problems)
-    messages_->add_message("Project Group", {problem, {}, 0, 0, {}});
+    messages_->add_message("Project Group", {problem, {}, 0, 0, {}, false});
   notify_file(host::FileNotification::FileOpened, normal);
   if (host::Project *active = group_->active_project())
     notify_file(host::FileNotification::ActiveProjectChanged, active->file_name());

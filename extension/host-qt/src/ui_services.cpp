@@ -623,6 +623,11 @@ namespace {
 
 void AddMessage(QTreeWidgetItem *item, const host::Message &message) {
   item->setText(0, QString::fromStdString(message.text));
+  if (message.bold) {
+    QFont font = item->font(0);
+    font.setBold(true);
+    item->setFont(0, font);
+  }
   if (!message.file_name.empty()) {
     item->setData(0, Qt::UserRole, QString::fromStdString(message.file_name));
     item->setData(0, Qt::UserRole + 1, message.line);

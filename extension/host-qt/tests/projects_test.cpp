@@ -30,6 +30,9 @@ TEST(ProjectsTest, TheSampleGroupHasItsProjectsConfigurationsAndUnits) {
   EXPECT_EQ(fs::path(core->module_files()[0]).filename(), "Acme.Geometry.Types.pas");
   EXPECT_TRUE(fs::exists(core->module_files()[0]));
 
+  EXPECT_EQ(core->personality(), "Delphi.Personality");
+  EXPECT_EQ(core->option("RuntimeOnly"), "true");
+  EXPECT_FALSE(core->option("DesignOnly"));
   auto *configurations = core->configurations();
   ASSERT_EQ(configurations->active()->name(), "Debug");
   EXPECT_EQ(configurations->active()->parent()->name(), "Base");
@@ -67,6 +70,7 @@ TEST(ProjectsTest, MissingProjectsAreLeftOutAndBadOnesReported) {
       << "found in any letter case";
   EXPECT_EQ((*group)->projects()[0]->module_files(),
             (std::vector<std::string>{(dir / "Units/U1.pas").string()}));
+  EXPECT_EQ((*group)->projects()[0]->personality(), "Delphi.Personality") << "none given";
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("Bad.dproj"), std::string::npos);
 }

@@ -236,13 +236,14 @@ TEST(UiServicesTest, TheMessageViewShowsGroupsTitlesInBoldAndOpensLocations) {
   fs::path unit = WriteFile("Unit1.pas", "unit Unit1;\n\ninterface\n\nend.\n");
   host::MessageView &view = *host->message_view();
   view.add_title("Checks", "Check");
-  host::Message node{"Unit1.pas [1]", "", 0, 0, {}};
-  node.children.push_back({"Unit1.pas(3): Something", unit.string(), 3, 2, {}});
+  host::Message node{"Unit1.pas [1]", "", 0, 0, {}, true};
+  node.children.push_back({"Unit1.pas(3): Something", unit.string(), 3, 2, {}, false});
   view.add_message("Checks", node);
   view.show_group("Checks");
   EXPECT_EQ(host->messages().groups(), (std::vector<std::string>{"Checks"}));
-  EXPECT_EQ(host->messages().lines("Checks"),
-            (std::vector<std::string>{"**Check**", "Unit1.pas [1]", "  Unit1.pas(3): Something"}));
+  EXPECT_EQ(
+      host->messages().lines("Checks"),
+      (std::vector<std::string>{"**Check**", "**Unit1.pas [1]**", "  Unit1.pas(3): Something"}));
   host->window()->show();
   EXPECT_TRUE(SaveScreenshot(host->message_dock(), "message_view"));
   ASSERT_TRUE(host->messages().activate("Checks", "Unit1.pas(3): Something"));
