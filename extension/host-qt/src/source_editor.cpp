@@ -252,7 +252,27 @@ long QtEditView::header_of(int line) const {
   auto l = static_cast<unsigned long>(line - 1);
   if (widget()->SendScintilla(Sci::SCI_GETFOLDLEVEL, l) & Sci::SC_FOLDLEVELHEADERFLAG)
     return static_cast<long>(l);
-  return widget()->SendScintilla(Sci::SCI_GETFOLDPARENT, l);
+  // A line inside a comment block stands for the block's header; any other line (a
+  // comment of one line among code) is no fold of its own, and never stands for the
+  // code block around it.
+  long parent = widget()->SendScintilla(Sci::SCI_GETFOLDPARENT, l);
+  if (parent < 0)
+    return -1;
+  for (long at = parent; at <= static_cast<long>(l); ++at)
+    if (!is_line_comment(at))
+      return -1;
+  return parent;
+}
+
+bool QtEditView::is_line_comment(long line0) const {
+  long start =
+      widget()->SendScintilla(Sci::SCI_GETLINEINDENTPOSITION, static_cast<unsigned long>(line0));
+  long end =
+      widget()->SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line0));
+  if (end - start < 2)
+    return false;
+  return widget()->SendScintilla(Sci::SCI_GETCHARAT, static_cast<unsigned long>(start)) == '/' &&
+         widget()->SendScintilla(Sci::SCI_GETCHARAT, static_cast<unsigned long>(start + 1)) == '/';
 }
 
 bool QtEditView::block_is_elided(int line) const {

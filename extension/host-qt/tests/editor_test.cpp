@@ -51,8 +51,16 @@ TEST_F(EditorTest, LinesOutsideAnyFoldCannotBeFolded) {
     EXPECT_FALSE(view.elide(line));
     EXPECT_EQ(view.previous_unelided_line(std::max(line, 1)), std::max(line, 1));
   }
-  // A single `///` line is no block of its own.
-  EXPECT_FALSE(view.block_is_elided(14));
+  // A single `///` line is no block of its own, and does not stand for the class around it.
+  EXPECT_FALSE(view.elide(14));
+  EXPECT_TRUE(view.line_visible(15));
+  // Code inside a block does not stand for it; the block's own header folds it.
+  EXPECT_FALSE(view.elide(13));
+  ASSERT_TRUE(view.elide(9));
+  EXPECT_FALSE(view.line_visible(13));
+  EXPECT_TRUE(view.block_is_elided(9));
+  EXPECT_TRUE(view.unelide(9));
+  EXPECT_TRUE(view.line_visible(13));
 }
 
 TEST_F(EditorTest, AWriterIsOneUndoStepAndKeepsWholeCharacters) {

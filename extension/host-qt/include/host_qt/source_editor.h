@@ -45,8 +45,8 @@ public:
   int bottom_line() const override;
   fennick::host::Folding *folding() override { return this; }
 
-  /// Folds: a line comment block folds under its first line; a line inside a fold that
-  /// is not its header stands for the header holding it.
+  /// Folds: a line comment block folds under its first line, and a line of the block
+  /// stands for it; any other line folds only when it heads a block itself.
   bool block_is_elided(int line) const override;
   bool elide(int line) override;
   bool unelide(int line) override;
@@ -61,6 +61,8 @@ private:
   /// The fold header (0-based) of the 1-based `line`: the line itself when it is one,
   /// else the header holding it; -1 for none.
   long header_of(int line) const;
+  /// Whether the 0-based line is a `//` comment.
+  bool is_line_comment(long line0) const;
   QsciScintilla *widget() const;
 
   QtSourceEditor &editor_;
