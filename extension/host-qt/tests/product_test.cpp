@@ -9,9 +9,13 @@
 #include <fstream>
 #include <sstream>
 
+#include <QApplication>
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "host_fixture.h"
@@ -224,16 +228,24 @@ TEST_F(ProductTest, BuildDocumentationStartsTheWizardOnTheGroupsDocumentationPro
 }
 
 /// Lines of `text` (1-based) that a fold of its documentation comments hides: each `///`
-/// line below another line comment (the first line of a block heads its fold).
+/// line below another line comment (the first line of a block heads its fold), outside
+/// conditional code.
 std::vector<int> FoldedDocLines(const std::string &text) {
   std::vector<int> hidden;
   std::istringstream in(text);
   std::string line;
   bool above_is_comment = false;
+  int conditional = 0;
   for (int number = 1; std::getline(in, line); ++number) {
     size_t start = line.find_first_not_of(" \t");
     std::string_view code = start == std::string::npos ? "" : std::string_view(line).substr(start);
-    if (code.starts_with("///") && above_is_comment)
+    // Code that a conditional may leave out is not folded: the server reports none of
+    // its comments.
+    if (code.starts_with("{$IF"))
+      ++conditional;
+    else if (code.starts_with("{$ENDIF") && conditional > 0)
+      --conditional;
+    if (code.starts_with("///") && above_is_comment && conditional == 0)
       hidden.push_back(number);
     above_is_comment = code.starts_with("//");
   }
@@ -251,9 +263,24 @@ protected:
       editor->view()->show();
     return editor;
   }
-  /// Runs the product's command; false when it does nothing yet.
+  /// Runs the product's command; false when it does nothing yet. A scope dialog it opens
+  /// is answered with "Current File", as a user would.
   bool run(std::string_view name) {
     auto action = host_->menu().find_action(name);
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [] {
+      QWidget *modal = QApplication::activeModalWidget();
+      if (modal == nullptr || modal->objectName() != "frmScope")
+        return;
+      for (auto *choice : modal->findChildren<QRadioButton *>())
+        if (choice->text() == "Current File")
+          choice->setChecked(true);
+      for (auto *button : modal->findChildren<QPushButton *>())
+        if (button->text() == "OK")
+          button->click();
+    });
+    answer.start();
     return action && action->execute();
   }
 };
