@@ -352,7 +352,9 @@ protected:
         << ::testing::PrintToString(lines());
     if (!node_end.empty())
       EXPECT_TRUE(has([&](const std::string &l) {
-        return l.find(unit.filename().string()) != std::string::npos && l.ends_with(node_end);
+        // A node is bold: "**<file> [n]**".
+        return l.find(unit.filename().string()) != std::string::npos && l.starts_with("**") &&
+               l.ends_with(node_end + "**");
       })) << ::testing::PrintToString(lines());
     EXPECT_TRUE(SaveScreenshot(host_->message_dock(), "check_" + unit.stem().string()));
   }
