@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -306,6 +307,38 @@ TEST_F(ProductCommandTest, FoldHidesTheLinesAfterEachDocumentationHeaderAndUnfol
   ASSERT_TRUE(ProcessUntil([&] { return view.line_visible(hidden.front()); }, 10000));
   for (int line = 1; line <= lines; ++line)
     EXPECT_TRUE(view.line_visible(line)) << "line " << line;
+}
+
+TEST_F(ProductCommandTest, AKeySetOnTheShortcutsPageIsSavedAndRunsItsCommandInTheEditor) {
+  QtSourceEditor *editor = front(SourceDir() / "examples/sample/Sample.groupproj",
+                                 SourceDir() / "examples/sample/Source/Acme.Geometry.Shapes.pas");
+  if (editor == nullptr)
+    GTEST_SKIP() << "the extension registers no product menu";
+  ASSERT_TRUE(run("actOptions"));
+  QDialog *dialog = host_->options().dialog();
+  ASSERT_NE(dialog, nullptr);
+  auto *field = dialog->findChild<QWidget *>("hkFoldDoc");
+  if (field == nullptr)
+    GTEST_SKIP() << "the Shortcuts page has no fields on screen yet";
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(host_->options().accept());
+  fs::path settings;
+  for (const auto &entry : fs::recursive_directory_iterator(data_home_))
+    if (entry.path().filename() == "Settings.ini")
+      settings = entry.path();
+  ASSERT_FALSE(settings.empty()) << "no Settings.ini under " << data_home_;
+  EXPECT_NE(ReadFile(settings).find("Shift+Ctrl+D"), std::string::npos) << ReadFile(settings);
+
+  std::vector<int> hidden = FoldedDocLines(editor->text());
+  ASSERT_FALSE(hidden.empty());
+  editor->view()->show();
+  ASSERT_TRUE(ProcessUntil([&] { return editor->widget()->hasFocus(); }, 2000));
+  std::string before = editor->text();
+  QTest::keyClick(editor->widget(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(ProcessUntil([&] { return !editor->view()->line_visible(hidden.front()); }, 10000))
+      << "the key folds the unit's comments";
+  EXPECT_EQ(editor->text(), before) << "the editor did not take the key as text";
 }
 
 TEST_F(ProductCommandTest, FormatChangesTheUnitAndOneUndoRestoresIt) {
