@@ -121,6 +121,35 @@ void QtTimers::stop_all() {
     delete timer.data();
 }
 
+namespace {
+
+/// Starts `program` detached, by argument vector, with the host's environment or
+/// exactly `environment`.
+kestrine::Result<void> Start(const std::string &program, const std::vector<std::string> &args,
+                             const std::string &cwd,
+                             const std::vector<corvane::utils::TEnvironmentPair> *environment) {
+  QProcess process;
+  process.setProgram(QString::fromStdString(program));
+  QStringList arguments;
+  for (const auto &arg : args)
+    arguments << QString::fromStdString(arg);
+  process.setArguments(arguments);
+  process.setWorkingDirectory(QString::fromStdString(cwd));
+  if (environment != nullptr) {
+    QProcessEnvironment env;
+    for (const auto &[name, value] : *environment)
+      if (!name.empty())
+        env.insert(QString::fromStdString(name), QString::fromStdString(value));
+    process.setProcessEnvironment(env);
+  }
+  if (!process.startDetached())
+    return std::unexpected(kestrine::Error::format("Cannot start {}: {}", program,
+                                                   process.errorString().toStdString()));
+  return {};
+}
+
+} // namespace
+
 kestrine::Result<void> QtShell::open(std::string_view target) {
   if (recording_) {
     opened_.emplace_back(target);
@@ -133,16 +162,21 @@ kestrine::Result<void> QtShell::spawn(const std::string &program,
                                       const std::vector<std::string> &args,
                                       const std::string &cwd) {
   if (recording_) {
-    spawned_.push_back({program, args, cwd});
+    spawned_.push_back({program, args, cwd, std::nullopt});
     return {};
   }
-  QStringList arguments;
-  for (const auto &arg : args)
-    arguments << QString::fromStdString(arg);
-  if (!QProcess::startDetached(QString::fromStdString(program), arguments,
-                               QString::fromStdString(cwd)))
-    return std::unexpected(kestrine::Error::format("Cannot start {}", program));
-  return {};
+  return Start(program, args, cwd, nullptr);
+}
+
+kestrine::Result<void>
+QtShell::spawn_with_environment(const std::string &program, const std::vector<std::string> &args,
+                                const std::string &cwd,
+                                const std::vector<corvane::utils::TEnvironmentPair> &environment) {
+  if (recording_) {
+    spawned_.push_back({program, args, cwd, environment});
+    return {};
+  }
+  return Start(program, args, cwd, &environment);
 }
 
 std::vector<corvane::utils::TEnvironmentPair> QtEnvironment::block() const {

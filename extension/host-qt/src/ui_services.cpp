@@ -1,6 +1,10 @@
 #include "host_qt/ui_services.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QDialog>
+#include <QMimeDatabase>
+#include <QStyle>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -498,27 +502,28 @@ void QtOptionsDialog::open_at(const std::string &caption) {
     selected = first;
   tree->expandAll();
   // A page's frame is made when the page is first shown.
-  QObject::connect(tree, &QTreeWidget::currentItemChanged, stack,
-                   [this, stack](QTreeWidgetItem *item) {
-                     if (item == nullptr || !item->data(0, Qt::UserRole).isValid())
-                       return;
-                     size_t i = item->data(0, Qt::UserRole).toULongLong();
-                     if (widgets_[i] == nullptr) {
-                       try {
-                         frames_[i] = shown_[i]->frame_factory()();
-                       } catch (...) {
-                         host::ReportException(std::current_exception());
-                       }
-                       QWidget *widget = dynamic_cast<QWidget *>(frames_[i].get());
-                       if (widget == nullptr)
-                         widget = new QLabel(QString::fromStdString(shown_[i]->caption()));
-                       widgets_[i] = widget;
-                       stack->addWidget(widget);
-                       if (frames_[i])
-                         shown_[i]->frame_created(frames_[i].get());
-                     }
-                     stack->setCurrentWidget(widgets_[i]);
-                   });
+  QObject::connect(
+      tree, &QTreeWidget::currentItemChanged, stack, [this, stack](QTreeWidgetItem *item) {
+        if (item == nullptr || !item->data(0, Qt::UserRole).isValid())
+          return;
+        size_t i = item->data(0, Qt::UserRole).toULongLong();
+        if (widgets_[i] == nullptr) {
+          try {
+            frames_[i] = shown_[i]->frame_factory()();
+          } catch (...) {
+            host::ReportException(std::current_exception());
+          }
+          QWidget *widget =
+              frames_[i] ? static_cast<QWidget *>(frames_[i]->native_widget()) : nullptr;
+          if (widget == nullptr)
+            widget = new QLabel(QString::fromStdString(shown_[i]->caption()));
+          widgets_[i] = widget;
+          stack->addWidget(widget);
+          if (frames_[i])
+            shown_[i]->frame_created(frames_[i].get());
+        }
+        stack->setCurrentWidget(widgets_[i]);
+      });
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [this] { accept(); });
   QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, [this] { cancel(); });
   QObject::connect(dialog, &QDialog::rejected, dialog, [this] { cancel(); });
@@ -566,7 +571,7 @@ void QtOptionsDialog::close(bool accepted) {
   }
   // The frames go first, while the extension that made them is surely loaded.
   for (size_t i = 0; i < frames.size(); ++i) {
-    if (frames[i] && dynamic_cast<QWidget *>(frames[i].get()) != nullptr)
+    if (frames[i] && frames[i]->native_widget() != nullptr)
       widgets[i]->setParent(nullptr);
     frames[i].reset();
   }
@@ -772,8 +777,31 @@ host::DisposableRef QtTheming::on_theme_changed(std::function<void()> changed) {
   });
 }
 
+host::Rgb QtTheming::window_color() const {
+  QColor c = QApplication::palette().color(QPalette::Window);
+  return {static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
+          static_cast<uint8_t>(c.blue())};
+}
+
+void QtTheming::apply_theme(void *form) {
+  if (auto *widget = static_cast<QWidget *>(form))
+    widget->setPalette(QApplication::palette());
+}
+
 void QtTheming::set_theme(std::string theme) {
   theme_ = std::move(theme);
+  if (theme_ == "Dark") {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2B));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Button, QColor(0x3C, 0x3C, 0x3C));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    QApplication::setPalette(dark);
+  } else {
+    QApplication::setPalette(QApplication::style()->standardPalette());
+  }
   auto listeners = *listeners_;
   for (auto &[index, changed] : listeners) {
     try {
@@ -789,6 +817,20 @@ int QtImages::add_image(const std::string &name, const host::Graphic &image) {
   pixmap.loadFromData(image.data.data(), static_cast<uint>(image.data.size()));
   icons_.emplace_back(name, QIcon(pixmap));
   return static_cast<int>(icons_.size()) - 1;
+}
+
+std::optional<host::Graphic> QtImages::file_type_icon(std::string_view extension) const {
+  QMimeType type = QMimeDatabase().mimeTypeForFile(
+      QString::fromStdString("file" + std::string(extension)), QMimeDatabase::MatchExtension);
+  QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+  if (icon.isNull())
+    return std::nullopt;
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!icon.pixmap(16, 16).save(&buffer, "PNG"))
+    return std::nullopt;
+  return host::Graphic{16, 16, std::vector<uint8_t>(png.begin(), png.end())};
 }
 
 QIcon QtImages::icon(int index) const {

@@ -164,6 +164,7 @@ TEST(UiServicesTest, KeyNamesAndShortcutTexts) {
 class CheckFrame final : public QWidget, public host::OptionsFrame {
 public:
   CheckFrame() { box = new QCheckBox("Check for updates automatically", this); }
+  void *native_widget() override { return static_cast<QWidget *>(this); }
   QCheckBox *box;
 };
 
@@ -307,6 +308,26 @@ TEST(UiServicesTest, TimersTickUntilDisposed) {
   c->Dispose();
 }
 
+TEST(UiServicesTest, ADarkThemeHasADarkWindowColourAndIsTold) {
+  QtTheming theming;
+  int told = 0;
+  auto listening = theming.on_theme_changed([&] { ++told; });
+  auto weight = [](host::Rgb c) { return 3 * c.red + 4 * c.green + c.blue; };
+  theming.set_theme("Dark");
+  EXPECT_EQ(theming.active_theme(), "Dark");
+  EXPECT_LT(weight(theming.window_color()), 1024);
+  QWidget form;
+  theming.apply_theme(&form);
+  EXPECT_EQ(form.palette().color(QPalette::Window), QColor(0x2B, 0x2B, 0x2B));
+  theming.set_theme("Light");
+  EXPECT_GE(weight(theming.window_color()), 1024);
+  EXPECT_EQ(told, 2);
+  listening->Dispose();
+  theming.set_theme("Dark");
+  theming.set_theme("Light");
+  EXPECT_EQ(told, 2);
+}
+
 TEST(UiServicesTest, TheShellStartsProgramsWithAnArgumentVector) {
   QtShell shell;
   // A quote and an ampersand stay part of the one argument.
@@ -315,6 +336,14 @@ TEST(UiServicesTest, TheShellStartsProgramsWithAnArgumentVector) {
   ASSERT_TRUE(shell.spawn("/usr/bin/touch", {name}, dir.string()));
   EXPECT_TRUE(ProcessUntil([&] { return fs::exists(dir / name); }, 5000));
   EXPECT_FALSE(fs::exists(dir / "c.txt"));
+  // With its own environment: exactly the variables given.
+  ASSERT_TRUE(shell.spawn_with_environment("/bin/sh", {"-c", "env > env.txt"}, dir.string(),
+                                           {{"QS_ONLY", "a b"}}));
+  ASSERT_TRUE(ProcessUntil(
+      [&] { return ReadFile(dir / "env.txt").find('\n') != std::string::npos; }, 5000));
+  std::string env = ReadFile(dir / "env.txt");
+  EXPECT_NE(env.find("QS_ONLY=a b\n"), std::string::npos) << env;
+  EXPECT_EQ(env.find("HOME="), std::string::npos) << env;
   auto missing = shell.spawn((dir / "no-such-program").string(), {}, dir.string());
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().display().find("no-such-program"), std::string::npos);

@@ -54,6 +54,8 @@ struct SpawnRecord {
   std::string program;
   std::vector<std::string> args;
   std::string cwd;
+  /// The program's whole environment; none when it got the host's.
+  std::optional<std::vector<corvane::utils::TEnvironmentPair>> environment;
 };
 
 class QtShell final : public fennick::host::Shell {
@@ -61,6 +63,11 @@ public:
   kestrine::Result<void> open(std::string_view target) override;
   kestrine::Result<void> spawn(const std::string &program, const std::vector<std::string> &args,
                                const std::string &cwd) override;
+  /// Starts it with exactly `environment`, set by the host itself (no `env` program).
+  kestrine::Result<void>
+  spawn_with_environment(const std::string &program, const std::vector<std::string> &args,
+                         const std::string &cwd,
+                         const std::vector<corvane::utils::TEnvironmentPair> &environment) override;
 
   /// Tests: programs and documents are recorded instead of started.
   void set_recording(bool recording) { recording_ = recording; }

@@ -119,8 +119,8 @@ private:
   std::map<std::pair<std::string, std::string>, std::string> values_;
 };
 
-/// The options dialog: a tree of groups and pages beside the page shown. A frame that is
-/// a widget is shown as it is; any other frame shows its caption.
+/// The options dialog: a tree of groups and pages beside the page shown. A frame with a
+/// native widget shows it; any other frame shows its caption.
 class QtOptionsDialog final : public fennick::host::OptionsDialog {
 public:
   explicit QtOptionsDialog(QWidget *parent) : parent_(parent) {}
@@ -221,7 +221,12 @@ public:
   bool enabled() const override { return true; }
   std::string active_theme() const override { return theme_; }
   fennick::host::DisposableRef on_theme_changed(std::function<void()> changed) override;
-  /// Switches the theme and tells the listeners.
+  /// The window colour of the application's palette.
+  fennick::host::Rgb window_color() const override;
+  /// Gives the window the application's palette.
+  void apply_theme(void *form) override;
+  /// Switches the theme ("Dark" takes a dark palette, any other name a light one) and
+  /// tells the listeners.
   void set_theme(std::string theme);
   void clear() { listeners_->clear(); }
 
@@ -235,6 +240,8 @@ private:
 class QtImages final : public fennick::host::Images {
 public:
   int add_image(const std::string &name, const fennick::host::Graphic &image) override;
+  /// The desktop icon theme's picture of the file type, as a 16-pixel PNG.
+  std::optional<fennick::host::Graphic> file_type_icon(std::string_view extension) const override;
   size_t count() const { return icons_.size(); }
   QIcon icon(int index) const;
   std::string name(int index) const;
