@@ -1,13 +1,48 @@
 // quillstone-host: opens a Delphi project group in a small Qt window that plays the IDE,
 // with the Quillstone extension loaded from the build or installation tree.
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QSplashScreen>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 
 #include "corvane/components/qt_main_thread.h"
 #include "host_qt/command_line.h"
 #include "host_qt/qt_host.h"
+
+namespace {
+
+int g_signal_pipe[2] = {-1, -1};
+
+void OnTerminate(int) {
+  char byte = 1;
+  [[maybe_unused]] ssize_t written = write(g_signal_pipe[1], &byte, 1);
+}
+
+/// SIGTERM and SIGINT end the event loop, so that the extension is unloaded and its server
+/// told to stop as when the window closes.
+void QuitOnTerminate(QObject *parent) {
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signal_pipe) != 0)
+    return;
+  auto *notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, parent);
+  QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
+    char byte = 0;
+    [[maybe_unused]] ssize_t got = read(g_signal_pipe[0], &byte, 1);
+    QCoreApplication::quit();
+  });
+  struct sigaction action = {};
+  action.sa_handler = OnTerminate;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
   using namespace quillstone::host_qt;
@@ -23,6 +58,7 @@ int main(int argc, char **argv) {
     std::fputs(line->help_text.c_str(), stdout);
     return 0;
   }
+  QuitOnTerminate(&app);
   int result = 0;
   {
     corvane::components::TQtMainThread main_thread;
