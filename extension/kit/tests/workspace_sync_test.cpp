@@ -258,7 +258,16 @@ TEST_F(WorkspaceSyncTest, AnEditThenARequestSendsTheChangeFirstFromAnyThread) {
     } else {
       send();
     }
-    auto sent = Sent(2);
+    // Only the edit and the request count: what opening the group sent may still arrive
+    // after the log was cleared.
+    std::vector<json> sent;
+    Eventually([&] {
+      sent.clear();
+      for (const json &m : Sent())
+        if (m["method"] == "textDocument/didChange" || m["method"] == "shutdown")
+          sent.push_back(m);
+      return sent.size() >= 2;
+    });
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent[0]["method"], "textDocument/didChange");
     EXPECT_EQ(sent[0]["params"]["contentChanges"][0]["text"], unit->text());

@@ -40,6 +40,7 @@ public:
   std::set<std::string> failing;
   std::map<std::string, int> requests;
   std::vector<TCancellationToken> tokens;
+  std::vector<std::shared_ptr<ITask<std::vector<TDocumentStructureNode>>>> tasks;
 
   int Requests(const std::string &file) {
     std::lock_guard lock(mu);
@@ -67,6 +68,7 @@ public:
       return answer;
     });
     task->Start();
+    tasks.push_back(task);
     return task;
   }
 

@@ -4,6 +4,7 @@
 
 #include "corvane/threading/task_exceptions.h"
 #include "corvane/threading/thread_registry.h"
+#include "fennick/disposing.h"
 #include "fennick/testing/fake_ide.h"
 #include "quillstone/structure/data_provider.h"
 #include "structure_fixture.h"
@@ -200,6 +201,21 @@ TEST_F(StructureTreeTest, AUnitIsAskedForOnceHoweverOftenItIsOpened) {
   EXPECT_EQ(docs->Requests("/s/V.pas"), 1);
 }
 
+TEST_F(StructureTreeTest, ChangesAreNeverReported) {
+  Open({Project("App", {"/s/U.pas"})});
+  docs->answers[FilePathToUri("/s/U.pas")] = {Symbol("TFoo", TSymbolKind::skClass)};
+  int changes = 0;
+  fennick::host::DisposableRef subscription =
+      provider->OnChange([&](TStructureNode *) { ++changes; });
+  ASSERT_NE(subscription, nullptr);
+  EXPECT_EQ(subscription, fennick::disposing::EmptyDisposable()) << "the shared empty one";
+  EXPECT_EQ(provider->GetChildCount(Unit(0, 0)), 1);
+  ide.add_project(Project("Later", {"/s/U.pas"}));
+  EXPECT_EQ(provider->GetChildCount(nullptr), 1);
+  EXPECT_EQ(changes, 0);
+  subscription->Dispose();
+}
+
 TEST_F(StructureTreeTest, AFailedRequestRaisesAndTheUnitIsAskedAgain) {
   Open({Project("App", {"/s/U.pas"})});
   docs->failing.insert(FilePathToUri("/s/U.pas"));
@@ -258,6 +274,26 @@ TEST_F(StructureTreeTest, CancellingEndsTheWaitAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
   EXPECT_FALSE(unit->IsLoaded());
   EXPECT_TRUE(docs->tokens.at(0).IsCancellationRequested());
+}
+
+// The server answers the cancel before the wait looks again: the request ended cancelled
+// or with the server's error, which is still only "no answer", never a failure raised.
+TEST_F(StructureTreeTest, ACancelAnsweredAtOnceLeavesTheUnitUnloadedWithoutFailure) {
+  Open({Project("App", {"/s/U.pas"})});
+  docs->stalled.insert(FilePathToUri("/s/U.pas"));
+  TFileNode *unit = Unit(0, 0);
+  ide.main_thread()->post([&] {
+    provider->CancelLoad();
+    auto task = docs->tasks.at(0);
+    for (int i = 0; i < 5000 && !task->IsCompleted(); ++i)
+      std::this_thread::sleep_for(1ms);
+  });
+  EXPECT_EQ(provider->GetChildCount(unit), -1);
+  EXPECT_TRUE(docs->tasks.at(0)->IsCompleted());
+  EXPECT_FALSE(unit->IsLoaded());
+  docs->stalled.clear();
+  docs->answers[FilePathToUri("/s/U.pas")] = {Symbol("TFoo", TSymbolKind::skClass)};
+  EXPECT_EQ(provider->GetChildCount(unit), 1) << "asked again";
 }
 
 TEST(StructureNodesTest, UnitsAreFoundByFileAndNameWithoutCase) {

@@ -184,7 +184,10 @@ bool TStructureTreeDataProvider::LoadFile(TFileNode &file) {
   } else {
     task->Wait(load_limit_ms_);
   }
-  if (!task->IsCompleted()) {
+  // Cancelled by `CancelLoad`: the server may have answered the cancel already (with an
+  // error, or the task ended cancelled); that is no failure of the unit, only no answer.
+  bool answered = task->GetStatus() == corvane::threading::TTaskStatus::RanToCompletion;
+  if (!task->IsCompleted() || (source->IsCancellationRequested() && !answered)) {
     source->Cancel(); // the request goes: a late answer is not wanted
     return false;
   }

@@ -145,6 +145,8 @@ TfrmHyperlink::TfrmHyperlink(QWidget *parent)
   btnOK->setDefault(true);
   btnCancel = new QPushButton("Cancel", bottom);
   btnCancel->setObjectName("btnCancel");
+  // Enter anywhere is OK (the dialog sees it first), also on a focused Cancel.
+  btnCancel->setAutoDefault(false);
   actions->addWidget(btnOK);
   actions->addWidget(btnCancel);
   root->addWidget(bottom);
@@ -243,9 +245,6 @@ void TfrmHyperlink::FollowStructureSelection() {
 
 void TfrmHyperlink::StructureSelectionChanged() {
   std::vector<TStructureNode *> selected = structure_view_->tvStructure()->SelectedElements();
-  if (selected.empty())
-    if (auto *controller = structure_view_->TreeController())
-      selected = controller->Selection();
   TStructureNode *node = selected.empty() ? nullptr : selected.front();
   QString reference;
   if (node && node->NodeKind() == structure::TNodeKind::nkSymbol)

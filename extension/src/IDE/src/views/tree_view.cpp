@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
@@ -13,6 +15,7 @@ namespace quillstone::views {
 void TTreeItemModel::SetController(TTreeControllerBase *controller) {
   beginResetModel();
   controller_ = controller;
+  unanswered_.clear();
   endResetModel();
 }
 
@@ -63,18 +66,34 @@ bool TTreeItemModel::canFetchMore(const QModelIndex &parent) const {
   if (!controller_)
     return false;
   TTreeItem &item = ItemOrRoot(parent);
-  return !item.ChildrenCounted && controller_->Init(item).HasChildren();
+  return !item.ChildrenCounted && !unanswered_.contains(&item) &&
+         controller_->Init(item).HasChildren();
 }
 
 void TTreeItemModel::fetchMore(const QModelIndex &parent) {
   if (!canFetchMore(parent))
     return;
+  TTreeItem &item = ItemOrRoot(parent);
+  bool counted = false;
   try {
-    controller_->CountChildren(ItemOrRoot(parent));
+    counted = controller_->CountChildren(item);
   } catch (...) {
     // A failed structure request: the unit stays unloaded and is asked again next time.
     fennick::host::ReportException(std::current_exception());
   }
+  if (!counted) {
+    unanswered_.insert(&item);
+    emit ChildrenUnanswered(QPersistentModelIndex(parent));
+  }
+}
+
+bool TTreeItemModel::Unanswered(const QModelIndex &index) const {
+  return controller_ && unanswered_.contains(&ItemOrRoot(index));
+}
+
+void TTreeItemModel::ForgetUnanswered(const QModelIndex &index) {
+  if (controller_)
+    unanswered_.erase(&ItemOrRoot(index));
 }
 
 void TTreeItemModel::BeginInsert(TTreeItem *parent, int count) {
@@ -133,6 +152,10 @@ TTreeView::TTreeView(QWidget *parent) : QTreeView(parent), model_(new TTreeItemM
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setFrameShape(QFrame::NoFrame);
+  // No scroll bars of its own (the wheel and reveals still scroll it); a host that wants
+  // one turns it on, as the link dialog does for the vertical one.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setMouseTracking(true);
   QFont tree_font("Segoe UI");
   tree_font.setPixelSize(13);
@@ -144,12 +167,70 @@ TTreeView::TTreeView(QWidget *parent) : QTreeView(parent), model_(new TTreeItemM
     if (model_->canFetchMore(index))
       model_->fetchMore(index);
   });
+  // An item whose fetch got no count folds back once the layout that fetched it is over
+  // (unless the user folded it meanwhile); folding it makes the next expand ask again.
+  connect(
+      model_, &TTreeItemModel::ChildrenUnanswered, this,
+      [this](const QPersistentModelIndex &index) {
+        if (!index.isValid() || !model_->Unanswered(index))
+          return;
+        if (isExpanded(index))
+          collapse(index);
+        model_->ForgetUnanswered(index);
+      },
+      Qt::QueuedConnection);
+  connect(this, &QTreeView::collapsed, this,
+          [this](const QModelIndex &index) { model_->ForgetUnanswered(index); });
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex &current) {
-            if (controller_)
-              controller_->FocusChanged(current.isValid() ? TTreeItemModel::ItemOf(current)
-                                                          : nullptr);
+            if (taking_focus_)
+              return; // Qt's own pick of a current item on focus-in is no move of the user
+            if (in_input_)
+              focus_pending_ = true;
+            else
+              NotifyFocus(current);
           });
+}
+
+void TTreeView::NotifyFocus(const QModelIndex &current) {
+  if (controller_)
+    controller_->FocusChanged(current.isValid() ? TTreeItemModel::ItemOf(current) : nullptr);
+}
+
+template <class Handle> void TTreeView::DeliverFocusAfter(Handle handle) {
+  if (in_input_) {
+    handle();
+    return;
+  }
+  in_input_ = true;
+  focus_pending_ = false;
+  struct Reset {
+    bool &flag;
+    ~Reset() { flag = false; }
+  } reset{in_input_};
+  handle();
+  in_input_ = false;
+  if (focus_pending_) {
+    focus_pending_ = false;
+    NotifyFocus(currentIndex());
+  }
+}
+
+void TTreeView::mousePressEvent(QMouseEvent *event) {
+  DeliverFocusAfter([&] { QTreeView::mousePressEvent(event); });
+}
+
+void TTreeView::focusInEvent(QFocusEvent *event) {
+  taking_focus_ = true;
+  struct Reset {
+    bool &flag;
+    ~Reset() { flag = false; }
+  } reset{taking_focus_};
+  QTreeView::focusInEvent(event);
+}
+
+void TTreeView::keyPressEvent(QKeyEvent *event) {
+  DeliverFocusAfter([&] { QTreeView::keyPressEvent(event); });
 }
 
 TTreeView::~TTreeView() {
@@ -278,8 +359,9 @@ void TTreeView::drawBranches(QPainter *painter, const QRect &rect, const QModelI
 bool TTreeView::viewportEvent(QEvent *event) {
   // Moving from an item to empty space takes the item's tooltip away.
   if (event->type() == QEvent::MouseMove || event->type() == QEvent::ToolTip) {
-    QPoint pos = event->type() == QEvent::ToolTip ? static_cast<QHelpEvent *>(event)->pos()
-                                                  : viewport()->mapFromGlobal(QCursor::pos());
+    QPoint pos = event->type() == QEvent::ToolTip
+                     ? static_cast<QHelpEvent *>(event)->pos()
+                     : static_cast<QMouseEvent *>(event)->position().toPoint();
     if (!indexAt(pos).isValid())
       QToolTip::hideText();
   }

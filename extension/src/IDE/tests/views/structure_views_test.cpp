@@ -1,12 +1,14 @@
 // The structure view, its lazy tree and the hyperlink dialog over the fake IDE and a fake
 // documentation provider, offscreen.
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QWindow>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include "corvane/exceptions.h"
 #include "quillstone/structure/data_provider.h"
@@ -103,8 +105,11 @@ TEST_F(StructureViewTest, AStalledUnitShowsNoChildrenAndIsAskedAgainAtTheNextExp
   view.tvStructure()->expand(unit);
   QAbstractItemModel *model = view.tvStructure()->model();
   EXPECT_EQ(model->rowCount(unit), 0);
-  EXPECT_TRUE(model->canFetchMore(unit));
+  EXPECT_TRUE(model->hasChildren(unit));
   EXPECT_EQ(docs->Requests("/s/V.pas"), 1);
+  QTest::qWait(10);
+  EXPECT_FALSE(view.tvStructure()->isExpanded(unit)) << "folded back";
+  EXPECT_TRUE(model->canFetchMore(unit));
 
   docs->stalled.clear();
   docs->answers[FilePathToUri("/s/V.pas")] = {Symbol("TBaz", TSymbolKind::skClass)};
@@ -113,6 +118,77 @@ TEST_F(StructureViewTest, AStalledUnitShowsNoChildrenAndIsAskedAgainAtTheNextExp
   EXPECT_EQ(docs->Requests("/s/V.pas"), 2);
   ASSERT_EQ(model->rowCount(unit), 1);
   EXPECT_EQ(Text(Index({0, 1, 0})), "TBaz");
+}
+
+// On a shown tree Qt lays out expanded items again and again (an expand, rows inserted
+// elsewhere): a unit that got no answer must not be asked again by those, only when the
+// user expands it anew, so it folds back after the failed load.
+TEST_F(StructureViewTest, AShownStalledUnitFoldsBackAndOnlyANewExpandAsksAgain) {
+  docs->stalled.insert(FilePathToUri("/s/V.pas"));
+  view.resize(300, 400);
+  view.Initialize(provider, Images());
+  view.show();
+  TTreeView *tree = view.tvStructure();
+  tree->expand(Index({0}));
+  QTest::qWait(10);
+  QModelIndex unit = Index({0, 1});
+  // Every wait of a load is moved past its 10 s by the fake clock.
+  QTimer clock;
+  QObject::connect(&clock, &QTimer::timeout, [this] { ide->advance(10000); });
+  clock.start(5);
+  tree->expand(unit);
+  QTest::qWait(30);
+  EXPECT_EQ(docs->Requests("/s/V.pas"), 1) << "one expand, one request";
+  EXPECT_FALSE(tree->isExpanded(unit)) << "the unit folds back";
+  EXPECT_TRUE(tree->model()->hasChildren(unit)) << "and still offers to expand";
+  // Layouts caused by other items do not ask again.
+  tree->expand(Index({0, 0}));
+  tree->expand(Index({1}));
+  tree->doItemsLayout();
+  QTest::qWait(30);
+  EXPECT_EQ(docs->Requests("/s/V.pas"), 1);
+
+  clock.stop();
+  docs->stalled.clear();
+  docs->answers[FilePathToUri("/s/V.pas")] = {Symbol("TBaz", TSymbolKind::skClass)};
+  tree->expand(unit);
+  QTest::qWait(10);
+  EXPECT_EQ(docs->Requests("/s/V.pas"), 2);
+  EXPECT_TRUE(tree->isExpanded(unit));
+  ASSERT_EQ(tree->model()->rowCount(unit), 1);
+  EXPECT_EQ(Text(Index({0, 1, 0})), "TBaz");
+}
+
+// The branch of an item with children is drawn with the list's "Collapsed" and "Expanded"
+// pictures (the light triangles are #828790), not with the style's own.
+TEST_F(StructureViewTest, BranchesShowTheCollapsedAndExpandedImages) {
+  view.resize(300, 200);
+  view.Initialize(provider, Images());
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  TTreeView *tree = view.tvStructure();
+  // The points of the row's branch area in the triangles' colour.
+  auto triangle_pixels = [&](const QModelIndex &index) {
+    QImage shot = tree->viewport()->grab().toImage();
+    QRect row = tree->visualRect(index);
+    std::vector<std::pair<int, int>> points;
+    for (int x = 0; x < row.left(); ++x)
+      for (int y = row.top(); y <= row.bottom(); ++y)
+        if (shot.pixelColor(x, y) == QColor(0x82, 0x87, 0x90))
+          points.emplace_back(x, y - row.top());
+    return points;
+  };
+  QModelIndex app = Index({0});
+  auto collapsed = triangle_pixels(app);
+  EXPECT_GT(collapsed.size(), 4u);
+  tree->expand(app);
+  QTest::qWait(10);
+  auto expanded = triangle_pixels(app);
+  EXPECT_GT(expanded.size(), 4u);
+  EXPECT_NE(collapsed, expanded) << "the open picture differs from the closed one";
+  tree->SetBranchIcons(QIcon(), QIcon());
+  QTest::qWait(10);
+  EXPECT_TRUE(triangle_pixels(app).empty()) << "the style's own branch";
 }
 
 TEST_F(StructureViewTest, AnImageListProviderWithoutAListFailsTheAssertion) {
@@ -158,6 +234,46 @@ TEST_F(StructureViewTest, RevealingTheActiveFileFocusesItsUnitCentred) {
   EXPECT_EQ(heard.size(), 1u) << "a project outside the group changes nothing";
 }
 
+TEST_F(StructureViewTest, MovingFromAnItemToEmptySpaceTakesTheTooltipAway) {
+  view.resize(300, 300);
+  view.Initialize(provider, Images());
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  QWidget *viewport = view.tvStructure()->viewport();
+  QRect item = view.tvStructure()->visualRect(Index({0}));
+  QPoint over_item = item.center();
+  QPoint empty(item.center().x(), viewport->height() - 5);
+  ASSERT_FALSE(view.tvStructure()->indexAt(empty).isValid());
+  auto move = [&](QPoint at) {
+    QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(viewport->mapToGlobal(at)),
+                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+  };
+  QToolTip::showText(viewport->mapToGlobal(over_item), "/g/App.dproj", viewport);
+  ASSERT_TRUE(QToolTip::isVisible());
+  move(over_item);
+  QTest::qWait(400); // a tooltip being hidden goes within 300 ms
+  EXPECT_TRUE(QToolTip::isVisible()) << "still over the item";
+  move(empty);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+}
+
+TEST_F(StructureViewTest, AMenuItemOfTheAttachedPathRevealsItsNode) {
+  view.Initialize(provider, Images());
+  TfrmNavigationPath path;
+  view.AttachNavigationPath(&path);
+  EXPECT_EQ(view.NavigationPath(), &path);
+  ASSERT_TRUE(path.OnMenuItemClick);
+  auto *app = static_cast<TProjectNode *>(provider->GetChild(nullptr, 0));
+  path.OnMenuItemClick(app->FindFileByName("V"));
+  QModelIndex selected = view.tvStructure()->selectionModel()->selectedRows().value(0);
+  EXPECT_EQ(Text(selected), "V");
+  EXPECT_TRUE(view.tvStructure()->isExpanded(selected.parent()));
+  EXPECT_EQ(docs->Requests("/s/V.pas"), 0);
+  view.AttachNavigationPath(nullptr);
+  EXPECT_EQ(view.NavigationPath(), nullptr);
+}
+
 // ---- The hyperlink dialog ----
 
 class HyperlinkFormTest : public StructureViewTest {
@@ -194,6 +310,14 @@ TEST_F(HyperlinkFormTest, TheDialogIsLaidOutAsDesigned) {
   EXPECT_TRUE(dialog.btnReference->isChecked());
   EXPECT_FALSE(dialog.btnOK->isEnabled());
   EXPECT_FALSE(dialog.NavigationPath()->isVisibleTo(&dialog));
+  // The dialog's tree scrolls vertically with a bar; a bare structure view has none.
+  TTreeView *tree = dialog.StructureView()->tvStructure();
+  EXPECT_EQ(tree->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  EXPECT_EQ(tree->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_NE(tree->frameShape(), QFrame::NoFrame);
+  EXPECT_EQ(view.tvStructure()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(view.tvStructure()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(view.tvStructure()->frameShape(), QFrame::NoFrame);
 }
 
 TEST_F(HyperlinkFormTest, OkFollowsTheCurrentKindsFieldOnTypingAndSelectingOnly) {
@@ -263,6 +387,40 @@ TEST_F(HyperlinkFormTest, TheStructureSelectionFillsOrClearsTheReference) {
   EXPECT_FALSE(dialog.btnOK->isEnabled());
 }
 
+// A click makes the item current before Qt selects it: the reference must follow the item
+// clicked, not the one selected before.
+TEST_F(HyperlinkFormTest, ClickingItemsOneAfterAnotherFillsTheClickedOnesReference) {
+  TTreeView *tree = dialog.StructureView()->tvStructure();
+  tree->expand(tree->model()->index(0, 0));
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  auto click = [&](std::initializer_list<int> rows) {
+    QModelIndex at;
+    for (int row : rows)
+      at = tree->model()->index(row, 0, at);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      tree->visualRect(at).center());
+  };
+  click({0, 0});
+  EXPECT_EQ(dialog.Reference(), "U");
+  click({0, 1});
+  EXPECT_EQ(dialog.Reference(), "V");
+  click({1});
+  EXPECT_EQ(dialog.Reference(), "");
+  EXPECT_FALSE(dialog.btnOK->isEnabled());
+  click({0, 0});
+  EXPECT_EQ(dialog.Reference(), "U");
+  EXPECT_TRUE(dialog.btnOK->isEnabled());
+}
+
+TEST_F(HyperlinkFormTest, FocusWithoutSelectionClearsTheReference) {
+  TFileNode *unit = Project(0)->FindFileByName("U");
+  Focus(unit);
+  EXPECT_EQ(dialog.Reference(), "U");
+  dialog.StructureView()->TreeController()->Reveal(Project(0)->FindFileByName("V"), roFocus);
+  EXPECT_EQ(dialog.Reference(), "") << "the first selected node decides: none is selected";
+}
+
 TEST_F(HyperlinkFormTest, TabLeavesTheReferenceForTheTreeAndEnterClicksOk) {
   dialog.show();
   QApplication::setActiveWindow(&dialog);
@@ -285,6 +443,49 @@ TEST_F(HyperlinkFormTest, TabLeavesTheReferenceForTheTreeAndEnterClicksOk) {
   QTest::keyClick(dialog.edtReference, Qt::Key_Return);
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// The editor fills the reference before the dialog opens; the tree taking the focus on
+// activation (where Qt makes its first item current) must not clear it.
+TEST_F(HyperlinkFormTest, OpeningWithAReferenceKeepsIt) {
+  dialog.SetReference("Spring.TNullable");
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  ASSERT_EQ(QApplication::focusWidget(), dialog.StructureView()->tvStructure());
+  EXPECT_EQ(dialog.Reference(), "Spring.TNullable");
+  EXPECT_TRUE(dialog.btnOK->isEnabled());
+  EXPECT_TRUE(dialog.StructureView()->TreeController()->Selection().empty());
+  // The user's own moves still count.
+  QTest::keyClick(dialog.StructureView()->tvStructure(), Qt::Key_Down);
+  EXPECT_FALSE(dialog.StructureView()->TreeController()->Selection().empty());
+}
+
+TEST_F(HyperlinkFormTest, EnterIsOkWhereverTheFocusIs) {
+  struct Case {
+    const char *where;
+    std::function<QWidget *()> widget;
+    int kind;
+  } cases[] = {
+      {"display name", [&] { return dialog.edtDisplayName; }, 0},
+      {"Cancel", [&] { return dialog.btnCancel; }, 0},
+      {"kind button", [&] { return dialog.btnURI; }, 2},
+      {"keyword list", [&] { return dialog.lstLangWords; }, 1},
+  };
+  for (const Case &c : cases) {
+    dialog.SetReference("U.TFoo");
+    dialog.SetAddress("https://example.org");
+    dialog.SelectLangword("nil");
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.SetLinkKind(c.kind);
+    c.widget()->setFocus();
+    QTest::keyClick(c.widget(), Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible()) << c.where;
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.where;
+    dialog.setResult(QDialog::Rejected);
+  }
 }
 
 TEST_F(HyperlinkFormTest, TheWheelScrollsTheTreeUnderThePointerNotTheFocusedField) {

@@ -6,8 +6,10 @@
 //   view.Bind(std::make_unique<TTreeController<TStructureNode>>(&view, provider, images));
 //   view.expand(view.model()->index(0, 0));   // fetches the project's units
 //
-// Typing searches the items' captions; keys typed within 500 ms extend the search. Main
-// thread only.
+// A unit whose children got no count (the server did not answer in time) folds back and
+// is asked again only when it is expanded anew, not by every layout Qt makes of the
+// expanded items. Typing searches the items' captions; keys typed within 500 ms extend the search.
+// Main thread only.
 #pragma once
 
 #include <QAbstractItemModel>
@@ -15,6 +17,7 @@
 #include <QIcon>
 #include <QTreeView>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "quillstone/structure/structure_tree.h"
@@ -57,6 +60,14 @@ public:
 
   void BeginInsert(TTreeItem *parent, int count);
   void EndInsert();
+  /// Whether the item's last fetch got no count (no answer in time, or a failure); such an
+  /// item is not fetched again until `ForgetUnanswered`.
+  bool Unanswered(const QModelIndex &index) const;
+  void ForgetUnanswered(const QModelIndex &index);
+
+signals:
+  /// A fetch of the item's children got no count.
+  void ChildrenUnanswered(const QPersistentModelIndex &index);
 
 private:
   TTreeItem &ItemOrRoot(const QModelIndex &index) const;
@@ -64,6 +75,7 @@ private:
   TTreeControllerBase *controller_ = nullptr;
   std::vector<QIcon> icons_;
   std::vector<bool> inserting_;
+  std::unordered_set<const TTreeItem *> unanswered_;
 };
 
 class TTreeView final : public QTreeView, public ITreeControl {
@@ -97,14 +109,25 @@ public:
 protected:
   void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
   bool viewportEvent(QEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  void focusInEvent(QFocusEvent *event) override;
 
 private:
+  // Qt makes a clicked item current before it selects it: the controller hears of the
+  // focus change once the press (or key) has been handled, with the selection in place.
+  template <class Handle> void DeliverFocusAfter(Handle handle);
+  void NotifyFocus(const QModelIndex &current);
+
   TTreeItemModel *model_;
   std::unique_ptr<TTreeControllerBase> controller_;
   QIcon collapsed_, expanded_;
   int updates_ = 0;
   QString search_;
   QElapsedTimer last_key_;
+  bool in_input_ = false;
+  bool focus_pending_ = false;
+  bool taking_focus_ = false;
 };
 
 } // namespace quillstone::views
