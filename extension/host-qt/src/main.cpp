@@ -17,6 +17,7 @@
 namespace {
 
 int g_signal_pipe[2] = {-1, -1};
+bool g_quit_requested = false; // a signal came before the event loop ran
 
 void OnTerminate(int) {
   char byte = 1;
@@ -32,6 +33,8 @@ void QuitOnTerminate(QObject *parent) {
   QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
     char byte = 0;
     [[maybe_unused]] ssize_t got = read(g_signal_pipe[0], &byte, 1);
+    // Only a running event loop hears quit: one that has not started yet is skipped.
+    g_quit_requested = true;
     QCoreApplication::quit();
   });
   struct sigaction action = {};
@@ -81,7 +84,8 @@ int main(int argc, char **argv) {
     host.splash().set_on_entry(nullptr);
     host.window()->show();
     splash.finish(host.window());
-    result = QApplication::exec();
+    if (!g_quit_requested)
+      result = QApplication::exec();
     host.unload_extension();
   }
   corvane::threading::SetMainThread(nullptr);

@@ -31,6 +31,7 @@ if [ "$(servers | wc -l)" -ne 1 ]; then
   exit 1
 fi
 
+# At once, while the host may still be starting: it must end all the same.
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
