@@ -1,5 +1,7 @@
 #include "group_tables.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "kestrine/env/env_var_map.h"
@@ -45,6 +47,49 @@ std::map<std::string, std::string> Evaluate(const msbuild::HostProjectFileSystem
   return properties;
 }
 
+// What the IDE reads of a project beside its properties: its modules (the files that
+// `DCCReference` items name, with their form files), its personality and whether a
+// package is runtime only.
+void DescribeModules(const std::string &path, const std::string &text, ProjectSpec &spec) {
+  auto document = msbuild::XmlDocument::parse(text);
+  if (!document)
+    return;
+  fs::path dir = fs::path(path).parent_path();
+  auto local = [&](const std::string &include) {
+    std::string relative = include;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    return (dir / relative).lexically_normal().string();
+  };
+  for (msbuild::XmlElement group : document->root().children()) {
+    if (group.local_name() == "ItemGroup") {
+      for (msbuild::XmlElement item : group.children()) {
+        if (item.local_name() != "DCCReference")
+          continue;
+        std::optional<std::string> include = item.attribute("Include");
+        if (!include || include->empty())
+          continue;
+        std::string file = local(*include);
+        spec.modules.push_back(file);
+        if (item.first_child("Form")) {
+          fs::path form = fs::path(file).replace_extension(".dfm");
+          spec.modules.push_back(form.string());
+        }
+      }
+    } else if (group.local_name() == "ProjectExtensions") {
+      if (auto personality = group.first_child("Borland.Personality"))
+        if (auto value = personality->text()) {
+          // "Delphi.Personality.12": the file's personality with its format version.
+          std::string name(*value);
+          size_t dot = name.find_last_of('.');
+          if (dot != std::string::npos && dot + 1 < name.size() &&
+              std::isdigit(static_cast<unsigned char>(name[dot + 1])))
+            name.resize(dot);
+          spec.options["Personality"] = name;
+        }
+    }
+  }
+}
+
 } // namespace
 
 ProjectGroupSpec DescribeGroup(const std::string &group_file, std::vector<std::string> &problems) {
@@ -87,6 +132,14 @@ ProjectGroupSpec DescribeGroup(const std::string &group_file, std::vector<std::s
     spec.active_configuration = project->config.empty() && !project->configurations.empty()
                                     ? project->configurations[0]
                                     : project->config;
+    DescribeModules(path, text, spec);
+    for (ConfigurationSpec &configuration : spec.configurations) {
+      if (configuration.name != spec.active_configuration)
+        continue;
+      const auto &properties = configuration.platform_properties[spec.active_platform];
+      if (auto it = properties.find("RuntimeOnlyPackage"); it != properties.end())
+        spec.options["RuntimeOnly"] = it->second;
+    }
     group.projects.push_back(std::move(spec));
   }
   return group;

@@ -13,6 +13,8 @@
 namespace quillstone::testing {
 
 /// The group with every project that has a main source; the active project is the first.
+/// Each project lists its `DCCReference` files (and the form file of a unit with a form) as
+/// modules, its personality and, for a package, whether it is runtime only as options.
 /// Each file that cannot be read or parsed adds a line to `problems`.
 fennick::testing::ProjectGroupSpec DescribeGroup(const std::string &group_file,
                                                  std::vector<std::string> &problems);
