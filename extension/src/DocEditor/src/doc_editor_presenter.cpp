@@ -452,7 +452,8 @@ void TDocEditorPresenter::OpenSymbolLocation(const TSymbolLocation &location, bo
     view->show();
   const auto &start =
       location.SelectionRange ? location.SelectionRange->Start : location.Range.Start;
-  fennick::utils::GoToPositionCentered(*view, {.line = static_cast<int>(start.Line),
+  // The location counts lines and characters from 0, the editor from 1.
+  fennick::utils::GoToPositionCentered(*view, {.line = static_cast<int>(start.Line) + 1,
                                                .column = static_cast<int>(start.Character) + 1});
 }
 
@@ -464,6 +465,13 @@ void TDocEditorPresenter::GoBack() {
 void TDocEditorPresenter::GoForward() {
   history_.GoForward();
   GoToLocation(history_.Current());
+}
+
+void TDocEditorPresenter::GoToHistoryLocation(const fennick::navigation::ILocationRef &location) {
+  if (!location)
+    return;
+  history_.Add(location);
+  GoToLocation(location);
 }
 
 void TDocEditorPresenter::GoToLocation(const fennick::navigation::ILocationRef &location) {

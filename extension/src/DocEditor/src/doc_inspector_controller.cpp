@@ -50,6 +50,9 @@ void TDocInspectorController::SetEnabled(bool value) {
 }
 
 void TDocInspectorController::Suspend() {
+  // A lookup due after a rest would still change the page.
+  timer_.Stop();
+  pending_.reset();
   if (auto subscription = std::exchange(subscription_, nullptr))
     subscription->Dispose();
   enabled_ = false;
@@ -116,7 +119,8 @@ ITaskRef TDocInspectorController::Reload() {
         if (done->GetStatus() != TTaskStatus::RanToCompletion)
           return;
         auto element = done->GetResult();
-        MainThread().post([this, alive, token, element] {
+        // On the main thread, before the task ends: a wait for the task sees the answer given.
+        MainThread().invoke([this, alive, token, element] {
           auto live = alive.lock();
           // A newer change, a suspension or disabling cancelled this lookup's token.
           if (!live || !*live || token.IsCancellationRequested())

@@ -145,6 +145,30 @@ TEST_F(ControllerFixture, SuspendingOrDisablingDropsTheLookupInFlight) {
   }
 }
 
+TEST_F(ControllerFixture, SuspendingDropsTheLookupThatWaitsForTheRest) {
+  struct Case {
+    const char *what;
+    bool moved; ///< the caret moved after enabling: the 100 ms rest, else the first 10 ms
+  } cases[] = {{"first lookup", false}, {"after a caret move", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    editors->position = TDocumentPosition{"/p/Unit1.pas", 100, {5, 2}};
+    TDocInspectorController controller(presenter.get(), editors);
+    controller.SetEnabled(true);
+    size_t before = Lookups();
+    if (c.moved) {
+      ide.advance(10);
+      ASSERT_TRUE(WaitLookups(before + 1));
+      before = Lookups();
+      editors->Move("/p/Unit1.pas", 7, 1);
+    }
+    controller.Suspend();
+    ide.advance(1000);
+    ide.queued_main_thread().wait_until([] { return false; }, 50);
+    EXPECT_EQ(Lookups(), before);
+  }
+}
+
 TEST_F(ControllerFixture, NoEditorShowsABlankPageAndAFailedLookupChangesNothing) {
   TDocInspectorController controller(presenter.get(), editors);
   controller.SetEnabled(true);

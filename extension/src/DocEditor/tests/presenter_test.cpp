@@ -286,8 +286,8 @@ TEST_F(PageFixture, GoToDeclarationPrefersTheSelectionRange) {
   struct Case {
     std::optional<language_server_protocol::TRange> selection;
     int line, column;
-  } cases[] = {{language_server_protocol::TRange::Create(12, 4, 12, 8), 12, 5},
-               {std::nullopt, 10, 3}};
+  } cases[] = {{language_server_protocol::TRange::Create(12, 4, 12, 8), 13, 5},
+               {std::nullopt, 11, 3}}; // the location counts from 0, the editor from 1
   for (const Case &c : cases) {
     ide.close_file("/p/Unit1.pas");
     auto *buffer = ide.open_file("/p/Unit1.pas", std::string(40, '\n'));

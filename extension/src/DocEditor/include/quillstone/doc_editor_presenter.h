@@ -121,6 +121,8 @@ public:
   void FireNavigateLink();
   void DocumentCompleted();
   bool FocusSummary();
+  /// Focuses the summary once the next page is shown.
+  void SetFocusSummaryPending(bool value) { focus_summary_pending_ = value; }
 
   void GoToDeclaration();
   bool CanGoBack() const { return history_.CanGoBack(); }
@@ -128,6 +130,9 @@ public:
   void GoBack();
   void GoForward();
   void GoToLocation(const fennick::navigation::ILocationRef &location);
+  /// A place picked from the history menu: it becomes the history's current place and
+  /// its element is opened.
+  void GoToHistoryLocation(const fennick::navigation::ILocationRef &location);
   static void OpenSymbolLocation(const TSymbolLocation &location, bool activate);
 
   const fennick::navigation::TNavigationHistory &History() const { return history_; }

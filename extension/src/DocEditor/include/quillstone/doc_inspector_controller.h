@@ -39,8 +39,8 @@ public:
   bool Enabled() const { return enabled_; }
   /// Stops following the caret and drops the lookup in flight.
   void Suspend();
-  /// Looks the current caret up; the task ends once the answer is queued for the
-  /// presenter (an already completed task without an editor).
+  /// Looks the current caret up; the task ends once the presenter has been given the
+  /// answer on the main thread (an already completed task without an editor).
   corvane::threading::ITaskRef Reload();
   uint32_t Interval() const { return timer_.Interval(); }
 
