@@ -82,20 +82,14 @@ TfrmDocExplorer::TfrmDocExplorer(const std::string &configuration_path,
   root->addWidget(spl_main_);
 
   // 1. The structure view fills the left pane; its tree has the navigation menu.
-  QWidget *pnl_structure = Panel("pnlStructureView", spl_main_);
-  structure_view_ = new views::TfrmStructureView(pnl_structure);
-  structure_view_->setObjectName(QStringLiteral("StructureView"));
-  FillLayout(pnl_structure)->addWidget(structure_view_);
+  pnl_structure_ = Panel("pnlStructureView", spl_main_);
+  FillLayout(pnl_structure_);
   pm_navigation_ = new QMenu(this);
   pm_navigation_->setObjectName(QStringLiteral("pmNavigation"));
   QAction *go_to = pm_navigation_->addAction(QStringLiteral("Go To Declaration"));
   go_to->setObjectName(QStringLiteral("GoToDefinition1"));
   connect(go_to, &QAction::triggered, this, [this] { GoToDefinition1Click(); });
-  views::TTreeView *tree = structure_view_->tvStructure();
-  tree->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint &at) {
-    pm_navigation_->popup(tree->viewport()->mapToGlobal(at));
-  });
+  structure_view_ = MakeStructureView();
 
   // 2. and 3. The editor frame fills the main pane below the (hidden) navigation bar.
   QWidget *pnl_main = Panel("pnlMain", spl_main_);
@@ -106,7 +100,7 @@ TfrmDocExplorer::TfrmDocExplorer(const std::string &configuration_path,
   editor_frame_ = new editor::TDocumentationEditorFrame(configuration_path, page_file, pnl_main);
   editor_frame_->setObjectName(QStringLiteral("DocumentationEditorFrame"));
   main_layout->addWidget(editor_frame_, 1);
-  spl_main_->addWidget(pnl_structure);
+  spl_main_->addWidget(pnl_structure_);
   spl_main_->addWidget(pnl_main);
   spl_main_->setStretchFactor(0, 0);
   spl_main_->setStretchFactor(1, 1);
@@ -141,7 +135,6 @@ TfrmDocExplorer::TfrmDocExplorer(const std::string &configuration_path,
 
   // 8. The tree's pane has the focus first.
   setFocusProxy(structure_view_);
-  structure_view_->setFocusProxy(tree);
 
   // The designed size at the centre of the screen, then the place of the last session.
   resize(kExplorerWidth, kExplorerHeight);
@@ -161,6 +154,19 @@ TfrmDocExplorer::TfrmDocExplorer(const std::string &configuration_path,
 
 TfrmDocExplorer::~TfrmDocExplorer() = default;
 
+views::TfrmStructureView *TfrmDocExplorer::MakeStructureView() {
+  auto *view = new views::TfrmStructureView(pnl_structure_);
+  view->setObjectName(QStringLiteral("StructureView"));
+  pnl_structure_->layout()->addWidget(view);
+  views::TTreeView *tree = view->tvStructure();
+  view->setFocusProxy(tree);
+  tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint &at) {
+    pm_navigation_->popup(tree->viewport()->mapToGlobal(at));
+  });
+  return view;
+}
+
 void TfrmDocExplorer::Initialize(std::shared_ptr<IDocProvider> docs,
                                  std::shared_ptr<structure::IImageListProvider> images) {
   docs_ = std::move(docs);
@@ -172,9 +178,8 @@ void TfrmDocExplorer::Initialize(std::shared_ptr<IDocProvider> docs,
 
 void TfrmDocExplorer::SubscribeSelection() {
   if (auto *controller = structure_view_->TreeController())
-    controller->OnSelectionChanged([this](structure::TTreeControllerBase &) {
-      StructureSelectionChanged();
-    });
+    controller->OnSelectionChanged(
+        [this](structure::TTreeControllerBase &) { StructureSelectionChanged(); });
 }
 
 void TfrmDocExplorer::FocusStructureTree() {
@@ -190,17 +195,26 @@ void TfrmDocExplorer::ReplaceDocProvider(std::shared_ptr<IDocProvider> docs) {
   if (auto *controller = structure_view_->TreeController())
     if (!controller->Selection().empty())
       path = PathOf(controller->Selection().front());
+  // A new view over a new tree: the old one's items point into the old tree.
+  bool had_focus = structure_view_->tvStructure()->hasFocus();
+  views::TfrmStructureView *old_view = structure_view_;
+  structure_view_ = MakeStructureView();
+  if (focusProxy() == old_view)
+    setFocusProxy(structure_view_);
+  structure_view_->AttachNavigationPath(navigation_path_);
+  delete old_view;
   Initialize(std::move(docs), images_);
   SubscribeSelection();
   auto *controller = structure_view_->TreeController();
-  if (!controller || !docs_)
-    return;
   try {
-    if (TStructureNode *again = FindByPath(*controller->DataProvider(), path))
+    if (TStructureNode *again =
+            controller ? FindByPath(*controller->DataProvider(), path) : nullptr)
       controller->Reveal(again, structure::roSelect | structure::roFocus);
   } catch (const std::exception &error) {
     LogError(category::Main, "Documentation Explorer: {}", error.what());
   }
+  if (had_focus)
+    structure_view_->tvStructure()->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmDocExplorer::StructureSelectionChanged() {

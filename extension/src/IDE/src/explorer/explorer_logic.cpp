@@ -36,8 +36,7 @@ std::optional<TDocElementInfo> ElementInfoOf(TStructureNode *node,
   if (!node)
     return std::nullopt;
   switch (node->NodeKind()) {
-  case TNodeKind::nkProject:
-    return FileElement(static_cast<TProjectNode *>(node)->MainSource);
+  case TNodeKind::nkProject: return FileElement(static_cast<TProjectNode *>(node)->MainSource);
   case TNodeKind::nkFile: {
     // The page's links are looked up among the unit's declarations: load them first.
     provider.GetChildCount(node);
@@ -53,8 +52,7 @@ std::optional<TDocElementInfo> ElementInfoOf(TStructureNode *node,
     info.Location = symbol->Location;
     return info;
   }
-  default:
-    return std::nullopt;
+  default: return std::nullopt;
   }
 }
 

@@ -70,8 +70,9 @@ public:
     Note();
     return inner_->LoadDocumentation(params, token);
   }
-  std::shared_ptr<ITask<TWorkspaceEdit>> SaveDocumentation(const TSaveDocumentationParams &params,
-                                                           const TCancellationToken &token) override {
+  std::shared_ptr<ITask<TWorkspaceEdit>>
+  SaveDocumentation(const TSaveDocumentationParams &params,
+                    const TCancellationToken &token) override {
     Note();
     return inner_->SaveDocumentation(params, token);
   }
@@ -148,9 +149,8 @@ protected:
   }
   /// Waits for a shown page titled `title`.
   static bool WaitTitle(TfrmDocExplorer &window, const QString &title) {
-    bool shown = WaitFor([&] {
-      return window.Presenter().DocumentLoaded() && Browser(window).title() == title;
-    });
+    bool shown = WaitFor(
+        [&] { return window.Presenter().DocumentLoaded() && Browser(window).title() == title; });
     if (!shown)
       ADD_FAILURE() << "shown: " << Browser(window).title().toStdString();
     return shown;
@@ -214,49 +214,57 @@ TEST_F(Spring4DExplorer, TheFirstOpenSelectsTheActiveUnitAndAMethodShowsItsPage)
   Screenshot(window, "explorer-spring4d");
 }
 
+// The identifiers the page's links navigate to, in page order.
+QStringList PageLinks(TfrmDocExplorer &window, const QString &selector) {
+  return Eval(window.EditorFrame().Browser(),
+              "Array.prototype.map.call(document.querySelectorAll(" + selector +
+                  "),function(a){var m=/Navigate\\('([^']*)'\\)/.exec(a.getAttribute('href')"
+                  "||'');return m?m[1]:(a.title||'');}).join('\\n')")
+      .toString()
+      .split('\n', Qt::SkipEmptyParts);
+}
+
 TEST_F(Spring4DExplorer, ALinkToTheSameUnitSelectsItsElementAndOneToAnotherUnitDoesNothing) {
   TfrmDocExplorer &window = Open();
   TFileNode *unit = ConvertersUnit(window);
   ASSERT_TRUE(unit);
-  TStructureNode *convert_to = unit->FindNodeById(kConvertToId);
-  ASSERT_TRUE(convert_to);
-  Click(window, convert_to);
-  ASSERT_TRUE(WaitTitle(window, kConvertToTitle));
-
-  // The page's links to declarations: the first that the unit indexes, and one it does not.
-  QStringList titles = Js(window, "Array.prototype.map.call(document.querySelectorAll("
-                                  "'a.seecref'),function(a){return a.title;}).join('\\n')")
-                           .toString()
-                           .split('\n', Qt::SkipEmptyParts);
-  int same = -1, other = -1;
-  for (int i = 0; i < titles.size(); ++i) {
-    TStructureNode *target = explorer::FindLinkTarget(convert_to, titles[i].toStdString());
-    if (target && target != convert_to && same < 0)
-      same = i;
-    if (!target && other < 0)
-      other = i;
-  }
-  ASSERT_GE(same, 0) << titles.join(", ").toStdString();
-  TStructureNode *expected = explorer::FindLinkTarget(convert_to, titles[same].toStdString());
-  Js(window, QStringLiteral("document.querySelectorAll('a.seecref')[%1].click()").arg(same));
-  ASSERT_TRUE(WaitFor([&] { return Selected(window) == expected; }))
-      << titles[same].toStdString();
-  EXPECT_EQ(FocusedWidget(), window.StructureView().tvStructure());
+  TStructureNode *interface = unit->FindNodeById("Spring.ValueConverters.IValueConverter");
+  ASSERT_TRUE(interface);
+  Click(window, interface);
   ASSERT_TRUE(WaitFor([&] {
-    return window.Presenter().DocumentLoaded() && Browser(window).title() != kConvertToTitle;
+    return window.Presenter().DocumentLoaded() &&
+           Browser(window).title().startsWith("IValueConverter ");
   }));
-  auto info = explorer::ElementInfoOf(expected, *window.StructureView().TreeController()->DataProvider());
-  EXPECT_EQ(window.Presenter().ActiveElement()->ElementId, info->ElementId);
 
-  // A declaration of another unit: tree and page stay.
+  // The first link of the page to another declaration of the unit.
+  const QString selector = QStringLiteral("'a[href*=\"Navigate(\"], a.seecref'");
+  QStringList links = PageLinks(window, selector);
+  int same = -1;
+  for (int i = 0; i < links.size() && same < 0; ++i) {
+    TStructureNode *target = explorer::FindLinkTarget(interface, links[i].toStdString());
+    if (target && target != interface && target->NodeKind() == structure::TNodeKind::nkSymbol)
+      same = i;
+  }
+  ASSERT_GE(same, 0) << links.join(", ").toStdString();
+  TStructureNode *expected = explorer::FindLinkTarget(interface, links[same].toStdString());
+  QString before = Browser(window).title();
+  Js(window, QStringLiteral("document.querySelectorAll(%1)[%2].click()").arg(selector).arg(same));
+  ASSERT_TRUE(WaitFor([&] { return Selected(window) == expected; })) << links[same].toStdString();
+  EXPECT_EQ(FocusedWidget(), window.StructureView().tvStructure());
+  ASSERT_TRUE(WaitFor(
+      [&] { return window.Presenter().DocumentLoaded() && Browser(window).title() != before; }));
+  EXPECT_EQ(window.Presenter().ActiveElement()->ElementId,
+            static_cast<structure::TSymbolNode *>(expected)->ElementId);
+
+  // A declaration of another unit (the group's TValue helpers live in Spring.pas): tree
+  // and page stay.
   QString shown = Browser(window).title();
-  if (other >= 0)
-    Js(window, QStringLiteral("document.querySelectorAll('a.seecref')[%1].click()").arg(other));
-  else
-    window.Presenter().NavigateRequested("T:Spring.TValueHelper");
+  window.Presenter().NavigateRequested("T:Spring.TValueHelper");
   Pump(300);
   EXPECT_EQ(Selected(window), expected);
   EXPECT_EQ(Browser(window).title(), shown);
+  EXPECT_EQ(window.Presenter().ActiveElement()->ElementId,
+            static_cast<structure::TSymbolNode *>(expected)->ElementId);
 }
 
 TEST_F(Spring4DExplorer, ClosingAndOpeningAgainRestoresThePlace) {
@@ -336,14 +344,23 @@ TEST_F(Spring4DExplorer, TheWheelOverThePageScrollsItWhileTheTreeKeepsTheFocus) 
   QWidget *under = window.childAt(window.mapFromGlobal(global));
   ASSERT_TRUE(under);
   EXPECT_TRUE(under == &browser || browser.isAncestorOf(under)) << under->metaObject()->className();
-  for (int turn = 0; turn < 3; ++turn) {
+  // The page takes input once its first frame is up: turn until it scrolls.
+  QString targets;
+  auto turn = [&] {
+    under = window.childAt(window.mapFromGlobal(global));
+    targets = QString::fromLatin1(under->metaObject()->className());
     QPointF at = under->mapFromGlobal(QPointF(global));
+    // The pointer comes over the page before the wheel turns.
+    QMouseEvent move(QEvent::MouseMove, at, QPointF(global), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(under, &move);
     QWheelEvent wheel(at, QPointF(global), QPoint(0, -120), QPoint(0, -120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(under, &wheel);
-    Pump(30);
-  }
-  EXPECT_TRUE(WaitFor([&] { return Js(window, "window.scrollY").toInt() > 0; }));
+    Pump(50);
+    return Js(window, "window.scrollY").toInt() > 0;
+  };
+  EXPECT_TRUE(WaitFor(turn)) << targets.toStdString();
   EXPECT_EQ(FocusedWidget(), tree);
 
   // And over the tree it scrolls the tree, not the page.
@@ -380,6 +397,9 @@ TEST_F(Spring4DExplorer, AfterARestartSelectingShowsPagesFromTheNewServerOnly) {
   auto client =
       std::make_unique<TQuillstoneClient>(launcher, TCommandLine{QS_QUILLSTONE, "server"});
   client->Start(workspace::CreateInitializeParams(session->Ide()));
+  fennick::workspace_sync::TWorkspaceSync sync(*client->LanguageClient(),
+                                               workspace::WorkspaceDescriber());
+  fennick::host::DisposableRef synced = sync.Start();
   auto new_docs = std::make_shared<TDocProvider>(client.get());
   old_docs->stopped = true;
   command->SetDocProvider(new_docs);
@@ -388,7 +408,7 @@ TEST_F(Spring4DExplorer, AfterARestartSelectingShowsPagesFromTheNewServerOnly) {
   // The tree is new, the same element selected in it.
   TStructureNode *again = Selected(window);
   ASSERT_TRUE(again);
-  EXPECT_EQ(explorer::PathOf(again).Id, kConvertToId);
+  EXPECT_EQ(explorer::PathOf(again).Id, kConvertToId) << explorer::PathOf(again).File;
 
   // Another declaration and the unit itself: their pages come from the new server.
   TFileNode *new_unit = again->ContainingFile();
@@ -406,6 +426,7 @@ TEST_F(Spring4DExplorer, AfterARestartSelectingShowsPagesFromTheNewServerOnly) {
   }));
   EXPECT_EQ(old_docs->asked_after_stop, 0);
   command.reset();
+  synced->Dispose();
   Pump(50);
 }
 

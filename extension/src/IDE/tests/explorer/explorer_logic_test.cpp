@@ -138,17 +138,17 @@ TEST_F(ExplorerLogicTest, ALinkFindsWhatItsTextAfterTheFirstColonNames) {
     std::string link;
     TStructureNode *expected;
   } cases[] = {
-      {add, "M:U.TList.Add", add},      // itself
-      {add, "T:U.TList", list},         // its parent
-      {list, "U.TList.Add", add},       // no colon: the whole text
-      {list, "X:Y:U.TList", nullptr},   // only the first colon divides
-      {add, "Util", util},              // the unit by its name
-      {add, "T:U.TForm1", nullptr},     // another unit's declaration
-      {add, "N:app", app},              // the unit's project by its stem, case ignored
-      {add, "N:Core", nullptr},         // another project
-      {app, "main", main},              // from a project: its unit by name
-      {app, "U.TList", nullptr},        // ... not a declaration
-      {nullptr, "U.TList", nullptr},    // no selection
+      {add, "M:U.TList.Add", add},    // itself
+      {add, "T:U.TList", list},       // its parent
+      {list, "U.TList.Add", add},     // no colon: the whole text
+      {list, "X:Y:U.TList", nullptr}, // only the first colon divides
+      {add, "Util", util},            // the unit by its name
+      {add, "T:U.TForm1", nullptr},   // another unit's declaration
+      {add, "N:app", app},            // the unit's project by its stem, case ignored
+      {add, "N:Core", nullptr},       // another project
+      {app, "main", main},            // from a project: its unit by name
+      {app, "U.TList", nullptr},      // ... not a declaration
+      {nullptr, "U.TList", nullptr},  // no selection
   };
   for (const Case &c : cases)
     EXPECT_EQ(FindLinkTarget(c.from, c.link), c.expected) << c.link;

@@ -81,7 +81,10 @@ protected:
   void keyPressEvent(QKeyEvent *event) override;
 
 private:
+  views::TfrmStructureView *MakeStructureView();
+
   std::string last_run_file_;
+  QWidget *pnl_structure_;
   QWidget *pnl_top_;
   QToolBar *tool_bar_;
   QSplitter *spl_main_;
