@@ -212,6 +212,16 @@ TEST_F(Spring4DExplorer, TheFirstOpenSelectsTheActiveUnitAndAMethodShowsItsPage)
   ASSERT_TRUE(WaitTitle(window, kConvertToTitle));
   EXPECT_EQ(window.Presenter().ActiveElement()->ElementId, kConvertToId);
   Screenshot(window, "explorer-spring4d");
+
+  // "Go To Declaration" of the tree's menu puts the editor's caret on the declaration.
+  auto *symbol = static_cast<structure::TSymbolNode *>(convert_to);
+  const auto &start = symbol->Location.SelectionRange ? symbol->Location.SelectionRange->Start
+                                                      : symbol->Location.Range.Start;
+  auto &view = session->Buffer(kConverters).view();
+  view.set_caret({1, 1});
+  window.NavigationMenu().actions().front()->trigger();
+  EXPECT_TRUE(WaitFor([&] { return view.edit_control()->caret().line == start.Line + 1; }))
+      << view.edit_control()->caret().line;
 }
 
 // The identifiers the page's links navigate to, in page order.
@@ -269,6 +279,13 @@ TEST_F(Spring4DExplorer, ALinkToTheSameUnitSelectsItsElementAndOneToAnotherUnitD
 
 TEST_F(Spring4DExplorer, ClosingAndOpeningAgainRestoresThePlace) {
   TfrmDocExplorer &window = Open();
+  // A second use brings a minimised window back, the same window.
+  window.showMinimized();
+  Pump(20);
+  ASSERT_TRUE(window.isMinimized());
+  command->Show();
+  EXPECT_EQ(command->Window(), &window);
+  EXPECT_FALSE(window.isMinimized());
   window.setGeometry(130, 90, 900, 640);
   Pump(50);
   QPointer<TfrmDocExplorer> first = &window;
@@ -288,6 +305,19 @@ TEST_F(Spring4DExplorer, ClosingAndOpeningAgainRestoresThePlace) {
   EXPECT_EQ(again.normalGeometry(), QRect(130, 90, 900, 640));
   // The active unit is selected again in the new window.
   ASSERT_TRUE(ConvertersUnit(again));
+
+  // Maximised, it opens maximised and keeps the place it returns to.
+  again.showMaximized();
+  Pump(50);
+  QPointer<TfrmDocExplorer> second = &again;
+  again.close();
+  ASSERT_TRUE(WaitFor([&] { return second.isNull(); }));
+  EXPECT_EQ(corvane::ini::TMemIniFile(LastRun().string())
+                .ReadInteger("TfrmDocExplorer", "WindowState", -1),
+            2);
+  TfrmDocExplorer &third = Open();
+  EXPECT_TRUE(third.isMaximized());
+  EXPECT_EQ(third.normalGeometry(), QRect(130, 90, 900, 640));
 }
 
 TEST_F(Spring4DExplorer, LeavingTheWindowSavesThePendingEditIntoTheBuffer) {
