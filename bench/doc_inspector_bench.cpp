@@ -104,7 +104,8 @@ struct TSession {
   /// Moves the caret to (line, column), lets the rest pass (in real time when asked) and
   /// waits until the page of another element is shown; false on a timeout.
   bool MoveAndWait(int line, int column, bool real_rest) {
-    std::string before = host->Presenter().HasElement() ? host->Presenter().ActiveElement()->ElementId : "";
+    std::string before =
+        host->Presenter().HasElement() ? host->Presenter().ActiveElement()->ElementId : "";
     auto &view = buffer->view();
     ide->set_top_view(&view);
     view.set_caret({line, column});
@@ -158,7 +159,12 @@ void BM_CaretMoveToPageShown(benchmark::State &state) {
   }
   set_percentile_counters(state, micros);
 }
-BENCHMARK(BM_CaretMoveToPageShown)->Arg(0)->Arg(1)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaretMoveToPageShown)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CtrlSToBufferUpdated(benchmark::State &state) {
   TSession &session = Session();
@@ -212,8 +218,9 @@ void BM_SaveRequestOnly(benchmark::State &state) {
     return;
   }
   std::optional<std::string> html;
-  session.host->Frame().Page().eval("document.documentElement.outerHTML",
-                                    [&](kestrine::Result<std::string> r) { html = r.value_or(""); });
+  session.host->Frame().Page().eval(
+      "document.documentElement.outerHTML",
+      [&](kestrine::Result<std::string> r) { html = r.value_or(""); });
   WaitFor([&] { return html.has_value(); });
   TSaveDocumentationParams params;
   params.TextDocument = presenter.ActiveElement()->TextDocument;

@@ -137,9 +137,14 @@ std::expected<std::optional<std::string>, std::string> FrameReader::next() {
   return body;
 }
 
+void append_frame(std::string &out, std::string_view body) {
+  fmt::format_to(std::back_inserter(out), "Content-Length: {}\r\n\r\n", body.size());
+  out.append(body);
+}
+
 bool write_frame(int fd, std::string_view body) {
-  std::string frame = fmt::format("Content-Length: {}\r\n\r\n", body.size());
-  frame.append(body);
+  std::string frame;
+  append_frame(frame, body);
   return kestrine::write_all(fd, frame) == 0;
 }
 

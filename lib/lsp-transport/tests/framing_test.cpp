@@ -46,6 +46,20 @@ TEST(Framing, FramesComeWholeWhateverTheReadSizes) {
   }
 }
 
+TEST(Framing, AFrameIsAppendedBehindWhatTheBufferHolds) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"{}", "kept|Content-Length: 2\r\n\r\n{}"},
+      {"", "kept|Content-Length: 0\r\n\r\n"},
+      {"{\"t\":\"\xC3\xA9\"}",
+       "kept|Content-Length: 10\r\n\r\n{\"t\":\"\xC3\xA9\"}"}, // bytes, not characters
+  };
+  for (const auto &[body, frame] : cases) {
+    std::string out = "kept|";
+    lsp_transport::append_frame(out, body);
+    EXPECT_EQ(out, frame);
+  }
+}
+
 TEST(Framing, TenMegabyteBodyThroughAPipe) {
   std::string body(10 << 20, 'x');
   int fds[2];

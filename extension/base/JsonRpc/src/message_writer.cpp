@@ -8,9 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fmt/format.h>
-
 #include "corvane/log/log.h"
+#include "lsp_transport/framing.h"
 
 namespace corvane::jsonrpc {
 
@@ -80,8 +79,7 @@ void TMessageWriter::SendFrame(std::string_view body) {
   if (fd_ < 0)
     throw EOSError(std::strerror(EBADF), EBADF);
   buffer_.clear();
-  fmt::format_to(std::back_inserter(buffer_), "Content-Length: {}\r\n\r\n", body.size());
-  buffer_.append(body);
+  lsp_transport::append_frame(buffer_, body);
   if (int error = WriteAll(buffer_); error != 0)
     throw EOSError(std::strerror(error), error);
 }

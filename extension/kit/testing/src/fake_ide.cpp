@@ -49,6 +49,7 @@ public:
       return std::nullopt;
     return it->second;
   }
+  std::string personality() const override { return spec_.personality; }
   std::vector<host::BuildConfiguration *> all() override {
     std::vector<host::BuildConfiguration *> out;
     for (const auto &c : spec_.configurations)

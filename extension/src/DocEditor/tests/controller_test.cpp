@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "corvane/log/log.h"
 #include "fennick/host/disposable.h"
 #include "page_fixture.h"
+#include "support/log.h"
 
 namespace quillstone::editor::testing {
 namespace {
@@ -189,6 +191,72 @@ TEST_F(ControllerFixture, NoEditorShowsABlankPageAndAFailedLookupChangesNothing)
   ide.queued_main_thread().wait_until([] { return false; }, 100);
   EXPECT_EQ(presenter->ActiveElement()->TextDocument.Version, 100);
   WaitNavigations(2);
+}
+
+// What the page and the inspector write to the log at Debug, under "DocEditor", in order.
+TEST_F(ControllerFixture, TheDebugLinesTellWhatThePageDid) {
+  auto sink = std::make_shared<kestrine::TestLogSink>();
+  kestrine::set_log_sink(sink);
+  corvane::log::SetLogLevel(corvane::log::TLogLevel::Debug);
+  auto lines = [&] {
+    std::vector<std::string> out;
+    for (const auto &record : sink->records())
+      if (record.target == "DocEditor") {
+        EXPECT_EQ(record.level, kestrine::Level::Debug) << record.message;
+        out.push_back(record.message);
+      }
+    return out;
+  };
+  auto *buffer = ide.open_file("/p/Unit1.pas", "unit Unit1;\n");
+  (void)buffer;
+  std::unique_ptr<TDocInspectorController> controller;
+  struct Case {
+    const char *what;
+    std::function<void()> act;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a new element",
+       [&] { presenter->SetActiveElement(Element("T:Unit1.TFoo")); },
+       {"Enter SetActiveElement", "Set active element: `T:Unit1.TFoo`", "Reload documentation"}},
+      {"the same element again",
+       [&] { presenter->SetActiveElement(Element("T:Unit1.TFoo")); },
+       {"Enter SetActiveElement", "SetActiveElement Discarded"}},
+      {"no element",
+       [&] { presenter->SetActiveElement(std::nullopt); },
+       {"Enter SetActiveElement", "Set active element: nil.", "Reload documentation"}},
+      {"a save of the page",
+       [&] {
+         ShowInDesign(Element("T:Unit1.TBar"));
+         sink = std::make_shared<kestrine::TestLogSink>();
+         kestrine::set_log_sink(sink);
+         presenter->MarkAsModified();
+         ide.advance(kSaveDelayMs);
+       },
+       {"Saving documentation", "Saved documentation"}},
+      {"a caret move and its lookup",
+       [&] {
+         provider->lookup_answers.push_back(Ready(Enclosing("T:Unit1.TBaz")));
+         editors->position = TDocumentPosition{"/p/Unit1.pas", 100, {5, 2}};
+         controller = std::make_unique<TDocInspectorController>(presenter.get(), editors);
+         controller->SetEnabled(true);
+         editors->Move("/p/Unit1.pas", 6, 3);
+         ide.advance(kCaretRestMs);
+         ASSERT_TRUE(WaitElement("T:Unit1.TBaz"));
+       },
+       {"DoEditorPositionChanged: /p/Unit1.pas:5:2", "DoEditorPositionChanged: /p/Unit1.pas:6:3",
+        "GetEnclosingElement: `T:Unit1.TBaz`", "Enter SetActiveElement",
+        "Set active element: `T:Unit1.TBaz`", "Reload documentation"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    sink = std::make_shared<kestrine::TestLogSink>();
+    kestrine::set_log_sink(sink);
+    c.act();
+    EXPECT_EQ(lines(), c.lines);
+  }
+  controller.reset();
+  kestrine::set_log_sink(nullptr);
+  corvane::log::SetLogLevel(corvane::log::TLogLevel::Info);
 }
 
 } // namespace

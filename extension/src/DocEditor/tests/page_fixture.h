@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "corvane/threading/main_thread.h"
+#include "corvane/threading/thread_registry.h"
 #include "fake_doc_provider.h"
 #include "fennick/testing/fake_ide.h"
 #include "language_server_protocol/uri.h"
@@ -63,6 +64,10 @@ protected:
     // Loads still answering hand their completion to the main thread.
     ide.queued_main_thread().wait_until([] { return false; }, 50);
     presenter.reset();
+    // A task's thread still ending wakes the main thread: it must be gone before the IDE
+    // and its main thread are.
+    EXPECT_TRUE(
+        corvane::threading::ThreadRegistry::Instance().JoinAll(std::chrono::seconds(10)).empty());
     std::filesystem::remove_all(dir);
   }
   static std::string Lower(std::string text) {

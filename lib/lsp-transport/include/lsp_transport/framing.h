@@ -47,6 +47,9 @@ private:
   size_t pos_ = 0;
 };
 
+/// Appends the frame of `body` to `out`: "Content-Length: <bytes>", CR LF twice, the body.
+void append_frame(std::string &out, std::string_view body);
+
 /// Writes one frame, retrying short writes and EINTR. False when the stream is closed or
 /// fails.
 bool write_frame(int fd, std::string_view body);

@@ -69,6 +69,9 @@ public:
   virtual std::vector<std::string> module_files() const = 0;
   /// A project option such as "RuntimeOnly"; none when the project has no such option.
   virtual std::optional<std::string> option(const std::string &name) const = 0;
+  /// The IDE personality the project belongs to: "Delphi.Personality" for Delphi,
+  /// "CPlusPlusBuilder.Personality" for C++Builder.
+  virtual std::string personality() const { return "Delphi.Personality"; }
 };
 
 class ProjectGroup {

@@ -184,6 +184,7 @@ struct Message {
   int line = 0;
   int column = 0;
   std::vector<Message> children;
+  bool bold = false; ///< the line is drawn in bold (a heading over its children)
 };
 
 class MessageView {

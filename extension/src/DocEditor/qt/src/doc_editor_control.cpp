@@ -232,7 +232,6 @@ bool TQtPageHost::FilterInput(QObject *watched, QEvent *event) {
   case QEvent::MouseButtonPress:
   case QEvent::MouseButtonDblClick: {
     auto *mouse = static_cast<QMouseEvent *>(event);
-    last_mouse_ = mouse->position().toPoint();
     input.key = MouseText(*mouse).toStdString();
     input.mouse = true;
     break;

@@ -269,8 +269,8 @@ void TDocumentationEditorFrame::CreateActions() {
      [this] { commands_->PasteWithFormatting(); });
   on(AddAction("actInsertLink", "Hyperlink...", "Insert a hyperlink.", {K(Qt::CTRL | Qt::Key_K)}),
      [this] {
-       if (on_insert_hyperlink_ && commands_->CanInsertText())
-         on_insert_hyperlink_(*this);
+       if (make_hyperlink_dialog_)
+         commands_->InsertHyperlink(make_hyperlink_dialog_);
      });
   on(AddAction("actSave", "Save",
                "Save documentation and update the source code (or separating documentation files "

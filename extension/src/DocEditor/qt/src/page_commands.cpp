@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "corvane/components/page_scripts.h"
+#include "corvane/threading/main_thread.h"
 #include "quillstone/utils.h"
 #include "support/ascii.h"
 
@@ -115,6 +116,167 @@ bool IsAllowedLinkAddress(std::string_view address) {
   std::string_view scheme = text.substr(0, end);
   return kestrine::ascii_iequals(scheme, "http") || kestrine::ascii_iequals(scheme, "https") ||
          kestrine::ascii_iequals(scheme, "mailto");
+}
+
+const char *LinkClass(TLinkKind kind) {
+  switch (kind) {
+  case TLinkKind::Reference: return "seecref";
+  case TLinkKind::Langword: return "seelangword";
+  case TLinkKind::Uri: return "";
+  }
+  return "";
+}
+
+namespace {
+
+std::string Trimmed(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+    text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+    text.remove_suffix(1);
+  return std::string(text);
+}
+
+// Describes the selection for the hyperlink dialog (THyperlinkContext, as JSON); inside a
+// reference list the selection becomes the whole entry, on a link the whole link, so that
+// the new link replaces either.
+const char *const kHyperlinkContextScript = R"js((function () {
+  var s = window.getSelection();
+  if (!s || !s.rangeCount) return null;
+  var r = s.getRangeAt(0);
+  var el = r.commonAncestorContainer;
+  if (el.nodeType !== 1) el = el.parentNode;
+  var table = el.closest("table");
+  var tableId = table ? (table.id || "") : "";
+  var entry = null;
+  if (/^(exceptions|seealso)$/i.test(tableId)) {
+    for (var d = el; d && d.nodeType === 1; d = d.parentNode)
+      if (d.tagName === "DIV" && d.isContentEditable && /exception|seealso/i.test(d.className)) { entry = d; break; }
+  }
+  var a = el.closest("a");
+  var out = { tableId: tableId, inList: !!entry, text: r.toString(), anchor: null };
+  if (a) out.anchor = { cls: a.className || "", title: a.getAttribute("title") || "",
+                        href: a.getAttribute("href") || "", text: a.innerText || "" };
+  var whole = document.createRange();
+  if (entry) {
+    var div = el.closest("div[contenteditable=true]") || entry;
+    whole.selectNodeContents(div.parentNode ? div : entry);
+  } else if (a) {
+    whole.selectNode(a);
+  } else {
+    return JSON.stringify(out);
+  }
+  s.removeAllRanges();
+  s.addRange(whole);
+  return JSON.stringify(out);
+})())js";
+
+} // namespace
+
+void PrepareHyperlinkDialog(IHyperlinkDialog &dialog, const THyperlinkContext &context) {
+  if (context.in_reference_list) {
+    dialog.HideDisplayName();
+    dialog.HideLangwordKind();
+    if (kestrine::ascii_iequals(context.table_id, "exceptions"))
+      dialog.HideUriKind();
+  }
+  if (context.on_anchor) {
+    if (kestrine::ascii_iequals(context.anchor_class, "seecref")) {
+      dialog.SetLinkKind(TLinkKind::Reference);
+      dialog.SetReference(context.anchor_title);
+      if (!kestrine::ascii_iequals(ReferenceDisplayForm(context.anchor_title), context.anchor_text))
+        dialog.SetDisplayName(Trimmed(context.anchor_text));
+    } else if (!context.in_reference_list) {
+      if (kestrine::ascii_iequals(context.anchor_class, "seelangword")) {
+        dialog.SetLinkKind(TLinkKind::Langword);
+        dialog.SelectLangword(context.anchor_title);
+      } else {
+        dialog.SetLinkKind(TLinkKind::Uri);
+        dialog.SetAddress(context.anchor_href);
+        dialog.SetDisplayName(context.anchor_text);
+      }
+    }
+  } else if (!context.text.empty()) {
+    std::string text = Trimmed(context.text);
+    dialog.SetDisplayName(text);
+    if (text.find(':') == std::string::npos) {
+      dialog.SetLinkKind(TLinkKind::Reference);
+      dialog.SetReference(text);
+    } else {
+      dialog.SetLinkKind(TLinkKind::Uri);
+      dialog.SetAddress(text);
+    }
+  }
+}
+
+std::string HyperlinkHtml(const IHyperlinkDialog &dialog, const THyperlinkContext &context) {
+  using quillstone::utils::EscapeXml;
+  TLinkKind kind = dialog.LinkKind();
+  std::string target = dialog.Target();
+  std::string display = Trimmed(dialog.DisplayName());
+  if (display.empty())
+    display = kind == TLinkKind::Reference ? ReferenceDisplayForm(target) : target;
+  if (kestrine::ascii_iequals(context.table_id, "seealso"))
+    return EscapeXml(target);
+  // An address the page could run or that reads local files never becomes a link.
+  std::string address = kind == TLinkKind::Uri ? target : "#";
+  if (kind == TLinkKind::Uri && !IsAllowedLinkAddress(address))
+    address = "#";
+  return "<a class=\"" + std::string(LinkClass(kind)) + "\" href=\"" + EscapeXml(address) +
+         "\" title=\"" + EscapeXml(target) + "\">" + EscapeXml(display) + "</a>";
+}
+
+std::string &TEditorPageCommands::LastReference() {
+  static std::string last;
+  return last;
+}
+
+void TEditorPageCommands::InsertHyperlink(
+    const std::function<std::unique_ptr<IHyperlinkDialog>()> &make_dialog) {
+  if (!TryGetEditableRange() || !make_dialog)
+    return;
+  std::optional<kestrine::Result<std::string>> answer;
+  page_->eval(kHyperlinkContextScript,
+              [&answer](kestrine::Result<std::string> result) { answer = std::move(result); });
+  corvane::threading::MainThread().wait_until([&] { return answer.has_value(); },
+                                              corvane::threading::INFINITE);
+  if (!answer->has_value())
+    return;
+  auto outer = nlohmann::json::parse(answer->value(), nullptr, false);
+  if (!outer.is_string())
+    return;
+  auto json = nlohmann::json::parse(outer.get<std::string>(), nullptr, false);
+  if (!json.is_object())
+    return;
+  THyperlinkContext context;
+  context.table_id = json.value("tableId", "");
+  context.in_reference_list = json.value("inList", false);
+  context.text = json.value("text", "");
+  if (json.contains("anchor") && json["anchor"].is_object()) {
+    const auto &a = json["anchor"];
+    context.on_anchor = true;
+    context.anchor_class = a.value("cls", "");
+    context.anchor_title = a.value("title", "");
+    context.anchor_href = a.value("href", "");
+    context.anchor_text = a.value("text", "");
+  }
+  auto dialog = make_dialog();
+  if (!dialog)
+    return;
+  PrepareHyperlinkDialog(*dialog, context);
+  if (dialog->Reference().empty() && !LastReference().empty())
+    dialog->SetReference(LastReference());
+  static const char *const kFocusActive =
+      "(function(){var e=document.activeElement;if(e&&e.focus)e.focus();})()";
+  if (!dialog->ShowModal()) {
+    page_->run_script(kFocusActive);
+    return;
+  }
+  if (dialog->LinkKind() == TLinkKind::Reference)
+    LastReference() = dialog->Reference();
+  InsertHtml(HyperlinkHtml(*dialog, context));
+  page_->run_script(kFocusActive);
+  page_->run_script("checkSpareTableRow()");
 }
 
 bool TEditorPageCommands::CommandTarget() const {

@@ -128,7 +128,12 @@ protected:
   }
   SampleInspector()
       : dir(WorkFolder(::testing::UnitTest::GetInstance()->current_test_info()->name())) {}
-  ~SampleInspector() override { fs::remove_all(dir); }
+  ~SampleInspector() override {
+    {
+      std::error_code ignored;
+      fs::remove_all(dir, ignored);
+    }
+  }
 
   static TServerSession *session;
   fs::path dir;
@@ -176,6 +181,8 @@ TEST_F(SampleInspector, TheToolbarsKeysAndClicksEditTheDrawPage) {
   ASSERT_TRUE(WaitFor(
       [&] { return inspector.Js(summary + ".textContent").toString().endsWith("<b>x</b>"); }));
   EXPECT_EQ(inspector.Js(summary + ".getElementsByTagName('b').length").toInt(), 0);
+  // Pasted once: the page never got the keys for a paste of its own.
+  EXPECT_EQ(inspector.Js(summary + ".textContent").toString().count("<b>x</b>"), 1);
   EXPECT_TRUE(WaitFor([&] { return inspector.Presenter().IsModified(); }));
 
   // Shift+Ctrl+C makes the selected text inline code, its angle brackets kept as text.
@@ -270,6 +277,58 @@ TEST_F(SampleInspector, TheToolbarsKeysAndClicksEditTheDrawPage) {
                  "{bubbles:true,detail:2,clientX:x,clientY:y}));return 1;})()");
     EXPECT_EQ(inspector.Js("getSelection().toString()").toString(), c.selected);
   }
+
+  // Ctrl+K on a selected word: the dialog starts on a reference to it, and the link replaces
+  // the word; the next dialog offers that reference again.
+  struct TDialog final : IHyperlinkDialog {
+    int *shown;
+    std::string *offered;
+    explicit TDialog(int *s, std::string *o) : shown(s), offered(o) {}
+    void HideDisplayName() override {}
+    void HideLangwordKind() override {}
+    void HideUriKind() override {}
+    void SetLinkKind(TLinkKind k) override { kind = k; }
+    TLinkKind LinkKind() const override { return kind; }
+    void SetReference(const std::string &r) override { reference = r; }
+    std::string Reference() const override { return reference; }
+    void SetDisplayName(const std::string &n) override { name = n; }
+    std::string DisplayName() const override { return name; }
+    void SetAddress(const std::string &) override {}
+    void SelectLangword(const std::string &) override {}
+    std::string Target() const override { return reference; }
+    bool ShowModal() override {
+      ++*shown;
+      *offered = reference;
+      reference = "Acme.Geometry.Shapes.TShape";
+      name.clear();
+      return true;
+    }
+    TLinkKind kind = TLinkKind::Uri;
+    std::string reference, name;
+  };
+  int dialogs = 0;
+  std::string offered;
+  inspector.Frame().SetHyperlinkDialog(
+      [&] { return std::make_unique<TDialog>(&dialogs, &offered); });
+  Select(page, "(function(){var t=" + summary +
+                   ".firstChild;var r=document.createRange();"
+                   "r.setStart(t,0);r.setEnd(t,6);return r;})()");
+  EXPECT_EQ(page.selection().text, "Writes");
+  inspector.Keys(QKeySequence(Qt::CTRL | Qt::Key_K));
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(offered, "Writes");
+  ASSERT_TRUE(WaitFor([&] {
+    return inspector
+               .Js(summary + ".querySelector('a.seecref') ? " + summary +
+                   ".querySelector('a.seecref').title : ''")
+               .toString() == "Acme.Geometry.Shapes.TShape";
+  }));
+  EXPECT_EQ(inspector.Js(summary + ".querySelector('a.seecref').textContent").toString(),
+            "Acme.Geometry.Shapes.TShape");
+  Select(page, kSummaryEnd);
+  inspector.Keys(QKeySequence(Qt::CTRL | Qt::Key_K));
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_EQ(offered, "Acme.Geometry.Shapes.TShape");
 
   // A right click shows our menu; in design mode without a selection: the editing items,
   // Undo and Redo, and no Back or Forward.

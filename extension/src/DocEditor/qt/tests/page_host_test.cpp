@@ -12,6 +12,7 @@
 #include "language_server_protocol/uri.h"
 #include "page_session.h"
 #include "quillstone/doc_editor_control.h"
+#include "quillstone/page_commands.h"
 
 namespace quillstone::editor::testing {
 namespace {
@@ -44,7 +45,10 @@ protected:
   ~PageHostTest() override {
     subscription->Dispose();
     page.reset();
-    fs::remove_all(dir);
+    {
+      std::error_code ignored;
+      fs::remove_all(dir, ignored);
+    }
   }
   /// Writes the page file and shows it; whether it completed.
   bool Show(const std::string &html) {
@@ -208,6 +212,30 @@ TEST_F(PageHostTest, ThePagePushesItsSelectionAndTheCommandsState) {
     EXPECT_EQ(page->selection().text, c.text);
     EXPECT_EQ(page->selection().collapsed, std::string(c.kind) == "None");
   }
+}
+
+TEST_F(PageHostTest, ANotesTitleAndIconReachThePageScriptAsTheyStand) {
+  // A configuration whose warning title and icon would break a script they were spliced into.
+  std::string configuration = ReadAll(QS_CONFIGURATIONS_XML);
+  const std::string plain = "<warning><title>Warning</title><iconUri/></warning>";
+  ASSERT_NE(configuration.find(plain), std::string::npos);
+  configuration.replace(configuration.find(plain), plain.size(),
+                        "<warning><title>Say \"hi\" \\ &lt;/script&gt;');x('</title>"
+                        "<iconUri>icons/w\".png</iconUri></warning>");
+  std::ofstream(dir / "Configurations.xml") << configuration;
+  TDocEditorPresenter presenter((dir / "Configurations.xml").string(),
+                                (dir / "Start.html").string());
+  TEditorPageCommands commands(&presenter, page.get());
+  ASSERT_TRUE(Show("<html><body><script>window.insertNote = function (type, title, icon) {"
+                   "window.note = [type, title, icon]; };</script></body></html>"));
+  commands.InsertNote(6);
+  ASSERT_TRUE(WaitFor([&] { return Eval(*control, "window.note !== undefined").toBool(); }));
+  EXPECT_EQ(Eval(*control, "window.note").toStringList(),
+            (QStringList{"warning", "Say \"hi\" \\ </script>');x('", "icons/w\".png"}));
+  commands.InsertNote(11); // no such note type: nothing runs
+  commands.InsertNote(-1);
+  Pump(100);
+  EXPECT_EQ(Eval(*control, "window.note[0]").toString(), "warning");
 }
 
 } // namespace

@@ -97,7 +97,8 @@ std::string ReadAll(const fs::path &path) {
 
 fs::path WorkFolder(const std::string &name) {
   fs::path dir = fs::path(QS_TEST_WORK_DIR) / (name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
   fs::create_directories(dir);
   return dir;
 }

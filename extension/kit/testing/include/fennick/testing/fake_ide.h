@@ -50,6 +50,7 @@ struct ProjectSpec {
   std::string active_platform = "Win32";
   std::vector<std::string> modules;
   std::map<std::string, std::string> options;
+  std::string personality = "Delphi.Personality";
 };
 
 struct ProjectGroupSpec {

@@ -142,8 +142,6 @@ public:
   void SetOnStateChanged(std::function<void()> changed) { on_state_ = std::move(changed); }
   TDocEditorControl *Control() const { return control_; }
   corvane::components::TDocHostUIHandler &UIHandler() { return *handler_; }
-  /// Where the last mouse press in the view was, in view coordinates.
-  QPoint LastMousePosition() const { return last_mouse_; }
 
 private:
   friend class TPageBridge;
@@ -164,7 +162,6 @@ private:
   TPageState state_;
   uint64_t state_count_ = 0;
   std::function<void()> on_state_;
-  QPoint last_mouse_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -75,10 +75,10 @@ public:
   /// Shows or hides the page menu's items for the mode and the page's selection.
   void UpdatePageMenu();
 
-  /// Runs the hyperlink dialog for Ctrl+K and the Hyperlink... action, when the page has an
-  /// editable selection.
-  using TInsertHyperlink = std::function<void(TDocumentationEditorFrame &)>;
-  void SetOnInsertHyperlink(TInsertHyperlink handler) { on_insert_hyperlink_ = std::move(handler); }
+  /// Makes the hyperlink dialog of Ctrl+K and the Hyperlink... action (prepared by the
+  /// host for the structure it shows); without one the action does nothing.
+  using TMakeHyperlinkDialog = std::function<std::unique_ptr<IHyperlinkDialog>()>;
+  void SetHyperlinkDialog(TMakeHyperlinkDialog make) { make_hyperlink_dialog_ = std::move(make); }
 
   // IDocEditorView
   void RefreshMode() override;
@@ -111,7 +111,7 @@ private:
   QMenu *pm_tools_ = nullptr;
   bool toolbar_visible_ = true;
   bool hide_general_toolbar_ = false;
-  TInsertHyperlink on_insert_hyperlink_;
+  TMakeHyperlinkDialog make_hyperlink_dialog_;
 };
 
 } // namespace quillstone::editor

@@ -58,6 +58,45 @@ std::string ReferenceDisplayForm(std::string_view reference);
 /// links; never javascript:, data:, file: or another scheme.
 bool IsAllowedLinkAddress(std::string_view address);
 
+/// The kinds of link the hyperlink dialog makes, with the class each writes.
+enum class TLinkKind : uint8_t { Reference, Langword, Uri };
+const char *LinkClass(TLinkKind kind);
+
+/// The hyperlink dialog as the page commands drive it.
+class IHyperlinkDialog {
+public:
+  virtual ~IHyperlinkDialog() = default;
+  virtual void HideDisplayName() = 0;
+  virtual void HideLangwordKind() = 0;
+  virtual void HideUriKind() = 0;
+  virtual void SetLinkKind(TLinkKind kind) = 0;
+  virtual TLinkKind LinkKind() const = 0;
+  virtual void SetReference(const std::string &reference) = 0;
+  virtual std::string Reference() const = 0;
+  virtual void SetDisplayName(const std::string &name) = 0;
+  virtual std::string DisplayName() const = 0;
+  virtual void SetAddress(const std::string &address) = 0;
+  virtual void SelectLangword(const std::string &word) = 0;
+  /// The reference, keyword or address the link goes to.
+  virtual std::string Target() const = 0;
+  /// True for OK.
+  virtual bool ShowModal() = 0;
+};
+
+/// Where the selection is when the hyperlink dialog opens, as the page tells it.
+struct THyperlinkContext {
+  std::string table_id;           ///< the nearest table's id around the selection
+  bool in_reference_list = false; ///< inside an entry of the See Also or Exceptions list
+  bool on_anchor = false;
+  std::string anchor_class, anchor_title, anchor_href, anchor_text;
+  std::string text; ///< the selected text
+};
+
+/// Puts the dialog in its starting state for `context`.
+void PrepareHyperlinkDialog(IHyperlinkDialog &dialog, const THyperlinkContext &context);
+/// The HTML that replaces the selection after OK.
+std::string HyperlinkHtml(const IHyperlinkDialog &dialog, const THyperlinkContext &context);
+
 struct TCommandStatus {
   bool enabled = false;
   bool checked = false;
@@ -98,6 +137,12 @@ public:
   /// A note of the type `index` names, titled and with the icon Configurations.xml gives
   /// it; nothing without either.
   void InsertNote(int index);
+
+  /// Ctrl+K: the hyperlink dialog for the selection, made by `make_dialog`; on OK the
+  /// link replaces the selection (a link being edited, the whole link).
+  void InsertHyperlink(const std::function<std::unique_ptr<IHyperlinkDialog>()> &make_dialog);
+  /// The reference last confirmed in the dialog, offered when it opens without one.
+  static std::string &LastReference();
 
   /// The last text searched for.
   const std::string &LastFind() const { return last_find_; }
