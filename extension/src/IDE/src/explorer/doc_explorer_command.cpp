@@ -31,8 +31,8 @@ TfrmDocExplorer &TDocExplorerCommand::EnsureWindow() {
         views::MakeStructureImages(host ? host->theming() : nullptr));
   }
   window->Initialize(provider_, std::move(images));
-  if (insert_hyperlink_)
-    window->EditorFrame().SetOnInsertHyperlink(insert_hyperlink_);
+  if (make_hyperlink_dialog_)
+    window->EditorFrame().SetHyperlinkDialog(make_hyperlink_dialog_);
   window->SubscribeSelection();
   if (on_created_)
     on_created_(*window);

@@ -40,9 +40,9 @@ public:
   /// The tree's icons of a new window; by default the light or dark list of the IDE's
   /// theme.
   void SetImagesFactory(TImagesFactory factory) { images_factory_ = std::move(factory); }
-  /// The hyperlink dialog of a new window's page.
-  void SetOnInsertHyperlink(editor::TDocumentationEditorFrame::TInsertHyperlink handler) {
-    insert_hyperlink_ = std::move(handler);
+  /// Makes the hyperlink dialog of a new window's page.
+  void SetHyperlinkDialog(editor::TDocumentationEditorFrame::TMakeHyperlinkDialog handler) {
+    make_hyperlink_dialog_ = std::move(handler);
   }
   /// Called once for each new window, before it is first shown (theming it, say).
   void SetOnFormCreated(TFormCreated handler) { on_created_ = std::move(handler); }
@@ -64,7 +64,7 @@ private:
   std::string last_run_file_;
   std::shared_ptr<IDocProvider> provider_;
   TImagesFactory images_factory_;
-  editor::TDocumentationEditorFrame::TInsertHyperlink insert_hyperlink_;
+  editor::TDocumentationEditorFrame::TMakeHyperlinkDialog make_hyperlink_dialog_;
   TFormCreated on_created_;
   fennick::host::Host *host_ = nullptr;
   QPointer<TfrmDocExplorer> window_;
