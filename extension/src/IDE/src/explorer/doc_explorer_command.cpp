@@ -1,5 +1,6 @@
 #include "quillstone/explorer/doc_explorer_command.h"
 
+#include "corvane/exceptions.h"
 #include "quillstone/explorer/explorer_logic.h"
 
 namespace quillstone::explorer {
@@ -40,6 +41,8 @@ TfrmDocExplorer &TDocExplorerCommand::EnsureWindow() {
 }
 
 void TDocExplorerCommand::Show() {
+  if (!provider_ && !window_)
+    throw corvane::EInvalidOpException("The Documentation Explorer needs a running server.");
   TfrmDocExplorer &window = EnsureWindow();
   if (window.isMinimized())
     window.setWindowState(window.windowState() & ~Qt::WindowMinimized);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "corvane/components/window_placement.h"
+#include "corvane/exceptions.h"
 #include "corvane/ini_file.h"
 #include "corvane/threading/thread_registry.h"
 #include "language_server_protocol/client/server_launcher.h"
@@ -232,6 +233,13 @@ QStringList PageLinks(TfrmDocExplorer &window, const QString &selector) {
                   "||'');return m?m[1]:(a.title||'');}).join('\\n')")
       .toString()
       .split('\n', Qt::SkipEmptyParts);
+}
+
+TEST(DocExplorerCommand, WithoutAServerNoWindowIsMade) {
+  TDocExplorerCommand command(QS_CONFIGURATIONS_XML, "/nowhere/Explorer.html",
+                              "/nowhere/LastRun.ini");
+  EXPECT_THROW(command.Show(), corvane::EInvalidOpException);
+  EXPECT_EQ(command.Window(), nullptr);
 }
 
 TEST_F(Spring4DExplorer, ALinkToTheSameUnitSelectsItsElementAndOneToAnotherUnitDoesNothing) {

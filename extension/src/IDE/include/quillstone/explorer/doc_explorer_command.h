@@ -50,7 +50,7 @@ public:
   void SetHost(fennick::host::Host *host) { host_ = host; }
 
   /// The command: the window made when needed, restored, the active file revealed, shown
-  /// and the tree focused.
+  /// and the tree focused. Without a provider no window is made: `EInvalidOpException`.
   void Show();
   /// The open window; null when there is none.
   TfrmDocExplorer *Window() const { return window_.data(); }
