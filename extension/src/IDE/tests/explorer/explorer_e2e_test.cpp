@@ -142,6 +142,16 @@ protected:
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
     return *window;
   }
+  /// Opens the window and waits for the active unit's page, as the user sees it before
+  /// picking another element.
+  TfrmDocExplorer &OpenOnUnitPage() {
+    TfrmDocExplorer &window = Open();
+    EXPECT_TRUE(WaitFor([&] {
+      return window.Presenter().DocumentLoaded() &&
+             Browser(window).title().contains("Spring.ValueConverters");
+    })) << Browser(window).title().toStdString();
+    return window;
+  }
   static TDocEditorControl &Browser(TfrmDocExplorer &window) {
     return window.EditorFrame().Browser();
   }
@@ -243,7 +253,7 @@ TEST(DocExplorerCommand, WithoutAServerNoWindowIsMade) {
 }
 
 TEST_F(Spring4DExplorer, ALinkToTheSameUnitSelectsItsElementAndOneToAnotherUnitDoesNothing) {
-  TfrmDocExplorer &window = Open();
+  TfrmDocExplorer &window = OpenOnUnitPage();
   TFileNode *unit = ConvertersUnit(window);
   ASSERT_TRUE(unit);
   TStructureNode *interface = unit->FindNodeById("Spring.ValueConverters.IValueConverter");
@@ -329,7 +339,7 @@ TEST_F(Spring4DExplorer, ClosingAndOpeningAgainRestoresThePlace) {
 }
 
 TEST_F(Spring4DExplorer, LeavingTheWindowSavesThePendingEditIntoTheBuffer) {
-  TfrmDocExplorer &window = Open();
+  TfrmDocExplorer &window = OpenOnUnitPage();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   TFileNode *unit = ConvertersUnit(window);
   ASSERT_TRUE(unit);
@@ -421,7 +431,7 @@ TEST_F(Spring4DExplorer, TheWheelOverThePageScrollsItWhileTheTreeKeepsTheFocus) 
 TEST_F(Spring4DExplorer, AfterARestartSelectingShowsPagesFromTheNewServerOnly) {
   auto old_docs = std::make_shared<TStoppableDocs>(session->Docs());
   command->SetDocProvider(old_docs);
-  TfrmDocExplorer &window = Open();
+  TfrmDocExplorer &window = OpenOnUnitPage();
   TFileNode *unit = ConvertersUnit(window);
   ASSERT_TRUE(unit);
   TStructureNode *convert_to = unit->FindNodeById(kConvertToId);
