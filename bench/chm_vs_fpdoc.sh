@@ -2,7 +2,8 @@
 # The CHM of the spring4d packages beside fpdoc's CHM of the same units, in one run:
 # `quillstone build` of the classic and of the learn theme, each once with its HTML
 # output alone and once with a CHM output added (the tests' Spring4D.qsproj; our
-# libexec/quillstone/hhc around chmcmd compiles it), and Free Pascal's fpdoc writing a
+# libexec/quillstone/hhc compiles it with our own writer, or with chmcmd when
+# QUILLSTONE_CHM_WRITER=chmcmd is set), and Free Pascal's fpdoc writing a
 # CHM (--format=chm, -Mdelphi) of the units of the same source folders. The five
 # commands take turns RUNS times, each from an empty output folder (emptied before the
 # timer starts), and print their median wall times; then, per theme, our HTML + CHM
@@ -11,14 +12,16 @@
 #
 #   bash bench/chm_vs_fpdoc.sh [CORPUS_DIR] [RUNS]      (defaults ../shared/corpus, 3)
 #
-# QUILLSTONE names another build (default build/bin/quillstone). Needs chmcmd (Debian
-# fp-utils) and fpdoc (Debian fpdoc).
+# QUILLSTONE names another build (default build/bin/quillstone). Needs fpdoc (Debian
+# fpdoc), and chmcmd (Debian fp-utils) for QUILLSTONE_CHM_WRITER=chmcmd.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 corpus=$(cd "${1:-$root/../shared/corpus}" && pwd)
 runs=${2:-3}
 exe=$(realpath "${QUILLSTONE:-$root/build/bin/quillstone}")
-for tool in chmcmd fpdoc; do
+tools=(fpdoc)
+[ "${QUILLSTONE_CHM_WRITER:-}" != chmcmd ] || tools+=(chmcmd)
+for tool in "${tools[@]}"; do
   command -v $tool >/dev/null || { echo "$tool is not installed (Debian packages fp-utils, fpdoc)" >&2; exit 2; }
 done
 source "$root/bench/timing.bash"

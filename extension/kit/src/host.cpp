@@ -4,6 +4,7 @@
 
 #include "corvane/exceptions.h"
 #include "corvane/log/log.h"
+#include "fennick/host/platform.h"
 #include "fennick/host/ui.h"
 
 namespace fennick::host {
@@ -24,6 +25,25 @@ void ReportException(const std::exception_ptr &error) noexcept {
   } catch (...) {
     // Reporting failed too; the host must still not see the exception.
   }
+}
+
+kestrine::Result<void>
+Shell::spawn_with_environment(const std::string &program, const std::vector<std::string> &args,
+                              const std::string &cwd,
+                              const std::vector<corvane::utils::TEnvironmentPair> &environment) {
+  // env reads NAME=VALUE words up to the first word without "=", which is the program.
+  if (program.find('=') != std::string::npos)
+    return std::unexpected(kestrine::Error("Cannot start " + program +
+                                           " with its own environment: its name holds \"=\""));
+  std::vector<std::string> env_args = {"-i"};
+  for (const auto &[name, value] : environment) {
+    if (name.empty() || name.find('=') != std::string::npos)
+      continue;
+    env_args.push_back(name + "=" + value);
+  }
+  env_args.push_back(program);
+  env_args.insert(env_args.end(), args.begin(), args.end());
+  return spawn("/usr/bin/env", env_args, cwd);
 }
 
 bool Action::execute() const {

@@ -1,18 +1,14 @@
 #include "docgen/forms/build_launcher.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 
 #include <fmt/format.h>
 
 #include "corvane/exceptions.h"
 #include "docgen/models/project_sources.h"
 #include "kestrine/platform/child_process.h"
+#include "kestrine/platform/environment.h"
 #include "kestrine/platform/program_location.h"
 
 namespace docgen::forms {
@@ -22,6 +18,8 @@ using kestrine::platform::ChildProcess;
 
 // How long a terminal that fails at once (a bad option, no display) is waited for.
 constexpr std::chrono::milliseconds kEarlyFailureWait{500};
+// Where a program is looked for when there is no PATH.
+constexpr const char *kDefaultSearchPath = "/usr/bin:/bin";
 
 std::string FolderOf(const std::string &path) {
   size_t slash = path.rfind('/');
@@ -30,49 +28,20 @@ std::string FolderOf(const std::string &path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The current folder and PATH of this process changed for the child's start and put back
-// after it: the child takes both from its parent.
-class ScopedChildSurroundings {
-public:
-  ScopedChildSurroundings(const std::string &folder, const std::string &path_first) {
-    old_folder_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (const char *path = std::getenv("PATH")) {
-      old_path_ = path;
-      had_path_ = true;
-    }
-    std::string path = path_first;
-    if (had_path_ && !old_path_.empty())
-      path += ":" + old_path_;
-    ::setenv("PATH", path.c_str(), 1);
-    if (::chdir(folder.c_str()) != 0) {
-      int err = errno;
-      Restore();
-      throw corvane::EOSError(
-          fmt::format("Cannot change to the project folder {}: {}", folder, std::strerror(err)),
-          err);
-    }
+// The child's environment: this process's, with a PATH that `path_first` leads. Without
+// a PATH of its own the child would search the system's default folders; they follow.
+kestrine::platform::EnvPairs BuildEnvironment(const std::string &path_first) {
+  kestrine::platform::EnvPairs env = kestrine::platform::process_environment();
+  auto path = std::find_if(env.begin(), env.end(), [](const auto &v) { return v.first == "PATH"; });
+  if (path == env.end()) {
+    env.emplace_back("PATH", path_first + ":" + kDefaultSearchPath);
+  } else if (path->second.empty()) {
+    path->second = path_first;
+  } else {
+    path->second = path_first + ":" + path->second;
   }
-  ~ScopedChildSurroundings() { Restore(); }
-  ScopedChildSurroundings(const ScopedChildSurroundings &) = delete;
-  ScopedChildSurroundings &operator=(const ScopedChildSurroundings &) = delete;
-
-private:
-  void Restore() {
-    if (old_folder_ >= 0) {
-      [[maybe_unused]] int ignored = ::fchdir(old_folder_);
-      ::close(old_folder_);
-      old_folder_ = -1;
-    }
-    if (had_path_)
-      ::setenv("PATH", old_path_.c_str(), 1);
-    else
-      ::unsetenv("PATH");
-  }
-
-  int old_folder_ = -1;
-  std::string old_path_;
-  bool had_path_ = false;
-};
+  return env;
+}
 
 } // namespace
 
@@ -114,14 +83,14 @@ void LaunchBuild(const TBuildCommand &command) {
     return corvane::EOSError(
         fmt::format("Cannot open a terminal for the build ({}): {}", command.Program, reason));
   };
-  kestrine::Result<ChildProcess> child = [&] {
-    ScopedChildSurroundings surroundings(command.WorkingFolder, command.PathFirst);
-    return ChildProcess::spawn({.program = command.Program,
-                                .args = command.Args,
-                                .stdin_mode = kestrine::platform::ChildStream::Null,
-                                .own_process_group = false,
-                                .search_path = true});
-  }();
+  kestrine::Result<ChildProcess> child =
+      ChildProcess::spawn({.program = command.Program,
+                           .args = command.Args,
+                           .stdin_mode = kestrine::platform::ChildStream::Null,
+                           .own_process_group = false,
+                           .search_path = true,
+                           .working_folder = command.WorkingFolder,
+                           .environment = BuildEnvironment(command.PathFirst)});
   if (!child)
     throw failed(child.error().display_line());
   auto status = child->wait_for(kEarlyFailureWait);

@@ -47,7 +47,8 @@ std::string FormatScheduleTime(TDateTime time) {
 }
 
 TDateTime ParseScheduleTime(std::string_view text) {
-  if (text.size() != kScheduleTimeLength)
+  // Only the positions of the form are read; what follows them is not.
+  if (text.size() < kScheduleTimeLength)
     return 0;
   int year = Digits(text, 0, 4), month = Digits(text, 5, 2), day = Digits(text, 8, 2);
   int hour = Digits(text, 11, 2), minute = Digits(text, 14, 2), second = Digits(text, 17, 2);

@@ -24,7 +24,8 @@ TEST(ScheduleTimeTest, FormatsAndParsesTheFileForm) {
       {"2026-12-19T24:00:00", 0},
       {"2026-12-19T14:60:00", 0},
       {"2026-12-19T14:03:2x", 0},
-      {"2026-12-19T14:03:27Z", 0},
+      {"2026-12-19T14:03:27Z", EncodeDateTime(2026, 12, 19, 14, 3, 27)}, // the rest unread
+      {"2026-12-19T14:03:2", 0},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.text);

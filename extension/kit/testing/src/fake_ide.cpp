@@ -49,7 +49,6 @@ public:
       return std::nullopt;
     return it->second;
   }
-  std::string personality() const override { return spec_.personality; }
   std::vector<host::BuildConfiguration *> all() override {
     std::vector<host::BuildConfiguration *> out;
     for (const auto &c : spec_.configurations)
@@ -398,7 +397,16 @@ kestrine::Result<void> FakeIde::spawn(const std::string &program,
                                       const std::vector<std::string> &args,
                                       const std::string &cwd) {
   check_main_thread("Shell.spawn");
-  spawned.push_back({program, args, cwd});
+  spawned.push_back({program, args, cwd, std::nullopt});
+  return {};
+}
+
+kestrine::Result<void>
+FakeIde::spawn_with_environment(const std::string &program, const std::vector<std::string> &args,
+                                const std::string &cwd,
+                                const std::vector<corvane::utils::TEnvironmentPair> &environment) {
+  check_main_thread("Shell.spawn_with_environment");
+  spawned.push_back({program, args, cwd, environment});
   return {};
 }
 
@@ -827,6 +835,25 @@ host::DisposableRef FakeIde::on_theme_changed(std::function<void()> changed) {
   int id = next_id_++;
   theme_listeners_[id] = std::move(changed);
   return std::make_shared<TDelegatedDisposable>([this, id] { theme_listeners_.erase(id); });
+}
+
+void FakeIde::change_theme(std::string name, host::Rgb window_color) {
+  theme = std::move(name);
+  window = window_color;
+  auto listeners = theme_listeners_;
+  for (auto &[id, listener] : listeners)
+    if (theme_listeners_.count(id))
+      listener();
+}
+
+std::optional<host::Graphic> FakeIde::file_type_icon(std::string_view extension) const {
+  auto it = file_type_icons.find(std::string(extension));
+  return it == file_type_icons.end() ? std::nullopt : std::optional(it->second);
+}
+
+std::optional<host::Graphic> FakeIde::ide_image(std::string_view name) const {
+  auto it = ide_images.find(std::string(name));
+  return it == ide_images.end() ? std::nullopt : std::optional(it->second);
 }
 
 int FakeIde::add_image(const std::string &name, const host::Graphic &) {

@@ -2,7 +2,6 @@
 
 #include "corvane/exceptions.h"
 #include "fennick/registrations.h"
-#include "quillstone/bootstrap.h"
 
 namespace quillstone::bootstrap {
 
@@ -78,7 +77,8 @@ void TKeyBindingDisposable::Rebind(options::IOptionsProvider *) {
   if (back_to_code_)
     if (fennick::host::Action *back = back_to_code_())
       back->shortcut = keys.DocInspector;
-  binding_ = fennick::extension::AddKeyboardBinding(kBindingName, kExtensionName, keys_);
+  binding_ = fennick::extension::AddKeyboardBinding(std::string(kBindingName),
+                                                    std::string(product::kDisplayName), keys_);
 }
 
 void TKeyBindingDisposable::Dispose() {

@@ -10,6 +10,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "fennick/testing/fake_ide.h"
 
 namespace quillstone::testing {
 
@@ -54,6 +57,19 @@ inline std::string ReadFile(const std::filesystem::path &path) {
 inline void WriteFile(const std::filesystem::path &path, const std::string &text) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
+}
+
+/// A project group of projects that name only their files.
+inline fennick::testing::ProjectGroupSpec GroupOf(std::string file,
+                                                  const std::vector<std::string> &projects) {
+  fennick::testing::ProjectGroupSpec group;
+  group.file_name = std::move(file);
+  for (const auto &project : projects) {
+    fennick::testing::ProjectSpec spec;
+    spec.file_name = project;
+    group.projects.push_back(std::move(spec));
+  }
+  return group;
 }
 
 } // namespace quillstone::testing

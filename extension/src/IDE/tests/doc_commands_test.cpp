@@ -163,7 +163,7 @@ TEST_F(DocCommandsTest, EachChoiceBuildsItsScope) {
   auto project = [](std::string file, std::string personality = "Delphi.Personality") {
     ProjectSpec spec;
     spec.file_name = std::move(file);
-    spec.personality = std::move(personality);
+    spec.options["Personality"] = std::move(personality);
     return spec;
   };
   ProjectGroupSpec group;

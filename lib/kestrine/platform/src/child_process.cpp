@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,23 +57,47 @@ struct OwnedFds {
   }
 };
 
-// The first executable `name` in a folder of PATH (or of "/usr/bin:/bin" without one).
-std::optional<std::string> find_on_path(const std::string &name) {
-  const char *path = ::getenv("PATH");
-  std::string_view dirs = path && *path ? path : "/usr/bin:/bin";
+// The search path the child's program is looked up on: the PATH of the child's own
+// environment when it has one, else this process's; "/usr/bin:/bin" without a PATH.
+std::string search_path_of(const ChildSpec &spec) {
+  const char *path = nullptr;
+  if (spec.environment) {
+    for (const auto &[name, value] : *spec.environment)
+      if (name == "PATH") {
+        path = value.c_str();
+        break;
+      }
+  } else {
+    path = ::getenv("PATH");
+  }
+  return path && *path ? path : "/usr/bin:/bin";
+}
+
+// The first executable file `name` in a folder of `dirs` (":"-separated). A relative folder
+// is the child's: it is tested from `working_folder` and returned as it is, for the child
+// to run once it is in that folder.
+std::optional<std::string> find_on_path(const std::string &name, std::string_view dirs,
+                                        const std::string &working_folder) {
   for (size_t start = 0; start <= dirs.size();) {
     size_t end = std::min(dirs.find(':', start), dirs.size());
     std::string dir(dirs.substr(start, end - start));
     std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0)
+    std::string tested = candidate.front() == '/' || working_folder.empty()
+                             ? candidate
+                             : working_folder + "/" + candidate;
+    struct stat info {};
+    if (::stat(tested.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        ::access(tested.c_str(), X_OK) == 0)
       return candidate;
     start = end + 1;
   }
   return std::nullopt;
 }
 
-// posix_spawn with `streams` (-1: inherited) at 0, 1 and 2; the system's error or 0.
-int spawn_posix(const ChildSpec &spec, char *const argv[], const int streams[3], pid_t &pid) {
+// posix_spawn of `path` with `streams` (-1: inherited) at 0, 1 and 2, in the spec's
+// folder, with `envp`; the system's error or 0.
+int spawn_posix(const ChildSpec &spec, const char *path, char *const argv[], char *const envp[],
+                const int streams[3], pid_t &pid) {
   SpawnSetup setup;
   for (int target = 0; target < 3; ++target)
     if (streams[target] >= 0)
@@ -80,6 +105,8 @@ int spawn_posix(const ChildSpec &spec, char *const argv[], const int streams[3],
   // Nothing of this process but the three streams reaches the child, whatever another
   // thread opened without close-on-exec.
   posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+  if (!spec.working_folder.empty())
+    posix_spawn_file_actions_addchdir_np(&setup.actions, spec.working_folder.c_str());
 
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
   if (spec.own_process_group) {
@@ -95,8 +122,7 @@ int spawn_posix(const ChildSpec &spec, char *const argv[], const int streams[3],
   posix_spawnattr_setsigdefault(&setup.attr, &defaults);
   posix_spawnattr_setflags(&setup.attr, flags);
 
-  auto start = spec.search_path ? posix_spawnp : posix_spawn;
-  return start(&pid, spec.program.c_str(), &setup.actions, &setup.attr, argv, environ);
+  return posix_spawn(&pid, path, &setup.actions, &setup.attr, argv, envp);
 }
 
 // Where the child keeps its copies of the descriptors it is given while it moves them.
@@ -124,8 +150,9 @@ void close_from(int first) {
 
 // The child's side of `fork_exec`; only async-signal-safe calls. Reports a failure as its
 // errno on `report` and ends.
-[[noreturn]] void exec_child(const char *path, char *const argv[], const int streams[3], bool group,
-                             pid_t parent, int report) {
+[[noreturn]] void exec_child(const char *path, char *const argv[], char *const envp[],
+                             const int streams[3], const char *folder, bool group, pid_t parent,
+                             int report) {
   // A signal this process catches must not run its handler here once the mask opens.
   for (int sig = 1; sig < NSIG; ++sig) {
     if (sig == SIGKILL || sig == SIGSTOP)
@@ -148,6 +175,8 @@ void close_from(int first) {
     report_and_exit(report, errno);
   if (::getppid() != parent)
     ::_exit(127); // the parent ended before the signal was armed: nobody wants this child
+  if (folder && ::chdir(folder) != 0)
+    report_and_exit(report, errno);
   // Copies above the standard streams first, so no move overwrites a source.
   int sources[3];
   for (int i = 0; i < 3; ++i) {
@@ -168,14 +197,15 @@ void close_from(int first) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  ::execve(path, argv, environ);
+  ::execve(path, argv, envp);
   report_and_exit(report, errno);
 }
 
 // fork and exec for a child that dies with the calling thread (posix_spawn cannot set the
 // parent-death signal). Returns once the child runs the program, or with the error that
 // kept it from it (the child is then reaped); 0 on success.
-int fork_exec(const char *path, char *const argv[], const int streams[3], bool group, pid_t &pid) {
+int fork_exec(const char *path, char *const argv[], char *const envp[], const int streams[3],
+              const char *folder, bool group, pid_t &pid) {
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0)
     return errno;
@@ -186,7 +216,7 @@ int fork_exec(const char *path, char *const argv[], const int streams[3], bool g
   pid_t parent = ::getpid();
   pid = ::fork();
   if (pid == 0)
-    exec_child(path, argv, streams, group, parent, report[1]);
+    exec_child(path, argv, envp, streams, folder, group, parent, report[1]);
   int fork_error = errno;
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   ::close(report[1]);
@@ -253,6 +283,21 @@ Result<ChildProcess> ChildProcess::spawn(const ChildSpec &spec) {
   if (spec.stderr_mode == ChildStream::Pipe)
     return std::unexpected(Error::format("Failed to start {}", spec.program)
                                .caused_by(Error("standard error cannot be a pipe")));
+  // A folder the child cannot enter would fail its start with the same error as a
+  // missing program; it is named instead.
+  if (!spec.working_folder.empty()) {
+    struct stat info {};
+    int err = ::stat(spec.working_folder.c_str(), &info) != 0 ? errno
+              : !S_ISDIR(info.st_mode)                        ? ENOTDIR
+                                                              : 0;
+    if (err == 0 && ::access(spec.working_folder.c_str(), X_OK) != 0)
+      err = errno;
+    if (err != 0)
+      return std::unexpected(
+          Error::format("Failed to start {}", spec.program)
+              .caused_by(Error::format("cannot enter the folder {}", spec.working_folder)
+                             .caused_by(system_error(err))));
+  }
 
   // Every descriptor made here is close-on-exec; the child gets copies at 0, 1 and 2.
   OwnedFds fds;
@@ -279,23 +324,37 @@ Result<ChildProcess> ChildProcess::spawn(const ChildSpec &spec) {
     argv.push_back(w.data());
   argv.push_back(nullptr);
 
-  pid_t pid = -1;
-  if (spec.die_with_parent) {
-    std::string path = spec.program;
-    if (spec.search_path && spec.program.find('/') == std::string::npos) {
-      std::optional<std::string> found = find_on_path(spec.program);
-      if (!found)
-        return failed(ENOENT);
-      path = std::move(*found);
-    }
-    int err = fork_exec(path.c_str(), argv.data(), streams, spec.own_process_group, pid);
-    if (err != 0)
-      return failed(err);
-  } else {
-    int err = spawn_posix(spec, argv.data(), streams, pid);
-    if (err != 0)
-      return failed(err);
+  std::vector<std::string> env_entries;
+  std::vector<char *> envp;
+  if (spec.environment) {
+    env_entries.reserve(spec.environment->size());
+    for (const auto &[name, value] : *spec.environment)
+      env_entries.push_back(name + "=" + value);
+    for (std::string &entry : env_entries)
+      envp.push_back(entry.data());
+    envp.push_back(nullptr);
   }
+  char *const *child_env = spec.environment ? envp.data() : environ;
+
+  // The program is looked up here, on the search path the child gets, so that neither
+  // this process's PATH nor its folder decides what the child runs.
+  std::string path = spec.program;
+  if (spec.search_path && spec.program.find('/') == std::string::npos) {
+    std::optional<std::string> found =
+        find_on_path(spec.program, search_path_of(spec), spec.working_folder);
+    if (!found)
+      return failed(ENOENT);
+    path = std::move(*found);
+  }
+  const char *folder = spec.working_folder.empty() ? nullptr : spec.working_folder.c_str();
+
+  pid_t pid = -1;
+  int err = spec.die_with_parent
+                ? fork_exec(path.c_str(), argv.data(), child_env, streams, folder,
+                            spec.own_process_group, pid)
+                : spawn_posix(spec, path.c_str(), argv.data(), child_env, streams, pid);
+  if (err != 0)
+    return failed(err);
   int stdin_fd = std::exchange(fds.in[1], -1);
   int stdout_fd = std::exchange(fds.out[0], -1);
   return ChildProcess(spec.program, pid, stdin_fd, stdout_fd, spec.own_process_group);

@@ -416,6 +416,88 @@ TEST_F(ChildProcessTest, WaitForSeesTheEndOrGivesUp) {
   EXPECT_EQ(**seven, (ExitStatus{7, 0}));
 }
 
+// A folder and an environment of the child's own, both ways of starting it: the child
+// sees them, its program is found from them, and this process keeps its own.
+TEST_F(ChildProcessTest, AChildStartsInItsOwnFolderWithItsOwnEnvironment) {
+  fs::path work = dir_ / "work \"&; $x";
+  fs::create_directories(work / "bin");
+  fs::create_directories(dir_ / "elsewhere");
+  // Each tool says which it is, where it runs and what it was given.
+  const std::pair<fs::path, const char *> tools[] = {{work / "tool", "work"},
+                                                     {work / "bin" / "tool", "bin"},
+                                                     {dir_ / "elsewhere" / "tool", "elsewhere"}};
+  for (const auto &[tool, label] : tools) {
+    std::ofstream(tool) << "#!/bin/bash\necho " << label << "\npwd\n"
+                        << "printf '%s|%s|%s\\n' \"$QS_ONLY\" \"${HOME-none}\" \"$PATH\"\n";
+    fs::permissions(tool, fs::perms::owner_all);
+  }
+  const std::string here = fs::current_path().string();
+  const char *home = ::getenv("HOME");
+  struct Row {
+    const char *name;
+    ChildSpec spec;
+    std::vector<std::string> lines; // what the child printed
+  };
+  const EnvPairs env = {{"QS_ONLY", "a b=c"}, {"PATH", (dir_ / "elsewhere").string()}};
+  const std::string inherited = std::string("|") + (home ? home : "none") + "|" + ::getenv("PATH");
+  const Row rows[] = {
+      {"RelativeProgramFromTheFolder",
+       {.program = "./tool", .working_folder = work.string()},
+       {"work", work.string(), inherited}},
+      {"OwnEnvironmentOnly",
+       {.program = "./tool", .working_folder = work.string(), .environment = env},
+       {"work", work.string(), "a b=c|none|" + env[1].second}},
+      {"SearchedOnTheChildsPath",
+       {.program = "tool", .search_path = true, .environment = env},
+       {"elsewhere", here, "a b=c|none|" + env[1].second}},
+      {"RelativePathFolderFromTheWorkingFolder",
+       {.program = "tool",
+        .search_path = true,
+        .working_folder = work.string(),
+        .environment = EnvPairs{{"PATH", "bin"}}},
+       {"bin", work.string(), "|none|bin"}},
+  };
+  for (const Row &row : rows) {
+    for (bool dies : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (dies ? " dying with its parent" : ""));
+      ChildSpec spec = row.spec;
+      spec.die_with_parent = dies;
+      Run r = run(spec);
+      EXPECT_EQ(r.status, (ExitStatus{0, 0}));
+      ASSERT_EQ(r.lines.size(), 3u);
+      EXPECT_EQ(r.lines, row.lines);
+    }
+  }
+  EXPECT_EQ(fs::current_path().string(), here);
+
+  // The parent's PATH is not searched for a child with a PATH of its own.
+  auto not_on_its_path =
+      ChildProcess::spawn({.program = "true", .search_path = true, .environment = env});
+  ASSERT_FALSE(not_on_its_path);
+  EXPECT_EQ(not_on_its_path.error().cause()->display(), "No such file or directory");
+}
+
+TEST_F(ChildProcessTest, AFolderTheChildCannotEnterIsNamed) {
+  std::string child = script("true", "exit 0\n");
+  std::ofstream(dir_ / "file") << "x";
+  struct Row {
+    fs::path folder;
+    const char *why;
+  };
+  for (const Row &row : {Row{dir_ / "missing", "No such file or directory"},
+                         Row{dir_ / "file", "Not a directory"}}) {
+    for (bool dies : {false, true}) {
+      SCOPED_TRACE(row.folder.string());
+      auto started = ChildProcess::spawn(
+          {.program = child, .die_with_parent = dies, .working_folder = row.folder.string()});
+      ASSERT_FALSE(started);
+      EXPECT_EQ(started.error().display_line(), "Failed to start " + child +
+                                                    ": cannot enter the folder " +
+                                                    row.folder.string() + ": " + row.why);
+    }
+  }
+}
+
 // With SIGCHLD ignored the system reaps children itself: the handle forgets its child
 // rather than signal a number that may name another process by then.
 TEST_F(ChildProcessTest, AChildTheSystemReapedIsForgotten) {

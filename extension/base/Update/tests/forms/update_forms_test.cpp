@@ -138,12 +138,12 @@ TEST_F(UpdateAvailableFormTest, ShowsTheOfferAndItsNotesWithoutScriptsOrNetworkL
   EXPECT_EQ(window.wbReleaseNotes()->title(), "Notes") << "the page's script must not run";
   QTest::qWait(300);
   EXPECT_EQ(remote.Accepted(), 0) << "the notes loaded something from the network";
+  SaveScreenshot(window, QStringLiteral("update_available"));
   // Nor does a link followed from the notes reach the network.
   window.wbReleaseNotes()->load(QUrl(QString::fromStdString(address + "/elsewhere")));
   components::WaitWhileBrowserBusy(*window.wbReleaseNotes(), 5000);
   QTest::qWait(300);
   EXPECT_EQ(remote.Accepted(), 0) << "a page from the network was loaded";
-  SaveScreenshot(window, QStringLiteral("update_available"));
 
   // Without notes the view is blank; a verified installer turns the button into Install.
   window.ShowResponse(Offer(std::nullopt, "/home/u/Updates/Setup.exe"));

@@ -39,6 +39,13 @@ public:
   virtual kestrine::Result<void> spawn(const std::string &program,
                                        const std::vector<std::string> &args,
                                        const std::string &cwd) = 0;
+  /// As `spawn`, with `environment` as the program's whole environment instead of the
+  /// IDE's. The default starts it through `/usr/bin/env -i` (an argument vector still);
+  /// a host that can set a child's environment itself overrides it.
+  virtual kestrine::Result<void>
+  spawn_with_environment(const std::string &program, const std::vector<std::string> &args,
+                         const std::string &cwd,
+                         const std::vector<corvane::utils::TEnvironmentPair> &environment);
 };
 
 class Environment {

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fennick/host/disposable.h"
@@ -19,6 +20,9 @@
 namespace fennick::host {
 
 class SourceEditor;
+
+/// The personality of Delphi projects, the only ones the product documents.
+inline constexpr std::string_view kDelphiPersonality = "Delphi.Personality";
 
 class Module {
 public:
@@ -70,8 +74,11 @@ public:
   /// A project option such as "RuntimeOnly"; none when the project has no such option.
   virtual std::optional<std::string> option(const std::string &name) const = 0;
   /// The IDE personality the project belongs to: "Delphi.Personality" for Delphi,
-  /// "CPlusPlusBuilder.Personality" for C++Builder.
-  virtual std::string personality() const { return "Delphi.Personality"; }
+  /// "CBuilder.Personality" for C++Builder; the project's option "Personality", Delphi
+  /// when the host gives none. Compared without regard to case.
+  virtual std::string personality() const {
+    return option("Personality").value_or(std::string(kDelphiPersonality));
+  }
 };
 
 class ProjectGroup {

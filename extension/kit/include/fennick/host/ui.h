@@ -149,6 +149,9 @@ class OptionsFrame {
 public:
   virtual ~OptionsFrame() = default;
   virtual int help_context() const { return 0; }
+  /// The toolkit's widget that draws the page (a `QWidget*` for the Qt host); null for a
+  /// page without one.
+  virtual void *native_widget() { return nullptr; }
 };
 using OptionsFrameFactory = std::function<std::unique_ptr<OptionsFrame>()>;
 
@@ -213,6 +216,12 @@ public:
   virtual void remove_plugin_info(int index) = 0;
 };
 
+/// A colour's red, green and blue components.
+struct Rgb {
+  uint8_t red = 0, green = 0, blue = 0;
+  friend bool operator==(const Rgb &, const Rgb &) = default;
+};
+
 class Theming {
 public:
   virtual ~Theming() = default;
@@ -221,6 +230,11 @@ public:
   /// "Light", "Dark", "Mountain Mist" ...
   virtual std::string active_theme() const = 0;
   virtual DisposableRef on_theme_changed(std::function<void()> changed) = 0;
+  /// The window colour of the active theme (the style's, else the system's); white for a
+  /// host that does not tell.
+  virtual Rgb window_color() const { return {255, 255, 255}; }
+  /// Themes the window `form` (a `QWidget*` for the Qt host) as the IDE's own windows.
+  virtual void apply_theme(void * /*form*/) {}
 };
 
 class Images {
@@ -228,6 +242,14 @@ public:
   virtual ~Images() = default;
   /// Adds an image to the IDE's images; answers its index there.
   virtual int add_image(const std::string &name, const Graphic &image) = 0;
+  /// The desktop's icon of files with the extension `extension` (".pas"); none when the
+  /// desktop has none.
+  virtual std::optional<Graphic> file_type_icon(std::string_view /*extension*/) const {
+    return std::nullopt;
+  }
+  /// The IDE's own picture of that name ("ProjectManagerTree\\Folder"); none when the IDE
+  /// has no image resources or no such picture.
+  virtual std::optional<Graphic> ide_image(std::string_view /*name*/) const { return std::nullopt; }
 };
 
 class Dialogs {

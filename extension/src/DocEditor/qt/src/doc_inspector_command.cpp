@@ -66,6 +66,7 @@ TfrmDocumentationViewHost &TDocInspectorCommand::EnsureHost(bool switch_to_desig
   if (!host_)
     host_ = std::make_unique<TfrmDocumentationViewHost>(configuration_path_, page_file_);
   host_->Presenter().SetDocProvider(provider_);
+  host_->Frame().SetOnPrepareHyperlinkForm(prepare_hyperlink_form_);
   EnsureController();
   host_->SetSwitchToCodeEditorHandler([this] {
     if (switch_to_code_)

@@ -98,6 +98,9 @@ TDocumentationEditorFrame::TDocumentationEditorFrame(const std::string &configur
       return std::nullopt;
     return file.toStdString();
   });
+  make_hyperlink_dialog_ = [this] {
+    return MakeHyperlinkFormDialog(this, on_prepare_hyperlink_form_);
+  };
   external_ = std::make_shared<TEditorExternal>(presenter_.get());
   page_->set_external(external_);
 

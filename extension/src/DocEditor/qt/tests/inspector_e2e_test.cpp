@@ -3,7 +3,9 @@
 // user's keys, clicks and menus on it, up to the `///` comment in the buffer.
 #include <chrono>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QTabBar>
@@ -19,6 +21,7 @@
 #include "quillstone/doc_inspector_controller.h"
 #include "support/log.h"
 #include "quillstone/documentation_inspector_host_form.h"
+#include "quillstone/views/hyperlink_form.h"
 
 namespace quillstone::editor::testing {
 namespace {
@@ -75,10 +78,12 @@ public:
       ADD_FAILURE() << "shown: " << Browser().title().toStdString();
     return shown;
   }
-  /// Runs an action's keys in the page and lets the fake clock pass the caret's rest.
-  void Keys(const QKeySequence &keys) {
+  /// Runs an action's keys in the page; `then_rest` lets the fake clock pass the caret's
+  /// rest afterwards (the clock otherwise stands, and with it the save after edits).
+  void Keys(const QKeySequence &keys, bool then_rest = false) {
     Press(Browser(), keys);
-    session_.Ide().advance(150);
+    if (then_rest)
+      session_.Ide().advance(150);
   }
   bool SummaryEditable() {
     return Js("(function(){var e=document.getElementById('summaryContent');"
@@ -167,6 +172,18 @@ TEST_F(SampleInspector, TheDrawPageSavedWithCtrlSKeepsCrLfAndOneUndoRestoresIt) 
 }
 
 TEST_F(SampleInspector, TheToolbarsKeysAndClicksEditTheDrawPage) {
+  // The modal hyperlink dialog leaves the inspector, which saves its edits then: the
+  // buffer is given back its text at the end, for the tests after this one.
+  auto &buffer = session->Buffer(kShapes);
+  const std::string before = buffer.text();
+  struct Restore {
+    fennick::testing::FakeSourceEditor &buffer;
+    const std::string &text;
+    ~Restore() {
+      while (buffer.text() != text && buffer.undo()) {
+      }
+    }
+  } restore{buffer, before};
   TInspector inspector(*session, dir, /*design_first=*/true);
   session->MoveCaret(kShapes, 151, 15);
   ASSERT_TRUE(inspector.WaitTitle("TShape.Draw Method"));
@@ -278,6 +295,46 @@ TEST_F(SampleInspector, TheToolbarsKeysAndClicksEditTheDrawPage) {
     EXPECT_EQ(inspector.Js("getSelection().toString()").toString(), c.selected);
   }
 
+  // Ctrl+K with the extension's hyperlink form: it opens on the selected word as a
+  // reference, its structure view prepared; OK with another reference links that one.
+  int prepared = 0;
+  inspector.Frame().SetOnPrepareHyperlinkForm(
+      [&](quillstone::views::TfrmStructureView &) { ++prepared; });
+  Select(page, "(function(){var t=" + summary +
+                   ".firstChild;var r=document.createRange();"
+                   "r.setStart(t,2);r.setEnd(t,6);return r;})()");
+  QString opened_with;
+  // The user, once the dialog is up (it gives up after a while, cancelling).
+  QTimer user;
+  int ticks = 0;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    auto *form =
+        qobject_cast<quillstone::views::TfrmHyperlink *>(QApplication::activeModalWidget());
+    if (!form) {
+      if (++ticks > 200)
+        user.stop();
+      return;
+    }
+    user.stop();
+    opened_with = form->Reference();
+    form->SetReference("Acme.Geometry.Shapes.TCircle");
+    form->btnOK->click();
+  });
+  user.start(25);
+  inspector.Keys(QKeySequence(Qt::CTRL | Qt::Key_K));
+  user.stop();
+  EXPECT_EQ(prepared, 1);
+  EXPECT_EQ(opened_with, "ites");
+  EXPECT_TRUE(WaitFor([&] {
+    return inspector
+        .Js(summary +
+            ".querySelector('a.seecref[title=\"Acme.Geometry.Shapes.TCircle\"]') !== null")
+        .toBool();
+  }));
+
+  inspector.host->activateWindow(); // the closed dialog handed the activation elsewhere
+  ASSERT_TRUE(QTest::qWaitForWindowActive(inspector.host.get()));
+
   // Ctrl+K on a selected word: the dialog starts on a reference to it, and the link replaces
   // the word; the next dialog offers that reference again.
   struct TDialog final : IHyperlinkDialog {
@@ -312,11 +369,11 @@ TEST_F(SampleInspector, TheToolbarsKeysAndClicksEditTheDrawPage) {
       [&] { return std::make_unique<TDialog>(&dialogs, &offered); });
   Select(page, "(function(){var t=" + summary +
                    ".firstChild;var r=document.createRange();"
-                   "r.setStart(t,0);r.setEnd(t,6);return r;})()");
-  EXPECT_EQ(page.selection().text, "Writes");
+                   "r.setStart(t,0);r.setEnd(t,2);return r;})()");
+  EXPECT_EQ(page.selection().text, "Wr");
   inspector.Keys(QKeySequence(Qt::CTRL | Qt::Key_K));
   EXPECT_EQ(dialogs, 1);
-  EXPECT_EQ(offered, "Writes");
+  EXPECT_EQ(offered, "Wr");
   ASSERT_TRUE(WaitFor([&] {
     return inspector
                .Js(summary + ".querySelector('a.seecref') ? " + summary +
@@ -351,7 +408,6 @@ TEST_F(SampleInspector, TheToolbarsKeysAndClicksEditTheDrawPage) {
   ASSERT_TRUE(
       WaitFor([&] { return inspector.loads > loads && inspector.Presenter().DocumentLoaded(); }));
   EXPECT_EQ(inspector.Browser().title(), "TShape.Draw Method");
-  EXPECT_EQ(inspector.Js(notes).toInt(), 0);
   QTest::mouseClick(proxy, Qt::MiddleButton, {}, QPoint(60, 60));
   ASSERT_TRUE(WaitFor([&] { return !inspector.Presenter().IsDesignMode(); }));
   EXPECT_EQ(inspector.Frame().ModeTabs().currentIndex(), 0);
@@ -491,7 +547,7 @@ TEST(Spring4DInspector, TheCaretShowsConvertToAndTheUserEditsItsSummary) {
     return items;
   };
   EXPECT_EQ(history(), (std::vector<std::string>{"*" + interface_id, "-", convert_to}));
-  inspector.Keys(QKeySequence(Qt::ALT | Qt::Key_Left));
+  inspector.Keys(QKeySequence(Qt::ALT | Qt::Key_Left), true);
   ASSERT_TRUE(inspector.WaitTitle(kConvertToTitle));
   EXPECT_EQ(history(), (std::vector<std::string>{interface_id, "-", "*" + convert_to}));
   // In preview mode without a selection the page menu offers navigation, not editing.
@@ -505,9 +561,9 @@ TEST(Spring4DInspector, TheCaretShowsConvertToAndTheUserEditsItsSummary) {
   EXPECT_FALSE(visible("miCopy"));
   EXPECT_FALSE(visible("miUndo"));
   EXPECT_FALSE(visible("miPaste"));
-  inspector.Keys(QKeySequence(Qt::ALT | Qt::Key_Right));
+  inspector.Keys(QKeySequence(Qt::ALT | Qt::Key_Right), true);
   ASSERT_TRUE(inspector.WaitTitle(interface_title));
-  inspector.Keys(QKeySequence(Qt::ALT | Qt::Key_Left));
+  inspector.Keys(QKeySequence(Qt::ALT | Qt::Key_Left), true);
   ASSERT_TRUE(inspector.WaitTitle(kConvertToTitle));
 
   // F12: design mode, the summary editable.

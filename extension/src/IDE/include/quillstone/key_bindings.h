@@ -16,11 +16,12 @@
 #include "fennick/host/ui.h"
 #include "fennick/key_binding.h"
 #include "quillstone/options.h"
+#include "quillstone/product.h"
 
 namespace quillstone::bootstrap {
 
 /// The name of the product's keyboard binding (its display name is the extension's name).
-inline constexpr const char *kBindingName = "Quillstone-Tessaly";
+inline constexpr std::string_view kBindingName = product::kBindingName;
 
 using ActionRef = std::shared_ptr<fennick::host::Action>;
 

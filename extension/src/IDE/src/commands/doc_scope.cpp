@@ -70,7 +70,7 @@ TScope BuildScope(int choice, fennick::host::Host &host) {
   case TScopeChoice::ProjectGroup:
     if (group)
       for (fennick::host::Project *project : group->projects())
-        if (project->personality() == kDelphiPersonality)
+        if (kestrine::ascii_iequals(project->personality(), host::kDelphiPersonality))
           scope.Projects.push_back(TProjectIdentifier::Create(FilePathToUri(project->file_name())));
     break;
   }

@@ -19,7 +19,6 @@ using corvane::threading::TCancellationTokenSource;
 
 namespace {
 
-constexpr std::string_view kDelphiPersonality = "Delphi.Personality";
 constexpr double kMsPerDay = 86400000.0;
 
 std::string Lower(std::string_view text) {
@@ -60,7 +59,7 @@ std::string MakeTargetName(host::Project &project) {
 
 TProjectFacts DescribeProject(host::Project &project, const std::vector<std::string> &installed) {
   TProjectFacts facts;
-  facts.Personality = project.option("Personality").value_or(std::string(kDelphiPersonality));
+  facts.Personality = project.personality();
   facts.TargetName = MakeTargetName(project);
   if (!kestrine::ascii_iequals(project.project_type(), "Package")) {
     facts.IconId = "Project";
@@ -110,7 +109,7 @@ void TStructureTreeDataProvider::BuildProjectGroup() {
   host::Project *active = group->active_project();
   for (host::Project *project : group->projects()) {
     TProjectFacts facts = DescribeProject(*project, installed);
-    if (!kestrine::ascii_iequals(facts.Personality, kDelphiPersonality))
+    if (!kestrine::ascii_iequals(facts.Personality, host::kDelphiPersonality))
       continue;
     host::SourceEditor *editor = project->main_source_editor();
     std::string main_source = editor ? editor->file_name() : std::string();

@@ -1,5 +1,6 @@
 #include "quillstone/structure/image_list_provider.h"
 
+#include "fennick/known_images.h"
 #include "support/ascii.h"
 
 namespace quillstone::structure {
@@ -25,25 +26,8 @@ int TNamedImageList::GetImageIndex(std::string_view name) const {
 }
 
 std::string_view SymbolKindIconName(TSymbolKind kind) {
-  switch (kind) {
-  case TSymbolKind::skModule:
-  case TSymbolKind::skNamespace: return "symbol-namespace";
-  case TSymbolKind::skClass: return "symbol-class";
-  case TSymbolKind::skMethod:
-  case TSymbolKind::skConstructor:
-  case TSymbolKind::skFunction: return "symbol-method";
-  case TSymbolKind::skProperty: return "symbol-property";
-  case TSymbolKind::skField:
-  case TSymbolKind::skVariable: return "symbol-field";
-  case TSymbolKind::skEnum: return "symbol-enum";
-  case TSymbolKind::skInterface: return "symbol-interface";
-  case TSymbolKind::skConstant: return "symbol-constant";
-  case TSymbolKind::skEnumMember: return "symbol-enum-member";
-  case TSymbolKind::skStruct: return "symbol-structure";
-  case TSymbolKind::skEvent: return "symbol-event";
-  case TSymbolKind::skOperator: return "symbol-operator";
-  default: return {};
-  }
+  // The kit's table of the known images is the one the image service is filled from.
+  return fennick::known_images::SymbolKindIconName(kind);
 }
 
 } // namespace quillstone::structure

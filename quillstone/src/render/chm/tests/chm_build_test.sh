@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `quillstone build --theme <theme> -v` on a copy of the sample with its HTML and CHM
 # outputs active, as a user runs it, with the compiler the program finds by itself (our
-# libexec/quillstone/hhc around chmcmd): exit 0, the project and contents lines, the
+# libexec/quillstone/hhc, which runs our own CHM writer): exit 0, the project and contents lines, the
 # compiler's lines, "Created <abs>/Output/Chm/AcmeGeometry.chm (<size>) in ...". Then the
 # CHM is opened by an independent reader (extract_chmLib of libchm-bin, else 7-Zip): every
 # page of the site, every file the project lists (the theme's licence notices among them)
@@ -15,14 +15,15 @@
 # Ctrl-C while a (fake) compiler runs: "The operation was canceled", exit 1, the
 # compiler's process group gone.
 #   chm_build_test.sh <quillstone> <sample folder> <theme> <fake compilers folder> <work folder>
-# Exits 77 (skipped) when this program has no renderer for the theme or chmcmd is missing.
+# Exits 77 (skipped) when this program has no renderer for the theme or no compiler is there.
 set -euo pipefail
 exe=$1 sample=$2 theme=$3 fakes=$4 work=$5
 rm -rf "$work" && mkdir -p "$work"
 cp -r "$sample" "$work/sample"
 cd "$work/sample"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-command -v chmcmd >/dev/null || { echo "chmcmd (fp-utils) is not installed: skipped"; exit 77; }
+[ -x "$(dirname "$exe")/../libexec/quillstone/quillstone-chm-writer" ] || command -v chmcmd >/dev/null ||
+  { echo "neither our CHM writer nor chmcmd (fp-utils) is there: skipped"; exit 77; }
 unset QUILLSTONE_HHC_TOOL
 site="$work/sample/Output/Html"
 # Not written by this build: they stay in the folder and out of the CHM.

@@ -114,16 +114,17 @@ grep -Eq "Created $(re "$chm") \(" "$log" || fail "the good build: no Created li
 printf ' of the earlier build' >>"$chm"
 cp "$chm" "$work/good.chm"
 failures=(
-  # compiler (fake) | environment | expected error line (regular expression)
+  # compiler (fake) | environment (assignments apart by spaces) | expected error line (regular expression)
   "writes_no_help_file||$(re "hhc.exe wrote no CHM file: $chm (8 B) does not start with the HTML Help signature")"
   "exit_code|FAKE_EXIT_CODE=0|$(re "HHC5003: Error: Compilation failed. (hhc.exe exited with code 0)")"
   "chmcmd_writes_nothing||$(re "Can't find project file $project/Output/Html/Tiny.hhp (hhc.exe exited with code 0)")"
-  "$(dirname "$exe")/../libexec/quillstone/hhc|QUILLSTONE_CHMCMD=$work/no-chmcmd|$(re "$work/no-chmcmd not found: install Free Pascal's chmcmd (Debian package fp-utils) (hhc.exe exited with code 0)")"
+  "$(dirname "$exe")/../libexec/quillstone/hhc|QUILLSTONE_CHM_WRITER=chmcmd QUILLSTONE_CHMCMD=$work/no-chmcmd|$(re "$work/no-chmcmd not found: install Free Pascal's chmcmd (Debian package fp-utils) (hhc.exe exited with code 0)")"
 )
 for row in "${failures[@]}"; do
   IFS='|' read -r compiler environment expected <<<"$row"
   [[ $compiler == /* ]] || compiler="$fakes/$compiler"
-  run_env=(QUILLSTONE_HHC_TOOL="$compiler" ${environment:+"$environment"})
+  read -ra assignments <<<"$environment"
+  run_env=(QUILLSTONE_HHC_TOOL="$compiler" "${assignments[@]}")
   build failure
   failed_with "compiler $(basename "$compiler")" "$expected" "$chm"
   cmp -s "$chm" "$work/good.chm" || fail "compiler $(basename "$compiler"): the earlier CHM file changed"

@@ -451,7 +451,7 @@ TEST_F(ChmRender, ATitleWithALineBreakIsRefused) {
   EXPECT_FALSE(fs::exists(pages() + "/Help.hhp"));
 }
 
-// ---- our compiler for Linux: tools/hhc around chmcmd ----
+// ---- our compiler for Linux: tools/hhc, our writer beside it or chmcmd ----
 
 class BundledCompiler : public ChmRender {
 protected:
@@ -670,6 +670,32 @@ TEST_F(BundledCompiler, RealChmcmdCompilesEveryPage) {
   ASSERT_EQ(::system(command.c_str()), 0);
   for (const char *page : {"index.html", "api/A.html", "site.css", "Help.hhc", "images/logo.gif"})
     EXPECT_EQ(read_file(out / page), read_file(dir_ / "pages" / page)) << page;
+}
+
+TEST_F(BundledCompiler, OurWriterBesideItCompilesUnlessChmcmdIsAskedFor) {
+  fs::copy_file(QS_CHM_WRITER_PROGRAM, dir_ / "root/libexec/quillstone/quillstone-chm-writer");
+  ::setenv("QUILLSTONE_CHMCMD", fake("chmcmd_crashes").c_str(), 1); // not run
+  auto stat = render_bundled();
+  ASSERT_TRUE(stat) << stat.error().display_chain();
+  EXPECT_EQ(stat->output_file_size, fs::file_size(chm_file()));
+  EXPECT_EQ(read_file(chm_file()).substr(0, 4), "ITSF");
+  std::vector<std::string> messages = journal_.messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.front(), "Writing CHM " + chm_file());
+  if (::system("command -v extract_chmLib >/dev/null 2>&1") == 0) {
+    fs::path out = dir_ / "extracted";
+    std::string command = "extract_chmLib '" + chm_file() + "' '" + out.string() + "' >/dev/null";
+    ASSERT_EQ(::system(command.c_str()), 0);
+    for (const char *page : {"index.html", "api/A.html", "site.css", "Help.hhc"})
+      EXPECT_EQ(read_file(out / page), read_file(dir_ / "pages" / page)) << page;
+  }
+
+  ::setenv("QUILLSTONE_CHM_WRITER", "chmcmd", 1);
+  stat = render_bundled();
+  ::unsetenv("QUILLSTONE_CHM_WRITER");
+  ASSERT_FALSE(stat);
+  EXPECT_EQ(stat.error().display(),
+            "EFOpenError: Unable to open file (hhc.exe exited with code 0)");
 }
 
 TEST_F(BundledCompiler, AnInterruptedChmcmdLeavesNoTemporaryFile) {

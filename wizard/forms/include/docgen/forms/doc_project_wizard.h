@@ -41,7 +41,9 @@ class QTreeWidget;
 
 namespace docgen::forms {
 
-/// The window's designed client size; the window is never made smaller.
+/// The window's designed client size; the window is never made smaller. Its smallest
+/// size frame included is 677 x 498, which on the frames it was designed for leaves about
+/// this client; Qt's minimum size is the client's own, so it is this size.
 inline constexpr int kWizardClientWidth = 664;
 inline constexpr int kWizardClientHeight = 464;
 /// The caption before a file is opened, and the start of the one after.

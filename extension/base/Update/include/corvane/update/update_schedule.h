@@ -40,8 +40,9 @@ struct TUpdateSchedule {
 
 /// "yyyy-mm-ddThh:nn:ss" of `time` (seconds rounded to the nearest); "" for the zero time.
 std::string FormatScheduleTime(TDateTime time);
-/// The time of a 19-character text of that form, the separators not checked; the zero
-/// time for "" and for any text that is not a valid date and time of that form.
+/// The time its first 19 characters give in that form, the separators not checked and
+/// what follows not read; the zero time for "" and for any text that does not start with
+/// a valid date and time of that form.
 TDateTime ParseScheduleTime(std::string_view text);
 
 /// The schedule in `path`; the zero schedule when the file does not exist. Missing or

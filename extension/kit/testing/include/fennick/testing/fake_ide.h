@@ -50,7 +50,6 @@ struct ProjectSpec {
   std::string active_platform = "Win32";
   std::vector<std::string> modules;
   std::map<std::string, std::string> options;
-  std::string personality = "Delphi.Personality";
 };
 
 struct ProjectGroupSpec {
@@ -260,6 +259,8 @@ public:
   /// asks its help context (`last_help_context`) and closes with OK (`accept`, when
   /// valid) or Cancel; the validation's answer.
   bool show_options_page(const std::string &caption, bool accept);
+  /// The caption the options dialog was last opened at; empty when it never was.
+  const std::string &opened_options_page() const { return open_options_page_; }
   /// The options page registered under `caption`; null when none.
   host::AddInOptions *options_page(const std::string &caption) const;
   /// A key press in the code editor: the handlers bound to `key`, oldest binding first,
@@ -304,6 +305,8 @@ public:
     std::string program;
     std::vector<std::string> args;
     std::string cwd;
+    /// What `spawn_with_environment` gave; none for `spawn` (the IDE's own).
+    std::optional<std::vector<corvane::utils::TEnvironmentPair>> environment;
   };
   std::vector<Spawned> spawned;
   std::vector<std::string> opened;     ///< targets of `Shell::open`
@@ -327,6 +330,14 @@ public:
   std::vector<std::string> loaded_packages = {"coreide290.bpl"};
   std::string theme = "Light";
   bool theming_enabled = true;
+  host::Rgb window = {255, 255, 255};
+  /// Forms the host themed, in order.
+  std::vector<void *> themed_forms;
+  /// The pictures the IDE holds by name, and the desktop's icons by file extension.
+  std::map<std::string, host::Graphic> ide_images;
+  std::map<std::string, host::Graphic> file_type_icons;
+  /// The IDE switches to another theme: the theme listeners hear it.
+  void change_theme(std::string name, host::Rgb window_color);
   struct MessageGroup {
     std::vector<std::string> titles;
     std::vector<host::Message> messages;
@@ -385,6 +396,10 @@ private:
   kestrine::Result<void> open(std::string_view target) override;
   kestrine::Result<void> spawn(const std::string &program, const std::vector<std::string> &args,
                                const std::string &cwd) override;
+  kestrine::Result<void>
+  spawn_with_environment(const std::string &program, const std::vector<std::string> &args,
+                         const std::string &cwd,
+                         const std::vector<corvane::utils::TEnvironmentPair> &environment) override;
   // Environment
   std::vector<corvane::utils::TEnvironmentPair> block() const override;
   std::string user_data_dir() const override;
@@ -444,7 +459,11 @@ private:
   bool enabled() const override;
   std::string active_theme() const override;
   host::DisposableRef on_theme_changed(std::function<void()> changed) override;
+  host::Rgb window_color() const override { return window; }
+  void apply_theme(void *form) override { themed_forms.push_back(form); }
   int add_image(const std::string &name, const host::Graphic &image) override;
+  std::optional<host::Graphic> file_type_icon(std::string_view extension) const override;
+  std::optional<host::Graphic> ide_image(std::string_view name) const override;
   // Dialogs
   void show_message(std::string_view text) override;
   void show_error(std::string_view text) override;

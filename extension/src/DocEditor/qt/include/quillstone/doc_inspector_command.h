@@ -62,6 +62,7 @@ private:
   std::shared_ptr<IDocProvider> provider_;
   QKeySequence shortcut_;
   std::function<void()> switch_to_code_;
+  TPrepareHyperlinkForm prepare_hyperlink_form_;
   std::unique_ptr<TfrmDocumentationViewHost> host_;
   std::unique_ptr<TDocInspectorController> controller_;
 };

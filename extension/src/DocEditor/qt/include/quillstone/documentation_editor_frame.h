@@ -29,6 +29,7 @@
 #include "corvane/components/base_form.h"
 #include "quillstone/doc_editor_control.h"
 #include "quillstone/doc_editor_presenter.h"
+#include "quillstone/hyperlink_dialog.h"
 #include "quillstone/page_commands.h"
 
 class QTabBar;
@@ -75,10 +76,13 @@ public:
   /// Shows or hides the page menu's items for the mode and the page's selection.
   void UpdatePageMenu();
 
-  /// Makes the hyperlink dialog of Ctrl+K and the Hyperlink... action (prepared by the
-  /// host for the structure it shows); without one the action does nothing.
+  /// Makes the hyperlink dialog of Ctrl+K and the Hyperlink... action; by default the
+  /// extension's hyperlink form, whose structure view `SetOnPrepareHyperlinkForm` fills.
   using TMakeHyperlinkDialog = std::function<std::unique_ptr<IHyperlinkDialog>()>;
   void SetHyperlinkDialog(TMakeHyperlinkDialog make) { make_hyperlink_dialog_ = std::move(make); }
+  void SetOnPrepareHyperlinkForm(TPrepareHyperlinkForm prepare) {
+    on_prepare_hyperlink_form_ = std::move(prepare);
+  }
 
   // IDocEditorView
   void RefreshMode() override;
@@ -112,6 +116,7 @@ private:
   bool toolbar_visible_ = true;
   bool hide_general_toolbar_ = false;
   TMakeHyperlinkDialog make_hyperlink_dialog_;
+  TPrepareHyperlinkForm on_prepare_hyperlink_form_;
 };
 
 } // namespace quillstone::editor

@@ -22,11 +22,12 @@
 #include "quillstone/commands/doc_command_runner.h"
 #include "quillstone/commands/doc_scope.h"
 #include "quillstone/doc_provider.h"
+#include "quillstone/product.h"
 
 namespace quillstone::commands {
 
 /// The message view group of the check's findings; the bootstrap removes it at unload.
-inline constexpr std::string_view kMessageGroup = "Quillstone - Tessaly";
+inline constexpr std::string_view kMessageGroup = product::kDisplayName;
 inline constexpr std::string_view kNoIssuesTitle =
     "The XML documentation check is complete with no issues detected.";
 inline constexpr std::string_view kCheckCaption = "Check documentation...";

@@ -33,9 +33,6 @@ enum class TScopeChoice : int {
 inline constexpr std::array<std::string_view, 4> kScopeChoiceCaptions = {
     "Current File", "Open Files", "Active Project", "Project Group"};
 
-/// The personality of the projects a group scope takes.
-inline constexpr std::string_view kDelphiPersonality = "Delphi.Personality";
-
 /// A modal scope dialog as the host shows it: a radio group with a caption, OK (default)
 /// and Cancel, and for the format dialog a third button that opens the options page.
 struct TScopeDialogModel {

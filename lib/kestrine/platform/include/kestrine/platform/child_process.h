@@ -10,11 +10,19 @@
 //                                              child->signal_group(SIGTERM)
 //
 // The program path is used as given: no PATH search, no shell, no interpretation of any
-// character of the arguments. The child starts with every signal at its default action
-// and an empty signal mask, and with no file descriptor of this process but the three
-// standard streams, whatever another thread has open. A child in its own process group
-// does not see the terminal's Ctrl-C; its parent ends it (and whatever it started)
-// through `signal_group`.
+// character of the arguments. A child may start in a folder and with an environment of
+// its own, which leaves this process's folder and environment untouched (another thread
+// may be reading them):
+//
+//   EnvPairs env = process_environment();   // then PATH changed in `env`
+//   ChildProcess::spawn({.program = "x-terminal-emulator", .args = {...},
+//                        .search_path = true, .working_folder = "/p",
+//                        .environment = env});
+//
+// The child starts with every signal at its default action and an empty signal mask, and
+// with no file descriptor of this process but the three standard streams, whatever
+// another thread has open. A child in its own process group does not see the terminal's
+// Ctrl-C; its parent ends it (and whatever it started) through `signal_group`.
 //
 // A child started with `die_with_parent` gets SIGKILL from the system when the thread that
 // started it ends (the process's main thread lives as long as the process): a language
@@ -40,6 +48,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kestrine/platform/environment.h"
 #include "support/error.h"
 
 namespace kestrine::platform {
@@ -63,6 +72,12 @@ struct ChildSpec {
   /// The child gets SIGKILL when the calling thread ends, and does not start when this
   /// process is already gone. Start such a child from the process's main thread.
   bool die_with_parent = false;
+  /// The folder the child starts in; empty: this process's current folder. A relative
+  /// `program` path, and a relative folder of the searched PATH, are taken from it.
+  std::string working_folder{};
+  /// The child's whole environment (no entry may hold "=" in its name); none: this
+  /// process's. With `search_path` the program is looked up on this environment's PATH.
+  std::optional<EnvPairs> environment{};
 };
 
 /// How a child ended: an exit code, or the signal that ended it.
@@ -81,7 +96,8 @@ struct ExitStatus {
 class ChildProcess {
 public:
   /// Starts `spec.program`. Fails with "Failed to start <program>" caused by the
-  /// system's error (a missing file, a file that is no program, no permission).
+  /// system's error (a missing file, a file that is no program, no permission), or by
+  /// "cannot enter the folder <working_folder>" and the system's error.
   static Result<ChildProcess> spawn(const ChildSpec &spec);
 
   ChildProcess(ChildProcess &&other) noexcept;

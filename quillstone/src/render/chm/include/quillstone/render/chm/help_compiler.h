@@ -1,5 +1,6 @@
-// Finding and running the HTML Help compiler (`hhc.exe`, or on Linux our wrapper around
-// Free Pascal's `chmcmd` that keeps its contract): exit code 1 means compiled.
+// Finding and running the HTML Help compiler (`hhc.exe`, or on Linux our wrapper that
+// keeps its contract around our CHM writer or Free Pascal's `chmcmd`): exit code 1 means
+// compiled.
 //
 //   find_help_compiler(getenv("QUILLSTONE_HHC_TOOL"), process_registry(), "/opt/quillstone")
 //     -> "/opt/quillstone/libexec/quillstone/hhc" (no variable, no registry entry)
