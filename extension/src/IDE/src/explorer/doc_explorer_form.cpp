@@ -189,12 +189,17 @@ void TfrmDocExplorer::FocusStructureTree() {
 }
 
 void TfrmDocExplorer::ReplaceDocProvider(std::shared_ptr<IDocProvider> docs) {
-  if (docs == docs_)
+  if (docs && docs == docs_)
     return;
-  TElementPath path;
-  if (auto *controller = structure_view_->TreeController())
-    if (!controller->Selection().empty())
-      path = PathOf(controller->Selection().front());
+  // The place to select again; a window without a server keeps the one it had before.
+  if (!offline_)
+    if (auto *controller = structure_view_->TreeController())
+      if (!controller->Selection().empty())
+        last_path_ = PathOf(controller->Selection().front());
+  offline_ = !docs;
+  if (!docs)
+    docs = NoServerDocProvider();
+  const TElementPath &path = last_path_;
   // A new view over a new tree: the old one's items point into the old tree.
   bool had_focus = structure_view_->tvStructure()->hasFocus();
   views::TfrmStructureView *old_view = structure_view_;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "corvane/exceptions.h"
 #include "corvane/file_utils.h"
 #include "corvane/ini_file.h"
 #include "fennick/host/editor.h"
@@ -29,7 +30,58 @@ TDocElementInfo FileElement(const std::string &file_name) {
   return info;
 }
 
+// Every request fails: there is no server to ask.
+class TNoServerDocProvider final : public IDocProvider {
+public:
+  std::shared_ptr<ITask<std::vector<TDocumentStructureNode>>>
+  GetStructure(const TTextDocumentIdentifier &, const TCancellationToken &) override {
+    return Fail<std::vector<TDocumentStructureNode>>();
+  }
+  std::shared_ptr<ITask<TEnclosingElementResponse>>
+  GetEnclosingElement(const TTextDocumentPositionParams &, const TCancellationToken &) override {
+    return Fail<TEnclosingElementResponse>();
+  }
+  std::shared_ptr<ITask<>> LoadDocumentation(const TLoadDocumentationParams &,
+                                             const TCancellationToken &) override {
+    return corvane::threading::TTask<>::Run(
+        [] { throw corvane::EInvalidOpException(std::string(kNoServer)); });
+  }
+  std::shared_ptr<ITask<TWorkspaceEdit>> SaveDocumentation(const TSaveDocumentationParams &,
+                                                           const TCancellationToken &) override {
+    return Fail<TWorkspaceEdit>();
+  }
+  std::shared_ptr<ITask<std::optional<TSymbolLocation>>>
+  ResolveElement(const TResolveElementParams &, const TCancellationToken &) override {
+    return Fail<std::optional<TSymbolLocation>>();
+  }
+  std::shared_ptr<ITask<std::vector<TRange>>>
+  GetDocCommentRanges(const TTextDocumentIdentifier &, const TCancellationToken &) override {
+    return Fail<std::vector<TRange>>();
+  }
+  std::shared_ptr<ITask<std::vector<TDocumentDiagnostics>>>
+  CheckDoc(const TScope &, const TCancellationToken &) override {
+    return Fail<std::vector<TDocumentDiagnostics>>();
+  }
+  std::shared_ptr<ITask<TWorkspaceEdit>> FormatDoc(const TScope &, const TDocCommentFormat &,
+                                                   const TCancellationToken &) override {
+    return Fail<TWorkspaceEdit>();
+  }
+
+private:
+  static constexpr std::string_view kNoServer = "The Quillstone server is not running.";
+  template <class T> static std::shared_ptr<ITask<T>> Fail() {
+    auto task = corvane::threading::TTask<T>::Create(
+        []() -> T { throw corvane::EInvalidOpException(std::string(kNoServer)); });
+    task->Start();
+    return task;
+  }
+};
+
 } // namespace
+
+std::shared_ptr<IDocProvider> NoServerDocProvider() {
+  return std::make_shared<TNoServerDocProvider>();
+}
 
 std::optional<TDocElementInfo> ElementInfoOf(TStructureNode *node,
                                              ITreeDataProvider<TStructureNode> &provider) {
@@ -137,7 +189,11 @@ TStructureNode *FindByPath(ITreeDataProvider<TStructureNode> &provider, const TE
     return project;
   if (path.Id.empty())
     return file;
-  provider.GetChildCount(file);
+  try {
+    provider.GetChildCount(file);
+  } catch (const std::exception &) {
+    return file; // its declarations cannot be loaded now
+  }
   TStructureNode *symbol = file->FindNodeById(path.Id);
   return symbol ? symbol : file;
 }

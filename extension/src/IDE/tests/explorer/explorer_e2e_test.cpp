@@ -450,6 +450,11 @@ TEST_F(Spring4DExplorer, AfterARestartSelectingShowsPagesFromTheNewServerOnly) {
   fennick::host::DisposableRef synced = sync.Start();
   auto new_docs = std::make_shared<TDocProvider>(client.get());
   old_docs->stopped = true;
+  // Between the stop and the new start the window asks nobody.
+  command->SetDocProvider(nullptr);
+  TStructureNode *offline = Selected(window);
+  ASSERT_TRUE(offline);
+  EXPECT_EQ(offline->NodeKind(), structure::TNodeKind::nkFile); // its declarations cannot load
   command->SetDocProvider(new_docs);
   EXPECT_EQ(window.DocProvider(), new_docs);
   EXPECT_EQ(window.Presenter().DocProvider(), new_docs);

@@ -200,7 +200,29 @@ TEST_F(ExplorerLogicTest, APathFindsTheElementInATreeBuiltAnew) {
   EXPECT_EQ(FindByPath(*fresh, {"/g/App.dproj", "/s/Gone.pas", ""})->NodeKind(),
             TNodeKind::nkProject);
   EXPECT_EQ(FindByPath(*fresh, {"/g/Gone.dproj", "", ""}), nullptr);
+  auto offline = std::make_shared<TStructureTreeDataProvider>(NoServerDocProvider(), &ide);
+  TStructureNode *unloaded = FindByPath(*offline, path);
+  ASSERT_TRUE(unloaded);
+  EXPECT_EQ(unloaded->NodeKind(), TNodeKind::nkFile);
   EXPECT_EQ(FindByPath(*fresh, PathOf(nullptr)), nullptr);
+}
+
+TEST_F(ExplorerLogicTest, WithoutAServerAUnitLoadFailsAndAsksNoClient) {
+  auto none = NoServerDocProvider();
+  auto offline = std::make_shared<TStructureTreeDataProvider>(none, &ide);
+  TFileNode *unit =
+      static_cast<TProjectNode *>(offline->GetChild(nullptr, 0))->FindFileNode("/s/Main.pas");
+  ASSERT_TRUE(unit);
+  try {
+    ElementInfoOf(unit, *offline);
+    ADD_FAILURE() << "no failure";
+  } catch (const std::exception &error) {
+    EXPECT_NE(std::string(error.what()).find("Task error"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(unit->IsLoaded());
+  auto load = none->LoadDocumentation({}, {});
+  EXPECT_ANY_THROW(load->Wait());
+  EXPECT_TRUE(load->IsFaulted());
 }
 
 class ExplorerPlacementTest : public ::testing::Test {

@@ -23,6 +23,7 @@
 
 #include "corvane/components/base_form.h"
 #include "quillstone/doc_provider.h"
+#include "quillstone/explorer/explorer_logic.h"
 #include "quillstone/documentation_editor_frame.h"
 #include "quillstone/views/structure_forms.h"
 
@@ -63,7 +64,8 @@ public:
   void FocusStructureTree();
   /// The provider of a restarted server: the presenter takes it and the tree is built anew
   /// over it (showing the group as it is now), the selected element selected again.
-  /// Nothing when `docs` is the provider the window has.
+  /// Null (a stopped server): every request of the window fails at once until the next
+  /// provider. Nothing when `docs` is the provider the window has.
   void ReplaceDocProvider(std::shared_ptr<IDocProvider> docs);
   const std::shared_ptr<IDocProvider> &DocProvider() const { return docs_; }
 
@@ -95,6 +97,8 @@ private:
   QMenu *pm_navigation_;
   std::shared_ptr<IDocProvider> docs_;
   std::shared_ptr<structure::IImageListProvider> images_;
+  TElementPath last_path_;
+  bool offline_ = false;
   bool active_ = false;
 };
 

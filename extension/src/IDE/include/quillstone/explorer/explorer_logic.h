@@ -9,12 +9,14 @@
 // Main thread only.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "corvane/form_placement.h"
 #include "fennick/host/host.h"
+#include "quillstone/doc_provider.h"
 #include "quillstone/doc_editor_presenter.h"
 #include "quillstone/structure/active_file.h"
 #include "quillstone/structure/structure_tree.h"
@@ -57,8 +59,13 @@ struct TElementPath {
 /// The path of `node`; empty for null and for nodes outside a project.
 TElementPath PathOf(TStructureNode *node);
 /// The element at `path` in `provider`'s tree, loading the unit when a declaration is
-/// asked for; the nearest existing ancestor when the rest is gone; null when the project is.
+/// asked for; the nearest existing ancestor when the rest is gone or cannot be loaded; null
+/// when the project is gone.
 TStructureNode *FindByPath(ITreeDataProvider<TStructureNode> &provider, const TElementPath &path);
+
+/// The provider of a window whose server has stopped: every request fails at once with
+/// "The Quillstone server is not running.", so nothing reaches a client that is gone.
+std::shared_ptr<IDocProvider> NoServerDocProvider();
 
 /// The window's place from the section "TfrmDocExplorer" of `ini_path`; none when the file
 /// or the section does not exist. `EInOutError` when the file cannot be read.
