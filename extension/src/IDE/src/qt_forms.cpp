@@ -285,6 +285,7 @@ void TQtProductUi::ShowTaskProgress(
   progress.exec();
 }
 
+TQtProductUi::TQtProductUi() = default;
 TQtProductUi::~TQtProductUi() = default;
 
 void TQtProductUi::SetDocProvider(std::shared_ptr<IDocProvider> provider) {

@@ -137,6 +137,7 @@ public:
   /// The one explorer window, made on first use, with its own page and its place in
   /// LastRun.ini.
   void ShowDocExplorer(const std::string &configurations_file) override;
+  TQtProductUi();
   ~TQtProductUi() override;
 
 private:

@@ -199,6 +199,10 @@ TEST_F(Spring4DExplorer, TheFirstOpenSelectsTheActiveUnitAndAMethodShowsItsPage)
   EXPECT_FALSE(window.EditorFrame().GeneralToolbar().isVisible());
   ASSERT_EQ(window.NavigationMenu().actions().size(), 1);
   EXPECT_EQ(window.NavigationMenu().actions().front()->text(), "Go To Declaration");
+  // A window, not a dialog: Escape in the tree leaves it open.
+  QTest::keyClick(window.StructureView().tvStructure(), Qt::Key_Escape);
+  Pump(20);
+  EXPECT_TRUE(window.isVisible());
   // Its own page file, never the inspector's.
   EXPECT_EQ(window.Presenter().PageFile(), (dir / "Explorer.html").string());
 
