@@ -180,6 +180,7 @@ void TBootstrapper::StartServices(const ContextRef &context) {
 
   doc_provider_ = std::make_shared<TDocProvider>(client_.get());
   doc_commands_->SetDocProvider(doc_provider_);
+  ui_->SetDocProvider(doc_provider_);
 
   if (about_)
     about_->Dispose();
@@ -208,6 +209,8 @@ void TBootstrapper::StopServices() {
   update_service_.reset();
   if (doc_commands_)
     doc_commands_->SetDocProvider(nullptr);
+  if (ui_)
+    ui_->SetDocProvider(nullptr);
   doc_provider_.reset();
   client_.reset();
 }
@@ -255,6 +258,7 @@ void TBootstrapper::BindActions() {
   utils::BindActionProc(*tools.Find("actFoldDoc"), [docs] { docs->FoldDoc(); });
   utils::BindActionProc(*tools.Find("actUnfoldDoc"), [docs] { docs->UnfoldDoc(); });
   bind("actAbout", &TBootstrapper::ShowAbout);
+  bind("actDocumentationExplorer", &TBootstrapper::ShowDocExplorer);
   bind("actCommandLinePrompt", &TBootstrapper::OpenCommandPrompt);
   bind("actRestartQuillstoneServer", &TBootstrapper::RestartServer);
   bind("actDebugLogging", &TBootstrapper::SwitchDebugLogging);
@@ -357,6 +361,8 @@ void TBootstrapper::ReportIssue() {
 void TBootstrapper::ShowAbout() {
   ui_->ShowAbout(LoadAboutContent(title_, ResolvePath(product::kCreditsFile)));
 }
+
+void TBootstrapper::ShowDocExplorer() { ui_->ShowDocExplorer(ConfigurationsFile()); }
 
 void TBootstrapper::ShowOptions() {
   fennick::host::OptionsDialog *dialog = Ide().options_dialog();

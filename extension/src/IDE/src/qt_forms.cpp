@@ -15,6 +15,8 @@
 #include "fennick/host/host.h"
 #include "fennick/key_binding.h"
 #include "fennick/qt_keys.h"
+#include "quillstone/explorer/doc_explorer_command.h"
+#include "quillstone/globals.h"
 #include "quillstone/product.h"
 #include "quillstone/qt_product_ui.h"
 
@@ -281,6 +283,27 @@ void TQtProductUi::ShowTaskProgress(
   progress.SetTask(task, source);
   progress.lblInfo()->setText(QString::fromStdString(caption));
   progress.exec();
+}
+
+TQtProductUi::TQtProductUi() = default;
+TQtProductUi::~TQtProductUi() = default;
+
+void TQtProductUi::SetDocProvider(std::shared_ptr<IDocProvider> provider) {
+  doc_provider_ = std::move(provider);
+  if (explorer_)
+    explorer_->SetDocProvider(doc_provider_);
+}
+
+void TQtProductUi::ShowDocExplorer(const std::string &configurations_file) {
+  if (!HasWidgets())
+    return;
+  if (!explorer_) {
+    explorer_ = std::make_unique<explorer::TDocExplorerCommand>(configurations_file,
+                                                                globals::TLocations::ExplorerPage(),
+                                                                globals::TLocations::LastRunFile());
+    explorer_->SetDocProvider(doc_provider_);
+  }
+  explorer_->Show();
 }
 
 corvane::update::IUpdateUi &TQtProductUi::UpdateUi() {

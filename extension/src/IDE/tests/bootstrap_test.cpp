@@ -447,7 +447,15 @@ public:
                         const std::string &caption) override {
     plain.ShowTaskProgress(task, source, caption);
   }
+  void SetDocProvider(std::shared_ptr<IDocProvider> provider) override {
+    providers.push_back(std::move(provider));
+  }
+  void ShowDocExplorer(const std::string &configurations_file) override {
+    explorers.push_back(configurations_file);
+  }
   std::vector<TAboutContent> shown;
+  std::vector<std::shared_ptr<IDocProvider>> providers;
+  std::vector<std::string> explorers;
   TPlainProductUi plain;
 };
 
@@ -463,6 +471,25 @@ TEST_F(BootstrapTest, AboutShowsTheTitleAndOptionsOpensTheShortcutsPage) {
 
   ASSERT_TRUE(Execute("actOptions"));
   EXPECT_EQ(ide.opened_options_page(), "Quillstone - Tessaly.Shortcuts");
+  EXPECT_TRUE(ide.exceptions.empty());
+}
+
+TEST_F(BootstrapTest, TheExplorerCommandOpensTheExplorerAndARestartHandsItTheNewProvider) {
+  auto ui = std::make_shared<RecordingUi>();
+  SetProductUi(ui);
+  TBootstrapper &boot = Load();
+  SetProductUi(nullptr);
+  ASSERT_EQ(ui->providers.size(), 1u);
+  ASSERT_NE(ui->providers[0], nullptr);
+  ASSERT_TRUE(Execute("actDocumentationExplorer"));
+  EXPECT_EQ(ui->explorers, (std::vector<std::string>{boot.ConfigurationsFile()}));
+
+  // The stopped server's provider is taken away before the new one comes.
+  ASSERT_TRUE(Execute("actRestartQuillstoneServer"));
+  ASSERT_EQ(ui->providers.size(), 3u);
+  EXPECT_EQ(ui->providers[1], nullptr);
+  ASSERT_NE(ui->providers[2], nullptr);
+  EXPECT_NE(ui->providers[2], ui->providers[0]);
   EXPECT_TRUE(ide.exceptions.empty());
 }
 

@@ -102,6 +102,7 @@ private:
   void ReportIssue();
   void ShowAbout();
   void ShowOptions();
+  void ShowDocExplorer();
 
   std::string root_;
   std::string version_;

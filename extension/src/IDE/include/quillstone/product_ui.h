@@ -14,6 +14,7 @@
 #include "fennick/host/ui.h"
 #include "quillstone/commands/doc_command_runner.h"
 #include "quillstone/commands/doc_scope.h"
+#include "quillstone/doc_provider.h"
 #include "quillstone/options.h"
 
 namespace quillstone::bootstrap {
@@ -48,6 +49,12 @@ public:
   virtual void ShowTaskProgress(const commands::ITaskRef &task,
                                 const std::shared_ptr<commands::ICancellationTokenSource> &source,
                                 const std::string &caption) = 0;
+  /// The documentation provider of the running server (null: it stopped); windows that
+  /// ask the server move to it. Windows without a toolkit have none.
+  virtual void SetDocProvider(std::shared_ptr<IDocProvider> /*provider*/) {}
+  /// The Documentation Explorer over the page configuration `configurations_file`; without
+  /// a toolkit there is no such window.
+  virtual void ShowDocExplorer(const std::string & /*configurations_file*/) {}
 };
 
 /// The update windows without a toolkit: what they would show is a message of the IDE,

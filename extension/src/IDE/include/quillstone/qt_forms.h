@@ -21,6 +21,10 @@
 #include "quillstone/option_pages.h"
 #include "quillstone/product_ui.h"
 
+namespace quillstone::explorer {
+class TDocExplorerCommand;
+}
+
 namespace quillstone::forms {
 
 /// A field that takes one key with its modifiers, shown as the settings file writes it.
@@ -129,9 +133,17 @@ public:
   void ShowTaskProgress(const commands::ITaskRef &task,
                         const std::shared_ptr<commands::ICancellationTokenSource> &source,
                         const std::string &caption) override;
+  void SetDocProvider(std::shared_ptr<IDocProvider> provider) override;
+  /// The one explorer window, made on first use, with its own page and its place in
+  /// LastRun.ini.
+  void ShowDocExplorer(const std::string &configurations_file) override;
+  TQtProductUi();
+  ~TQtProductUi() override;
 
 private:
   std::unique_ptr<corvane::update::IUpdateUi> update_ui_;
+  std::shared_ptr<IDocProvider> doc_provider_;
+  std::unique_ptr<explorer::TDocExplorerCommand> explorer_;
 };
 
 } // namespace quillstone::forms
