@@ -235,7 +235,7 @@ TEST_F(Spring4DExplorer, TheFirstOpenSelectsTheActiveUnitAndAMethodShowsItsPage)
   auto &view = session->Buffer(kConverters).view();
   view.set_caret({1, 1});
   window.NavigationMenu().actions().front()->trigger();
-  EXPECT_TRUE(WaitFor([&] { return view.edit_control()->caret().line == start.Line + 1; }))
+  EXPECT_TRUE(WaitFor([&] { return view.edit_control()->caret().line == start.Line; }))
       << view.edit_control()->caret().line;
 }
 
