@@ -5,6 +5,7 @@
 #include "corvane/exceptions.h"
 #include "corvane/feedback.h"
 #include "corvane/file_utils.h"
+#include "fennick/disposing.h"
 #include "fennick/host/host.h"
 #include "fennick/ide.h"
 #include "fennick/known_images.h"
@@ -180,6 +181,7 @@ void TBootstrapper::StartServices(const ContextRef &context) {
 
   doc_provider_ = std::make_shared<TDocProvider>(client_.get());
   doc_commands_->SetDocProvider(doc_provider_);
+  ui_->SetInspectorDocProvider(doc_provider_);
 
   if (about_)
     about_->Dispose();
@@ -208,6 +210,8 @@ void TBootstrapper::StopServices() {
   update_service_.reset();
   if (doc_commands_)
     doc_commands_->SetDocProvider(nullptr);
+  if (ui_)
+    ui_->SetInspectorDocProvider(nullptr);
   doc_provider_.reset();
   client_.reset();
 }
@@ -221,10 +225,16 @@ void TBootstrapper::SetUpHost(const ContextRef &context) {
   }
   context->Attach(fennick::extension::AddMainMenu(
       std::string(product::kMenuName), std::string(product::kMenuCaption), tools_->pmTools));
-  if (fennick::host::Desktop *desktop = Ide().desktop())
-    context->Attach(desktop->register_dockable(std::string(product::kDockableFormName), [] {
-      // The documentation inspector's window is made here once the desktop shows it.
+  if (fennick::host::Desktop *desktop = Ide().desktop()) {
+    fennick::host::DisposableRef dockable = desktop->register_dockable(
+        std::string(product::kDockableFormName), [this] { ShowDocInspector(false); });
+    std::shared_ptr<IProductUi> owner = ui_;
+    // The window goes with its registration.
+    context->Attach(std::make_shared<fennick::disposing::TDelegatedDisposable>([dockable, owner] {
+      dockable->Dispose();
+      owner->FreeDocInspector();
     }));
+  }
   context->Attach(fennick::extension::RegisterActionList(tools_->actlstTools,
                                                          std::string(product::kBindingName)));
   std::shared_ptr<options::IOptionsProvider> options = options_;
@@ -255,6 +265,7 @@ void TBootstrapper::BindActions() {
   utils::BindActionProc(*tools.Find("actFoldDoc"), [docs] { docs->FoldDoc(); });
   utils::BindActionProc(*tools.Find("actUnfoldDoc"), [docs] { docs->UnfoldDoc(); });
   bind("actAbout", &TBootstrapper::ShowAbout);
+  utils::BindActionProc(*tools.Find("actDocumentationInspector"), [this] { ShowDocInspector(); });
   bind("actCommandLinePrompt", &TBootstrapper::OpenCommandPrompt);
   bind("actRestartQuillstoneServer", &TBootstrapper::RestartServer);
   bind("actDebugLogging", &TBootstrapper::SwitchDebugLogging);
@@ -356,6 +367,12 @@ void TBootstrapper::ReportIssue() {
 
 void TBootstrapper::ShowAbout() {
   ui_->ShowAbout(LoadAboutContent(title_, ResolvePath(product::kCreditsFile)));
+}
+
+void TBootstrapper::ShowDocInspector(bool show) {
+  ui_->ShowDocInspector({ConfigurationsFile(), TLocations::StartPage(), doc_provider_,
+                         tools_->Find("actDocumentationInspector")->shortcut, theming_.get()},
+                        show);
 }
 
 void TBootstrapper::ShowOptions() {

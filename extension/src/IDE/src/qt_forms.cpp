@@ -297,6 +297,22 @@ std::shared_ptr<bootstrap::IProductUi> CreateQtProductUi() {
   return std::make_shared<TQtProductUi>();
 }
 
+void TQtProductUi::ShowDocInspector(const bootstrap::TInspectorSetup &setup, bool show) {
+  if (!HasWidgets())
+    return;
+  if (!inspector_) {
+    inspector_ = std::make_unique<TQtDocInspector>();
+    inspector_->SetDocProvider(inspector_docs_);
+  }
+  inspector_->Show(setup, show);
+}
+
+void TQtProductUi::SetInspectorDocProvider(std::shared_ptr<IDocProvider> provider) {
+  inspector_docs_ = std::move(provider);
+  if (inspector_)
+    inspector_->SetDocProvider(inspector_docs_);
+}
+
 } // namespace quillstone::forms
 
 #include "quillstone/moc_qt_forms.cpp"

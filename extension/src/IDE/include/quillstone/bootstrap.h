@@ -102,6 +102,8 @@ private:
   void ReportIssue();
   void ShowAbout();
   void ShowOptions();
+  /// Shows the Documentation Inspector (made when `show` is false, as the desktop asks).
+  void ShowDocInspector(bool show = true);
 
   std::string root_;
   std::string version_;

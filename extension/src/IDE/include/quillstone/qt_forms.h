@@ -20,6 +20,7 @@
 #include "corvane/update/forms/qt_update_ui.h"
 #include "quillstone/option_pages.h"
 #include "quillstone/product_ui.h"
+#include "quillstone/qt_inspector.h"
 
 namespace quillstone::forms {
 
@@ -116,6 +117,10 @@ public:
 
 class TQtProductUi final : public bootstrap::IProductUi {
 public:
+  /// The one inspector window (none without the host's QApplication).
+  void ShowDocInspector(const bootstrap::TInspectorSetup &setup, bool show) override;
+  void SetInspectorDocProvider(std::shared_ptr<IDocProvider> provider) override;
+  void FreeDocInspector() override { inspector_.reset(); }
   /// Shows `TfrmAbout` modally, themed by the IDE.
   void ShowAbout(const bootstrap::TAboutContent &content) override;
   std::unique_ptr<fennick::host::OptionsFrame>
@@ -131,6 +136,8 @@ public:
                         const std::string &caption) override;
 
 private:
+  std::unique_ptr<TQtDocInspector> inspector_;
+  std::shared_ptr<IDocProvider> inspector_docs_;
   std::unique_ptr<corvane::update::IUpdateUi> update_ui_;
 };
 

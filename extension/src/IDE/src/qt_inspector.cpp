@@ -1,0 +1,101 @@
+#include "quillstone/qt_inspector.h"
+
+#include <QKeySequence>
+#include <QPointer>
+
+#include "fennick/key_binding.h"
+#include "fennick/host/editor.h"
+#include "fennick/host/projects.h"
+#include "support/ascii.h"
+#include "quillstone/doc_inspector_command.h"
+#include "quillstone/structure/data_provider.h"
+#include "quillstone/views/structure_forms.h"
+
+namespace quillstone::forms {
+
+structure::TActiveFileInfo ActiveFileOf(fennick::host::Host &host) {
+  structure::TActiveFileInfo info;
+  fennick::host::ModuleServices *modules = host.module_services();
+  fennick::host::ProjectGroup *group = modules ? modules->project_group() : nullptr;
+  if (!group)
+    return info;
+  fennick::host::EditorServices *editors = host.editor_services();
+  fennick::host::EditView *view = editors ? editors->top_view() : nullptr;
+  fennick::host::SourceEditor *source = view ? view->source_editor() : nullptr;
+  if (source) {
+    std::string file = source->file_name();
+    for (fennick::host::Project *project : group->projects())
+      for (const std::string &module : project->module_files())
+        if (kestrine::ascii_iequals(module, file)) {
+          info.ProjectFileName = project->file_name();
+          info.EditorFileName = file;
+          return info;
+        }
+  }
+  if (fennick::host::Project *active = group->active_project())
+    info.ProjectFileName = active->file_name();
+  return info;
+}
+
+void PrepareHyperlinkForm(views::TfrmStructureView &view, std::shared_ptr<IDocProvider> docs,
+                          fennick::host::Host *host) {
+  if (!host)
+    host = fennick::host::IdeServices();
+  auto provider = std::make_shared<structure::TStructureTreeDataProvider>(std::move(docs), host);
+  auto images = std::make_shared<structure::TImageListProvider>(
+      views::MakeStructureImages(host ? host->theming() : nullptr));
+  view.Initialize(provider, images);
+  if (host)
+    view.RevealActiveFile(ActiveFileOf(*host));
+}
+
+// The window as the theming service sees it; it forgets the window once that is gone.
+class TQtDocInspector::TThemedHost final : public fennick::theming::IThemedForm {
+public:
+  explicit TThemedHost(QWidget *form) : form_(form) {}
+  void *NativeForm() override { return form_.data(); }
+
+private:
+  QPointer<QWidget> form_;
+};
+
+TQtDocInspector::TQtDocInspector() = default;
+
+TQtDocInspector::~TQtDocInspector() {
+  themed_.reset();
+  command_.reset();
+}
+
+void TQtDocInspector::SetDocProvider(std::shared_ptr<IDocProvider> provider) {
+  docs_ = std::move(provider);
+  if (command_)
+    command_->SetDocProvider(docs_);
+}
+
+void TQtDocInspector::Show(const bootstrap::TInspectorSetup &setup, bool show) {
+  if (setup.DocProvider)
+    docs_ = setup.DocProvider;
+  if (!command_) {
+    command_ =
+        std::make_unique<editor::TDocInspectorCommand>(setup.ConfigurationsFile, setup.PageFile);
+    fennick::theming::IThemingService *theming = setup.Theming;
+    command_->SetOnHostCreated([this, theming](editor::TfrmDocumentationViewHost &host) {
+      themed_ = std::make_shared<TThemedHost>(&host);
+      if (theming)
+        theming->RegisterForm(themed_);
+    });
+    // The dialog's tree asks the provider of the moment, as the window does.
+    command_->SetPrepareHyperlinkForm(
+        [this](views::TfrmStructureView &view) { PrepareHyperlinkForm(view, docs_, nullptr); });
+  }
+  command_->SetDocProvider(docs_);
+  command_->SetShortcut(QKeySequence::fromString(
+      QString::fromStdString(fennick::keybinding::ShortCutToText(setup.Shortcut)),
+      QKeySequence::PortableText));
+  if (show)
+    command_->Show();
+  else
+    command_->EnsureHost(true);
+}
+
+} // namespace quillstone::forms
