@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -447,6 +448,16 @@ public:
                         const std::string &caption) override {
     plain.ShowTaskProgress(task, source, caption);
   }
+  void ShowDocInspector(const TInspectorSetup &setup, bool show) override {
+    inspectors.push_back({setup, show});
+  }
+  void SetInspectorDocProvider(std::shared_ptr<IDocProvider> provider) override {
+    inspector_docs.push_back(std::move(provider));
+  }
+  void FreeDocInspector() override { ++freed; }
+  std::vector<std::pair<TInspectorSetup, bool>> inspectors;
+  std::vector<std::shared_ptr<IDocProvider>> inspector_docs;
+  int freed = 0;
   std::vector<TAboutContent> shown;
   TPlainProductUi plain;
 };
@@ -463,6 +474,44 @@ TEST_F(BootstrapTest, AboutShowsTheTitleAndOptionsOpensTheShortcutsPage) {
 
   ASSERT_TRUE(Execute("actOptions"));
   EXPECT_EQ(ide.opened_options_page(), "Quillstone - Tessaly.Shortcuts");
+  EXPECT_TRUE(ide.exceptions.empty());
+}
+
+// The inspector's window is the toolkit's; the bootstrapper gives it what it reads, the
+// command's key and the theming, moves it to a restarted server and frees it at unload.
+TEST_F(BootstrapTest, TheInspectorCommandShowsTheWindowWithTheRunningServersProvider) {
+  auto ui = std::make_shared<RecordingUi>();
+  SetProductUi(ui);
+  TBootstrapper &boot = Load();
+  SetProductUi(nullptr);
+  ASSERT_EQ(ui->inspector_docs.size(), 1u);
+  EXPECT_EQ(ui->inspector_docs[0], boot.DocProvider());
+  ASSERT_NE(boot.DocProvider(), nullptr);
+
+  boot.Tools().Find("actDocumentationInspector")->shortcut =
+      fennick::keybinding::kCtrl | fennick::keybinding::kShift | 'D';
+  ASSERT_TRUE(Execute("actDocumentationInspector"));
+  ASSERT_EQ(ui->inspectors.size(), 1u);
+  const auto &[setup, show] = ui->inspectors[0];
+  EXPECT_TRUE(show);
+  EXPECT_EQ(setup.ConfigurationsFile, boot.ConfigurationsFile());
+  EXPECT_EQ(setup.PageFile, TLocations::StartPage());
+  EXPECT_EQ(setup.DocProvider, boot.DocProvider());
+  EXPECT_EQ(setup.Shortcut, fennick::keybinding::kCtrl | fennick::keybinding::kShift | 'D');
+  EXPECT_EQ(setup.Theming, &boot.ThemingService());
+
+  std::shared_ptr<IDocProvider> first = boot.DocProvider();
+  ASSERT_TRUE(Execute("actRestartQuillstoneServer"));
+  ASSERT_EQ(ui->inspector_docs.size(), 3u);
+  EXPECT_EQ(ui->inspector_docs[1], nullptr); // nothing asks the stopped server
+  EXPECT_EQ(ui->inspector_docs[2], boot.DocProvider());
+  EXPECT_NE(ui->inspector_docs[2], first);
+
+  EXPECT_EQ(ui->freed, 0);
+  ide.events.clear();
+  Unload();
+  EXPECT_EQ(ui->freed, 1);
+  EXPECT_EQ(std::count(ide.events.begin(), ide.events.end(), "dockable- DocumentationView"), 1);
   EXPECT_TRUE(ide.exceptions.empty());
 }
 
