@@ -128,6 +128,9 @@ void TBootstrapper::Activate(const ContextRef &context) {
       options_->OnChanged(options::TOptionSection::osUpdate,
                           options::TNotifyEvent::Of(this, &TBootstrapper::OnUpdateOptionsChanged));
   context->Attach(update_listener_);
+  context->Attach(options_->OnChanged(
+      options::TOptionSection::osShortcuts,
+      options::TNotifyEvent::Of(this, &TBootstrapper::OnShortcutOptionsChanged)));
   corvane::log::SetLogLevel(options_->GetOptions().LogLevel);
   if (options_->GetOptions().LogLevel != TLogLevel::Off)
     OpenLogAppender();
@@ -144,6 +147,10 @@ void TBootstrapper::OpenLogAppender() {
 }
 
 void TBootstrapper::OnUpdateOptionsChanged(options::IOptionsProvider *) { ApplyUpdateOptions(); }
+
+void TBootstrapper::OnShortcutOptionsChanged(options::IOptionsProvider *sender) {
+  ui_->SetInspectorShortcut(sender->GetOptions().Shortcuts.DocInspector);
+}
 
 void TBootstrapper::ApplyUpdateOptions() {
   if (!update_manager_)

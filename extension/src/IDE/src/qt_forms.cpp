@@ -307,6 +307,11 @@ void TQtProductUi::ShowDocInspector(const bootstrap::TInspectorSetup &setup, boo
   inspector_->Show(setup, show);
 }
 
+void TQtProductUi::SetInspectorShortcut(fennick::host::ShortCut shortcut) {
+  if (inspector_)
+    inspector_->SetShortcut(shortcut);
+}
+
 void TQtProductUi::SetInspectorDocProvider(std::shared_ptr<IDocProvider> provider) {
   inspector_docs_ = std::move(provider);
   if (inspector_)

@@ -72,6 +72,13 @@ void TQtDocInspector::SetDocProvider(std::shared_ptr<IDocProvider> provider) {
     command_->SetDocProvider(docs_);
 }
 
+void TQtDocInspector::SetShortcut(fennick::host::ShortCut shortcut) {
+  if (command_)
+    command_->SetShortcut(QKeySequence::fromString(
+        QString::fromStdString(fennick::keybinding::ShortCutToText(shortcut)),
+        QKeySequence::PortableText));
+}
+
 void TQtDocInspector::Show(const bootstrap::TInspectorSetup &setup, bool show) {
   if (setup.DocProvider)
     docs_ = setup.DocProvider;
@@ -89,9 +96,7 @@ void TQtDocInspector::Show(const bootstrap::TInspectorSetup &setup, bool show) {
         [this](views::TfrmStructureView &view) { PrepareHyperlinkForm(view, docs_, nullptr); });
   }
   command_->SetDocProvider(docs_);
-  command_->SetShortcut(QKeySequence::fromString(
-      QString::fromStdString(fennick::keybinding::ShortCutToText(setup.Shortcut)),
-      QKeySequence::PortableText));
+  SetShortcut(setup.Shortcut);
   if (show)
     command_->Show();
   else

@@ -454,7 +454,11 @@ public:
   void SetInspectorDocProvider(std::shared_ptr<IDocProvider> provider) override {
     inspector_docs.push_back(std::move(provider));
   }
+  void SetInspectorShortcut(fennick::host::ShortCut shortcut) override {
+    inspector_keys.push_back(shortcut);
+  }
   void FreeDocInspector() override { ++freed; }
+  std::vector<fennick::host::ShortCut> inspector_keys;
   std::vector<std::pair<TInspectorSetup, bool>> inspectors;
   std::vector<std::shared_ptr<IDocProvider>> inspector_docs;
   int freed = 0;
@@ -499,6 +503,13 @@ TEST_F(BootstrapTest, TheInspectorCommandShowsTheWindowWithTheRunningServersProv
   EXPECT_EQ(setup.DocProvider, boot.DocProvider());
   EXPECT_EQ(setup.Shortcut, fennick::keybinding::kCtrl | fennick::keybinding::kShift | 'D');
   EXPECT_EQ(setup.Theming, &boot.ThemingService());
+
+  // A new key for the command is the window's key back to the code too.
+  const fennick::host::ShortCut chosen =
+      fennick::keybinding::kCtrl | fennick::keybinding::kAlt | 'I';
+  boot.Options()->SetShortcuts({.DocInspector = chosen});
+  EXPECT_EQ(ui->inspector_keys, (std::vector<fennick::host::ShortCut>{chosen}));
+  EXPECT_EQ(boot.Tools().Find("actDocumentationInspector")->shortcut, chosen);
 
   std::shared_ptr<IDocProvider> first = boot.DocProvider();
   ASSERT_TRUE(Execute("actRestartQuillstoneServer"));

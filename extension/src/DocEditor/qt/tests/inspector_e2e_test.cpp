@@ -637,6 +637,11 @@ TEST_F(SampleInspector, TheProductsInspectorIsThemedOnceAndItsLinkTreeShowsTheEd
            host->Frame().Browser().title() == "TShape.Draw Method";
   })) << host->Frame().Browser().title().toStdString();
 
+  // The options give the command another key: the window's key back follows.
+  inspector.SetShortcut(fennick::keybinding::kCtrl | fennick::keybinding::kAlt | 'I');
+  EXPECT_EQ(host->Frame().Action(QStringLiteral("actSwtichToCodeEditor"))->shortcut(),
+            QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
+
   // The server restarted: the window asks the new provider, none while it is down.
   inspector.SetDocProvider(nullptr);
   EXPECT_EQ(host->Presenter().DocProvider(), nullptr);

@@ -89,6 +89,7 @@ private:
   void OpenLogAppender();
   void UpdateDebugLoggingCheck();
   void OnUpdateOptionsChanged(options::IOptionsProvider *sender);
+  void OnShortcutOptionsChanged(options::IOptionsProvider *sender);
   void ApplyUpdateOptions();
   void CheckForUpdates();
   void CheckDocumentation();

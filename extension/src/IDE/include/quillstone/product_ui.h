@@ -65,6 +65,8 @@ public:
   virtual void ShowDocInspector(const TInspectorSetup & /*setup*/, bool /*show*/) {}
   /// The provider the inspector asks from now on (null: the server stopped).
   virtual void SetInspectorDocProvider(std::shared_ptr<IDocProvider> /*provider*/) {}
+  /// The command's key changed: the inspector's back-to-code action takes it.
+  virtual void SetInspectorShortcut(fennick::host::ShortCut /*shortcut*/) {}
   /// Closes and frees the inspector window, when there is one.
   virtual void FreeDocInspector() {}
 };

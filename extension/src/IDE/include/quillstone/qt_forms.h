@@ -120,6 +120,7 @@ public:
   /// The one inspector window (none without the host's QApplication).
   void ShowDocInspector(const bootstrap::TInspectorSetup &setup, bool show) override;
   void SetInspectorDocProvider(std::shared_ptr<IDocProvider> provider) override;
+  void SetInspectorShortcut(fennick::host::ShortCut shortcut) override;
   void FreeDocInspector() override { inspector_.reset(); }
   /// Shows `TfrmAbout` modally, themed by the IDE.
   void ShowAbout(const bootstrap::TAboutContent &content) override;

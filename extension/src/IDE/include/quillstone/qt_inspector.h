@@ -45,6 +45,8 @@ public:
   /// and key, and shows it when `show`.
   void Show(const bootstrap::TInspectorSetup &setup, bool show);
   void SetDocProvider(std::shared_ptr<IDocProvider> provider);
+  /// The key of the window's back-to-code action (0: none).
+  void SetShortcut(fennick::host::ShortCut shortcut);
   editor::TDocInspectorCommand *Command() const { return command_.get(); }
 
 private:
