@@ -49,21 +49,6 @@ QStringList ExternalMethods(const QObject &object) {
   return names;
 }
 
-// The keys of a key event, modifiers included; none for a modifier key on its own.
-QKeySequence KeysOf(const QKeyEvent &event) {
-  switch (event.key()) {
-  case Qt::Key_Control:
-  case Qt::Key_Shift:
-  case Qt::Key_Alt:
-  case Qt::Key_Meta:
-  case Qt::Key_AltGr:
-  case Qt::Key_unknown: return {};
-  default:
-    return QKeySequence(QKeyCombination(event.modifiers() & ~Qt::KeypadModifier,
-                                        static_cast<Qt::Key>(event.key())));
-  }
-}
-
 // Whether Qt would run `action`, shown by `widget` or by a menu under it, in `window`.
 bool ShownIn(const QAction &action, const QWidget *window, int depth) {
   if (action.shortcutContext() == Qt::ApplicationShortcut)
@@ -85,6 +70,20 @@ bool ShownIn(const QAction &action, const QWidget *window, int depth) {
 }
 
 } // namespace
+
+QKeySequence KeysOf(const QKeyEvent &event) {
+  switch (event.key()) {
+  case Qt::Key_Control:
+  case Qt::Key_Shift:
+  case Qt::Key_Alt:
+  case Qt::Key_Meta:
+  case Qt::Key_AltGr:
+  case Qt::Key_unknown: return {};
+  default:
+    return QKeySequence(QKeyCombination(event.modifiers() & ~Qt::KeypadModifier,
+                                        static_cast<Qt::Key>(event.key())));
+  }
+}
 
 TDocHostUIHandler::TDocHostUIHandler(TWebBrowserEx *browser, QObject *external)
     : browser_(browser), external_(external) {

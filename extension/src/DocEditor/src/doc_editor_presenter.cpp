@@ -1,10 +1,14 @@
 #include "quillstone/doc_editor_presenter.h"
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "corvane/log/log.h"
 #include "corvane/threading/main_thread.h"
+#include "corvane/threading/task_exceptions.h"
 #include "corvane/utf8_file.h"
+#include "fennick/host/host.h"
 #include "fennick/ide_lookups.h"
 #include "fennick/workspace_edits.h"
 #include "language_server_protocol/uri.h"
@@ -100,7 +104,7 @@ TDocEditorPresenter::TDocEditorPresenter(const std::string &configuration_path,
                                          std::string page_file)
     : save_timer_(kSaveDelayMs, [this] { SaveTimerTick(); }),
       configuration_(corvane::xml::LoadXmlDocument(configuration_path)),
-      page_file_(std::move(page_file)) {}
+      page_file_(std::filesystem::absolute(page_file).lexically_normal().string()) {}
 
 TDocEditorPresenter::~TDocEditorPresenter() {
   *alive_ = false;
@@ -172,6 +176,8 @@ void TDocEditorPresenter::Reload() {
   shown_.reset();
   uint64_t generation = ++load_generation_;
   if (!active_) {
+    navigated_generation_ = generation;
+    blank_shown_ = true;
     if (browser_)
       browser_->navigate("about:blank");
     return;
@@ -223,6 +229,10 @@ void TDocEditorPresenter::LoadCompleted(uint64_t generation, const TDocElementIn
     if (browser_->busy() &&
         !MainThread().wait_until([this] { return !browser_->busy(); }, kBrowserBusyLimitMs))
       browser_->stop();
+    // The page that finished during the wait is going: only this one's loading counts.
+    navigated_generation_ = generation;
+    blank_shown_ = false;
+    document_loaded_ = false;
     browser_->navigate(language_server_protocol::FilePathToUri(page_file_));
   }
   modified_ = false;
@@ -294,8 +304,13 @@ void TDocEditorPresenter::FireNavigateLink() {
 }
 
 void TDocEditorPresenter::DocumentCompleted() {
+  // A page that finishes after a newer load began is about to be replaced.
+  if (navigated_generation_ != load_generation_)
+    return;
   document_loaded_ = true;
-  PageShown();
+  // The blank page has no summary: the focus waits for the first page of an element.
+  if (!blank_shown_)
+    PageShown();
 }
 
 void TDocEditorPresenter::PageShown() {
@@ -323,7 +338,14 @@ bool TDocEditorPresenter::FocusSummary() {
 
 void TDocEditorPresenter::SaveTimerTick() {
   save_timer_.Stop();
-  Save(false);
+  // Nobody above the timer can tell the user: a failed save goes to the IDE's report,
+  // one the user cancelled stays silent. Either way the edits stay marked.
+  try {
+    Save(false);
+  } catch (...) {
+    if (!corvane::threading::IsCancellation(std::current_exception()))
+      fennick::host::ReportException(std::current_exception());
+  }
 }
 
 void TDocEditorPresenter::SaveIfModified() {
@@ -418,7 +440,14 @@ void TDocEditorPresenter::SendSave(TSaveDocumentationParams params) {
   if (on_show_progress_)
     show_progress = [this, source](const ITaskRef &t) { on_show_progress_(t, source); };
   corvane::threading::WaitForTaskWithProgress(task, kSaveProgressDelayMs, show_progress);
-  TWorkspaceEdit edit = task->GetResult();
+  TWorkspaceEdit edit;
+  try {
+    edit = task->GetResult();
+  } catch (const corvane::threading::EAggregateException &e) {
+    if (corvane::threading::IsCancellation(std::current_exception()))
+      throw;
+    throw EDocSaveError(FailureText(&e)); // the server's own words, not the task's wrapper
+  }
   auto refused = fennick::utils::ApplyWorkspaceEdit(edit, &counters);
   if (!refused.empty())
     throw EDocSaveError(refused.front().Reason);
@@ -452,8 +481,9 @@ void TDocEditorPresenter::OpenSymbolLocation(const TSymbolLocation &location, bo
     view->show();
   const auto &start =
       location.SelectionRange ? location.SelectionRange->Start : location.Range.Start;
-  // The location counts lines and characters from 0, the editor from 1.
-  fennick::utils::GoToPositionCentered(*view, {.line = static_cast<int>(start.Line) + 1,
+  // Lines are 1-based on both sides (the protocol's reader converts); the location's
+  // character counts from 0, the editor's column from 1.
+  fennick::utils::GoToPositionCentered(*view, {.line = static_cast<int>(start.Line),
                                                .column = static_cast<int>(start.Character) + 1});
 }
 

@@ -80,6 +80,8 @@ void TDocInspectorController::EditorPositionChanged() {
 
 void TDocInspectorController::TimerTick() {
   timer_.Stop();
+  if (!enabled_)
+    return;
   Reload();
 }
 

@@ -147,6 +147,29 @@ TEST_F(ControllerFixture, SuspendingOrDisablingDropsTheLookupInFlight) {
   }
 }
 
+TEST_F(ControllerFixture, ACaretRestCutShortBySuspendingStartsNoLookup) {
+  editors->position = TDocumentPosition{"/p/Unit1.pas", 100, {5, 2}};
+  TDocInspectorController controller(presenter.get(), editors);
+  controller.SetEnabled(true);
+  ide.advance(kFirstLookupDelayMs);
+  ASSERT_TRUE(WaitLookups(1));
+  ASSERT_TRUE(WaitNavigations(1));
+  page.complete_document();
+  provider->lookup_answers.push_back(Ready(Enclosing("T:Unit1.TMoved")));
+  editors->Move("/p/Unit1.pas", 9, 0);
+  ide.advance(kCaretRestMs - 1);
+  controller.Suspend(); // the inspector window became active before the caret rested
+  ide.advance(1000);
+  ide.queued_main_thread().wait_until([] { return false; }, 50);
+  EXPECT_EQ(Lookups(), 1u);
+  EXPECT_FALSE(presenter->HasElement());
+  // Enabled again, it catches up with the caret at once.
+  controller.SetEnabled(true);
+  ide.advance(kCaretRestMs);
+  ASSERT_TRUE(WaitElement("T:Unit1.TMoved"));
+  WaitNavigations(2);
+}
+
 TEST_F(ControllerFixture, SuspendingDropsTheLookupThatWaitsForTheRest) {
   struct Case {
     const char *what;

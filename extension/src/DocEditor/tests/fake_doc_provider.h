@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <stdexcept>
@@ -64,6 +66,9 @@ public:
   std::deque<std::shared_future<TEnclosingElementResponse>> lookup_answers;
   std::deque<std::shared_future<std::optional<TSymbolLocation>>> resolve_answers;
   std::vector<TCancellationToken> save_tokens;
+  /// Whether a load writes its page, "<html><body>element id</body></html>", at its output
+  /// path before it answers, as the server does.
+  bool write_pages = false;
   /// Called once the next save request is sent (on the caller's thread).
   std::function<void()> on_save;
 
@@ -98,6 +103,11 @@ public:
       std::lock_guard lock(mu);
       loads.push_back(params);
       answer = Next(load_answers);
+    }
+    if (write_pages) {
+      std::filesystem::create_directories(std::filesystem::path(params.OutputPath).parent_path());
+      std::ofstream(params.OutputPath, std::ios::binary)
+          << "<html><body>" << params.ElementId << "</body></html>";
     }
     auto task = TTask<bool>::Create([answer, token] { return answer.get(); });
     task->Start();

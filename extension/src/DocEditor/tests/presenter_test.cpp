@@ -2,6 +2,8 @@
 // right element's comment as one undo step, and the waits and guards around a save.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "corvane/threading/main_thread.h"
 #include "page_fixture.h"
 
@@ -87,6 +89,18 @@ TEST_F(PageFixture, TheInspectorsFirstPageOpensInDesignAndFocusesTheSummaryOnceL
   EXPECT_FALSE(presenter->IsDesignMode());
 }
 
+TEST_F(PageFixture, AnInspectorOpenedOverNoEditorFocusesTheSummaryOfItsFirstPage) {
+  presenter->SetSwitchToDesignOnReload(true);
+  presenter->SetActiveElement(std::nullopt);
+  ASSERT_EQ(page.navigations, std::vector<std::string>{"about:blank"});
+  page.complete_document();
+  EXPECT_TRUE(page.scripts.empty()); // the blank page has no summary
+  presenter->SetActiveElement(Element("T:Unit1.TFoo"));
+  ShowPage(2);
+  ASSERT_EQ(page.scripts.size(), 1u);
+  EXPECT_NE(page.scripts[0].find("summaryContent"), std::string::npos);
+}
+
 TEST_F(PageFixture, SetModeWithTheCurrentModeDoesNothing) {
   presenter->SetActiveElement(Element("T:Unit1.TFoo"));
   presenter->SetMode(TDocEditorMode::Preview);
@@ -112,6 +126,79 @@ TEST_F(PageFixture, ALoadFailureIsWrittenAsTheEscapedPageAndSavingStaysOff) {
   EXPECT_TRUE(provider->saves.empty());
 }
 
+// The fake page host, except that once armed, the first question whether it is busy lets
+// the page still loading finish from the main thread's queue, as a browser does while the
+// presenter waits for it.
+class TFinishingPage final : public fennick::host::PageHost {
+public:
+  explicit TFinishingPage(fennick::testing::FakePageHost &inner) : inner_(inner) {}
+  mutable bool armed = false;
+  void navigate(const std::string &url) override { inner_.navigate(url); }
+  fennick::host::DisposableRef on_document_complete(std::function<void()> complete) override {
+    return inner_.on_document_complete(std::move(complete));
+  }
+  bool busy() const override {
+    if (armed && inner_.busy()) {
+      armed = false;
+      corvane::threading::MainThread().post([this] { inner_.complete_document(); });
+    }
+    return inner_.busy();
+  }
+  void stop() override { inner_.stop(); }
+  void set_focus() override { inner_.set_focus(); }
+  bool has_focus() const override { return inner_.has_focus(); }
+  void run_script(const std::string &js) override { inner_.run_script(js); }
+  void eval(const std::string &js,
+            std::function<void(kestrine::Result<std::string>)> done) override {
+    inner_.eval(js, std::move(done));
+  }
+  fennick::host::PageSelection selection() const override { return inner_.selection(); }
+  bool exec(const std::string &command, const std::string &value) override {
+    return inner_.exec(command, value);
+  }
+  void paste_html(const std::string &html) override { inner_.paste_html(html); }
+  void set_external(std::shared_ptr<fennick::host::PageExternal> external) override {
+    inner_.set_external(std::move(external));
+  }
+  fennick::host::DisposableRef
+  add_input_filter(std::function<bool(const fennick::host::PageInput &)> filter) override {
+    return inner_.add_input_filter(std::move(filter));
+  }
+
+private:
+  fennick::testing::FakePageHost &inner_;
+};
+
+// The page before finishes loading while the presenter waits to show the new one: the new
+// page counts as loaded only once it has loaded itself, so its summary gets the focus and
+// nothing is saved into its element before.
+TEST_F(PageFixture, APreviousPageFinishingDuringTheBusyWaitIsNotTheNewPage) {
+  TFinishingPage finishing(page);
+  presenter->SetView(&view, &finishing);
+  presenter->SetMode(TDocEditorMode::Design);
+  page.complete_document();
+  presenter->SetActiveElement(Element("T:Unit1.TFoo"));
+  ASSERT_TRUE(WaitNavigations(2)); // the page of TFoo is loading
+  finishing.armed = true;
+  presenter->SetActiveElement(Element("T:Unit1.TBar"));
+  ASSERT_TRUE(WaitNavigations(3));
+  EXPECT_FALSE(finishing.armed); // the wait saw the busy page and let it finish
+  EXPECT_FALSE(presenter->DocumentLoaded());
+  EXPECT_TRUE(page.scripts.empty()); // no focus given to a page that is going
+  presenter->MarkAsModified();
+  presenter->Save(false);
+  EXPECT_TRUE(provider->saves.empty());
+  page.complete_document();
+  EXPECT_TRUE(presenter->DocumentLoaded());
+  ASSERT_EQ(page.scripts.size(), 1u);
+  EXPECT_NE(page.scripts[0].find("summaryContent"), std::string::npos);
+  presenter->MarkAsModified();
+  presenter->Save(false);
+  ASSERT_EQ(provider->saves.size(), 1u);
+  EXPECT_EQ(provider->saves[0].ElementId, "T:Unit1.TBar");
+  presenter->SetView(&view, &page);
+}
+
 TEST_F(PageFixture, OnlyTheLatestLoadNavigatesOrWritesAnErrorPage) {
   TGate<bool> first;
   provider->load_answers.push_back(first.Future());
@@ -125,6 +212,68 @@ TEST_F(PageFixture, OnlyTheLatestLoadNavigatesOrWritesAnErrorPage) {
   EXPECT_EQ(page.navigations.size(), 1u);
   EXPECT_FALSE(presenter->ErrorPageShown());
   EXPECT_FALSE(std::filesystem::exists(dir / "Start.html"));
+}
+
+// The inspector and the explorer show pages side by side: neither may show, then save into
+// its own element, the page the other had rendered.
+TEST_F(PageFixture, TheInspectorAndTheExplorerEachShowAndSaveTheirOwnPage) {
+  provider->write_pages = true;
+  // The page as the browser holds it: the file it last navigated to.
+  auto shows_its_file = [](fennick::testing::FakePageHost &host) {
+    host.evaluator = [&host](const std::string &js) -> kestrine::Result<std::string> {
+      if (js.find("documentElement") == std::string::npos)
+        return std::string("null");
+      return nlohmann::json(
+                 ReadFile(language_server_protocol::UriToFilePath(host.navigations.back())))
+          .dump();
+    };
+  };
+  presenter = std::make_unique<TDocEditorPresenter>(QS_CONFIGURATIONS_XML,
+                                                    (dir / kInspectorPageFileName).string());
+  presenter->SetView(&view, &page);
+  presenter->SetDocProvider(provider);
+  shows_its_file(page);
+  fennick::testing::FakePageHost explorer_page;
+  shows_its_file(explorer_page);
+  TRecordingView explorer_view;
+  TDocEditorPresenter explorer(QS_CONFIGURATIONS_XML, (dir / kExplorerPageFileName).string());
+  explorer.SetView(&explorer_view, &explorer_page);
+  explorer.SetDocProvider(provider);
+  explorer.SetLayout(TDocEditorLayout::Normal);
+  explorer.SetMode(TDocEditorMode::Design);
+  explorer_page.complete_document();
+
+  ShowInDesign(Element("T:Unit1.TFoo"));
+  explorer.SetActiveElement(Element("T:Unit1.TBar"));
+  ASSERT_TRUE(ide.queued_main_thread().wait_until(
+      [&] { return explorer_page.navigations.size() == 2; }, 5000));
+  explorer_page.complete_document();
+  ASSERT_EQ(provider->loads.size(), 2u);
+  EXPECT_EQ(std::filesystem::path(provider->loads[0].OutputPath).filename(), "Start.html");
+  EXPECT_EQ(std::filesystem::path(provider->loads[1].OutputPath).filename(), "Explorer.html");
+
+  presenter->MarkAsModified();
+  presenter->Save(false);
+  explorer.MarkAsModified();
+  explorer.Save(false);
+  ASSERT_EQ(provider->saves.size(), 2u);
+  EXPECT_EQ(provider->saves[0].ElementId, "T:Unit1.TFoo");
+  EXPECT_EQ(provider->saves[0].Html, "<html><body>T:Unit1.TFoo</body></html>");
+  EXPECT_EQ(provider->saves[1].ElementId, "T:Unit1.TBar");
+  EXPECT_EQ(provider->saves[1].Html, "<html><body>T:Unit1.TBar</body></html>");
+}
+
+TEST_F(PageFixture, ARelativePageFileIsSentAbsolute) {
+  presenter = std::make_unique<TDocEditorPresenter>(QS_CONFIGURATIONS_XML, "pages/../Start.html");
+  presenter->SetView(&view, &page);
+  presenter->SetDocProvider(provider);
+  presenter->SetActiveElement(Element("T:Unit1.TFoo"));
+  ASSERT_EQ(provider->loads.size(), 1u);
+  EXPECT_EQ(provider->loads[0].OutputPath,
+            (std::filesystem::current_path() / "Start.html").string());
+  ASSERT_TRUE(WaitNavigations(1));
+  EXPECT_EQ(page.navigations[0],
+            language_server_protocol::FilePathToUri(provider->loads[0].OutputPath));
 }
 
 TEST_F(PageFixture, MarkAsModifiedSavesTheWholePageAfterTheRestAsOneUndoStep) {
@@ -263,6 +412,65 @@ TEST_F(PageFixture, CallsDuringASaveWaitRunAfterTheEditIsApplied) {
   WaitNavigations(3);
 }
 
+TEST_F(PageFixture, EachCallArrivingDuringASaveWaitRunsOnceTheSaveEnded) {
+  struct Case {
+    const char *what;
+    std::function<void(TDocEditorPresenter &)> call;
+    const char *loaded_element; ///< the load it leads to; none: no load
+    const char *loaded_mode;
+    int links; ///< navigations queued on the view
+  } cases[] = {
+      {"element change", [](auto &p) { p.SetActiveElement(Element("T:Unit1.TBar")); },
+       "T:Unit1.TBar", "design", 0},
+      {"reload", [](auto &p) { p.Reload(); }, "T:Unit1.TFoo", "design", 0},
+      {"mode change", [](auto &p) { p.SetMode(TDocEditorMode::Preview); }, "T:Unit1.TFoo",
+       "preview", 0},
+      {"link", [](auto &p) { p.NavigateRequested("T:Unit1.TBaz"); }, nullptr, nullptr, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    provider->loads.clear();
+    provider->saves.clear();
+    view.navigations = 0;
+    presenter =
+        std::make_unique<TDocEditorPresenter>(QS_CONFIGURATIONS_XML, (dir / "Start.html").string());
+    presenter->SetView(&view, &page);
+    presenter->SetDocProvider(provider);
+    ShowInDesign(Element("T:Unit1.TFoo"));
+    size_t loads_before = provider->loads.size();
+    TGate<TWorkspaceEdit> gate;
+    provider->save_answers.push_back(gate.Future());
+    size_t loads_during = 0, saves_during = 0;
+    int links_during = 0;
+    provider->on_save = [&] {
+      corvane::threading::MainThread().post([&] {
+        c.call(*presenter);
+        loads_during = provider->loads.size();
+        saves_during = provider->saves.size();
+        links_during = view.navigations;
+        gate.Set({});
+      });
+    };
+    presenter->MarkAsModified();
+    presenter->Save(false);
+    EXPECT_EQ(loads_during, loads_before);
+    EXPECT_EQ(saves_during, 1u);
+    EXPECT_EQ(links_during, 0);
+    size_t shown_before = page.navigations.size();
+    ide.run_pending();                     // may already show the held load's page
+    EXPECT_EQ(provider->saves.size(), 1u); // nothing was left to save a second time
+    EXPECT_EQ(view.navigations, c.links);
+    if (c.loaded_element) {
+      ASSERT_EQ(provider->loads.size(), loads_before + 1);
+      EXPECT_EQ(provider->loads.back().ElementId, c.loaded_element);
+      EXPECT_EQ(provider->loads.back().Mode, c.loaded_mode);
+      ShowPage(shown_before + 1);
+    } else {
+      EXPECT_EQ(provider->loads.size(), loads_before);
+    }
+  }
+}
+
 TEST_F(PageFixture, ALongSaveShowsProgressAndCancelKeepsTheEdit) {
   ShowInDesign(Element("T:Unit1.TFoo"));
   TGate<TWorkspaceEdit> gate;
@@ -282,12 +490,61 @@ TEST_F(PageFixture, ALongSaveShowsProgressAndCancelKeepsTheEdit) {
   EXPECT_TRUE(presenter->IsModified());
 }
 
+TEST_F(PageFixture, ATimedSaveThatFailsIsReportedAndOneTheUserCancelledIsNot) {
+  struct Case {
+    const char *what;
+    bool cancel;
+    std::vector<std::string> reported;
+  } cases[] = {{"failed", false, {"No document for file:///p/Unit1.pas."}},
+               {"cancelled", true, {}}};
+  ShowInDesign(Element("T:Unit1.TFoo"));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ide.exceptions.clear();
+    TGate<TWorkspaceEdit> gate;
+    provider->save_answers.push_back(gate.Future());
+    presenter->SetOnShowProgress(
+        [&](const corvane::threading::ITaskRef &,
+            const std::shared_ptr<corvane::threading::ICancellationTokenSource> &s) {
+          if (c.cancel)
+            s->Cancel();
+          else
+            gate.Fail("No document for file:///p/Unit1.pas.");
+        });
+    presenter->MarkAsModified();
+    ide.advance(kSaveDelayMs); // the timer saves; nothing escapes it
+    EXPECT_EQ(ide.exceptions, c.reported);
+    EXPECT_TRUE(presenter->IsModified());
+  }
+}
+
+TEST_F(PageFixture, BackAndForwardOpenTheDeclarationsOfTheElementsShownBefore) {
+  auto *buffer = ide.open_file("/p/Unit1.pas", std::string(40, '\n'));
+  auto at_line = [](const std::string &id, int line) {
+    TDocElementInfo element = Element(id);
+    element.Location.Range = language_server_protocol::TRange::Create(line, 2, line, 9);
+    return element;
+  };
+  presenter->SetActiveElement(at_line("T:Unit1.TFoo", 10));
+  presenter->SetActiveElement(at_line("T:Unit1.TBar", 20));
+  EXPECT_TRUE(presenter->CanGoBack());
+  EXPECT_FALSE(presenter->CanGoForward());
+  auto &control = buffer->view().control();
+  presenter->GoBack();
+  EXPECT_EQ(control.caret(), (fennick::host::CaretPosition{10, 3}));
+  EXPECT_TRUE(presenter->CanGoForward());
+  presenter->GoForward();
+  EXPECT_EQ(control.caret(), (fennick::host::CaretPosition{20, 3}));
+  EXPECT_FALSE(presenter->CanGoForward());
+  WaitNavigations(1);
+}
+
 TEST_F(PageFixture, GoToDeclarationPrefersTheSelectionRange) {
   struct Case {
     std::optional<language_server_protocol::TRange> selection;
     int line, column;
-  } cases[] = {{language_server_protocol::TRange::Create(12, 4, 12, 8), 13, 5},
-               {std::nullopt, 11, 3}}; // the location counts from 0, the editor from 1
+  } cases[] = {{language_server_protocol::TRange::Create(12, 4, 12, 8), 12, 5},
+               {std::nullopt, 10, 3}}; // lines 1-based on both sides, characters from 0
   for (const Case &c : cases) {
     ide.close_file("/p/Unit1.pas");
     auto *buffer = ide.open_file("/p/Unit1.pas", std::string(40, '\n'));

@@ -188,7 +188,7 @@ void TBootstrapper::StartServices(const ContextRef &context) {
 
   doc_provider_ = std::make_shared<TDocProvider>(client_.get());
   doc_commands_->SetDocProvider(doc_provider_);
-  ui_->SetInspectorDocProvider(doc_provider_);
+  ui_->SetDocProvider(doc_provider_);
 
   if (about_)
     about_->Dispose();
@@ -218,7 +218,7 @@ void TBootstrapper::StopServices() {
   if (doc_commands_)
     doc_commands_->SetDocProvider(nullptr);
   if (ui_)
-    ui_->SetInspectorDocProvider(nullptr);
+    ui_->SetDocProvider(nullptr);
   doc_provider_.reset();
   client_.reset();
 }
@@ -272,6 +272,7 @@ void TBootstrapper::BindActions() {
   utils::BindActionProc(*tools.Find("actFoldDoc"), [docs] { docs->FoldDoc(); });
   utils::BindActionProc(*tools.Find("actUnfoldDoc"), [docs] { docs->UnfoldDoc(); });
   bind("actAbout", &TBootstrapper::ShowAbout);
+  bind("actDocumentationExplorer", &TBootstrapper::ShowDocExplorer);
   utils::BindActionProc(*tools.Find("actDocumentationInspector"), [this] { ShowDocInspector(); });
   bind("actCommandLinePrompt", &TBootstrapper::OpenCommandPrompt);
   bind("actRestartQuillstoneServer", &TBootstrapper::RestartServer);
@@ -381,6 +382,8 @@ void TBootstrapper::ShowDocInspector(bool show) {
                          tools_->Find("actDocumentationInspector")->shortcut, theming_.get()},
                         show);
 }
+
+void TBootstrapper::ShowDocExplorer() { ui_->ShowDocExplorer(ConfigurationsFile()); }
 
 void TBootstrapper::ShowOptions() {
   fennick::host::OptionsDialog *dialog = Ide().options_dialog();

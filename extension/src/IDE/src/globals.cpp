@@ -21,6 +21,7 @@ void TLocations::RequireAbsoluteBaseDir() {
 }
 
 std::string TLocations::StartPage() { return BaseDir() + "Start.html"; }
+std::string TLocations::ExplorerPage() { return BaseDir() + "Explorer.html"; }
 std::string TLocations::LogsDir() { return BaseDir() + "Logs/"; }
 std::string TLocations::ServerLogFile() { return LogsDir() + "quillstone-server.log"; }
 std::string TLocations::ClientLogFile() { return LogsDir() + "quillstone-client.log"; }

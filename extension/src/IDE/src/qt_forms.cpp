@@ -15,6 +15,8 @@
 #include "fennick/host/host.h"
 #include "fennick/key_binding.h"
 #include "fennick/qt_keys.h"
+#include "quillstone/explorer/doc_explorer_command.h"
+#include "quillstone/globals.h"
 #include "quillstone/product.h"
 #include "quillstone/qt_product_ui.h"
 
@@ -283,6 +285,29 @@ void TQtProductUi::ShowTaskProgress(
   progress.exec();
 }
 
+TQtProductUi::TQtProductUi() = default;
+TQtProductUi::~TQtProductUi() = default;
+
+void TQtProductUi::SetDocProvider(std::shared_ptr<IDocProvider> provider) {
+  doc_provider_ = std::move(provider);
+  if (explorer_)
+    explorer_->SetDocProvider(doc_provider_);
+  if (inspector_)
+    inspector_->SetDocProvider(doc_provider_);
+}
+
+void TQtProductUi::ShowDocExplorer(const std::string &configurations_file) {
+  if (!HasWidgets())
+    return;
+  if (!explorer_) {
+    explorer_ = std::make_unique<explorer::TDocExplorerCommand>(configurations_file,
+                                                                globals::TLocations::ExplorerPage(),
+                                                                globals::TLocations::LastRunFile());
+    explorer_->SetDocProvider(doc_provider_);
+  }
+  explorer_->Show();
+}
+
 corvane::update::IUpdateUi &TQtProductUi::UpdateUi() {
   if (!update_ui_) {
     if (HasWidgets())
@@ -302,7 +327,7 @@ void TQtProductUi::ShowDocInspector(const bootstrap::TInspectorSetup &setup, boo
     return;
   if (!inspector_) {
     inspector_ = std::make_unique<TQtDocInspector>();
-    inspector_->SetDocProvider(inspector_docs_);
+    inspector_->SetDocProvider(doc_provider_);
   }
   inspector_->Show(setup, show);
 }
@@ -310,12 +335,6 @@ void TQtProductUi::ShowDocInspector(const bootstrap::TInspectorSetup &setup, boo
 void TQtProductUi::SetInspectorShortcut(fennick::host::ShortCut shortcut) {
   if (inspector_)
     inspector_->SetShortcut(shortcut);
-}
-
-void TQtProductUi::SetInspectorDocProvider(std::shared_ptr<IDocProvider> provider) {
-  inspector_docs_ = std::move(provider);
-  if (inspector_)
-    inspector_->SetDocProvider(inspector_docs_);
 }
 
 } // namespace quillstone::forms

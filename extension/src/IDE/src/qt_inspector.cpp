@@ -4,9 +4,7 @@
 #include <QPointer>
 
 #include "fennick/key_binding.h"
-#include "fennick/host/editor.h"
-#include "fennick/host/projects.h"
-#include "support/ascii.h"
+#include "quillstone/explorer/explorer_logic.h"
 #include "quillstone/doc_inspector_command.h"
 #include "quillstone/structure/data_provider.h"
 #include "quillstone/views/structure_forms.h"
@@ -14,27 +12,7 @@
 namespace quillstone::forms {
 
 structure::TActiveFileInfo ActiveFileOf(fennick::host::Host &host) {
-  structure::TActiveFileInfo info;
-  fennick::host::ModuleServices *modules = host.module_services();
-  fennick::host::ProjectGroup *group = modules ? modules->project_group() : nullptr;
-  if (!group)
-    return info;
-  fennick::host::EditorServices *editors = host.editor_services();
-  fennick::host::EditView *view = editors ? editors->top_view() : nullptr;
-  fennick::host::SourceEditor *source = view ? view->source_editor() : nullptr;
-  if (source) {
-    std::string file = source->file_name();
-    for (fennick::host::Project *project : group->projects())
-      for (const std::string &module : project->module_files())
-        if (kestrine::ascii_iequals(module, file)) {
-          info.ProjectFileName = project->file_name();
-          info.EditorFileName = file;
-          return info;
-        }
-  }
-  if (fennick::host::Project *active = group->active_project())
-    info.ProjectFileName = active->file_name();
-  return info;
+  return explorer::ActiveFileInfoOf(host);
 }
 
 void PrepareHyperlinkForm(views::TfrmStructureView &view, std::shared_ptr<IDocProvider> docs,

@@ -448,11 +448,14 @@ public:
                         const std::string &caption) override {
     plain.ShowTaskProgress(task, source, caption);
   }
+  void SetDocProvider(std::shared_ptr<IDocProvider> provider) override {
+    providers.push_back(std::move(provider));
+  }
+  void ShowDocExplorer(const std::string &configurations_file) override {
+    explorers.push_back(configurations_file);
+  }
   void ShowDocInspector(const TInspectorSetup &setup, bool show) override {
     inspectors.push_back({setup, show});
-  }
-  void SetInspectorDocProvider(std::shared_ptr<IDocProvider> provider) override {
-    inspector_docs.push_back(std::move(provider));
   }
   void SetInspectorShortcut(fennick::host::ShortCut shortcut) override {
     inspector_keys.push_back(shortcut);
@@ -460,9 +463,10 @@ public:
   void FreeDocInspector() override { ++freed; }
   std::vector<fennick::host::ShortCut> inspector_keys;
   std::vector<std::pair<TInspectorSetup, bool>> inspectors;
-  std::vector<std::shared_ptr<IDocProvider>> inspector_docs;
   int freed = 0;
   std::vector<TAboutContent> shown;
+  std::vector<std::shared_ptr<IDocProvider>> providers;
+  std::vector<std::string> explorers;
   TPlainProductUi plain;
 };
 
@@ -481,6 +485,25 @@ TEST_F(BootstrapTest, AboutShowsTheTitleAndOptionsOpensTheShortcutsPage) {
   EXPECT_TRUE(ide.exceptions.empty());
 }
 
+TEST_F(BootstrapTest, TheExplorerCommandOpensTheExplorerAndARestartHandsItTheNewProvider) {
+  auto ui = std::make_shared<RecordingUi>();
+  SetProductUi(ui);
+  TBootstrapper &boot = Load();
+  SetProductUi(nullptr);
+  ASSERT_EQ(ui->providers.size(), 1u);
+  ASSERT_NE(ui->providers[0], nullptr);
+  ASSERT_TRUE(Execute("actDocumentationExplorer"));
+  EXPECT_EQ(ui->explorers, (std::vector<std::string>{boot.ConfigurationsFile()}));
+
+  // The stopped server's provider is taken away before the new one comes.
+  ASSERT_TRUE(Execute("actRestartQuillstoneServer"));
+  ASSERT_EQ(ui->providers.size(), 3u);
+  EXPECT_EQ(ui->providers[1], nullptr);
+  ASSERT_NE(ui->providers[2], nullptr);
+  EXPECT_NE(ui->providers[2], ui->providers[0]);
+  EXPECT_TRUE(ide.exceptions.empty());
+}
+
 // The inspector's window is the toolkit's; the bootstrapper gives it what it reads, the
 // command's key and the theming, moves it to a restarted server and frees it at unload.
 TEST_F(BootstrapTest, TheInspectorCommandShowsTheWindowWithTheRunningServersProvider) {
@@ -488,8 +511,8 @@ TEST_F(BootstrapTest, TheInspectorCommandShowsTheWindowWithTheRunningServersProv
   SetProductUi(ui);
   TBootstrapper &boot = Load();
   SetProductUi(nullptr);
-  ASSERT_EQ(ui->inspector_docs.size(), 1u);
-  EXPECT_EQ(ui->inspector_docs[0], boot.DocProvider());
+  ASSERT_EQ(ui->providers.size(), 1u);
+  EXPECT_EQ(ui->providers[0], boot.DocProvider());
   ASSERT_NE(boot.DocProvider(), nullptr);
 
   boot.Tools().Find("actDocumentationInspector")->shortcut =
@@ -513,10 +536,10 @@ TEST_F(BootstrapTest, TheInspectorCommandShowsTheWindowWithTheRunningServersProv
 
   std::shared_ptr<IDocProvider> first = boot.DocProvider();
   ASSERT_TRUE(Execute("actRestartQuillstoneServer"));
-  ASSERT_EQ(ui->inspector_docs.size(), 3u);
-  EXPECT_EQ(ui->inspector_docs[1], nullptr); // nothing asks the stopped server
-  EXPECT_EQ(ui->inspector_docs[2], boot.DocProvider());
-  EXPECT_NE(ui->inspector_docs[2], first);
+  ASSERT_EQ(ui->providers.size(), 3u);
+  EXPECT_EQ(ui->providers[1], nullptr); // nothing asks the stopped server
+  EXPECT_EQ(ui->providers[2], boot.DocProvider());
+  EXPECT_NE(ui->providers[2], first);
 
   EXPECT_EQ(ui->freed, 0);
   ide.events.clear();

@@ -235,6 +235,7 @@ TEST_F(DocCommandsTest, EachDocumentIsABoldNodeOverItsFindings) {
   ide.open_file("/p/Src/Shapes.pas", "unit Shapes;");
   auto commands = Commands(0);
   commands.CheckDoc();
+  ASSERT_EQ(ide.message_groups.count("Quillstone - Tessaly"), 1u); // the group's name, exactly
   const auto &group = Group();
   EXPECT_TRUE(group.shown);
   EXPECT_TRUE(group.titles.empty());

@@ -17,6 +17,7 @@ TEST(TLocations, EveryFileIsBelowTheProductFolder) {
     std::string actual, expected;
   } cases[] = {
       {TLocations::StartPage(), base + "Start.html"},
+      {TLocations::ExplorerPage(), base + "Explorer.html"},
       {TLocations::LogsDir(), base + "Logs/"},
       {TLocations::ServerLogFile(), base + "Logs/quillstone-server.log"},
       {TLocations::ClientLogFile(), base + "Logs/quillstone-client.log"},

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "corvane/exceptions.h"
@@ -73,6 +74,11 @@ public:
 enum class TDocEditorMode : uint8_t { Preview = 0, Design = 1 };
 enum class TDocEditorLayout : uint8_t { Compact = 0, Normal = 1 };
 
+/// The page files in the per-user folder: the inspector's and the explorer's; each
+/// presenter writes and shows only its own.
+inline constexpr std::string_view kInspectorPageFileName = "Start.html";
+inline constexpr std::string_view kExplorerPageFileName = "Explorer.html";
+
 /// The delays of the page's work, in milliseconds.
 inline constexpr uint32_t kSaveDelayMs = 400;
 inline constexpr uint32_t kSaveProgressDelayMs = 300;
@@ -87,7 +93,8 @@ public:
       std::function<void(const corvane::threading::ITaskRef &,
                          const std::shared_ptr<corvane::threading::ICancellationTokenSource> &)>;
 
-  /// Loads the configuration (raises its parse error); `page_file` is this presenter's own.
+  /// Loads the configuration (raises its parse error); `page_file` is this presenter's own
+  /// (a relative path is taken from the current folder: the server wants it absolute).
   TDocEditorPresenter(const std::string &configuration_path, std::string page_file);
   ~TDocEditorPresenter();
   TDocEditorPresenter(const TDocEditorPresenter &) = delete;
@@ -179,6 +186,9 @@ private:
   bool error_page_shown_ = false;
   bool document_loaded_ = false;
   uint64_t load_generation_ = 0;
+  /// The load whose page the browser was last sent to.
+  uint64_t navigated_generation_ = 0;
+  bool blank_shown_ = false;
   class TSaveScope;
   bool saving_ = false;
   uint64_t edit_count_ = 0;

@@ -37,7 +37,8 @@ public:
 
   void SetEnabled(bool value);
   bool Enabled() const { return enabled_; }
-  /// Stops following the caret and drops the lookup in flight.
+  /// Stops following the caret: the rest still running and the lookup in flight end
+  /// without changing the page.
   void Suspend();
   /// Looks the current caret up; the task ends once the presenter has been given the
   /// answer on the main thread (an already completed task without an editor).

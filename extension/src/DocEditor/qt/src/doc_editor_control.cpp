@@ -15,6 +15,7 @@
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 
+#include "corvane/components/doc_host_ui_handler.h"
 #include "corvane/components/page_scripts.h"
 #include "corvane/log/log.h"
 
@@ -37,22 +38,6 @@ public:
       info.block(true);
   }
 };
-
-// The keys of a key event as "Ctrl+Shift+V"; empty for a modifier on its own.
-QString KeyText(const QKeyEvent &event) {
-  switch (event.key()) {
-  case Qt::Key_Control:
-  case Qt::Key_Shift:
-  case Qt::Key_Alt:
-  case Qt::Key_Meta:
-  case Qt::Key_AltGr:
-  case Qt::Key_unknown: return {};
-  default:
-    return QKeySequence(QKeyCombination(event.modifiers() & ~Qt::KeypadModifier,
-                                        static_cast<Qt::Key>(event.key())))
-        .toString(QKeySequence::PortableText);
-  }
-}
 
 QString MouseText(const QMouseEvent &event) {
   bool twice = event.type() == QEvent::MouseButtonDblClick;
@@ -228,7 +213,11 @@ bool TQtPageHost::FilterInput(QObject *watched, QEvent *event) {
     return false;
   fennick::host::PageInput input;
   switch (event->type()) {
-  case QEvent::KeyPress: input.key = KeyText(*static_cast<QKeyEvent *>(event)).toStdString(); break;
+  case QEvent::KeyPress:
+    input.key = corvane::components::KeysOf(*static_cast<QKeyEvent *>(event))
+                    .toString(QKeySequence::PortableText)
+                    .toStdString();
+    break;
   case QEvent::MouseButtonPress:
   case QEvent::MouseButtonDblClick: {
     auto *mouse = static_cast<QMouseEvent *>(event);

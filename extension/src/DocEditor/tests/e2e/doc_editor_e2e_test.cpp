@@ -134,6 +134,15 @@ TEST_F(InspectorE2ETest, Spring4DCaretToPageAndSummarySavedWithLfEndings) {
   const std::string written = ReadAll(presenter->PageFile());
   EXPECT_NE(written.find("ConvertTo"), std::string::npos);
   EXPECT_NE(written.find("contenteditable=\"true\""), std::string::npos);
+  // Go to declaration puts the caret on the name in line 56, from wherever it is.
+  controller->Suspend();
+  buffer->view().control().move_caret({10, 1});
+  presenter->GoToDeclaration();
+  auto &control = buffer->view().control();
+  EXPECT_TRUE(Serve([&] { return control.caret().line != 10; }));
+  EXPECT_EQ(control.caret().line, 56);
+  EXPECT_EQ(control.caret().column, 14);
+  controller->SetEnabled(true);
 
   size_t undo = buffer->undo_count();
   SaveSummary(buffer, "Converts a value to the target type.");

@@ -103,6 +103,7 @@ private:
   void ReportIssue();
   void ShowAbout();
   void ShowOptions();
+  void ShowDocExplorer();
   /// Shows the Documentation Inspector (made when `show` is false, as the desktop asks).
   void ShowDocInspector(bool show = true);
 

@@ -28,6 +28,8 @@ public:
   static void RequireAbsoluteBaseDir();
 
   static std::string StartPage();
+  /// The documentation explorer's own page, so that it never shows or saves the inspector's.
+  static std::string ExplorerPage();
   static std::string LogsDir();
   static std::string ServerLogFile();
   static std::string ClientLogFile();

@@ -59,12 +59,16 @@ public:
   virtual void ShowTaskProgress(const commands::ITaskRef &task,
                                 const std::shared_ptr<commands::ICancellationTokenSource> &source,
                                 const std::string &caption) = 0;
+  /// The documentation provider of the running server (null: it stopped); windows that
+  /// ask the server move to it. Windows without a toolkit have none.
+  virtual void SetDocProvider(std::shared_ptr<IDocProvider> /*provider*/) {}
+  /// The Documentation Explorer over the page configuration `configurations_file`; without
+  /// a toolkit there is no such window.
+  virtual void ShowDocExplorer(const std::string & /*configurations_file*/) {}
   /// The Documentation Inspector, made on first use (and registered for theming); `show`
   /// shows and focuses it, else it is only made (the desktop shows it). Windows without a
   /// toolkit have none.
   virtual void ShowDocInspector(const TInspectorSetup & /*setup*/, bool /*show*/) {}
-  /// The provider the inspector asks from now on (null: the server stopped).
-  virtual void SetInspectorDocProvider(std::shared_ptr<IDocProvider> /*provider*/) {}
   /// The command's key changed: the inspector's back-to-code action takes it.
   virtual void SetInspectorShortcut(fennick::host::ShortCut /*shortcut*/) {}
   /// Closes and frees the inspector window, when there is one.

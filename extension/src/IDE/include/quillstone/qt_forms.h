@@ -22,6 +22,10 @@
 #include "quillstone/product_ui.h"
 #include "quillstone/qt_inspector.h"
 
+namespace quillstone::explorer {
+class TDocExplorerCommand;
+}
+
 namespace quillstone::forms {
 
 /// A field that takes one key with its modifiers, shown as the settings file writes it.
@@ -119,7 +123,6 @@ class TQtProductUi final : public bootstrap::IProductUi {
 public:
   /// The one inspector window (none without the host's QApplication).
   void ShowDocInspector(const bootstrap::TInspectorSetup &setup, bool show) override;
-  void SetInspectorDocProvider(std::shared_ptr<IDocProvider> provider) override;
   void SetInspectorShortcut(fennick::host::ShortCut shortcut) override;
   void FreeDocInspector() override { inspector_.reset(); }
   /// Shows `TfrmAbout` modally, themed by the IDE.
@@ -135,11 +138,18 @@ public:
   void ShowTaskProgress(const commands::ITaskRef &task,
                         const std::shared_ptr<commands::ICancellationTokenSource> &source,
                         const std::string &caption) override;
+  void SetDocProvider(std::shared_ptr<IDocProvider> provider) override;
+  /// The one explorer window, made on first use, with its own page and its place in
+  /// LastRun.ini.
+  void ShowDocExplorer(const std::string &configurations_file) override;
+  TQtProductUi();
+  ~TQtProductUi() override;
 
 private:
   std::unique_ptr<TQtDocInspector> inspector_;
-  std::shared_ptr<IDocProvider> inspector_docs_;
   std::unique_ptr<corvane::update::IUpdateUi> update_ui_;
+  std::shared_ptr<IDocProvider> doc_provider_;
+  std::unique_ptr<explorer::TDocExplorerCommand> explorer_;
 };
 
 } // namespace quillstone::forms

@@ -38,6 +38,8 @@ class QMenu;
 class QPoint;
 class QWebChannel;
 
+class QKeyEvent;
+
 namespace corvane::components {
 
 class TWebBrowserEx;
@@ -93,5 +95,9 @@ private:
   bool own_popup_menu_ = true;
   bool scroll_bars_ = true;
 };
+
+/// The keys of a key event, modifiers included (the keypad's left out); none for a
+/// modifier key on its own.
+QKeySequence KeysOf(const QKeyEvent &event);
 
 } // namespace corvane::components
