@@ -5,6 +5,7 @@
 #include "corvane/exceptions.h"
 #include "corvane/feedback.h"
 #include "corvane/file_utils.h"
+#include "fennick/disposing.h"
 #include "fennick/host/host.h"
 #include "fennick/ide.h"
 #include "fennick/known_images.h"
@@ -127,6 +128,9 @@ void TBootstrapper::Activate(const ContextRef &context) {
       options_->OnChanged(options::TOptionSection::osUpdate,
                           options::TNotifyEvent::Of(this, &TBootstrapper::OnUpdateOptionsChanged));
   context->Attach(update_listener_);
+  context->Attach(options_->OnChanged(
+      options::TOptionSection::osShortcuts,
+      options::TNotifyEvent::Of(this, &TBootstrapper::OnShortcutOptionsChanged)));
   corvane::log::SetLogLevel(options_->GetOptions().LogLevel);
   if (options_->GetOptions().LogLevel != TLogLevel::Off)
     OpenLogAppender();
@@ -143,6 +147,10 @@ void TBootstrapper::OpenLogAppender() {
 }
 
 void TBootstrapper::OnUpdateOptionsChanged(options::IOptionsProvider *) { ApplyUpdateOptions(); }
+
+void TBootstrapper::OnShortcutOptionsChanged(options::IOptionsProvider *sender) {
+  ui_->SetInspectorShortcut(sender->GetOptions().Shortcuts.DocInspector);
+}
 
 void TBootstrapper::ApplyUpdateOptions() {
   if (!update_manager_)
@@ -224,10 +232,16 @@ void TBootstrapper::SetUpHost(const ContextRef &context) {
   }
   context->Attach(fennick::extension::AddMainMenu(
       std::string(product::kMenuName), std::string(product::kMenuCaption), tools_->pmTools));
-  if (fennick::host::Desktop *desktop = Ide().desktop())
-    context->Attach(desktop->register_dockable(std::string(product::kDockableFormName), [] {
-      // The documentation inspector's window is made here once the desktop shows it.
+  if (fennick::host::Desktop *desktop = Ide().desktop()) {
+    fennick::host::DisposableRef dockable = desktop->register_dockable(
+        std::string(product::kDockableFormName), [this] { ShowDocInspector(false); });
+    std::shared_ptr<IProductUi> owner = ui_;
+    // The window goes with its registration.
+    context->Attach(std::make_shared<fennick::disposing::TDelegatedDisposable>([dockable, owner] {
+      dockable->Dispose();
+      owner->FreeDocInspector();
     }));
+  }
   context->Attach(fennick::extension::RegisterActionList(tools_->actlstTools,
                                                          std::string(product::kBindingName)));
   std::shared_ptr<options::IOptionsProvider> options = options_;
@@ -259,6 +273,7 @@ void TBootstrapper::BindActions() {
   utils::BindActionProc(*tools.Find("actUnfoldDoc"), [docs] { docs->UnfoldDoc(); });
   bind("actAbout", &TBootstrapper::ShowAbout);
   bind("actDocumentationExplorer", &TBootstrapper::ShowDocExplorer);
+  utils::BindActionProc(*tools.Find("actDocumentationInspector"), [this] { ShowDocInspector(); });
   bind("actCommandLinePrompt", &TBootstrapper::OpenCommandPrompt);
   bind("actRestartQuillstoneServer", &TBootstrapper::RestartServer);
   bind("actDebugLogging", &TBootstrapper::SwitchDebugLogging);
@@ -360,6 +375,12 @@ void TBootstrapper::ReportIssue() {
 
 void TBootstrapper::ShowAbout() {
   ui_->ShowAbout(LoadAboutContent(title_, ResolvePath(product::kCreditsFile)));
+}
+
+void TBootstrapper::ShowDocInspector(bool show) {
+  ui_->ShowDocInspector({ConfigurationsFile(), TLocations::StartPage(), doc_provider_,
+                         tools_->Find("actDocumentationInspector")->shortcut, theming_.get()},
+                        show);
 }
 
 void TBootstrapper::ShowDocExplorer() { ui_->ShowDocExplorer(ConfigurationsFile()); }

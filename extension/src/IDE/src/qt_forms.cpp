@@ -292,6 +292,8 @@ void TQtProductUi::SetDocProvider(std::shared_ptr<IDocProvider> provider) {
   doc_provider_ = std::move(provider);
   if (explorer_)
     explorer_->SetDocProvider(doc_provider_);
+  if (inspector_)
+    inspector_->SetDocProvider(doc_provider_);
 }
 
 void TQtProductUi::ShowDocExplorer(const std::string &configurations_file) {
@@ -318,6 +320,21 @@ corvane::update::IUpdateUi &TQtProductUi::UpdateUi() {
 
 std::shared_ptr<bootstrap::IProductUi> CreateQtProductUi() {
   return std::make_shared<TQtProductUi>();
+}
+
+void TQtProductUi::ShowDocInspector(const bootstrap::TInspectorSetup &setup, bool show) {
+  if (!HasWidgets())
+    return;
+  if (!inspector_) {
+    inspector_ = std::make_unique<TQtDocInspector>();
+    inspector_->SetDocProvider(doc_provider_);
+  }
+  inspector_->Show(setup, show);
+}
+
+void TQtProductUi::SetInspectorShortcut(fennick::host::ShortCut shortcut) {
+  if (inspector_)
+    inspector_->SetShortcut(shortcut);
 }
 
 } // namespace quillstone::forms

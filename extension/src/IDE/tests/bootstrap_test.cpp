@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -453,6 +454,16 @@ public:
   void ShowDocExplorer(const std::string &configurations_file) override {
     explorers.push_back(configurations_file);
   }
+  void ShowDocInspector(const TInspectorSetup &setup, bool show) override {
+    inspectors.push_back({setup, show});
+  }
+  void SetInspectorShortcut(fennick::host::ShortCut shortcut) override {
+    inspector_keys.push_back(shortcut);
+  }
+  void FreeDocInspector() override { ++freed; }
+  std::vector<fennick::host::ShortCut> inspector_keys;
+  std::vector<std::pair<TInspectorSetup, bool>> inspectors;
+  int freed = 0;
   std::vector<TAboutContent> shown;
   std::vector<std::shared_ptr<IDocProvider>> providers;
   std::vector<std::string> explorers;
@@ -490,6 +501,51 @@ TEST_F(BootstrapTest, TheExplorerCommandOpensTheExplorerAndARestartHandsItTheNew
   EXPECT_EQ(ui->providers[1], nullptr);
   ASSERT_NE(ui->providers[2], nullptr);
   EXPECT_NE(ui->providers[2], ui->providers[0]);
+  EXPECT_TRUE(ide.exceptions.empty());
+}
+
+// The inspector's window is the toolkit's; the bootstrapper gives it what it reads, the
+// command's key and the theming, moves it to a restarted server and frees it at unload.
+TEST_F(BootstrapTest, TheInspectorCommandShowsTheWindowWithTheRunningServersProvider) {
+  auto ui = std::make_shared<RecordingUi>();
+  SetProductUi(ui);
+  TBootstrapper &boot = Load();
+  SetProductUi(nullptr);
+  ASSERT_EQ(ui->providers.size(), 1u);
+  EXPECT_EQ(ui->providers[0], boot.DocProvider());
+  ASSERT_NE(boot.DocProvider(), nullptr);
+
+  boot.Tools().Find("actDocumentationInspector")->shortcut =
+      fennick::keybinding::kCtrl | fennick::keybinding::kShift | 'D';
+  ASSERT_TRUE(Execute("actDocumentationInspector"));
+  ASSERT_EQ(ui->inspectors.size(), 1u);
+  const auto &[setup, show] = ui->inspectors[0];
+  EXPECT_TRUE(show);
+  EXPECT_EQ(setup.ConfigurationsFile, boot.ConfigurationsFile());
+  EXPECT_EQ(setup.PageFile, TLocations::StartPage());
+  EXPECT_EQ(setup.DocProvider, boot.DocProvider());
+  EXPECT_EQ(setup.Shortcut, fennick::keybinding::kCtrl | fennick::keybinding::kShift | 'D');
+  EXPECT_EQ(setup.Theming, &boot.ThemingService());
+
+  // A new key for the command is the window's key back to the code too.
+  const fennick::host::ShortCut chosen =
+      fennick::keybinding::kCtrl | fennick::keybinding::kAlt | 'I';
+  boot.Options()->SetShortcuts({.DocInspector = chosen});
+  EXPECT_EQ(ui->inspector_keys, (std::vector<fennick::host::ShortCut>{chosen}));
+  EXPECT_EQ(boot.Tools().Find("actDocumentationInspector")->shortcut, chosen);
+
+  std::shared_ptr<IDocProvider> first = boot.DocProvider();
+  ASSERT_TRUE(Execute("actRestartQuillstoneServer"));
+  ASSERT_EQ(ui->providers.size(), 3u);
+  EXPECT_EQ(ui->providers[1], nullptr); // nothing asks the stopped server
+  EXPECT_EQ(ui->providers[2], boot.DocProvider());
+  EXPECT_NE(ui->providers[2], first);
+
+  EXPECT_EQ(ui->freed, 0);
+  ide.events.clear();
+  Unload();
+  EXPECT_EQ(ui->freed, 1);
+  EXPECT_EQ(std::count(ide.events.begin(), ide.events.end(), "dockable- DocumentationView"), 1);
   EXPECT_TRUE(ide.exceptions.empty());
 }
 

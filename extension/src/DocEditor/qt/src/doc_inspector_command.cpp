@@ -53,6 +53,12 @@ void TDocInspectorCommand::SetShortcut(const QKeySequence &keys) {
     host_->SetSwitchToCodeEditorShortCut(keys);
 }
 
+void TDocInspectorCommand::SetPrepareHyperlinkForm(TPrepareHyperlinkForm prepare) {
+  prepare_hyperlink_form_ = std::move(prepare);
+  if (host_)
+    host_->Frame().SetOnPrepareHyperlinkForm(prepare_hyperlink_form_);
+}
+
 void TDocInspectorCommand::EnsureController() {
   if (controller_ || !host_)
     return;
@@ -63,8 +69,11 @@ void TDocInspectorCommand::EnsureController() {
 }
 
 TfrmDocumentationViewHost &TDocInspectorCommand::EnsureHost(bool switch_to_design) {
-  if (!host_)
+  if (!host_) {
     host_ = std::make_unique<TfrmDocumentationViewHost>(configuration_path_, page_file_);
+    if (on_host_created_)
+      on_host_created_(*host_);
+  }
   host_->Presenter().SetDocProvider(provider_);
   host_->Frame().SetOnPrepareHyperlinkForm(prepare_hyperlink_form_);
   EnsureController();

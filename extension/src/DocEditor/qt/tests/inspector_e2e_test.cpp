@@ -1,6 +1,7 @@
 // The inspector over the real server: the fake IDE with the sample group or Spring4D
 // open, the caret moved in an editor, the page shown in the inspector window, and the
 // user's keys, clicks and menus on it, up to the `///` comment in the buffer.
+#include <algorithm>
 #include <chrono>
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "fennick/active_editor_provider.h"
+#include "fennick/key_binding.h"
+#include "fennick/theming.h"
 #include "language_server_protocol/uri.h"
 #include "page_session.h"
 #include "corvane/log/log.h"
@@ -21,7 +24,9 @@
 #include "quillstone/doc_inspector_controller.h"
 #include "support/log.h"
 #include "quillstone/documentation_inspector_host_form.h"
+#include "quillstone/qt_inspector.h"
 #include "quillstone/views/hyperlink_form.h"
+#include "quillstone/views/structure_forms.h"
 
 namespace quillstone::editor::testing {
 namespace {
@@ -588,6 +593,110 @@ TEST(Spring4DInspector, TheCaretShowsConvertToAndTheUserEditsItsSummary) {
   size_t summary = saved.find("Converts the value.");
   ASSERT_NE(summary, std::string::npos);
   EXPECT_LT(summary, saved.find("function ConvertTo(const value: TValue;"));
+}
+
+} // namespace
+} // namespace quillstone::editor::testing
+
+namespace quillstone::editor::testing {
+namespace {
+
+// The product's inspector as the extension's menu and the IDE's desktop make it: one
+// window, themed once by the IDE, the command's key on its back-to-code action, and its
+// hyperlink dialog's tree holding the open group with the edited unit selected.
+TEST_F(SampleInspector, TheProductsInspectorIsThemedOnceAndItsLinkTreeShowsTheEditedUnit) {
+  auto theming = fennick::theming::CreateThemingService();
+  forms::TQtDocInspector inspector;
+  const bootstrap::TInspectorSetup setup{
+      QS_CONFIGURATIONS_XML, (dir / "Start.html").string(), session->Docs(),
+      static_cast<fennick::host::ShortCut>(fennick::keybinding::kCtrl |
+                                           fennick::keybinding::kShift | 'D'),
+      theming.get()};
+  session->MoveCaret(kShapes, 151, 15);
+  auto themed = [&](QWidget *form) {
+    const auto &forms = session->Ide().themed_forms;
+    return std::count(forms.begin(), forms.end(), static_cast<void *>(form));
+  };
+
+  // The desktop asks for the window: made, themed, not shown by us.
+  inspector.Show(setup, /*show=*/false);
+  TfrmDocumentationViewHost *host = inspector.Command()->Host();
+  ASSERT_NE(host, nullptr);
+  EXPECT_FALSE(host->isVisible());
+  EXPECT_EQ(themed(host), 1);
+  EXPECT_EQ(host->Frame().Action(QStringLiteral("actSwtichToCodeEditor"))->shortcut(),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+
+  // The command shows that same window with the caret's page.
+  inspector.Show(setup, /*show=*/true);
+  EXPECT_EQ(inspector.Command()->Host(), host);
+  EXPECT_EQ(themed(host), 1);
+  EXPECT_TRUE(host->isVisible());
+  EXPECT_TRUE(WaitFor([&] {
+    return host->Presenter().DocumentLoaded() &&
+           host->Frame().Browser().title() == "TShape.Draw Method";
+  })) << host->Frame().Browser().title().toStdString();
+
+  // The options give the command another key: the window's key back follows.
+  inspector.SetShortcut(fennick::keybinding::kCtrl | fennick::keybinding::kAlt | 'I');
+  EXPECT_EQ(host->Frame().Action(QStringLiteral("actSwtichToCodeEditor"))->shortcut(),
+            QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
+
+  // The server restarted: the window asks the new provider, none while it is down.
+  inspector.SetDocProvider(nullptr);
+  EXPECT_EQ(host->Presenter().DocProvider(), nullptr);
+  inspector.SetDocProvider(session->Docs());
+  EXPECT_EQ(host->Presenter().DocProvider(), session->Docs());
+
+  // Ctrl+K's dialog: the tree of the group with the edited unit selected.
+  quillstone::views::TfrmStructureView view;
+  view.resize(320, 420);
+  forms::PrepareHyperlinkForm(view, session->Docs(), &session->Ide());
+  QModelIndex current = view.tvStructure()->currentIndex();
+  EXPECT_EQ(current.data().toString(), "Acme.Geometry.Shapes");
+  // The package is the first project of the group that lists the unit.
+  EXPECT_EQ(current.parent().data().toString(), "AcmeCore.bpl");
+  host->hide();
+}
+
+// The active file: the top editor's file with the first project that lists it (letter
+// case aside), else the active project alone, else nothing.
+TEST(InspectorActiveFile, IsTheTopEditorsFileInItsProjectElseTheActiveProject) {
+  fennick::testing::FakeIde ide;
+  UseQtMainThread();
+  EXPECT_EQ(forms::ActiveFileOf(ide).ProjectFileName, "");
+  const fs::path root = WorkFolder("active_file");
+  fennick::testing::ProjectGroupSpec group;
+  group.file_name = (root / "All.groupproj").string();
+  fennick::testing::ProjectSpec lib;
+  lib.file_name = (root / "Lib.dproj").string();
+  lib.modules = {(root / "Src" / "Shapes.pas").string()};
+  fennick::testing::ProjectSpec app;
+  app.file_name = (root / "App.dproj").string();
+  app.modules = {(root / "Src" / "Main.pas").string()};
+  group.projects = {lib, app};
+  group.active_project = 1;
+  ide.open_project_group(group);
+  UseQtMainThread();
+  struct TCase {
+    std::string top_file;
+    std::string project;
+    std::string editor;
+  } cases[] = {
+      {"", app.file_name, ""},
+      {(root / "Src" / "SHAPES.pas").string(), lib.file_name,
+       (root / "Src" / "SHAPES.pas").string()},
+      {(root / "Src" / "Main.pas").string(), app.file_name, (root / "Src" / "Main.pas").string()},
+      {(root / "Other.pas").string(), app.file_name, ""},
+  };
+  for (const TCase &c : cases) {
+    if (!c.top_file.empty())
+      ide.open_file(c.top_file, "unit X;\n");
+    structure::TActiveFileInfo info = forms::ActiveFileOf(ide);
+    EXPECT_EQ(info.ProjectFileName, c.project) << c.top_file;
+    EXPECT_EQ(info.EditorFileName, c.editor) << c.top_file;
+  }
+  UseQtMainThread();
 }
 
 } // namespace

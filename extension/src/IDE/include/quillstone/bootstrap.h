@@ -89,6 +89,7 @@ private:
   void OpenLogAppender();
   void UpdateDebugLoggingCheck();
   void OnUpdateOptionsChanged(options::IOptionsProvider *sender);
+  void OnShortcutOptionsChanged(options::IOptionsProvider *sender);
   void ApplyUpdateOptions();
   void CheckForUpdates();
   void CheckDocumentation();
@@ -103,6 +104,8 @@ private:
   void ShowAbout();
   void ShowOptions();
   void ShowDocExplorer();
+  /// Shows the Documentation Inspector (made when `show` is false, as the desktop asks).
+  void ShowDocInspector(bool show = true);
 
   std::string root_;
   std::string version_;

@@ -12,6 +12,7 @@
 #include "corvane/feedback.h"
 #include "corvane/update/update_windows.h"
 #include "fennick/host/ui.h"
+#include "fennick/theming.h"
 #include "quillstone/commands/doc_command_runner.h"
 #include "quillstone/commands/doc_scope.h"
 #include "quillstone/doc_provider.h"
@@ -28,6 +29,15 @@ struct TAboutContent {
 /// Reads `credits_file` into the credits; a file that is missing or cannot be read leaves
 /// them empty.
 TAboutContent LoadAboutContent(std::string title, const std::string &credits_file);
+
+/// What the Documentation Inspector is made with and shown with.
+struct TInspectorSetup {
+  std::string ConfigurationsFile; ///< the page configuration
+  std::string PageFile;           ///< the page the window writes and shows
+  std::shared_ptr<IDocProvider> DocProvider;
+  fennick::host::ShortCut Shortcut = 0; ///< the command's key, which goes back to the code
+  fennick::theming::IThemingService *Theming = nullptr;
+};
 
 class IProductUi {
 public:
@@ -55,6 +65,14 @@ public:
   /// The Documentation Explorer over the page configuration `configurations_file`; without
   /// a toolkit there is no such window.
   virtual void ShowDocExplorer(const std::string & /*configurations_file*/) {}
+  /// The Documentation Inspector, made on first use (and registered for theming); `show`
+  /// shows and focuses it, else it is only made (the desktop shows it). Windows without a
+  /// toolkit have none.
+  virtual void ShowDocInspector(const TInspectorSetup & /*setup*/, bool /*show*/) {}
+  /// The command's key changed: the inspector's back-to-code action takes it.
+  virtual void SetInspectorShortcut(fennick::host::ShortCut /*shortcut*/) {}
+  /// Closes and frees the inspector window, when there is one.
+  virtual void FreeDocInspector() {}
 };
 
 /// The update windows without a toolkit: what they would show is a message of the IDE,

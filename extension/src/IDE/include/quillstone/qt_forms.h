@@ -20,6 +20,7 @@
 #include "corvane/update/forms/qt_update_ui.h"
 #include "quillstone/option_pages.h"
 #include "quillstone/product_ui.h"
+#include "quillstone/qt_inspector.h"
 
 namespace quillstone::explorer {
 class TDocExplorerCommand;
@@ -120,6 +121,10 @@ public:
 
 class TQtProductUi final : public bootstrap::IProductUi {
 public:
+  /// The one inspector window (none without the host's QApplication).
+  void ShowDocInspector(const bootstrap::TInspectorSetup &setup, bool show) override;
+  void SetInspectorShortcut(fennick::host::ShortCut shortcut) override;
+  void FreeDocInspector() override { inspector_.reset(); }
   /// Shows `TfrmAbout` modally, themed by the IDE.
   void ShowAbout(const bootstrap::TAboutContent &content) override;
   std::unique_ptr<fennick::host::OptionsFrame>
@@ -141,6 +146,7 @@ public:
   ~TQtProductUi() override;
 
 private:
+  std::unique_ptr<TQtDocInspector> inspector_;
   std::unique_ptr<corvane::update::IUpdateUi> update_ui_;
   std::shared_ptr<IDocProvider> doc_provider_;
   std::unique_ptr<explorer::TDocExplorerCommand> explorer_;

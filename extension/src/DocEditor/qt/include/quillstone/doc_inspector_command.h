@@ -43,6 +43,12 @@ public:
   void SetSwitchToCodeEditor(std::function<void()> handler) {
     switch_to_code_ = std::move(handler);
   }
+  /// Fills the structure view of the hyperlink dialog before it opens.
+  void SetPrepareHyperlinkForm(TPrepareHyperlinkForm prepare);
+  /// Called once with each window just made, before it is first shown (to theme it).
+  void SetOnHostCreated(std::function<void(TfrmDocumentationViewHost &)> handler) {
+    on_host_created_ = std::move(handler);
+  }
 
   /// The command: the window made when needed, shown and focused, the summary focused.
   void Show();
@@ -63,6 +69,7 @@ private:
   QKeySequence shortcut_;
   std::function<void()> switch_to_code_;
   TPrepareHyperlinkForm prepare_hyperlink_form_;
+  std::function<void(TfrmDocumentationViewHost &)> on_host_created_;
   std::unique_ptr<TfrmDocumentationViewHost> host_;
   std::unique_ptr<TDocInspectorController> controller_;
 };
