@@ -20,9 +20,10 @@ using fennick::keybinding::kShift;
 using quillstone::testing::ReadFile;
 
 void Screenshot(QWidget &widget, const char *name) {
-  QDir().mkpath(QStringLiteral(QS_TEST_WORK_DIR));
+  QDir().mkpath(QStringLiteral(QS_TEST_WORK_DIR "/screenshots"));
   widget.resize(420, 300);
-  widget.grab().save(QStringLiteral(QS_TEST_WORK_DIR "/") + QLatin1String(name) + ".png");
+  widget.grab().save(QStringLiteral(QS_TEST_WORK_DIR "/screenshots/") + QLatin1String(name) +
+                     ".png");
 }
 
 class FormsTest : public ::testing::Test {

@@ -41,8 +41,8 @@ protected:
 
   /// Saves the widget's picture under the build tree; the file's path.
   static std::string Screenshot(QWidget &widget, const std::string &name) {
-    std::filesystem::create_directories(QS_TEST_WORK_DIR);
-    std::string path = std::string(QS_TEST_WORK_DIR) + "/" + name + ".png";
+    std::filesystem::create_directories(std::string(QS_TEST_WORK_DIR) + "/screenshots");
+    std::string path = std::string(QS_TEST_WORK_DIR) + "/screenshots/" + name + ".png";
     EXPECT_TRUE(widget.grab().save(QString::fromStdString(path)));
     return path;
   }
