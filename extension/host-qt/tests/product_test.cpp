@@ -228,6 +228,59 @@ TEST_F(ProductTest, BuildDocumentationStartsTheWizardOnTheGroupsDocumentationPro
   EXPECT_EQ(fs::path(wizard.args[0]).filename(), "Sample.qsproj");
 }
 
+/// The running `QuillstoneWizard` processes of this machine started on `project` (the
+/// shell starts programs detached, so they are no children of this process).
+std::vector<pid_t> WizardsOn(const fs::path &project) {
+  std::vector<pid_t> out;
+  for (const auto &entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    pid_t pid = static_cast<pid_t>(std::stol(name));
+    std::vector<std::string> args = CommandLine(pid);
+    if (args.size() == 2 && fs::path(args[0]).filename() == "QuillstoneWizard" &&
+        args[1] == project.string() && Alive(pid))
+      out.push_back(pid);
+  }
+  return out;
+}
+
+TEST_F(ProductTest, BuildDocumentationOnACopyOfTheSampleOpensTheWizardOnItsProject) {
+  fs::path copy = WorkDir() / ("sample_copy_" + std::to_string(getpid()));
+  fs::remove_all(copy);
+  fs::copy(SourceDir() / "examples/sample", copy, fs::copy_options::recursive);
+  const fs::path project = copy / "Sample.qsproj";
+  if (!open(copy / "Sample.groupproj"))
+    GTEST_SKIP() << "the extension registers no product menu";
+  ASSERT_TRUE(fs::exists(fs::path(QS_BIN_DIR) / "QuillstoneWizard")) << "the wizard is not built";
+  host_->shell_service().set_recording(false);
+  auto build = host_->menu().find_action("actGenerateDoc");
+  ASSERT_NE(build, nullptr);
+  ASSERT_TRUE(build->execute());
+  build.reset();
+  EXPECT_TRUE(host_->message_boxes().shown().empty())
+      << ::testing::PrintToString(host_->message_boxes().shown());
+  std::vector<pid_t> wizards;
+  ASSERT_TRUE(ProcessUntil(
+      [&] {
+        wizards = WizardsOn(project);
+        return !wizards.empty();
+      },
+      10000))
+      << "no QuillstoneWizard started with " << project;
+  ASSERT_EQ(wizards.size(), 1u);
+  pid_t wizard = wizards[0];
+  // The wizard ends at once when it cannot open its window on the project; still running
+  // a while later, its window is up.
+  ProcessUntil([] { return false; }, 1500);
+  EXPECT_TRUE(Alive(wizard)) << "the wizard ended instead of showing its window";
+  ::kill(wizard, SIGTERM);
+  EXPECT_TRUE(ProcessUntil([&] { return !Alive(wizard); }, 10000)) << "the wizard closes";
+  if (Alive(wizard))
+    ::kill(wizard, SIGKILL);
+  EXPECT_TRUE(fs::exists(project)) << "the project is left in place";
+}
+
 /// Lines of `text` (1-based) that a fold of its documentation comments hides: each `///`
 /// line below another line comment (the first line of a block heads its fold), outside
 /// conditional code.
