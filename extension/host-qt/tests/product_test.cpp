@@ -1,6 +1,6 @@
 // The product as a user meets it in the host: the real libquillstone-ide.so with the real
-// server on the sample and on a large group, driven through the host's menu. Until the
-// extension registers its menu these tests have nothing to drive and are skipped.
+// server on the sample and on a large group, driven through the host's menu. A product
+// menu or command that is missing fails them; only a missing corpus skips a test.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -114,7 +114,7 @@ protected:
 
 TEST_F(ProductTest, TheProductMenuStandsBeforeToolsWithOneServerChild) {
   if (!open(SourceDir() / "examples/sample/Sample.groupproj"))
-    GTEST_SKIP() << "the extension registers no product menu";
+    FAIL() << "the extension registers no product menu";
   std::vector<std::string> captions = host_->menu().drawn_captions();
   auto tools = std::find(captions.begin(), captions.end(), "Tools");
   ASSERT_NE(tools, captions.end());
@@ -134,7 +134,7 @@ TEST_F(ProductTest, TheProductMenuStandsBeforeToolsWithOneServerChild) {
 
 TEST_F(ProductTest, RestartingTwiceThenQuittingLeavesNoServer) {
   if (!open(SourceDir() / "examples/sample/Sample.groupproj"))
-    GTEST_SKIP() << "the extension registers no product menu";
+    FAIL() << "the extension registers no product menu";
   auto restart = host_->menu().find_action("actRestartQuillstoneServer");
   ASSERT_NE(restart, nullptr);
   std::vector<pid_t> seen = {one_server()};
@@ -162,7 +162,7 @@ TEST_F(ProductTest, RestartingTwiceThenQuittingLeavesNoServer) {
 
 TEST_F(ProductTest, OptionsOpensTheShortcutsPageOfTheProduct) {
   if (!open(SourceDir() / "examples/sample/Sample.groupproj"))
-    GTEST_SKIP() << "the extension registers no product menu";
+    FAIL() << "the extension registers no product menu";
   auto options = host_->menu().find_action("actOptions");
   ASSERT_NE(options, nullptr);
   ASSERT_TRUE(options->execute());
@@ -184,7 +184,7 @@ TEST_F(ProductTest, OptionsOpensTheShortcutsPageOfTheProduct) {
 
 TEST_F(ProductTest, DebugLoggingRestartsTheServerWithItsLogFile) {
   if (!open(SourceDir() / "examples/sample/Sample.groupproj"))
-    GTEST_SKIP() << "the extension registers no product menu";
+    FAIL() << "the extension registers no product menu";
   auto logging = host_->menu().find_action("actDebugLogging");
   ASSERT_NE(logging, nullptr);
   pid_t first = one_server();
@@ -216,7 +216,7 @@ TEST_F(ProductTest, DebugLoggingRestartsTheServerWithItsLogFile) {
 
 TEST_F(ProductTest, BuildDocumentationStartsTheWizardOnTheGroupsDocumentationProject) {
   if (!open(SourceDir() / "examples/sample/Sample.groupproj"))
-    GTEST_SKIP() << "the extension registers no product menu";
+    FAIL() << "the extension registers no product menu";
   auto build = host_->menu().find_action("actGenerateDoc");
   ASSERT_NE(build, nullptr);
   ASSERT_TRUE(build->execute());
@@ -251,7 +251,7 @@ TEST_F(ProductTest, BuildDocumentationOnACopyOfTheSampleOpensTheWizardOnItsProje
   fs::copy(SourceDir() / "examples/sample", copy, fs::copy_options::recursive);
   const fs::path project = copy / "Sample.qsproj";
   if (!open(copy / "Sample.groupproj"))
-    GTEST_SKIP() << "the extension registers no product menu";
+    FAIL() << "the extension registers no product menu";
   ASSERT_TRUE(fs::exists(fs::path(QS_BIN_DIR) / "QuillstoneWizard")) << "the wizard is not built";
   host_->shell_service().set_recording(false);
   auto build = host_->menu().find_action("actGenerateDoc");
@@ -343,11 +343,11 @@ TEST_F(ProductCommandTest, FoldHidesTheLinesAfterEachDocumentationHeaderAndUnfol
   QtSourceEditor *editor = front(SourceDir() / "examples/sample/Sample.groupproj",
                                  SourceDir() / "examples/sample/Source/Acme.Geometry.Shapes.pas");
   if (editor == nullptr)
-    GTEST_SKIP() << "the extension registers no product menu";
+    FAIL() << "the extension registers no product menu";
   std::vector<int> hidden = FoldedDocLines(editor->text());
   ASSERT_GT(hidden.size(), 10u);
   if (!run("actFoldDoc"))
-    GTEST_SKIP() << "the fold command is not there yet";
+    FAIL() << "the fold command did not run";
   QtEditView &view = *editor->view();
   ASSERT_TRUE(ProcessUntil([&] { return !view.line_visible(hidden.front()); }, 10000));
   int lines = static_cast<int>(editor->widget()->lines());
@@ -366,13 +366,13 @@ TEST_F(ProductCommandTest, AKeySetOnTheShortcutsPageIsSavedAndRunsItsCommandInTh
   QtSourceEditor *editor = front(SourceDir() / "examples/sample/Sample.groupproj",
                                  SourceDir() / "examples/sample/Source/Acme.Geometry.Shapes.pas");
   if (editor == nullptr)
-    GTEST_SKIP() << "the extension registers no product menu";
+    FAIL() << "the extension registers no product menu";
   ASSERT_TRUE(run("actOptions"));
   QDialog *dialog = host_->options().dialog();
   ASSERT_NE(dialog, nullptr);
   auto *field = dialog->findChild<QWidget *>("hkFoldDoc");
   if (field == nullptr)
-    GTEST_SKIP() << "the Shortcuts page has no fields on screen yet";
+    FAIL() << "the Shortcuts page has no hot-key field of Fold";
   field->setFocus();
   QTest::keyClick(field, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_TRUE(host_->options().accept());
@@ -401,11 +401,11 @@ TEST_F(ProductCommandTest, FormatChangesTheUnitAndOneUndoRestoresIt) {
   fs::path unit = SourceDir() / "../shared/corpus/spring4d/Source/Base/Spring.ValueConverters.pas";
   QtSourceEditor *editor = front(group, unit);
   if (editor == nullptr)
-    GTEST_SKIP() << "the extension registers no product menu";
+    FAIL() << "the extension registers no product menu";
   std::string before = editor->text();
   std::string on_disk = ReadFile(unit);
   if (!run("actFormatDoc"))
-    GTEST_SKIP() << "the format command is not there yet";
+    FAIL() << "the format command did not run";
   ASSERT_TRUE(ProcessUntil([&] { return editor->text() != before; }, 20000));
   EXPECT_EQ(ReadFile(unit), on_disk) << "nothing reaches the disk before Save";
   editor->widget()->undo();
@@ -421,9 +421,9 @@ protected:
     if (!fs::exists(group))
       GTEST_SKIP() << "no corpus at " << group;
     if (front(group, unit) == nullptr)
-      GTEST_SKIP() << "the extension registers no product menu";
+      FAIL() << "the extension registers no product menu";
     if (!run("actCheckDoc"))
-      GTEST_SKIP() << "the check command is not there yet";
+      FAIL() << "the check command did not run";
     const std::string product = "Quillstone - Tessaly";
     auto lines = [&] { return host_->messages().lines(product); };
     auto has = [&](const std::function<bool(const std::string &)> &match) {
@@ -463,7 +463,7 @@ TEST_F(ProductTest, TheSpringGroupRunsOneServer) {
   if (!fs::exists(group))
     GTEST_SKIP() << "no corpus at " << group;
   if (!open(group))
-    GTEST_SKIP() << "the extension registers no product menu";
+    FAIL() << "the extension registers no product menu";
   EXPECT_NE(one_server(), 0);
 }
 
