@@ -1,6 +1,6 @@
 // The product as a user meets it in the host: the real libquillstone-ide.so with the real
-// server on the sample and on a large group, driven through the host's menu. Until the
-// extension registers its menu these tests have nothing to drive and are skipped.
+// server on the sample and on a large group, driven through the host's menu. A product
+// menu or command that is missing fails them; only a missing corpus skips a test.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -114,7 +114,7 @@ protected:
 
 TEST_F(ProductTest, TheProductMenuStandsBeforeToolsWithOneServerChild) {
   if (!open(SourceDir() / "examples/sample/Sample.groupproj"))
-    GTEST_SKIP() << "the extension registers no product menu";
+    FAIL() << "the extension registers no product menu";
   std::vector<std::string> captions = host_->menu().drawn_captions();
   auto tools = std::find(captions.begin(), captions.end(), "Tools");
   ASSERT_NE(tools, captions.end());
@@ -134,7 +134,7 @@ TEST_F(ProductTest, TheProductMenuStandsBeforeToolsWithOneServerChild) {
 
 TEST_F(ProductTest, RestartingTwiceThenQuittingLeavesNoServer) {
   if (!open(SourceDir() / "examples/sample/Sample.groupproj"))
-    GTEST_SKIP() << "the extension registers no product menu";
+    FAIL() << "the extension registers no product menu";
   auto restart = host_->menu().find_action("actRestartQuillstoneServer");
   ASSERT_NE(restart, nullptr);
   std::vector<pid_t> seen = {one_server()};
@@ -162,7 +162,7 @@ TEST_F(ProductTest, RestartingTwiceThenQuittingLeavesNoServer) {
 
 TEST_F(ProductTest, OptionsOpensTheShortcutsPageOfTheProduct) {
   if (!open(SourceDir() / "examples/sample/Sample.groupproj"))
-    GTEST_SKIP() << "the extension registers no product menu";
+    FAIL() << "the extension registers no product menu";
   auto options = host_->menu().find_action("actOptions");
   ASSERT_NE(options, nullptr);
   ASSERT_TRUE(options->execute());
@@ -184,7 +184,7 @@ TEST_F(ProductTest, OptionsOpensTheShortcutsPageOfTheProduct) {
 
 TEST_F(ProductTest, DebugLoggingRestartsTheServerWithItsLogFile) {
   if (!open(SourceDir() / "examples/sample/Sample.groupproj"))
-    GTEST_SKIP() << "the extension registers no product menu";
+    FAIL() << "the extension registers no product menu";
   auto logging = host_->menu().find_action("actDebugLogging");
   ASSERT_NE(logging, nullptr);
   pid_t first = one_server();
@@ -216,7 +216,7 @@ TEST_F(ProductTest, DebugLoggingRestartsTheServerWithItsLogFile) {
 
 TEST_F(ProductTest, BuildDocumentationStartsTheWizardOnTheGroupsDocumentationProject) {
   if (!open(SourceDir() / "examples/sample/Sample.groupproj"))
-    GTEST_SKIP() << "the extension registers no product menu";
+    FAIL() << "the extension registers no product menu";
   auto build = host_->menu().find_action("actGenerateDoc");
   ASSERT_NE(build, nullptr);
   ASSERT_TRUE(build->execute());
@@ -226,6 +226,59 @@ TEST_F(ProductTest, BuildDocumentationStartsTheWizardOnTheGroupsDocumentationPro
   EXPECT_EQ(fs::path(wizard.program).filename(), "QuillstoneWizard");
   ASSERT_EQ(wizard.args.size(), 1u);
   EXPECT_EQ(fs::path(wizard.args[0]).filename(), "Sample.qsproj");
+}
+
+/// The running `QuillstoneWizard` processes of this machine started on `project` (the
+/// shell starts programs detached, so they are no children of this process).
+std::vector<pid_t> WizardsOn(const fs::path &project) {
+  std::vector<pid_t> out;
+  for (const auto &entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    pid_t pid = static_cast<pid_t>(std::stol(name));
+    std::vector<std::string> args = CommandLine(pid);
+    if (args.size() == 2 && fs::path(args[0]).filename() == "QuillstoneWizard" &&
+        args[1] == project.string() && Alive(pid))
+      out.push_back(pid);
+  }
+  return out;
+}
+
+TEST_F(ProductTest, BuildDocumentationOnACopyOfTheSampleOpensTheWizardOnItsProject) {
+  fs::path copy = WorkDir() / ("sample_copy_" + std::to_string(getpid()));
+  fs::remove_all(copy);
+  fs::copy(SourceDir() / "examples/sample", copy, fs::copy_options::recursive);
+  const fs::path project = copy / "Sample.qsproj";
+  if (!open(copy / "Sample.groupproj"))
+    FAIL() << "the extension registers no product menu";
+  ASSERT_TRUE(fs::exists(fs::path(QS_BIN_DIR) / "QuillstoneWizard")) << "the wizard is not built";
+  host_->shell_service().set_recording(false);
+  auto build = host_->menu().find_action("actGenerateDoc");
+  ASSERT_NE(build, nullptr);
+  ASSERT_TRUE(build->execute());
+  build.reset();
+  EXPECT_TRUE(host_->message_boxes().shown().empty())
+      << ::testing::PrintToString(host_->message_boxes().shown());
+  std::vector<pid_t> wizards;
+  ASSERT_TRUE(ProcessUntil(
+      [&] {
+        wizards = WizardsOn(project);
+        return !wizards.empty();
+      },
+      10000))
+      << "no QuillstoneWizard started with " << project;
+  ASSERT_EQ(wizards.size(), 1u);
+  pid_t wizard = wizards[0];
+  // The wizard ends at once when it cannot open its window on the project; still running
+  // a while later, its window is up.
+  ProcessUntil([] { return false; }, 1500);
+  EXPECT_TRUE(Alive(wizard)) << "the wizard ended instead of showing its window";
+  ::kill(wizard, SIGTERM);
+  EXPECT_TRUE(ProcessUntil([&] { return !Alive(wizard); }, 10000)) << "the wizard closes";
+  if (Alive(wizard))
+    ::kill(wizard, SIGKILL);
+  EXPECT_TRUE(fs::exists(project)) << "the project is left in place";
 }
 
 /// Lines of `text` (1-based) that a fold of its documentation comments hides: each `///`
@@ -290,11 +343,11 @@ TEST_F(ProductCommandTest, FoldHidesTheLinesAfterEachDocumentationHeaderAndUnfol
   QtSourceEditor *editor = front(SourceDir() / "examples/sample/Sample.groupproj",
                                  SourceDir() / "examples/sample/Source/Acme.Geometry.Shapes.pas");
   if (editor == nullptr)
-    GTEST_SKIP() << "the extension registers no product menu";
+    FAIL() << "the extension registers no product menu";
   std::vector<int> hidden = FoldedDocLines(editor->text());
   ASSERT_GT(hidden.size(), 10u);
   if (!run("actFoldDoc"))
-    GTEST_SKIP() << "the fold command is not there yet";
+    FAIL() << "the fold command did not run";
   QtEditView &view = *editor->view();
   ASSERT_TRUE(ProcessUntil([&] { return !view.line_visible(hidden.front()); }, 10000));
   int lines = static_cast<int>(editor->widget()->lines());
@@ -313,13 +366,13 @@ TEST_F(ProductCommandTest, AKeySetOnTheShortcutsPageIsSavedAndRunsItsCommandInTh
   QtSourceEditor *editor = front(SourceDir() / "examples/sample/Sample.groupproj",
                                  SourceDir() / "examples/sample/Source/Acme.Geometry.Shapes.pas");
   if (editor == nullptr)
-    GTEST_SKIP() << "the extension registers no product menu";
+    FAIL() << "the extension registers no product menu";
   ASSERT_TRUE(run("actOptions"));
   QDialog *dialog = host_->options().dialog();
   ASSERT_NE(dialog, nullptr);
   auto *field = dialog->findChild<QWidget *>("hkFoldDoc");
   if (field == nullptr)
-    GTEST_SKIP() << "the Shortcuts page has no fields on screen yet";
+    FAIL() << "the Shortcuts page has no hot-key field of Fold";
   field->setFocus();
   QTest::keyClick(field, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_TRUE(host_->options().accept());
@@ -348,11 +401,11 @@ TEST_F(ProductCommandTest, FormatChangesTheUnitAndOneUndoRestoresIt) {
   fs::path unit = SourceDir() / "../shared/corpus/spring4d/Source/Base/Spring.ValueConverters.pas";
   QtSourceEditor *editor = front(group, unit);
   if (editor == nullptr)
-    GTEST_SKIP() << "the extension registers no product menu";
+    FAIL() << "the extension registers no product menu";
   std::string before = editor->text();
   std::string on_disk = ReadFile(unit);
   if (!run("actFormatDoc"))
-    GTEST_SKIP() << "the format command is not there yet";
+    FAIL() << "the format command did not run";
   ASSERT_TRUE(ProcessUntil([&] { return editor->text() != before; }, 20000));
   EXPECT_EQ(ReadFile(unit), on_disk) << "nothing reaches the disk before Save";
   editor->widget()->undo();
@@ -368,9 +421,9 @@ protected:
     if (!fs::exists(group))
       GTEST_SKIP() << "no corpus at " << group;
     if (front(group, unit) == nullptr)
-      GTEST_SKIP() << "the extension registers no product menu";
+      FAIL() << "the extension registers no product menu";
     if (!run("actCheckDoc"))
-      GTEST_SKIP() << "the check command is not there yet";
+      FAIL() << "the check command did not run";
     const std::string product = "Quillstone - Tessaly";
     auto lines = [&] { return host_->messages().lines(product); };
     auto has = [&](const std::function<bool(const std::string &)> &match) {
@@ -410,7 +463,7 @@ TEST_F(ProductTest, TheSpringGroupRunsOneServer) {
   if (!fs::exists(group))
     GTEST_SKIP() << "no corpus at " << group;
   if (!open(group))
-    GTEST_SKIP() << "the extension registers no product menu";
+    FAIL() << "the extension registers no product menu";
   EXPECT_NE(one_server(), 0);
 }
 
