@@ -129,6 +129,10 @@ void TfrmStructureView::Initialize(
     std::shared_ptr<structure::IImageListProvider> images) {
   if (!images || !images->ImageList())
     throw corvane::EAssertionFailed("Assertion failure");
+  // Again: the new controller fills its root through the tree, which must not still show
+  // the old one's.
+  controller_ = nullptr;
+  tree_->Unbind();
   auto controller =
       std::make_unique<TTreeController<TStructureNode>>(tree_, std::move(provider), images);
   controller_ = controller.get();

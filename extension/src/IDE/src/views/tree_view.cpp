@@ -238,7 +238,17 @@ TTreeView::~TTreeView() {
   controller_.reset();
 }
 
+void TTreeView::Unbind() {
+  // The model lets go first: the old controller's items die with it.
+  model_->SetController(nullptr);
+  controller_.reset();
+}
+
 void TTreeView::Bind(std::unique_ptr<TTreeControllerBase> controller) {
+  if (controller_ && controller_ != controller) {
+    model_->SetController(nullptr);
+    controller_.reset();
+  }
   controller_ = std::move(controller);
   std::vector<QIcon> icons;
   if (structure::IImageListProvider *images = controller_->Images())

@@ -299,6 +299,31 @@ TEST_F(Spring4DExplorer, ALinkToTheSameUnitSelectsItsElementAndOneToAnotherUnitD
             static_cast<structure::TSymbolNode *>(expected)->ElementId);
 }
 
+// Selecting quickly, each before the last page has come: the last selection's page shows
+// and stays, whichever load ends last.
+// Off for now: about one run in four an earlier selection's page stays on screen (every
+// load writes the one page file, and an older load can write it after the newest one).
+TEST_F(Spring4DExplorer, DISABLED_TheLastOfQuickSelectionsIsThePageThatStays) {
+  TfrmDocExplorer &window = Open(); // the unit's page is still on its way
+  TFileNode *unit = ConvertersUnit(window);
+  ASSERT_TRUE(unit);
+  TStructureNode *convert_to = unit->FindNodeById(kConvertToId);
+  TStructureNode *interface = unit->FindNodeById("Spring.ValueConverters.IValueConverter");
+  ASSERT_TRUE(convert_to && interface);
+  for (int round = 0; round < 3; ++round) {
+    Click(window, interface);
+    Click(window, unit);
+    Click(window, convert_to);
+    ASSERT_TRUE(WaitTitle(window, kConvertToTitle)) << "round " << round;
+    Pump(300); // a late answer of an earlier selection would land by now
+    EXPECT_EQ(Browser(window).title(), kConvertToTitle) << "round " << round;
+    ASSERT_TRUE(window.Presenter().ActiveElement());
+    EXPECT_EQ(window.Presenter().ActiveElement()->ElementId, kConvertToId);
+    EXPECT_EQ(Selected(window), convert_to);
+    Click(window, unit); // the next round starts from another page
+  }
+}
+
 TEST_F(Spring4DExplorer, ClosingAndOpeningAgainRestoresThePlace) {
   TfrmDocExplorer &window = Open();
   // A second use brings a minimised window back, the same window.

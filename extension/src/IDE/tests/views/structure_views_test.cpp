@@ -274,6 +274,59 @@ TEST_F(StructureViewTest, AMenuItemOfTheAttachedPathRevealsItsNode) {
   EXPECT_EQ(view.NavigationPath(), nullptr);
 }
 
+// Qt's warnings while a test runs (a model signal out of order, say).
+class QtWarnings {
+public:
+  QtWarnings() { previous_ = qInstallMessageHandler(&QtWarnings::Handle); }
+  ~QtWarnings() { qInstallMessageHandler(previous_); }
+  static std::vector<std::string> &Heard() {
+    static std::vector<std::string> heard;
+    return heard;
+  }
+
+private:
+  static void Handle(QtMsgType type, const QMessageLogContext &, const QString &text) {
+    if (type != QtDebugMsg && type != QtInfoMsg)
+      Heard().push_back(text.toStdString());
+  }
+  QtMessageHandler previous_;
+};
+
+TEST_F(StructureViewTest, ASecondInitializeShowsTheNewTreeAndSelectsInIt) {
+  view.Initialize(provider, Images());
+  view.show();
+  auto *old_app = static_cast<TProjectNode *>(provider->GetChild(nullptr, 0));
+  view.TreeController()->Reveal(old_app->FindFileByName("U"), roSelect | roFocus);
+  view.tvStructure()->expand(Index({0, 0}));
+  ASSERT_EQ(Text(view.tvStructure()->currentIndex()), "U");
+
+  QtWarnings warnings;
+  QtWarnings::Heard().clear();
+  auto again = std::make_shared<TStructureTreeDataProvider>(docs, ide.get());
+  view.Initialize(again, Images());
+  std::vector<std::string> heard;
+  view.TreeController()->OnSelectionChanged([&](TTreeControllerBase &) {
+    auto selection = view.TreeController()->Selection();
+    heard.push_back(
+        selection.empty() || !selection[0] ? "-" : static_cast<TFileNode *>(selection[0])->Name);
+  });
+  QAbstractItemModel *model = view.tvStructure()->model();
+  ASSERT_EQ(model->rowCount(), 2);
+  EXPECT_EQ(Text(Index({0})), "App.exe");
+  EXPECT_EQ(model->rowCount(Index({0})), 0) << "the new tree is made lazily again";
+  EXPECT_TRUE(view.tvStructure()->selectionModel()->selectedRows().empty());
+
+  auto *app = static_cast<TProjectNode *>(again->GetChild(nullptr, 0));
+  view.TreeController()->Reveal(app->FindFileByName("V"), roSelect | roFocus);
+  QModelIndex selected = view.tvStructure()->selectionModel()->selectedRows().value(0);
+  EXPECT_EQ(Text(selected), "V");
+  EXPECT_EQ(Text(view.tvStructure()->currentIndex()), "V");
+  EXPECT_EQ(view.TreeController()->Selection(),
+            (std::vector<TStructureNode *>{app->FindFileByName("V")}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"V"}));
+  EXPECT_TRUE(QtWarnings::Heard().empty()) << QtWarnings::Heard().front();
+}
+
 // ---- The hyperlink dialog ----
 
 class HyperlinkFormTest : public StructureViewTest {

@@ -87,6 +87,9 @@ public:
 
   /// Takes the controller (made over this view) and shows its items.
   void Bind(std::unique_ptr<TTreeControllerBase> controller);
+  /// Shows no tree and frees the bound controller. A controller that will replace the
+  /// bound one is made after this: making it already fills its root through this view.
+  void Unbind();
   TTreeControllerBase *Controller() const { return controller_.get(); }
   TTreeItemModel *ItemModel() const { return model_; }
   /// The branch pictures; null icons keep the style's own.
