@@ -161,6 +161,15 @@ void TDocEditorPresenter::SetActiveElement(const std::optional<TDocElementInfo> 
   Reload();
 }
 
+void TDocEditorPresenter::SetDocProvider(std::shared_ptr<IDocProvider> provider) {
+  provider_ = std::move(provider);
+  loading_ = false;
+  if (load_queued_ && active_ && provider_) {
+    load_queued_ = false;
+    StartLoad(load_generation_);
+  }
+}
+
 void TDocEditorPresenter::Reload() {
   if (HoldWhileSaving([this] { Reload(); }))
     return;
@@ -183,6 +192,14 @@ void TDocEditorPresenter::Reload() {
     return;
   }
   document_loaded_ = false;
+  if (loading_) {
+    load_queued_ = true;
+    return;
+  }
+  StartLoad(generation);
+}
+
+void TDocEditorPresenter::StartLoad(uint64_t generation) {
   TLoadDocumentationParams params;
   params.TextDocument.Uri = active_->TextDocument.Uri;
   params.ElementId = active_->ElementId;
@@ -193,21 +210,39 @@ void TDocEditorPresenter::Reload() {
   if (!provider_)
     throw EDocSaveError("DocProvider is not set.");
   auto task = provider_->LoadDocumentation(params, {});
+  loading_ = true;
   TDocElementInfo element = *active_;
   std::weak_ptr<bool> alive = alive_;
-  task->ContinueWith(
-      [this, alive, generation, element](const ITaskRef &done) {
-        std::exception_ptr error;
-        if (done->IsFaulted()) {
-          error = std::make_exception_ptr(EDocSaveError(FailureText(done->GetException())));
-        }
-        MainThread().invoke([&] {
-          auto live = alive.lock();
-          if (live && *live)
-            LoadCompleted(generation, element, error);
-        });
-      },
-      TTaskContinuationOptions::NotOnCanceled);
+  std::weak_ptr<IDocProvider> asked = provider_;
+  task->ContinueWith([this, alive, asked, generation, element](const ITaskRef &done) {
+    std::exception_ptr error;
+    if (done->IsFaulted()) {
+      error = std::make_exception_ptr(EDocSaveError(FailureText(done->GetException())));
+    }
+    bool canceled = done->IsCanceled();
+    MainThread().invoke([&] {
+      auto live = alive.lock();
+      // A load of a provider given up meanwhile (SetDocProvider) holds nothing back.
+      if (live && *live && asked.lock() == provider_)
+        LoadEnded(generation, element, error, canceled);
+    });
+  });
+}
+
+void TDocEditorPresenter::LoadEnded(uint64_t generation, const TDocElementInfo &element,
+                                    const std::exception_ptr &error, bool canceled) {
+  loading_ = false;
+  if (load_queued_) {
+    load_queued_ = false;
+    // The page file is free again: the latest request's load goes out now, unless the
+    // blank page was asked for meanwhile.
+    if (generation != load_generation_ && active_ && provider_) {
+      StartLoad(load_generation_);
+      return;
+    }
+  }
+  if (!canceled)
+    LoadCompleted(generation, element, error);
 }
 
 void TDocEditorPresenter::LoadCompleted(uint64_t generation, const TDocElementInfo &element,

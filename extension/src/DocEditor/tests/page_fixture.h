@@ -82,6 +82,11 @@ protected:
     return out + "\"";
   }
   /// Serves the main thread until the browser navigated `count` times in all.
+  /// The presenter sends a load once the one before it has answered.
+  bool WaitLoads(size_t count) {
+    return ide.queued_main_thread().wait_until([&] { return provider->loads.size() >= count; },
+                                               5000);
+  }
   bool WaitNavigations(size_t count) {
     return ide.queued_main_thread().wait_until([&] { return page.navigations.size() >= count; },
                                                5000);

@@ -31,6 +31,8 @@ TEST_F(PageFixture, SettingAnElementLoadsItOnceAndAddsItToTheHistoryOnce) {
     presenter->SetDocProvider(provider);
     presenter->SetActiveElement(Element("T:Unit1.TFoo"));
     presenter->SetActiveElement(c.next);
+    if (c.reloads)
+      EXPECT_TRUE(WaitLoads(2));
     EXPECT_EQ(provider->loads.size(), c.reloads ? 2u : 1u);
     bool new_place = c.next.ElementId != "T:Unit1.TFoo" ||
                      c.next.TextDocument.Uri != Element("T:Unit1.TFoo").TextDocument.Uri;
@@ -107,6 +109,7 @@ TEST_F(PageFixture, SetModeWithTheCurrentModeDoesNothing) {
   EXPECT_EQ(provider->loads.size(), 1u);
   EXPECT_EQ(view.refreshes, 0);
   presenter->ToggleMode();
+  EXPECT_TRUE(WaitLoads(2));
   EXPECT_EQ(provider->loads.size(), 2u);
   EXPECT_EQ(view.refreshes, 1);
 }
@@ -203,9 +206,17 @@ TEST_F(PageFixture, OnlyTheLatestLoadNavigatesOrWritesAnErrorPage) {
   TGate<bool> first;
   provider->load_answers.push_back(first.Future());
   presenter->SetActiveElement(Element("T:Unit1.TFoo"));
+  presenter->SetActiveElement(Element("T:Unit1.TFoo2"));
   presenter->SetActiveElement(Element("T:Unit1.TBar"));
-  ASSERT_TRUE(WaitNavigations(1));
+  // The server writes the page file until it answers: the next load waits for the first,
+  // and only the latest element's goes out, so an older page can never land last.
+  ide.queued_main_thread().wait_until([] { return false; }, 100);
+  ASSERT_EQ(provider->loads.size(), 1u);
+  EXPECT_TRUE(page.navigations.empty());
   first.Fail("stale failure");
+  ASSERT_TRUE(WaitNavigations(1));
+  ASSERT_EQ(provider->loads.size(), 2u);
+  EXPECT_EQ(provider->loads[1].ElementId, "T:Unit1.TBar");
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
   ide.queued_main_thread().wait_until([] { return false; }, 200);
   (void)until;
@@ -564,6 +575,24 @@ TEST_F(PageFixture, GoToDeclarationPrefersTheSelectionRange) {
         },
         5000));
   }
+}
+
+TEST_F(PageFixture, ANewProviderSendsTheLoadThatWaitedOnTheOldOne) {
+  TGate<bool> stalled;
+  provider->load_answers.push_back(stalled.Future());
+  presenter->SetActiveElement(Element("T:Unit1.TFoo"));
+  presenter->SetActiveElement(Element("T:Unit1.TBar"));
+  ASSERT_EQ(provider->loads.size(), 1u);
+  // The server was restarted: its stalled load holds the page file back no longer.
+  auto restarted = std::make_shared<TFakeDocProvider>();
+  presenter->SetDocProvider(restarted);
+  ASSERT_EQ(restarted->loads.size(), 1u);
+  EXPECT_EQ(restarted->loads[0].ElementId, "T:Unit1.TBar");
+  ASSERT_TRUE(WaitNavigations(1));
+  stalled.Fail("the old server went away");
+  ide.queued_main_thread().wait_until([] { return false; }, 100);
+  EXPECT_EQ(page.navigations.size(), 1u);
+  EXPECT_FALSE(presenter->ErrorPageShown());
 }
 
 } // namespace

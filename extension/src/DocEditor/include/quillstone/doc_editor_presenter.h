@@ -101,7 +101,9 @@ public:
   TDocEditorPresenter &operator=(const TDocEditorPresenter &) = delete;
 
   void SetView(IDocEditorView *view, fennick::host::PageHost *browser);
-  void SetDocProvider(std::shared_ptr<IDocProvider> provider) { provider_ = std::move(provider); }
+  /// A new provider (a restarted server): a load still out on the old one no longer holds
+  /// the page file back.
+  void SetDocProvider(std::shared_ptr<IDocProvider> provider);
   const std::shared_ptr<IDocProvider> &DocProvider() const { return provider_; }
   void SetLayout(TDocEditorLayout layout) { layout_ = layout; }
   void SetSwitchToDesignOnReload(bool value) { switch_to_design_ = value; }
@@ -154,6 +156,10 @@ private:
   void SaveTimerTick();
   void ModeChanged();
   void PageShown();
+  /// Asks the server to write the active element's page into the page file.
+  void StartLoad(uint64_t generation);
+  void LoadEnded(uint64_t generation, const TDocElementInfo &element,
+                 const std::exception_ptr &error, bool canceled);
   void LoadCompleted(uint64_t generation, const TDocElementInfo &element,
                      const std::exception_ptr &error);
   void SaveWholePage();
@@ -186,6 +192,10 @@ private:
   bool error_page_shown_ = false;
   bool document_loaded_ = false;
   uint64_t load_generation_ = 0;
+  /// A load is out: the server writes the page file until it answers, so the next load
+  /// waits for it (two loads at once could leave the older page in the file).
+  bool loading_ = false;
+  bool load_queued_ = false;
   /// The load whose page the browser was last sent to.
   uint64_t navigated_generation_ = 0;
   bool blank_shown_ = false;

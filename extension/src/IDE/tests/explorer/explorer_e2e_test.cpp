@@ -300,10 +300,9 @@ TEST_F(Spring4DExplorer, ALinkToTheSameUnitSelectsItsElementAndOneToAnotherUnitD
 }
 
 // Selecting quickly, each before the last page has come: the last selection's page shows
-// and stays, whichever load ends last.
-// Off for now: about one run in four an earlier selection's page stays on screen (every
-// load writes the one page file, and an older load can write it after the newest one).
-TEST_F(Spring4DExplorer, DISABLED_TheLastOfQuickSelectionsIsThePageThatStays) {
+// and stays, whichever load ends last (every load writes the one page file, so a load
+// waits for the one before it).
+TEST_F(Spring4DExplorer, TheLastOfQuickSelectionsIsThePageThatStays) {
   TfrmDocExplorer &window = Open(); // the unit's page is still on its way
   TFileNode *unit = ConvertersUnit(window);
   ASSERT_TRUE(unit);
