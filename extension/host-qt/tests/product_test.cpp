@@ -400,6 +400,10 @@ TEST_F(ProductPageTest, TheInspectorFollowsTheCaretAndItsSaveIsOneUndoInTheEdito
   QtSourceEditor *editor = host_->open_editor(unit.string());
   ASSERT_NE(editor, nullptr);
   editor->view()->show();
+  // The user goes back to the code: the inspector follows the caret while it is not the
+  // active window.
+  host_->window()->activateWindow();
+  ASSERT_TRUE(ProcessUntil([&] { return QApplication::activeWindow() == host_->window(); }, 5000));
   const std::string before = editor->text();
   const std::string on_disk = ReadFile(unit);
   // The caret on the name of the first ConvertTo of IValueConverter (line 56).
