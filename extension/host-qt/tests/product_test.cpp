@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QWebEngineView>
 
@@ -461,6 +462,93 @@ TEST_F(ProductPageTest, TheInspectorFollowsTheCaretAndItsSaveIsOneUndoInTheEdito
   EXPECT_TRUE(SaveScreenshot(host_->window(), "inspector_saved"));
   editor->widget()->undo();
   EXPECT_EQ(editor->text(), before) << "one undo restores the old text";
+}
+
+/// The first row under `parent` of `tree` whose text starts with `start`, its children
+/// fetched as an expanding user would have them; invalid when there is none in `ms`.
+QModelIndex ChildStarting(QTreeView *tree, const QModelIndex &parent, const QString &start,
+                          int ms) {
+  QAbstractItemModel *model = tree->model();
+  QModelIndex found;
+  ProcessUntil(
+      [&] {
+        if (parent.isValid())
+          tree->expand(parent);
+        if (model->canFetchMore(parent))
+          model->fetchMore(parent);
+        for (int row = 0; row < model->rowCount(parent); ++row)
+          if (model->index(row, 0, parent).data().toString().startsWith(start))
+            found = model->index(row, 0, parent);
+        return found.isValid();
+      },
+      ms);
+  return found;
+}
+
+/// The row of `tree` whose text starts with `start`, searched breadth first from the top.
+QModelIndex RowStarting(QTreeView *tree, const QString &start, int depth) {
+  QAbstractItemModel *model = tree->model();
+  std::vector<QModelIndex> level = {QModelIndex()};
+  for (int d = 0; d <= depth; ++d) {
+    std::vector<QModelIndex> next;
+    for (const QModelIndex &parent : level) {
+      QModelIndex hit = ChildStarting(tree, parent, start, 300);
+      if (hit.isValid())
+        return hit;
+      for (int row = 0; row < model->rowCount(parent); ++row)
+        next.push_back(model->index(row, 0, parent));
+    }
+    level = std::move(next);
+  }
+  return {};
+}
+
+TEST_F(ProductPageTest, TheExplorerShowsTheUnitAndAMethodsPageAfterTheServerRestarts) {
+  fs::path group = SourceDir() / "../shared/corpus/spring4d/Packages/Delphi11/Spring4D.groupproj";
+  if (!fs::exists(group))
+    GTEST_SKIP() << "no corpus at " << group;
+  fs::path unit = SourceDir() / "../shared/corpus/spring4d/Source/Base/Spring.ValueConverters.pas";
+  QtSourceEditor *editor = front(group, unit);
+  if (editor == nullptr)
+    GTEST_SKIP() << "the extension registers no product menu";
+  ASSERT_TRUE(run("actDocumentationExplorer"));
+  QWidget *explorer = nullptr;
+  ASSERT_TRUE(ProcessUntil(
+      [&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+          if (top->objectName() == "frmDocExplorer" && top->isVisible())
+            explorer = top;
+        return explorer != nullptr;
+      },
+      10000))
+      << "no explorer window";
+  auto *page = explorer->findChild<QWebEngineView *>("Browser");
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(ProcessUntil([&] { return TitleHas(page, "Spring.ValueConverters"); }, 15000))
+      << "shown: " << page->title().toStdString();
+  EXPECT_TRUE(SaveScreenshot(explorer, "explorer_unit"));
+
+  pid_t first = one_server();
+  ASSERT_TRUE(run("actRestartQuillstoneServer"));
+  ASSERT_TRUE(ProcessUntil(
+      [&] {
+        auto servers = ServerChildren();
+        return servers.size() == 1 && servers[0] != first;
+      },
+      10000))
+      << "a new server replaces the old one";
+
+  auto *tree = explorer->findChild<QTreeView *>();
+  ASSERT_NE(tree, nullptr);
+  QModelIndex type = RowStarting(tree, "IValueConverter", 4);
+  ASSERT_TRUE(type.isValid()) << "no IValueConverter in the explorer's tree";
+  QModelIndex method = ChildStarting(tree, type, "ConvertTo", 10000);
+  ASSERT_TRUE(method.isValid()) << "no ConvertTo under IValueConverter";
+  tree->setFocus();
+  tree->setCurrentIndex(method);
+  ASSERT_TRUE(ProcessUntil([&] { return TitleHas(page, "IValueConverter.ConvertTo"); }, 15000))
+      << "shown after the restart: " << page->title().toStdString();
+  EXPECT_TRUE(SaveScreenshot(explorer, "explorer_method_after_restart"));
 }
 
 /// Check (Current File) on a unit: the message view's product group gets the item, under
