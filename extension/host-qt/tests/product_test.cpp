@@ -477,7 +477,7 @@ QModelIndex ChildStarting(QTreeView *tree, const QModelIndex &parent, const QStr
         if (model->canFetchMore(parent))
           model->fetchMore(parent);
         for (int row = 0; row < model->rowCount(parent); ++row)
-          if (model->index(row, 0, parent).data().toString().startsWith(start))
+          if (!found.isValid() && model->index(row, 0, parent).data().toString().startsWith(start))
             found = model->index(row, 0, parent);
         return found.isValid();
       },
@@ -548,6 +548,15 @@ TEST_F(ProductPageTest, TheExplorerShowsTheUnitAndAMethodsPageAfterTheServerRest
   tree->setCurrentIndex(method);
   ASSERT_TRUE(ProcessUntil([&] { return TitleHas(page, "IValueConverter.ConvertTo"); }, 15000))
       << "shown after the restart: " << page->title().toStdString();
+  EXPECT_TRUE(ProcessUntil(
+      [&] {
+        return Js(page, "document.body ? document.body.innerText : ''")
+            .toString()
+            .contains("ConvertTo");
+      },
+      5000))
+      << "the page's text is not the method's";
+  ProcessUntil([] { return false; }, 500); // the view paints the new page
   EXPECT_TRUE(SaveScreenshot(explorer, "explorer_method_after_restart"));
 }
 
