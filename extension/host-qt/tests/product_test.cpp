@@ -412,6 +412,7 @@ TEST_F(ProductPageTest, TheInspectorFollowsTheCaretAndItsSaveIsOneUndoInTheEdito
   ASSERT_TRUE(ProcessUntil([&] { return TitleHas(page, "IValueConverter.ConvertTo"); }, 10000))
       << "shown: " << page->title().toStdString();
   EXPECT_TRUE(SaveScreenshot(host_->window(), "inspector_convert_to"));
+  EXPECT_GE(page->height(), 300) << "the inspector's page is a strip";
   for (QWidget *top : QApplication::topLevelWidgets())
     if (top->isVisible() && top->findChild<QWebEngineView *>("Browser") == page)
       EXPECT_TRUE(SaveScreenshot(top, "inspector_window"));
