@@ -413,6 +413,7 @@ TEST_F(ProductPageTest, TheInspectorFollowsTheCaretAndItsSaveIsOneUndoInTheEdito
       << "shown: " << page->title().toStdString();
   EXPECT_TRUE(SaveScreenshot(host_->window(), "inspector_convert_to"));
   EXPECT_GE(page->height(), 300) << "the inspector's page is a strip";
+  ProcessUntil([] { return false; }, 500); // the view paints the page
   for (QWidget *top : QApplication::topLevelWidgets())
     if (top->isVisible() && top->findChild<QWebEngineView *>("Browser") == page)
       EXPECT_TRUE(SaveScreenshot(top, "inspector_window"));
