@@ -17,7 +17,9 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
+#include <QWebEngineView>
 
 #include "host_fixture.h"
 
@@ -410,6 +412,207 @@ TEST_F(ProductCommandTest, FormatChangesTheUnitAndOneUndoRestoresIt) {
   EXPECT_EQ(ReadFile(unit), on_disk) << "nothing reaches the disk before Save";
   editor->widget()->undo();
   EXPECT_EQ(editor->text(), before) << "one undo step";
+}
+
+/// The product's windows that show documentation pages (each starts WebEngine; CTest runs
+/// them apart, under the WebEngine lock).
+class ProductPageTest : public ProductCommandTest {
+protected:
+  /// The page view of the frame whose object name is `frame`, once a window shows one.
+  static QWebEngineView *PageOf(const QString &frame) {
+    for (QWidget *widget : QApplication::allWidgets())
+      if (widget->objectName() == frame && widget->isVisible())
+        if (auto *view = widget->findChild<QWebEngineView *>("Browser"))
+          return view;
+    return nullptr;
+  }
+  /// Runs `script` in `view`'s page; its answer.
+  static QVariant Js(QWebEngineView *view, const QString &script) {
+    auto value = std::make_shared<std::optional<QVariant>>();
+    view->page()->runJavaScript(script, [value](const QVariant &v) { *value = v; });
+    EXPECT_TRUE(ProcessUntil([&] { return value->has_value(); }, 10000))
+        << "no answer to " << script.toStdString();
+    return value->value_or(QVariant());
+  }
+  static bool TitleHas(QWebEngineView *view, const QString &part) {
+    return view != nullptr && view->title().contains(part);
+  }
+};
+
+TEST_F(ProductPageTest, TheInspectorFollowsTheCaretAndItsSaveIsOneUndoInTheEditor) {
+  fs::path group = SourceDir() / "../shared/corpus/spring4d/Packages/Delphi11/Spring4D.groupproj";
+  if (!fs::exists(group))
+    GTEST_SKIP() << "no corpus at " << group;
+  fs::path unit = SourceDir() / "../shared/corpus/spring4d/Source/Base/Spring.ValueConverters.pas";
+  if (!open(group))
+    GTEST_SKIP() << "the extension registers no product menu";
+  ASSERT_TRUE(run("actDocumentationInspector"));
+  QWebEngineView *page = nullptr;
+  ASSERT_TRUE(
+      ProcessUntil([&] { return (page = PageOf("DocumentationEditorFrame")) != nullptr; }, 10000))
+      << "the inspector shows no page";
+  QtSourceEditor *editor = host_->open_editor(unit.string());
+  ASSERT_NE(editor, nullptr);
+  editor->view()->show();
+  // The user goes back to the code: the inspector follows the caret while it is not the
+  // active window.
+  host_->window()->activateWindow();
+  ASSERT_TRUE(ProcessUntil([&] { return QApplication::activeWindow() == host_->window(); }, 5000));
+  const std::string before = editor->text();
+  const std::string on_disk = ReadFile(unit);
+  // The caret on the name of the first ConvertTo of IValueConverter (line 56).
+  editor->view()->set_caret({56, 15});
+  ASSERT_TRUE(ProcessUntil([&] { return TitleHas(page, "IValueConverter.ConvertTo"); }, 10000))
+      << "shown: " << page->title().toStdString();
+  EXPECT_TRUE(SaveScreenshot(host_->window(), "inspector_convert_to"));
+  EXPECT_GE(page->height(), 300) << "the inspector's page is a strip";
+  ProcessUntil([] { return false; }, 500); // the view paints the page
+  for (QWidget *top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->findChild<QWebEngineView *>("Browser") == page)
+      EXPECT_TRUE(SaveScreenshot(top, "inspector_window"));
+
+  // Design mode, then a summary set by script, then Save.
+  QWidget *frame = page->parentWidget();
+  while (frame != nullptr && frame->objectName() != "DocumentationEditorFrame")
+    frame = frame->parentWidget();
+  ASSERT_NE(frame, nullptr);
+  auto editable = [&] {
+    return Js(page, "(function(){var e=document.getElementById('summaryContent');"
+                    "return !!e && e.isContentEditable;})()")
+        .toBool();
+  };
+  if (!editable()) {
+    auto *mode = frame->findChild<QAction *>("actSwitchEditorMode");
+    ASSERT_NE(mode, nullptr);
+    mode->trigger();
+  }
+  ASSERT_TRUE(ProcessUntil(editable, 10000)) << "the page is not in design mode";
+  ASSERT_TRUE(TitleHas(page, "IValueConverter.ConvertTo"));
+  const QString summary = "Converts a value to the given type.";
+  ASSERT_TRUE(Js(page, "(function(){var e=document.getElementById('summaryContent');"
+                       "e.focus();e.textContent='" +
+                           summary +
+                           "';e.dispatchEvent(new KeyboardEvent('keydown',{bubbles:true}));"
+                           "return true;})()")
+                  .toBool());
+  auto *save = frame->findChild<QAction *>("actSave");
+  ASSERT_NE(save, nullptr);
+  ASSERT_TRUE(ProcessUntil(
+      [&] {
+        save->trigger();
+        return editor->text() != before;
+      },
+      10000))
+      << "Save wrote nothing into the editor";
+  const std::string saved = editor->text();
+  EXPECT_NE(saved.find("/// <summary>"), std::string::npos);
+  size_t at = saved.find(summary.toStdString());
+  ASSERT_NE(at, std::string::npos) << "the summary is not in the buffer";
+  size_t line_start = saved.rfind('\n', at) + 1;
+  EXPECT_NE(saved.substr(line_start, at - line_start).find("///"), std::string::npos)
+      << "the summary stands in a documentation comment";
+  EXPECT_LT(saved.find(summary.toStdString()), saved.find("function ConvertTo"))
+      << "the comment stands above the first ConvertTo";
+  EXPECT_EQ(ReadFile(unit), on_disk) << "the disk is the editor's to write";
+  EXPECT_TRUE(SaveScreenshot(host_->window(), "inspector_saved"));
+  editor->widget()->undo();
+  EXPECT_EQ(editor->text(), before) << "one undo restores the old text";
+}
+
+/// The first row under `parent` of `tree` whose text starts with `start`, its children
+/// fetched as an expanding user would have them; invalid when there is none in `ms`.
+QModelIndex ChildStarting(QTreeView *tree, const QModelIndex &parent, const QString &start,
+                          int ms) {
+  QAbstractItemModel *model = tree->model();
+  QModelIndex found;
+  ProcessUntil(
+      [&] {
+        if (parent.isValid())
+          tree->expand(parent);
+        if (model->canFetchMore(parent))
+          model->fetchMore(parent);
+        for (int row = 0; row < model->rowCount(parent); ++row)
+          if (!found.isValid() && model->index(row, 0, parent).data().toString().startsWith(start))
+            found = model->index(row, 0, parent);
+        return found.isValid();
+      },
+      ms);
+  return found;
+}
+
+/// The row of `tree` whose text starts with `start`, searched breadth first from the top.
+QModelIndex RowStarting(QTreeView *tree, const QString &start, int depth) {
+  QAbstractItemModel *model = tree->model();
+  std::vector<QModelIndex> level = {QModelIndex()};
+  for (int d = 0; d <= depth; ++d) {
+    std::vector<QModelIndex> next;
+    for (const QModelIndex &parent : level) {
+      QModelIndex hit = ChildStarting(tree, parent, start, 300);
+      if (hit.isValid())
+        return hit;
+      for (int row = 0; row < model->rowCount(parent); ++row)
+        next.push_back(model->index(row, 0, parent));
+    }
+    level = std::move(next);
+  }
+  return {};
+}
+
+TEST_F(ProductPageTest, TheExplorerShowsTheUnitAndAMethodsPageAfterTheServerRestarts) {
+  fs::path group = SourceDir() / "../shared/corpus/spring4d/Packages/Delphi11/Spring4D.groupproj";
+  if (!fs::exists(group))
+    GTEST_SKIP() << "no corpus at " << group;
+  fs::path unit = SourceDir() / "../shared/corpus/spring4d/Source/Base/Spring.ValueConverters.pas";
+  QtSourceEditor *editor = front(group, unit);
+  if (editor == nullptr)
+    GTEST_SKIP() << "the extension registers no product menu";
+  ASSERT_TRUE(run("actDocumentationExplorer"));
+  QWidget *explorer = nullptr;
+  ASSERT_TRUE(ProcessUntil(
+      [&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+          if (top->objectName() == "frmDocExplorer" && top->isVisible())
+            explorer = top;
+        return explorer != nullptr;
+      },
+      10000))
+      << "no explorer window";
+  auto *page = explorer->findChild<QWebEngineView *>("Browser");
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(ProcessUntil([&] { return TitleHas(page, "Spring.ValueConverters"); }, 15000))
+      << "shown: " << page->title().toStdString();
+  EXPECT_TRUE(SaveScreenshot(explorer, "explorer_unit"));
+
+  pid_t first = one_server();
+  ASSERT_TRUE(run("actRestartQuillstoneServer"));
+  ASSERT_TRUE(ProcessUntil(
+      [&] {
+        auto servers = ServerChildren();
+        return servers.size() == 1 && servers[0] != first;
+      },
+      10000))
+      << "a new server replaces the old one";
+
+  auto *tree = explorer->findChild<QTreeView *>();
+  ASSERT_NE(tree, nullptr);
+  QModelIndex type = RowStarting(tree, "IValueConverter", 4);
+  ASSERT_TRUE(type.isValid()) << "no IValueConverter in the explorer's tree";
+  QModelIndex method = ChildStarting(tree, type, "ConvertTo", 10000);
+  ASSERT_TRUE(method.isValid()) << "no ConvertTo under IValueConverter";
+  tree->setFocus();
+  tree->setCurrentIndex(method);
+  ASSERT_TRUE(ProcessUntil([&] { return TitleHas(page, "IValueConverter.ConvertTo"); }, 15000))
+      << "shown after the restart: " << page->title().toStdString();
+  EXPECT_TRUE(ProcessUntil(
+      [&] {
+        return Js(page, "document.body ? document.body.innerText : ''")
+            .toString()
+            .contains("ConvertTo");
+      },
+      5000))
+      << "the page's text is not the method's";
+  ProcessUntil([] { return false; }, 500); // the view paints the new page
+  EXPECT_TRUE(SaveScreenshot(explorer, "explorer_method_after_restart"));
 }
 
 /// Check (Current File) on a unit: the message view's product group gets the item, under

@@ -23,6 +23,7 @@ TfrmDocumentationViewHost::TfrmDocumentationViewHost(const std::string &configur
   layout->addWidget(frame_);
   frame_->Presenter().SetSwitchToDesignOnReload(true);
   frame_->UpdateToolbars();
+  resize(kInspectorWidth, kInspectorHeight);
 
   view_menu_ = new QMenu(QStringLiteral("View"), this);
   view_menu_->setObjectName(QStringLiteral("mmView"));

@@ -31,6 +31,11 @@ using TInspectorActivation = std::function<void(TfrmDocumentationViewHost &host,
 inline TInspectorVisibilityChanged OnInspectorVisibilityChanged;
 inline TInspectorActivation OnInspectorActivation;
 
+/// The window's size when it is first made: the page gets the most of it (the toolbars'
+/// own size alone would leave the page a strip a line high).
+inline constexpr int kInspectorWidth = 560;
+inline constexpr int kInspectorHeight = 640;
+
 /// The one inspector window; null when there is none.
 TfrmDocumentationViewHost *InspectorHost();
 
