@@ -30,6 +30,7 @@ TEST_F(PageFixture, SettingAnElementLoadsItOnceAndAddsItToTheHistoryOnce) {
     presenter->SetView(&view, &page);
     presenter->SetDocProvider(provider);
     presenter->SetActiveElement(Element("T:Unit1.TFoo"));
+    size_t shown = page.navigations.size(); // no answer is read before the main thread waits
     presenter->SetActiveElement(c.next);
     if (c.reloads)
       EXPECT_TRUE(WaitLoads(2));
@@ -37,7 +38,9 @@ TEST_F(PageFixture, SettingAnElementLoadsItOnceAndAddsItToTheHistoryOnce) {
     bool new_place = c.next.ElementId != "T:Unit1.TFoo" ||
                      c.next.TextDocument.Uri != Element("T:Unit1.TFoo").TextDocument.Uri;
     EXPECT_EQ(presenter->History().Items().size(), new_place ? 2u : 1u);
-    ASSERT_TRUE(WaitNavigations(page.navigations.size() + 1)); // only the latest load shows
+    ASSERT_TRUE(WaitNavigations(shown + 1)); // only the latest load shows
+    ide.queued_main_thread().wait_until([] { return false; }, 50);
+    EXPECT_EQ(page.navigations.size(), shown + 1);
     page.complete_document();
   }
 }
