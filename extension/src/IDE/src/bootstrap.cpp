@@ -383,7 +383,9 @@ void TBootstrapper::ShowDocInspector(bool show) {
                         show);
 }
 
-void TBootstrapper::ShowDocExplorer() { ui_->ShowDocExplorer(ConfigurationsFile()); }
+void TBootstrapper::ShowDocExplorer() {
+  ui_->ShowDocExplorer(ConfigurationsFile(), theming_.get());
+}
 
 void TBootstrapper::ShowOptions() {
   fennick::host::OptionsDialog *dialog = Ide().options_dialog();

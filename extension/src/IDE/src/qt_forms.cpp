@@ -296,7 +296,8 @@ void TQtProductUi::SetDocProvider(std::shared_ptr<IDocProvider> provider) {
     inspector_->SetDocProvider(doc_provider_);
 }
 
-void TQtProductUi::ShowDocExplorer(const std::string &configurations_file) {
+void TQtProductUi::ShowDocExplorer(const std::string &configurations_file,
+                                   fennick::theming::IThemingService *theming) {
   if (!HasWidgets())
     return;
   if (!explorer_) {
@@ -304,6 +305,11 @@ void TQtProductUi::ShowDocExplorer(const std::string &configurations_file) {
                                                                 globals::TLocations::ExplorerPage(),
                                                                 globals::TLocations::LastRunFile());
     explorer_->SetDocProvider(doc_provider_);
+    explorer_->SetOnFormCreated([this, theming](explorer::TfrmDocExplorer &form) {
+      explorer_themed_ = MakeThemedWidget(&form);
+      if (theming)
+        theming->RegisterForm(explorer_themed_);
+    });
   }
   explorer_->Show();
 }

@@ -27,15 +27,22 @@ void PrepareHyperlinkForm(views::TfrmStructureView &view, std::shared_ptr<IDocPr
     view.RevealActiveFile(ActiveFileOf(*host));
 }
 
-// The window as the theming service sees it; it forgets the window once that is gone.
-class TQtDocInspector::TThemedHost final : public fennick::theming::IThemedForm {
+namespace {
+
+class TThemedWidget final : public fennick::theming::IThemedForm {
 public:
-  explicit TThemedHost(QWidget *form) : form_(form) {}
+  explicit TThemedWidget(QWidget *form) : form_(form) {}
   void *NativeForm() override { return form_.data(); }
 
 private:
   QPointer<QWidget> form_;
 };
+
+} // namespace
+
+std::shared_ptr<fennick::theming::IThemedForm> MakeThemedWidget(QWidget *form) {
+  return std::make_shared<TThemedWidget>(form);
+}
 
 TQtDocInspector::TQtDocInspector() = default;
 
@@ -65,7 +72,7 @@ void TQtDocInspector::Show(const bootstrap::TInspectorSetup &setup, bool show) {
         std::make_unique<editor::TDocInspectorCommand>(setup.ConfigurationsFile, setup.PageFile);
     fennick::theming::IThemingService *theming = setup.Theming;
     command_->SetOnHostCreated([this, theming](editor::TfrmDocumentationViewHost &host) {
-      themed_ = std::make_shared<TThemedHost>(&host);
+      themed_ = MakeThemedWidget(&host);
       if (theming)
         theming->RegisterForm(themed_);
     });

@@ -451,8 +451,10 @@ public:
   void SetDocProvider(std::shared_ptr<IDocProvider> provider) override {
     providers.push_back(std::move(provider));
   }
-  void ShowDocExplorer(const std::string &configurations_file) override {
+  void ShowDocExplorer(const std::string &configurations_file,
+                       fennick::theming::IThemingService *theming) override {
     explorers.push_back(configurations_file);
+    explorer_theming.push_back(theming);
   }
   void ShowDocInspector(const TInspectorSetup &setup, bool show) override {
     inspectors.push_back({setup, show});
@@ -467,6 +469,7 @@ public:
   std::vector<TAboutContent> shown;
   std::vector<std::shared_ptr<IDocProvider>> providers;
   std::vector<std::string> explorers;
+  std::vector<fennick::theming::IThemingService *> explorer_theming;
   TPlainProductUi plain;
 };
 
@@ -494,6 +497,8 @@ TEST_F(BootstrapTest, TheExplorerCommandOpensTheExplorerAndARestartHandsItTheNew
   ASSERT_NE(ui->providers[0], nullptr);
   ASSERT_TRUE(Execute("actDocumentationExplorer"));
   EXPECT_EQ(ui->explorers, (std::vector<std::string>{boot.ConfigurationsFile()}));
+  ASSERT_EQ(ui->explorer_theming.size(), 1u);
+  EXPECT_NE(ui->explorer_theming[0], nullptr); // the window is themed as the IDE is
 
   // The stopped server's provider is taken away before the new one comes.
   ASSERT_TRUE(Execute("actRestartQuillstoneServer"));

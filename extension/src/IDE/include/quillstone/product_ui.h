@@ -62,9 +62,11 @@ public:
   /// The documentation provider of the running server (null: it stopped); windows that
   /// ask the server move to it. Windows without a toolkit have none.
   virtual void SetDocProvider(std::shared_ptr<IDocProvider> /*provider*/) {}
-  /// The Documentation Explorer over the page configuration `configurations_file`; without
-  /// a toolkit there is no such window.
-  virtual void ShowDocExplorer(const std::string & /*configurations_file*/) {}
+  /// The Documentation Explorer over the page configuration `configurations_file`, its
+  /// window registered with `theming` when it is made; without a toolkit there is no such
+  /// window.
+  virtual void ShowDocExplorer(const std::string & /*configurations_file*/,
+                               fennick::theming::IThemingService * /*theming*/) {}
   /// The Documentation Inspector, made on first use (and registered for theming); `show`
   /// shows and focuses it, else it is only made (the desktop shows it). Windows without a
   /// toolkit have none.

@@ -141,7 +141,8 @@ public:
   void SetDocProvider(std::shared_ptr<IDocProvider> provider) override;
   /// The one explorer window, made on first use, with its own page and its place in
   /// LastRun.ini.
-  void ShowDocExplorer(const std::string &configurations_file) override;
+  void ShowDocExplorer(const std::string &configurations_file,
+                       fennick::theming::IThemingService *theming) override;
   TQtProductUi();
   ~TQtProductUi() override;
 
@@ -150,6 +151,7 @@ private:
   std::unique_ptr<corvane::update::IUpdateUi> update_ui_;
   std::shared_ptr<IDocProvider> doc_provider_;
   std::unique_ptr<explorer::TDocExplorerCommand> explorer_;
+  std::shared_ptr<fennick::theming::IThemedForm> explorer_themed_; // held weakly by the service
 };
 
 } // namespace quillstone::forms

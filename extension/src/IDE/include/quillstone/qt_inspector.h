@@ -22,7 +22,13 @@ namespace quillstone::views {
 class TfrmStructureView;
 }
 
+class QWidget;
+
 namespace quillstone::forms {
+
+/// A window of the extension as the theming service sees it; it forgets the window once
+/// that is gone (the service holds it weakly: keep the answer as long as the window).
+std::shared_ptr<fennick::theming::IThemedForm> MakeThemedWidget(QWidget *form);
 
 /// The file the user edits as the structure view reveals it: the top edit view's file
 /// with the first project of the group that lists it; else the active project with no
@@ -50,10 +56,9 @@ public:
   editor::TDocInspectorCommand *Command() const { return command_.get(); }
 
 private:
-  class TThemedHost;
   std::shared_ptr<IDocProvider> docs_;
   std::unique_ptr<editor::TDocInspectorCommand> command_;
-  std::shared_ptr<TThemedHost> themed_; // held weakly by the theming service
+  std::shared_ptr<fennick::theming::IThemedForm> themed_; // held weakly by the theming service
 };
 
 } // namespace quillstone::forms
