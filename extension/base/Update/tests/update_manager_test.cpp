@@ -229,7 +229,9 @@ TEST_F(UpdateManagerTest, ACheckWhileAWindowShowsBringsItForward) {
   // The reused update window shows the next answer.
   ui.download_window->Cancel();
   manager->CheckNow();
-  AnswerCheck(Answer("6.3.0.0"));
+  service.check_answers.back()->Answer(Answer("6.3.0.0"));
+  // The cancelled download may post its own end first: wait for the answer's window.
+  ASSERT_TRUE(main.wait_until([&] { return ui.record.shown.size() >= 2; }, 10000));
   ASSERT_EQ(ui.record.shown.size(), 2u);
   EXPECT_EQ(ui.record.shown[1].MinorUpdate->Version, "6.3.0.0");
   EXPECT_EQ(ui.record.live_windows, 2);
