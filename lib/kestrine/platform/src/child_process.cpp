@@ -94,8 +94,8 @@ std::optional<std::string> find_on_path(const std::string &name, std::string_vie
   return std::nullopt;
 }
 
-// posix_spawn of `path` with `streams` (-1: inherited) at 0, 1 and 2, in the spec's
-// folder, with `envp`; the system's error or 0.
+// posix_spawn of `path` with `streams` (-1: inherited) at 0, 1 and 2, in the working folder the
+// ChildSpec names, with `envp`; the system's error or 0.
 int spawn_posix(const ChildSpec &spec, const char *path, char *const argv[], char *const envp[],
                 const int streams[3], pid_t &pid) {
   SpawnSetup setup;
