@@ -1,22 +1,19 @@
-#include "support/ascii.h"
 #include "quillstone/render/chm/help_file_writer.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <thread>
 #include <unordered_set>
 
 #include "fulltext_index.h"
 #include "help_tables.h"
+#include "kestrine/platform/host_files.h"
 #include "quillstone/render/chm/itsf_archive.h"
+#include "support/ascii.h"
 
 namespace quillstone::render::chm {
 namespace {
@@ -125,33 +122,9 @@ bool has_scheme(std::string_view url) {
   return true;
 }
 
+// The bytes of a regular file, whatever its size (a pipe or folder put there is refused).
 Result<std::string> read_whole(const std::string &path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return kestrine::fail("{}", std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return kestrine::fail("not a file");
-  }
-  std::string bytes(static_cast<size_t>(st.st_size), '\0');
-  size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t r = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (r < 0 && errno == EINTR)
-      continue;
-    if (r < 0) {
-      int code = errno;
-      ::close(fd);
-      return kestrine::fail("{}", std::strerror(code));
-    }
-    if (r == 0)
-      break;
-    got += static_cast<size_t>(r);
-  }
-  ::close(fd);
-  bytes.resize(got);
-  return bytes;
+  return kestrine::platform::read_regular_host_file(path, std::numeric_limits<uint64_t>::max());
 }
 
 std::string base_name_without_extension(std::string_view path) {
